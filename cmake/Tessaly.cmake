@@ -1,0 +1,96 @@
+# Shared build settings and the helpers every folder uses:
+#   tessaly_library(<name> [LIBS ...])   one static library from the folder's *.cpp
+#   tessaly_test(<name> SOURCES ... [LIBS ...])   one QtTest executable, registered with CTest
+#   tessaly_tests_from_folder([LIBS ...])  one test executable per tst_*.cpp of the folder
+
+find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Network Xml Test)
+find_package(OpenSSL 3 REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(Threads REQUIRED)
+
+if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+    set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "" FORCE)
+endif()
+
+# ccache, when present. CCACHE_BASEDIR makes paths relative to the checkout so that
+# a clone in another folder hits the same cache entries.
+find_program(TESSALY_CCACHE ccache)
+if(TESSALY_CCACHE)
+    set(_launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}
+        CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+        CCACHE_NOHASHDIR=1 ${TESSALY_CCACHE})
+    set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
+endif()
+
+add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+add_link_options(-Wl,--as-needed)
+add_compile_definitions(QT_NO_CAST_FROM_BYTEARRAY QT_USE_QSTRINGBUILDER
+    QT_DEPRECATED_WARNINGS_SINCE=0x050F00)
+
+if(TESSALY_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+        -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Every target of ours sees the same Qt modules, so that all of them can share one
+# precompiled header (its validity depends on identical definitions).
+add_library(tessaly_qt INTERFACE)
+target_link_libraries(tessaly_qt INTERFACE
+    Qt5::Core Qt5::Gui Qt5::Widgets Qt5::Network Qt5::Xml Qt5::Test Threads::Threads)
+
+set(TESSALY_PCH_HEADERS
+    <QtCore/QObject> <QtCore/QString> <QtCore/QByteArray> <QtCore/QList>
+    <QtCore/QVector> <QtCore/QMap> <QtCore/QHash> <QtCore/QVariant>
+    <QtCore/QStringList> <QtCore/QSharedData> <QtCore/QSharedPointer>
+    <QtCore/QDateTime> <QtCore/QFile> <QtCore/QDir> <QtCore/QMutex>
+    <QtCore/QTimer> <QtCore/QDebug> <QtXml/QDomDocument>
+    <QtCore/QXmlStreamWriter> <QtCore/QXmlStreamReader> <QtTest/QtTest>)
+add_library(tessaly_pch STATIC ${CMAKE_CURRENT_LIST_DIR}/pch_anchor.cpp)
+target_link_libraries(tessaly_pch PUBLIC tessaly_qt)
+target_precompile_headers(tessaly_pch PRIVATE ${TESSALY_PCH_HEADERS})
+
+function(_tessaly_common target)
+    target_link_libraries(${target} PUBLIC tessaly_qt)
+    target_precompile_headers(${target} REUSE_FROM tessaly_pch)
+endfunction()
+
+# tessaly_library(<name> [LIBS <libs>...] [SOURCES <extra>...])
+# Collects the folder's *.cpp (new files join without editing this list).
+function(tessaly_library name)
+    cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
+    file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
+        ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    add_library(${name} STATIC ${_src} ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    _tessaly_common(${name})
+    if(ARG_LIBS)
+        target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+    endif()
+endfunction()
+
+# tessaly_test(<name> SOURCES <files>... [LIBS <libs>...] [ENV <VAR=value>...])
+function(tessaly_test name)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    _tessaly_common(${name})
+    target_link_libraries(${name} PRIVATE tessaly_test_support ${ARG_LIBS})
+    add_test(NAME ${name} COMMAND ${name})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 300)
+    endif()
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TESSALY_SOURCE_DIR=${CMAKE_SOURCE_DIR};TESSALY_BINARY_DIR=${CMAKE_BINARY_DIR};${ARG_ENV}")
+endfunction()
+
+# One test executable per tst_<area>.cpp of the calling folder, named <prefix>_<area>.
+function(tessaly_tests_from_folder prefix)
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
+    foreach(_t IN LISTS _tests)
+        get_filename_component(_stem ${_t} NAME_WE)
+        string(REGEX REPLACE "^tst_" "" _area ${_stem})
+        tessaly_test(${prefix}_${_area} SOURCES ${_t} LIBS ${ARG_LIBS})
+    endforeach()
+endfunction()

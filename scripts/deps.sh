@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need, only those missing.
+# Sourced by scripts/run and scripts/test; quick when everything is there.
+set -euo pipefail
+
+TESSALY_PACKAGES=(
+    build-essential cmake ninja-build ccache pkg-config python3 openssl
+    qtbase5-dev qtbase5-dev-tools libqt5svg5-dev
+    libssl-dev zlib1g-dev libminizip-dev
+    protobuf-compiler libprotobuf-dev
+    libbenchmark-dev
+    prosody lua5.4
+)
+
+tessaly_install_deps() {
+    local missing=()
+    local status
+    for p in "${TESSALY_PACKAGES[@]}"; do
+        status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
+        [ "$status" = "installed" ] || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    # The test servers are started by the tests themselves; keep the system one stopped.
+    if command -v systemctl >/dev/null 2>&1; then
+        $sudo systemctl disable --now prosody >/dev/null 2>&1 || true
+    fi
+}
+
+tessaly_configure_build() {
+    # tessaly_configure_build <build dir> [cmake options...]
+    local dir=$1; shift
+    local gen=()
+    command -v ninja >/dev/null 2>&1 && gen=(-G Ninja)
+    if [ ! -f "$dir/CMakeCache.txt" ]; then
+        cmake -S "$TESSALY_ROOT" -B "$dir" "${gen[@]}" "$@"
+    else
+        cmake -S "$TESSALY_ROOT" -B "$dir" "$@" >/dev/null
+    fi
+}
+
+tessaly_jobs() {
+    nproc 2>/dev/null || echo 2
+}
