@@ -1,0 +1,107 @@
+#pragma once
+
+// The foundation's basic types, clocks, single-shot timer, digests and random bytes.
+
+#include <QtGlobal>
+#include <QTimer>
+
+class QString;
+
+typedef qint8 int8;
+typedef quint8 uint8;
+typedef qint16 int16;
+typedef quint16 uint16;
+typedef qint32 int32;
+typedef quint32 uint32;
+typedef qint64 int64;
+typedef quint64 uint64;
+
+// ---- Time ----------------------------------------------------------------------------
+
+// Wall-clock seconds since 1970-01-01 00:00:00 UTC, truncated to 32 bits.
+int32 unixtime();
+
+// Milliseconds on the monotonic clock since the program was loaded. The argument is
+// accepted for the callers' convenience and changes nothing. Never goes backwards, on
+// any thread; takes no lock and allocates nothing.
+uint64 getms(bool checked = false);
+
+// A parentless single-shot timer. start() on a running timer restarts it with the new
+// interval; timeout() then fires once.
+class SingleTimer : public QTimer {
+    Q_OBJECT
+
+public:
+    SingleTimer();
+
+public slots:
+    void start(int msec);
+};
+
+// ---- Crypto library start-up ---------------------------------------------------------
+
+// Created once, first thing in the process entry, and destroyed when it returns. Makes
+// sure the random pool is seeded; memset_rand refuses to work before it exists.
+class InitOpenSSL {
+public:
+    InitOpenSSL();
+    ~InitOpenSSL();
+
+    InitOpenSSL(const InitOpenSSL &) = delete;
+    InitOpenSSL &operator=(const InitOpenSSL &) = delete;
+};
+
+// Fills len bytes with cryptographically strong random bytes. A buffer is never left
+// unfilled: when called before InitOpenSSL, or when the generator fails, the error is
+// logged and the process ends with status -1.
+void memset_rand(void *data, uint32 len);
+
+template <typename T>
+inline T rand_value() {
+    T result;
+    memset_rand(&result, sizeof(result));
+    return result;
+}
+
+// ---- Digests -------------------------------------------------------------------------
+
+// CRC-32 as zlib computes it (reflected 0x04C11DB7, init and final XOR 0xFFFFFFFF).
+int32 hashCrc32(const void *data, uint32 len);
+
+// 20-byte SHA-1 / 32-byte SHA-256 digest written to dest; dest is returned.
+int32 *hashSha1(const void *data, uint32 len, void *dest);
+int32 *hashSha256(const void *data, uint32 len, void *dest);
+
+// An MD5 computation fed in pieces of any size.
+class HashMd5 {
+public:
+    explicit HashMd5(const void *input = nullptr, uint32 length = 0);
+
+    void feed(const void *input, uint32 length);
+
+    // Finishes on the first call; later calls return the same 16 bytes and bytes fed
+    // after it are ignored.
+    int32 *result();
+
+private:
+    void init();
+    void finalize();
+    void transform(const uchar *block);
+
+    bool _finalized;
+    uchar _buffer[64];
+    uint32 _count[2];
+    uint32 _state[4];
+    uchar _digest[16];
+};
+
+// 16-byte MD5 digest written to dest; dest is returned.
+int32 *hashMd5(const void *data, uint32 len, void *dest);
+
+// The 16 digest bytes as 32 lower-case hexadecimal characters; no terminating zero.
+char *hashMd5Hex(const int32 *hashmd5, void *dest);
+
+// 32 lower-case hex digits of the MD5 of the text's local 8-bit bytes. The two agree;
+// one is computed by the toolkit, the other by OpenSSL.
+QString md5String(const QString &text);
+QString hashMd5String(const QString &text);
