@@ -1,0 +1,34 @@
+#include "core/commandline.h"
+#include "core/logs.h"
+#include "core/settings.h"
+#include "core/types.h"
+
+#include <QStringList>
+#include <QTextCodec>
+
+int main(int argc, char *argv[]) {
+    // File names, arguments and local 8-bit texts are UTF-8 on this platform.
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+
+    InitOpenSSL openSSL;
+
+    settingsParseArgs(argc, argv);
+    logsInit();
+
+    // The arguments go to the log, except an access token (only its length is logged).
+    QStringList args;
+    for (int i = 0; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (validString(cAccessToken()) && i == 1 && arg == cAccessToken()) {
+            args.push_back(QStringLiteral("<token, %1 characters>").arg(arg.size()));
+        } else {
+            args.push_back(arg);
+        }
+    }
+    LOG_I(QStringLiteral("Launched with arguments: %1").arg(args.join(QLatin1Char(' '))));
+
+    logsClear();
+
+    LOG_I(QStringLiteral("App Info: start sequence finished, quitting"));
+    return 0;
+}

@@ -1,0 +1,144 @@
+#include "core/commandline.h"
+
+#include "core/logs.h"
+#include "core/settings.h"
+#include "core/types.h"
+#include "app/platform/platform.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextCodec>
+
+#include <cstring>
+
+namespace {
+
+const char kPartnerPrefix[] = "vestrahop:sendmsg?";
+const char kSharePrefix[] = "ov-data=";
+const char kToPhonePrefix[] = "tophonenumber=";
+
+bool startsWith(const char *arg, const char *prefix) {
+    return strncmp(arg, prefix, strlen(prefix)) == 0;
+}
+
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Payload: hexadecimal digits -> bytes -> Base64 -> UTF-8 text -> JSON object. Anything
+// not valid at one of the stages gives an empty object.
+QJsonObject decodePayload(const QString &payload) {
+    const QByteArray hex = payload.toUtf8();
+    if (hex.isEmpty() || (hex.size() % 2) != 0) return QJsonObject();
+    for (const char c : hex) {
+        if (!isHexDigit(c)) return QJsonObject();
+    }
+    const auto base64 = QByteArray::fromBase64Encoding(QByteArray::fromHex(hex),
+                                                       QByteArray::AbortOnBase64DecodingErrors);
+    if (!base64) return QJsonObject();
+
+    QTextCodec *codec = QTextCodec::codecForName("UTF-8");
+    QTextCodec::ConverterState state;
+    const QString text = codec->toUnicode(base64.decoded.constData(), base64.decoded.size(), &state);
+    if (state.invalidChars > 0 || state.remainingChars > 0) return QJsonObject();
+
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) return QJsonObject();
+    return document.object();
+}
+
+QString trimmedText(const QJsonObject &object, const char *key) {
+    return object.value(QLatin1String(key)).toString().trimmed();
+}
+
+void parsePartnerLink(const QString &rest) {
+    if (rest.startsWith(QLatin1String(kToPhonePrefix))) {
+        const QString number = rest.mid(int(strlen(kToPhonePrefix)));
+        if (!number.isEmpty()) {
+            cSetStartFromUrl(true);
+            cSetToPhoneNumber(number);
+        }
+    } else if (rest.startsWith(QLatin1String(kSharePrefix))) {
+        const QString payload = rest.mid(int(strlen(kSharePrefix))).trimmed();
+        if (payload.isEmpty()) return;
+        const QJsonObject object = decodePayload(payload);
+        const QString action = trimmedText(object, "action");
+        const QString data = trimmedText(object, "data");
+        if (action == QLatin1String("auto_join_mucroom")) {
+            cSetStartFromUrl(true);
+            cSetToGroupName(data);
+        } else if (action == QLatin1String("auto_add_friend")) {
+            cSetStartFromUrl(true);
+            cSetToPhoneNumber(data);
+        }
+    }
+}
+
+void parseShareLink(const QString &payload) {
+    if (payload.isEmpty()) return;
+    const QJsonObject object = decodePayload(payload);
+    if (trimmedText(object, "action") != QLatin1String("ov-share")) return;
+    if (!object.contains(QLatin1String("ov_share_content_type"))
+        || !object.contains(QLatin1String("ov_share_app_id"))) {
+        return;
+    }
+    QJsonObject share;
+    for (const char *key : { "ov_share_content_type", "ov_share_web_title", "ov_share_web_url",
+                             "ov_share_web_des", "ov_share_web_thumb", "ov_share_app_id" }) {
+        share.insert(QLatin1String(key), trimmedText(object, key));
+    }
+    share.insert(QStringLiteral("ov_share_app_name"), QString());
+    share.insert(QStringLiteral("ov_share_app_icon"), QString());
+    cSetShareFromOutside(true);
+    cSetToShareContent(QString::fromUtf8(QJsonDocument(share).toJson(QJsonDocument::Compact)));
+}
+
+bool isLink(const char *arg) {
+    return startsWith(arg, kPartnerPrefix) || startsWith(arg, kSharePrefix);
+}
+
+} // namespace
+
+void settingsParseArgs(int argc, char **argv) {
+    uint64 instance = 0;
+    memset_rand(&instance, sizeof(instance));
+    cSetInstance(instance);
+    cSetExeDir(psCurrentExeDirectory(argc, argv));
+    cSetExeName(psCurrentExeName(argc, argv));
+
+    // A single bare argument is an access token; a link is never taken for one.
+    if (!validString(cAccessToken()) && argc == 2 && argv[1] && argv[1][0] != '-'
+        && !isLink(argv[1])) {
+        cSetAccessToken(QString::fromUtf8(argv[1]));
+        LOG_I(QStringLiteral("start args has token:%1").arg(cAccessToken().size()));
+    }
+
+    for (int i = 0; i < argc; ++i) {
+        const char *arg = argv[i];
+        if (!arg) continue;
+        if (!strcmp(arg, "-testmode")) {
+            cSetTestMode(true);
+        } else if (!strcmp(arg, "-debug")) {
+            cSetDebug(true);
+        } else if (!strcmp(arg, "-autostart")) {
+            cSetFromAutoStart(true);
+        } else if (!strcmp(arg, "-noupdate")) {
+            cSetNoStartUpdate(true);
+        } else if (!strcmp(arg, "-sendpath") && i + 1 < argc) {
+            for (++i; i < argc; ++i) {
+                cRefSendPaths().push_back(QString::fromLocal8Bit(argv[i]));
+            }
+        } else if (!strcmp(arg, "-workdir") && i + 1 < argc) {
+            const QString dir = QString::fromLocal8Bit(argv[++i]);
+            if (!dir.isEmpty() && QDir(dir).exists()) cSetWorkingDir(dir);
+        } else if (startsWith(arg, kPartnerPrefix)) {
+            parsePartnerLink(QString::fromLocal8Bit(arg + strlen(kPartnerPrefix)));
+        } else if (startsWith(arg, kSharePrefix)) {
+            parseShareLink(QString::fromLocal8Bit(arg + strlen(kSharePrefix)));
+        } else if (!strcmp(arg, "--") && i + 1 < argc) {
+            cSetStartUrl(QString::fromLocal8Bit(argv[++i]));
+        }
+    }
+}
