@@ -1,0 +1,219 @@
+#include "JxElement.h"
+
+#include "JxUtils.h"
+
+#include <QAtomicInt>
+#include <QDomDocument>
+#include <QMap>
+#include <QTextStream>
+#include <QXmlStreamWriter>
+#include <QtDebug>
+
+#include <utility>
+#include <vector>
+
+class JxElementPrivate {
+public:
+    QAtomicInt counter{1};
+    JxElementPrivate *parent = nullptr; // non-owning; cleared when the parent dies
+    QMap<QString, QString> attributes;
+    QList<JxElementPrivate *> children; // each holds one count of its child
+    QString name;
+    QString value;
+    QByteArray source;
+};
+
+namespace {
+
+// Drops one count of a node. Freed nodes release their children the same way; the
+// walk uses a work list instead of recursion so a very deep tree cannot exhaust the stack.
+void release(JxElementPrivate *node) {
+    if (!node || node->counter.deref()) return;
+    std::vector<JxElementPrivate *> dying{node};
+    while (!dying.empty()) {
+        JxElementPrivate *n = dying.back();
+        dying.pop_back();
+        for (JxElementPrivate *child : qAsConst(n->children)) {
+            // A child kept alive by a handle must never reach its freed parent.
+            if (child->parent == n) child->parent = nullptr;
+            if (!child->counter.deref()) dying.push_back(child);
+        }
+        delete n;
+    }
+}
+
+QByteArray serialise(const QDomElement &element) {
+    QByteArray bytes;
+    QTextStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setCodec("UTF-8");
+    element.save(stream, -1);
+    stream.flush();
+    return bytes;
+}
+
+void fillFromDom(JxElementPrivate *node, const QDomElement &element,
+                 std::vector<std::pair<JxElementPrivate *, QDomElement>> &pending) {
+    node->name = element.tagName();
+    const QString ns = element.namespaceURI();
+    if (!ns.isEmpty() && ns != element.parentNode().namespaceURI()) {
+        node->attributes.insert(QStringLiteral("xmlns"), ns);
+    }
+    const QDomNamedNodeMap attrs = element.attributes();
+    for (int i = 0; i < attrs.count(); ++i) {
+        const QDomAttr attr = attrs.item(i).toAttr();
+        if (!attr.isNull()) node->attributes.insert(attr.name(), attr.value());
+    }
+    for (QDomNode n = element.firstChild(); !n.isNull(); n = n.nextSibling()) {
+        if (n.isElement()) {
+            auto *child = new JxElementPrivate;
+            child->parent = node;
+            node->children.append(child);
+            pending.emplace_back(child, n.toElement());
+        } else if (n.isText()) { // CDATA sections are text nodes too
+            node->value += n.toText().data();
+        }
+    }
+    node->source = serialise(element);
+}
+
+} // namespace
+
+JxElement::JxElement() : d(new JxElementPrivate) {}
+
+JxElement::JxElement(JxElementPrivate *dd) : d(dd) {}
+
+JxElement::JxElement(const JxElement &other) : d(other.d) {
+    d->counter.ref();
+}
+
+JxElement::JxElement(const QDomElement &element) : d(new JxElementPrivate) {
+    if (element.isNull()) return;
+    std::vector<std::pair<JxElementPrivate *, QDomElement>> pending;
+    fillFromDom(d, element, pending);
+    while (!pending.empty()) {
+        auto next = std::move(pending.back());
+        pending.pop_back();
+        fillFromDom(next.first, next.second, pending);
+    }
+}
+
+JxElement::~JxElement() {
+    release(d);
+}
+
+JxElement &JxElement::operator=(const JxElement &other) {
+    if (d != other.d) {
+        other.d->counter.ref();
+        release(d);
+        d = other.d;
+    }
+    return *this;
+}
+
+QString JxElement::tagName() const { return d->name; }
+void JxElement::setTagName(const QString &name) { d->name = name; }
+QString JxElement::value() const { return d->value; }
+void JxElement::setValue(const QString &value) { d->value = value; }
+
+QStringList JxElement::attributeNames() const { return d->attributes.keys(); }
+
+QString JxElement::attribute(const QString &name) const {
+    return d->attributes.value(name);
+}
+
+void JxElement::setAttribute(const QString &name, const QString &value) {
+    d->attributes.insert(name, value);
+}
+
+void JxElement::appendChild(const JxElement &child) {
+    JxElementPrivate *c = child.d;
+    if (c->parent == d) return;
+    // A cycle needs the child to be this node or one of its ancestors; a childless
+    // element can only be the former, which keeps the common append O(1).
+    for (JxElementPrivate *p = d; p; p = c->children.isEmpty() ? nullptr : p->parent) {
+        if (p == c) {
+            qWarning("[Jx] JxElement::appendChild(): refusing to append an element below itself");
+            return;
+        }
+    }
+    if (c->parent) {
+        c->parent->children.removeAll(c); // the old parent's count moves with the child
+    } else {
+        c->counter.ref();
+    }
+    c->parent = d;
+    d->children.append(c);
+}
+
+void JxElement::removeChild(const JxElement &child) {
+    JxElementPrivate *c = child.d;
+    if (c->parent != d) return;
+    d->children.removeAll(c);
+    c->parent = nullptr;
+    c->counter.deref(); // the caller's handle still holds one
+}
+
+JxElement JxElement::firstChildElement(const QString &name) const {
+    for (JxElementPrivate *c : qAsConst(d->children)) {
+        if (name.isEmpty() || c->name == name) {
+            c->counter.ref();
+            return JxElement(c);
+        }
+    }
+    return JxElement();
+}
+
+JxElement JxElement::nextSiblingElement(const QString &name) const {
+    if (!d->parent) return JxElement();
+    const QList<JxElementPrivate *> &siblings = d->parent->children;
+    const int at = siblings.indexOf(d);
+    if (at < 0) return JxElement();
+    for (int i = at + 1; i < siblings.size(); ++i) {
+        JxElementPrivate *s = siblings.at(i);
+        if (name.isEmpty() || s->name == name) {
+            s->counter.ref();
+            return JxElement(s);
+        }
+    }
+    return JxElement();
+}
+
+bool JxElement::isNull() const { return d->name.isEmpty(); }
+
+QDomElement JxElement::sourceDomElement() const {
+    if (d->source.isEmpty()) return QDomElement();
+    QDomDocument doc;
+    if (!doc.setContent(d->source, true)) {
+        qWarning("[Jx] JxElement::sourceDomElement(): cannot parse source element");
+        return QDomElement();
+    }
+    return doc.documentElement();
+}
+
+void JxElement::toXml(QXmlStreamWriter *writer) const {
+    // Depth-first with an explicit stack: (node, index of the next child to write).
+    std::vector<std::pair<const JxElementPrivate *, int>> stack;
+    auto open = [&](const JxElementPrivate *n) {
+        if (n->name.isEmpty()) return false;
+        writer->writeStartElement(n->name);
+        const auto xmlns = n->attributes.constFind(QStringLiteral("xmlns"));
+        if (xmlns != n->attributes.constEnd()) writer->writeAttribute(QStringLiteral("xmlns"), xmlns.value());
+        for (auto it = n->attributes.constBegin(); it != n->attributes.constEnd(); ++it) {
+            if (it.key() != QLatin1String("xmlns")) helperToXmlAddAttribute(writer, it.key(), it.value());
+        }
+        if (!n->value.isEmpty()) writer->writeCharacters(n->value);
+        stack.emplace_back(n, 0);
+        return true;
+    };
+    if (!open(d)) return;
+    while (!stack.empty()) {
+        auto &top = stack.back();
+        if (top.second < top.first->children.size()) {
+            const JxElementPrivate *child = top.first->children.at(top.second++);
+            open(child);
+        } else {
+            writer->writeEndElement();
+            stack.pop_back();
+        }
+    }
+}
