@@ -1,0 +1,313 @@
+// Payload framing: Base64 that tolerates line breaks and stray characters, tolerant and
+// strict parsing, truncated input, unknown enumeration numbers, and the log-safe text
+// form of messages that carry keys.
+
+#include "protocol/protobufLayer.h"
+#include "protocol/tessaly.pb.h"
+#include "wireTestHelpers.h"
+
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/stubs/logging.h>
+
+#include <QtTest>
+
+#include <string>
+#include <vector>
+
+using namespace WireTest;
+
+namespace {
+
+// Captures what the protobuf library writes to its log while alive.
+class ProtobufLogCapture
+{
+public:
+    ProtobufLogCapture()
+    {
+        lines().clear();
+        previous = google::protobuf::SetLogHandler(&ProtobufLogCapture::handler);
+    }
+    ~ProtobufLogCapture() { google::protobuf::SetLogHandler(previous); }
+    static std::vector<std::string> &lines()
+    {
+        static std::vector<std::string> captured;
+        return captured;
+    }
+
+private:
+    static void handler(google::protobuf::LogLevel, const char *, int, const std::string &text)
+    {
+        lines().push_back(text);
+    }
+    google::protobuf::LogHandler *previous = nullptr;
+};
+
+wire::MucRoomInfo sampleRoom()
+{
+    wire::MucRoomInfo room;
+    room.set_mucroommname("u1_100");
+    room.set_versioncode(9);
+    room.set_subject(u8"Team \u00e9t\u00e9");
+    room.set_owner("u1");
+    auto *member = room.add_memberinfolist();
+    member->set_username("u2");
+    member->set_nickname("Bo");
+    room.add_mucroommanagers("u3");
+    return room;
+}
+
+} // namespace
+
+class TestFraming : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void decodeSkipsNoise_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray clean = QByteArray("any carnal pleasure.").toBase64(); // ends "="
+        QTest::newRow("clean") << clean << QByteArray("any carnal pleasure.");
+        QTest::newRow("line breaks") << QByteArray("YW55IGNh\ncm5hbCBw\r\nbGVhc3VyZS4=")
+                                     << QByteArray("any carnal pleasure.");
+        QTest::newRow("spaces and tabs") << QByteArray(" YW55 IGNh\tcm5hbCBwbGVhc3VyZS4= ")
+                                         << QByteArray("any carnal pleasure.");
+        QTest::newRow("stray =") << QByteArray("YW55=IGNhcm5hbC==BwbGVhc3VyZS4")
+                                 << QByteArray("any carnal pleasure.");
+        QTest::newRow("leftover bits dropped") << QByteArray("YW55I") << QByteArray("any");
+        QTest::newRow("empty") << QByteArray() << QByteArray();
+        QTest::newRow("no alphabet at all") << QByteArray("{}:,!?") << QByteArray();
+        // URL-safe characters are not part of the alphabet and are skipped.
+        QTest::newRow("url alphabet skipped") << QByteArray("-_-_QUJD") << QByteArray("ABC");
+    }
+    void decodeSkipsNoise()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(protobuf::decodeBase64Payload(text), bytes);
+    }
+
+    void payloadTextRoundTrip()
+    {
+        const wire::MucRoomInfo room = sampleRoom();
+        const QByteArray text = protobuf::base64ByteArrayFrom(&room);
+        QVERIFY(!text.contains('\n'));
+        QCOMPARE(text.size() % 4, 0);
+        QCOMPARE(QByteArray::fromBase64(text), bytesOf(room));
+        QCOMPARE(protobuf::byteArrayFrom(&room), bytesOf(room));
+
+        // Every 3 characters a line break, a space or an "=" thrown in: same message.
+        QByteArray noisy;
+        const char noise[] = {'\n', ' ', '='};
+        for (int i = 0; i < text.size(); ++i) {
+            noisy += text[i];
+            if (i % 3 == 2)
+                noisy += noise[(i / 3) % 3];
+        }
+        wire::MucRoomInfo read;
+        protobuf::responseObjFrom(noisy, read);
+        QCOMPARE(read.SerializeAsString(), room.SerializeAsString());
+        QCOMPARE(QString::fromStdString(read.subject()), QString::fromUtf8(u8"Team \u00e9t\u00e9"));
+    }
+
+    void emptyMessageGivesEmptyText()
+    {
+        wire::AllSyncRequest nothing;
+        QVERIFY(protobuf::base64ByteArrayFrom(&nothing).isEmpty());
+        QVERIFY(protobuf::byteArrayFrom(&nothing).isEmpty());
+        QVERIFY(protobuf::base64ByteArrayFrom(nullptr).isEmpty());
+        // and an empty text reads as a message with no field
+        const auto read = protobuf::tolerantFrom<wire::AllSyncResponse>(QByteArray());
+        QVERIFY(!read.has_result());
+    }
+
+    void requiredFieldsAreNotCheckedWhenWriting()
+    {
+        // A request lacking its required fields still goes out, with what it has.
+        wire::ChangedChatSessionInfo partial;
+        partial.set_unreadcount(4);
+        QCOMPARE(protobuf::byteArrayFrom(&partial), hex("20 04"));
+    }
+
+    void strictAndTolerantKeepTheSameFields()
+    {
+        // A reply without its required `result`, carrying versioncode.
+        wire::MucRoomSetPropertiesResponse reply;
+        reply.set_versioncode(77);
+        const QByteArray text = protobuf::base64ByteArrayFrom(&reply);
+
+        ProtobufLogCapture log;
+        const auto tolerant = protobuf::tolerantFrom<wire::MucRoomSetPropertiesResponse>(text);
+        QVERIFY(ProtobufLogCapture::lines().empty());
+        QVERIFY(!tolerant.has_result());
+        QVERIFY(tolerant.has_versioncode());
+        QCOMPARE(tolerant.versioncode(), quint64(77));
+
+        const auto strict = protobuf::strictFrom<wire::MucRoomSetPropertiesResponse>(text);
+        QVERIFY(!strict.has_result());
+        QCOMPARE(strict.versioncode(), quint64(77));
+        // Only the strict parse makes the library name the missing field.
+        QCOMPARE(int(ProtobufLogCapture::lines().size()), 1);
+        QVERIFY(ProtobufLogCapture::lines().front().find("result") != std::string::npos);
+
+        // Nested required fields count too: a result lacking its description.
+        wire::MucRoomSetPropertiesResponse nested;
+        nested.mutable_result()->set_return_code(0);
+        ProtobufLogCapture::lines().clear();
+        const auto strictNested = protobuf::strictFrom<wire::MucRoomSetPropertiesResponse>(
+            protobuf::base64ByteArrayFrom(&nested));
+        QVERIFY(strictNested.has_result());
+        QCOMPARE(strictNested.result().return_code(), 0u);
+        QCOMPARE(int(ProtobufLogCapture::lines().size()), 1);
+    }
+
+    void unknownEnumNumberReadsAbsent()
+    {
+        // MucVoteInfo.status (field 8) = 5: not a TaskStatus number.
+        const QByteArray unknown = hex("40 05 10 61");
+        for (bool strict : {false, true}) {
+            const auto info = strict ? protobuf::strictFrom<wire::MucVoteInfo>(unknown.toBase64())
+                                     : protobuf::tolerantFrom<wire::MucVoteInfo>(unknown.toBase64());
+            QVERIFY(!info.has_status());
+            QCOMPARE(info.status(), wire::Running);
+            QCOMPARE(info.muc_vote_id(), quint64(0x61)); // field 2 is still read
+        }
+        const auto closed = protobuf::tolerantFrom<wire::MucVoteInfo>(hex("40 01").toBase64());
+        QVERIFY(closed.has_status());
+        QCOMPARE(closed.status(), wire::Closed);
+    }
+
+    void damagedInputKeepsWhatWasRead()
+    {
+        wire::ChatSessionMessageGetResponse reply;
+        reply.mutable_result()->set_return_code(0);
+        reply.mutable_result()->set_description("ok");
+        auto *first = reply.add_msgs();
+        first->set_id("m1");
+        first->set_content("<message/>");
+        auto *second = reply.add_msgs();
+        second->set_id("m2");
+        second->set_content(std::string(200, 'x'));
+        const QByteArray bytes = bytesOf(reply);
+
+        // Cut inside the second message: the result and the first message survive.
+        const auto cut = protobuf::tolerantFrom<wire::ChatSessionMessageGetResponse>(
+            bytes.left(bytes.size() - 50).toBase64());
+        QVERIFY(cut.has_result());
+        QCOMPARE(cut.result().description(), std::string("ok"));
+        QVERIFY(cut.msgs_size() >= 1);
+        QCOMPARE(cut.msgs(0).id(), std::string("m1"));
+
+        // Text that is not Base64 at all (a JSON error) never throws and never crashes.
+        protobuf::strictFrom<wire::ChatSessionMessageGetResponse>(
+            "{\"return_code\":1,\"description\":\"bad\"}");
+        // Random garbage neither.
+        QByteArray garbage;
+        quint32 seed = 12345;
+        for (int round = 0; round < 300; ++round) {
+            garbage.clear();
+            for (int i = 0; i < round % 64; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                garbage += char(seed >> 16);
+            }
+            protobuf::tolerantFrom<wire::AllSyncResponse>(garbage.toBase64());
+            protobuf::tolerantFrom<wire::AllSyncResponse>(garbage);
+        }
+    }
+
+    void debugTextHidesKeys_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("secret");
+        QTest::addColumn<QString>("visible");
+
+        const std::string privateKey = "PRIVKEY-0123456789abcdef";
+        {
+            wire::MucRoomInfo room = sampleRoom();
+            auto *bundle = room.mutable_privatekeybundle();
+            bundle->mutable_identitykey()->set_publickey("PUBKEY");
+            bundle->mutable_identitykey()->set_privatekey(privateKey);
+            bundle->mutable_signedkey()->set_privatekey(privateKey);
+            bundle->add_onetimeprekeys()->set_privatekey(privateKey);
+            QTest::newRow("group room info") << "wire.MucRoomInfo" << bytesOf(room)
+                                             << QByteArray::fromStdString(privateKey) << "u1_100";
+        }
+        {
+            wire::AllSyncResponse sync;
+            sync.mutable_result()->set_return_code(0);
+            sync.mutable_result()->set_description("done");
+            *sync.mutable_mucroomsyncresponse()->add_addmucrooms() = sampleRoom();
+            sync.mutable_mucroomsyncresponse()->mutable_addmucrooms(0)
+                ->mutable_privatekeybundle()->mutable_identitykey()->set_privatekey(privateKey);
+            QTest::newRow("sync response") << "wire.AllSyncResponse" << bytesOf(sync)
+                                           << QByteArray::fromStdString(privateKey) << "done";
+        }
+        {
+            wire::E2EKeyBundleQueryResponse own;
+            own.mutable_result()->set_return_code(0);
+            own.mutable_keybundle()->mutable_signedkey()->set_privatekey("\x01\x02\x03secret\xff");
+            QTest::newRow("own bundle, binary key") << "wire.E2EKeyBundleQueryResponse"
+                                                    << bytesOf(own) << QByteArray("secret")
+                                                    << "return_code";
+        }
+        {
+            wire::OfVelskDataResponse velsk;
+            velsk.mutable_result()->set_return_code(0);
+            velsk.mutable_velskdata()->set_username("u7");
+            velsk.mutable_velskdata()->set_passcode("5f4dcc3b5aa765d61d8327deb882cf99");
+            velsk.mutable_velskdata()->set_keydata("KEYDATA");
+            QTest::newRow("security-key record") << "wire.OfVelskDataResponse" << bytesOf(velsk)
+                                                 << QByteArray("5f4dcc3b5aa765d61d8327deb882cf99")
+                                                 << "u7";
+        }
+        {
+            wire::GetUploadToketResponse token;
+            token.mutable_result()->set_return_code(0);
+            token.set_uploadtoken("TOKEN:abc:def");
+            QTest::newRow("upload token") << "wire.GetUploadToketResponse" << bytesOf(token)
+                                          << QByteArray("TOKEN:abc:def") << "result";
+        }
+        {
+            wire::E2EMessage envelope;
+            envelope.set_head("HEADHEAD");
+            envelope.set_messagecontent("CIPHERTEXT");
+            QTest::newRow("envelope") << "wire.E2EMessage" << bytesOf(envelope)
+                                      << QByteArray("CIPHERTEXT") << "8 bytes hidden";
+        }
+        {
+            // A key hidden in a field number the schema does not know.
+            QByteArray bytes = bytesOf(sampleRoom());
+            bytes += hex("BA 06 06") + QByteArray("SECRET"); // field 103, length 6
+            QTest::newRow("unknown field") << "wire.MucRoomInfo" << bytes << QByteArray("SECRET")
+                                           << "u1_100";
+        }
+    }
+    void debugTextHidesKeys()
+    {
+        QFETCH(QString, type);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, secret);
+        QFETCH(QString, visible);
+        const google::protobuf::Descriptor *descriptor =
+            google::protobuf::DescriptorPool::generated_pool()->FindMessageTypeByName(
+                type.toStdString());
+        QVERIFY(descriptor);
+        std::unique_ptr<google::protobuf::Message> message(
+            google::protobuf::MessageFactory::generated_factory()->GetPrototype(descriptor)->New());
+        QVERIFY(message->ParsePartialFromArray(bytes.constData(), bytes.size()));
+        // The library's own text form would show the key...
+        QVERIFY(QByteArray::fromStdString(message->DebugString()).contains(secret.left(6)));
+        // ...ours never does, in any spelling.
+        const QString text = protobuf::debugText(*message);
+        QVERIFY2(!text.toUtf8().contains(secret), qPrintable(text));
+        QVERIFY2(!text.contains(QString::fromLatin1(secret.toHex())), qPrintable(text));
+        QVERIFY2(!text.toUtf8().contains(secret.toBase64()), qPrintable(text));
+        QVERIFY2(text.contains(visible), qPrintable(text));
+        QVERIFY(!text.contains('\n'));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFraming)
+#include "tst_framing.moc"
