@@ -1,0 +1,46 @@
+#include "JxLoggable.h"
+
+#include <QChildEvent>
+
+JxLoggable::JxLoggable(QObject *parent) : QObject(parent) {
+    // The parent's child-added event came before this object was a JxLoggable, so the
+    // constructor makes the relay itself.
+    if (auto *loggableParent = qobject_cast<JxLoggable *>(parent)) relay(this, loggableParent);
+}
+
+void JxLoggable::relay(JxLoggable *child, JxLoggable *parent) {
+    connect(child, &JxLoggable::logMessage, parent, &JxLoggable::logMessage, Qt::UniqueConnection);
+    connect(child, &JxLoggable::setGauge, parent, &JxLoggable::setGauge, Qt::UniqueConnection);
+    connect(child, &JxLoggable::updateCounter, parent, &JxLoggable::updateCounter, Qt::UniqueConnection);
+}
+
+void JxLoggable::unrelay(JxLoggable *child, JxLoggable *parent) {
+    disconnect(child, &JxLoggable::logMessage, parent, &JxLoggable::logMessage);
+    disconnect(child, &JxLoggable::setGauge, parent, &JxLoggable::setGauge);
+    disconnect(child, &JxLoggable::updateCounter, parent, &JxLoggable::updateCounter);
+}
+
+void JxLoggable::childEvent(QChildEvent *event) {
+    auto *child = qobject_cast<JxLoggable *>(event->child());
+    if (child) {
+        if (event->added()) {
+            relay(child, this);
+        } else if (event->removed()) {
+            unrelay(child, this);
+        }
+    }
+    QObject::childEvent(event);
+}
+
+void JxLoggable::bindLogger(JxLogger *previous, JxLogger *logger) {
+    if (previous) {
+        disconnect(this, &JxLoggable::logMessage, previous, &JxLogger::log);
+        disconnect(this, &JxLoggable::setGauge, previous, &JxLogger::setGauge);
+        disconnect(this, &JxLoggable::updateCounter, previous, &JxLogger::updateCounter);
+    }
+    if (logger) {
+        connect(this, &JxLoggable::logMessage, logger, &JxLogger::log, Qt::UniqueConnection);
+        connect(this, &JxLoggable::setGauge, logger, &JxLogger::setGauge, Qt::UniqueConnection);
+        connect(this, &JxLoggable::updateCounter, logger, &JxLogger::updateCounter, Qt::UniqueConnection);
+    }
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+
+#include "JxLogger.h"
+
+class QChildEvent;
+
+// Base of every XMPP object that logs. It owns no logger: its lines go out as signals,
+// and a loggable child passes them on to its loggable parent, up to the client, which
+// binds the root to a JxLogger. Each relay is connected once, however often an object
+// is re-parented or bound.
+class JxLoggable : public QObject {
+    Q_OBJECT
+
+public:
+    explicit JxLoggable(QObject *parent = nullptr);
+
+    // Connects this object's signals to the logger's slots (once), after disconnecting
+    // them from `previous` when given. Either may be null.
+    void bindLogger(JxLogger *previous, JxLogger *logger);
+
+signals:
+    void setGauge(const QString &gauge, double value);
+    void logMessage(JxLogger::MessageType type, const QString &msg);
+    void updateCounter(const QString &counter, qint64 amount = 1);
+
+protected:
+    void debug(const QString &msg) { emit logMessage(JxLogger::DebugMessage, msg); }
+    void info(const QString &msg) { emit logMessage(JxLogger::InformationMessage, msg); }
+    void warning(const QString &msg) { emit logMessage(JxLogger::WarningMessage, msg); }
+    void logReceived(const QString &msg) { emit logMessage(JxLogger::ReceivedMessage, msg); }
+    void logSent(const QString &msg) { emit logMessage(JxLogger::SentMessage, msg); }
+
+    void childEvent(QChildEvent *event) override;
+
+private:
+    static void relay(JxLoggable *child, JxLoggable *parent);
+    static void unrelay(JxLoggable *child, JxLoggable *parent);
+};

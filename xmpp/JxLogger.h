@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QDateTime;
+class QFile;
+
+// The XMPP layer's own trace: loggable objects emit their lines, the client relays them
+// here, and the logger filters them by type and writes them to a file, to standard
+// output or out through a signal. Text reaches it unchanged: callers keep passwords,
+// SASL payloads, tokens and keys out of what they log.
+class JxLogger : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString logFilePath READ logFilePath WRITE setLogFilePath)
+    Q_PROPERTY(LoggingType loggingType READ loggingType WRITE setLoggingType)
+    Q_PROPERTY(MessageTypes messageTypes READ messageTypes WRITE setMessageTypes)
+
+public:
+    enum LoggingType : int { NoLogging = 0, FileLogging = 1, StdoutLogging = 2, SignalLogging = 4 };
+    Q_ENUM(LoggingType)
+
+    enum MessageType : int {
+        NoMessage = 0,
+        DebugMessage = 1,
+        InformationMessage = 2,
+        WarningMessage = 4,
+        ReceivedMessage = 8,
+        SentMessage = 16,
+        AnyMessage = 31
+    };
+    Q_ENUM(MessageType)
+    Q_DECLARE_FLAGS(MessageTypes, MessageType)
+    Q_FLAG(MessageTypes)
+
+    explicit JxLogger(QObject *parent = nullptr);
+    ~JxLogger() override;
+
+    // The process-wide logger, made on the first call; it lives until the process ends.
+    static JxLogger *getLogger();
+
+    // "<workingDir>DebugLogs/xmpp_<year>_<month>_<day>_<hour>.txt" for a local time, the
+    // numbers without leading zeros. The working directory ends in "/".
+    static QString traceFilePath(const QString &workingDir, const QDateTime &localTime);
+
+    LoggingType loggingType() const;
+    void setLoggingType(LoggingType type);
+    QString logFilePath() const;
+    void setLogFilePath(const QString &path);
+    MessageTypes messageTypes() const;
+    void setMessageTypes(MessageTypes types);
+
+    // The name written in a line for a type ("DEBUG", "INFO", ...); empty for others.
+    static QString typeName(MessageType type);
+
+public slots:
+    virtual void setGauge(const QString &gauge, double value);
+    virtual void updateCounter(const QString &counter, qint64 amount);
+    void log(JxLogger::MessageType type, const QString &text);
+    void reopen();
+
+signals:
+    void message(JxLogger::MessageType type, const QString &text);
+
+private:
+    LoggingType m_loggingType = NoLogging;
+    QString m_logFilePath;
+    MessageTypes m_messageTypes = AnyMessage;
+    QFile *m_file = nullptr;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(JxLogger::MessageTypes)
