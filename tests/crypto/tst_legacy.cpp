@@ -1,0 +1,274 @@
+// The legacy AES-256-CBC format, checked block by block against the openssl command.
+
+#include "crypto/legacycrypt.h"
+#include "crypto/legacysettings.h"
+
+#include "support/LogCapture.h"
+#include "support/TempWorkingDir.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// The openssl command line as the independent reference.
+QByteArray opensslEnc(const QByteArray &input, const QByteArray &key, const QByteArray &iv,
+                      bool decrypt = false) {
+    QProcess p;
+    QStringList args{QStringLiteral("enc"), QStringLiteral("-aes-256-cbc"),
+                     QStringLiteral("-K"), QString::fromLatin1(key.toHex()),
+                     QStringLiteral("-iv"), QString::fromLatin1(iv.toHex())};
+    if (decrypt) args << QStringLiteral("-d");
+    p.start(QStringLiteral("openssl"), args);
+    if (!p.waitForStarted()) return QByteArray();
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    return p.exitCode() == 0 ? p.readAllStandardOutput() : QByteArray();
+}
+
+QByteArray patterned(int size, int seed = 7) {
+    QByteArray out(size, '\0');
+    for (int i = 0; i < size; ++i) out[i] = char((i * 31 + seed) & 0xff);
+    return out;
+}
+
+bool writeFile(const QString &path, const QByteArray &data) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+QByteArray readFile(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class LegacyTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { Orvo::resetLegacySettings(); }
+    void cleanupTestCase() { Orvo::resetLegacySettings(); }
+
+    void blocksMatchOpenssl_data();
+    void blocksMatchOpenssl();
+    void decryptionLengthRules();
+    void brokenBlockFails();
+    void settingsRefuseWrongSizes();
+    void legacyMessage_data();
+    void legacyMessage();
+    void legacyMessageRefusals_data();
+    void legacyMessageRefusals();
+    void legacyFileRoundTripAndNames();
+    void legacyFileFailureLeavesNothing();
+    void serialNumber();
+};
+
+void LegacyTest::blocksMatchOpenssl_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("customKey");
+    QTest::newRow("1 byte") << 1 << false;
+    QTest::newRow("511") << 511 << false;
+    QTest::newRow("512 one block") << 512 << false;
+    QTest::newRow("513 two blocks") << 513 << false;
+    QTest::newRow("1000") << 1000 << false;
+    QTest::newRow("1536 three blocks") << 1536 << false;
+    QTest::newRow("configured key and IV") << 700 << true;
+}
+
+void LegacyTest::blocksMatchOpenssl() {
+    QFETCH(int, size);
+    QFETCH(bool, customKey);
+    if (customKey) {
+        QVERIFY(Orvo::cSetLegacyKey(patterned(32, 3)));
+        QVERIFY(Orvo::cSetLegacyIV(patterned(16, 5)));
+    }
+    const QByteArray key = Orvo::cLegacyKey();
+    const QByteArray iv = Orvo::cLegacyIV();
+    const QByteArray plain = patterned(size);
+
+    QByteArray cipher("keep");
+    QVERIFY(Orvo::dataEncryption(plain, cipher));
+    QVERIFY(cipher.startsWith("keep"));  // appended, not replaced
+    cipher.remove(0, 4);
+    const int blocks = (size + 511) / 512;
+    QCOMPARE(cipher.size(), blocks * 528);
+
+    for (int b = 0; b < blocks; ++b) {
+        QByteArray block = plain.mid(b * 512, 512);
+        block.append(QByteArray(512 - block.size(), '\0'));
+        const QByteArray expected = opensslEnc(block, key, iv);
+        QCOMPARE(expected.size(), 528);
+        QCOMPARE(cipher.mid(b * 528, 528).toHex(), expected.toHex());
+    }
+
+    QByteArray back;
+    QVERIFY(Orvo::dataDecryption(cipher, back, quint32(size)));
+    QCOMPARE(back, plain);
+}
+
+void LegacyTest::decryptionLengthRules() {
+    const QByteArray plain = patterned(1000);
+    QByteArray cipher;
+    QVERIFY(Orvo::dataEncryption(plain, cipher));
+    QCOMPARE(cipher.size(), 1056);
+
+    // A length that does not fit the blocks cuts nothing: the zero filling comes back.
+    TestSupport::TempWorkingDir workdir;
+    QVERIFY(workdir.isValid());
+    TestSupport::LogCapture log;
+    QByteArray whole;
+    QVERIFY(Orvo::dataDecryption(cipher, whole, 0));
+    QVERIFY(log.contains(QStringLiteral(
+        "invalid data size. (encrypted data size 1056, origin data size 0)")));
+    QCOMPARE(whole.size(), 1024);
+    QCOMPARE(whole.left(1000), plain);
+    QCOMPARE(whole.mid(1000), QByteArray(24, '\0'));
+
+    QByteArray tooLong;
+    QVERIFY(Orvo::dataDecryption(cipher, tooLong, 5000));
+    QCOMPARE(tooLong.size(), 1024);
+
+    // Bytes after the last whole block are ignored.
+    QByteArray oneBlock;
+    QVERIFY(Orvo::dataDecryption(cipher.left(1000), oneBlock, 512));
+    QCOMPARE(oneBlock, plain.left(512));
+
+    QByteArray none;
+    QVERIFY(Orvo::dataEncryption(QByteArray(), none));
+    QVERIFY(none.isEmpty());
+    QVERIFY(Orvo::dataDecryption(QByteArray(), none, 0));
+    QVERIFY(none.isEmpty());
+}
+
+void LegacyTest::brokenBlockFails() {
+    QByteArray cipher;
+    QVERIFY(Orvo::dataEncryption(patterned(600), cipher));
+    cipher[1039] = char(cipher[1039] ^ 0x5a);  // spoils the padding of the second block
+    QByteArray plain;
+    QVERIFY(!Orvo::dataDecryption(cipher, plain, 600));
+    QCOMPARE(plain, patterned(600).left(512));  // the first block stays
+
+    // A different key cannot read it either.
+    QByteArray good;
+    QVERIFY(Orvo::dataEncryption(patterned(100), good));
+    QVERIFY(Orvo::cSetLegacyKey(patterned(32, 99)));
+    QByteArray other;
+    QVERIFY(!Orvo::dataDecryption(good, other, 100) || other != patterned(100));
+}
+
+void LegacyTest::settingsRefuseWrongSizes() {
+    const QByteArray key = Orvo::cLegacyKey();
+    const QByteArray iv = Orvo::cLegacyIV();
+    QCOMPARE(key.size(), 32);
+    QCOMPARE(iv.size(), 16);
+    QVERIFY(!Orvo::cSetLegacyKey(QByteArray(31, 'k')));
+    QVERIFY(!Orvo::cSetLegacyIV(QByteArray(17, 'i')));
+    QCOMPARE(Orvo::cLegacyKey(), key);
+    QCOMPARE(Orvo::cLegacyIV(), iv);
+}
+
+void LegacyTest::legacyMessage_data() {
+    QTest::addColumn<QByteArray>("plain");
+    QTest::addColumn<bool>("upperHex");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain text") << QByteArray("hello") << false << QStringLiteral("hello");
+    QTest::newRow("upper-case hex, trimmed") << QByteArray("  \n hi there \r\n") << true
+                                             << QStringLiteral("hi there");
+    QTest::newRow("ends at a zero byte") << QByteArray("abc\0def", 7) << false
+                                         << QStringLiteral("abc");
+    QTest::newRow("utf-8") << QStringLiteral("\u4f60\u597d").toUtf8() << false
+                           << QStringLiteral("\u4f60\u597d");
+    QTest::newRow("largest plaintext")
+        << QByteArray(16384, 'x') << false << QString(16384, QLatin1Char('x'));
+}
+
+void LegacyTest::legacyMessage() {
+    QFETCH(QByteArray, plain);
+    QFETCH(bool, upperHex);
+    QFETCH(QString, expected);
+    QByteArray hex = opensslEnc(plain, Orvo::cLegacyKey(), Orvo::cLegacyIV()).toHex();
+    QVERIFY(!hex.isEmpty());
+    if (upperHex) hex = hex.toUpper();
+    QCOMPARE(Orvo::messageDecryption_old(QString::fromLatin1(hex)), expected);
+}
+
+void LegacyTest::legacyMessageRefusals_data() {
+    QTest::addColumn<QString>("text");
+    const QByteArray key = Orvo::cLegacyKey();
+    const QByteArray iv = Orvo::cLegacyIV();
+    QTest::newRow("empty") << QString();
+    QTest::newRow("not hex") << QStringLiteral("zz00112233445566778899aabbccddeeff");
+    QTest::newRow("odd length") << QStringLiteral("0011223");
+    QTest::newRow("not a whole block") << QStringLiteral("00112233");
+    QTest::newRow("over 16 KiB of plaintext")
+        << QString::fromLatin1(opensslEnc(QByteArray(16385, 'y'), key, iv).toHex());
+    QTest::newRow("far over 16 KiB")
+        << QString::fromLatin1(opensslEnc(QByteArray(100000, 'y'), key, iv).toHex());
+}
+
+void LegacyTest::legacyMessageRefusals() {
+    QFETCH(QString, text);
+    QVERIFY(Orvo::messageDecryption_old(text).isEmpty());
+}
+
+void LegacyTest::legacyFileRoundTripAndNames() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // Three pieces of 1,000 blocks or fewer; the last one cut to the stored length.
+    const QByteArray plain = patterned(1200000 + 77);
+    QByteArray cipher;
+    QVERIFY(Orvo::dataEncryption(plain, cipher));
+    const QString cipherPath = dir.filePath(QStringLiteral("c.bin"));
+    QVERIFY(writeFile(cipherPath, cipher));
+
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("y")), "old"));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("y1")), "old"));
+    QString out = dir.filePath(QStringLiteral("y"));
+    QCOMPARE(Orvo::fileDecryption(cipherPath, out, plain.size()), qint64(plain.size()));
+    QCOMPARE(out, dir.filePath(QStringLiteral("y12")));
+    QCOMPARE(readFile(out), plain);
+    QCOMPARE(readFile(dir.filePath(QStringLiteral("y"))), QByteArray("old"));
+
+    QString missing = dir.filePath(QStringLiteral("z"));
+    QCOMPARE(Orvo::fileDecryption(dir.filePath(QStringLiteral("nope")), missing, 10), qint64(0));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("z"))));
+}
+
+void LegacyTest::legacyFileFailureLeavesNothing() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray plain = patterned(600000);  // two pieces
+    QByteArray cipher;
+    QVERIFY(Orvo::dataEncryption(plain, cipher));
+    cipher[cipher.size() - 1] = char(cipher[cipher.size() - 1] ^ 0x33);  // breaks the last piece
+    const QString cipherPath = dir.filePath(QStringLiteral("c.bin"));
+    QVERIFY(writeFile(cipherPath, cipher));
+    QString out = dir.filePath(QStringLiteral("plain.txt"));
+    QCOMPARE(Orvo::fileDecryption(cipherPath, out, plain.size()), qint64(0));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("c.bin")});
+}
+
+void LegacyTest::serialNumber() {
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    const QString serial = Orvo::serialNumberByUsername(QStringLiteral("u1001"));
+    const qint64 after = QDateTime::currentMSecsSinceEpoch();
+    QVERIFY(QRegularExpression(QStringLiteral("^orvo\\.sw_S[0-9a-f]{11}$")).match(serial).hasMatch());
+    bool found = false;
+    for (qint64 ms = before; ms <= after && !found; ++ms) {
+        const QByteArray md5 = QCryptographicHash::hash(
+            (QStringLiteral("u1001") + QString::number(ms)).toUtf8(), QCryptographicHash::Md5);
+        found = serial.mid(9) == QString::fromLatin1(md5.toHex().left(11));
+    }
+    QVERIFY(found);
+}
+
+QTEST_GUILESS_MAIN(LegacyTest)
+#include "tst_legacy.moc"
