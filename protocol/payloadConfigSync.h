@@ -1,0 +1,83 @@
+#pragma once
+
+// Payloads of the account data: the version-coded synchronisation request, own-profile
+// and group property changes, the friend add request, and the parsers of their replies
+// and pushes.
+
+#include "protocol/protobufLayer.h"
+#include "protocol/tessaly.pb.h"
+
+#include <QStringList>
+
+namespace protobuf {
+namespace configSync {
+
+// A sync section; also the slot index in SyncOption. Values outside 0..6 are refused by
+// singleSyncRequestWithVersion.
+enum configSyncItem : int {
+    SyncMyPublic = 0,     // own public profile
+    SyncMyPrivate = 1,    // own private settings
+    SyncOrvoPondra = 2,   // assistant account
+    SyncFriends = 3,
+    SyncMucRooms = 4,     // groups
+    SyncChannels = 5,
+    SyncGlobalParams = 6,
+};
+constexpr int SyncItemCount = 7;
+
+// One version slot per section. The marker (all 64 bits set) means "not requested";
+// any other value, 0 included, is sent as the version applied last.
+struct SyncOption
+{
+    static constexpr quint64 NotRequested = ~quint64(0);
+    quint64 version[SyncItemCount] = {NotRequested, NotRequested, NotRequested, NotRequested,
+                                      NotRequested, NotRequested, NotRequested};
+    quint64 &operator[](configSyncItem item) { return version[item]; }
+    quint64 operator[](configSyncItem item) const { return version[item]; }
+};
+
+// AllSyncRequest carrying every slot that holds a version; empty text when none does.
+QByteArray syncRequestWithVersion(SyncOption option);
+// The request for one section; empty text for an item outside 0..6.
+QByteArray singleSyncRequestWithVersion(quint64 version, configSyncItem item);
+
+// Own-profile changes: a UserPublicSetRequest with exactly the named field(s).
+QByteArray userPublicSetNickname(const QString &nickname);
+QByteArray userPublicSetAvatar(const QString &originalUrl, const QString &thumbUrl);
+QByteArray userPublicSetShowNumber(bool show);
+QByteArray userPublicSetDuty(const QString &duty);
+QByteArray userPublicSetLabel(const QString &labelJson);
+QByteArray userPublicSetScreenshotPunish(bool on);
+QByteArray userPublicSetOrvoID(const QString &publicId);
+QByteArray userPublicSetRequestDepartment(quint64 departmentId);
+QByteArray userPublicSetRequestDepartmentGroup(const QString &group);
+
+// AddFriendRequest{username}.
+QByteArray audoAddUser(const QString &userName);
+
+// Group property changes: MucRoomSetPropertiesRequest{mucroommname, one property}.
+QByteArray groupNicknameSet(const QString &group, const QString &subject);
+QByteArray groupOrvoIDSet(const QString &group, const QString &publicId);
+QByteArray groupScreenshotPunishSet(const QString &group, bool on);
+QByteArray groupMemberSendTopMessageSet(const QString &group, bool on);
+QByteArray groupVoiceOnlyModeSet(const QString &group, bool on);
+QByteArray groupMembersMutedModeSet(const QString &group, bool on);
+QByteArray groupAutoRequestAgree(const QString &group, bool on);
+QByteArray groupMemberHide(const QString &group, bool on);
+// An empty list: emptyMucroomManagers = true and no names; otherwise false and the
+// names in order.
+QByteArray groupManager(const QString &group, const QStringList &managers);
+
+// Parsers.
+wire::AllSyncResponse syncResponseFrom(const QByteArray &text);                       // tolerant
+wire::UserPublicPresenceMessage userPublicPresenceFrom(const QByteArray &text);       // tolerant
+wire::UserPrivateSyncResponse userPrivateResponseFrom(const QByteArray &text);        // tolerant
+wire::MucRoomUpdatePresenceMessage mucRoomUpdatePresenceMessageFrom(const QByteArray &text); // strict
+wire::SubscribedMessage subscribedMessageFrom(const QByteArray &text);                // strict
+wire::UserPublicSetResponse userPublicSetResponseFrom(const QByteArray &text);        // strict
+wire::MucRoomSetPropertiesResponse mucroomSetPropertiesResponseFrom(const QByteArray &text); // strict
+wire::MucroomBasicGetResponse mucroomBasicInfoResponseFrom(const QByteArray &text);   // strict
+wire::UserBasicGetResponse userBasicInfoResponseFrom(const QByteArray &text);         // strict
+
+} // namespace configSync
+} // namespace protobuf
