@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+
+// SM4 block cipher (128-bit block and key, 32 rounds) with ECB and CBC modes.
+// Neither mode pads: lengths must be whole blocks. Input and output may be the same buffer.
+
+#define SM4_ENCRYPT 1
+#define SM4_DECRYPT 0
+
+struct sm4_key_schedule
+{
+    uint32_t sk[32]; // round keys rk0..rk31 (reversed for decryption)
+};
+
+extern const unsigned char SboxTable[256];
+extern const uint32_t FK[4];
+extern const uint32_t CK[32];
+
+void sm4_setkey_enc(sm4_key_schedule *ctx, const unsigned char key[16]);
+void sm4_setkey_dec(sm4_key_schedule *ctx, const unsigned char key[16]);
+
+// Both return 0, or -1 (touching nothing) when length is negative or not a multiple of 16.
+// ECB: the direction is the key schedule's; mode is not consulted.
+int sm4_crypt_ecb(const sm4_key_schedule *ctx, int mode, int length, const unsigned char *input,
+    unsigned char *output);
+// CBC: mode 1 encrypts, any other value decrypts; iv is updated to the last cipher block.
+int sm4_crypt_cbc(const sm4_key_schedule *ctx, int mode, int length, unsigned char iv[16],
+    const unsigned char *input, unsigned char *output);
