@@ -210,6 +210,11 @@ bool JxStanza::isErrorExtension(const JxElement &element) {
 }
 
 void JxStanza::extensionsToXml(QXmlStreamWriter *writer) const {
+    extensionsToXml(writer, nullptr);
+}
+
+void JxStanza::extensionsToXml(QXmlStreamWriter *writer,
+                               const std::function<bool(const JxElement &)> &skip) const {
     if (!d->extendedAddresses.isEmpty()) {
         writer->writeStartElement(QStringLiteral("addresses"));
         writer->writeAttribute(QStringLiteral("xmlns"), QLatin1String(ns_extended_addressing));
@@ -219,6 +224,7 @@ void JxStanza::extensionsToXml(QXmlStreamWriter *writer) const {
     const bool errorWritten = d->error.isWritten();
     for (const JxElement &extension : qAsConst(d->extensions)) {
         if (errorWritten && isErrorExtension(extension)) continue;
+        if (skip && skip(extension)) continue;
         extension.toXml(writer);
     }
 }

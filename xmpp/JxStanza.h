@@ -5,6 +5,8 @@
 #include <QSharedDataPointer>
 #include <QString>
 
+#include <functional>
+
 #include "JxElement.h"
 
 class QDomElement;
@@ -140,6 +142,9 @@ public:
     static QAtomicInteger<quint32> s_uniqeIdNo;
 
 protected:
+    // The same tail, leaving out the extensions for which `skip` is true as well.
+    void extensionsToXml(QXmlStreamWriter *writer, const std::function<bool(const JxElement &)> &skip) const;
+
     // Whether an extension is the stanza's own error element in received form.
     static bool isErrorExtension(const JxElement &element);
 
