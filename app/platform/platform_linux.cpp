@@ -22,11 +22,13 @@ QString executableFolder(int argc, char **argv) {
 } // namespace
 
 QString psAppDataPath() {
+    // A relative XDG_DATA_HOME is invalid and ignored, as the XDG base directory rules say.
     QString base = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
     if (base.isEmpty() || !QDir::isAbsolutePath(base)) {
-        base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        const QString home = QDir::homePath();
+        if (home.isEmpty() || !QDir::isAbsolutePath(home)) return QString();
+        base = home + QStringLiteral("/.local/share");
     }
-    if (base.isEmpty()) return QString();
     return QDir::cleanPath(base) + QStringLiteral("/Tessaly/");
 }
 

@@ -1,0 +1,88 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <utime.h>
+
+#include "support/TestSupport.h"
+
+namespace {
+
+QString programPath() {
+    return TestSupport::binaryDir() + QStringLiteral("/app/Tessaly");
+}
+
+struct Run {
+    int exitCode = -1;
+    QString log; // every debug-log file of the folder, concatenated
+};
+
+Run runProgram(const QStringList &args, const QProcessEnvironment &env, const QString &logFolder) {
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(programPath(), args);
+    Run run;
+    if (!program.waitForFinished(60000) || program.exitStatus() != QProcess::NormalExit) return run;
+    run.exitCode = program.exitCode();
+    for (const QString &name : QDir(logFolder).entryList({ QStringLiteral("log_*.txt") }, QDir::Files)) {
+        QFile file(logFolder + name);
+        if (file.open(QIODevice::ReadOnly)) run.log += QString::fromUtf8(file.readAll());
+    }
+    return run;
+}
+
+} // namespace
+
+class StartupTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        if (!QFile::exists(programPath())) QSKIP("the program is not built");
+    }
+
+    // The local 8-bit encoding is UTF-8 whatever the environment says, so a work folder
+    // with a non-ASCII name given under the C locale is found and kept.
+    void workFolderUnderCLocale() {
+        QTemporaryDir root;
+        const QString folder = root.path() + QString::fromUtf8("/d\xc3\xa4t\xc3\xa4");
+        QVERIFY(QDir().mkpath(folder));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), root.path() + QStringLiteral("/xdg"));
+        const Run run = runProgram({ QStringLiteral("-workdir"), folder }, env, folder + QStringLiteral("/DebugLogs/"));
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.log.contains(QStringLiteral("Launched with arguments")), qPrintable(run.log));
+        QVERIFY(!QDir(root.path() + QStringLiteral("/xdg")).exists());
+    }
+
+    // Without "-workdir" the data folder is the XDG one; old log families are cleared at
+    // start, and a bare token reaches the log only as its length.
+    void defaultFolderCleanupAndToken() {
+        QTemporaryDir root;
+        const QString logs = root.path() + QStringLiteral("/Tessaly/DebugLogs/");
+        QVERIFY(QDir().mkpath(logs));
+        for (int i = 0; i < 11; ++i) {
+            const QString path = logs + QStringLiteral("xmpp_old_%1.txt").arg(i);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.close();
+            utimbuf times;
+            times.actime = times.modtime = time(nullptr) - 30 * 24 * 3600;
+            QCOMPARE(utime(QFile::encodeName(path).constData(), &times), 0);
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), root.path());
+        const Run run = runProgram({ QStringLiteral("Zm9vYmFyLXNlY3JldA") }, env, logs);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.log.contains(QStringLiteral("<token, 18 characters>")), qPrintable(run.log));
+        QVERIFY(!run.log.contains(QStringLiteral("Zm9vYmFyLXNlY3JldA")));
+        QVERIFY(QDir(logs).entryList({ QStringLiteral("xmpp_*") }, QDir::Files).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(StartupTest)
+#include "tst_startup.moc"
