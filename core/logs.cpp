@@ -26,7 +26,9 @@ namespace {
 
 QFile debugLog;
 QTextStream *debugLogStream = nullptr;
-std::atomic<bool> debugLogOpen{false}; // mirrors debugLogStream for the unlocked check
+// Set by logsInit, cleared by logsClose. While set, every line tries the rotation, so a
+// file that could not be opened is tried again at the next quarter hour.
+std::atomic<bool> debugLogStarted{false};
 QMutex debugLogMutex;
 int32 part = -1;     // quarter-hour slot of the open file, 0..95
 int32 partDay = -1;  // date stamp (yyyymmdd) of the open file
@@ -99,12 +101,12 @@ QString logFolder() {
 
 void debugLogWrite(const char *file, int line, const QString &text, DebugLogModule module,
                    const QString &tag, DebugLogLevel level) {
-    if (!debugEnable() || !debugLogOpen.load(std::memory_order_acquire)) return;
+    if (!debugEnable() || !debugLogStarted.load(std::memory_order_acquire)) return;
 
     const QString name = sourceBaseName(file);
 
     QMutexLocker lock(&debugLogMutex);
-    if (!debugEnable() || !debugLogStream) return;
+    if (!debugEnable() || !debugLogStarted.load(std::memory_order_relaxed)) return;
 
     logsInitDebug();
     if (!debugLogStream) return;
@@ -188,7 +190,6 @@ void logsInitDebug() {
         }
         debugLogStream->flush();
     }
-    debugLogOpen.store(debugLogStream != nullptr, std::memory_order_release);
 }
 
 void logsClose() {
@@ -198,7 +199,7 @@ void logsClose() {
         debugLogStream = nullptr;
         debugLog.close();
     }
-    debugLogOpen.store(false, std::memory_order_release);
+    debugLogStarted.store(false, std::memory_order_release);
     // The next opening starts a file, whatever quarter hour it is.
     part = -1;
     partDay = -1;
@@ -222,6 +223,7 @@ void logsInit() {
     cForceWorkingDir(QDir(cWorkingDir()).absolutePath() + QLatin1Char('/'));
 
     logsInitDebug();
+    debugLogStarted.store(true, std::memory_order_release);
 
     QDir::setCurrent(cWorkingDir());
 

@@ -274,6 +274,29 @@ private slots:
         QCOMPARE(pattern.match(tomorrowLines.at(1)).captured(1).toInt(), first + 1);
     }
 
+    // A file that cannot be opened drops the lines of its quarter hour; the next quarter
+    // hour tries again.
+    void failedOpeningIsRetriedAtTheNextSlot() {
+        TimeZone zone("UTC0");
+        TempWorkingDir dir(false);
+        QFile blocker(dir.path() + QStringLiteral("DebugLogs")); // a file where the folder belongs
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+
+        logsInit();
+        LOG_I(QStringLiteral("lost"));
+        QVERIFY(QFile::remove(blocker.fileName()));
+        LOG_I(QStringLiteral("lost as well, same quarter hour"));
+        zone.set("<ABC>-24"); // the next day: a new slot
+        LOG_I(QStringLiteral("kept"));
+
+        const QStringList files = logFiles(dir.logFolder());
+        QCOMPARE(files.size(), 1);
+        const QStringList lines = readLines(dir.logFolder() + files.at(0));
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines.at(1).contains(QStringLiteral("kept")));
+    }
+
     // Lines from several threads come out whole, with entry numbers that have no gaps.
     void wholeLinesFromManyThreads() {
         TempWorkingDir dir;
