@@ -1,0 +1,487 @@
+#include "crypto/keybundle.h"
+
+#include "crypto/tsl_encrypt.h"
+
+#include <QAtomicPointer>
+#include <QMutexLocker>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kPrivateKeySize = 32;
+constexpr int kPublicKeySize = 64;
+constexpr int kDerivedKeySize = 32;
+
+bool isPrivateKey(const QByteArray &key) { return key.size() == kPrivateKeySize; }
+bool isPublicKey(const QByteArray &key) { return key.size() == kPublicKeySize; }
+
+const unsigned char *bytes(const QByteArray &a) {
+    return reinterpret_cast<const unsigned char *>(a.constData());
+}
+
+void wipe(QByteArray &a) {
+    if (!a.isEmpty()) std::fill(a.begin(), a.end(), '\0');
+}
+
+// Takes over a heap buffer handed out by the primitive layer: copies it, wipes and frees it.
+QByteArray takeBuffer(unsigned char *buffer, int result, int expected) {
+    QByteArray out;
+    if (buffer) {
+        if (result == expected) out = QByteArray(reinterpret_cast<const char *>(buffer), expected);
+        tsl_free(buffer, size_t(expected));
+    }
+    return out;
+}
+
+// The primitives read keys at their fixed sizes: anything of another size never reaches them.
+QByteArray senderRootKey(const QByteArray &idPrivate, const QByteArray &otPrivate,
+                         const QByteArray &peerSignPublic, const QByteArray &peerIdPublic,
+                         const QByteArray &peerOtPublic) {
+    if (!isPrivateKey(idPrivate) || !isPrivateKey(otPrivate) || !isPublicKey(peerSignPublic) ||
+        !isPublicKey(peerIdPublic) || !isPublicKey(peerOtPublic))
+        return QByteArray();
+    unsigned char *root = nullptr;
+    const int r = tsl_sender_root_key(bytes(idPrivate), bytes(otPrivate), bytes(peerSignPublic),
+                                      bytes(peerIdPublic), bytes(peerOtPublic), &root);
+    return takeBuffer(root, r, kDerivedKeySize);
+}
+
+QByteArray receiverRootKey(const QByteArray &peerIdPublic, const QByteArray &peerOtPublic,
+                           const QByteArray &signPrivate, const QByteArray &idPrivate,
+                           const QByteArray &otPrivate) {
+    if (!isPublicKey(peerIdPublic) || !isPublicKey(peerOtPublic) || !isPrivateKey(signPrivate) ||
+        !isPrivateKey(idPrivate) || !isPrivateKey(otPrivate))
+        return QByteArray();
+    unsigned char *root = nullptr;
+    const int r = tsl_receiver_root_key(bytes(peerIdPublic), bytes(peerOtPublic), bytes(signPrivate),
+                                        bytes(idPrivate), bytes(otPrivate), &root);
+    return takeBuffer(root, r, kDerivedKeySize);
+}
+
+QByteArray chainKeyOf(const QByteArray &root, int count) {
+    if (root.size() != kDerivedKeySize) return QByteArray();
+    unsigned char *chain = nullptr;
+    const int r = tsl_chain_key(bytes(root), count, &chain);
+    return takeBuffer(chain, r, kDerivedKeySize);
+}
+
+QByteArray headKeyOf(const QByteArray &privateKey, const QByteArray &publicKey) {
+    if (!isPrivateKey(privateKey) || !isPublicKey(publicKey)) return QByteArray();
+    unsigned char *head = nullptr;
+    tsl_message_headkey(bytes(privateKey), bytes(publicKey), &head);
+    return takeBuffer(head, head ? kDerivedKeySize : 0, kDerivedKeySize);
+}
+
+bool validIndex(int index) { return index >= 0 && index < SMKeysBundle::kOnetimeKeyCount; }
+
+} // namespace
+
+SMKeysBundle::SMKeysBundle(const QString &name) : SMKeys(name) {
+    _onetimeKeys.reserve(kOnetimeKeyCount);
+    for (int i = 0; i < kOnetimeKeyCount; ++i) _onetimeKeys.append(SMKeyPair());
+}
+
+SMKeyPair SMKeysBundle::onetimeKey(int index) const {
+    return validIndex(index) ? _onetimeKeys.at(index) : SMKeyPair();
+}
+
+void SMKeysBundle::setOnetimeKey(int index, const SMKeyPair &pair) {
+    if (validIndex(index)) _onetimeKeys[index] = pair;
+}
+
+void SMKeysBundle::setOnetimePublicKey(int index, const QByteArray &key) {
+    if (validIndex(index)) _onetimeKeys[index].second = key;
+}
+
+// ---- the process-wide manager ----
+
+namespace {
+QAtomicPointer<KeyBundleManager> gOverride;
+}
+
+KeyBundleManager *KeyBundleManager::shareInstance() {
+    if (KeyBundleManager *test = gOverride.loadAcquire()) return test;
+    static KeyBundleManager *instance = [] {  // thread-safe, exactly once
+        auto *m = new KeyBundleManager();
+        m->init();
+        return m;
+    }();
+    return instance;
+}
+
+KeyBundleManager *KeyBundleManager::setShareInstance(KeyBundleManager *manager) {
+    return gOverride.fetchAndStoreOrdered(manager);
+}
+
+void KeyBundleManager::reset() {
+    {
+        QMutexLocker lock(&_bundleMutex);
+        _bundles.clear();
+        _checkedPublic.clear();
+        _checkedEntire.clear();
+        _querying.clear();
+        _queryFailed.clear();
+    }
+    {
+        QMutexLocker lock(&_rootMutex);
+        for (RootKeys &keys : _rootKeys) {
+            wipe(keys.send);
+            wipe(keys.receive);
+        }
+        _rootKeys.clear();
+    }
+    {
+        QMutexLocker lock(&_chainMutex);
+        for (auto &byCount : _chainKeys)
+            for (QByteArray &key : byCount) wipe(key);
+        _chainKeys.clear();
+    }
+    {
+        QMutexLocker lock(&_headMutex);
+        for (QByteArray &key : _headKeys) wipe(key);
+        _headKeys.clear();
+    }
+    {
+        QMutexLocker lock(&_ratchetMutex);
+        _ratchetCounts.clear();
+    }
+}
+
+// ---- bundles ----
+
+QSharedPointer<SMKeys> KeyBundleManager::_addNewKeyBundle(const QString &name) {
+    QSharedPointer<SMKeys> bundle(new SMKeysBundle(name));
+    _bundles.insert(name, bundle);
+    return bundle;
+}
+
+QSharedPointer<SMKeys> KeyBundleManager::_bundleFor(const QString &name) {
+    const auto it = _bundles.constFind(name);
+    return it != _bundles.constEnd() ? it.value() : _addNewKeyBundle(name);
+}
+
+template <typename Change>
+bool KeyBundleManager::_changeBundle(const QString &name, Change change) {
+    // Every lock in its order: a derivation either finished before the change (and its
+    // result is dropped below) or starts after it and sees the new keys.
+    QMutexLocker chainLock(&_chainMutex);
+    QMutexLocker rootLock(&_rootMutex);
+    QMutexLocker headLock(&_headMutex);
+    bool changed = false;
+    {
+        QMutexLocker bundleLock(&_bundleMutex);
+        changed = change(*_bundleFor(name));
+    }
+    if (changed) _invalidateDerived(name);
+    return true;
+}
+
+void KeyBundleManager::_invalidateDerived(const QString &name) {
+    QList<QByteArray> staleRoots;
+    for (auto it = _rootKeys.begin(); it != _rootKeys.end();) {
+        if (it.key().pair.first == name || it.key().pair.second == name) {
+            staleRoots << it.value().send << it.value().receive;
+            wipe(it.value().send);
+            wipe(it.value().receive);
+            it = _rootKeys.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (QByteArray &root : staleRoots) {
+        auto chains = _chainKeys.find(root);
+        if (chains != _chainKeys.end()) {
+            for (QByteArray &key : chains.value()) wipe(key);
+            _chainKeys.erase(chains);
+        }
+        wipe(root);
+    }
+    for (auto it = _headKeys.begin(); it != _headKeys.end();) {
+        if (it.key().first == name || it.key().second == name) {
+            wipe(it.value());
+            it = _headKeys.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool KeyBundleManager::setIDKey(const QString &name, const QByteArray &privateKey,
+                                const QByteArray &publicKey) {
+    return _changeBundle(name, [&](SMKeys &b) {
+        const SMKeyPair pair(privateKey, publicKey);
+        if (b.IDKey() == pair) return false;
+        b.setIDKey(pair);
+        return true;
+    });
+}
+
+bool KeyBundleManager::setSignKey(const QString &name, const QByteArray &privateKey,
+                                  const QByteArray &publicKey) {
+    return _changeBundle(name, [&](SMKeys &b) {
+        const SMKeyPair pair(privateKey, publicKey);
+        if (b.signKey() == pair) return false;
+        b.setSignKey(pair);
+        return true;
+    });
+}
+
+bool KeyBundleManager::setOTKey(const QString &name, int index, const QByteArray &privateKey,
+                                const QByteArray &publicKey) {
+    return _changeBundle(name, [&](SMKeys &b) {
+        const SMKeyPair pair(privateKey, publicKey);
+        if (!validIndex(index) || b.onetimeKey(index) == pair) return false;
+        b.setOnetimeKey(index, pair);
+        return true;
+    });
+}
+
+bool KeyBundleManager::setIDPublicKey(const QString &name, const QByteArray &publicKey) {
+    return _changeBundle(name, [&](SMKeys &b) {
+        if (b.IDKey().second == publicKey) return false;
+        b.setIDPublicKey(publicKey);
+        return true;
+    });
+}
+
+bool KeyBundleManager::setSignPublicKey(const QString &name, const QByteArray &publicKey) {
+    return _changeBundle(name, [&](SMKeys &b) {
+        if (b.signKey().second == publicKey) return false;
+        b.setSignPublicKey(publicKey);
+        return true;
+    });
+}
+
+bool KeyBundleManager::setOTPublicKey(const QString &name, int index, const QByteArray &publicKey) {
+    return _changeBundle(name, [&](SMKeys &b) {
+        if (!validIndex(index) || b.onetimeKey(index).second == publicKey) return false;
+        b.setOnetimePublicKey(index, publicKey);
+        return true;
+    });
+}
+
+QByteArray KeyBundleManager::_IDKeyPrivateByte(const QString &name) {
+    QMutexLocker lock(&_bundleMutex);
+    const auto b = _bundles.value(name);
+    return b ? b->IDKey().first : QByteArray();
+}
+
+QByteArray KeyBundleManager::_IDKeyPublicByte(const QString &name) {
+    QMutexLocker lock(&_bundleMutex);
+    const auto b = _bundles.value(name);
+    return b ? b->IDKey().second : QByteArray();
+}
+
+QByteArray KeyBundleManager::_signKeyPrivateByte(const QString &name) {
+    QMutexLocker lock(&_bundleMutex);
+    const auto b = _bundles.value(name);
+    return b ? b->signKey().first : QByteArray();
+}
+
+QByteArray KeyBundleManager::_signKeyPublicByte(const QString &name) {
+    QMutexLocker lock(&_bundleMutex);
+    const auto b = _bundles.value(name);
+    return b ? b->signKey().second : QByteArray();
+}
+
+QByteArray KeyBundleManager::_onetimeKeyPrivateByte(const QString &name, int index) {
+    QMutexLocker lock(&_bundleMutex);
+    const auto b = _bundles.value(name);
+    return b ? b->onetimeKey(index).first : QByteArray();
+}
+
+QByteArray KeyBundleManager::_onetimeKeyPublicByte(const QString &name, int index) {
+    QMutexLocker lock(&_bundleMutex);
+    const auto b = _bundles.value(name);
+    return b ? b->onetimeKey(index).second : QByteArray();
+}
+
+bool KeyBundleManager::_checkBundle(const QString &name, bool entire) {
+    QMutexLocker lock(&_bundleMutex);
+    const auto b = _bundles.value(name);
+    if (!b) return false;
+    QStringList &checked = entire ? _checkedEntire : _checkedPublic;
+    if (checked.contains(name)) return true;
+    auto present = [entire](const SMKeyPair &pair) {
+        return !pair.second.isEmpty() && (!entire || !pair.first.isEmpty());
+    };
+    if (!present(b->IDKey()) || !present(b->signKey())) return false;
+    for (int i = 0; i < SMKeysBundle::kOnetimeKeyCount; ++i)
+        if (!present(b->onetimeKey(i))) return false;
+    checked.append(name);
+    return true;
+}
+
+bool KeyBundleManager::checkEntireKeyBundle(const QString &name) { return _checkBundle(name, true); }
+bool KeyBundleManager::checkPublicKeyBundle(const QString &name) { return _checkBundle(name, false); }
+
+void KeyBundleManager::_moveToEnd(QStringList &list, const QString &name) {
+    list.removeAll(name);
+    list.append(name);
+}
+
+void KeyBundleManager::addQuering(const QString &name) {
+    QMutexLocker lock(&_bundleMutex);
+    _moveToEnd(_querying, name);
+}
+
+void KeyBundleManager::removeQuering(const QString &name) {
+    QMutexLocker lock(&_bundleMutex);
+    _querying.removeAll(name);
+}
+
+bool KeyBundleManager::isQuering(const QString &name) {
+    QMutexLocker lock(&_bundleMutex);
+    return _querying.contains(name);
+}
+
+void KeyBundleManager::clearQueringList() {
+    QMutexLocker lock(&_bundleMutex);
+    _querying.clear();
+}
+
+void KeyBundleManager::addQueryFialed(const QString &name) {
+    QMutexLocker lock(&_bundleMutex);
+    _moveToEnd(_queryFailed, name);
+}
+
+bool KeyBundleManager::isQueryFialed(const QString &name) {
+    QMutexLocker lock(&_bundleMutex);
+    return _queryFailed.contains(name);
+}
+
+void KeyBundleManager::clearQueryFailedList() {
+    QMutexLocker lock(&_bundleMutex);
+    _queryFailed.clear();
+}
+
+// ---- derivations ----
+
+QByteArray KeyBundleManager::_generatedRootSendKey(const QString &self, const QString &peer,
+                                                   int index) {
+    QByteArray idPrivate = _IDKeyPrivateByte(self);
+    if (idPrivate.isEmpty()) return QByteArray();
+    QByteArray otPrivate = _onetimeKeyPrivateByte(self, index);
+    if (otPrivate.isEmpty()) return QByteArray();
+    const QByteArray peerSign = _signKeyPublicByte(peer);
+    if (peerSign.isEmpty()) return QByteArray();
+    const QByteArray peerId = _IDKeyPublicByte(peer);
+    if (peerId.isEmpty()) return QByteArray();
+    const QByteArray peerOt = _onetimeKeyPublicByte(peer, index);
+    if (peerOt.isEmpty()) return QByteArray();
+    const QByteArray root = senderRootKey(idPrivate, otPrivate, peerSign, peerId, peerOt);
+    wipe(idPrivate);
+    wipe(otPrivate);
+    return root;
+}
+
+QByteArray KeyBundleManager::_generatedRootReceiveKey(const QString &self, const QString &peer,
+                                                      int index) {
+    QByteArray signPrivate = _signKeyPrivateByte(self);
+    if (signPrivate.isEmpty()) return QByteArray();
+    QByteArray idPrivate = _IDKeyPrivateByte(self);
+    if (idPrivate.isEmpty()) return QByteArray();
+    QByteArray otPrivate = _onetimeKeyPrivateByte(self, index);
+    if (otPrivate.isEmpty()) return QByteArray();
+    const QByteArray peerId = _IDKeyPublicByte(peer);
+    if (peerId.isEmpty()) return QByteArray();
+    const QByteArray peerOt = _onetimeKeyPublicByte(peer, index);
+    if (peerOt.isEmpty()) return QByteArray();
+    const QByteArray root = receiverRootKey(peerId, peerOt, signPrivate, idPrivate, otPrivate);
+    wipe(signPrivate);
+    wipe(idPrivate);
+    wipe(otPrivate);
+    return root;
+}
+
+bool KeyBundleManager::_generatedRootKeys(const QString &self, const QString &peer, int index) {
+    RootKeys keys;
+    keys.send = _generatedRootSendKey(self, peer, index);
+    if (keys.send.isEmpty()) return false;
+    keys.receive = _generatedRootReceiveKey(self, peer, index);
+    if (keys.receive.isEmpty()) {
+        wipe(keys.send);
+        return false;
+    }
+    _rootKeys.insert(RootId{PairKey(self, peer), index}, keys);
+    return true;
+}
+
+QByteArray KeyBundleManager::_rootKey(const QString &self, const QString &peer, int index,
+                                      bool send) {
+    if (!validIndex(index)) return QByteArray();
+    QMutexLocker lock(&_rootMutex);
+    const RootId id{PairKey(self, peer), index};
+    if (!_rootKeys.contains(id) && !_generatedRootKeys(self, peer, index)) return QByteArray();
+    const RootKeys &keys = _rootKeys[id];
+    return send ? keys.send : keys.receive;
+}
+
+QByteArray KeyBundleManager::_generatedChainKeys(const QString &self, const QString &peer,
+                                                 int index, int count, bool send) {
+    QByteArray root = _rootKey(self, peer, index, send);
+    if (root.isEmpty()) return QByteArray();
+    const QByteArray chain = chainKeyOf(root, count);
+    if (!chain.isEmpty()) _chainKeys[root].insert(count, chain);
+    wipe(root);
+    return chain;
+}
+
+QByteArray KeyBundleManager::_chainKey(const QString &self, const QString &peer, int index,
+                                       int count, bool send) {
+    // Counts outside the ratchet's cycle never come from a sound sender; refusing them keeps
+    // a crafted head from costing billions of hash rounds.
+    if (!validIndex(index) || count < 0 || count > kMaxRatchetCount) return QByteArray();
+    QByteArray root = _rootKey(self, peer, index, send);
+    if (root.isEmpty()) return QByteArray();
+    QMutexLocker lock(&_chainMutex);
+    const auto chains = _chainKeys.constFind(root);
+    wipe(root);
+    if (chains != _chainKeys.constEnd()) {
+        const auto key = chains.value().constFind(count);
+        if (key != chains.value().constEnd()) return key.value();
+    }
+    // The root may have changed since it was read; the derivation reads it again.
+    return _generatedChainKeys(self, peer, index, count, send);
+}
+
+QByteArray KeyBundleManager::sendChainKey(const QString &self, const QString &peer, int index,
+                                          int count) {
+    return _chainKey(self, peer, index, count, true);
+}
+
+QByteArray KeyBundleManager::receiveChainKey(const QString &self, const QString &peer, int index,
+                                             int count) {
+    return _chainKey(self, peer, index, count, false);
+}
+
+QByteArray KeyBundleManager::_generatedHeadKey(const QString &self, const QString &peer) {
+    QByteArray idPrivate = _IDKeyPrivateByte(self);
+    if (idPrivate.isEmpty()) return QByteArray();
+    const QByteArray peerId = _IDKeyPublicByte(peer);
+    if (peerId.isEmpty()) {
+        wipe(idPrivate);
+        return QByteArray();
+    }
+    const QByteArray head = headKeyOf(idPrivate, peerId);
+    wipe(idPrivate);
+    return head;
+}
+
+QByteArray KeyBundleManager::headKey(const QString &self, const QString &peer) {
+    QMutexLocker lock(&_headMutex);
+    const PairKey id(self, peer);
+    const auto it = _headKeys.constFind(id);
+    if (it != _headKeys.constEnd()) return it.value();
+    const QByteArray head = _generatedHeadKey(self, peer);
+    if (!head.isEmpty()) _headKeys.insert(id, head);
+    return head;
+}
+
+int KeyBundleManager::nextRatchetCount(const QString &self, const QString &peer) {
+    QMutexLocker lock(&_ratchetMutex);
+    int &count = _ratchetCounts[PairKey(self, peer)];
+    count = count < kMaxRatchetCount ? count + 1 : 1;
+    return count;
+}

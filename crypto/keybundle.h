@@ -1,0 +1,181 @@
+#pragma once
+
+// Key bundles of the signed-in user, of contacts and of groups, and the key-bundle
+// manager that derives from them the root, chain and head keys of every pair of parties
+// and hands out the sender's ratchet counts.
+//
+// A pair of parties is (own name, peer name) in a one-to-one chat and (group, group) in a
+// group chat. Keys are byte arrays: private keys 32 bytes, public keys 64 bytes; an empty
+// array means absent.
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QPair>
+#include <QSharedPointer>
+#include <QString>
+#include <QStringList>
+
+// A key pair: (private key, public key).
+using SMKeyPair = QPair<QByteArray, QByteArray>;
+
+// A bundle: identity key, sign key and the one-time keys numbered 0 to 99.
+class SMKeys {
+public:
+    explicit SMKeys(const QString &name) : _name(name) {}
+    virtual ~SMKeys() = default;
+
+    QString name() const { return _name; }
+
+    virtual SMKeyPair IDKey() const = 0;
+    virtual void setIDKey(const SMKeyPair &pair) = 0;
+    virtual void setIDPublicKey(const QByteArray &key) = 0;
+    virtual SMKeyPair signKey() const = 0;
+    virtual void setSignKey(const SMKeyPair &pair) = 0;
+    virtual void setSignPublicKey(const QByteArray &key) = 0;
+    virtual SMKeyPair onetimeKey(int index) const = 0;
+    virtual void setOnetimeKey(int index, const SMKeyPair &pair) = 0;
+    virtual void setOnetimePublicKey(int index, const QByteArray &key) = 0;
+
+private:
+    QString _name;
+};
+
+class SMKeysBundle : public SMKeys {
+public:
+    static constexpr int kOnetimeKeyCount = 100;
+
+    explicit SMKeysBundle(const QString &name);
+
+    SMKeyPair IDKey() const override { return _idKey; }
+    void setIDKey(const SMKeyPair &pair) override { _idKey = pair; }
+    void setIDPublicKey(const QByteArray &key) override { _idKey.second = key; }
+    SMKeyPair signKey() const override { return _signKey; }
+    void setSignKey(const SMKeyPair &pair) override { _signKey = pair; }
+    void setSignPublicKey(const QByteArray &key) override { _signKey.second = key; }
+    // An index outside 0 to 99 reads as an empty pair; setting it is ignored.
+    SMKeyPair onetimeKey(int index) const override;
+    void setOnetimeKey(int index, const SMKeyPair &pair) override;
+    void setOnetimePublicKey(int index, const QByteArray &key) override;
+
+private:
+    SMKeyPair _idKey;
+    SMKeyPair _signKey;
+    QList<SMKeyPair> _onetimeKeys;
+};
+
+// Any thread may call every public operation. Locks, each guarding its own data, are
+// taken only in the order chain, root, head, bundle (a later one never waits for an
+// earlier one); the ratchet lock stands alone. Never call in while holding
+// Orvo::velskMutex.
+class KeyBundleManager {
+public:
+    // The process-wide manager, created on first use and never destroyed.
+    static KeyBundleManager *shareInstance();
+    // Points shareInstance() at another manager (tests); null goes back to the process
+    // one. Returns the manager served before.
+    static KeyBundleManager *setShareInstance(KeyBundleManager *manager);
+
+    KeyBundleManager() = default;
+    KeyBundleManager(const KeyBundleManager &) = delete;
+    KeyBundleManager &operator=(const KeyBundleManager &) = delete;
+
+    void init() {}
+    // Forgets every bundle, list, derived key and ratchet count (sign-out).
+    void reset();
+
+    // Store a key pair or its public half, creating the bundle when the name has none.
+    // A change drops the root, chain and head keys derived from the old keys of the name.
+    // Always true.
+    bool setIDKey(const QString &name, const QByteArray &privateKey, const QByteArray &publicKey);
+    bool setSignKey(const QString &name, const QByteArray &privateKey, const QByteArray &publicKey);
+    bool setOTKey(const QString &name, int index, const QByteArray &privateKey,
+                  const QByteArray &publicKey);
+    bool setIDPublicKey(const QString &name, const QByteArray &publicKey);
+    bool setSignPublicKey(const QString &name, const QByteArray &publicKey);
+    bool setOTPublicKey(const QString &name, int index, const QByteArray &publicKey);
+
+    // Whether every key (both halves, or the public halves) of the named bundle is
+    // present. A name found complete is remembered as complete until reset().
+    bool checkEntireKeyBundle(const QString &name);
+    bool checkPublicKeyBundle(const QString &name);
+
+    void addQuering(const QString &name);
+    void removeQuering(const QString &name);
+    bool isQuering(const QString &name);
+    void clearQueringList();
+    void addQueryFialed(const QString &name);
+    bool isQueryFialed(const QString &name);
+    void clearQueryFailedList();
+
+    // Chain key number count (0 to 1000; 0 and 1 give the same key) of the pair's send or
+    // receive root key for one-time index 0 to 99; empty when not available.
+    QByteArray sendChainKey(const QString &self, const QString &peer, int index, int count);
+    QByteArray receiveChainKey(const QString &self, const QString &peer, int index, int count);
+    // The head key of the pair; headKey(A, B) on A's side equals headKey(B, A) on B's.
+    QByteArray headKey(const QString &self, const QString &peer);
+    // 1, 2, ..., 1000, 1, ... for each pair.
+    int nextRatchetCount(const QString &self, const QString &peer);
+
+    static constexpr int kMaxRatchetCount = 1000;
+
+private:
+    using PairKey = QPair<QString, QString>;
+    struct RootId {
+        PairKey pair;
+        int index;
+        bool operator==(const RootId &o) const { return index == o.index && pair == o.pair; }
+    };
+    friend uint qHash(const RootId &id, uint seed) { return qHash(id.pair, seed) ^ uint(id.index); }
+    struct RootKeys {
+        QByteArray send;
+        QByteArray receive;
+    };
+
+    QSharedPointer<SMKeys> _addNewKeyBundle(const QString &name);  // bundle lock held
+    QSharedPointer<SMKeys> _bundleFor(const QString &name);        // bundle lock held
+    QByteArray _IDKeyPrivateByte(const QString &name);
+    QByteArray _IDKeyPublicByte(const QString &name);
+    QByteArray _signKeyPrivateByte(const QString &name);
+    QByteArray _signKeyPublicByte(const QString &name);
+    QByteArray _onetimeKeyPrivateByte(const QString &name, int index);
+    QByteArray _onetimeKeyPublicByte(const QString &name, int index);
+
+    QByteArray _generatedRootSendKey(const QString &self, const QString &peer, int index);
+    QByteArray _generatedRootReceiveKey(const QString &self, const QString &peer, int index);
+    bool _generatedRootKeys(const QString &self, const QString &peer, int index);  // root lock held
+    QByteArray _rootKey(const QString &self, const QString &peer, int index, bool send);
+    QByteArray _chainKey(const QString &self, const QString &peer, int index, int count, bool send);
+    QByteArray _generatedChainKeys(const QString &self, const QString &peer, int index, int count,
+                                   bool send);  // chain lock held
+    QByteArray _generatedHeadKey(const QString &self, const QString &peer);
+
+    // Applies a change to one bundle; when it changed any key, drops what was derived
+    // from the name's old keys.
+    template <typename Change>
+    bool _changeBundle(const QString &name, Change change);
+    void _invalidateDerived(const QString &name);  // chain, root and head locks held
+
+    bool _checkBundle(const QString &name, bool entire);
+    static void _moveToEnd(QStringList &list, const QString &name);
+
+    QMutex _chainMutex;
+    QHash<QByteArray, QHash<int, QByteArray>> _chainKeys;
+
+    QMutex _rootMutex;
+    QHash<RootId, RootKeys> _rootKeys;
+
+    QMutex _headMutex;
+    QHash<PairKey, QByteArray> _headKeys;
+
+    QMutex _bundleMutex;
+    QHash<QString, QSharedPointer<SMKeys>> _bundles;
+    QStringList _checkedPublic;
+    QStringList _checkedEntire;
+    QStringList _querying;
+    QStringList _queryFailed;
+
+    QMutex _ratchetMutex;
+    QHash<PairKey, int> _ratchetCounts;
+};

@@ -1,0 +1,422 @@
+// Key bundles and the key-bundle manager: two real parties, the group case, the caches
+// and their invalidation, refusals, and the manager under many threads.
+
+#include "crypto/keybundle.h"
+#include "crypto/tsl_encrypt.h"
+
+#include "core/types.h"
+#include "support/E2EKeyBundles.h"
+
+#include <QThread>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+using TestSupport::E2EKeyBundle;
+
+namespace {
+
+QByteArray nextChainKey(const QByteArray &key) {
+    unsigned char *out = nullptr;
+    if (key.size() != 32 ||
+        tsl_chain_key_next(reinterpret_cast<const unsigned char *>(key.constData()), &out) != 32)
+        return QByteArray();
+    QByteArray result(reinterpret_cast<const char *>(out), 32);
+    tsl_free(out, 32);
+    return result;
+}
+
+} // namespace
+
+class KeyBundleTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void bundleHoldsHundredOnetimeKeys();
+    void completenessIsRemembered_data();
+    void completenessIsRemembered();
+    void queryLists();
+    void ratchetRunsToThousandAndWraps();
+    void twoPartiesAgree_data();
+    void twoPartiesAgree();
+    void headKeysAgreeAndSelfNeedsOnlyIdentity();
+    void groupPairUsesOneBundle();
+    void refusals_data();
+    void refusals();
+    void pairsAreNotConcatenated();
+    void newBundleInvalidatesDerivedKeys();
+    void resetForgetsEverything();
+    void stressManyThreads();
+
+private:
+    std::unique_ptr<InitOpenSSL> _openssl;
+    E2EKeyBundle _a, _b, _b2, _g;
+};
+
+void KeyBundleTest::initTestCase() {
+    _openssl = std::make_unique<InitOpenSSL>();
+    _a = E2EKeyBundle::generate(QStringLiteral("u1001"));
+    _b = E2EKeyBundle::generate(QStringLiteral("u1002"));
+    _b2 = E2EKeyBundle::generate(QStringLiteral("u1002"));  // B's bundle after a re-key
+    _g = E2EKeyBundle::generate(QStringLiteral("u1001_1700000000"));
+    QCOMPARE(_a.onetime.size(), 100);
+    QVERIFY(!_b.onetime.last().first.isEmpty());
+}
+
+void KeyBundleTest::bundleHoldsHundredOnetimeKeys() {
+    SMKeysBundle bundle(QStringLiteral("x"));
+    QCOMPARE(bundle.name(), QStringLiteral("x"));
+    const SMKeyPair pair(QByteArray(32, 'p'), QByteArray(64, 'q'));
+    bundle.setOnetimeKey(99, pair);
+    bundle.setOnetimeKey(100, pair);   // ignored
+    bundle.setOnetimeKey(-1, pair);    // ignored
+    bundle.setOnetimePublicKey(0, QByteArray(64, 'r'));
+    QCOMPARE(bundle.onetimeKey(99), pair);
+    QCOMPARE(bundle.onetimeKey(100), SMKeyPair());
+    QCOMPARE(bundle.onetimeKey(-1), SMKeyPair());
+    QCOMPARE(bundle.onetimeKey(0), SMKeyPair(QByteArray(), QByteArray(64, 'r')));
+    QCOMPARE(bundle.onetimeKey(50), SMKeyPair());
+}
+
+void KeyBundleTest::completenessIsRemembered_data() {
+    QTest::addColumn<bool>("entire");
+    QTest::newRow("entire bundle") << true;
+    QTest::newRow("public halves") << false;
+}
+
+void KeyBundleTest::completenessIsRemembered() {
+    QFETCH(bool, entire);
+    KeyBundleManager m;
+    auto check = [&](const QString &name) {
+        return entire ? m.checkEntireKeyBundle(name) : m.checkPublicKeyBundle(name);
+    };
+    QVERIFY(!check(_a.name));  // no bundle at all
+
+    if (entire) _a.loadEntire(m); else _a.loadPublic(m);
+    // One-time key 57 missing.
+    if (entire) m.setOTKey(_a.name, 57, QByteArray(), QByteArray());
+    else m.setOTPublicKey(_a.name, 57, QByteArray());
+    QVERIFY(!check(_a.name));
+
+    if (entire) m.setOTKey(_a.name, 57, _a.onetime[57].first, _a.onetime[57].second);
+    else m.setOTPublicKey(_a.name, 57, _a.onetime[57].second);
+    QVERIFY(check(_a.name));
+
+    // Once found complete, it stays so until reset.
+    m.setIDKey(_a.name, QByteArray(), QByteArray());
+    QVERIFY(check(_a.name));
+    m.reset();
+    QVERIFY(!check(_a.name));
+
+    // A public bundle is never complete in both halves.
+    if (!entire) {
+        _b.loadPublic(m);
+        QVERIFY(m.checkPublicKeyBundle(_b.name));
+        QVERIFY(!m.checkEntireKeyBundle(_b.name));
+    }
+}
+
+void KeyBundleTest::queryLists() {
+    KeyBundleManager m;
+    m.addQuering(QStringLiteral("a"));
+    m.addQuering(QStringLiteral("b"));
+    m.addQuering(QStringLiteral("a"));
+    QVERIFY(m.isQuering(QStringLiteral("a")));
+    QVERIFY(!m.isQuering(QStringLiteral("A")));  // case-sensitive
+    m.removeQuering(QStringLiteral("a"));
+    QVERIFY(!m.isQuering(QStringLiteral("a")));  // no duplicate left behind
+    QVERIFY(m.isQuering(QStringLiteral("b")));
+    m.clearQueringList();
+    QVERIFY(!m.isQuering(QStringLiteral("b")));
+
+    m.addQueryFialed(QStringLiteral("c"));
+    m.addQueryFialed(QStringLiteral("c"));
+    QVERIFY(m.isQueryFialed(QStringLiteral("c")));
+    m.clearQueryFailedList();
+    QVERIFY(!m.isQueryFialed(QStringLiteral("c")));
+}
+
+void KeyBundleTest::ratchetRunsToThousandAndWraps() {
+    KeyBundleManager m;
+    const QString a = QStringLiteral("u1"), b = QStringLiteral("u2");
+    for (int i = 1; i <= 1000; ++i) QCOMPARE(m.nextRatchetCount(a, b), i);
+    QCOMPARE(m.nextRatchetCount(a, b), 1);
+    QCOMPARE(m.nextRatchetCount(a, b), 2);
+    // Other pairs keep their own counters, the reversed pair included.
+    QCOMPARE(m.nextRatchetCount(b, a), 1);
+    QCOMPARE(m.nextRatchetCount(QStringLiteral("u"), QStringLiteral("1u2")), 1);
+}
+
+void KeyBundleTest::twoPartiesAgree_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("count");
+    QTest::newRow("i0 n1") << 0 << 1;
+    QTest::newRow("i1 n2") << 1 << 2;
+    QTest::newRow("i57 n17") << 57 << 17;
+    QTest::newRow("i66 n500") << 66 << 500;
+    QTest::newRow("i99 n1000") << 99 << 1000;
+}
+
+void KeyBundleTest::twoPartiesAgree() {
+    QFETCH(int, index);
+    QFETCH(int, count);
+    // Each side holds its own bundle whole and only the public halves of the other's.
+    KeyBundleManager sideA, sideB;
+    _a.loadEntire(sideA);
+    _b.loadPublic(sideA);
+    _b.loadEntire(sideB);
+    _a.loadPublic(sideB);
+
+    const QByteArray send = sideA.sendChainKey(_a.name, _b.name, index, count);
+    QCOMPARE(send.size(), 32);
+    QCOMPARE(sideB.receiveChainKey(_b.name, _a.name, index, count).toHex(), send.toHex());
+    // And the other direction.
+    QCOMPARE(sideB.sendChainKey(_b.name, _a.name, index, count).toHex(),
+             sideA.receiveChainKey(_a.name, _b.name, index, count).toHex());
+    QVERIFY(sideB.sendChainKey(_b.name, _a.name, index, count) != send);
+
+    // The chain is SM3 iterated: key n + 1 is the hash of key n; counts 0 and 1 agree.
+    QCOMPARE(sideA.sendChainKey(_a.name, _b.name, index, count + 1 > 1000 ? count : count + 1),
+             count + 1 > 1000 ? send : nextChainKey(send));
+    QCOMPARE(sideA.sendChainKey(_a.name, _b.name, index, 0),
+             sideA.sendChainKey(_a.name, _b.name, index, 1));
+    // Served again from the cache: the same key.
+    QCOMPARE(sideA.sendChainKey(_a.name, _b.name, index, count), send);
+    // Another one-time index gives another root.
+    QVERIFY(sideA.sendChainKey(_a.name, _b.name, (index + 1) % 100, count) != send);
+}
+
+void KeyBundleTest::headKeysAgreeAndSelfNeedsOnlyIdentity() {
+    KeyBundleManager sideA, sideB;
+    _a.loadEntire(sideA);
+    _b.loadPublic(sideA);
+    _b.loadEntire(sideB);
+    _a.loadPublic(sideB);
+    const QByteArray head = sideA.headKey(_a.name, _b.name);
+    QCOMPARE(head.size(), 32);
+    QCOMPARE(sideB.headKey(_b.name, _a.name), head);
+
+    KeyBundleManager own;
+    own.setIDKey(_a.name, _a.identity.first, _a.identity.second);
+    QCOMPARE(own.headKey(_a.name, _a.name).size(), 32);
+    QVERIFY(own.sendChainKey(_a.name, _a.name, 3, 1).isEmpty());  // needs the whole bundle
+}
+
+void KeyBundleTest::groupPairUsesOneBundle() {
+    // Every member holds the group's whole bundle; both names of the pair are the group's.
+    KeyBundleManager member1, member2;
+    _g.loadEntire(member1);
+    _g.loadEntire(member2);
+    for (int n : {1, 2, 999}) {
+        const QByteArray send = member1.sendChainKey(_g.name, _g.name, 42, n);
+        QCOMPARE(send.size(), 32);
+        QCOMPARE(member2.receiveChainKey(_g.name, _g.name, 42, n), send);
+        QCOMPARE(member2.sendChainKey(_g.name, _g.name, 42, n), send);
+    }
+    QCOMPARE(member1.headKey(_g.name, _g.name), member2.headKey(_g.name, _g.name));
+}
+
+void KeyBundleTest::refusals_data() {
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("count");
+    QTest::newRow("index 100") << QString() << 100 << 1;
+    QTest::newRow("index -1") << QString() << -1 << 1;
+    QTest::newRow("count 1001") << QString() << 5 << 1001;
+    QTest::newRow("count -1") << QString() << 5 << -1;
+    QTest::newRow("count INT_MAX") << QString() << 5 << INT_MAX;
+    QTest::newRow("peer bundle missing") << QStringLiteral("no peer") << 5 << 1;
+    QTest::newRow("peer one-time key missing") << QStringLiteral("no ot") << 5 << 1;
+    QTest::newRow("short public key") << QStringLiteral("short") << 5 << 1;
+    QTest::newRow("point off the curve") << QStringLiteral("off curve") << 5 << 1;
+    QTest::newRow("own private key missing") << QStringLiteral("no own") << 5 << 1;
+}
+
+void KeyBundleTest::refusals() {
+    QFETCH(QString, damage);
+    QFETCH(int, index);
+    QFETCH(int, count);
+    KeyBundleManager m;
+    _a.loadEntire(m);
+    if (damage != QLatin1String("no peer")) _b.loadPublic(m);
+    if (damage == QLatin1String("no ot")) m.setOTPublicKey(_b.name, 5, QByteArray());
+    if (damage == QLatin1String("short")) m.setSignPublicKey(_b.name, _b.sign.second.left(63));
+    if (damage == QLatin1String("off curve")) {
+        QByteArray bad = _b.onetime[5].second;
+        bad[40] = char(bad[40] ^ 1);  // y changed: no longer on the curve
+        m.setOTPublicKey(_b.name, 5, bad);
+    }
+    if (damage == QLatin1String("no own")) m.setIDKey(_a.name, QByteArray(), _a.identity.second);
+
+    QVERIFY(m.sendChainKey(_a.name, _b.name, index, count).isEmpty());
+    QVERIFY(m.receiveChainKey(_a.name, _b.name, index, count).isEmpty());
+    // Nothing partial was stored: a sound request afterwards still works where it can.
+    if (damage.isEmpty()) QCOMPARE(m.sendChainKey(_a.name, _b.name, 5, 1).size(), 32);
+}
+
+void KeyBundleTest::pairsAreNotConcatenated() {
+    // ("ab", "c") and ("a", "bc") are different pairs; a cache keyed by the joined names
+    // would serve one's keys for the other.
+    E2EKeyBundle ab = E2EKeyBundle::generate(QStringLiteral("ab"));
+    E2EKeyBundle c = E2EKeyBundle::generate(QStringLiteral("c"));
+    E2EKeyBundle a = E2EKeyBundle::generate(QStringLiteral("a"));
+    E2EKeyBundle bc = E2EKeyBundle::generate(QStringLiteral("bc"));
+    KeyBundleManager m, fresh;
+    for (const E2EKeyBundle *x : {&ab, &c, &a, &bc}) {
+        x->loadEntire(m);
+        x->loadEntire(fresh);
+    }
+    const QByteArray first = m.sendChainKey(ab.name, c.name, 7, 3);
+    QCOMPARE(first.size(), 32);
+    const QByteArray second = m.sendChainKey(a.name, bc.name, 7, 3);
+    QCOMPARE(second, fresh.sendChainKey(a.name, bc.name, 7, 3));
+    QVERIFY(second != first);
+
+    QCOMPARE(m.nextRatchetCount(ab.name, c.name), 1);
+    QCOMPARE(m.nextRatchetCount(a.name, bc.name), 1);
+}
+
+void KeyBundleTest::newBundleInvalidatesDerivedKeys() {
+    KeyBundleManager m;
+    _a.loadEntire(m);
+    _b.loadPublic(m);
+    const QByteArray oldChain = m.sendChainKey(_a.name, _b.name, 9, 4);
+    const QByteArray oldReceive = m.receiveChainKey(_a.name, _b.name, 9, 4);
+    const QByteArray oldHead = m.headKey(_a.name, _b.name);
+    QCOMPARE(oldChain.size(), 32);
+
+    // B re-keys; A receives B's new public bundle.
+    _b2.loadPublic(m);
+    KeyBundleManager expected;
+    _a.loadEntire(expected);
+    _b2.loadPublic(expected);
+    const QByteArray newChain = m.sendChainKey(_a.name, _b.name, 9, 4);
+    QCOMPARE(newChain, expected.sendChainKey(_a.name, _b.name, 9, 4));
+    QVERIFY(newChain != oldChain);
+    QCOMPARE(m.receiveChainKey(_a.name, _b.name, 9, 4),
+             expected.receiveChainKey(_a.name, _b.name, 9, 4));
+    QVERIFY(m.receiveChainKey(_a.name, _b.name, 9, 4) != oldReceive);
+    QCOMPARE(m.headKey(_a.name, _b.name), expected.headKey(_a.name, _b.name));
+    QVERIFY(m.headKey(_a.name, _b.name) != oldHead);
+
+    // Setting the same keys again changes nothing, and the ratchet is not a derived key.
+    m.nextRatchetCount(_a.name, _b.name);
+    _b2.loadPublic(m);
+    QCOMPARE(m.sendChainKey(_a.name, _b.name, 9, 4), newChain);
+    QCOMPARE(m.nextRatchetCount(_a.name, _b.name), 2);
+
+    // Changing the own keys drops them too.
+    m.setIDKey(_a.name, _b.identity.first, _b.identity.second);
+    QVERIFY(m.headKey(_a.name, _b.name) != expected.headKey(_a.name, _b.name));
+}
+
+void KeyBundleTest::resetForgetsEverything() {
+    KeyBundleManager m;
+    _a.loadEntire(m);
+    _b.loadPublic(m);
+    QVERIFY(!m.sendChainKey(_a.name, _b.name, 1, 1).isEmpty());
+    QVERIFY(!m.headKey(_a.name, _b.name).isEmpty());
+    m.nextRatchetCount(_a.name, _b.name);
+    m.addQuering(_b.name);
+    m.reset();
+    QVERIFY(m.sendChainKey(_a.name, _b.name, 1, 1).isEmpty());
+    QVERIFY(m.headKey(_a.name, _b.name).isEmpty());
+    QCOMPARE(m.nextRatchetCount(_a.name, _b.name), 1);
+    QVERIFY(!m.isQuering(_b.name));
+}
+
+void KeyBundleTest::stressManyThreads() {
+    // Derivations, a setter that flips B's identity key between two values, completeness
+    // checks, lists and ratchet counts from many threads at once. Every key handed out must
+    // be the key of one of the two states, none may be stale once the flips stop, the
+    // ratchet must hand out every count equally often, and nothing may deadlock.
+    KeyBundleManager m;
+    _a.loadEntire(m);
+    _b.loadPublic(m);
+
+    struct Expect { QByteArray send1, send2, recv1, recv2, head1, head2; };
+    QVector<Expect> expect(4);
+    for (int i = 0; i < 4; ++i) {
+        KeyBundleManager e1, e2;
+        _a.loadEntire(e1);
+        _b.loadPublic(e1);
+        _a.loadEntire(e2);
+        _b.loadPublic(e2);
+        e2.setIDPublicKey(_b.name, _b2.identity.second);
+        expect[i] = {e1.sendChainKey(_a.name, _b.name, i, i + 1),
+                     e2.sendChainKey(_a.name, _b.name, i, i + 1),
+                     e1.receiveChainKey(_a.name, _b.name, i, i + 1),
+                     e2.receiveChainKey(_a.name, _b.name, i, i + 1),
+                     e1.headKey(_a.name, _b.name), e2.headKey(_a.name, _b.name)};
+    }
+
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 250;  // 8 x 250 = 2 full ratchet cycles
+    std::atomic<int> wrongKeys{0};
+    std::vector<int> ratchetSeen(1001, 0);
+    QMutex ratchetSeenMutex;
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back(QThread::create([&, t] {
+            for (int r = 0; r < kRounds; ++r) {
+                const int i = (t + r) % 4;
+                switch ((t + r) % 5) {
+                case 0: {
+                    const QByteArray k = m.sendChainKey(_a.name, _b.name, i, i + 1);
+                    if (k.isEmpty() || (k != expect[i].send1 && k != expect[i].send2)) ++wrongKeys;
+                    break;
+                }
+                case 1: {
+                    const QByteArray k = m.receiveChainKey(_a.name, _b.name, i, i + 1);
+                    if (k.isEmpty() || (k != expect[i].recv1 && k != expect[i].recv2)) ++wrongKeys;
+                    break;
+                }
+                case 2: {
+                    const QByteArray k = m.headKey(_a.name, _b.name);
+                    if (k.isEmpty() || (k != expect[i].head1 && k != expect[i].head2)) ++wrongKeys;
+                    break;
+                }
+                case 3:
+                    if (r % 25 == 3)
+                        m.setIDPublicKey(_b.name, ((t + r) % 2 ? _b2 : _b).identity.second);
+                    m.checkPublicKeyBundle(_b.name);
+                    m.checkEntireKeyBundle(_a.name);
+                    break;
+                default:
+                    m.addQuering(_b.name);
+                    m.isQuering(_b.name);
+                    m.removeQuering(_b.name);
+                    m.addQueryFialed(_b.name);
+                    break;
+                }
+                const int count = m.nextRatchetCount(_a.name, QStringLiteral("stress"));
+                QMutexLocker lock(&ratchetSeenMutex);
+                ++ratchetSeen[size_t(count)];
+            }
+        }));
+    }
+    for (auto &thread : threads) thread->start();
+    for (auto &thread : threads) QVERIFY(thread->wait());
+
+    QCOMPARE(wrongKeys.load(), 0);
+    QCOMPARE(ratchetSeen[0], 0);
+    for (int c = 1; c <= 1000; ++c) QCOMPARE(ratchetSeen[size_t(c)], kThreads * kRounds / 1000);
+
+    // Once the flips stop, every key is that of the state now held.
+    m.setIDPublicKey(_b.name, _b2.identity.second);
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(m.sendChainKey(_a.name, _b.name, i, i + 1), expect[i].send2);
+        QCOMPARE(m.receiveChainKey(_a.name, _b.name, i, i + 1), expect[i].recv2);
+    }
+    QCOMPARE(m.headKey(_a.name, _b.name), expect[0].head2);
+    m.setIDPublicKey(_b.name, _b.identity.second);
+    QCOMPARE(m.sendChainKey(_a.name, _b.name, 1, 2), expect[1].send1);
+    QCOMPARE(m.headKey(_a.name, _b.name), expect[0].head1);
+}
+
+QTEST_GUILESS_MAIN(KeyBundleTest)
+#include "tst_keybundle.moc"

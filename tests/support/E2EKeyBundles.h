@@ -1,0 +1,78 @@
+#pragma once
+
+// Real end-to-end key bundles for tests: fresh SM2 key pairs for the identity key, the
+// sign key and the 100 one-time keys, loaded whole (own or group bundle) or public halves
+// only (a contact's bundle) into a key-bundle manager. Header-only: it calls the crypto
+// library, which every test that uses it links; the process needs an InitOpenSSL.
+
+#include "crypto/keybundle.h"
+#include "crypto/tsl_encrypt.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace TestSupport {
+
+struct E2EKeyBundle {
+    QString name;
+    SMKeyPair identity;          // (private, public)
+    SMKeyPair sign;
+    QList<SMKeyPair> onetime;    // 100 pairs, index = position
+
+    static SMKeyPair newPair() {
+        unsigned char *pub = nullptr;
+        unsigned char *priv = nullptr;
+        SMKeyPair pair;
+        // A rejected random number is rare; try again.
+        for (int attempt = 0; attempt < 8 && pair.first.isEmpty(); ++attempt) {
+            if (tsl_generate_key_pair(&pub, &priv) == 1) {
+                pair = SMKeyPair(QByteArray(reinterpret_cast<const char *>(priv), 32),
+                                 QByteArray(reinterpret_cast<const char *>(pub), 64));
+                tsl_free(pub, 64);
+                tsl_free(priv, 32);
+                pub = priv = nullptr;
+            }
+        }
+        return pair;
+    }
+
+    static E2EKeyBundle generate(const QString &name) {
+        E2EKeyBundle b;
+        b.name = name;
+        b.identity = newPair();
+        b.sign = newPair();
+        for (int i = 0; i < SMKeysBundle::kOnetimeKeyCount; ++i) b.onetime.append(newPair());
+        return b;
+    }
+
+    // Private and public halves: the own bundle, or a group's bundle.
+    void loadEntire(KeyBundleManager &m) const {
+        m.setIDKey(name, identity.first, identity.second);
+        m.setSignKey(name, sign.first, sign.second);
+        for (int i = 0; i < onetime.size(); ++i)
+            m.setOTKey(name, i, onetime.at(i).first, onetime.at(i).second);
+    }
+
+    // Public halves only: a contact's bundle as the server hands it out.
+    void loadPublic(KeyBundleManager &m) const {
+        m.setIDPublicKey(name, identity.second);
+        m.setSignPublicKey(name, sign.second);
+        for (int i = 0; i < onetime.size(); ++i) m.setOTPublicKey(name, i, onetime.at(i).second);
+    }
+};
+
+// Points KeyBundleManager::shareInstance() at a manager for the life of one object.
+class ScopedKeyBundleManager {
+public:
+    explicit ScopedKeyBundleManager(KeyBundleManager *manager)
+        : _before(KeyBundleManager::setShareInstance(manager)) {}
+    ~ScopedKeyBundleManager() { KeyBundleManager::setShareInstance(_before); }
+    ScopedKeyBundleManager(const ScopedKeyBundleManager &) = delete;
+    ScopedKeyBundleManager &operator=(const ScopedKeyBundleManager &) = delete;
+
+private:
+    KeyBundleManager *_before;
+};
+
+} // namespace TestSupport
