@@ -202,18 +202,55 @@ private slots:
         // Text that is not Base64 at all (a JSON error) never throws and never crashes.
         protobuf::strictFrom<wire::ChatSessionMessageGetResponse>(
             "{\"return_code\":1,\"description\":\"bad\"}");
-        // Random garbage neither.
-        QByteArray garbage;
-        quint32 seed = 12345;
-        for (int round = 0; round < 300; ++round) {
-            garbage.clear();
-            for (int i = 0; i < round % 64; ++i) {
-                seed = seed * 1103515245u + 12345u;
-                garbage += char(seed >> 16);
+    }
+
+    void mutatedPayloadsNeverCrash()
+    {
+        // A seeded loop in place of a fuzzer: damaged copies of a rich sync answer, read
+        // as text and as raw bytes, by tolerant and strict parsers, and logged.
+        wire::AllSyncResponse sync;
+        sync.mutable_result()->set_return_code(0);
+        sync.mutable_result()->set_description("ok");
+        auto *friends = sync.mutable_friendssyncresponse();
+        friends->set_versioncode(3);
+        auto *user = friends->add_addfriends();
+        user->set_username("u2");
+        user->set_versioncode(1);
+        user->set_sortnumber(1.5f);
+        user->mutable_publickeybundle()->mutable_identitykey()->set_publickey(std::string(64, 'k'));
+        user->mutable_publickeybundle()->add_onetimeprekeys()->set_publickey(std::string(64, 'o'));
+        *sync.mutable_mucroomsyncresponse()->add_addmucrooms() = sampleRoom();
+        sync.mutable_mucroomsyncresponse()->add_deletemucrooms("u1_7");
+        sync.mutable_globalparamssyncresponse()->mutable_workspace()->set_func_open(true);
+        const QByteArray original = bytesOf(sync);
+
+        google::protobuf::LogHandler *previous = google::protobuf::SetLogHandler(nullptr);
+        quint32 seed = 20240601;
+        const auto next = [&seed](quint32 bound) {
+            seed = seed * 1664525u + 1013904223u;
+            return (seed >> 8) % bound;
+        };
+        for (int round = 0; round < 3000; ++round) {
+            QByteArray bytes = original;
+            const int edits = 1 + int(next(4));
+            for (int e = 0; e < edits && !bytes.isEmpty(); ++e) {
+                const int at = int(next(quint32(bytes.size())));
+                switch (next(4)) {
+                case 0: bytes[at] = char(next(256)); break;
+                case 1: bytes.insert(at, char(next(256))); break;
+                case 2: bytes.truncate(at); break;
+                default: bytes.remove(at, 1 + int(next(8))); break;
+                }
             }
-            protobuf::tolerantFrom<wire::AllSyncResponse>(garbage.toBase64());
-            protobuf::tolerantFrom<wire::AllSyncResponse>(garbage);
+            const auto tolerant = protobuf::tolerantFrom<wire::AllSyncResponse>(bytes.toBase64());
+            const auto strict = protobuf::strictFrom<wire::AllSyncResponse>(bytes.toBase64());
+            QCOMPARE(tolerant.SerializePartialAsString(), strict.SerializePartialAsString());
+            protobuf::debugText(tolerant);
+            protobuf::tolerantFrom<wire::MucRoomInfo>(bytes);
+            wire::E2EMessageHead head;
+            protobuf::detail::parsePartial(head, bytes);
         }
+        google::protobuf::SetLogHandler(previous);
     }
 
     void debugTextHidesKeys_data()
