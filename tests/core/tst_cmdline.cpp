@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -183,6 +185,36 @@ private slots:
             QVERIFY2(got.value(i.key()) == i.value(),
                      qPrintable(QStringLiteral("%1: got '%2', expected '%3'")
                                     .arg(i.key(), got.value(i.key()).toString(), i.value().toString())));
+        }
+    }
+
+    // Random bytes behind the link prefixes, and mutated valid payloads: nothing crashes,
+    // and a link is never taken for an access token.
+    void randomLinks() {
+        QRandomGenerator generator(20240917);
+        const QByteArray valid = payload("{\"action\":\"ov-share\",\"ov_share_content_type\":\"web\","
+                                         "\"ov_share_app_id\":\"a\"}").toLatin1();
+        const char *prefixes[] = { "ov-data=", "vestrahop:sendmsg?ov-data=", "vestrahop:sendmsg?tophonenumber=" };
+        for (int round = 0; round < 3000; ++round) {
+            QByteArray body;
+            if (round % 2) {
+                body = valid;
+                for (int flips = int(generator.bounded(1, 4)); flips > 0; --flips) {
+                    body[int(generator.bounded(body.size()))] = char(generator.bounded(1, 256));
+                }
+            } else {
+                body.resize(int(generator.bounded(0, 80)));
+                for (char &c : body) c = char(generator.bounded(1, 256));
+            }
+            resetStartSettings();
+            const QByteArray arg = QByteArray(prefixes[round % 3]) + body;
+            std::vector<QByteArray> storage{ QFile::encodeName(QCoreApplication::applicationFilePath()), arg };
+            char *argv[] = { storage[0].data(), storage[1].data(), nullptr };
+            settingsParseArgs(2, argv);
+            QVERIFY(cAccessToken().isEmpty());
+            if (cShareFromOutside()) {
+                QVERIFY(QJsonDocument::fromJson(cToShareContent().toUtf8()).isObject());
+            }
         }
     }
 
