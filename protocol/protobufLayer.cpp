@@ -1,7 +1,10 @@
 #include "protocol/protobufLayer.h"
 
+#include "core/logs.h"
+
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
+#include <google/protobuf/stubs/logging.h>
 #include <google/protobuf/text_format.h>
 
 #include <climits>
@@ -104,7 +107,24 @@ public:
     }
 };
 
+void libraryLogLine(google::protobuf::LogLevel level, const char *file, int line,
+                    const std::string &message)
+{
+    DebugLogLevel ours = DebugLogLevelError;
+    if (level == google::protobuf::LOGLEVEL_INFO)
+        ours = DebugLogLevelInfo;
+    else if (level == google::protobuf::LOGLEVEL_WARNING)
+        ours = DebugLogLevelWarning;
+    debugLogWrite(file, line, QStringLiteral("protobuf: ") + QString::fromStdString(message),
+                  DebugLogModuleNone, QString(), ours);
+}
+
 } // namespace
+
+void routeLibraryLogToDebugLog()
+{
+    google::protobuf::SetLogHandler(&libraryLogLine);
+}
 
 QByteArray base64ByteArrayFrom(const google::protobuf::MessageLite *message)
 {

@@ -67,6 +67,12 @@ T strictFrom(const QByteArray &text)
     return message;
 }
 
+// Sends the protobuf library's own log lines (for example the names of the required
+// fields missing from a strictly parsed reply) to the debug log instead of standard
+// error. The library writes type and field names there, never field values. Call once
+// at start; later calls change nothing.
+void routeLibraryLogToDebugLog();
+
 // One-line text form of a message for the debug log. Key material and secrets never
 // appear in it: every bytes field (keys, ciphertext, encrypted heads) is shown only by
 // its length, and the secret text fields (passcodes, key data, upload tokens, lock

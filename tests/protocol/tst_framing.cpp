@@ -4,6 +4,8 @@
 
 #include "protocol/protobufLayer.h"
 #include "protocol/tessaly.pb.h"
+#include "support/LogCapture.h"
+#include "support/TempWorkingDir.h"
 #include "wireTestHelpers.h"
 
 #include <google/protobuf/descriptor.h>
@@ -160,6 +162,26 @@ private slots:
         QVERIFY(strictNested.has_result());
         QCOMPARE(strictNested.result().return_code(), 0u);
         QCOMPARE(int(ProtobufLogCapture::lines().size()), 1);
+    }
+
+    void libraryLinesGoToTheDebugLog()
+    {
+        TestSupport::TempWorkingDir workDir;
+        QVERIFY(workDir.isValid());
+        TestSupport::LogCapture log;
+        google::protobuf::LogHandler *previous = google::protobuf::SetLogHandler(nullptr);
+        protobuf::routeLibraryLogToDebugLog();
+        wire::MucRoomSetPropertiesResponse reply;
+        reply.set_versioncode(5);
+        protobuf::strictFrom<wire::MucRoomSetPropertiesResponse>(protobuf::base64ByteArrayFrom(&reply));
+        google::protobuf::SetLogHandler(previous);
+        const QStringList lines = log.lines();
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().contains(QLatin1String(" E ")), qPrintable(lines.first()));
+        QVERIFY2(lines.first().contains(QLatin1String("protobuf: ")), qPrintable(lines.first()));
+        QVERIFY2(lines.first().contains(QLatin1String("wire.MucRoomSetPropertiesResponse"))
+                     && lines.first().contains(QLatin1String("result")),
+                 qPrintable(lines.first()));
     }
 
     void unknownEnumNumberReadsAbsent()
