@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QSharedDataPointer>
+#include <QString>
+
+class QNetworkProxy;
+class QSslCertificate;
+class JxConfigurationPrivate;
+
+// Everything the XMPP client needs for one connection: where to connect, who logs in and
+// how, what to do once connected, keep-alive timing, TLS policy and the values that the
+// service's SASL mechanisms send. Implicitly shared value; setters copy on write.
+class JxConfiguration {
+public:
+    enum StreamSecurityMode : int {
+        TlsWhenOffered = 0, // STARTTLS when the server offers it
+        TlsNever = 1,       // never STARTTLS
+        TlsMandatory = 2,   // drop the connection unless TLS is established
+        SslOnConnect = 3    // TLS from the first byte
+    };
+
+    enum NonSASLAuthMechanism : int { NonSaslPlainText = 0, NonSaslSha1Digest = 1 };
+
+    JxConfiguration();
+    JxConfiguration(const JxConfiguration &other);
+    ~JxConfiguration();
+    JxConfiguration &operator=(const JxConfiguration &other);
+
+    QString host() const;
+    void setHost(const QString &host);
+    int port() const;
+    void setPort(int port);
+    QString user() const;
+    void setUser(const QString &user);
+    // Kept in memory only; never logged.
+    QString password() const;
+    void setPassword(const QString &password);
+    QString domain() const;
+    void setDomain(const QString &domain);
+    QString resource() const;
+    void setResource(const QString &resource);
+    QString ZIRASessionID() const;
+    void setZIRASessionID(const QString &sessionId);
+    QString platform() const;
+    void setPlatform(const QString &platform);
+    QString version() const;
+    void setVersion(const QString &version);
+    bool ldap() const;
+    void setLdap(bool ldap);
+    bool autoAcceptSubscriptions() const;
+    void setAutoAcceptSubscriptions(bool value);
+    bool sendInitialPresence() const;
+    void setSendInitialPresence(bool value);
+    bool sendRosterRequest() const;
+    void setSendRosterRequest(bool value);
+    int keepAliveInterval() const;
+    void setKeepAliveInterval(int secs);
+    int keepAliveTimeout() const;
+    void setKeepAliveTimeout(int secs);
+    bool autoReconnectionEnabled() const;
+    void setAutoReconnectionEnabled(bool value);
+    bool useSASLAuthentication() const;
+    void setUseSASLAuthentication(bool value);
+    bool useNonSASLAuthentication() const;
+    void setUseNonSASLAuthentication(bool value);
+    // Accept a server certificate that fails verification and skip pinning. For tests only:
+    // the application never sets it.
+    bool ignoreSslErrors() const;
+    void setIgnoreSslErrors(bool value);
+    StreamSecurityMode streamSecurityMode() const;
+    void setStreamSecurityMode(StreamSecurityMode mode);
+    NonSASLAuthMechanism nonSASLAuthMechanism() const;
+    void setNonSASLAuthMechanism(NonSASLAuthMechanism mech);
+    QString saslAuthMechanism() const;
+    void setSaslAuthMechanism(const QString &mechanism);
+    QNetworkProxy networkProxy() const;
+    void setNetworkProxy(const QNetworkProxy &proxy);
+    QList<QSslCertificate> caCertificates() const;
+    void setCaCertificates(const QList<QSslCertificate> &certificates);
+    QList<QSslCertificate> pinnedCertificates() const;
+    void setPinnedCertificates(const QList<QSslCertificate> &certificates);
+    // Non-const: detaches first. After a successful login it holds the mechanism's own
+    // parameters, "access_token" among them.
+    QMap<QString, QString> extendParams();
+    QMap<QString, QString> extendParams() const;
+    void setExtendParams(const QMap<QString, QString> &params);
+
+    // Lets SASL (and the non-SASL answer) run over a connection that is not encrypted,
+    // whatever the security mode. Off by default, and the application never sets it: only
+    // tests against a plain-text fake server switch it on.
+    bool allowUnencryptedAuthentication() const;
+    void setAllowUnencryptedAuthentication(bool value);
+
+    // user@domain, or the domain alone when there is no user.
+    QString jidBare() const;
+    // user@domain/resource, or the domain alone when there is no user.
+    QString jid() const;
+    // Sets user and domain; the resource only when the JID has one.
+    void setJid(const QString &jid);
+
+private:
+    QSharedDataPointer<JxConfigurationPrivate> d;
+};
