@@ -1,0 +1,921 @@
+#include "JxOutgoingClient.h"
+
+#include <QDnsLookup>
+#include <QDomDocument>
+#include <QDomElement>
+#include <QNetworkProxy>
+#include <QRegularExpression>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTextStream>
+#include <QTimer>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include "JxBindIq.h"
+#include "JxConfiguration.h"
+#include "JxConstants.h"
+#include "JxIq.h"
+#include "JxMessage.h"
+#include "JxNonSASLAuthIq.h"
+#include "JxPingIq.h"
+#include "JxPresence.h"
+#include "JxSaslAuth.h"
+#include "JxSaslChallenge.h"
+#include "JxSaslClient.h"
+#include "JxSaslFailure.h"
+#include "JxSaslResponse.h"
+#include "JxSessionIq.h"
+#include "JxStreamFeatures.h"
+
+const QByteArray JxOutgoingClient::streamRootElementEnd = QByteArrayLiteral("</stream:stream>");
+const QByteArray JxOutgoingClient::startTlsRequest = QByteArrayLiteral("<starttls xmlns='urn:ietf:params:xml:ns:xmpp-tls'/>");
+
+namespace {
+const int kWatchdogMs = 10000;
+const int kDefaultMaxElementSize = 16 * 1024 * 1024;
+const quint16 kDefaultRedirectPort = 5222;
+
+QString localNameOf(const QDomElement &element) {
+    return element.localName().isEmpty() ? element.tagName() : element.localName();
+}
+
+// The trace form of an element: its structure and attributes, with every text replaced by
+// its length. Stanza texts carry message contents and, in the service's own IQs, key
+// material in Base64, none of which belongs in a log.
+void traceElement(const QDomElement &element, QString &out) {
+    out += QLatin1Char('<') + element.tagName();
+    if (!element.namespaceURI().isEmpty() && element.namespaceURI() != element.parentNode().namespaceURI())
+        out += QStringLiteral(" xmlns='") + element.namespaceURI() + QLatin1Char('\'');
+    const QDomNamedNodeMap attributes = element.attributes();
+    for (int i = 0; i < attributes.count(); ++i) {
+        const QDomAttr attribute = attributes.item(i).toAttr();
+        out += QLatin1Char(' ') + attribute.name() + QStringLiteral("='") + attribute.value() + QLatin1Char('\'');
+    }
+    if (!element.hasChildNodes()) {
+        out += QStringLiteral("/>");
+        return;
+    }
+    out += QLatin1Char('>');
+    for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        if (child.isElement()) {
+            traceElement(child.toElement(), out);
+        } else if (child.isText() || child.isCDATASection()) {
+            const QString text = child.toCharacterData().data();
+            if (!text.trimmed().isEmpty()) out += QStringLiteral("[%1 chars]").arg(text.size());
+        }
+    }
+    out += QStringLiteral("</") + element.tagName() + QLatin1Char('>');
+}
+
+QString traceText(const QDomElement &element) {
+    QString out;
+    traceElement(element, out);
+    return out;
+}
+
+// What the trace shows of a received element; SASL and non-SASL authentication elements
+// only by name.
+QString receivedLogText(const QDomElement &element) {
+    const QString ns = element.namespaceURI();
+    if (ns == QLatin1String(ns_sasl)) {
+        QString text = QStringLiteral("<") + localNameOf(element) + QStringLiteral(" xmlns='") + ns + QStringLiteral("'>");
+        if (localNameOf(element) == QLatin1String("failure")) {
+            const QDomElement condition = element.firstChildElement();
+            if (!condition.isNull()) text += QStringLiteral(" condition ") + localNameOf(condition);
+        } else {
+            text += QStringLiteral(" (payload not logged)");
+        }
+        return text;
+    }
+    if (localNameOf(element) == QLatin1String("iq") && JxNonSASLAuthIq::isNonSASLAuthIq(element)) {
+        return QStringLiteral("<iq id='%1' type='%2'> non-SASL authentication (content not logged)")
+            .arg(element.attribute(QStringLiteral("id")), element.attribute(QStringLiteral("type")));
+    }
+    return traceText(element);
+}
+} // namespace
+
+class JxOutgoingClientPrivate {
+public:
+    JxConfiguration configuration;
+    JxStanza::Error::Condition streamError = JxStanza::Error::UndefinedCondition;
+    QDnsLookup dns;
+    QString streamId;
+    QString streamFrom;
+    QString streamVersion;
+    QString redirectHost;
+    quint16 redirectPort = 0;
+    QString bindId;
+    QString sessionId;
+    bool sessionAvailable = false;
+    bool sessionStarted = false;
+    bool authenticated = false;
+    QString nonSaslId;
+    JxSaslClient *sasl = nullptr;
+    QTimer *keepAliveTimer = nullptr;
+    QTimer *pingTimeoutTimer = nullptr;
+    QTimer *watchdog = nullptr;
+    QSslSocket *socket = nullptr;
+
+    // Incremental reader of the server's stream.
+    QXmlStreamReader reader;
+    int depth = 0;             // 0 before the stream header, 1 inside the stream, 2+ inside an element
+    QDomDocument document;     // document of the element being read
+    QDomElement current;       // innermost open element
+    qint64 pendingBytes = 0;   // bytes received since the last complete element
+    quint64 generation = 0;    // changes whenever the reader is reset
+    int maxElementSize = kDefaultMaxElementSize;
+};
+
+JxOutgoingClient::JxOutgoingClient(QObject *parent) : JxLoggable(parent), d(new JxOutgoingClientPrivate) {
+    d->socket = new QSslSocket(this);
+    d->keepAliveTimer = new QTimer(this);
+    d->pingTimeoutTimer = new QTimer(this);
+    d->pingTimeoutTimer->setSingleShot(true);
+    d->watchdog = new QTimer(this);
+    d->watchdog->setSingleShot(true);
+    d->watchdog->setInterval(kWatchdogMs);
+
+    bool ok = true;
+    ok &= bool(connect(d->socket, &QSslSocket::connected, this, &JxOutgoingClient::_q_socketConnected));
+    ok &= bool(connect(d->socket, &QSslSocket::disconnected, this, &JxOutgoingClient::_q_socketDisconnected));
+    ok &= bool(connect(d->socket, &QSslSocket::readyRead, this, &JxOutgoingClient::_q_socketReadyRead));
+    ok &= bool(connect(d->socket, &QSslSocket::errorOccurred, this, &JxOutgoingClient::_q_socketError));
+    ok &= bool(connect(d->socket, &QSslSocket::encrypted, this, &JxOutgoingClient::_q_socketEncrypted));
+    ok &= bool(connect(d->socket, &QSslSocket::peerVerifyError, this, &JxOutgoingClient::_q_socketPeerVerifyErrors));
+    ok &= bool(connect(d->socket, QOverload<const QList<QSslError> &>::of(&QSslSocket::sslErrors), this,
+                       &JxOutgoingClient::_q_socketSslErrors));
+    ok &= bool(connect(&d->dns, &QDnsLookup::finished, this, &JxOutgoingClient::_q_dnsLookupFinished));
+    ok &= bool(connect(d->keepAliveTimer, &QTimer::timeout, this, &JxOutgoingClient::pingSend));
+    ok &= bool(connect(d->pingTimeoutTimer, &QTimer::timeout, this, &JxOutgoingClient::pingTimeout));
+    ok &= bool(connect(this, &JxOutgoingClient::connected, this, &JxOutgoingClient::pingStart));
+    ok &= bool(connect(this, &JxOutgoingClient::disconnected, this, &JxOutgoingClient::pingStop));
+    ok &= bool(connect(d->watchdog, &QTimer::timeout, this, &JxOutgoingClient::_connectionTimeout));
+    ok &= bool(connect(this, &JxOutgoingClient::connected, this, &JxOutgoingClient::_connectionTimerStop));
+    ok &= bool(connect(this, &JxOutgoingClient::disconnected, this, &JxOutgoingClient::_connectionTimerStop));
+    Q_ASSERT(ok);
+    Q_UNUSED(ok);
+}
+
+JxOutgoingClient::~JxOutgoingClient() {
+    // The socket is a child object; keep its last signals from reaching a half-destroyed stream.
+    d->socket->disconnect(this);
+    delete d;
+}
+
+JxConfiguration &JxOutgoingClient::configuration() {
+    return d->configuration;
+}
+
+bool JxOutgoingClient::isAuthenticated() const {
+    return d->authenticated;
+}
+
+bool JxOutgoingClient::isConnected() const {
+    return isSocketConnected() && d->sessionStarted;
+}
+
+bool JxOutgoingClient::isConnecting() const {
+    return isSocketConnecting() || (isSocketConnected() && !d->sessionStarted);
+}
+
+JxStanza::Error::Condition JxOutgoingClient::xmppStreamError() const {
+    return d->streamError;
+}
+
+int JxOutgoingClient::maxElementSize() const {
+    return d->maxElementSize;
+}
+
+void JxOutgoingClient::setMaxElementSize(int bytes) {
+    d->maxElementSize = bytes;
+}
+
+bool JxOutgoingClient::isSocketConnected() const {
+    return d->socket->state() == QAbstractSocket::ConnectedState;
+}
+
+bool JxOutgoingClient::isSocketConnecting() const {
+    return d->socket->state() == QAbstractSocket::HostLookupState ||
+           d->socket->state() == QAbstractSocket::ConnectingState;
+}
+
+QByteArray JxOutgoingClient::streamHeader(const QString &domain) {
+    return QByteArrayLiteral("<?xml version='1.0'?><stream:stream to='") + domain.toUtf8() +
+           QByteArrayLiteral("' xmlns='jabber:client' xmlns:stream='") + QByteArray(ns_stream) +
+           QByteArrayLiteral("' version='1.0'>");
+}
+
+// ---- connecting ------------------------------------------------------------------------
+
+void JxOutgoingClient::connectToHost() {
+    const JxConfiguration &config = d->configuration;
+    if (config.useSASLAuthentication()) {
+        // Values that would rewrite the mechanism's directive list are refused before any
+        // byte goes out.
+        const QString refused =
+            JxSaslClient::parameterError(config.saslAuthMechanism(), config.user(), config.ZIRASessionID());
+        if (!refused.isEmpty()) {
+            warning(QStringLiteral("Login refused before connecting: ") + refused);
+            emit saslLoginFailed(refused.toUtf8());
+            return;
+        }
+    }
+    if (!config.host().isEmpty() && config.port() != 0) {
+        _connectToHost(config.host(), quint16(config.port()));
+        return;
+    }
+    debug(QStringLiteral("Looking up server for domain %1").arg(config.domain()));
+    d->dns.setName(QStringLiteral("_xmpp-client._tcp.") + config.domain());
+    d->dns.setType(QDnsLookup::SRV);
+    d->dns.lookup();
+    _connectionTimerRestart();
+}
+
+void JxOutgoingClient::_q_dnsLookupFinished() {
+    if (d->dns.error() == QDnsLookup::NoError && !d->dns.serviceRecords().isEmpty()) {
+        const QDnsServiceRecord record = d->dns.serviceRecords().first();
+        _connectToHost(record.target(), record.port());
+        return;
+    }
+    warning(QStringLiteral("Lookup for domain %1 failed: %2").arg(d->dns.name(), d->dns.errorString()));
+    _connectToHost(d->configuration.domain(), quint16(d->configuration.port()));
+}
+
+void JxOutgoingClient::_connectToHost(const QString &host, quint16 port) {
+    info(QStringLiteral("Connecting to XMPP server %1:%2").arg(host).arg(port));
+    if (d->socket->state() != QAbstractSocket::UnconnectedState) {
+        warning(QStringLiteral("Attempting to Connecting while socket is in progress. drop this"));
+        return;
+    }
+    const JxConfiguration &config = d->configuration;
+    if (!config.caCertificates().isEmpty()) {
+        QSslConfiguration ssl = d->socket->sslConfiguration();
+        ssl.setCaCertificates(config.caCertificates());
+        d->socket->setSslConfiguration(ssl);
+    }
+    d->socket->setProxy(config.networkProxy());
+    // The certificate must name the XMPP domain, whatever host the connection goes to.
+    d->socket->setPeerVerifyName(config.domain());
+    _connectionTimerRestart();
+    if (config.streamSecurityMode() != JxConfiguration::SslOnConnect) {
+        d->socket->connectToHost(host, port);
+    } else if (QSslSocket::supportsSsl()) {
+        d->socket->connectToHostEncrypted(host, port, config.domain());
+    } else {
+        warning(QStringLiteral("Not connecting as legacy SSL was requested, but SSL support is not available"));
+    }
+}
+
+void JxOutgoingClient::_q_socketConnected() {
+    info(QStringLiteral("Socket connected to %1 %2").arg(d->socket->peerAddress().toString()).arg(d->socket->peerPort()));
+    // With TLS from the first byte the stream starts once the certificate was checked.
+    if (d->configuration.streamSecurityMode() != JxConfiguration::SslOnConnect) handleStart();
+    _connectionTimerRestart();
+}
+
+void JxOutgoingClient::_q_socketEncrypted() {
+    debug(QStringLiteral("Socket encrypted"));
+    if (_socketSslCertVerification()) {
+        handleStart();
+        _connectionTimerRestart();
+    }
+}
+
+bool JxOutgoingClient::_socketSslCertVerification() {
+    if (d->configuration.ignoreSslErrors()) return true;
+    info(QStringLiteral("ssl peer cert verify"));
+    const QList<QSslCertificate> pinned = d->configuration.pinnedCertificates();
+    if (pinned.isEmpty()) return true;
+    const QList<QSslCertificate> chain = d->socket->peerCertificateChain();
+    for (const QSslCertificate &certificate : chain) {
+        if (pinned.contains(certificate)) {
+            info(QStringLiteral("ssl peer cert match"));
+            return true;
+        }
+    }
+    emit sslErrors(QList<QSslError>() << QSslError(QSslError::CertificateUntrusted));
+    d->socket->abort();
+    return false;
+}
+
+void JxOutgoingClient::_q_socketSslErrors(const QList<QSslError> &errors) {
+    warning(QStringLiteral("SSL errors"));
+    for (const QSslError &error : errors) warning(error.errorString());
+    emit sslErrors(errors);
+    if (d->configuration.ignoreSslErrors()) d->socket->ignoreSslErrors();
+}
+
+void JxOutgoingClient::_q_socketPeerVerifyErrors(const QSslError &error) {
+    warning(QStringLiteral("SSL errors"));
+    warning(error.errorString());
+    emit sslErrors(QList<QSslError>() << error);
+    if (d->configuration.ignoreSslErrors()) d->socket->ignoreSslErrors();
+}
+
+void JxOutgoingClient::_q_socketError(QAbstractSocket::SocketError code) {
+    warning(QStringLiteral("Socket error: %1 %2").arg(int(code)).arg(d->socket->errorString()));
+    if (code == QAbstractSocket::OperationError) return;
+    _connectionTimerStop();
+    emit error(JxClient::SocketError, QDomElement());
+}
+
+void JxOutgoingClient::_q_socketDisconnected() {
+    debug(QStringLiteral("Socket disconnected"));
+    d->authenticated = false;
+    // Pings belong to one connection; a redirect must not ping the next one early.
+    d->keepAliveTimer->stop();
+    d->pingTimeoutTimer->stop();
+    if (!d->redirectHost.isEmpty() && d->redirectPort != 0) {
+        const QString host = d->redirectHost;
+        const quint16 port = d->redirectPort;
+        d->redirectHost.clear();
+        d->redirectPort = 0;
+        _connectToHost(host, port);
+    } else {
+        d->redirectHost.clear();
+        d->redirectPort = 0;
+        emit disconnected();
+    }
+    _connectionTimerStop();
+}
+
+void JxOutgoingClient::disconnectFromHost() {
+    if (isSocketConnected()) {
+        _sendData(streamRootElementEnd, QString::fromUtf8(streamRootElementEnd));
+        d->socket->flush();
+    }
+    d->socket->disconnectFromHost();
+    _connectionTimerStop();
+}
+
+// ---- sending ---------------------------------------------------------------------------
+
+bool JxOutgoingClient::sendPacket(const JxStanza &stanza) {
+    QByteArray data;
+    {
+        QXmlStreamWriter writer(&data);
+        stanza.toXml(&writer);
+    }
+    // Authentication payloads never reach the trace.
+    QString logText;
+    if (const auto *auth = dynamic_cast<const JxSaslAuth *>(&stanza)) {
+        logText = QStringLiteral("<auth xmlns='%1' mechanism='%2'/> (payload not logged)")
+                      .arg(QLatin1String(ns_sasl), auth->mechanism());
+    } else if (dynamic_cast<const JxSaslResponse *>(&stanza)) {
+        logText = QStringLiteral("<response xmlns='%1'/> (payload not logged)").arg(QLatin1String(ns_sasl));
+    } else if (const auto *iq = dynamic_cast<const JxNonSASLAuthIq *>(&stanza)) {
+        logText = QStringLiteral("<iq id='%1' type='set'> non-SASL authentication (content not logged)").arg(iq->id());
+    } else {
+        QDomDocument document;
+        logText = document.setContent(data, true) ? traceText(document.documentElement())
+                                                  : QStringLiteral("[%1 bytes]").arg(data.size());
+    }
+    return _sendData(data, logText);
+}
+
+bool JxOutgoingClient::_sendData(const QByteArray &data, const QString &logText) {
+    logSent(logText);
+    if (!isSocketConnected()) return false;
+    return d->socket->write(data) == data.size();
+}
+
+// ---- receiving -------------------------------------------------------------------------
+
+void JxOutgoingClient::resetReader() {
+    d->reader.clear();
+    d->reader.setNamespaceProcessing(true);
+    d->depth = 0;
+    d->document = QDomDocument();
+    d->current = QDomElement();
+    d->pendingBytes = 0;
+    ++d->generation;
+}
+
+void JxOutgoingClient::failMalformed(const QString &reason) {
+    warning(QStringLiteral("Malformed stream from server, disconnecting: ") + reason);
+    if (isSocketConnected()) {
+        const QByteArray streamError = QByteArrayLiteral("<stream:error><not-well-formed xmlns='") +
+                                       QByteArray(ns_stream_errors) + QByteArrayLiteral("'/></stream:error>");
+        _sendData(streamError + streamRootElementEnd, QString::fromUtf8(streamError + streamRootElementEnd));
+        d->socket->flush();
+    }
+    resetReader();
+    _connectionTimerStop();
+    d->socket->abort();
+    emit error(JxClient::SocketError, QDomElement());
+}
+
+void JxOutgoingClient::_q_socketReadyRead() {
+    parseReceived(d->socket->readAll());
+}
+
+void JxOutgoingClient::parseReceived(const QByteArray &data) {
+    if (data.isEmpty()) return;
+    // Anything received proves the connection alive.
+    d->pingTimeoutTimer->stop();
+
+    const quint64 generation = d->generation;
+    QXmlStreamReader &reader = d->reader;
+    reader.addData(data);
+    d->pendingBytes += data.size();
+    bool delivered = false;
+    bool keepAlive = false;
+
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        switch (token) {
+        case QXmlStreamReader::Invalid:
+            if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError) break;
+            failMalformed(reader.errorString());
+            return;
+        case QXmlStreamReader::DTD:
+        case QXmlStreamReader::EntityReference:
+            failMalformed(QStringLiteral("DTD or entity reference"));
+            return;
+        case QXmlStreamReader::StartElement: {
+            if (d->depth == 0) {
+                if (reader.name() != QLatin1String("stream") || reader.namespaceUri() != QLatin1String(ns_stream)) {
+                    failMalformed(QStringLiteral("the stream does not start with a stream header"));
+                    return;
+                }
+                QDomDocument header;
+                QDomElement element = header.createElementNS(QLatin1String(ns_stream), reader.qualifiedName().toString());
+                for (const QXmlStreamAttribute &attribute : reader.attributes())
+                    element.setAttribute(attribute.qualifiedName().toString(), attribute.value().toString());
+                header.appendChild(element);
+                d->depth = 1;
+                logReceived(QStringLiteral("<stream:stream id='%1' from='%2' version='%3'>")
+                                .arg(element.attribute(QStringLiteral("id")), element.attribute(QStringLiteral("from")),
+                                     element.attribute(QStringLiteral("version"))));
+                handleStream(element);
+                if (generation != d->generation) return;
+                break;
+            }
+            if (d->depth == 1) d->document = QDomDocument();
+            QDomElement element =
+                d->document.createElementNS(reader.namespaceUri().toString(), reader.qualifiedName().toString());
+            for (const QXmlStreamAttribute &attribute : reader.attributes()) {
+                if (attribute.namespaceUri().isEmpty())
+                    element.setAttribute(attribute.qualifiedName().toString(), attribute.value().toString());
+                else
+                    element.setAttributeNS(attribute.namespaceUri().toString(), attribute.qualifiedName().toString(),
+                                           attribute.value().toString());
+            }
+            if (d->depth == 1)
+                d->document.appendChild(element);
+            else
+                d->current.appendChild(element);
+            d->current = element;
+            ++d->depth;
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            if (d->depth == 1) {
+                // The server closed its stream; close ours and let the socket go.
+                logReceived(QString::fromUtf8(streamRootElementEnd));
+                d->depth = 0;
+                disconnectFromHost();
+                return;
+            }
+            if (d->depth == 2) {
+                const QDomElement element = d->current;
+                d->current = QDomElement();
+                d->depth = 1;
+                d->pendingBytes = 0;
+                delivered = true;
+                logReceived(receivedLogText(element));
+                handleStanza(element);
+                if (generation != d->generation) return;
+                break;
+            }
+            d->current = d->current.parentNode().toElement();
+            --d->depth;
+            break;
+        case QXmlStreamReader::Characters:
+            if (d->depth >= 2) {
+                d->current.appendChild(d->document.createTextNode(reader.text().toString()));
+            } else if (reader.isWhitespace()) {
+                keepAlive = true;
+            } else {
+                failMalformed(QStringLiteral("text outside of any element"));
+                return;
+            }
+            break;
+        default:
+            // XML declaration, comments and processing instructions carry nothing.
+            break;
+        }
+        if (token == QXmlStreamReader::Invalid) break;
+    }
+
+    if (d->pendingBytes > d->maxElementSize) {
+        failMalformed(QStringLiteral("an element is larger than %1 bytes").arg(d->maxElementSize));
+        return;
+    }
+    // A whitespace keep-alive reaches the extensions as a null element.
+    if (keepAlive && !delivered) handleStanza(QDomElement());
+}
+
+// ---- stream ----------------------------------------------------------------------------
+
+void JxOutgoingClient::handleStart() {
+    resetReader();
+    d->streamId.clear();
+    d->streamFrom.clear();
+    d->streamVersion.clear();
+    if (d->sasl) {
+        // This is how the access token generated by the mechanism reaches the configuration.
+        d->configuration.setExtendParams(d->sasl->extendParams());
+        delete d->sasl;
+        d->sasl = nullptr;
+    }
+    d->bindId.clear();
+    d->sessionId.clear();
+    d->sessionAvailable = false;
+    d->sessionStarted = false;
+    const QByteArray header = streamHeader(d->configuration.domain());
+    _sendData(header, QString::fromUtf8(header));
+}
+
+void JxOutgoingClient::handleStream(const QDomElement &element) {
+    if (d->streamId.isEmpty()) d->streamId = element.attribute(QStringLiteral("id"));
+    if (d->streamFrom.isEmpty()) d->streamFrom = element.attribute(QStringLiteral("from"));
+    if (d->streamVersion.isEmpty()) d->streamVersion = element.attribute(QStringLiteral("version"));
+}
+
+void JxOutgoingClient::handleStanza(const QDomElement &element) {
+    d->pingTimeoutTimer->stop();
+    bool handled = false;
+    emit elementReceived(element, handled);
+    if (handled || element.isNull()) return;
+
+    const QString ns = element.namespaceURI();
+    const QString name = localNameOf(element);
+    if (JxStreamFeatures::isStreamFeatures(element)) {
+        handleFeatures(element);
+    } else if (ns == QLatin1String(ns_stream) && name == QLatin1String("error")) {
+        handleStreamError(element);
+    } else if (ns == QLatin1String(ns_tls)) {
+        if (name == QLatin1String("proceed")) {
+            debug(QStringLiteral("Starting encryption"));
+            d->socket->startClientEncryption();
+            _connectionTimerRestart();
+        }
+    } else if (ns == QLatin1String(ns_sasl)) {
+        handleSasl(element);
+    } else if (ns == QLatin1String(ns_client)) {
+        if (name == QLatin1String("iq")) {
+            handleIq(element);
+        } else if (name == QLatin1String("presence")) {
+            JxPresence presence(JxPresence::Available);
+            presence.parse(element);
+            emit presenceReceived(presence);
+        } else if (name == QLatin1String("message")) {
+            JxMessage message;
+            message.parse(element);
+            emit messageReceived(message);
+        }
+    }
+}
+
+void JxOutgoingClient::handleFeatures(const QDomElement &element) {
+    JxStreamFeatures features;
+    features.parse(element);
+    const bool encrypted = d->socket->isEncrypted();
+    info(QStringLiteral("socket isEncrypted:%1").arg(encrypted ? 1 : 0));
+    const JxConfiguration &config = d->configuration;
+
+    if (!encrypted) {
+        const JxConfiguration::StreamSecurityMode local = config.streamSecurityMode();
+        const JxStreamFeatures::Mode remote = features.tlsMode();
+        info(QStringLiteral("socket local security mode:%1 and remote:%2").arg(int(local)).arg(int(remote)));
+        if (!QSslSocket::supportsSsl() &&
+            (local == JxConfiguration::TlsMandatory || remote == JxStreamFeatures::Required)) {
+            warning(QStringLiteral("Disconnecting as TLS is required, but SSL support is not available"));
+            disconnectFromHost();
+            return;
+        }
+        if (local == JxConfiguration::TlsMandatory && remote == JxStreamFeatures::NotOffered) {
+            warning(QStringLiteral("Disconnecting as TLS is required, but not supported by the server"));
+            disconnectFromHost();
+            return;
+        }
+        if (QSslSocket::supportsSsl() && local != JxConfiguration::TlsNever && remote != JxStreamFeatures::NotOffered) {
+            _sendData(startTlsRequest, QString::fromUtf8(startTlsRequest));
+            _connectionTimerRestart();
+            return;
+        }
+    }
+
+    const bool saslAvailable = !features.authMechanisms().isEmpty();
+    const bool nonSaslAvailable = features.nonSaslAuthMode() != JxStreamFeatures::NotOffered;
+    const bool wantSasl = saslAvailable && config.useSASLAuthentication();
+    const bool wantNonSasl = !wantSasl && nonSaslAvailable && config.useNonSASLAuthentication();
+    if ((wantSasl || wantNonSasl) && !encrypted && !config.allowUnencryptedAuthentication()) {
+        // Credentials never cross an unencrypted connection.
+        warning(QStringLiteral("Disconnecting as authentication requires an encrypted connection"));
+        disconnectFromHost();
+        return;
+    }
+    if (wantSasl) {
+        handleSaslStart(features.authMechanisms());
+        return;
+    }
+    if (wantNonSasl) {
+        warning(QStringLiteral("nonSaslAvailable and configuration useNonSASLAuthentication"));
+        disconnectFromHost();
+        return;
+    }
+
+    d->sessionAvailable = features.sessionMode() != JxStreamFeatures::NotOffered;
+    if (features.bindMode() != JxStreamFeatures::NotOffered) {
+        JxBindIq bind(JxIq::Set);
+        bind.setResource(config.resource());
+        d->bindId = bind.id();
+        sendPacket(bind);
+        _connectionTimerRestart();
+    } else if (d->sessionAvailable) {
+        sessionRequest();
+    } else {
+        d->sessionStarted = true;
+        emit connected();
+    }
+}
+
+void JxOutgoingClient::sessionRequest() {
+    JxSessionIq session(JxIq::Set);
+    session.setTo(d->configuration.domain());
+    d->sessionId = session.id();
+    sendPacket(session);
+    _connectionTimerRestart();
+}
+
+void JxOutgoingClient::handleSaslStart(const QStringList &serverMechanisms) {
+    const QStringList ours = JxSaslClient::availableMechanisms();
+    QStringList common;
+    for (const QString &mechanism : serverMechanisms) {
+        if (ours.contains(mechanism)) common << mechanism;
+    }
+    if (common.isEmpty()) {
+        warning(QStringLiteral("No supported SASL Authentication mechanism available"));
+        disconnectFromHost();
+        return;
+    }
+    const JxConfiguration &config = d->configuration;
+    const QString name = config.saslAuthMechanism();
+    if (!common.contains(name)) {
+        warning(QStringLiteral("No SASL Authentication mechanism available"));
+        disconnectFromHost();
+        return;
+    }
+    delete d->sasl;
+    d->sasl = JxSaslClient::create(name, this);
+    if (!d->sasl) {
+        warning(QStringLiteral("SASL mechanism negotiation failed"));
+        disconnectFromHost();
+        return;
+    }
+    info(QStringLiteral("SASL mechanism '%1' selected").arg(d->sasl->mechanism()));
+    d->sasl->setHost(config.domain());
+    d->sasl->setServiceType(QStringLiteral("xmpp"));
+    if (name == QLatin1String("ZIRA-DESKTOP")) {
+        d->sasl->setUsername(config.user());
+        d->sasl->setPassword(config.password());
+        d->sasl->setZIRASessionID(config.ZIRASessionID());
+        d->sasl->setPlatform(config.platform());
+        d->sasl->setVersion(config.version());
+        d->sasl->setExtendParams(config.extendParams());
+    } else if (name == QLatin1String("PRIO-JMPWIMO-IMUSTVHLW-HPF")) {
+        d->sasl->setUsername(config.user());
+        d->sasl->setPassword(config.password());
+        d->sasl->setPlatform(config.platform());
+        d->sasl->setVersion(config.version());
+        d->sasl->setResource(config.resource());
+        d->sasl->setExtendParams(config.extendParams());
+        d->sasl->setLdap(config.ldap());
+    } else {
+        warning(QStringLiteral("SASL mechanism client failed"));
+        disconnectFromHost();
+        return;
+    }
+    QByteArray response;
+    if (!d->sasl->respond(QByteArray(), response)) {
+        warning(QStringLiteral("SASL initial response failed"));
+        disconnectFromHost();
+        return;
+    }
+    sendPacket(JxSaslAuth(d->sasl->mechanism(), response));
+    _connectionTimerRestart();
+}
+
+void JxOutgoingClient::handleSasl(const QDomElement &element) {
+    if (!d->sasl) {
+        warning(QStringLiteral("SASL stanza received, but no mechanism selected"));
+        return;
+    }
+    const QString name = localNameOf(element);
+    if (name == QLatin1String("success")) {
+        debug(QStringLiteral("Authenticated"));
+        d->authenticated = true;
+        handleStart();
+        _connectionTimerRestart();
+    } else if (name == QLatin1String("challenge")) {
+        JxSaslChallenge challenge;
+        challenge.parse(element);
+        QByteArray response;
+        if (d->sasl->respond(challenge.value(), response)) {
+            sendPacket(JxSaslResponse(response));
+            _connectionTimerRestart();
+        } else {
+            warning(QStringLiteral("Could not respond to SASL challenge"));
+            disconnectFromHost();
+            emit saslLoginFailed(response);
+        }
+    } else if (name == QLatin1String("failure")) {
+        JxSaslFailure failure;
+        failure.parse(element);
+        const QString condition = failure.condition();
+        d->streamError = (condition == QLatin1String("not-authorized") || condition == QLatin1String("bad-auth"))
+                             ? JxStanza::Error::NotAuthorized
+                             : JxStanza::Error::UndefinedCondition;
+        emit error(JxClient::XmppStreamError, element);
+        warning(QStringLiteral("Authentication failure"));
+        disconnectFromHost();
+    }
+}
+
+void JxOutgoingClient::handleStreamError(const QDomElement &element) {
+    static const QRegularExpression redirect(QStringLiteral("\\A(?:([^:]+)(:[0-9]+)?)\\z"));
+    const QString target = element.firstChildElement(QStringLiteral("see-other-host")).text();
+    const QRegularExpressionMatch match = redirect.match(target);
+    if (match.hasMatch()) {
+        d->redirectHost = match.captured(1);
+        d->redirectPort = match.captured(2).isEmpty() ? kDefaultRedirectPort : match.captured(2).mid(1).toUShort();
+        disconnectFromHost();
+        return;
+    }
+    if (!element.firstChildElement(QStringLiteral("conflict")).isNull()) {
+        d->streamError = JxStanza::Error::Conflict;
+        info(QStringLiteral("kicked by cellphone"));
+    } else if (!element.firstChildElement(QStringLiteral("not-authorized")).isNull()) {
+        d->streamError = JxStanza::Error::NotAuthorized;
+    } else {
+        d->streamError = JxStanza::Error::UndefinedCondition;
+    }
+    emit error(JxClient::XmppStreamError, element);
+}
+
+void JxOutgoingClient::handleIq(const QDomElement &element) {
+    const QString id = element.attribute(QStringLiteral("id"));
+    const QString type = element.attribute(QStringLiteral("type"));
+    if (type.isEmpty()) warning(QStringLiteral("JxStream: iq type can't be empty"));
+
+    // Only a non-empty id can answer one of our own requests.
+    if (!id.isEmpty() && id == d->sessionId) {
+        JxSessionIq session;
+        session.parse(element);
+        d->sessionStarted = true;
+        emit connected();
+        return;
+    }
+    if (!id.isEmpty() && id == d->bindId && JxBindIq::isBindIq(element)) {
+        JxBindIq bind;
+        bind.parse(element);
+        if (bind.type() != JxIq::Result) return;
+        if (!bind.jid().isEmpty()) {
+            static const QRegularExpression pattern(QStringLiteral("\\A(?:^(u[^@/]+)@([^@/]+)/(.+)$)\\z"));
+            const QRegularExpressionMatch match = pattern.match(bind.jid());
+            if (match.hasMatch()) {
+                d->configuration.setUser(match.captured(1));
+                d->configuration.setDomain(match.captured(2));
+                d->configuration.setResource(match.captured(3));
+            } else {
+                warning(QStringLiteral("JxOutgoingClient ") + bind.jid());
+            }
+        }
+        if (d->sessionAvailable) {
+            sessionRequest();
+        } else {
+            d->sessionStarted = true;
+            emit connected();
+        }
+        return;
+    }
+    if (!id.isEmpty() && id == d->nonSaslId) {
+        if (type == QLatin1String("result")) {
+            debug(QStringLiteral("Authenticated (Non-SASL)"));
+            d->authenticated = true;
+            d->sessionStarted = true;
+            emit connected();
+        } else if (type == QLatin1String("error")) {
+            const QString code = element.firstChildElement(QStringLiteral("error")).attribute(QStringLiteral("code"));
+            if (code == QLatin1String("401"))
+                d->streamError = JxStanza::Error::NotAuthorized;
+            else if (code == QLatin1String("403"))
+                d->streamError = JxStanza::Error::Forbidden;
+            else if (code == QLatin1String("409"))
+                d->streamError = JxStanza::Error::Conflict;
+            emit error(JxClient::XmppStreamError, element);
+            warning(QStringLiteral("IQ Authentication failure"));
+            disconnectFromHost();
+        }
+        return;
+    }
+    if (JxNonSASLAuthIq::isNonSASLAuthIq(element)) {
+        // The stream never asks for the non-SASL field list, so a field list that arrives
+        // is unsolicited: answering it would hand the password to whoever sent it.
+        if (type == QLatin1String("result"))
+            warning(QStringLiteral("Unsolicited non-SASL authentication result ignored"));
+        return;
+    }
+    if (JxPingIq::isPingIq(element)) {
+        JxIq pong(JxIq::Result);
+        pong.setId(id);
+        pong.setTo(element.attribute(QStringLiteral("from")));
+        sendPacket(pong);
+        return;
+    }
+    JxIq iq(JxIq::Get);
+    iq.parse(element);
+    if (type != QLatin1String("result") && type != QLatin1String("error")) {
+        JxIq answer(JxIq::Error);
+        answer.setId(iq.id());
+        answer.setTo(iq.from());
+        JxStanza::Error error;
+        error.setType(JxStanza::Error::Cancel);
+        error.setCondition(JxStanza::Error::FeatureNotImplemented);
+        error.setCode(0);
+        answer.setError(error);
+        sendPacket(answer);
+        return;
+    }
+    emit iqReceived(iq);
+}
+
+void JxOutgoingClient::_sendNonSASLAuth(bool plainText) {
+    const JxConfiguration &config = d->configuration;
+    JxNonSASLAuthIq auth;
+    auth.setUsername(config.user());
+    if (plainText)
+        auth.setPassword(config.password());
+    else
+        auth.setDigest(d->streamId, config.password());
+    auth.setResource(config.resource());
+    d->nonSaslId = auth.id();
+    sendPacket(auth);
+}
+
+// ---- keep-alive and watchdog -----------------------------------------------------------
+
+void JxOutgoingClient::pingStart() {
+    const int interval = d->configuration.keepAliveInterval();
+    if (interval > 0) {
+        d->keepAliveTimer->setInterval(interval * 1000);
+        d->keepAliveTimer->start();
+    }
+}
+
+void JxOutgoingClient::pingStop() {
+    d->keepAliveTimer->stop();
+    d->pingTimeoutTimer->stop();
+}
+
+void JxOutgoingClient::pingSend() {
+    JxPingIq ping;
+    ping.setTo(d->configuration.domain());
+    sendPacket(ping);
+    const int timeout = d->configuration.keepAliveTimeout();
+    if (timeout > 0) {
+        d->pingTimeoutTimer->setInterval(timeout * 1000);
+        d->pingTimeoutTimer->start();
+    }
+}
+
+void JxOutgoingClient::pingTimeout() {
+    warning(QStringLiteral("Ping timeout"));
+    // Abort rather than close: a graceful close can linger on a dead connection, and the
+    // reconnection that the client schedules for this error would then find the socket busy.
+    d->socket->abort();
+    emit error(JxClient::KeepAliveError, QDomElement());
+}
+
+void JxOutgoingClient::_connectionTimeout() {
+    warning(QStringLiteral("Xmpp(socket + tls + sasl) connecting timeout"));
+    d->socket->abort();
+    warning(QStringLiteral("Socket error: %1 %2").arg(int(QAbstractSocket::SocketTimeoutError)).arg(QStringLiteral("Connection timed out")));
+    _connectionTimerStop();
+    emit error(JxClient::SocketError, QDomElement());
+}
+
+void JxOutgoingClient::_connectionTimerRestart() {
+    info(QStringLiteral("Xmpp(socket + tls + sasl) connecting timer restart"));
+    d->watchdog->start();
+}
+
+void JxOutgoingClient::_connectionTimerStop() {
+    info(QStringLiteral("Xmpp(socket + tls + sasl) connecting timer stop"));
+    d->watchdog->stop();
+}

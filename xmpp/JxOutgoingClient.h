@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QAbstractSocket>
+#include <QList>
+#include <QSslError>
+
+#include "JxClient.h"
+#include "JxLoggable.h"
+#include "JxStanza.h"
+
+class QDomElement;
+class JxConfiguration;
+class JxIq;
+class JxMessage;
+class JxPresence;
+class JxOutgoingClientPrivate;
+
+// The client-to-server XML stream (RFC 6120). It finds the server (explicit host or DNS
+// SRV), connects, upgrades with STARTTLS, checks the server's chain against the pinned
+// certificates, authenticates with one of the service's SASL mechanisms, binds the
+// resource, opens the session, then reads and writes stanzas until the connection ends.
+// It pings the server to keep the connection alive, runs a 10-second watchdog over every
+// step of getting connected, follows see-other-host redirects and reports each failure
+// as a signal.
+//
+// Received bytes go through an incremental XML reader that cuts out complete top-level
+// elements. The reader refuses a DTD, undeclared entities and anything that is not well
+// formed, and one element may hold at most maxElementSize() bytes: a stream that breaks
+// these rules is closed with a stream error and reported as a socket error, never kept
+// waiting or growing.
+//
+// SASL runs only over an encrypted connection (a test switch of the configuration aside),
+// and no authentication payload, password, session id, nonce, proof or token is logged.
+class JxOutgoingClient : public JxLoggable {
+    Q_OBJECT
+
+public:
+    explicit JxOutgoingClient(QObject *parent = nullptr);
+    ~JxOutgoingClient() override;
+
+    JxConfiguration &configuration();
+
+    void connectToHost();
+    void disconnectFromHost();
+    bool sendPacket(const JxStanza &stanza);
+
+    bool isAuthenticated() const;
+    // Socket connected and session started.
+    bool isConnected() const;
+    // Socket looking up the host or connecting, or connected with the session not yet started.
+    bool isConnecting() const;
+    JxStanza::Error::Condition xmppStreamError() const;
+
+    // Largest number of bytes one top-level element may take (default 16 MiB).
+    int maxElementSize() const;
+    void setMaxElementSize(int bytes);
+
+    // The client stream header for a domain.
+    static QByteArray streamHeader(const QString &domain);
+    static const QByteArray streamRootElementEnd;
+    static const QByteArray startTlsRequest;
+
+signals:
+    void error(JxClient::Error error, const QDomElement &element);
+    void sslErrors(const QList<QSslError> &errors);
+    void connected();
+    void disconnected();
+    // Every top-level element received, before the stream's own handling; a receiver that
+    // sets `handled` consumes it. Needs a direct connection.
+    void elementReceived(const QDomElement &element, bool &handled);
+    void presenceReceived(const JxPresence &presence);
+    void messageReceived(const JxMessage &message);
+    void iqReceived(const JxIq &iq);
+    void saslLoginFailed(const QByteArray &failure);
+
+protected:
+    virtual void handleStart();
+    virtual void handleStream(const QDomElement &element);
+    virtual void handleStanza(const QDomElement &element);
+
+private slots:
+    void _q_socketConnected();
+    void _q_socketError(QAbstractSocket::SocketError code);
+    void _q_socketDisconnected();
+    void _q_socketReadyRead();
+    void _q_socketEncrypted();
+    void _q_socketPeerVerifyErrors(const QSslError &error);
+    void _q_socketSslErrors(const QList<QSslError> &errors);
+    void _q_dnsLookupFinished();
+    void pingStart();
+    void pingStop();
+    void pingSend();
+    void pingTimeout();
+    void _connectionTimeout();
+    void _connectionTimerRestart();
+    void _connectionTimerStop();
+
+private:
+    void _connectToHost(const QString &host, quint16 port);
+    bool _sendData(const QByteArray &data, const QString &logText);
+    bool _socketSslCertVerification();
+    void _sendNonSASLAuth(bool plainText);
+    bool isSocketConnected() const;
+    bool isSocketConnecting() const;
+
+    void handleFeatures(const QDomElement &element);
+    void handleSaslStart(const QStringList &serverMechanisms);
+    void handleSasl(const QDomElement &element);
+    void handleStreamError(const QDomElement &element);
+    void handleIq(const QDomElement &element);
+    void sessionRequest();
+    void failMalformed(const QString &reason);
+    void resetReader();
+    void parseReceived(const QByteArray &data);
+
+    JxOutgoingClientPrivate *d;
+};
