@@ -61,7 +61,9 @@ void fillFromDom(JxElementPrivate *node, const QDomElement &element,
     const QDomNamedNodeMap attrs = element.attributes();
     for (int i = 0; i < attrs.count(); ++i) {
         const QDomAttr attr = attrs.item(i).toAttr();
-        if (!attr.isNull()) node->attributes.insert(attr.name(), attr.value());
+        // A lenient parse can hand over an attribute without a local name ("p:=''"):
+        // it could not be written back as XML, so it is not kept.
+        if (!attr.isNull() && !attr.name().isEmpty()) node->attributes.insert(attr.name(), attr.value());
     }
     for (QDomNode n = element.firstChild(); !n.isNull(); n = n.nextSibling()) {
         if (n.isElement()) {
@@ -199,7 +201,9 @@ void JxElement::toXml(QXmlStreamWriter *writer) const {
         const auto xmlns = n->attributes.constFind(QStringLiteral("xmlns"));
         if (xmlns != n->attributes.constEnd()) writer->writeAttribute(QStringLiteral("xmlns"), xmlns.value());
         for (auto it = n->attributes.constBegin(); it != n->attributes.constEnd(); ++it) {
-            if (it.key() != QLatin1String("xmlns")) helperToXmlAddAttribute(writer, it.key(), it.value());
+            if (it.key() != QLatin1String("xmlns") && !it.key().isEmpty()) {
+                helperToXmlAddAttribute(writer, it.key(), it.value());
+            }
         }
         if (!n->value.isEmpty()) writer->writeCharacters(n->value);
         stack.emplace_back(n, 0);
