@@ -1,0 +1,108 @@
+#pragma once
+
+#include "core/types.h"
+#include "protocol/XmppResultHandler.h"
+#include "xmpp/JxClientExtension.h"
+
+#include <QMap>
+#include <QMutex>
+#include <QPair>
+#include <QStringList>
+
+#include <functional>
+
+class JxIq;
+class JxStanza;
+class QDomElement;
+
+namespace Xmpp {
+
+class XmppManager;
+
+// Sends custom IQs as tracked requests and hands each outcome to its result handler.
+//
+// Every request is a task filed under the IQ's stanza id with a wait (seconds) and a
+// number of tries. A tick every second counts the waits down: when a wait runs out the
+// same IQ is sent again while tries are left, and the handler gets a time-out (2) when
+// none are. The first answer (type "result" or "error") with the task's id that comes
+// from the request's addressee completes the task: 0, or 1 for an error. Each handler is
+// called exactly once, never while the engine's lock is held, so a handler may issue new
+// requests. The engine owns every accepted IQ and deletes it when its task ends.
+//
+// Answers are accepted only from the addressee: from the very address the request was
+// sent to, or, for requests to the own server (no address, the own bare JID or the
+// service domain), from any of those three. Anyone else could otherwise end a pending
+// request with a forged reply by guessing its id.
+class XmppIqManager : public JxClientExtension {
+    Q_OBJECT
+
+public:
+    struct XmppIqTask {
+        JxIq *iq = nullptr; // owned
+        QSharedPointer<XmppAbstractResultHandler> handler;
+        quint16 wait = 0;
+        quint16 tries = 0;
+        QString addressee;  // the "to" of the first send; every resend goes there too
+        bool done = false;  // the handler has been called; only clearing is left
+    };
+
+    // Writes one stanza to the stream; true when it was queued whole.
+    using StanzaWriter = std::function<bool(const JxStanza &)>;
+
+    explicit XmppIqManager(QObject *parent = nullptr);
+    ~XmppIqManager() override;
+
+    // Sends the IQ and files its task; the engine owns the IQ whenever the request is
+    // accepted. True when the IQ was written. A wait of 0 with tries of 0 sends without
+    // tracking: the handler learns at once whether the write succeeded. A wait of 0 with
+    // tries other than 0 is refused (false; the IQ stays with the caller), as is a null
+    // IQ or an IQ that is already pending.
+    bool iqRequest(JxIq *iq, QSharedPointer<XmppAbstractResultHandler> handler, quint16 wait,
+                   quint16 tries);
+
+    QStringList discoveryFeatures() const override;
+    bool handleStanza(const QDomElement &element) override;
+
+    // While paused the countdowns stand still; pending tasks are kept.
+    void pause();
+    void unpause();
+    bool isPaused() const;
+
+    // The session manager, not owned.
+    void attachManager(XmppManager *manager);
+    XmppManager *manager() const;
+
+    // Replaces the client's sendPacket as the way out (tools and tests).
+    void setStanzaWriter(StanzaWriter writer);
+
+    bool hasTask(const QString &id) const;
+    int taskCount() const;
+
+signals:
+    void taskResend(QString id);
+    void taskTimeout(QString id);
+    void taskFinish(QString id, JxIq *iq);
+
+public slots:
+    // One tick of the countdown; runs every second on its own.
+    void timeoutHandler();
+    void iqResend(QString id);
+    void iqTimeout(QString id);
+    void iqFinish(QString id, JxIq *iq);
+    void taskDone(QString id, Xmpp::XmppResult result, JxIq *iq, bool clear = true);
+    void clearIqTask(QString id);
+
+private:
+    bool write(const JxStanza &stanza);
+    bool acceptsAnswerFrom(const XmppIqTask &task, const QString &from) const;
+
+    QMap<QString, XmppIqTask *> m_tasks;
+    QMap<QString, QPair<quint16, quint16>> m_counters; // id -> (wait left, tries left)
+    SingleTimer m_timer;
+    QMutex m_mutex;
+    bool m_paused = false;
+    XmppManager *m_manager = nullptr;
+    StanzaWriter m_writer;
+};
+
+} // namespace Xmpp
