@@ -2,9 +2,11 @@
 // and their invalidation, refusals, and the manager under many threads.
 
 #include "crypto/keybundle.h"
+#include "crypto/keybundleloader.h"
 #include "crypto/tsl_encrypt.h"
 
 #include "core/types.h"
+#include "protocol/tessaly.pb.h"
 #include "support/E2EKeyBundles.h"
 
 #include <QThread>
@@ -50,6 +52,7 @@ private slots:
     void pairsAreNotConcatenated();
     void newBundleInvalidatesDerivedKeys();
     void resetForgetsEverything();
+    void bundlesFromTheWire();
     void stressManyThreads();
 
 private:
@@ -327,6 +330,54 @@ void KeyBundleTest::resetForgetsEverything() {
     QVERIFY(m.headKey(_a.name, _b.name).isEmpty());
     QCOMPARE(m.nextRatchetCount(_a.name, _b.name), 1);
     QVERIFY(!m.isQuering(_b.name));
+}
+
+void KeyBundleTest::bundlesFromTheWire() {
+    auto std = [](const QByteArray &b) { return std::string(b.constData(), size_t(b.size())); };
+
+    // B's public bundle as the server hands it out, one-time key 1 left empty.
+    wire::E2EKeysPublicBundle pub;
+    pub.mutable_identitykey()->set_publickey(std(_b.identity.second));
+    pub.mutable_signedkey()->set_publickey(std(_b.sign.second));
+    for (int i = 0; i < 3; ++i)
+        pub.add_onetimeprekeys()->set_publickey(i == 1 ? std::string() : std(_b.onetime[i].second));
+    KeyBundleManager m, reference;
+    _a.loadEntire(m);
+    _a.loadEntire(reference);
+    _b.loadPublic(reference);
+    QCOMPARE(Orvo::storePublicKeyBundle(m, _b.name, pub), 4);
+    QCOMPARE(m.sendChainKey(_a.name, _b.name, 0, 1), reference.sendChainKey(_a.name, _b.name, 0, 1));
+    QVERIFY(m.sendChainKey(_a.name, _b.name, 1, 1).isEmpty());
+    QCOMPARE(m.sendChainKey(_a.name, _b.name, 2, 1), reference.sendChainKey(_a.name, _b.name, 2, 1));
+    QVERIFY(!m.checkPublicKeyBundle(_b.name));
+
+    // A whole bundle: complete, it serves the group pair; an empty half fails it, and the
+    // keys stored before that half stay.
+    wire::E2EKeysPrivateBundle whole;
+    whole.mutable_identitykey()->set_publickey(std(_g.identity.second));
+    whole.mutable_identitykey()->set_privatekey(std(_g.identity.first));
+    whole.mutable_signedkey()->set_publickey(std(_g.sign.second));
+    whole.mutable_signedkey()->set_privatekey(std(_g.sign.first));
+    for (const SMKeyPair &pair : _g.onetime) {
+        wire::E2EOneTimeKey *k = whole.add_onetimeprekeys();
+        k->set_publickey(std(pair.second));
+        k->set_privatekey(std(pair.first));
+    }
+    KeyBundleManager group;
+    QVERIFY(Orvo::storePrivateKeyBundle(group, _g.name, whole));
+    QVERIFY(group.checkEntireKeyBundle(_g.name));
+    KeyBundleManager groupReference;
+    _g.loadEntire(groupReference);
+    QCOMPARE(group.sendChainKey(_g.name, _g.name, 99, 5),
+             groupReference.sendChainKey(_g.name, _g.name, 99, 5));
+
+    whole.mutable_onetimeprekeys(5)->clear_privatekey();
+    KeyBundleManager broken;
+    QVERIFY(!Orvo::storePrivateKeyBundle(broken, _g.name, whole));
+    QVERIFY(!broken.checkEntireKeyBundle(_g.name));
+    QCOMPARE(broken.headKey(_g.name, _g.name), groupReference.headKey(_g.name, _g.name));
+    QCOMPARE(broken.sendChainKey(_g.name, _g.name, 4, 1), groupReference.sendChainKey(_g.name, _g.name, 4, 1));
+    QVERIFY(broken.sendChainKey(_g.name, _g.name, 6, 1).isEmpty());
 }
 
 void KeyBundleTest::stressManyThreads() {

@@ -1,0 +1,27 @@
+#pragma once
+
+// Hands the key bundles of the wire messages to the key-bundle manager: a contact's
+// public bundle, and a bundle with private keys (the own bundle, a group's bundle). The
+// position of a one-time key in the list is its index.
+
+#include <QString>
+
+class KeyBundleManager;
+
+namespace wire {
+class E2EKeysPublicBundle;
+class E2EKeysPrivateBundle;
+} // namespace wire
+
+namespace Orvo {
+
+// Stores every present public key; an empty key is skipped. Returns how many were stored.
+int storePublicKeyBundle(KeyBundleManager &manager, const QString &name,
+                         const wire::E2EKeysPublicBundle &bundle);
+
+// Stores the identity pair, the sign pair and each one-time pair in that order. A pair
+// with an empty half fails the whole bundle (false); the pairs stored before it stay.
+bool storePrivateKeyBundle(KeyBundleManager &manager, const QString &name,
+                           const wire::E2EKeysPrivateBundle &bundle);
+
+} // namespace Orvo

@@ -1,0 +1,121 @@
+#include "crypto/messageenvelope.h"
+
+#include "crypto/filecrypt.h"
+#include "crypto/legacycrypt.h"
+#include "crypto/velsk.h"
+#include "protocol/payloadKeyBundle.h"
+
+#include <google/protobuf/unknown_field_set.h>
+
+namespace Orvo {
+namespace {
+
+QString pack(const QString &self, const QString &peer, const QByteArray &cipher,
+             const encryptHead &head) {
+    if (cipher.isEmpty()) return QString();
+    const QByteArray record = protobuf::KeyBundle::e2eMessageHead(
+        quint32(head.otkIndex), quint32(head.ratchetCount), head.messageMF, head.messageSignature,
+        head.messageHMAC);
+    const QByteArray sealedHead = messageHeadEncryption(self, peer, record);
+    if (sealedHead.isEmpty()) return QString();
+    return QString::fromLatin1(protobuf::KeyBundle::e2eMessage(wire::E2E_GM, sealedHead, cipher));
+}
+
+// A type number the schema does not know lands among the unknown fields, where has_type()
+// does not see it; it is a type this client cannot read all the same.
+bool hasUnknownType(const wire::E2EMessage &envelope) {
+    const google::protobuf::UnknownFieldSet &unknown =
+        envelope.GetReflection()->GetUnknownFields(envelope);
+    for (int i = 0; i < unknown.field_count(); ++i)
+        if (unknown.field(i).number() == wire::E2EMessage::kTypeFieldNumber) return true;
+    return false;
+}
+
+} // namespace
+
+QString currentEncryptVersion() {
+    return QStringLiteral("1");
+}
+
+QString sealMessage(const QString &self, const QString &peer, const QString &text,
+                    encryptHead *sentHead) {
+    encryptHead head;
+    const QByteArray cipher = messageEncryption(self, peer, text, head);
+    const QString body = pack(self, peer, cipher, head);
+    if (sentHead) *sentHead = head;
+    return body;
+}
+
+QString sealAttachmentMessage(const encryptAttachmentHead &attachmentHead, const QString &text,
+                              encryptHead *sentHead) {
+    encryptHead head;
+    const QByteArray cipher = attchementEncryption(attachmentHead, text, head);
+    const QString body = pack(attachmentHead.self, attachmentHead.other, cipher, head);
+    if (sentHead) *sentHead = head;
+    return body;
+}
+
+OpenedMessage openMessage(const QString &self, const QString &peer, bool sentBySelf,
+                          const QString &encryptVersion, const QString &body) {
+    OpenedMessage result;
+    if (encryptVersion != currentEncryptVersion()) {
+        // Older messages: readable, but never shown as end-to-end encrypted.
+        result.text = messageDecryption_old(body);
+        result.ok = !result.text.isEmpty();
+        return result;
+    }
+
+    const wire::E2EMessage envelope = protobuf::KeyBundle::e2eMessageFrom(body.toUtf8());
+    if (!envelope.has_head() || !envelope.has_messagecontent()) {
+        ORVO_LOG(None, Error, QStringLiteral("protobuf::KeyBundle::e2eMessageFrom.e2emsg not has_head "
+                                             "or not has_messagecontent"));
+        return result;
+    }
+    if ((envelope.has_type() && envelope.type() != wire::E2E_GM) || hasUnknownType(envelope)) {
+        ORVO_LOG(None, Error, QStringLiteral("e2emsg type not E2E_GM"));
+        return result;
+    }
+    const QByteArray sealedHead(envelope.head().data(), int(envelope.head().size()));
+    const QByteArray content(envelope.messagecontent().data(),
+                             int(envelope.messagecontent().size()));
+    const QByteArray record = messageHeadDecryption(self, peer, sealedHead);
+    if (record.isEmpty()) {
+        ORVO_LOG(None, Error, QStringLiteral("Orvo::messageHeadDecryption failed. head:%1")
+                                  .arg(QString::fromLatin1(sealedHead.toBase64())));
+        return result;
+    }
+    if (content.isEmpty()) {
+        ORVO_LOG(None, Error, QStringLiteral("e2emsg.messagecontent() is empty."));
+        return result;
+    }
+
+    const wire::E2EMessageHead parsed = protobuf::KeyBundle::e2eMessageHeadFrom(record);
+    result.head.otkIndex = qint32(quint32(quint64(parsed.otkindex())));
+    result.head.ratchetCount = qint32(quint32(quint64(parsed.ratchetcount())));
+    result.head.messageMF = QByteArray(parsed.message_mf().data(), int(parsed.message_mf().size()));
+    result.head.messageSignature =
+        QByteArray(parsed.message_signature().data(), int(parsed.message_signature().size()));
+    result.head.messageHMAC =
+        QByteArray(parsed.message_hmac().data(), int(parsed.message_hmac().size()));
+    if (result.head.messageMF.isEmpty() || result.head.messageSignature.isEmpty() ||
+        result.head.messageHMAC.isEmpty())
+        ORVO_LOG(None, Error, QStringLiteral("e2e message head incomplete: mf %1, signature %2, "
+                                             "hmac %3 bytes")
+                                  .arg(result.head.messageMF.size())
+                                  .arg(result.head.messageSignature.size())
+                                  .arg(result.head.messageHMAC.size()));
+
+    result.text = sentBySelf ? messageSentDecryption(self, peer, result.head, content)
+                             : messageReceivedDecryption(self, peer, result.head, content);
+    result.ok = !result.text.isEmpty();
+    result.endToEnd = result.ok;
+    return result;
+}
+
+QString openReplyText(const QString &self, const QString &peer, const QString &encryptVersion,
+                      const QString &text) {
+    if (encryptVersion != currentEncryptVersion()) return messageDecryption_old(text);
+    return messageReplyDecryption(self, peer, text);
+}
+
+} // namespace Orvo

@@ -1,0 +1,420 @@
+// End-to-end messages between two real parties: A encrypts, B decrypts through the receive
+// chain, A reads its own copy through the send chain, the group pair, heads and quoted
+// replies, the refusals, the legacy path, and what the debug log may never contain.
+
+#include "crypto/EncryptManager.h"
+#include "crypto/keybundle.h"
+#include "crypto/legacycrypt.h"
+#include "crypto/legacysettings.h"
+#include "crypto/messagecrypt.h"
+#include "crypto/messageenvelope.h"
+#include "crypto/velsk.h"
+#include "protocol/payloadKeyBundle.h"
+
+#include "core/types.h"
+#include "support/E2EKeyBundles.h"
+#include "support/LogCapture.h"
+#include "support/TempWorkingDir.h"
+
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using TestSupport::E2EKeyBundle;
+using TestSupport::ScopedKeyBundleManager;
+
+namespace {
+
+QByteArray bytesOf(const std::string &s) {
+    return QByteArray(s.data(), int(s.size()));
+}
+
+// The legacy form of a text: hex of AES-256-CBC under the configured legacy key and IV.
+QString legacyHex(const QByteArray &plain) {
+    QByteArray out(plain.size() + 32, '\0');
+    quint32 written = 0;
+    const QByteArray key = Orvo::cLegacyKey(), iv = Orvo::cLegacyIV();
+    if (!Orvo::aes256Encrypt(reinterpret_cast<const uchar *>(plain.constData()),
+                             quint32(plain.size()), reinterpret_cast<uchar *>(out.data()),
+                             &written, reinterpret_cast<const uchar *>(key.constData()),
+                             reinterpret_cast<const uchar *>(iv.constData())))
+        return QString();
+    return QString::fromLatin1(out.left(int(written)).toHex());
+}
+
+} // namespace
+
+class MessageCryptTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void oneTimeIndexFollowsTheDay_data();
+    void oneTimeIndexFollowsTheDay();
+    void twoPartiesEndToEnd_data();
+    void twoPartiesEndToEnd();
+    void groupPair();
+    void ratchetMovesOnEvenWhenEncryptionFails();
+    void refusals_data();
+    void refusals();
+    void badSignatureRefusedBeforeAnyKeyLookup();
+    void headAndReplyBetweenTheParties();
+    void missingHeadKey();
+    void legacyPathIsNeverEndToEnd_data();
+    void legacyPathIsNeverEndToEnd();
+    void logHoldsNoSecrets();
+
+private:
+    // Rebuilds A's message to B with a changed envelope or head (under A's keys).
+    QString tampered(const QString &body, const std::function<void(wire::E2EMessage &)> &envelope,
+                     const std::function<void(wire::E2EMessageHead &)> &head);
+
+    std::unique_ptr<InitOpenSSL> _openssl;
+    E2EKeyBundle _a, _b, _g;
+    KeyBundleManager _sideA, _sideB;
+};
+
+void MessageCryptTest::initTestCase() {
+    _openssl = std::make_unique<InitOpenSSL>();
+    _a = E2EKeyBundle::generate(QStringLiteral("u2001"));
+    _b = E2EKeyBundle::generate(QStringLiteral("u2002"));
+    _g = E2EKeyBundle::generate(QStringLiteral("u2001_1700000001"));
+    // Each side: its own bundle whole, the other's public halves, the group's bundle whole.
+    _a.loadEntire(_sideA);
+    _b.loadPublic(_sideA);
+    _g.loadEntire(_sideA);
+    _b.loadEntire(_sideB);
+    _a.loadPublic(_sideB);
+    _g.loadEntire(_sideB);
+}
+
+void MessageCryptTest::oneTimeIndexFollowsTheDay_data() {
+    QTest::addColumn<int>("day");
+    QTest::addColumn<int>("index");
+    QTest::newRow("day 1") << 1 << 1;
+    QTest::newRow("day 99") << 99 << 99;
+    QTest::newRow("day 100") << 100 << 0;
+    QTest::newRow("day 200") << 200 << 0;
+    QTest::newRow("day 300") << 300 << 0;
+    QTest::newRow("day 366") << 366 << 66;
+}
+
+void MessageCryptTest::oneTimeIndexFollowsTheDay() {
+    QFETCH(int, day);
+    QFETCH(int, index);
+    QCOMPARE(Orvo::oneTimeIndexForDayOfYear(day), index);
+}
+
+void MessageCryptTest::twoPartiesEndToEnd_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("short") << QStringLiteral("hello");
+    QTest::newRow("15 bytes") << QStringLiteral("123456789012345");
+    QTest::newRow("16 bytes") << QStringLiteral("1234567890123456");
+    QTest::newRow("17 bytes") << QStringLiteral("12345678901234567");
+    QTest::newRow("non-ASCII") << QStringLiteral("\u4f60\u597d, \u00e9t\u00e9 \U0001F30D");
+    QTest::newRow("long") << QString(5000, QLatin1Char('z'));
+}
+
+void MessageCryptTest::twoPartiesEndToEnd() {
+    QFETCH(QString, text);
+    QString body;
+    Orvo::encryptHead sent;
+    {
+        ScopedKeyBundleManager onA(&_sideA);
+        body = Orvo::sealMessage(_a.name, _b.name, text, &sent);
+        QVERIFY(!body.isEmpty());
+        QCOMPARE(sent.messageMF.size(), 32);
+        QCOMPARE(sent.messageSignature.size(), 128);
+        QCOMPARE(sent.messageHMAC.size(), 32);
+        QVERIFY(sent.ratchetCount >= 1 && sent.ratchetCount <= 1000);
+
+        // n bytes of text give 16 * (n / 16 + 1) bytes of cipher.
+        const wire::E2EMessage envelope = protobuf::KeyBundle::e2eMessageFrom(body.toLatin1());
+        QVERIFY(envelope.has_type());
+        QCOMPARE(envelope.type(), wire::E2E_GM);
+        const int n = text.toUtf8().size();
+        QCOMPARE(int(envelope.messagecontent().size()), 16 * (n / 16 + 1));
+
+        // A's own copy, through the send chain.
+        const Orvo::OpenedMessage own =
+            Orvo::openMessage(_a.name, _b.name, true, QStringLiteral("1"), body);
+        QCOMPARE(own.text, text);
+        QVERIFY(own.endToEnd);
+        // The own copy is not readable through the receive chain.
+        QVERIFY(!Orvo::openMessage(_a.name, _b.name, false, QStringLiteral("1"), body).ok);
+    }
+    ScopedKeyBundleManager onB(&_sideB);
+    const Orvo::OpenedMessage received =
+        Orvo::openMessage(_b.name, _a.name, false, QStringLiteral("1"), body);
+    QVERIFY(received.ok);
+    QVERIFY(received.endToEnd);
+    QCOMPARE(received.text, text);
+    QCOMPARE(received.head.otkIndex, sent.otkIndex);
+    QCOMPARE(received.head.ratchetCount, sent.ratchetCount);
+    QCOMPARE(received.head.messageMF, sent.messageMF);
+}
+
+void MessageCryptTest::groupPair() {
+    const QString text = QStringLiteral("to the whole group");
+    QString body;
+    {
+        ScopedKeyBundleManager onA(&_sideA);
+        body = Orvo::sealMessage(_g.name, _g.name, text);
+        QVERIFY(!body.isEmpty());
+        QCOMPARE(Orvo::openMessage(_g.name, _g.name, true, QStringLiteral("1"), body).text, text);
+    }
+    ScopedKeyBundleManager onB(&_sideB);
+    const Orvo::OpenedMessage received =
+        Orvo::openMessage(_g.name, _g.name, false, QStringLiteral("1"), body);
+    QCOMPARE(received.text, text);
+    QVERIFY(received.endToEnd);
+}
+
+void MessageCryptTest::ratchetMovesOnEvenWhenEncryptionFails() {
+    KeyBundleManager m;
+    _a.loadEntire(m);
+    ScopedKeyBundleManager scoped(&m);
+    Orvo::encryptHead head;
+    // B's bundle is unknown: no chain key, but the count is used up.
+    QVERIFY(Orvo::messageEncryption(_a.name, _b.name, QStringLiteral("x"), head).isEmpty());
+    QCOMPARE(head.ratchetCount, 1);
+    _b.loadPublic(m);
+    QVERIFY(!Orvo::messageEncryption(_a.name, _b.name, QStringLiteral("x"), head).isEmpty());
+    QCOMPARE(head.ratchetCount, 2);
+    const int today = Orvo::currentOneTimeIndex();
+    QVERIFY(head.otkIndex == today || head.otkIndex == (today + 1) % 100);
+}
+
+QString MessageCryptTest::tampered(const QString &body,
+                                   const std::function<void(wire::E2EMessage &)> &envelope,
+                                   const std::function<void(wire::E2EMessageHead &)> &head) {
+    ScopedKeyBundleManager onA(&_sideA);
+    wire::E2EMessage e = protobuf::KeyBundle::e2eMessageFrom(body.toLatin1());
+    const QByteArray record = Orvo::messageHeadDecryption(_a.name, _b.name, bytesOf(e.head()));
+    wire::E2EMessageHead h = protobuf::KeyBundle::e2eMessageHeadFrom(record);
+    if (head) head(h);
+    const QByteArray newRecord = protobuf::KeyBundle::e2eMessageHead(
+        quint32(h.otkindex()), quint32(h.ratchetcount()), bytesOf(h.message_mf()),
+        bytesOf(h.message_signature()), bytesOf(h.message_hmac()));
+    const QByteArray sealed = Orvo::messageHeadEncryption(_a.name, _b.name, newRecord);
+    e.set_head(sealed.constData(), size_t(sealed.size()));
+    if (envelope) envelope(e);
+    return QString::fromLatin1(QByteArray::fromStdString(e.SerializePartialAsString()).toBase64());
+}
+
+void MessageCryptTest::refusals_data() {
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("signature byte") << "signature" << "chechHeadSignature failed";
+    QTest::newRow("HMAC byte") << "hmac" << "decrypt hmac not match";
+    QTest::newRow("cipher byte") << "cipher" << "chechHeadSignature failed";
+    QTest::newRow("message factor byte") << "mf" << "decrypt hmac not match";
+    QTest::newRow("head record byte") << "head bytes" << "decrypt head failed.";
+    QTest::newRow("no head key") << "no head key" << "get head key failed";
+    QTest::newRow("envelope without head") << "no head" << "not has_head";
+    QTest::newRow("envelope without content") << "no content" << "not has_messagecontent";
+    QTest::newRow("other known type") << "type" << "e2emsg type not E2E_GM";
+    QTest::newRow("type outside the schema") << "type 7" << "e2emsg type not E2E_GM";
+    QTest::newRow("not an envelope") << "garbage" << "not has_head";
+}
+
+void MessageCryptTest::refusals() {
+    QFETCH(QString, damage);
+    QFETCH(QString, logged);
+    const QString text = QStringLiteral("secret plans");
+    QString body;
+    {
+        ScopedKeyBundleManager onA(&_sideA);
+        body = Orvo::sealMessage(_a.name, _b.name, text);
+    }
+    QVERIFY(!body.isEmpty());
+    auto flip = [](std::string *s, int at) { (*s)[size_t(at)] = char((*s)[size_t(at)] ^ 0x01); };
+
+    if (damage == "signature")
+        body = tampered(body, {}, [&](wire::E2EMessageHead &h) { flip(h.mutable_message_signature(), 10); });
+    else if (damage == "hmac")
+        body = tampered(body, {}, [&](wire::E2EMessageHead &h) { flip(h.mutable_message_hmac(), 31); });
+    else if (damage == "mf")
+        body = tampered(body, {}, [&](wire::E2EMessageHead &h) { flip(h.mutable_message_mf(), 0); });
+    else if (damage == "cipher")
+        body = tampered(body, [&](wire::E2EMessage &e) { flip(e.mutable_messagecontent(), 3); }, {});
+    else if (damage == "head bytes")
+        body = tampered(body, [&](wire::E2EMessage &e) { flip(e.mutable_head(), int(e.head().size()) - 17); }, {});
+    else if (damage == "no head")
+        body = tampered(body, [](wire::E2EMessage &e) { e.clear_head(); }, {});
+    else if (damage == "no content")
+        body = tampered(body, [](wire::E2EMessage &e) { e.clear_messagecontent(); }, {});
+    else if (damage == "type")
+        body = tampered(body, [](wire::E2EMessage &e) { e.set_type(wire::E2E_OPENSSL); }, {});
+    else if (damage == "type 7")  // field 1, varint 7, ahead of a type-less envelope
+        body = QString::fromLatin1(
+            QByteArray(QByteArray("\x08\x07", 2) +
+                       QByteArray::fromBase64(
+                           tampered(body, [](wire::E2EMessage &e) { e.clear_type(); }, {}).toLatin1()))
+                .toBase64());
+    else if (damage == "garbage")
+        body = QStringLiteral("bm90IGFuIGVudmVsb3Bl");
+
+    KeyBundleManager receiver;
+    _b.loadEntire(receiver);
+    if (damage != "no head key") _a.loadPublic(receiver);
+    ScopedKeyBundleManager onB(&receiver);
+
+    TestSupport::TempWorkingDir workdir;
+    TestSupport::LogCapture log;
+    const Orvo::OpenedMessage opened =
+        Orvo::openMessage(_b.name, _a.name, false, QStringLiteral("1"), body);
+    QVERIFY(!opened.ok);
+    QVERIFY(!opened.endToEnd);
+    QVERIFY(opened.text.isEmpty());
+    QVERIFY2(log.contains(logged), qPrintable(log.text()));
+    // Refused before the body was decrypted.
+    QVERIFY(!log.contains(QStringLiteral("decrypt failed!")));
+}
+
+void MessageCryptTest::badSignatureRefusedBeforeAnyKeyLookup() {
+    Orvo::encryptHead head;
+    QByteArray cipher;
+    {
+        ScopedKeyBundleManager onA(&_sideA);
+        cipher = Orvo::messageEncryption(_a.name, _b.name, QStringLiteral("hi"), head);
+    }
+    head.messageSignature[70] = char(head.messageSignature[70] ^ 0x40);
+    KeyBundleManager empty;  // knows no bundle at all
+    ScopedKeyBundleManager scoped(&empty);
+    TestSupport::TempWorkingDir workdir;
+    TestSupport::LogCapture log;
+    QVERIFY(Orvo::messageReceivedDecryption(_b.name, _a.name, head, cipher).isEmpty());
+    QVERIFY(log.contains(QStringLiteral("chechHeadSignature failed")));
+    QVERIFY(!log.contains(QStringLiteral("chain key empty")));
+}
+
+void MessageCryptTest::headAndReplyBetweenTheParties() {
+    const QString quote = QStringLiteral("quoted \u00fcber text");
+    QString hex, again;
+    QByteArray sealedHead;
+    const QByteArray record("\x08\x05\x10\x07\x1a\x00", 6);
+    {
+        ScopedKeyBundleManager onA(&_sideA);
+        hex = Orvo::messageReplyEncryption(_a.name, _b.name, quote);
+        again = Orvo::messageReplyEncryption(_a.name, _b.name, quote);
+        sealedHead = Orvo::messageHeadEncryption(_a.name, _b.name, record);
+    }
+    QVERIFY(!hex.isEmpty());
+    QCOMPARE(again, hex);  // one head key and IV per pair: equal quotes, equal ciphers
+    QCOMPARE(hex, hex.toLower());
+    QCOMPARE(sealedHead.size(), 16);
+
+    ScopedKeyBundleManager onB(&_sideB);
+    QCOMPARE(Orvo::messageReplyDecryption(_b.name, _a.name, hex), quote);
+    QCOMPARE(Orvo::openReplyText(_b.name, _a.name, QStringLiteral("1"), hex), quote);
+    QCOMPARE(Orvo::messageHeadDecryption(_b.name, _a.name, sealedHead), record);
+    // Another pair's head key does not open it.
+    QVERIFY(Orvo::messageReplyDecryption(_g.name, _g.name, hex) != quote);
+}
+
+void MessageCryptTest::missingHeadKey() {
+    KeyBundleManager m;
+    _a.loadEntire(m);  // B unknown
+    ScopedKeyBundleManager scoped(&m);
+    TestSupport::TempWorkingDir workdir;
+    TestSupport::LogCapture log;
+    QVERIFY(Orvo::messageHeadEncryption(_a.name, _b.name, "head").isEmpty());
+    QVERIFY(Orvo::messageHeadDecryption(_a.name, _b.name, QByteArray(16, 'x')).isEmpty());
+    QVERIFY(Orvo::messageReplyEncryption(_a.name, _b.name, QStringLiteral("q")).isEmpty());
+    QVERIFY(Orvo::messageReplyDecryption(_a.name, _b.name, QStringLiteral("00ff")).isEmpty());
+    QVERIFY(Orvo::sealMessage(_a.name, _b.name, QStringLiteral("q")).isEmpty());
+    QVERIFY(log.contains(QStringLiteral("messageHeadEncryption get head failed. key empty")));
+    QVERIFY(log.contains(QStringLiteral("get head key failed")));
+    QVERIFY(log.contains(QStringLiteral("messageReplyEncryption faild, head key empty. self:u2001, other:u2002")));
+    QVERIFY(log.contains(QStringLiteral("messageReplyDecryption faild, head key empty.")));
+}
+
+void MessageCryptTest::legacyPathIsNeverEndToEnd_data() {
+    QTest::addColumn<QString>("version");
+    QTest::newRow("no version") << QString();
+    QTest::newRow("version 0") << QStringLiteral("0");
+    QTest::newRow("version 2") << QStringLiteral("2");
+}
+
+void MessageCryptTest::legacyPathIsNeverEndToEnd() {
+    QFETCH(QString, version);
+    ScopedKeyBundleManager onB(&_sideB);
+    const QString body = legacyHex("an old message");
+    QVERIFY(!body.isEmpty());
+    const Orvo::OpenedMessage opened = Orvo::openMessage(_b.name, _a.name, false, version, body);
+    QVERIFY(opened.ok);
+    QCOMPARE(opened.text, QStringLiteral("an old message"));
+    QVERIFY(!opened.endToEnd);
+    QCOMPARE(Orvo::openReplyText(_b.name, _a.name, version, body), QStringLiteral("an old message"));
+
+    // A current body sent down the legacy path is not read, and a legacy body that claims
+    // the current version is not either.
+    QString current;
+    {
+        ScopedKeyBundleManager onA(&_sideA);
+        current = Orvo::sealMessage(_a.name, _b.name, QStringLiteral("new"));
+    }
+    const Orvo::OpenedMessage misread = Orvo::openMessage(_b.name, _a.name, false, version, current);
+    QVERIFY(!misread.ok && !misread.endToEnd);
+    QVERIFY(!Orvo::openMessage(_b.name, _a.name, false, QStringLiteral("1"), body).ok);
+}
+
+void MessageCryptTest::logHoldsNoSecrets() {
+    // A marker text that cannot appear by chance, every key involved, and the derived
+    // message keys: none may reach the log, in any of the usual encodings.
+    const QString text = QStringLiteral("Marker-Plaintext-7f3a9c");
+    TestSupport::TempWorkingDir workdir;
+    QVERIFY(workdir.isValid());
+    TestSupport::LogCapture log;
+
+    Orvo::encryptHead head;
+    QString body, hex;
+    {
+        ScopedKeyBundleManager onA(&_sideA);
+        body = Orvo::sealMessage(_a.name, _b.name, text, &head);
+        hex = Orvo::messageReplyEncryption(_a.name, _b.name, text);
+        // Failures that log: an unknown peer, a broken signature.
+        Orvo::encryptHead other;
+        Orvo::messageEncryption(_a.name, QStringLiteral("u9999"), text, other);
+    }
+    QVERIFY(!body.isEmpty());
+    QString hmacRefused;
+    {
+        ScopedKeyBundleManager onB(&_sideB);
+        QCOMPARE(Orvo::openMessage(_b.name, _a.name, false, QStringLiteral("1"), body).text, text);
+        QCOMPARE(Orvo::messageReplyDecryption(_b.name, _a.name, hex), text);
+        const QString forged = tampered(body, {}, [](wire::E2EMessageHead &h) {
+            (*h.mutable_message_hmac())[0] ^= 1;
+        });
+        ScopedKeyBundleManager onBAgain(&_sideB);
+        QVERIFY(!Orvo::openMessage(_b.name, _a.name, false, QStringLiteral("1"), forged).ok);
+        QVERIFY(!Orvo::messageReplyDecryption(_b.name, _a.name, hex.left(30)).size());
+    }
+
+    QList<QByteArray> secrets;
+    secrets << text.toUtf8() << head.messageMF;
+    const QByteArray chain = _sideA.sendChainKey(_a.name, _b.name, head.otkIndex, head.ratchetCount);
+    QByteArray key, iv, mac;
+    QVERIFY(EncryptManager::calculateMsgEncryptKey(chain, head.messageMF, key, iv, mac));
+    secrets << chain << key << iv << mac << _sideA.headKey(_a.name, _b.name);
+    secrets << _a.identity.first << _a.sign.first << _b.identity.first << _b.sign.first;
+    secrets << _a.onetime[head.otkIndex].first << _b.onetime[head.otkIndex].first;
+
+    const QString logged = log.text();
+    QVERIFY(logged.contains(QStringLiteral("chain key empty")));  // the capture works
+    QVERIFY(logged.contains(QStringLiteral("hmac not match")));
+    for (const QByteArray &s : secrets) {
+        QVERIFY(!s.isEmpty());
+        for (const QByteArray &form : {s, s.toHex(), s.toHex().toUpper(), s.toBase64(),
+                                       s.toBase64(QByteArray::Base64UrlEncoding)})
+            QVERIFY2(!logged.contains(QString::fromLatin1(form)) &&
+                         !logged.contains(QString::fromUtf8(form)),
+                     form.constData());
+    }
+}
+
+QTEST_GUILESS_MAIN(MessageCryptTest)
+#include "tst_messagecrypt.moc"
