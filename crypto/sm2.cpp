@@ -4,26 +4,54 @@
 
 #include <cstring>
 
-// Inside, a number is four 64-bit words, least significant first. Field elements are
-// reduced modulo p with the fast folding of the SM2 prime; numbers modulo n use Montgomery
-// multiplication. Everything that touches a secret runs without branches or table indexes
+#if defined(__x86_64__)
+#include <x86intrin.h>
+#endif
+
+// Inside, a number is four 64-bit words, least significant first. Field elements are kept
+// in Montgomery form with a reduction that uses the special form of the SM2 prime; numbers
+// modulo n use general Montgomery multiplication. Everything that touches a secret runs without branches or table indexes
 // on it: selections are masks, inversions are fixed exponentiations.
 
 namespace {
 
 typedef unsigned __int128 u128;
-typedef uint64_t vli[4];
+
+// Add and subtract with carry: the intrinsics give adc/sbb chains on x86-64.
+#if defined(__x86_64__)
+inline unsigned char ADC(unsigned char c, uint64_t a, uint64_t b, uint64_t *out)
+{
+    unsigned long long o;
+    c = _addcarry_u64(c, a, b, &o);
+    *out = o;
+    return c;
+}
+inline unsigned char SBB(unsigned char c, uint64_t a, uint64_t b, uint64_t *out)
+{
+    unsigned long long o;
+    c = _subborrow_u64(c, a, b, &o);
+    *out = o;
+    return c;
+}
+#else
+inline unsigned char ADC(unsigned char c, uint64_t a, uint64_t b, uint64_t *out)
+{
+    const u128 t = (u128)a + b + c;
+    *out = (uint64_t)t;
+    return (unsigned char)(t >> 64);
+}
+inline unsigned char SBB(unsigned char c, uint64_t a, uint64_t b, uint64_t *out)
+{
+    const u128 t = (u128)a - b - c;
+    *out = (uint64_t)t;
+    return (unsigned char)((t >> 64) & 1);
+}
+#endif
 
 const uint64_t kP[4] = { 0xffffffffffffffffull, 0xffffffff00000000ull, 0xffffffffffffffffull,
     0xfffffffeffffffffull };
 const uint64_t kN[4] = { 0x53bbf40939d54123ull, 0x7203df6b21c6052bull, 0xffffffffffffffffull,
     0xfffffffeffffffffull };
-const uint64_t kB[4] = { 0xddbcbd414d940e93ull, 0xf39789f515ab8f92ull, 0x4d5a9e4bcf6509a7ull,
-    0x28e9fa9e9d9f5e34ull };
-const uint64_t kGx[4] = { 0x715a4589334c74c7ull, 0x8fe30bbff2660be1ull, 0x5f9904466a39c994ull,
-    0x32c4ae2c1f198119ull };
-const uint64_t kGy[4] = { 0x02df32e52139f0a0ull, 0xd0a9877cc62a4740ull, 0x59bdcee36b692153ull,
-    0xbc3736a2f4f6779cull };
 // -n^-1 mod 2^64 and 2^512 mod n, for Montgomery multiplication modulo n.
 const uint64_t kN0 = 0x327f9e8872350975ull;
 const uint64_t kRRn[4] = { 0x901192af7c114f20ull, 0x3464504ade6fa2faull, 0x620fc84c3affe0d4ull,
@@ -133,14 +161,6 @@ inline void vli_cswap(uint64_t a[4], uint64_t b[4], uint64_t mask)
     }
 }
 
-void vli_rshift1(uint64_t a[4])
-{
-    a[0] = (a[0] >> 1) | (a[1] << 63);
-    a[1] = (a[1] >> 1) | (a[2] << 63);
-    a[2] = (a[2] >> 1) | (a[3] << 63);
-    a[3] >>= 1;
-}
-
 // r = (a + b) mod m, for a, b < m; also right for a + b < 2m in general.
 inline void vli_modAdd(uint64_t r[4], const uint64_t a[4], const uint64_t b[4], const uint64_t m[4])
 {
@@ -214,46 +234,45 @@ void vli_square(uint64_t r[8], const uint64_t a[4])
     std::memcpy(r, t, sizeof(t));
 }
 
-// Reduction of a 512-bit value modulo p. With the value as sixteen 32-bit words c0..c15,
-// 2^256 = 2^224 + 2^96 - 2^64 + 1 (mod p) folds c8..c15 into the low eight words with
-// small signed coefficients; the signed carry out of 256 bits is folded the same way
-// twice more, which always brings it to zero, and one masked subtraction of p finishes.
-void vli_mmod_fast(uint64_t r[4], const uint64_t product[8])
+// Field elements live in Montgomery form (a·2^256 mod p). The SM2 prime makes the
+// reduction cheap: p ≡ -1 (mod 2^64), so the Montgomery factor of each round is the low
+// word itself, and m·(p + 1)/2^64 = m·(2^192 - 2^160 - 2^32 + 1) is formed from shifts;
+// no multiplication and no division takes part. The result lies in [0, p).
+void vli_mmod_fast(uint64_t r[4], uint64_t t[8])
 {
-    int64_t c[16];
-    for (int i = 0; i < 8; ++i) {
-        c[2 * i] = int64_t(product[i] & 0xffffffffull);
-        c[2 * i + 1] = int64_t(product[i] >> 32);
+    uint64_t top = 0;
+    for (int i = 0; i < 4; ++i) {
+        const uint64_t m = t[i];
+        const uint64_t lo = m << 32, hi = m >> 32;
+        // q = m·2^192 + m - (m·2^160 + m·2^32), four words, never negative
+        uint64_t q0, q1, q2, q3;
+        unsigned char b = 0;
+        b = SBB(b, m, lo, &q0);
+        b = SBB(b, 0, hi, &q1);
+        b = SBB(b, 0, lo, &q2);
+        SBB(b, m, hi, &q3);
+        // t + m·p = (t - m) + m·(p + 1): t[i] - m is zero, so add q one word up.
+        unsigned char c = 0;
+        c = ADC(c, t[i + 1], q0, &t[i + 1]);
+        c = ADC(c, t[i + 2], q1, &t[i + 2]);
+        c = ADC(c, t[i + 3], q2, &t[i + 3]);
+        c = ADC(c, t[i + 4], q3, &t[i + 4]);
+        for (int j = i + 5; j < 8; ++j)
+            c = ADC(c, t[j], 0, &t[j]);
+        top += c;
     }
-    int64_t acc[8];
-    acc[0] = c[0] + c[8] + c[9] + c[10] + c[11] + c[12] + 2 * (c[13] + c[14] + c[15]);
-    acc[1] = c[1] + c[9] + c[10] + c[11] + c[12] + c[13] + 2 * (c[14] + c[15]);
-    acc[2] = c[2] - c[8] - c[9] - c[13] - c[14];
-    acc[3] = c[3] + c[8] + c[11] + c[12] + 2 * c[13] + c[14] + c[15];
-    acc[4] = c[4] + c[9] + c[12] + c[13] + 2 * c[14] + c[15];
-    acc[5] = c[5] + c[10] + c[13] + c[14] + 2 * c[15];
-    acc[6] = c[6] + c[11] + c[14] + c[15];
-    acc[7] = c[7] + c[8] + c[9] + c[10] + c[11] + 2 * (c[12] + c[13] + c[14]) + 3 * c[15];
-
-    int64_t carry = 0;
-    for (int round = 0; round < 3; ++round) {
-        if (round) {
-            acc[0] += carry;
-            acc[2] -= carry;
-            acc[3] += carry;
-            acc[7] += carry;
-        }
-        carry = 0;
-        for (int j = 0; j < 8; ++j) {
-            acc[j] += carry;
-            carry = acc[j] >> 32; // arithmetic: the sign travels with the carry
-            acc[j] &= 0xffffffffll;
-        }
-    }
-    uint64_t w[4];
+    // (t[4..7] + top·2^256) < 2p: subtract p once unless that borrows.
+    uint64_t d[4];
+    unsigned char b = 0;
+    b = SBB(b, t[4], kP[0], &d[0]);
+    b = SBB(b, t[5], kP[1], &d[1]);
+    b = SBB(b, t[6], kP[2], &d[2]);
+    b = SBB(b, t[7], kP[3], &d[3]);
+    uint64_t dummy;
+    b = SBB(b, top, 0, &dummy);
+    const uint64_t keep = 0 - uint64_t(b);
     for (int i = 0; i < 4; ++i)
-        w[i] = uint64_t(acc[2 * i]) | (uint64_t(acc[2 * i + 1]) << 32);
-    vli_reduceOnce(r, w, kP);
+        r[i] = (t[4 + i] & keep) | (d[i] & ~keep);
 }
 
 inline void vli_modMult_fast(uint64_t r[4], const uint64_t a[4], const uint64_t b[4])
@@ -270,8 +289,63 @@ inline void vli_modSquare_fast(uint64_t r[4], const uint64_t a[4])
     vli_mmod_fast(r, t);
 }
 
-inline void fe_add(uint64_t r[4], const uint64_t a[4], const uint64_t b[4]) { vli_modAdd(r, a, b, kP); }
-inline void fe_sub(uint64_t r[4], const uint64_t a[4], const uint64_t b[4]) { vli_modSub(r, a, b, kP); }
+// 2^512 mod p and 2^256 mod p (the element 1 in Montgomery form).
+const uint64_t kRRp[4] = { 0x0000000200000003ull, 0x00000002ffffffffull, 0x0000000100000001ull,
+    0x0000000400000002ull };
+const uint64_t kOneM[4] = { 0x0000000000000001ull, 0x00000000ffffffffull, 0x0000000000000000ull,
+    0x0000000100000000ull };
+// b and G in Montgomery form.
+const uint64_t kBM[4] = { 0x90d230632bc0dd42ull, 0x71cf379ae9b537abull, 0x527981505ea51c3cull,
+    0x240fe188ba20e2c8ull };
+const uint64_t kGxM[4] = { 0x61328990f418029eull, 0x3e7981eddca6c050ull, 0xd6a1ed99ac24c3c3ull,
+    0x91167a5ee1c13b05ull };
+const uint64_t kGyM[4] = { 0xc1354e593c2d0dddull, 0xc1f5e5788d3295faull, 0x8d4cfb066e2a48f8ull,
+    0x63cd65d481d735bdull };
+
+inline void fe_toMont(uint64_t r[4], const uint64_t a[4]) { vli_modMult_fast(r, a, kRRp); }
+
+inline void fe_fromMont(uint64_t r[4], const uint64_t a[4])
+{
+    uint64_t t[8] = { a[0], a[1], a[2], a[3], 0, 0, 0, 0 };
+    vli_mmod_fast(r, t);
+}
+
+// r = a + b mod p, for a, b < p
+inline void fe_add(uint64_t r[4], const uint64_t a[4], const uint64_t b[4])
+{
+    uint64_t s[4], d[4], dummy;
+    unsigned char c = 0;
+    c = ADC(c, a[0], b[0], &s[0]);
+    c = ADC(c, a[1], b[1], &s[1]);
+    c = ADC(c, a[2], b[2], &s[2]);
+    c = ADC(c, a[3], b[3], &s[3]);
+    unsigned char w = 0;
+    w = SBB(w, s[0], kP[0], &d[0]);
+    w = SBB(w, s[1], kP[1], &d[1]);
+    w = SBB(w, s[2], kP[2], &d[2]);
+    w = SBB(w, s[3], kP[3], &d[3]);
+    w = SBB(w, c, 0, &dummy);
+    const uint64_t keep = 0 - uint64_t(w);
+    for (int i = 0; i < 4; ++i)
+        r[i] = (s[i] & keep) | (d[i] & ~keep);
+}
+
+// r = a - b mod p, for a, b < p
+inline void fe_sub(uint64_t r[4], const uint64_t a[4], const uint64_t b[4])
+{
+    uint64_t d[4];
+    unsigned char w = 0;
+    w = SBB(w, a[0], b[0], &d[0]);
+    w = SBB(w, a[1], b[1], &d[1]);
+    w = SBB(w, a[2], b[2], &d[2]);
+    w = SBB(w, a[3], b[3], &d[3]);
+    const uint64_t mask = 0 - uint64_t(w);
+    unsigned char c = 0;
+    c = ADC(c, d[0], kP[0] & mask, &r[0]);
+    c = ADC(c, d[1], kP[1] & mask, &r[1]);
+    c = ADC(c, d[2], kP[2] & mask, &r[2]);
+    ADC(c, d[3], kP[3] & mask, &r[3]);
+}
 
 // r = a^(m-2) in the given multiplication, with a fixed 4-bit window over the public
 // exponent: the same sequence of operations for every a.
@@ -297,63 +371,13 @@ void fixedPow(uint64_t r[4], const uint64_t a[4], const uint64_t one[4], const u
     sm_wipe(acc, sizeof(acc));
 }
 
-// Constant-time inverse modulo p (Fermat); the inverse of 0 comes out as 0.
+// Constant-time inverse modulo p (Fermat, in Montgomery form); the inverse of 0 is 0.
 void fe_inv(uint64_t r[4], const uint64_t a[4])
 {
     static const uint64_t pm2[4] = { 0xfffffffffffffffdull, 0xffffffff00000000ull,
         0xffffffffffffffffull, 0xfffffffeffffffffull };
-    static const uint64_t one[4] = { 1, 0, 0, 0 };
-    fixedPow(r, a, one, pm2, vli_modMult_fast,
+    fixedPow(r, a, kOneM, pm2, vli_modMult_fast,
         [](uint64_t *o, const uint64_t *x) { vli_modSquare_fast(o, x); });
-}
-
-// Binary extended Euclid modulo p or n, for public values. The inverse of 0 (which does
-// not exist) comes out as 0 instead of looping.
-void vli_modInv(uint64_t r[4], const uint64_t x[4], const uint64_t m[4])
-{
-    if (vli_isZero(x)) {
-        vli_clear(r);
-        return;
-    }
-    uint64_t a[4], b[4], u[4], v[4];
-    vli_set(a, x);
-    vli_set(b, m);
-    vli_clear(u);
-    u[0] = 1;
-    vli_clear(v);
-    auto halve = [m](uint64_t *w) {
-        uint64_t carry = 0;
-        if (w[0] & 1)
-            carry = vli_add(w, w, m);
-        vli_rshift1(w);
-        if (carry)
-            w[3] |= 0x8000000000000000ull;
-    };
-    int c;
-    while ((c = vli_cmp(a, b)) != 0) {
-        if (!(a[0] & 1)) {
-            vli_rshift1(a);
-            halve(u);
-        } else if (!(b[0] & 1)) {
-            vli_rshift1(b);
-            halve(v);
-        } else if (c > 0) {
-            vli_sub(a, a, b);
-            vli_rshift1(a);
-            if (vli_cmp(u, v) < 0)
-                vli_add(u, u, m);
-            vli_sub(u, u, v);
-            halve(u);
-        } else {
-            vli_sub(b, b, a);
-            vli_rshift1(b);
-            if (vli_cmp(v, u) < 0)
-                vli_add(v, v, m);
-            vli_sub(v, v, u);
-            halve(v);
-        }
-    }
-    vli_set(r, u);
 }
 
 // ---- numbers modulo n (Montgomery form inside, plain form outside) ----
@@ -568,8 +592,8 @@ inline uint64_t vli_eqMask(const uint64_t a[4], const uint64_t b[4])
 // 1, n - 1 and n - 2 (a register passes through the point at infinity). Their results
 // P, -P and -2P are formed on the side and selected by masks; 2P comes from the initial
 // doubling, brought to affine form by the same single inversion (Montgomery's trick).
-// Returns false (result (0, 0)) when the computation cannot be formed, which only an
-// input point with x = 0 can cause.
+// Point coordinates in and out are in Montgomery form. Returns false (result (0, 0)) when
+// the computation cannot be formed, which only an input point with x = 0 can cause.
 bool ladder(uint64_t rx[4], uint64_t ry[4], const uint64_t px[4], const uint64_t py[4],
     const uint64_t scalar[4], const uint64_t Z0[4])
 {
@@ -617,9 +641,8 @@ bool ladder(uint64_t rx[4], uint64_t ry[4], const uint64_t px[4], const uint64_t
     vli_modMult_fast(t, t, px);
     // One inversion for both t and the Z of 2P; a zero t (degenerate) is replaced by 1
     // so that 2P still comes out, and the ladder's own result is then cleared.
-    static const uint64_t one[4] = { 1, 0, 0, 0 };
     const uint64_t tZero = vli_zeroMask(t);
-    vli_select(t, one, tZero);
+    vli_select(t, kOneM, tZero);
     vli_modMult_fast(w, t, dblZ);
     fe_inv(w, w);
     vli_modMult_fast(zInv, w, dblZ);  // 1/t
@@ -645,6 +668,7 @@ bool ladder(uint64_t rx[4], uint64_t ry[4], const uint64_t px[4], const uint64_t
     nm1[0] -= 1;
     vli_set(nm2, kN);
     nm2[0] -= 2;
+    static const uint64_t one[4] = { 1, 0, 0, 0 };
     const uint64_t isOne = vli_eqMask(scalar, one);
     const uint64_t isNm1 = vli_eqMask(scalar, nm1);
     const uint64_t isNm2 = vli_eqMask(scalar, nm2);
@@ -691,22 +715,26 @@ void loadInitialZ(uint64_t z[4], const unsigned char *bytes)
         vli_fromBytes(raw, bytes);
         vli_reduceOnce(z, raw, kP);
     }
-    if (vli_isZero(z))
-        z[0] = 1;
+    // Any nonzero value below p is a valid Z, in whatever form it is read.
+    vli_select(z, kOneM, vli_zeroMask(z));
 }
 
-bool onCurve(const uint64_t x[4], const uint64_t y[4])
+// x, y in plain form.
+bool onCurve(const uint64_t xPlain[4], const uint64_t yPlain[4])
 {
-    if ((vli_isZero(x) && vli_isZero(y)) || vli_cmp(x, kP) >= 0 || vli_cmp(y, kP) >= 0)
+    if ((vli_isZero(xPlain) && vli_isZero(yPlain)) || vli_cmp(xPlain, kP) >= 0
+        || vli_cmp(yPlain, kP) >= 0)
         return false;
-    uint64_t l[4], r[4], t[4];
+    uint64_t x[4], y[4], l[4], r[4], t[4];
+    fe_toMont(x, xPlain);
+    fe_toMont(y, yPlain);
     vli_modSquare_fast(l, y);
     vli_modSquare_fast(r, x);
     vli_modMult_fast(r, r, x);
     fe_add(t, x, x);
     fe_add(t, t, x);
     fe_sub(r, r, t);
-    fe_add(r, r, kB);
+    fe_add(r, r, kBM);
     return vli_cmp(l, r) == 0;
 }
 
@@ -735,8 +763,7 @@ void jacAddAffine(Jac &R, const uint64_t x[4], const uint64_t y[4])
     if (jacIsInfinity(R)) {
         vli_set(R.X, x);
         vli_set(R.Y, y);
-        vli_clear(R.Z);
-        R.Z[0] = 1;
+        vli_set(R.Z, kOneM);
         return;
     }
     uint64_t z2[4], u2[4], s2[4], h[4], r[4];
@@ -778,13 +805,12 @@ bool affineAdd(uint64_t rx[4], uint64_t ry[4], const uint64_t ax[4], const uint6
     Jac j;
     vli_set(j.X, ax);
     vli_set(j.Y, ay);
-    vli_clear(j.Z);
-    j.Z[0] = 1;
+    vli_set(j.Z, kOneM);
     jacAddAffine(j, bx, by);
     if (jacIsInfinity(j))
         return false;
     uint64_t zi[4], t[4];
-    vli_modInv(zi, j.Z, kP);
+    fe_inv(zi, j.Z);
     vli_modSquare_fast(t, zi);
     vli_modMult_fast(rx, j.X, t);
     vli_modMult_fast(t, t, zi);
@@ -818,8 +844,12 @@ int EccPoint_mult(unsigned char result[64], const unsigned char point[64],
     uint64_t px[4], py[4], k[4], z[4], rx[4], ry[4];
     vli_fromBytes(px, point);
     vli_fromBytes(py, point + 32);
+    fe_toMont(px, px);
+    fe_toMont(py, py);
     loadInitialZ(z, initialZ);
     bool ok = loadScalar(k, scalar) && ladder(rx, ry, px, py, k, z);
+    fe_fromMont(rx, rx);
+    fe_fromMont(ry, ry);
     if (!ok) {
         vli_clear(rx);
         vli_clear(ry);
@@ -843,10 +873,12 @@ int ecc_make_key(unsigned char publicKey[64], unsigned char privateKey[32],
     }
     uint64_t z[4], rx[4], ry[4];
     loadInitialZ(z, nullptr);
-    const bool ok = ladder(rx, ry, kGx, kGy, d, z);
+    const bool ok = ladder(rx, ry, kGxM, kGyM, d, z);
     sm_wipe(d, sizeof(d));
     if (!ok)
         return 0;
+    fe_fromMont(rx, rx);
+    fe_fromMont(ry, ry);
     vli_toBytes(publicKey, rx);
     vli_toBytes(publicKey + 32, ry);
     return 1;
@@ -881,7 +913,8 @@ int ecdsa_sign(unsigned char r[32], unsigned char s[32], const unsigned char pri
     bool ok = loadScalar(k, kBytes); // k >= n loses n once; k = n is rejected as zero
     if (ok) {
         loadInitialZ(z, nullptr);
-        ok = ladder(x1, y1, kGx, kGy, k, z);
+        ok = ladder(x1, y1, kGxM, kGyM, k, z);
+        fe_fromMont(x1, x1);
     }
     if (ok) {
         vli_fromBytes(e, digest);
@@ -931,12 +964,14 @@ int ecdsa_verify(const unsigned char publicKey[64], const unsigned char digest[3
     if (!onCurve(qx, qy))
         return 0;
     vli_modAdd(t, r, s, kN);
+    fe_toMont(qx, qx);
+    fe_toMont(qy, qy);
 
     // Table {inf, G, Q, G + Q}, indexed by 2 (bit of t) + (bit of s).
     uint64_t sumX[4], sumY[4];
-    const bool sumFinite = affineAdd(sumX, sumY, kGx, kGy, qx, qy);
-    const uint64_t *tx[4] = { nullptr, kGx, qx, sumFinite ? sumX : nullptr };
-    const uint64_t *ty[4] = { nullptr, kGy, qy, sumFinite ? sumY : nullptr };
+    const bool sumFinite = affineAdd(sumX, sumY, kGxM, kGyM, qx, qy);
+    const uint64_t *tx[4] = { nullptr, kGxM, qx, sumFinite ? sumX : nullptr };
+    const uint64_t *ty[4] = { nullptr, kGyM, qy, sumFinite ? sumY : nullptr };
 
     const unsigned sb = vli_numBits(s), tb = vli_numBits(t);
     const unsigned m = sb > tb ? sb : tb;
@@ -954,9 +989,10 @@ int ecdsa_verify(const unsigned char publicKey[64], const unsigned char digest[3
     if (jacIsInfinity(R))
         return 0;
     uint64_t zi[4], x1[4];
-    vli_modInv(zi, R.Z, kP);
+    fe_inv(zi, R.Z);
     vli_modSquare_fast(zi, zi);
     vli_modMult_fast(x1, R.X, zi);
+    fe_fromMont(x1, x1);
 
     uint64_t v[4];
     addModN(v, x1, e);

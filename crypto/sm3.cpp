@@ -61,7 +61,16 @@ constexpr uint32_t Tj(int j) { return rotl_c(j < 16 ? 0x79cc4519u : 0x7a879d8au,
     SM3_ROUND(FF, GG, C, D, A, B, G, H, E, F, (j) + 2);         \
     SM3_ROUND(FF, GG, B, C, D, A, F, G, H, E, (j) + 3)
 
-void sm3_process(uint32_t state[8], const unsigned char *data, size_t blocks)
+// The expansion is left scalar on purpose: vectorised two words at a time it reads back
+// words just stored one by one, and the stalled store forwarding halves the speed.
+#if defined(__GNUC__) && !defined(__clang__)
+#define SM3_NO_VECTORIZE __attribute__((optimize("no-tree-vectorize")))
+#else
+#define SM3_NO_VECTORIZE
+#endif
+
+inline __attribute__((always_inline)) void sm3_blocks(uint32_t state[8], const unsigned char *data,
+    size_t blocks)
 {
     uint32_t W[68];
     while (blocks--) {
@@ -95,6 +104,32 @@ void sm3_process(uint32_t state[8], const unsigned char *data, size_t blocks)
         data += 64;
     }
     sm_wipe(W, sizeof(W));
+}
+
+SM3_NO_VECTORIZE void sm3_process_generic(uint32_t state[8], const unsigned char *data, size_t blocks)
+{
+    sm3_blocks(state, data, blocks);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same code where the CPU has BMI2: three-operand rotations save a copy per rotation.
+SM3_NO_VECTORIZE __attribute__((target("bmi2"))) void sm3_process_bmi2(uint32_t state[8],
+    const unsigned char *data, size_t blocks)
+{
+    sm3_blocks(state, data, blocks);
+}
+
+typedef void (*ProcessFn)(uint32_t *, const unsigned char *, size_t);
+const ProcessFn sm3_process_best = __builtin_cpu_supports("bmi2") ? sm3_process_bmi2 : sm3_process_generic;
+#endif
+
+void sm3_process(uint32_t state[8], const unsigned char *data, size_t blocks)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    sm3_process_best(state, data, blocks);
+#else
+    sm3_process_generic(state, data, blocks);
+#endif
 }
 
 } // namespace
