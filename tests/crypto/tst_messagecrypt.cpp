@@ -3,6 +3,7 @@
 // replies, the refusals, the legacy path, and what the debug log may never contain.
 
 #include "crypto/EncryptManager.h"
+#include "crypto/filecrypt.h"
 #include "crypto/keybundle.h"
 #include "crypto/legacycrypt.h"
 #include "crypto/legacysettings.h"
@@ -16,7 +17,12 @@
 #include "support/LogCapture.h"
 #include "support/TempWorkingDir.h"
 
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+
+#include <atomic>
 
 #include <functional>
 #include <memory>
@@ -65,6 +71,9 @@ private slots:
     void legacyPathIsNeverEndToEnd_data();
     void legacyPathIsNeverEndToEnd();
     void logHoldsNoSecrets();
+    void constantTimeComparison();
+    void damagedEnvelopesNeverReadWrongly();
+    void everythingAtOnceFromManyThreads();
 
 private:
     // Rebuilds A's message to B with a changed envelope or head (under A's keys).
@@ -414,6 +423,134 @@ void MessageCryptTest::logHoldsNoSecrets() {
                          !logged.contains(QString::fromUtf8(form)),
                      form.constData());
     }
+}
+
+void MessageCryptTest::constantTimeComparison() {
+    QVERIFY(Orvo::constantTimeEquals(QByteArray(), QByteArray()));
+    QVERIFY(Orvo::constantTimeEquals(QByteArray(32, 'a'), QByteArray(32, 'a')));
+    QVERIFY(!Orvo::constantTimeEquals(QByteArray(32, 'a'), QByteArray(31, 'a')));
+    QByteArray last(32, 'a');
+    last[31] = 'b';
+    QVERIFY(!Orvo::constantTimeEquals(QByteArray(32, 'a'), last));
+    QVERIFY(!Orvo::constantTimeEquals(QByteArray(32, 'a'), QByteArray()));
+}
+
+void MessageCryptTest::damagedEnvelopesNeverReadWrongly() {
+    // Outside input: random damage to a sound envelope (flipped, cut, inserted bytes) and
+    // random texts never crash, and nothing but the original text ever comes out.
+    const QString text = QStringLiteral("the one true text");
+    QString body;
+    {
+        ScopedKeyBundleManager onA(&_sideA);
+        body = Orvo::sealMessage(_a.name, _b.name, text);
+    }
+    const QByteArray sound = QByteArray::fromBase64(body.toLatin1());
+    ScopedKeyBundleManager onB(&_sideB);
+    QRandomGenerator random(20261216);
+    for (int round = 0; round < 300; ++round) {
+        QByteArray bytes = sound;
+        const int at = int(random.bounded(bytes.size()));
+        switch (round % 4) {
+        case 0: bytes[at] = char(bytes[at] ^ (1 << random.bounded(8))); break;
+        case 1: bytes.truncate(at); break;
+        case 2: bytes.insert(at, char(random.bounded(256))); break;
+        default:
+            for (int k = 0; k < 8; ++k) bytes[int(random.bounded(bytes.size()))] = char(random.bounded(256));
+        }
+        const QString damaged = QString::fromLatin1(bytes.toBase64());
+        const Orvo::OpenedMessage opened =
+            Orvo::openMessage(_b.name, _a.name, false, QStringLiteral("1"), damaged);
+        QVERIFY(!opened.ok || opened.text == text);
+        QCOMPARE(opened.endToEnd, opened.ok);
+
+        QByteArray noise(int(random.bounded(64)), '\0');
+        for (char &c : noise) c = char(random.bounded(256));
+        Orvo::messageDecryption_old(QString::fromLatin1(noise.toHex()));
+        Orvo::messageReplyDecryption(_b.name, _a.name, QString::fromLatin1(noise.toHex()));
+        Orvo::encryptAttachmentHead head;
+        head.loadFromJson(QString::fromLatin1(noise));
+    }
+}
+
+void MessageCryptTest::everythingAtOnceFromManyThreads() {
+    // Messages, replies, files, legacy data and key-bundle traffic on several threads at
+    // once, over one manager that holds both parties: the shared mutexes and the manager's
+    // locks must neither deadlock nor mix results.
+    KeyBundleManager both;
+    _a.loadEntire(both);
+    _b.loadEntire(both);
+    _g.loadEntire(both);
+    ScopedKeyBundleManager scoped(&both);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    std::atomic<int> failures{0};
+    auto check = [&](bool ok) { if (!ok) ++failures; };
+
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int t = 0; t < 3; ++t) {
+        threads.emplace_back(QThread::create([&, t] {
+            for (int r = 0; r < 20; ++r) {
+                const QString text = QStringLiteral("thread %1 message %2").arg(t).arg(r);
+                const bool group = (t + r) % 3 == 0;
+                const QString self = group ? _g.name : _a.name, peer = group ? _g.name : _b.name;
+                const QString body = Orvo::sealMessage(self, peer, text);
+                check(Orvo::openMessage(group ? _g.name : _b.name, group ? _g.name : _a.name,
+                                        false, QStringLiteral("1"), body).text == text);
+                check(Orvo::openMessage(self, peer, true, QStringLiteral("1"), body).text == text);
+                check(Orvo::messageReplyDecryption(_b.name, _a.name,
+                          Orvo::messageReplyEncryption(_a.name, _b.name, text)) == text);
+            }
+        }));
+    }
+    threads.emplace_back(QThread::create([&] {
+        for (int r = 0; r < 6; ++r) {
+            const QString plainPath = dir.filePath(QStringLiteral("f%1").arg(r));
+            QFile f(plainPath);
+            check(f.open(QIODevice::WriteOnly) && f.write(QByteArray(3000 + r, char('a' + r))) > 0);
+            f.close();
+            Orvo::encryptAttachmentHead head;
+            check(Orvo::attachmentEncryptHead(_a.name, _b.name, plainPath, head));
+            head.isSent = true;
+            head.self = _a.name;
+            head.other = _b.name;
+            QString cipherPath = plainPath + QStringLiteral(".enc");
+            check(Orvo::fileEncryption(plainPath, cipherPath, head.dumpToJson()) == 3000 + r);
+            head.isSent = false;
+            head.self = _b.name;
+            head.other = _a.name;
+            QString out = plainPath + QStringLiteral(".out");
+            check(Orvo::fileDecryption(cipherPath, out, head.dumpToJson()) == 3000 + r);
+        }
+    }));
+    threads.emplace_back(QThread::create([&] {
+        for (int r = 0; r < 6; ++r) {
+            // velskMutex, then cryptoMutex inside: the one order of the two.
+            const QByteArray plain(700000 + r, char('k' + r));
+            QByteArray cipher;
+            check(Orvo::dataEncryption(plain, cipher));
+            const QString cipherPath = dir.filePath(QStringLiteral("legacy%1").arg(r));
+            QFile f(cipherPath);
+            check(f.open(QIODevice::WriteOnly) && f.write(cipher) == cipher.size());
+            f.close();
+            QString out = cipherPath + QStringLiteral(".out");
+            check(Orvo::fileDecryption(cipherPath, out, qint64(plain.size())) == plain.size());
+            check(Orvo::messageDecryption_old(legacyHex("old text")) == QStringLiteral("old text"));
+        }
+    }));
+    threads.emplace_back(QThread::create([&] {
+        for (int r = 0; r < 200; ++r) {
+            // Changes to an unrelated bundle take every manager lock; same-value sets and
+            // checks run beside them.
+            both.setIDPublicKey(QStringLiteral("u7777"), QByteArray(64, char(r)));
+            both.setSignPublicKey(_b.name, _b.sign.second);
+            check(both.checkEntireKeyBundle(_a.name));
+            check(!both.headKey(_a.name, _a.name).isEmpty());
+            both.nextRatchetCount(_a.name, QStringLiteral("u7777"));
+        }
+    }));
+    for (auto &thread : threads) thread->start();
+    for (auto &thread : threads) QVERIFY(thread->wait());
+    QCOMPARE(failures.load(), 0);
 }
 
 QTEST_GUILESS_MAIN(MessageCryptTest)
