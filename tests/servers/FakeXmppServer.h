@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPointer>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslSocket>
+#include <QString>
+#include <QTcpServer>
+
+namespace TestServers {
+
+// A scripted XMPP server on 127.0.0.1 for what a real server will not do: redirects,
+// silence, crafted failures, broken XML, chosen certificates. The test drives it step by
+// step: wait for what the client sent, send an answer, switch on TLS.
+//
+//   FakeXmppServer server;
+//   server.setIdentity(certs.leaf.certificate(), certs.leaf.key(), {certs.ca.certificate()});
+//   server.listenLocal();
+//   client.connectToServer(config);              // host 127.0.0.1, port server.port()
+//   QVERIFY(server.negotiateTls());
+//   QVERIFY(server.negotiateSasl());
+//   QVERIFY(server.negotiateBind("u1@localhost/res"));
+//
+// Each new connection replaces the previous one as "the connection"; data received on it
+// is collected until taken.
+class FakeXmppServer : public QTcpServer {
+    Q_OBJECT
+
+public:
+    explicit FakeXmppServer(QObject *parent = nullptr);
+    ~FakeXmppServer() override;
+
+    // Certificate and key presented in TLS, with further chain certificates after it.
+    void setIdentity(const QSslCertificate &certificate, const QSslKey &key,
+                     const QList<QSslCertificate> &chain = QList<QSslCertificate>());
+    bool listenLocal();
+    quint16 port() const { return serverPort(); }
+
+    QSslSocket *connection() const { return m_connection; }
+    int connectionCount() const { return m_count; }
+    bool waitForConnections(int count, int timeoutMs = 15000);
+
+    QByteArray received() const { return m_received; }
+    QByteArray takeReceived();
+    // Waits until the data received since the last take contains `needle`.
+    bool waitForReceived(const QByteArray &needle, int timeoutMs = 15000);
+    void send(const QByteArray &bytes);
+    void startTls();
+    bool waitForEncrypted(int timeoutMs = 15000);
+    void closeConnection();
+    void abortConnection();
+    bool waitForDisconnected(int timeoutMs = 15000);
+
+    // The server's stream header.
+    static QByteArray streamHeader(const QString &from = QStringLiteral("localhost"), const QString &id = QStringLiteral("fake1"));
+    // The value of the attribute "id" of the last element `tag` in the received data.
+    QByteArray lastId(const QByteArray &tag = QByteArrayLiteral("iq")) const;
+
+    // Standard negotiation steps of the server side. Each waits for the client, answers,
+    // and returns false when the client did not do its part in time.
+    bool negotiateTls();
+    bool negotiateSasl(const QByteArray &challenge =
+                           QByteArrayLiteral("realm=\"localhost\",nonce=\"srvnonce\",qop=\"auth\",charset=utf-8,algorithm=md5-sess"));
+    bool negotiateBind(const QString &jid = QStringLiteral("u1001@localhost/Jx"));
+
+signals:
+    void dataReceived();
+
+protected:
+    void incomingConnection(qintptr handle) override;
+
+private:
+    QPointer<QSslSocket> m_connection;
+    QList<QSslCertificate> m_chain;
+    QSslCertificate m_certificate;
+    QSslKey m_key;
+    QByteArray m_received;
+    int m_count = 0;
+};
+
+} // namespace TestServers

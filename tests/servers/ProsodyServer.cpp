@@ -1,0 +1,263 @@
+#include "servers/ProsodyServer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+namespace TestServers {
+
+namespace {
+
+// A Lua string literal: every byte outside plain letters and digits as a decimal escape.
+QString luaString(const QString &value) {
+    QString out = QStringLiteral("\"");
+    for (const char c : value.toUtf8()) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '-' ||
+            u == '.' || u == '/' || u == ' ')
+            out += QLatin1Char(c);
+        else
+            out += QStringLiteral("\\%1").arg(u, 3, 10, QLatin1Char('0'));
+    }
+    return out + QLatin1Char('"');
+}
+
+// Prosody's file names for hosts and stores: every non-alphanumeric byte as %xx.
+QString encodeName(const QString &name) {
+    QString out;
+    for (const char c : name.toUtf8()) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9'))
+            out += QLatin1Char(c);
+        else
+            out += QStringLiteral("%%1").arg(u, 2, 16, QLatin1Char('0'));
+    }
+    return out;
+}
+
+bool writeFile(const QString &path, const QByteArray &data) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    return file.write(data) == data.size();
+}
+
+quint16 pickFreePort() {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+bool portAccepts(quint16 port) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    const bool ok = socket.waitForConnected(200);
+    socket.abort();
+    return ok;
+}
+
+} // namespace
+
+ProsodyServer::ProsodyServer(const QString &domain) : m_domain(domain) {}
+
+ProsodyServer::~ProsodyServer() {
+    stop();
+}
+
+bool ProsodyServer::isAvailable() {
+    return !QStandardPaths::findExecutable(QStringLiteral("prosody")).isEmpty();
+}
+
+QString ProsodyServer::directory() const {
+    return m_dir ? m_dir->path() : QString();
+}
+
+QString ProsodyServer::dataHostDir() const {
+    return directory() + QStringLiteral("/data/") + encodeName(m_domain);
+}
+
+bool ProsodyServer::addAccount(const QString &user, const QString &password, const QString &sessionId) {
+    Account account;
+    account.user = user;
+    account.password = password;
+    account.sessionId = sessionId;
+    return addAccount(account);
+}
+
+bool ProsodyServer::addAccount(const Account &account) {
+    if (!m_dir) {
+        m_pending.append(account);
+        return true;
+    }
+    const QString folder = dataHostDir() + QStringLiteral("/accounts");
+    if (!QDir().mkpath(folder)) return false;
+    QString lua = QStringLiteral("return { [\"password\"] = %1;").arg(luaString(account.password));
+    if (!account.sessionId.isEmpty()) lua += QStringLiteral(" [\"session\"] = %1;").arg(luaString(account.sessionId));
+    if (account.locked) lua += QStringLiteral(" [\"locked\"] = true;");
+    lua += QStringLiteral(" };\n");
+    return writeFile(folder + QLatin1Char('/') + encodeName(account.user) + QStringLiteral(".dat"), lua.toUtf8());
+}
+
+bool ProsodyServer::prepare() {
+    if (m_dir) return true;
+    m_dir.reset(new QTemporaryDir(QDir::tempPath() + QStringLiteral("/tessaly-prosody-XXXXXX")));
+    if (!m_dir->isValid()) {
+        m_error = QStringLiteral("cannot create a temporary folder");
+        m_dir.reset();
+        return false;
+    }
+    m_certificates = TestCertificates::generate(m_domain);
+    if (!writeFile(directory() + QStringLiteral("/server.crt"), m_certificates.leaf.certificatePem + m_certificates.ca.certificatePem) ||
+        !writeFile(directory() + QStringLiteral("/server.key"), m_certificates.leaf.keyPem) ||
+        !QDir().mkpath(dataHostDir())) {
+        m_error = QStringLiteral("cannot write the server's files");
+        return false;
+    }
+    QFile::setPermissions(directory() + QStringLiteral("/server.key"), QFile::ReadOwner | QFile::WriteOwner);
+    const QList<Account> pending = m_pending;
+    m_pending.clear();
+    for (const Account &account : pending) {
+        if (!addAccount(account)) {
+            m_error = QStringLiteral("cannot write an account");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ProsodyServer::writeConfig() {
+    const QString dir = directory();
+    QStringList modules = {QStringLiteral("roster"), QStringLiteral("saslauth"), QStringLiteral("tls"),
+                           QStringLiteral("disco"),  QStringLiteral("ping"),     QStringLiteral("presence"),
+                           QStringLiteral("message"), QStringLiteral("iq")};
+    modules += m_extraModules;
+    QStringList quoted;
+    for (const QString &module : modules) quoted << luaString(module);
+
+    QString config;
+    config += QStringLiteral("-- Written by the Tessaly test launcher; removed with its folder.\n");
+    config += QStringLiteral("run_as_root = true\n");
+    config += QStringLiteral("pidfile = %1\n").arg(luaString(dir + QStringLiteral("/prosody.pid")));
+    config += QStringLiteral("data_path = %1\n").arg(luaString(dir + QStringLiteral("/data")));
+    config += QStringLiteral("plugin_paths = { %1 }\n").arg(luaString(QStringLiteral(TESSALY_PROSODY_MODULES_DIR)));
+    config += QStringLiteral("interfaces = { \"127.0.0.1\" }\n");
+    config += QStringLiteral("c2s_interfaces = { \"127.0.0.1\" }\n");
+    config += QStringLiteral("c2s_ports = { %1 }\n").arg(m_port);
+    config += QStringLiteral("c2s_direct_tls_ports = {}\nlegacy_ssl_ports = {}\ns2s_ports = {}\n");
+    config += QStringLiteral("modules_enabled = { %1 }\n").arg(quoted.join(QStringLiteral(", ")));
+    config += QStringLiteral("modules_disabled = { \"s2s\", \"offline\", \"c2s_legacyauth\", \"posix\" }\n");
+    config += QStringLiteral("c2s_require_encryption = true\n");
+    config += QStringLiteral("authentication = \"tessaly\"\n");
+    config += QStringLiteral("storage = \"internal\"\n");
+    config += QStringLiteral("certificates = %1\n").arg(luaString(dir));
+    config += QStringLiteral("log = { { levels = { min = %1 }, to = \"file\", filename = %2 } }\n")
+                  .arg(luaString(qEnvironmentVariableIsSet("TESSALY_PROSODY_DEBUG") ? QStringLiteral("debug")
+                                                                                    : QStringLiteral("info")),
+                       luaString(dir + QStringLiteral("/prosody.log")));
+    config += QStringLiteral("ssl = { certificate = %1, key = %2 }\n")
+                  .arg(luaString(dir + QStringLiteral("/server.crt")), luaString(dir + QStringLiteral("/server.key")));
+    config += m_extraConfig + QLatin1Char('\n');
+    config += QStringLiteral("VirtualHost %1\n").arg(luaString(m_domain));
+    if (!writeFile(dir + QStringLiteral("/prosody.cfg.lua"), config.toUtf8())) {
+        m_error = QStringLiteral("cannot write the configuration");
+        return false;
+    }
+    return true;
+}
+
+bool ProsodyServer::launch(int timeoutMs) {
+    m_process.reset(new QProcess);
+    m_process->setProcessChannelMode(QProcess::MergedChannels);
+    m_process->setStandardOutputFile(directory() + QStringLiteral("/prosody.out"), QIODevice::Append);
+    m_process->setWorkingDirectory(directory());
+    m_process->start(QStringLiteral("prosody"), {QStringLiteral("--config"),
+                                                 directory() + QStringLiteral("/prosody.cfg.lua"), QStringLiteral("-F")});
+    if (!m_process->waitForStarted(10000)) {
+        m_error = QStringLiteral("prosody did not start: ") + m_process->errorString();
+        m_process.reset();
+        return false;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        if (m_process->state() != QProcess::Running) {
+            m_error = QStringLiteral("prosody exited early; its log:\n") + log();
+            m_process.reset();
+            return false;
+        }
+        if (portAccepts(m_port)) return true;
+        m_process->waitForFinished(50);
+    }
+    m_error = QStringLiteral("prosody did not listen on port %1 in time; its log:\n").arg(m_port) + log();
+    stop();
+    return false;
+}
+
+bool ProsodyServer::start(int timeoutMs) {
+    if (isRunning()) return true;
+    if (!isAvailable()) {
+        m_error = QStringLiteral("prosody is not installed");
+        return false;
+    }
+    if (!prepare()) return false;
+    // A port that another process takes between the probe and the start makes prosody
+    // fail to listen; try a few.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        m_port = pickFreePort();
+        if (m_port == 0) {
+            m_error = QStringLiteral("no free port");
+            return false;
+        }
+        if (!writeConfig()) return false;
+        if (launch(timeoutMs)) return true;
+    }
+    return false;
+}
+
+bool ProsodyServer::restart(int timeoutMs) {
+    stop();
+    if (m_port == 0 || !m_dir) return start(timeoutMs);
+    return launch(timeoutMs);
+}
+
+void ProsodyServer::stop() {
+    if (!m_process) return;
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->terminate();
+        if (!m_process->waitForFinished(10000)) {
+            m_process->kill();
+            m_process->waitForFinished(5000);
+        }
+    }
+    m_process.reset();
+}
+
+bool ProsodyServer::isRunning() const {
+    return m_process && m_process->state() == QProcess::Running;
+}
+
+QString ProsodyServer::log() const {
+    QString text;
+    for (const QString &name : {QStringLiteral("/prosody.out"), QStringLiteral("/prosody.log")}) {
+        QFile file(directory() + name);
+        if (file.open(QIODevice::ReadOnly)) text += QString::fromUtf8(file.readAll());
+    }
+    return text;
+}
+
+QStringList ProsodyServer::loggedAccessTokens() const {
+    QStringList tokens;
+    static const QRegularExpression pattern(QStringLiteral("tessaly-login .* access_token=([0-9a-f]+)"));
+    auto it = pattern.globalMatch(log());
+    while (it.hasNext()) tokens << it.next().captured(1);
+    return tokens;
+}
+
+} // namespace TestServers

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+#include "servers/TestCertificates.h"
+
+class QTemporaryDir;
+
+namespace TestServers {
+
+// A real XMPP server for tests: Prosody on 127.0.0.1, started and stopped by the test.
+//
+//   TestServers::ProsodyServer server;                  // domain "localhost"
+//   server.addAccount("u1001", "secret", "sess_u1001");  // user, password, session id
+//   if (!server.start()) QSKIP / QFAIL(server.errorString())
+//   config.setHost("127.0.0.1"); config.setPort(server.port()); config.setDomain(server.domain());
+//   config.setCaCertificates({server.certificates().ca.certificate()});
+//
+// start() makes a private temporary folder (configuration, data, certificate, log), a
+// fresh certificate authority and server certificate for the domain, picks a free port,
+// launches `prosody` in the foreground and returns once the port accepts connections. TLS
+// is required for every client stream; the only SASL mechanisms offered are the service's
+// own two, from the test module tests/servers/prosody/mod_auth_tessaly.lua. Each server
+// object has its own port and folder, so tests run in parallel. The destructor stops the
+// server and removes the folder; nothing is left behind. Works when the tests run as root.
+//
+// Accounts are data files of Prosody's "internal" storage; they may be added before or
+// while the server runs. Account names should begin with "u" (the client accepts bound
+// JIDs only of that form).
+class ProsodyServer {
+public:
+    struct Account {
+        QString user;
+        QString password;
+        QString sessionId; // for the "ZIRA-DESKTOP" mechanism; may be empty
+        bool locked = false;
+    };
+
+    explicit ProsodyServer(const QString &domain = QStringLiteral("localhost"));
+    ~ProsodyServer();
+    ProsodyServer(const ProsodyServer &) = delete;
+    ProsodyServer &operator=(const ProsodyServer &) = delete;
+
+    // Whether the prosody program is installed.
+    static bool isAvailable();
+
+    // Writes (or replaces) an account.
+    bool addAccount(const Account &account);
+    bool addAccount(const QString &user, const QString &password, const QString &sessionId = QString());
+
+    // Extra modules for "modules_enabled" (e.g. "time", "version"); set before start().
+    void setExtraModules(const QStringList &modules) { m_extraModules = modules; }
+    // Extra Lua lines appended to the global section of the configuration; before start().
+    void setExtraConfig(const QString &lua) { m_extraConfig = lua; }
+
+    // Starts the server; false with errorString() when it could not be started within the
+    // time limit (default 20 s).
+    bool start(int timeoutMs = 20000);
+    // Stops the server (SIGTERM, then SIGKILL after 10 s). The folder stays until destruction.
+    void stop();
+    // Stops and starts again on the same port with the same data and certificate.
+    bool restart(int timeoutMs = 20000);
+    bool isRunning() const;
+
+    QString domain() const { return m_domain; }
+    quint16 port() const { return m_port; }
+    QString host() const { return QStringLiteral("127.0.0.1"); }
+    // The authority and the server certificate the server presents (valid after start()).
+    const TestCertificates &certificates() const { return m_certificates; }
+    QString errorString() const { return m_error; }
+    // The server's log so far (Prosody's own log file).
+    QString log() const;
+    // The private folder of this server.
+    QString directory() const;
+
+    // Access tokens the test module saw at successful logins, in order (from the log).
+    QStringList loggedAccessTokens() const;
+
+private:
+    bool prepare();
+    bool writeConfig();
+    bool launch(int timeoutMs);
+    QString dataHostDir() const;
+
+    QString m_domain;
+    quint16 m_port = 0;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QProcess> m_process;
+    TestCertificates m_certificates;
+    QStringList m_extraModules;
+    QString m_extraConfig;
+    QString m_error;
+    QList<Account> m_pending;
+};
+
+} // namespace TestServers

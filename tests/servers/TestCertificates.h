@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QString>
+
+namespace TestServers {
+
+// A certificate with its private key, both in PEM.
+struct TestCertificate {
+    QByteArray certificatePem;
+    QByteArray keyPem;
+
+    QSslCertificate certificate() const;
+    QSslKey key() const;
+};
+
+// A small certificate authority and a server certificate it signed, made fresh at test
+// time (EC P-256, valid from an hour ago for two days). The server certificate names
+// `hostName` as common name and DNS subject alternative name.
+class TestCertificates {
+public:
+    static TestCertificates generate(const QString &hostName, const QString &caName = QStringLiteral("Tessaly Test CA"));
+    // A self-signed server certificate without an authority.
+    static TestCertificate selfSigned(const QString &hostName);
+
+    TestCertificate ca;
+    TestCertificate leaf;
+
+    // What a server presents: its own certificate first, then the authority.
+    QList<QSslCertificate> chain() const { return {leaf.certificate(), ca.certificate()}; }
+};
+
+} // namespace TestServers
