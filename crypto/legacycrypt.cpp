@@ -3,7 +3,8 @@
 #include "crypto/legacysettings.h"
 #include "crypto/velsk.h"
 
-#include <QCryptographicHash>
+#include "core/types.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QMutex>
@@ -241,10 +242,8 @@ QString messageDecryption_old(const QString &text) {
 }
 
 QString serialNumberByUsername(const QString &name) {
-    const QString seed = name + QString::number(QDateTime::currentMSecsSinceEpoch());
-    const QByteArray digest =
-        QCryptographicHash::hash(seed.toUtf8(), QCryptographicHash::Md5).toHex();
-    return QStringLiteral("orvo.sw_S") + QString::fromLatin1(digest.left(11));
+    const QString digest = hashMd5String(name + QString::number(QDateTime::currentMSecsSinceEpoch()));
+    return QStringLiteral("orvo.sw_S") + digest.left(11);
 }
 
 } // namespace Orvo
