@@ -151,12 +151,15 @@ void FileCryptTest::sizesAndRoundTrip() {
     QCOMPARE(QFileInfo(cipherPath).size(), qint64(cipherSize));
     if (size == 0) return;  // an empty file gives an empty output and the count 0
 
-    // B reads it through the receive chain; A reads its own copy through the send chain.
+    // B reads it through the receive chain (a head without "isSent" counts as received);
+    // A reads its own copy through the send chain.
     QString atB = dir.filePath(QStringLiteral("atB.bin"));
     {
         ScopedKeyBundleManager onB(&_sideB);
-        QCOMPARE(Orvo::fileDecryption(cipherPath, atB, receivedHead(head, _b.name, _a.name).dumpToJson()),
-                 qint64(size));
+        QString json = receivedHead(head, _b.name, _a.name).dumpToJson();
+        QVERIFY(json.contains(QStringLiteral("\"isSent\":false,")));
+        json.remove(QStringLiteral("\"isSent\":false,"));
+        QCOMPARE(Orvo::fileDecryption(cipherPath, atB, json), qint64(size));
     }
     QCOMPARE(readFile(atB), plain);
     QString atA = dir.filePath(QStringLiteral("atA.bin"));
