@@ -26,6 +26,7 @@ JxClient::JxClient(QObject *parent) : JxLoggable(parent), d(new JxClientPrivate)
     qRegisterMetaType<JxPresence>("JxPresence");
     qRegisterMetaType<JxMessage>("JxMessage");
     qRegisterMetaType<JxIq>("JxIq");
+    qRegisterMetaType<QDomElement>("QDomElement");
     qRegisterMetaType<QList<QSslError>>("QList<QSslError>");
 
     d->stream = new JxOutgoingClient(this);
@@ -43,6 +44,7 @@ JxClient::JxClient(QObject *parent) : JxLoggable(parent), d(new JxClientPrivate)
     ok &= bool(connect(d->stream, &JxOutgoingClient::error, this, &JxClient::_q_streamError));
     ok &= bool(connect(d->stream, &JxOutgoingClient::saslLoginFailed, this, &JxClient::_q_saslError));
     d->reconnectionTimer = new QTimer(this);
+    d->reconnectionTimer->setObjectName(QStringLiteral("jx_reconnection_timer"));
     d->reconnectionTimer->setSingleShot(true);
     ok &= bool(connect(d->reconnectionTimer, &QTimer::timeout, this, &JxClient::_q_reconnect));
     Q_ASSERT(ok);

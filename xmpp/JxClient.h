@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDomElement>
 #include <QList>
 #include <QSslError>
 
@@ -102,3 +103,4 @@ private:
 Q_DECLARE_METATYPE(JxPresence)
 Q_DECLARE_METATYPE(JxMessage)
 Q_DECLARE_METATYPE(JxIq)
+Q_DECLARE_METATYPE(QDomElement)

@@ -137,6 +137,10 @@ JxOutgoingClient::JxOutgoingClient(QObject *parent) : JxLoggable(parent), d(new 
     d->watchdog = new QTimer(this);
     d->watchdog->setSingleShot(true);
     d->watchdog->setInterval(kWatchdogMs);
+    // Named so that tests can find them.
+    d->keepAliveTimer->setObjectName(QStringLiteral("jx_keepalive_timer"));
+    d->pingTimeoutTimer->setObjectName(QStringLiteral("jx_ping_timeout_timer"));
+    d->watchdog->setObjectName(QStringLiteral("jx_connect_watchdog"));
 
     bool ok = true;
     ok &= bool(connect(d->socket, &QSslSocket::connected, this, &JxOutgoingClient::_q_socketConnected));
