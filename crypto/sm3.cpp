@@ -120,13 +120,20 @@ SM3_NO_VECTORIZE __attribute__((target("bmi2"))) void sm3_process_bmi2(uint32_t 
 }
 
 typedef void (*ProcessFn)(uint32_t *, const unsigned char *, size_t);
-const ProcessFn sm3_process_best = __builtin_cpu_supports("bmi2") ? sm3_process_bmi2 : sm3_process_generic;
+
+ProcessFn chooseProcess()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("bmi2") ? sm3_process_bmi2 : sm3_process_generic;
+}
 #endif
 
 void sm3_process(uint32_t state[8], const unsigned char *data, size_t blocks)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
-    sm3_process_best(state, data, blocks);
+    // Chosen on first use (never by a static initialiser that another one might outrun).
+    static const ProcessFn best = chooseProcess();
+    best(state, data, blocks);
 #else
     sm3_process_generic(state, data, blocks);
 #endif

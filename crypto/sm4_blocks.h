@@ -14,3 +14,6 @@ void sm4_blocks_generic(const uint32_t sk[32], const unsigned char *in, unsigned
 
 // The fastest path this CPU offers (chosen once at run time); falls back to the portable one.
 void sm4_blocks(const uint32_t sk[32], const unsigned char *in, unsigned char *out, size_t blocks);
+
+// True when sm4_blocks uses the CPU's AES instructions.
+bool sm4_blocks_accelerated();

@@ -1,4 +1,5 @@
 #include "crypto/sm4.h"
+#include "crypto/sm4_blocks.h"
 
 #include <QtTest/QtTest>
 
@@ -103,6 +104,26 @@ private slots:
             ivc = iv;
             sm4_crypt_cbc(&dec, SM4_DECRYPT, inPlace.size(), u(ivc), u(inPlace), u(inPlace));
             QCOMPARE(inPlace, plain);
+        }
+    }
+
+    // The portable many-block path and the one this CPU gets (AES instructions where
+    // present) against OpenSSL, for every count around their group sizes.
+    void blockPathsMatchOpenSsl()
+    {
+        qInfo("accelerated SM4 path in use: %s", sm4_blocks_accelerated() ? "yes" : "no");
+        std::mt19937 rng(31337);
+        const QByteArray key = randomBytes(rng, 16);
+        sm4_key_schedule enc;
+        sm4_setkey_enc(&enc, u(key));
+        for (int blocks = 1; blocks <= 27; ++blocks) {
+            const QByteArray plain = randomBytes(rng, blocks * 16);
+            const QByteArray ref = reference(EVP_sm4_ecb(), true, key, QByteArray(), plain);
+            QByteArray a(plain.size(), '\0'), b(plain.size(), '\0');
+            sm4_blocks_generic(enc.sk, u(plain), u(a), size_t(blocks));
+            sm4_blocks(enc.sk, u(plain), u(b), size_t(blocks));
+            QCOMPARE(a, ref);
+            QCOMPARE(b, ref);
         }
     }
 
