@@ -6,8 +6,11 @@
 
 #include "JxClientExtension.h"
 #include "JxConfiguration.h"
+#include "JxDiscoveryManager.h"
+#include "JxEntityTimeManager.h"
 #include "JxLogger.h"
 #include "JxOutgoingClient.h"
+#include "JxRosterManager.h"
 #include "JxStanza.h"
 
 class JxClientPrivate {
@@ -51,6 +54,9 @@ JxClient::JxClient(QObject *parent) : JxLoggable(parent), d(new JxClientPrivate)
     Q_UNUSED(ok);
 
     setLogger(JxLogger::getLogger());
+    addExtension(new JxRosterManager(this));
+    addExtension(new JxEntityTimeManager);
+    addExtension(new JxDiscoveryManager);
 }
 
 JxClient::~JxClient() {
@@ -149,8 +155,16 @@ void JxClient::_q_elementReceived(const QDomElement &element, bool &handled) {
     }
 }
 
+JxRosterManager *JxClient::rosterManager() const {
+    return findExtension<JxRosterManager>();
+}
+
 void JxClient::addProperCapability(JxPresence &presence) const {
-    Q_UNUSED(presence);
+    const JxDiscoveryManager *discovery = findExtension<JxDiscoveryManager>();
+    if (!discovery) return;
+    presence.setCapabilityHash(QStringLiteral("sha-1"));
+    presence.setCapabilityNode(discovery->clientCapabilitiesNode());
+    presence.setCapabilityVer(discovery->capabilities().verificationString());
 }
 
 void JxClient::clearState() {

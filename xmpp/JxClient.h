@@ -51,6 +51,7 @@ public:
         }
         return nullptr;
     }
+    JxRosterManager *rosterManager() const;
 
     // The stream's live configuration. The stream writes back the bound JID and, after a
     // successful login, the mechanism's parameters ("access_token").

@@ -11,7 +11,10 @@
 #include "servers/ProsodyServer.h"
 #include "xmpp/JxClient.h"
 #include "xmpp/JxConfiguration.h"
+#include "xmpp/JxDiscoveryManager.h"
+#include "xmpp/JxEntityTimeManager.h"
 #include "xmpp/JxLogger.h"
+#include "xmpp/JxRosterManager.h"
 
 using TestServers::ProsodyServer;
 
@@ -69,6 +72,8 @@ private slots:
     void wrongPasswordRefused_data();
     void wrongPasswordRefused();
     void keepAlivePing();
+    void rosterAndSubscriptionBetweenTwoClients();
+    void discoveryAndTimeBetweenTwoClients();
     void sameResourceConflictDoesNotReconnect();
     void serverRestartReconnects();
 };
@@ -156,6 +161,136 @@ void TestClientProsody::wrongPasswordRefused() {
     QVERIFY(error.isEmpty());
     QTest::qWait(300);
     QCOMPARE(client.state(), JxClient::DisconnectedState);
+}
+
+void TestClientProsody::rosterAndSubscriptionBetweenTwoClients() {
+    JxClient alice;
+    JxClient bob;
+    QSignalSpy aliceConnected(&alice, &JxClient::connected);
+    QSignalSpy bobConnected(&bob, &JxClient::connected);
+    JxConfiguration aliceConfig = configFor(QStringLiteral("u1001"), QStringLiteral("secret-u1001"), QLatin1String(kPrio),
+                                            QStringLiteral("a"));
+    aliceConfig.setSendInitialPresence(true);
+    JxConfiguration bobConfig = configFor(QStringLiteral("u1002"), QStringLiteral("secret-u1002"), QLatin1String(kZira),
+                                          QStringLiteral("b"));
+    bobConfig.setSendInitialPresence(true);
+    bobConfig.setSendRosterRequest(true);
+    alice.connectToServer(aliceConfig);
+    bob.connectToServer(bobConfig);
+    QVERIFY(aliceConnected.wait(kWait));
+    QVERIFY(bobConnected.count() || bobConnected.wait(kWait));
+
+    JxRosterManager *aliceRoster = alice.rosterManager();
+    JxRosterManager *bobRoster = bob.rosterManager();
+    QVERIFY(aliceRoster && bobRoster);
+    // Bob asked for his roster on connect; Alice asks now.
+    QTRY_VERIFY_WITH_TIMEOUT(bobRoster->isRosterReceived(), kWait);
+    QSignalSpy rosterReceived(aliceRoster, &JxRosterManager::rosterReceived);
+    aliceRoster->fetchRoster();
+    QVERIFY(rosterReceived.wait(kWait));
+    QVERIFY(aliceRoster->isRosterReceived());
+
+    QSignalSpy added(aliceRoster, &JxRosterManager::itemAdded);
+    QSignalSpy changed(aliceRoster, &JxRosterManager::itemChanged);
+    QSignalSpy presenceChanged(aliceRoster, &JxRosterManager::presenceChanged);
+    QSignalSpy request(bobRoster, &JxRosterManager::subscriptionReceived);
+    QVERIFY(aliceRoster->subscribe(QStringLiteral("u1002@localhost/ignored"), QStringLiteral("hello bob")));
+
+    // The server pushes the pending item to Alice's roster; Bob sees the request.
+    QTRY_VERIFY_WITH_TIMEOUT(!added.isEmpty(), kWait);
+    QCOMPARE(added.first().first().toString(), QStringLiteral("u1002@localhost"));
+    QCOMPARE(aliceRoster->getRosterEntry(QStringLiteral("u1002@localhost")).subscriptionStatus(), QStringLiteral("subscribe"));
+    QTRY_VERIFY_WITH_TIMEOUT(!request.isEmpty(), kWait);
+    QCOMPARE(request.first().at(0).toString(), QStringLiteral("u1001@localhost"));
+    QCOMPARE(request.first().at(1).toString(), QStringLiteral("hello bob"));
+
+    QVERIFY(bobRoster->acceptSubscription(QStringLiteral("u1001@localhost")));
+    QTRY_VERIFY_WITH_TIMEOUT(aliceRoster->getRosterEntry(QStringLiteral("u1002@localhost")).subscriptionType() ==
+                                 JxRosterIq::Item::To, kWait);
+    QVERIFY(!changed.isEmpty());
+    // Bob's presence follows, with the capabilities of his client.
+    QTRY_VERIFY_WITH_TIMEOUT(aliceRoster->getResources(QStringLiteral("u1002@localhost")).contains(QStringLiteral("b")), kWait);
+    QVERIFY(!presenceChanged.isEmpty());
+    const JxPresence bobPresence = aliceRoster->getPresence(QStringLiteral("u1002@localhost"), QStringLiteral("b"));
+    QCOMPARE(bobPresence.type(), JxPresence::Available);
+    const JxDiscoveryManager *bobDiscovery = bob.findExtension<JxDiscoveryManager>();
+    QCOMPARE(bobPresence.capabilityNode(), bobDiscovery->clientCapabilitiesNode());
+    QCOMPARE(bobPresence.capabilityHash(), QStringLiteral("sha-1"));
+    QCOMPARE(bobPresence.capabilityVer(), bobDiscovery->capabilities().verificationString());
+
+    // Bob's roster got Alice as well (subscription from), by a push.
+    QTRY_VERIFY_WITH_TIMEOUT(bobRoster->getRosterEntry(QStringLiteral("u1001@localhost")).subscriptionType() ==
+                                 JxRosterIq::Item::From, kWait);
+
+    // Disconnecting empties the roster without signals.
+    QSignalSpy removed(aliceRoster, &JxRosterManager::itemRemoved);
+    QSignalSpy aliceDisconnected(&alice, &JxClient::disconnected);
+    alice.disconnectFromServer();
+    QVERIFY(aliceDisconnected.wait(kWait));
+    QVERIFY(aliceRoster->getRosterBareJids().isEmpty());
+    QVERIFY(!aliceRoster->isRosterReceived());
+    QVERIFY(removed.isEmpty());
+    bob.disconnectFromServer();
+}
+
+void TestClientProsody::discoveryAndTimeBetweenTwoClients() {
+    JxClient alice;
+    JxClient bob;
+    QSignalSpy aliceConnected(&alice, &JxClient::connected);
+    QSignalSpy bobConnected(&bob, &JxClient::connected);
+    alice.connectToServer(configFor(QStringLiteral("u1001"), QStringLiteral("secret-u1001"), QLatin1String(kPrio),
+                                    QStringLiteral("a")));
+    bob.connectToServer(configFor(QStringLiteral("u1003"), QStringLiteral("secret-u1003"), QLatin1String(kPrio),
+                                  QStringLiteral("b")));
+    QVERIFY(aliceConnected.wait(kWait));
+    QVERIFY(bobConnected.count() || bobConnected.wait(kWait));
+    const QString bobJid = QStringLiteral("u1003@localhost/b");
+
+    JxDiscoveryManager *discovery = alice.findExtension<JxDiscoveryManager>();
+    QSignalSpy info(discovery, &JxDiscoveryManager::infoReceived);
+    JxDiscoveryIq query(JxIq::Get);
+    query.setQueryType(JxDiscoveryIq::DiscoInfo);
+    query.setTo(bobJid);
+    QVERIFY(alice.sendPacket(query));
+    QVERIFY(info.wait(kWait));
+    const JxDiscoveryIq answer = info.first().first().value<JxDiscoveryIq>();
+    QCOMPARE(answer.type(), JxIq::Result);
+    QCOMPARE(answer.id(), query.id());
+    QCOMPARE(answer.from(), bobJid);
+    QCOMPARE(answer.features().size(), 10);
+    QVERIFY(answer.features().contains(QStringLiteral("urn:xmpp:time")));
+    QVERIFY(answer.features().contains(QStringLiteral("http://jabber.org/protocol/disco#info")));
+    QCOMPARE(answer.identities().size(), 1);
+    QCOMPARE(answer.identities().first().category(), QStringLiteral("client"));
+    QCOMPARE(answer.identities().first().type(), QStringLiteral("pc"));
+    QCOMPARE(answer.verificationString(), bob.findExtension<JxDiscoveryManager>()->capabilities().verificationString());
+
+    JxEntityTimeManager *time = alice.findExtension<JxEntityTimeManager>();
+    QSignalSpy timeReceived(time, &JxEntityTimeManager::timeReceived);
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-5);
+    JxEntityTimeIq timeQuery(JxIq::Get);
+    timeQuery.setTo(bobJid);
+    QVERIFY(alice.sendPacket(timeQuery));
+    QVERIFY(timeReceived.wait(kWait));
+    const JxEntityTimeIq timeAnswer = timeReceived.first().first().value<JxEntityTimeIq>();
+    QCOMPARE(timeAnswer.type(), JxIq::Result);
+    QCOMPARE(timeAnswer.id(), timeQuery.id());
+    QVERIFY(timeAnswer.utc().isValid());
+    QVERIFY(timeAnswer.utc() >= before && timeAnswer.utc() <= QDateTime::currentDateTimeUtc().addSecs(5));
+    QCOMPARE(timeAnswer.tzo(), QDateTime::currentDateTime().offsetFromUtc());
+
+    // A "set" is not defined for entity time: it is answered with an error, not left hanging.
+    QSignalSpy iqReceived(&alice, &JxClient::iqReceived);
+    JxEntityTimeIq timeSet(JxIq::Set);
+    timeSet.setTo(bobJid);
+    QVERIFY(alice.sendPacket(timeSet));
+    QVERIFY(iqReceived.wait(kWait));
+    const JxIq refusal = iqReceived.first().first().value<JxIq>();
+    QCOMPARE(refusal.type(), JxIq::Error);
+    QCOMPARE(refusal.id(), timeSet.id());
+    QCOMPARE(refusal.error().condition(), JxStanza::Error::FeatureNotImplemented);
+    alice.disconnectFromServer();
+    bob.disconnectFromServer();
 }
 
 void TestClientProsody::keepAlivePing() {
