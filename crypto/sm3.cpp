@@ -41,9 +41,15 @@ constexpr uint32_t Tj(int j) { return rotl_c(j < 16 ? 0x79cc4519u : 0x7a879d8au,
 #define FF1(x, y, z) (((x) & (y)) | (((x) | (y)) & (z)))
 #define GG1(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
 
-// One round, renaming registers instead of moving them: the caller rotates the arguments.
+// Message expansion, one word.
+#define EXPAND(j) (P1(W[(j) - 16] ^ W[(j) - 9] ^ rol(W[(j) - 3], 15)) ^ rol(W[(j) - 13], 7) ^ W[(j) - 6])
+
+// One round, which also expands the word that round j + 4 first needs (spread over the
+// rounds, the expansion fills the gaps of the rounds' dependency chains), renaming registers instead of moving them: the caller rotates the arguments.
 #define SM3_ROUND(FF, GG, A, B, C, D, E, F, G, H, j)                      \
     do {                                                                  \
+        if ((j) + 4 >= 16)                                                \
+            W[(j) + 4] = EXPAND((j) + 4);                                 \
         const uint32_t a12 = rol(A, 12);                                  \
         const uint32_t ss1 = rol(a12 + E + SM3_K(j), 7);                  \
         const uint32_t ss2 = ss1 ^ a12;                                   \
@@ -61,7 +67,7 @@ constexpr uint32_t Tj(int j) { return rotl_c(j < 16 ? 0x79cc4519u : 0x7a879d8au,
     SM3_ROUND(FF, GG, C, D, A, B, G, H, E, F, (j) + 2);         \
     SM3_ROUND(FF, GG, B, C, D, A, F, G, H, E, (j) + 3)
 
-// The expansion is left scalar on purpose: vectorised two words at a time it reads back
+// Vectorisation is kept off: the compiler's two-word vectors over the expansion read back
 // words just stored one by one, and the stalled store forwarding halves the speed.
 #if defined(__GNUC__) && !defined(__clang__)
 #define SM3_NO_VECTORIZE __attribute__((optimize("no-tree-vectorize")))
@@ -76,8 +82,6 @@ inline __attribute__((always_inline)) void sm3_blocks(uint32_t state[8], const u
     while (blocks--) {
         for (int j = 0; j < 16; ++j)
             W[j] = load_be32(data + 4 * j);
-        for (int j = 16; j < 68; ++j)
-            W[j] = P1(W[j - 16] ^ W[j - 9] ^ rol(W[j - 3], 15)) ^ rol(W[j - 13], 7) ^ W[j - 6];
 
         uint32_t A = state[0], B = state[1], C = state[2], D = state[3];
         uint32_t E = state[4], F = state[5], G = state[6], H = state[7];

@@ -139,6 +139,24 @@ inline uint32_t sm4F(uint32_t x0, uint32_t x1, uint32_t x2, uint32_t x3, uint32_
     return x0 ^ sm4Lt(x1 ^ x2 ^ x3 ^ rk);
 }
 
+// The 32 rounds over one block held as four words; the result comes back in the
+// reversed order (X35, X34, X33, X32).
+inline void sm4_words(const uint32_t sk[32], uint32_t &x0, uint32_t &x1, uint32_t &x2, uint32_t &x3)
+{
+    for (int i = 0; i < 32; i += 4) {
+        x0 = sm4F(x0, x1, x2, x3, sk[i]);
+        x1 = sm4F(x1, x2, x3, x0, sk[i + 1]);
+        x2 = sm4F(x2, x3, x0, x1, sk[i + 2]);
+        x3 = sm4F(x3, x0, x1, x2, sk[i + 3]);
+    }
+    uint32_t t = x0;
+    x0 = x3;
+    x3 = t;
+    t = x1;
+    x1 = x2;
+    x2 = t;
+}
+
 void sm4_setkey(uint32_t sk[32], const unsigned char key[16])
 {
     uint32_t k[4];
@@ -161,16 +179,11 @@ void sm4_one_round(const uint32_t sk[32], const unsigned char input[16], unsigne
 {
     uint32_t x0 = load_be32(input), x1 = load_be32(input + 4);
     uint32_t x2 = load_be32(input + 8), x3 = load_be32(input + 12);
-    for (int i = 0; i < 32; i += 4) {
-        x0 = sm4F(x0, x1, x2, x3, sk[i]);
-        x1 = sm4F(x1, x2, x3, x0, sk[i + 1]);
-        x2 = sm4F(x2, x3, x0, x1, sk[i + 2]);
-        x3 = sm4F(x3, x0, x1, x2, sk[i + 3]);
-    }
-    store_be32(output, x3);
-    store_be32(output + 4, x2);
-    store_be32(output + 8, x1);
-    store_be32(output + 12, x0);
+    sm4_words(sk, x0, x1, x2, x3);
+    store_be32(output, x0);
+    store_be32(output + 4, x1);
+    store_be32(output + 8, x2);
+    store_be32(output + 12, x3);
 }
 
 void sm4_blocks_generic(const uint32_t sk[32], const unsigned char *in, unsigned char *out,
@@ -241,17 +254,27 @@ int sm4_crypt_cbc(const sm4_key_schedule *ctx, int mode, int length, unsigned ch
         return -1;
     size_t blocks = size_t(length) / 16;
     if (mode == SM4_ENCRYPT) {
-        // Each block depends on the one before: one block at a time.
-        unsigned char x[16];
+        // Each block depends on the one before: one block at a time, the chaining value
+        // kept in registers as four words.
+        uint32_t c0 = load_be32(iv), c1 = load_be32(iv + 4), c2 = load_be32(iv + 8),
+                 c3 = load_be32(iv + 12);
         while (blocks--) {
-            for (int i = 0; i < 16; ++i)
-                x[i] = input[i] ^ iv[i];
-            sm4_one_round(ctx->sk, x, output);
-            std::memcpy(iv, output, 16);
+            c0 ^= load_be32(input);
+            c1 ^= load_be32(input + 4);
+            c2 ^= load_be32(input + 8);
+            c3 ^= load_be32(input + 12);
+            sm4_words(ctx->sk, c0, c1, c2, c3);
+            store_be32(output, c0);
+            store_be32(output + 4, c1);
+            store_be32(output + 8, c2);
+            store_be32(output + 12, c3);
             input += 16;
             output += 16;
         }
-        sm_wipe(x, sizeof(x));
+        store_be32(iv, c0);
+        store_be32(iv + 4, c1);
+        store_be32(iv + 8, c2);
+        store_be32(iv + 12, c3);
         return 0;
     }
 
