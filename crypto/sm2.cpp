@@ -102,15 +102,6 @@ inline uint64_t vli_testBit(const uint64_t a[4], unsigned bit)
     return (a[bit >> 6] >> (bit & 63)) & 1;
 }
 
-// Significant bits (public values only).
-unsigned vli_numBits(const uint64_t a[4])
-{
-    for (int i = 3; i >= 0; --i)
-        if (a[i])
-            return unsigned(i) * 64 + 64 - unsigned(__builtin_clzll(a[i]));
-    return 0;
-}
-
 // Three-way comparison (public values only).
 int vli_cmp(const uint64_t a[4], const uint64_t b[4])
 {
@@ -292,6 +283,7 @@ inline void vli_modSquare_fast(uint64_t r[4], const uint64_t a[4])
 // 2^512 mod p and 2^256 mod p (the element 1 in Montgomery form).
 const uint64_t kRRp[4] = { 0x0000000200000003ull, 0x00000002ffffffffull, 0x0000000100000001ull,
     0x0000000400000002ull };
+const uint64_t kZero[4] = { 0, 0, 0, 0 };
 const uint64_t kOneM[4] = { 0x0000000000000001ull, 0x00000000ffffffffull, 0x0000000000000000ull,
     0x0000000100000000ull };
 // b and G in Montgomery form.
@@ -798,24 +790,119 @@ void jacAddAffine(Jac &R, const uint64_t x[4], const uint64_t y[4])
     vli_modMult_fast(R.Z, R.Z, h);
 }
 
-// Affine sum of two affine points; false when it is the point at infinity.
-bool affineAdd(uint64_t rx[4], uint64_t ry[4], const uint64_t ax[4], const uint64_t ay[4],
-    const uint64_t bx[4], const uint64_t by[4])
+// R += P, both Jacobian, handling the equal, opposite and infinite cases.
+void jacAdd(Jac &R, const Jac &P)
 {
-    Jac j;
-    vli_set(j.X, ax);
-    vli_set(j.Y, ay);
-    vli_set(j.Z, kOneM);
-    jacAddAffine(j, bx, by);
-    if (jacIsInfinity(j))
-        return false;
-    uint64_t zi[4], t[4];
-    fe_inv(zi, j.Z);
-    vli_modSquare_fast(t, zi);
-    vli_modMult_fast(rx, j.X, t);
-    vli_modMult_fast(t, t, zi);
-    vli_modMult_fast(ry, j.Y, t);
-    return true;
+    if (jacIsInfinity(P))
+        return;
+    if (jacIsInfinity(R)) {
+        R = P;
+        return;
+    }
+    uint64_t z1s[4], z2s[4], u1[4], u2[4], s1[4], s2[4], h[4], r[4];
+    vli_modSquare_fast(z1s, R.Z);
+    vli_modSquare_fast(z2s, P.Z);
+    vli_modMult_fast(u1, R.X, z2s);
+    vli_modMult_fast(u2, P.X, z1s);
+    vli_modMult_fast(s1, R.Y, z2s);
+    vli_modMult_fast(s1, s1, P.Z);
+    vli_modMult_fast(s2, P.Y, z1s);
+    vli_modMult_fast(s2, s2, R.Z);
+    fe_sub(h, u2, u1);
+    fe_sub(r, s2, s1);
+    if (vli_isZero(h)) {
+        if (vli_isZero(r))
+            EccPoint_double_jacobian(R.X, R.Y, R.Z);
+        else
+            vli_clear(R.Z);
+        return;
+    }
+    uint64_t h2[4], h3[4], v[4], t[4], w[4];
+    vli_modSquare_fast(h2, h);
+    vli_modMult_fast(h3, h2, h);
+    vli_modMult_fast(v, u1, h2);
+    vli_modSquare_fast(t, r);
+    fe_sub(t, t, h3);
+    fe_sub(t, t, v);
+    fe_sub(t, t, v); // X3 = r^2 - h^3 - 2 u1 h^2
+    fe_sub(w, v, t);
+    vli_modMult_fast(w, w, r);
+    vli_modMult_fast(s1, s1, h3);
+    fe_sub(R.Y, w, s1);
+    vli_set(R.X, t);
+    vli_modMult_fast(R.Z, R.Z, P.Z);
+    vli_modMult_fast(R.Z, R.Z, h);
+}
+
+// Width-w non-adjacent form of a public scalar: digits odd and below 2^(w-1) in size, or
+// zero, least significant first. Returns the number of digits (at most 257).
+int wnaf(int8_t digits[257], const uint64_t scalar[4], int w)
+{
+    uint64_t k[5] = { scalar[0], scalar[1], scalar[2], scalar[3], 0 };
+    const int64_t full = int64_t(1) << w, half = full >> 1;
+    int n = 0;
+    while (k[0] | k[1] | k[2] | k[3] | k[4]) {
+        int64_t d = 0;
+        if (k[0] & 1) {
+            d = int64_t(k[0] & uint64_t(full - 1));
+            if (d >= half)
+                d -= full;
+            // k -= d
+            if (d > 0) {
+                uint64_t borrow = uint64_t(d);
+                for (int i = 0; i < 5 && borrow; ++i) {
+                    const uint64_t before = k[i];
+                    k[i] -= borrow;
+                    borrow = before < borrow ? 1 : 0;
+                }
+            } else {
+                uint64_t carry = uint64_t(-d);
+                for (int i = 0; i < 5 && carry; ++i) {
+                    k[i] += carry;
+                    carry = k[i] < carry ? 1 : 0;
+                }
+            }
+        }
+        digits[n++] = int8_t(d);
+        for (int i = 0; i < 4; ++i)
+            k[i] = (k[i] >> 1) | (k[i + 1] << 63);
+        k[4] >>= 1;
+    }
+    return n;
+}
+
+// Odd multiples G, 3G, ..., 63G in affine Montgomery form, made once.
+constexpr int kGWindow = 7;
+constexpr int kGTable = 1 << (kGWindow - 2);
+
+struct GTable
+{
+    uint64_t x[kGTable][4], y[kGTable][4];
+    GTable()
+    {
+        Jac g, g2, acc;
+        vli_set(g.X, kGxM);
+        vli_set(g.Y, kGyM);
+        vli_set(g.Z, kOneM);
+        g2 = g;
+        EccPoint_double_jacobian(g2.X, g2.Y, g2.Z);
+        acc = g;
+        for (int i = 0; i < kGTable; ++i) {
+            uint64_t zi[4], t[4];
+            fe_inv(zi, acc.Z);
+            vli_modSquare_fast(t, zi);
+            vli_modMult_fast(x[i], acc.X, t);
+            vli_modMult_fast(t, t, zi);
+            vli_modMult_fast(y[i], acc.Y, t);
+            jacAdd(acc, g2);
+        }
+    }
+};
+
+const GTable &gTable()
+{
+    static const GTable table;
+    return table;
 }
 
 } // namespace
@@ -967,24 +1054,44 @@ int ecdsa_verify(const unsigned char publicKey[64], const unsigned char digest[3
     fe_toMont(qx, qx);
     fe_toMont(qy, qy);
 
-    // Table {inf, G, Q, G + Q}, indexed by 2 (bit of t) + (bit of s).
-    uint64_t sumX[4], sumY[4];
-    const bool sumFinite = affineAdd(sumX, sumY, kGxM, kGyM, qx, qy);
-    const uint64_t *tx[4] = { nullptr, kGxM, qx, sumFinite ? sumX : nullptr };
-    const uint64_t *ty[4] = { nullptr, kGyM, qy, sumFinite ? sumY : nullptr };
+    // s·G + t·Q by interleaved window NAFs: odd multiples of G from a table made once,
+    // odd multiples Q, 3Q, ..., 15Q made here.
+    constexpr int kQWindow = 5;
+    Jac qTable[1 << (kQWindow - 2)];
+    vli_set(qTable[0].X, qx);
+    vli_set(qTable[0].Y, qy);
+    vli_set(qTable[0].Z, kOneM);
+    Jac q2 = qTable[0];
+    EccPoint_double_jacobian(q2.X, q2.Y, q2.Z);
+    for (int i = 1; i < (1 << (kQWindow - 2)); ++i) {
+        qTable[i] = qTable[i - 1];
+        jacAdd(qTable[i], q2);
+    }
+    const GTable &gt = gTable();
 
-    const unsigned sb = vli_numBits(s), tb = vli_numBits(t);
-    const unsigned m = sb > tb ? sb : tb;
+    int8_t sd[257], td[257];
+    const int sn = wnaf(sd, s, kGWindow), tn = wnaf(td, t, kQWindow);
     Jac R;
     vli_clear(R.X);
     vli_clear(R.Y);
     vli_clear(R.Z);
-    for (int i = int(m) - 1; i >= 0; --i) {
+    for (int i = (sn > tn ? sn : tn) - 1; i >= 0; --i) {
         if (!jacIsInfinity(R))
             EccPoint_double_jacobian(R.X, R.Y, R.Z);
-        const unsigned idx = unsigned(2 * vli_testBit(t, unsigned(i)) + vli_testBit(s, unsigned(i)));
-        if (tx[idx])
-            jacAddAffine(R, tx[idx], ty[idx]);
+        if (i < sn && sd[i]) {
+            const int j = (sd[i] > 0 ? sd[i] : -sd[i]) >> 1;
+            uint64_t y[4];
+            vli_set(y, gt.y[j]);
+            if (sd[i] < 0)
+                fe_sub(y, kZero, y);
+            jacAddAffine(R, gt.x[j], y);
+        }
+        if (i < tn && td[i]) {
+            Jac P = qTable[(td[i] > 0 ? td[i] : -td[i]) >> 1];
+            if (td[i] < 0)
+                fe_sub(P.Y, kZero, P.Y);
+            jacAdd(R, P);
+        }
     }
     if (jacIsInfinity(R))
         return 0;
