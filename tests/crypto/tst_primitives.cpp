@@ -269,6 +269,29 @@ private slots:
         tsl_free(out, 47);
     }
 
+    // Random cipher texts, keys and signatures: decryption hands out at most the cipher's
+    // length less one byte, verification refuses, and nothing reads out of bounds (the
+    // sanitizers watch).
+    void garbageInput()
+    {
+        std::mt19937 rng(424242);
+        for (int i = 0; i < 300; ++i) {
+            QByteArray c(int(rng() % 80), '\0'), key(16, '\0'), sig(128, '\0');
+            for (auto &b : c)
+                b = char(rng());
+            for (auto &b : key)
+                b = char(rng());
+            for (auto &b : sig)
+                b = char(rng());
+            unsigned char *out = nullptr;
+            const int n = tsl_sm4_decrypt(u(c), c.size(), u(key), u(kIv), &out);
+            QVERIFY(n >= 0 && n < c.size() + (c.isEmpty() ? 1 : 0));
+            QCOMPARE(out != nullptr, n > 0);
+            tsl_free(out, size_t(n));
+            QCOMPARE(tsl_verify_signature(u(c), c.size(), u(sig)), 0);
+        }
+    }
+
     void badCipherLengths()
     {
         const QByteArray c = cbcRaw(kKey, kIv, QByteArray(40, 'p'), true); // 48 bytes
