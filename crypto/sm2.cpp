@@ -2,7 +2,9 @@
 
 #include "sm_wipe.h"
 
+#include <array>
 #include <cstring>
+#include <vector>
 
 #if defined(__x86_64__)
 #include <x86intrin.h>
@@ -905,6 +907,134 @@ const GTable &gTable()
     return table;
 }
 
+// ---- k·G for secret k: a fixed-base table, read in constant time ----
+
+// Window i of 4 bits, digit j: j·16^i·G in affine Montgomery form (64 windows of 15
+// points), made once with a single inversion for all of them.
+struct BaseTable
+{
+    uint64_t x[64][15][4], y[64][15][4];
+    BaseTable()
+    {
+        std::vector<std::array<Jac, 15>> jac(64);
+        Jac base; // 16^i·G
+        vli_set(base.X, kGxM);
+        vli_set(base.Y, kGyM);
+        vli_set(base.Z, kOneM);
+        for (int i = 0; i < 64; ++i) {
+            jac[i][0] = base;
+            for (int j = 1; j < 15; ++j) {
+                jac[i][j] = jac[i][j - 1];
+                jacAdd(jac[i][j], base);
+            }
+            base = jac[i][14];
+            jacAdd(base, jac[i][0]); // 16·(16^i·G)
+        }
+        // Montgomery's trick: one inversion for all 960 Z.
+        std::vector<std::array<uint64_t, 4>> prefix(64 * 15);
+        uint64_t acc[4];
+        vli_set(acc, kOneM);
+        for (int k = 0; k < 64 * 15; ++k) {
+            vli_modMult_fast(acc, acc, jac[k / 15][k % 15].Z);
+            vli_set(prefix[size_t(k)].data(), acc);
+        }
+        uint64_t inv[4];
+        fe_inv(inv, acc);
+        for (int k = 64 * 15 - 1; k >= 0; --k) {
+            const Jac &p = jac[k / 15][k % 15];
+            uint64_t zi[4], t[4];
+            if (k > 0) {
+                vli_modMult_fast(zi, inv, prefix[size_t(k - 1)].data());
+                vli_modMult_fast(inv, inv, p.Z);
+            } else {
+                vli_set(zi, inv);
+            }
+            vli_modSquare_fast(t, zi);
+            vli_modMult_fast(x[k / 15][k % 15], p.X, t);
+            vli_modMult_fast(t, t, zi);
+            vli_modMult_fast(y[k / 15][k % 15], p.Y, t);
+        }
+    }
+};
+
+const BaseTable &baseTable()
+{
+    static const BaseTable table;
+    return table;
+}
+
+// (x, y) = k·G in affine Montgomery form, for a reduced nonzero secret k: sixty-four
+// mixed additions of table points. Every entry of a window is read and the wanted one
+// kept by masks; a zero digit, or a sum still at infinity, is handled by masks as well.
+// No addition meets its own point or its negative: before window i the sum is below
+// 16^i·G in scalar terms while the entry is at least that, and k is below n.
+bool baseMult(uint64_t rx[4], uint64_t ry[4], const uint64_t k[4])
+{
+    const BaseTable &tb = baseTable();
+    Jac R;
+    vli_clear(R.X);
+    vli_clear(R.Y);
+    vli_clear(R.Z);
+    uint64_t atInfinity = ~uint64_t(0);
+    for (int i = 0; i < 64; ++i) {
+        const uint64_t digit = (k[i / 16] >> ((i % 16) * 4)) & 15;
+        uint64_t px[4] = { 0, 0, 0, 0 }, py[4] = { 0, 0, 0, 0 };
+        for (uint64_t j = 1; j <= 15; ++j) {
+            const uint64_t diff = j ^ digit;
+            const uint64_t hit = ((diff | (0 - diff)) >> 63) - 1; // all ones when j == digit
+            for (int w = 0; w < 4; ++w) {
+                px[w] |= tb.x[i][j - 1][w] & hit;
+                py[w] |= tb.y[i][j - 1][w] & hit;
+            }
+        }
+        const uint64_t nonzero = 0 - (((digit | (0 - digit)) >> 63) & 1);
+
+        // Mixed addition R + P (its result is meaningless while R is at infinity).
+        uint64_t z2[4], u2[4], s2[4], h[4], r[4], h2[4], h3[4], v[4], t[4], w[4];
+        Jac S;
+        vli_modSquare_fast(z2, R.Z);
+        vli_modMult_fast(u2, px, z2);
+        vli_modMult_fast(s2, py, z2);
+        vli_modMult_fast(s2, s2, R.Z);
+        fe_sub(h, u2, R.X);
+        fe_sub(r, s2, R.Y);
+        vli_modSquare_fast(h2, h);
+        vli_modMult_fast(h3, h2, h);
+        vli_modMult_fast(v, R.X, h2);
+        vli_modSquare_fast(t, r);
+        fe_sub(t, t, h3);
+        fe_sub(t, t, v);
+        fe_sub(S.X, t, v);
+        fe_sub(w, v, S.X);
+        vli_modMult_fast(w, w, r);
+        vli_modMult_fast(t, R.Y, h3);
+        fe_sub(S.Y, w, t);
+        vli_modMult_fast(S.Z, R.Z, h);
+
+        const uint64_t takeSum = nonzero & ~atInfinity;
+        const uint64_t takePoint = nonzero & atInfinity;
+        vli_select(R.X, S.X, takeSum);
+        vli_select(R.Y, S.Y, takeSum);
+        vli_select(R.Z, S.Z, takeSum);
+        vli_select(R.X, px, takePoint);
+        vli_select(R.Y, py, takePoint);
+        vli_select(R.Z, kOneM, takePoint);
+        atInfinity &= ~nonzero;
+        sm_wipe(px, sizeof(px));
+        sm_wipe(py, sizeof(py));
+    }
+    uint64_t zi[4], t[4];
+    fe_inv(zi, R.Z);
+    vli_modSquare_fast(t, zi);
+    vli_modMult_fast(rx, R.X, t);
+    vli_modMult_fast(t, t, zi);
+    vli_modMult_fast(ry, R.Y, t);
+    const bool ok = !atInfinity && !(vli_isZero(rx) && vli_isZero(ry));
+    sm_wipe(&R, sizeof(R));
+    sm_wipe(zi, sizeof(zi));
+    return ok;
+}
+
 } // namespace
 
 const unsigned char curve_p[32] = { 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x00, 0x00,
@@ -958,9 +1088,8 @@ int ecc_make_key(unsigned char publicKey[64], unsigned char privateKey[32],
         sm_wipe(d, sizeof(d));
         return 0;
     }
-    uint64_t z[4], rx[4], ry[4];
-    loadInitialZ(z, nullptr);
-    const bool ok = ladder(rx, ry, kGxM, kGyM, d, z);
+    uint64_t rx[4], ry[4];
+    const bool ok = baseMult(rx, ry, d);
     sm_wipe(d, sizeof(d));
     if (!ok)
         return 0;
@@ -993,14 +1122,13 @@ int ecdh_shared_secret(unsigned char secret[32], const unsigned char publicKey[6
 int ecdsa_sign(unsigned char r[32], unsigned char s[32], const unsigned char privateKey[32],
     const unsigned char kBytes[32], const unsigned char digest[32])
 {
-    uint64_t k[4], d[4], e[4], x1[4], y1[4], z[4], rr[4], ss[4], t[4], u[4];
+    uint64_t k[4], d[4], e[4], x1[4], y1[4], rr[4], ss[4], t[4], u[4];
     vli_fromBytes(k, kBytes);
     if (vli_isZero(k))
         return 0;
     bool ok = loadScalar(k, kBytes); // k >= n loses n once; k = n is rejected as zero
     if (ok) {
-        loadInitialZ(z, nullptr);
-        ok = ladder(x1, y1, kGxM, kGyM, k, z);
+        ok = baseMult(x1, y1, k);
         fe_fromMont(x1, x1);
     }
     if (ok) {

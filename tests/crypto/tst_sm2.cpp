@@ -260,6 +260,17 @@ private slots:
         QTest::newRow("n") << raw(nPlus(0)) << 0 << QByteArray();
         QTest::newRow("n + 5 becomes 5") << raw(nPlus(5)) << 1 << raw(small(5));
         QTest::newRow("n - 1 kept") << raw(nPlus(-1)) << 1 << raw(nPlus(-1));
+        // Digits of the fixed-base windows: lone, zero runs, full windows.
+        for (unsigned v : { 1u, 2u, 15u, 16u, 17u, 0x1000u, 0xffffu })
+            QTest::newRow(qPrintable(QStringLiteral("small %1").arg(v))) << raw(small(v)) << 1 << raw(small(v));
+        Num ones;
+        ones.fill(0xff);
+        QTest::newRow("2^256 - 1 reduced") << raw(ones) << 1 << QByteArray();
+        std::mt19937 rng(606);
+        for (int i = 0; i < 4; ++i) {
+            const Num r = randomNum(rng);
+            QTest::newRow(qPrintable(QStringLiteral("random %1").arg(i))) << raw(r) << 1 << QByteArray();
+        }
     }
     void makeKey()
     {
@@ -269,8 +280,10 @@ private slots:
         unsigned char q[64], d[32];
         QCOMPARE(ecc_make_key(q, d, reinterpret_cast<const unsigned char *>(random.constData())), result);
         if (result) {
-            QCOMPARE(QByteArray(reinterpret_cast<const char *>(d), 32), privateKey);
+            if (!privateKey.isEmpty())
+                QCOMPARE(QByteArray(reinterpret_cast<const char *>(d), 32), privateKey);
             QCOMPARE(hex(q, 64), hex(oracle.mul(d).data(), 64));
+            QVERIFY(ecc_valid_public_key(q));
         }
     }
 
