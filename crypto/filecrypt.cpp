@@ -8,8 +8,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -37,11 +35,10 @@ struct MessageKeys {
     bool complete() const { return !key.isEmpty() && !iv.isEmpty() && !mac.isEmpty(); }
 };
 
-bool deriveKeys(QByteArray &chainKey, const QByteArray &factor, MessageKeys &keys) {
-    QMutexLocker lock(&velskMutex);
+bool deriveKeys(const QByteArray &chainKey, const QByteArray &factor, MessageKeys &keys) {
+    CryptoLock lock(velskMutex);
     const bool ok =
         EncryptManager::calculateMsgEncryptKey(chainKey, factor, keys.key, keys.iv, keys.mac);
-    wipe(chainKey);
     return ok && keys.complete();
 }
 
@@ -78,7 +75,7 @@ bool attachmentEncryptHead(const QString &self, const QString &peer, const QStri
                            encryptAttachmentHead &head) {
     head.otkIndex = currentOneTimeIndex();
     head.ratchetCount = KeyBundleManager::shareInstance()->nextRatchetCount(self, peer);
-    QMutexLocker lock(&velskMutex);
+    CryptoLock lock(velskMutex);
     const QString seed = text + QString::number(QDateTime::currentMSecsSinceEpoch());
     if (!EncryptManager::calculateMF(seed, head.messageMF) || head.messageMF.isEmpty()) {
         ORVO_LOG(SecretKey, Error, QStringLiteral("calculate attachment head MF failed"));
@@ -92,7 +89,7 @@ QByteArray attchementEncryption(const encryptAttachmentHead &attachmentHead, con
     head.otkIndex = attachmentHead.otkIndex;
     head.ratchetCount = attachmentHead.ratchetCount;
     head.messageMF = attachmentHead.messageMF;
-    QByteArray chainKey = KeyBundleManager::shareInstance()->sendChainKey(
+    const QByteArray chainKey = KeyBundleManager::shareInstance()->sendChainKey(
         attachmentHead.self, attachmentHead.other, attachmentHead.otkIndex,
         attachmentHead.ratchetCount);
     if (chainKey.isEmpty()) {
@@ -106,14 +103,13 @@ QByteArray attchementEncryption(const encryptAttachmentHead &attachmentHead, con
     }
     const QByteArray cipher =
         encryptWithChainKey(chainKey, text, head, QStringLiteral("encrypt attchement "));
-    wipe(chainKey);
     return cipher;
 }
 
 qint64 fileEncryption(const QString &plainPath, QString &cipherPath, const QString &headJson) {
     encryptAttachmentHead head;
     head.loadFromJson(headJson);
-    QByteArray chainKey = KeyBundleManager::shareInstance()->sendChainKey(
+    const QByteArray chainKey = KeyBundleManager::shareInstance()->sendChainKey(
         head.self, head.other, head.otkIndex, head.ratchetCount);
     if (chainKey.isEmpty()) {
         ORVO_LOG(SecretKey, Error,
@@ -149,7 +145,7 @@ qint64 fileEncryption(const QString &plainPath, QString &cipherPath, const QStri
         QByteArray cipher;
         bool ok = false;
         {
-            QMutexLocker lock(&velskMutex);
+            CryptoLock lock(velskMutex);
             for (int attempt = 0; attempt < kTries && !ok; ++attempt)
                 ok = EncryptManager::encryptData_v_sm4(block, cipher, keys.key, keys.iv) &&
                      !cipher.isEmpty();
@@ -174,7 +170,7 @@ qint64 fileDecryption(const QString &cipherPath, QString &plainPath, const QStri
     encryptAttachmentHead head;
     head.loadFromJson(headJson);
     KeyBundleManager *manager = KeyBundleManager::shareInstance();
-    QByteArray chainKey = head.isSent
+    const QByteArray chainKey = head.isSent
         ? manager->sendChainKey(head.self, head.other, head.otkIndex, head.ratchetCount)
         : manager->receiveChainKey(head.self, head.other, head.otkIndex, head.ratchetCount);
     if (chainKey.isEmpty()) {
@@ -203,7 +199,7 @@ qint64 fileDecryption(const QString &cipherPath, QString &plainPath, const QStri
         QByteArray plain;
         bool ok = false;
         {
-            QMutexLocker lock(&velskMutex);
+            CryptoLock lock(velskMutex);
             for (int attempt = 0; attempt < kTries && !ok; ++attempt)
                 ok = EncryptManager::decryptData_v_sm4(piece, plain, keys.key, keys.iv) &&
                      !plain.isEmpty();

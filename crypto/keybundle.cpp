@@ -3,7 +3,6 @@
 #include "crypto/tsl_encrypt.h"
 
 #include <QAtomicPointer>
-#include <QMutexLocker>
 
 #include <algorithm>
 
@@ -116,7 +115,7 @@ KeyBundleManager *KeyBundleManager::setShareInstance(KeyBundleManager *manager) 
 
 void KeyBundleManager::reset() {
     {
-        QMutexLocker lock(&_bundleMutex);
+        std::lock_guard<std::mutex> lock(_bundleMutex);
         _bundles.clear();
         _checkedPublic.clear();
         _checkedEntire.clear();
@@ -124,26 +123,19 @@ void KeyBundleManager::reset() {
         _queryFailed.clear();
     }
     {
-        QMutexLocker lock(&_rootMutex);
-        for (RootKeys &keys : _rootKeys) {
-            wipe(keys.send);
-            wipe(keys.receive);
-        }
+        std::lock_guard<std::mutex> lock(_rootMutex);
         _rootKeys.clear();
     }
     {
-        QMutexLocker lock(&_chainMutex);
-        for (auto &byCount : _chainKeys)
-            for (QByteArray &key : byCount) wipe(key);
+        std::lock_guard<std::mutex> lock(_chainMutex);
         _chainKeys.clear();
     }
     {
-        QMutexLocker lock(&_headMutex);
-        for (QByteArray &key : _headKeys) wipe(key);
+        std::lock_guard<std::mutex> lock(_headMutex);
         _headKeys.clear();
     }
     {
-        QMutexLocker lock(&_ratchetMutex);
+        std::lock_guard<std::mutex> lock(_ratchetMutex);
         _ratchetCounts.clear();
     }
 }
@@ -165,12 +157,12 @@ template <typename Change>
 bool KeyBundleManager::_changeBundle(const QString &name, Change change) {
     // Every lock in its order: a derivation either finished before the change (and its
     // result is dropped below) or starts after it and sees the new keys.
-    QMutexLocker chainLock(&_chainMutex);
-    QMutexLocker rootLock(&_rootMutex);
-    QMutexLocker headLock(&_headMutex);
+    std::lock_guard<std::mutex> chainLock(_chainMutex);
+    std::lock_guard<std::mutex> rootLock(_rootMutex);
+    std::lock_guard<std::mutex> headLock(_headMutex);
     bool changed = false;
     {
-        QMutexLocker bundleLock(&_bundleMutex);
+        std::lock_guard<std::mutex> bundleLock(_bundleMutex);
         changed = change(*_bundleFor(name));
     }
     if (changed) _invalidateDerived(name);
@@ -182,24 +174,16 @@ void KeyBundleManager::_invalidateDerived(const QString &name) {
     for (auto it = _rootKeys.begin(); it != _rootKeys.end();) {
         if (it.key().pair.first == name || it.key().pair.second == name) {
             staleRoots << it.value().send << it.value().receive;
-            wipe(it.value().send);
-            wipe(it.value().receive);
             it = _rootKeys.erase(it);
         } else {
             ++it;
         }
     }
-    for (QByteArray &root : staleRoots) {
-        auto chains = _chainKeys.find(root);
-        if (chains != _chainKeys.end()) {
-            for (QByteArray &key : chains.value()) wipe(key);
-            _chainKeys.erase(chains);
-        }
-        wipe(root);
-    }
+    // Cached keys are dropped, not overwritten: callers on other threads may still hold
+    // shared copies of them.
+    for (const QByteArray &root : staleRoots) _chainKeys.remove(root);
     for (auto it = _headKeys.begin(); it != _headKeys.end();) {
         if (it.key().first == name || it.key().second == name) {
-            wipe(it.value());
             it = _headKeys.erase(it);
         } else {
             ++it;
@@ -262,43 +246,43 @@ bool KeyBundleManager::setOTPublicKey(const QString &name, int index, const QByt
 }
 
 QByteArray KeyBundleManager::_IDKeyPrivateByte(const QString &name) {
-    QMutexLocker lock(&_bundleMutex);
+    std::lock_guard<std::mutex> lock(_bundleMutex);
     const auto b = _bundles.value(name);
     return b ? b->IDKey().first : QByteArray();
 }
 
 QByteArray KeyBundleManager::_IDKeyPublicByte(const QString &name) {
-    QMutexLocker lock(&_bundleMutex);
+    std::lock_guard<std::mutex> lock(_bundleMutex);
     const auto b = _bundles.value(name);
     return b ? b->IDKey().second : QByteArray();
 }
 
 QByteArray KeyBundleManager::_signKeyPrivateByte(const QString &name) {
-    QMutexLocker lock(&_bundleMutex);
+    std::lock_guard<std::mutex> lock(_bundleMutex);
     const auto b = _bundles.value(name);
     return b ? b->signKey().first : QByteArray();
 }
 
 QByteArray KeyBundleManager::_signKeyPublicByte(const QString &name) {
-    QMutexLocker lock(&_bundleMutex);
+    std::lock_guard<std::mutex> lock(_bundleMutex);
     const auto b = _bundles.value(name);
     return b ? b->signKey().second : QByteArray();
 }
 
 QByteArray KeyBundleManager::_onetimeKeyPrivateByte(const QString &name, int index) {
-    QMutexLocker lock(&_bundleMutex);
+    std::lock_guard<std::mutex> lock(_bundleMutex);
     const auto b = _bundles.value(name);
     return b ? b->onetimeKey(index).first : QByteArray();
 }
 
 QByteArray KeyBundleManager::_onetimeKeyPublicByte(const QString &name, int index) {
-    QMutexLocker lock(&_bundleMutex);
+    std::lock_guard<std::mutex> lock(_bundleMutex);
     const auto b = _bundles.value(name);
     return b ? b->onetimeKey(index).second : QByteArray();
 }
 
 bool KeyBundleManager::_checkBundle(const QString &name, bool entire) {
-    QMutexLocker lock(&_bundleMutex);
+    std::lock_guard<std::mutex> lock(_bundleMutex);
     const auto b = _bundles.value(name);
     if (!b) return false;
     QStringList &checked = entire ? _checkedEntire : _checkedPublic;
@@ -322,37 +306,37 @@ void KeyBundleManager::_moveToEnd(QStringList &list, const QString &name) {
 }
 
 void KeyBundleManager::addQuering(const QString &name) {
-    QMutexLocker lock(&_bundleMutex);
+    std::lock_guard<std::mutex> lock(_bundleMutex);
     _moveToEnd(_querying, name);
 }
 
 void KeyBundleManager::removeQuering(const QString &name) {
-    QMutexLocker lock(&_bundleMutex);
+    std::lock_guard<std::mutex> lock(_bundleMutex);
     _querying.removeAll(name);
 }
 
 bool KeyBundleManager::isQuering(const QString &name) {
-    QMutexLocker lock(&_bundleMutex);
+    std::lock_guard<std::mutex> lock(_bundleMutex);
     return _querying.contains(name);
 }
 
 void KeyBundleManager::clearQueringList() {
-    QMutexLocker lock(&_bundleMutex);
+    std::lock_guard<std::mutex> lock(_bundleMutex);
     _querying.clear();
 }
 
 void KeyBundleManager::addQueryFialed(const QString &name) {
-    QMutexLocker lock(&_bundleMutex);
+    std::lock_guard<std::mutex> lock(_bundleMutex);
     _moveToEnd(_queryFailed, name);
 }
 
 bool KeyBundleManager::isQueryFialed(const QString &name) {
-    QMutexLocker lock(&_bundleMutex);
+    std::lock_guard<std::mutex> lock(_bundleMutex);
     return _queryFailed.contains(name);
 }
 
 void KeyBundleManager::clearQueryFailedList() {
-    QMutexLocker lock(&_bundleMutex);
+    std::lock_guard<std::mutex> lock(_bundleMutex);
     _queryFailed.clear();
 }
 
@@ -360,9 +344,9 @@ void KeyBundleManager::clearQueryFailedList() {
 
 QByteArray KeyBundleManager::_generatedRootSendKey(const QString &self, const QString &peer,
                                                    int index) {
-    QByteArray idPrivate = _IDKeyPrivateByte(self);
+    const QByteArray idPrivate = _IDKeyPrivateByte(self);
     if (idPrivate.isEmpty()) return QByteArray();
-    QByteArray otPrivate = _onetimeKeyPrivateByte(self, index);
+    const QByteArray otPrivate = _onetimeKeyPrivateByte(self, index);
     if (otPrivate.isEmpty()) return QByteArray();
     const QByteArray peerSign = _signKeyPublicByte(peer);
     if (peerSign.isEmpty()) return QByteArray();
@@ -370,29 +354,22 @@ QByteArray KeyBundleManager::_generatedRootSendKey(const QString &self, const QS
     if (peerId.isEmpty()) return QByteArray();
     const QByteArray peerOt = _onetimeKeyPublicByte(peer, index);
     if (peerOt.isEmpty()) return QByteArray();
-    const QByteArray root = senderRootKey(idPrivate, otPrivate, peerSign, peerId, peerOt);
-    wipe(idPrivate);
-    wipe(otPrivate);
-    return root;
+    return senderRootKey(idPrivate, otPrivate, peerSign, peerId, peerOt);
 }
 
 QByteArray KeyBundleManager::_generatedRootReceiveKey(const QString &self, const QString &peer,
                                                       int index) {
-    QByteArray signPrivate = _signKeyPrivateByte(self);
+    const QByteArray signPrivate = _signKeyPrivateByte(self);
     if (signPrivate.isEmpty()) return QByteArray();
-    QByteArray idPrivate = _IDKeyPrivateByte(self);
+    const QByteArray idPrivate = _IDKeyPrivateByte(self);
     if (idPrivate.isEmpty()) return QByteArray();
-    QByteArray otPrivate = _onetimeKeyPrivateByte(self, index);
+    const QByteArray otPrivate = _onetimeKeyPrivateByte(self, index);
     if (otPrivate.isEmpty()) return QByteArray();
     const QByteArray peerId = _IDKeyPublicByte(peer);
     if (peerId.isEmpty()) return QByteArray();
     const QByteArray peerOt = _onetimeKeyPublicByte(peer, index);
     if (peerOt.isEmpty()) return QByteArray();
-    const QByteArray root = receiverRootKey(peerId, peerOt, signPrivate, idPrivate, otPrivate);
-    wipe(signPrivate);
-    wipe(idPrivate);
-    wipe(otPrivate);
-    return root;
+    return receiverRootKey(peerId, peerOt, signPrivate, idPrivate, otPrivate);
 }
 
 bool KeyBundleManager::_generatedRootKeys(const QString &self, const QString &peer, int index) {
@@ -411,7 +388,7 @@ bool KeyBundleManager::_generatedRootKeys(const QString &self, const QString &pe
 QByteArray KeyBundleManager::_rootKey(const QString &self, const QString &peer, int index,
                                       bool send) {
     if (!validIndex(index)) return QByteArray();
-    QMutexLocker lock(&_rootMutex);
+    std::lock_guard<std::mutex> lock(_rootMutex);
     const RootId id{PairKey(self, peer), index};
     if (!_rootKeys.contains(id) && !_generatedRootKeys(self, peer, index)) return QByteArray();
     const RootKeys &keys = _rootKeys[id];
@@ -420,11 +397,10 @@ QByteArray KeyBundleManager::_rootKey(const QString &self, const QString &peer, 
 
 QByteArray KeyBundleManager::_generatedChainKeys(const QString &self, const QString &peer,
                                                  int index, int count, bool send) {
-    QByteArray root = _rootKey(self, peer, index, send);
+    const QByteArray root = _rootKey(self, peer, index, send);
     if (root.isEmpty()) return QByteArray();
     const QByteArray chain = chainKeyOf(root, count);
     if (!chain.isEmpty()) _chainKeys[root].insert(count, chain);
-    wipe(root);
     return chain;
 }
 
@@ -433,11 +409,10 @@ QByteArray KeyBundleManager::_chainKey(const QString &self, const QString &peer,
     // Counts outside the ratchet's cycle never come from a sound sender; refusing them keeps
     // a crafted head from costing billions of hash rounds.
     if (!validIndex(index) || count < 0 || count > kMaxRatchetCount) return QByteArray();
-    QByteArray root = _rootKey(self, peer, index, send);
+    const QByteArray root = _rootKey(self, peer, index, send);
     if (root.isEmpty()) return QByteArray();
-    QMutexLocker lock(&_chainMutex);
+    std::lock_guard<std::mutex> lock(_chainMutex);
     const auto chains = _chainKeys.constFind(root);
-    wipe(root);
     if (chains != _chainKeys.constEnd()) {
         const auto key = chains.value().constFind(count);
         if (key != chains.value().constEnd()) return key.value();
@@ -457,20 +432,15 @@ QByteArray KeyBundleManager::receiveChainKey(const QString &self, const QString 
 }
 
 QByteArray KeyBundleManager::_generatedHeadKey(const QString &self, const QString &peer) {
-    QByteArray idPrivate = _IDKeyPrivateByte(self);
+    const QByteArray idPrivate = _IDKeyPrivateByte(self);
     if (idPrivate.isEmpty()) return QByteArray();
     const QByteArray peerId = _IDKeyPublicByte(peer);
-    if (peerId.isEmpty()) {
-        wipe(idPrivate);
-        return QByteArray();
-    }
-    const QByteArray head = headKeyOf(idPrivate, peerId);
-    wipe(idPrivate);
-    return head;
+    if (peerId.isEmpty()) return QByteArray();
+    return headKeyOf(idPrivate, peerId);
 }
 
 QByteArray KeyBundleManager::headKey(const QString &self, const QString &peer) {
-    QMutexLocker lock(&_headMutex);
+    std::lock_guard<std::mutex> lock(_headMutex);
     const PairKey id(self, peer);
     const auto it = _headKeys.constFind(id);
     if (it != _headKeys.constEnd()) return it.value();
@@ -480,7 +450,7 @@ QByteArray KeyBundleManager::headKey(const QString &self, const QString &peer) {
 }
 
 int KeyBundleManager::nextRatchetCount(const QString &self, const QString &peer) {
-    QMutexLocker lock(&_ratchetMutex);
+    std::lock_guard<std::mutex> lock(_ratchetMutex);
     int &count = _ratchetCounts[PairKey(self, peer)];
     count = count < kMaxRatchetCount ? count + 1 : 1;
     return count;

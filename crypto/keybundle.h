@@ -11,11 +11,12 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
-#include <QMutex>
 #include <QPair>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
+
+#include <mutex>
 
 // A key pair: (private key, public key).
 using SMKeyPair = QPair<QByteArray, QByteArray>;
@@ -160,22 +161,23 @@ private:
     bool _checkBundle(const QString &name, bool entire);
     static void _moveToEnd(QStringList &list, const QString &name);
 
-    QMutex _chainMutex;
+    // Standard mutexes: thread checkers follow them (and their order) exactly.
+    std::mutex _chainMutex;
     QHash<QByteArray, QHash<int, QByteArray>> _chainKeys;
 
-    QMutex _rootMutex;
+    std::mutex _rootMutex;
     QHash<RootId, RootKeys> _rootKeys;
 
-    QMutex _headMutex;
+    std::mutex _headMutex;
     QHash<PairKey, QByteArray> _headKeys;
 
-    QMutex _bundleMutex;
+    std::mutex _bundleMutex;
     QHash<QString, QSharedPointer<SMKeys>> _bundles;
     QStringList _checkedPublic;
     QStringList _checkedEntire;
     QStringList _querying;
     QStringList _queryFailed;
 
-    QMutex _ratchetMutex;
+    std::mutex _ratchetMutex;
     QHash<PairKey, int> _ratchetCounts;
 };

@@ -7,8 +7,6 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QSaveFile>
 
 #include <openssl/evp.h>
@@ -88,7 +86,7 @@ bool aes256Decrypt(const uchar *input, quint32 count, uchar *output, quint32 *ou
 }
 
 bool dataEncryption(const QByteArray &plain, QByteArray &cipher) {
-    QMutexLocker lock(&cryptoMutex);
+    CryptoLock lock(cryptoMutex);
     const QByteArray key = cLegacyKey();
     const QByteArray iv = cLegacyIV();
     const int total = plain.size();
@@ -117,7 +115,7 @@ bool dataEncryption(const QByteArray &plain, QByteArray &cipher) {
 }
 
 bool dataDecryption(const QByteArray &cipher, QByteArray &plain, quint32 length) {
-    QMutexLocker lock(&cryptoMutex);
+    CryptoLock lock(cryptoMutex);
     const QByteArray key = cLegacyKey();
     const QByteArray iv = cLegacyIV();
     const int blocks = cipher.size() / kCipherBlock;
@@ -176,7 +174,7 @@ qint64 fileDecryption(const QString &cipherPath, QString &plainPath, qint64 leng
         QByteArray plain;
         bool ok = false;
         {
-            QMutexLocker lock(&velskMutex);
+            CryptoLock lock(velskMutex);
             for (int attempt = 0; attempt < 3 && !ok; ++attempt) {
                 wipe(plain);
                 plain.clear();
@@ -209,7 +207,7 @@ qint64 fileDecryption(const QString &cipherPath, QString &plainPath, qint64 leng
 }
 
 QString messageDecryption_old(const QString &text) {
-    QMutexLocker lock(&velskMutex);
+    CryptoLock lock(velskMutex);
     const QByteArray hex = text.toLatin1().trimmed();
     bool wellFormed = !hex.isEmpty() && hex.size() % 2 == 0;
     for (char c : hex) wellFormed = wellFormed && isHexDigit(c);

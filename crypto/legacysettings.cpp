@@ -1,7 +1,6 @@
 #include "crypto/legacysettings.h"
 
-#include <QMutex>
-#include <QMutexLocker>
+#include <mutex>
 
 namespace Orvo {
 namespace {
@@ -13,7 +12,7 @@ const char kDefaultLegacyKeyHex[] =
 const char kDefaultLegacyIVHex[] = "a7306f1e9c42d85b13e07a6cf4299d30";
 
 struct LegacySettings {
-    QMutex mutex;
+    std::mutex mutex;
     QByteArray key = QByteArray::fromHex(kDefaultLegacyKeyHex);
     QByteArray iv = QByteArray::fromHex(kDefaultLegacyIVHex);
 };
@@ -26,31 +25,31 @@ LegacySettings &settings() {
 } // namespace
 
 QByteArray cLegacyKey() {
-    QMutexLocker lock(&settings().mutex);
+    std::lock_guard<std::mutex> lock(settings().mutex);
     return settings().key;
 }
 
 bool cSetLegacyKey(const QByteArray &key) {
     if (key.size() != 32) return false;
-    QMutexLocker lock(&settings().mutex);
+    std::lock_guard<std::mutex> lock(settings().mutex);
     settings().key = key;
     return true;
 }
 
 QByteArray cLegacyIV() {
-    QMutexLocker lock(&settings().mutex);
+    std::lock_guard<std::mutex> lock(settings().mutex);
     return settings().iv;
 }
 
 bool cSetLegacyIV(const QByteArray &iv) {
     if (iv.size() != 16) return false;
-    QMutexLocker lock(&settings().mutex);
+    std::lock_guard<std::mutex> lock(settings().mutex);
     settings().iv = iv;
     return true;
 }
 
 void resetLegacySettings() {
-    QMutexLocker lock(&settings().mutex);
+    std::lock_guard<std::mutex> lock(settings().mutex);
     settings().key = QByteArray::fromHex(kDefaultLegacyKeyHex);
     settings().iv = QByteArray::fromHex(kDefaultLegacyIVHex);
 }

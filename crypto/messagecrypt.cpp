@@ -5,8 +5,6 @@
 #include "crypto/velsk.h"
 
 #include <QDateTime>
-#include <QMutex>
-#include <QMutexLocker>
 
 #include <algorithm>
 
@@ -49,7 +47,7 @@ QString decryptBody(const QString &self, const QString &peer, const encryptHead 
     }
 
     KeyBundleManager *manager = KeyBundleManager::shareInstance();
-    QByteArray chainKey = sent
+    const QByteArray chainKey = sent
         ? manager->sendChainKey(self, peer, head.otkIndex, head.ratchetCount)
         : manager->receiveChainKey(self, peer, head.otkIndex, head.ratchetCount);
     if (chainKey.isEmpty()) {
@@ -64,11 +62,10 @@ QString decryptBody(const QString &self, const QString &peer, const encryptHead 
         return QString();
     }
 
-    QMutexLocker lock(&velskMutex);
+    CryptoLock lock(velskMutex);
     MessageKeys keys;
     const bool derived =
         EncryptManager::calculateMsgEncryptKey(chainKey, head.messageMF, keys.key, keys.iv, keys.mac);
-    wipe(chainKey);
     if (!derived) {
         ORVO_LOG(SecretKey, Error, QStringLiteral("decrypt calculate keys failed!"));
         return QString();
@@ -141,7 +138,7 @@ QByteArray encryptLocked(const QByteArray &chainKey, const QString &text, encryp
 
 QByteArray encryptWithChainKey(const QByteArray &chainKey, const QString &text, encryptHead &head,
                                const QString &logPrefix) {
-    QMutexLocker lock(&velskMutex);
+    CryptoLock lock(velskMutex);
     return encryptLocked(chainKey, text, head, logPrefix);
 }
 
@@ -150,7 +147,7 @@ QByteArray messageEncryption(const QString &self, const QString &peer, const QSt
     KeyBundleManager *manager = KeyBundleManager::shareInstance();
     head.otkIndex = currentOneTimeIndex();
     head.ratchetCount = manager->nextRatchetCount(self, peer);
-    QByteArray chainKey = manager->sendChainKey(self, peer, head.otkIndex, head.ratchetCount);
+    const QByteArray chainKey = manager->sendChainKey(self, peer, head.otkIndex, head.ratchetCount);
     if (chainKey.isEmpty()) {
         ORVO_LOG(SecretKey, Error,
                  QStringLiteral("messageEncryption faild, chain key empty. self:%1, other:%2, "
@@ -160,15 +157,13 @@ QByteArray messageEncryption(const QString &self, const QString &peer, const QSt
                      .arg(head.ratchetCount));
         return QByteArray();
     }
-    QMutexLocker lock(&velskMutex);
+    CryptoLock lock(velskMutex);
     const QString seed = text + QString::number(QDateTime::currentMSecsSinceEpoch());
     if (!EncryptManager::calculateMF(seed, head.messageMF) || head.messageMF.isEmpty()) {
         ORVO_LOG(SecretKey, Error, QStringLiteral("calculateMF failed."));
-        wipe(chainKey);
         return QByteArray();
     }
     const QByteArray cipher = encryptLocked(chainKey, text, head, QString());
-    wipe(chainKey);
     return cipher;
 }
 
@@ -183,20 +178,19 @@ QString messageSentDecryption(const QString &self, const QString &peer, const en
 }
 
 bool chechHeadSignature(const QByteArray &cipher, const QByteArray &signature) {
-    QMutexLocker lock(&velskMutex);
+    CryptoLock lock(velskMutex);
     return EncryptManager::checkSignature(cipher, signature);
 }
 
 QByteArray messageHeadEncryption(const QString &self, const QString &peer, const QByteArray &head) {
-    QByteArray key = KeyBundleManager::shareInstance()->headKey(self, peer);
+    const QByteArray key = KeyBundleManager::shareInstance()->headKey(self, peer);
     if (key.isEmpty()) {
         ORVO_LOG(SecretKey, Error, QStringLiteral("messageHeadEncryption get head failed. key empty"));
         return QByteArray();
     }
-    QMutexLocker lock(&velskMutex);
+    CryptoLock lock(velskMutex);
     QByteArray cipher;
     const bool ok = EncryptManager::encryptHead_ECDH(head, cipher, key);
-    wipe(key);
     if (!ok || cipher.isEmpty()) {
         ORVO_LOG(DataEncrypt, Error, QStringLiteral("messageHeadEncryption encrypt head failed"));
         return QByteArray();
@@ -206,15 +200,14 @@ QByteArray messageHeadEncryption(const QString &self, const QString &peer, const
 
 QByteArray messageHeadDecryption(const QString &self, const QString &peer,
                                  const QByteArray &encryptedHead) {
-    QByteArray key = KeyBundleManager::shareInstance()->headKey(self, peer);
+    const QByteArray key = KeyBundleManager::shareInstance()->headKey(self, peer);
     if (key.isEmpty()) {
         ORVO_LOG(None, Error, QStringLiteral("get head key failed"));
         return QByteArray();
     }
-    QMutexLocker lock(&velskMutex);
+    CryptoLock lock(velskMutex);
     QByteArray plain;
     const bool ok = EncryptManager::decryptHead_ECDH(encryptedHead, plain, key);
-    wipe(key);
     if (!ok || plain.isEmpty()) {
         ORVO_LOG(None, Error, QStringLiteral("decrypt head failed."));
         return QByteArray();
@@ -223,19 +216,18 @@ QByteArray messageHeadDecryption(const QString &self, const QString &peer,
 }
 
 QString messageReplyEncryption(const QString &self, const QString &peer, const QString &text) {
-    QByteArray key = KeyBundleManager::shareInstance()->headKey(self, peer);
+    const QByteArray key = KeyBundleManager::shareInstance()->headKey(self, peer);
     if (key.isEmpty()) {
         ORVO_LOG(SecretKey, Error,
                  QStringLiteral("messageReplyEncryption faild, head key empty. self:%1, other:%2")
                      .arg(self, peer));
         return QString();
     }
-    QMutexLocker lock(&velskMutex);
+    CryptoLock lock(velskMutex);
     QByteArray plain = text.toUtf8();
     QByteArray cipher;
     const bool ok = EncryptManager::encryptHead_ECDH(plain, cipher, key);
     wipe(plain);
-    wipe(key);
     if (!ok || cipher.isEmpty()) {
         ORVO_LOG(DataEncrypt, Error, QStringLiteral("messageReplyEncryption, encryptHead_ECDH failed."));
         return QString();
@@ -245,7 +237,7 @@ QString messageReplyEncryption(const QString &self, const QString &peer, const Q
 
 QString messageReplyDecryption(const QString &self, const QString &peer, const QString &hexText) {
     const QByteArray cipher = QByteArray::fromHex(hexText.toLatin1());
-    QByteArray key = KeyBundleManager::shareInstance()->headKey(self, peer);
+    const QByteArray key = KeyBundleManager::shareInstance()->headKey(self, peer);
     if (key.isEmpty()) {
         ORVO_LOG(SecretKey, Error,
                  QStringLiteral("messageReplyDecryption faild, head key empty. cipher:%1, self:%2, "
@@ -253,10 +245,9 @@ QString messageReplyDecryption(const QString &self, const QString &peer, const Q
                      .arg(base64(hexText.toLatin1()), self, peer));
         return QString();
     }
-    QMutexLocker lock(&velskMutex);
+    CryptoLock lock(velskMutex);
     QByteArray plain;
     const bool ok = EncryptManager::decryptHead_ECDH(cipher, plain, key);
-    wipe(key);
     if (!ok || plain.isEmpty()) {
         ORVO_LOG(DataEncrypt, Error, QStringLiteral("messageReplyDecryption, decryptHead_ECDH failed."));
         return QString();

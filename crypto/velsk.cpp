@@ -4,12 +4,11 @@
 
 #include <QDate>
 #include <QFileInfo>
-#include <QMutex>
 
 namespace Orvo {
 
-QMutex velskMutex;
-QMutex cryptoMutex;
+std::mutex velskMutex;
+std::mutex cryptoMutex;
 
 int oneTimeIndexForDayOfYear(int dayOfYear) {
     return dayOfYear % 100;

@@ -5,16 +5,19 @@
 #include <QByteArray>
 #include <QString>
 
-class QMutex;
+#include <mutex>
 
 namespace Orvo {
 
 // Serialises every call into the primitive layer made by the message, head, reply,
 // attachment and file encryption. Never held while a key-bundle lock is requested.
-extern QMutex velskMutex;
+// Standard, non-recursive mutexes: thread checkers follow them and their order.
+extern std::mutex velskMutex;
 
 // Guards legacy block encryption; always taken after velskMutex, never before it.
-extern QMutex cryptoMutex;
+extern std::mutex cryptoMutex;
+
+using CryptoLock = std::lock_guard<std::mutex>;
 
 // The one-time key index of a message or attachment made on the given local date:
 // the day of the year modulo 100.

@@ -9,11 +9,12 @@
 #include "protocol/tessaly.pb.h"
 #include "support/E2EKeyBundles.h"
 
-#include <QThread>
 #include <QtTest>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 using TestSupport::E2EKeyBundle;
@@ -409,10 +410,11 @@ void KeyBundleTest::stressManyThreads() {
     constexpr int kRounds = 250;  // 8 x 250 = 2 full ratchet cycles
     std::atomic<int> wrongKeys{0};
     std::vector<int> ratchetSeen(1001, 0);
-    QMutex ratchetSeenMutex;
-    std::vector<std::unique_ptr<QThread>> threads;
+    std::mutex ratchetSeenMutex;
+    // Standard threads and mutexes, so that a thread checker can follow every step.
+    std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back(QThread::create([&, t] {
+        threads.emplace_back([&, t] {
             for (int r = 0; r < kRounds; ++r) {
                 const int i = (t + r) % 4;
                 switch ((t + r) % 5) {
@@ -445,13 +447,12 @@ void KeyBundleTest::stressManyThreads() {
                     break;
                 }
                 const int count = m.nextRatchetCount(_a.name, QStringLiteral("stress"));
-                QMutexLocker lock(&ratchetSeenMutex);
+                std::lock_guard<std::mutex> lock(ratchetSeenMutex);
                 ++ratchetSeen[size_t(count)];
             }
-        }));
+        });
     }
-    for (auto &thread : threads) thread->start();
-    for (auto &thread : threads) QVERIFY(thread->wait());
+    for (std::thread &thread : threads) thread.join();
 
     QCOMPARE(wrongKeys.load(), 0);
     QCOMPARE(ratchetSeen[0], 0);

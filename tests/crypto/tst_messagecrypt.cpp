@@ -19,10 +19,10 @@
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QtTest>
 
 #include <atomic>
+#include <thread>
 
 #include <functional>
 #include <memory>
@@ -404,7 +404,7 @@ void MessageCryptTest::logHoldsNoSecrets() {
     }
 
     QList<QByteArray> secrets;
-    secrets << text.toUtf8() << head.messageMF;
+    secrets << head.messageMF;
     const QByteArray chain = _sideA.sendChainKey(_a.name, _b.name, head.otkIndex, head.ratchetCount);
     QByteArray key, iv, mac;
     QVERIFY(EncryptManager::calculateMsgEncryptKey(chain, head.messageMF, key, iv, mac));
@@ -415,13 +415,13 @@ void MessageCryptTest::logHoldsNoSecrets() {
     const QString logged = log.text();
     QVERIFY(logged.contains(QStringLiteral("chain key empty")));  // the capture works
     QVERIFY(logged.contains(QStringLiteral("hmac not match")));
+    QVERIFY(!logged.contains(text));
+    // Binary key bytes cannot stand in a text log as they are; their text forms can.
     for (const QByteArray &s : secrets) {
-        QVERIFY(!s.isEmpty());
-        for (const QByteArray &form : {s, s.toHex(), s.toHex().toUpper(), s.toBase64(),
-                                       s.toBase64(QByteArray::Base64UrlEncoding)})
-            QVERIFY2(!logged.contains(QString::fromLatin1(form)) &&
-                         !logged.contains(QString::fromUtf8(form)),
-                     form.constData());
+        QCOMPARE(s.size() >= 16, true);
+        for (const QByteArray &form : {s.toHex(), s.toHex().toUpper(), s.toBase64(),
+                                       s.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)})
+            QVERIFY2(!logged.contains(QString::fromLatin1(form)), form.constData());
     }
 }
 
@@ -486,9 +486,10 @@ void MessageCryptTest::everythingAtOnceFromManyThreads() {
     std::atomic<int> failures{0};
     auto check = [&](bool ok) { if (!ok) ++failures; };
 
-    std::vector<std::unique_ptr<QThread>> threads;
+    // Standard threads, so that a thread checker can follow every step.
+    std::vector<std::thread> threads;
     for (int t = 0; t < 3; ++t) {
-        threads.emplace_back(QThread::create([&, t] {
+        threads.emplace_back([&, t] {
             for (int r = 0; r < 20; ++r) {
                 const QString text = QStringLiteral("thread %1 message %2").arg(t).arg(r);
                 const bool group = (t + r) % 3 == 0;
@@ -500,9 +501,9 @@ void MessageCryptTest::everythingAtOnceFromManyThreads() {
                 check(Orvo::messageReplyDecryption(_b.name, _a.name,
                           Orvo::messageReplyEncryption(_a.name, _b.name, text)) == text);
             }
-        }));
+        });
     }
-    threads.emplace_back(QThread::create([&] {
+    threads.emplace_back([&] {
         for (int r = 0; r < 6; ++r) {
             const QString plainPath = dir.filePath(QStringLiteral("f%1").arg(r));
             QFile f(plainPath);
@@ -521,8 +522,8 @@ void MessageCryptTest::everythingAtOnceFromManyThreads() {
             QString out = plainPath + QStringLiteral(".out");
             check(Orvo::fileDecryption(cipherPath, out, head.dumpToJson()) == 3000 + r);
         }
-    }));
-    threads.emplace_back(QThread::create([&] {
+    });
+    threads.emplace_back([&] {
         for (int r = 0; r < 6; ++r) {
             // velskMutex, then cryptoMutex inside: the one order of the two.
             const QByteArray plain(700000 + r, char('k' + r));
@@ -536,8 +537,8 @@ void MessageCryptTest::everythingAtOnceFromManyThreads() {
             check(Orvo::fileDecryption(cipherPath, out, qint64(plain.size())) == plain.size());
             check(Orvo::messageDecryption_old(legacyHex("old text")) == QStringLiteral("old text"));
         }
-    }));
-    threads.emplace_back(QThread::create([&] {
+    });
+    threads.emplace_back([&] {
         for (int r = 0; r < 200; ++r) {
             // Changes to an unrelated bundle take every manager lock; same-value sets and
             // checks run beside them.
@@ -547,9 +548,8 @@ void MessageCryptTest::everythingAtOnceFromManyThreads() {
             check(!both.headKey(_a.name, _a.name).isEmpty());
             both.nextRatchetCount(_a.name, QStringLiteral("u7777"));
         }
-    }));
-    for (auto &thread : threads) thread->start();
-    for (auto &thread : threads) QVERIFY(thread->wait());
+    });
+    for (std::thread &thread : threads) thread.join();
     QCOMPARE(failures.load(), 0);
 }
 
