@@ -12,8 +12,16 @@
 
 // Inside, a number is four 64-bit words, least significant first. Field elements are kept
 // in Montgomery form with a reduction that uses the special form of the SM2 prime; numbers
-// modulo n use general Montgomery multiplication. Everything that touches a secret runs without branches or table indexes
-// on it: selections are masks, inversions are fixed exponentiations.
+// modulo n use general Montgomery multiplication.
+//
+// Three ways to multiply a point:
+// - secret scalar times any point (ECDH): the co-Z Montgomery ladder over a fixed number
+//   of bits, registers swapped by masks;
+// - secret scalar times G (key making, signing): sixty-four additions from a table made
+//   once, every entry of a window read and the wanted one kept by a mask;
+// - public scalars (verification): interleaved window NAFs, free to branch.
+// Everything that touches a secret runs without branches or table indexes on it, and its
+// inversions are fixed exponentiations.
 
 namespace {
 
