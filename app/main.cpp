@@ -2,6 +2,7 @@
 #include "core/logs.h"
 #include "core/settings.h"
 #include "core/types.h"
+#include "protocol/protobufLayer.h"
 
 #include <QStringList>
 #include <QTextCodec>
@@ -14,6 +15,8 @@ int main(int argc, char *argv[]) {
 
     settingsParseArgs(argc, argv);
     logsInit();
+    // The protobuf library's own complaints (missing required fields) belong in our log.
+    protobuf::routeLibraryLogToDebugLog();
 
     // The arguments go to the log, except an access token (only its length is logged).
     QStringList args;
