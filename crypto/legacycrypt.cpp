@@ -201,8 +201,9 @@ qint64 fileDecryption(const QString &cipherPath, QString &plainPath, qint64 leng
         ORVO_LOG(None, Error, QStringLiteral("file block decryption failed."));
         return 0;
     }
+    // One substitution pass: a "%2" inside the path stays as it is.
     ORVO_LOG(None, Info, QStringLiteral("decrypt file(%1) success: cipher len %2, plain len %3")
-                             .arg(cipherPath).arg(cipherTotal).arg(plainTotal));
+                             .arg(cipherPath, QString::number(cipherTotal), QString::number(plainTotal)));
     return plainTotal;
 }
 

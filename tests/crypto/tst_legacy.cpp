@@ -232,7 +232,12 @@ void LegacyTest::legacyFileRoundTripAndNames() {
     QVERIFY(writeFile(dir.filePath(QStringLiteral("y")), "old"));
     QVERIFY(writeFile(dir.filePath(QStringLiteral("y1")), "old"));
     QString out = dir.filePath(QStringLiteral("y"));
+    TestSupport::TempWorkingDir workdir;
+    TestSupport::LogCapture log;
     QCOMPARE(Orvo::fileDecryption(cipherPath, out, plain.size()), qint64(plain.size()));
+    QVERIFY(log.contains(QStringLiteral("decrypt file(%1) success: cipher len %2, plain len %3")
+                             .arg(cipherPath, QString::number(cipher.size()),
+                                  QString::number(plain.size()))));
     QCOMPARE(out, dir.filePath(QStringLiteral("y12")));
     QCOMPARE(readFile(out), plain);
     QCOMPARE(readFile(dir.filePath(QStringLiteral("y"))), QByteArray("old"));
