@@ -1066,7 +1066,7 @@ const EccPoint curve_G = {
 int EccPoint_mult(unsigned char result[64], const unsigned char point[64],
     const unsigned char scalar[32], const unsigned char initialZ[32])
 {
-    uint64_t px[4], py[4], k[4], z[4], rx[4], ry[4];
+    uint64_t px[4], py[4], k[4], z[4], rx[4] = { 0, 0, 0, 0 }, ry[4] = { 0, 0, 0, 0 };
     vli_fromBytes(px, point);
     vli_fromBytes(py, point + 32);
     fe_toMont(px, px);
