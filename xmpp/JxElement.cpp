@@ -5,7 +5,7 @@
 #include <QAtomicInt>
 #include <QDomDocument>
 #include <QMap>
-#include <QTextStream>
+#include <QVector>
 #include <QXmlStreamWriter>
 #include <QtDebug>
 
@@ -20,7 +20,10 @@ public:
     QList<JxElementPrivate *> children; // each holds one count of its child
     QString name;
     QString value;
+    // The serialised DOM element the conversion started from (shared by all nodes of
+    // that conversion) and the element-child indices that lead from it to this node.
     QByteArray source;
+    QVector<int> sourcePath;
 };
 
 namespace {
@@ -42,12 +45,56 @@ void release(JxElementPrivate *node) {
     }
 }
 
-QByteArray serialise(const QDomElement &element) {
+// The DOM element written out with the stream writer (several times faster than the
+// DOM's own save). Namespaces are declared where they change, so the bytes read back
+// with namespace processing give the same names, namespaces, attributes and content.
+QByteArray serialise(const QDomElement &root) {
+    static const QString xmlNamespace = QStringLiteral("http://www.w3.org/XML/1998/namespace");
     QByteArray bytes;
-    QTextStream stream(&bytes, QIODevice::WriteOnly);
-    stream.setCodec("UTF-8");
-    element.save(stream, -1);
-    stream.flush();
+    QXmlStreamWriter writer(&bytes);
+    std::vector<QDomNode> stack{root};
+    auto startElement = [&](const QDomElement &e) {
+        writer.writeStartElement(e.tagName());
+        const QString ns = e.namespaceURI();
+        const QString parentNs = e == root ? QString() : e.parentNode().namespaceURI();
+        if (ns != parentNs && !(ns.isEmpty() && e == root)) writer.writeAttribute(QStringLiteral("xmlns"), ns);
+        const QDomNamedNodeMap attrs = e.attributes();
+        for (int i = 0; i < attrs.count(); ++i) {
+            const QDomAttr a = attrs.item(i).toAttr();
+            if (a.isNull() || a.name().isEmpty()) continue;
+            const QString attrNs = a.namespaceURI();
+            if (attrNs.isEmpty()) {
+                writer.writeAttribute(a.name(), a.value());
+            } else if (attrNs == xmlNamespace) {
+                writer.writeAttribute(QStringLiteral("xml:") + a.name(), a.value());
+            } else {
+                writer.writeAttribute(attrNs, a.name(), a.value());
+            }
+        }
+    };
+    // Depth first: each element is pushed, opened, its children pushed in reverse, and
+    // a marker (a null node) closes it once they are done.
+    while (!stack.empty()) {
+        const QDomNode node = stack.back();
+        stack.pop_back();
+        if (node.isNull()) {
+            writer.writeEndElement();
+            continue;
+        }
+        if (node.isElement()) {
+            startElement(node.toElement());
+            stack.push_back(QDomNode());
+            std::vector<QDomNode> children;
+            for (QDomNode c = node.firstChild(); !c.isNull(); c = c.nextSibling()) children.push_back(c);
+            stack.insert(stack.end(), children.rbegin(), children.rend());
+        } else if (node.isCDATASection()) {
+            writer.writeCDATA(node.toCDATASection().data());
+        } else if (node.isText()) {
+            writer.writeCharacters(node.toText().data());
+        } else if (node.isComment()) {
+            writer.writeComment(node.toComment().data());
+        }
+    }
     return bytes;
 }
 
@@ -65,17 +112,22 @@ void fillFromDom(JxElementPrivate *node, const QDomElement &element,
         // it could not be written back as XML, so it is not kept.
         if (!attr.isNull() && !attr.name().isEmpty()) node->attributes.insert(attr.name(), attr.value());
     }
+    int elementIndex = 0;
     for (QDomNode n = element.firstChild(); !n.isNull(); n = n.nextSibling()) {
         if (n.isElement()) {
             auto *child = new JxElementPrivate;
             child->parent = node;
+            // The source is serialised once, for the whole conversion: a child finds its
+            // own form inside it by its path, so deep trees cost no repeated copies.
+            child->source = node->source;
+            child->sourcePath = node->sourcePath;
+            child->sourcePath.append(elementIndex++);
             node->children.append(child);
             pending.emplace_back(child, n.toElement());
         } else if (n.isText()) { // CDATA sections are text nodes too
             node->value += n.toText().data();
         }
     }
-    node->source = serialise(element);
 }
 
 } // namespace
@@ -90,6 +142,7 @@ JxElement::JxElement(const JxElement &other) : d(other.d) {
 
 JxElement::JxElement(const QDomElement &element) : d(new JxElementPrivate) {
     if (element.isNull()) return;
+    d->source = serialise(element);
     std::vector<std::pair<JxElementPrivate *, QDomElement>> pending;
     fillFromDom(d, element, pending);
     while (!pending.empty()) {
@@ -185,11 +238,19 @@ bool JxElement::isNull() const { return d->name.isEmpty(); }
 QDomElement JxElement::sourceDomElement() const {
     if (d->source.isEmpty()) return QDomElement();
     QDomDocument doc;
-    if (!doc.setContent(d->source, true)) {
-        qWarning("[Jx] JxElement::sourceDomElement(): cannot parse source element");
-        return QDomElement();
+    QDomElement element;
+    if (doc.setContent(d->source, true)) {
+        element = doc.documentElement();
+        for (int index : qAsConst(d->sourcePath)) {
+            QDomElement child = element.firstChildElement();
+            for (int i = 0; i < index && !child.isNull(); ++i) child = child.nextSiblingElement();
+            element = child;
+        }
     }
-    return doc.documentElement();
+    if (element.isNull()) {
+        qWarning("[Jx] JxElement::sourceDomElement(): cannot parse source element");
+    }
+    return element;
 }
 
 void JxElement::toXml(QXmlStreamWriter *writer) const {

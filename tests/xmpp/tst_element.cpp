@@ -200,13 +200,29 @@ void TestJxElement::writing() {
 void TestJxElement::sourceDomElement() {
     QVERIFY(JxElement().sourceDomElement().isNull());
     QDomDocument doc;
-    const QDomElement root = XmppTest::dom(QStringLiteral("<m xmlns='jabber:client'><x xmlns='urn:a' k='v'>t</x></m>"), &doc);
+    const QDomElement root = XmppTest::dom(QStringLiteral(
+        "<m xmlns='jabber:client'><x xmlns='urn:a' k='v'>t<!-- c --><a/><b n='1'><c>deep</c></b>u</x></m>"), &doc);
     const JxElement e(root.firstChildElement());
     const QDomElement source = e.sourceDomElement();
     QCOMPARE(source.tagName(), QStringLiteral("x"));
     QCOMPARE(source.namespaceURI(), QStringLiteral("urn:a"));
     QCOMPARE(source.attribute(QStringLiteral("k")), QStringLiteral("v"));
-    QCOMPARE(source.text(), QStringLiteral("t"));
+    QCOMPARE(source.text(), QStringLiteral("tdeepu"));
+
+    // A descendant finds its own form, in its namespace, even after it moved elsewhere
+    // and its first parent is gone.
+    JxElement c = e.firstChildElement(QStringLiteral("b")).firstChildElement();
+    JxElement other;
+    other.setTagName(QStringLiteral("o"));
+    other.appendChild(c);
+    const QDomElement cSource = c.sourceDomElement();
+    QCOMPARE(cSource.tagName(), QStringLiteral("c"));
+    QCOMPARE(cSource.namespaceURI(), QStringLiteral("urn:a"));
+    QCOMPARE(cSource.text(), QStringLiteral("deep"));
+    QCOMPARE(e.firstChildElement(QStringLiteral("b")).sourceDomElement().attribute(QStringLiteral("n")), QStringLiteral("1"));
+
+    // Elements built in code have no source.
+    QVERIFY(other.sourceDomElement().isNull());
 }
 
 void TestJxElement::deepTree() {
