@@ -1,6 +1,6 @@
 // SM3, SM4-CBC and SM2 of our own beside OpenSSL's, measured in the same run.
-// After the runs a table gives, per operation, both figures and the ratio ours/OpenSSL
-// (throughput or operations per second; above 1 means ours is faster).
+// After the runs a table gives, per operation, both figures (best of five repetitions) and
+// the ratio ours/OpenSSL (throughput or operations per second; above 1: ours is faster).
 
 #include "crypto/sm2.h"
 #include "crypto/sm3.h"
@@ -241,18 +241,28 @@ void SM2_ECDH_openssl(benchmark::State &state)
     EC_POINT_free(r);
 }
 
-BENCHMARK(SM3_ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(SM3_openssl)->Unit(benchmark::kMillisecond);
-BENCHMARK(SM4_CBC_encrypt_ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(SM4_CBC_encrypt_openssl)->Unit(benchmark::kMillisecond);
-BENCHMARK(SM4_CBC_decrypt_ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(SM4_CBC_decrypt_openssl)->Unit(benchmark::kMillisecond);
-BENCHMARK(SM2_sign_ours)->Unit(benchmark::kMicrosecond);
-BENCHMARK(SM2_sign_openssl)->Unit(benchmark::kMicrosecond);
-BENCHMARK(SM2_verify_ours)->Unit(benchmark::kMicrosecond);
-BENCHMARK(SM2_verify_openssl)->Unit(benchmark::kMicrosecond);
-BENCHMARK(SM2_ECDH_ours)->Unit(benchmark::kMicrosecond);
-BENCHMARK(SM2_ECDH_openssl)->Unit(benchmark::kMicrosecond);
+// Each figure is the best of five repetitions: on a shared machine the least disturbed
+// run is the fairest comparison of the two sides.
+double fastest(const std::vector<double> &v)
+{
+    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
+
+#define SM_BENCH(fn, unit) \
+    BENCHMARK(fn)->Unit(unit)->Repetitions(5)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true)
+
+SM_BENCH(SM3_ours, benchmark::kMillisecond);
+SM_BENCH(SM3_openssl, benchmark::kMillisecond);
+SM_BENCH(SM4_CBC_encrypt_ours, benchmark::kMillisecond);
+SM_BENCH(SM4_CBC_encrypt_openssl, benchmark::kMillisecond);
+SM_BENCH(SM4_CBC_decrypt_ours, benchmark::kMillisecond);
+SM_BENCH(SM4_CBC_decrypt_openssl, benchmark::kMillisecond);
+SM_BENCH(SM2_sign_ours, benchmark::kMicrosecond);
+SM_BENCH(SM2_sign_openssl, benchmark::kMicrosecond);
+SM_BENCH(SM2_verify_ours, benchmark::kMicrosecond);
+SM_BENCH(SM2_verify_openssl, benchmark::kMicrosecond);
+SM_BENCH(SM2_ECDH_ours, benchmark::kMicrosecond);
+SM_BENCH(SM2_ECDH_openssl, benchmark::kMicrosecond);
 
 // Collects the time per iteration of every run, then prints the comparison table.
 class RatioReporter : public benchmark::ConsoleReporter
@@ -262,10 +272,10 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred || !r.iterations)
+            if (r.run_type != Run::RT_Aggregate || r.aggregate_name != "min" || r.error_occurred)
                 continue;
             const double secondsPerOp = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-            seconds[r.benchmark_name()] = secondsPerOp;
+            seconds[r.run_name.function_name] = secondsPerOp;
         }
     }
 
