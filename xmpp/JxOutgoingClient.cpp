@@ -519,8 +519,9 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
         failMalformed(QStringLiteral("an element is larger than %1 bytes").arg(d->maxElementSize));
         return;
     }
-    // A whitespace keep-alive reaches the extensions as a null element.
-    if (keepAlive && !delivered) handleStanza(QDomElement());
+    // A whitespace keep-alive reaches the extensions as a null element. (The reader holds
+    // back whitespace until it sees what follows, so the chunk itself is looked at too.)
+    if (!delivered && (keepAlive || data.trimmed().isEmpty())) handleStanza(QDomElement());
 }
 
 // ---- stream ----------------------------------------------------------------------------

@@ -1,0 +1,613 @@
+// The client and its stream against a scripted server: byte-exact negotiation, pinning,
+// redirects, the watchdog, reconnection delays, malformed input and what Prosody cannot
+// be made to send.
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+#include "servers/FakeXmppServer.h"
+#include "servers/TestCertificates.h"
+#include "xmpp/JxClient.h"
+#include "xmpp/JxClientExtension.h"
+#include "xmpp/JxConfiguration.h"
+#include "xmpp/JxLogger.h"
+#include "xmpp/JxOutgoingClient.h"
+
+using TestServers::FakeXmppServer;
+using TestServers::TestCertificates;
+
+namespace {
+const int kWait = 15000;
+const QByteArray kHeader = "<?xml version='1.0'?><stream:stream to='localhost' xmlns='jabber:client' "
+                           "xmlns:stream='http://etherx.jabber.org/streams' version='1.0'>";
+
+// Records what reaches it and consumes what the predicate accepts.
+class RecordingExtension : public JxClientExtension {
+public:
+    explicit RecordingExtension(QString name, QStringList *order, std::function<bool(const QDomElement &)> take = nullptr)
+        : m_name(std::move(name)), m_order(order), m_take(std::move(take)) {}
+    bool handleStanza(const QDomElement &element) override {
+        m_order->append(m_name + QLatin1Char(':') + (element.isNull() ? QStringLiteral("null") : element.localName()));
+        return m_take && m_take(element);
+    }
+
+private:
+    QString m_name;
+    QStringList *m_order;
+    std::function<bool(const QDomElement &)> m_take;
+};
+
+struct Trace {
+    JxLogger logger;
+    QStringList lines;
+    explicit Trace(JxClient *client) {
+        logger.setLoggingType(JxLogger::SignalLogging);
+        QObject::connect(&logger, &JxLogger::message, [this](JxLogger::MessageType, const QString &text) { lines << text; });
+        client->setLogger(&logger);
+    }
+    QString text() const { return lines.join(QLatin1Char('\n')); }
+};
+} // namespace
+
+class TestClientFake : public QObject {
+    Q_OBJECT
+
+private:
+    TestCertificates m_certs;
+    std::unique_ptr<FakeXmppServer> m_server;
+
+    JxConfiguration config() const {
+        JxConfiguration config;
+        config.setHost(QStringLiteral("127.0.0.1"));
+        config.setPort(m_server->port());
+        config.setDomain(QStringLiteral("localhost"));
+        config.setUser(QStringLiteral("u1001"));
+        config.setPassword(QStringLiteral("pass-word-1"));
+        config.setResource(QStringLiteral("desk"));
+        config.setZIRASessionID(QStringLiteral("session-secret-7"));
+        config.setPlatform(QStringLiteral("linux"));
+        config.setVersion(QStringLiteral("1.0"));
+        config.setLdap(true);
+        config.setStreamSecurityMode(JxConfiguration::TlsMandatory);
+        config.setCaCertificates({m_certs.ca.certificate()});
+        config.setAutoReconnectionEnabled(false);
+        config.setSendInitialPresence(false);
+        config.setSendRosterRequest(false);
+        return config;
+    }
+
+    // Runs the whole negotiation; the client ends connected.
+    bool connectFully(JxClient &client, const JxConfiguration &config, const QString &jid = QStringLiteral("u1001@localhost/desk")) {
+        QSignalSpy connected(&client, &JxClient::connected);
+        client.connectToServer(config);
+        return m_server->negotiateTls() && m_server->negotiateSasl() && m_server->negotiateBind(jid) &&
+               (connected.count() || connected.wait(kWait));
+    }
+
+    static JxOutgoingClient *streamOf(JxClient &client) { return client.findChild<JxOutgoingClient *>(); }
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void negotiationByteExact();
+    void sessionRequestedWhenOffered();
+    void pinning_data();
+    void pinning();
+    void saslNeedsEncryption();
+    void unsafeUserNameRefusedBeforeConnecting();
+    void saslFailureConditions_data();
+    void saslFailureConditions();
+    void noSecretInTrace();
+    void emptyIdNeverCompletesNegotiation();
+    void unsolicitedNonSaslResultIgnored();
+    void iqHandling();
+    void extensionsInOrder();
+    void splitAndWhitespaceChunks();
+    void malformedInputDisconnects_data();
+    void malformedInputDisconnects();
+    void seeOtherHost_data();
+    void seeOtherHost();
+    void watchdog();
+    void reconnectionDelays();
+    void pingTimeoutReconnects();
+    void presenceOnConnectAndLogout();
+};
+
+void TestClientFake::initTestCase() {
+    m_certs = TestCertificates::generate(QStringLiteral("localhost"));
+}
+
+void TestClientFake::init() {
+    m_server.reset(new FakeXmppServer);
+    m_server->setIdentity(m_certs.leaf.certificate(), m_certs.leaf.key(), {m_certs.ca.certificate()});
+    QVERIFY(m_server->listenLocal());
+}
+
+void TestClientFake::cleanup() {
+    m_server.reset();
+}
+
+void TestClientFake::negotiationByteExact() {
+    JxClient client;
+    QSignalSpy connected(&client, &JxClient::connected);
+    client.connectToServer(config());
+    QVERIFY(m_server->waitForReceived("version='1.0'>"));
+    QCOMPARE(m_server->received(), kHeader);
+    m_server->takeReceived();
+    m_server->send(FakeXmppServer::streamHeader() +
+                   "<stream:features><starttls xmlns='urn:ietf:params:xml:ns:xmpp-tls'><required/></starttls></stream:features>");
+    QVERIFY(m_server->waitForReceived("/>"));
+    QCOMPARE(m_server->takeReceived(), QByteArray("<starttls xmlns='urn:ietf:params:xml:ns:xmpp-tls'/>"));
+    m_server->send("<proceed xmlns='urn:ietf:params:xml:ns:xmpp-tls'/>");
+    m_server->startTls();
+    QVERIFY(m_server->waitForEncrypted());
+    QVERIFY(m_server->waitForReceived("version='1.0'>"));
+    QCOMPARE(m_server->takeReceived(), kHeader);
+    m_server->send(FakeXmppServer::streamHeader() + "<stream:features><mechanisms xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>"
+                                                    "<mechanism>PRIO-JMPWIMO-IMUSTVHLW-HPF</mechanism></mechanisms></stream:features>");
+    QVERIFY(m_server->waitForReceived("/>"));
+    // The initial response is empty, so the auth element has no text at all.
+    QCOMPARE(m_server->takeReceived(),
+             QByteArray("<auth xmlns=\"urn:ietf:params:xml:ns:xmpp-sasl\" mechanism=\"PRIO-JMPWIMO-IMUSTVHLW-HPF\"/>"));
+    m_server->send("<challenge xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>" +
+                   QByteArray("realm=\"localhost\",nonce=\"n1\",qop=\"auth\"").toBase64() + "</challenge>");
+    QVERIFY(m_server->waitForReceived("</response>"));
+    QVERIFY(m_server->takeReceived().startsWith("<response xmlns=\"urn:ietf:params:xml:ns:xmpp-sasl\">"));
+    m_server->send("<success xmlns='urn:ietf:params:xml:ns:xmpp-sasl'/>");
+    QVERIFY(m_server->negotiateBind(QStringLiteral("u77@example.net/other")));
+    QVERIFY(connected.wait(kWait));
+    // The server's bind answer rewrites user, domain and resource.
+    QCOMPARE(client.configuration().jid(), QStringLiteral("u77@example.net/other"));
+    QCOMPARE(client.configuration().extendParams().value(QStringLiteral("access_token")).size(), 32);
+}
+
+void TestClientFake::sessionRequestedWhenOffered() {
+    JxClient client;
+    QSignalSpy connected(&client, &JxClient::connected);
+    Trace trace(&client);
+    client.connectToServer(config());
+    QVERIFY(m_server->negotiateTls());
+    QVERIFY(m_server->negotiateSasl());
+    QVERIFY(m_server->waitForReceived("<stream:stream"));
+    m_server->takeReceived();
+    m_server->send(FakeXmppServer::streamHeader() +
+                   "<stream:features><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'/>"
+                   "<session xmlns='urn:ietf:params:xml:ns:xmpp-session'/></stream:features>");
+    QVERIFY(m_server->waitForReceived("</iq>"));
+    m_server->send("<iq type='result' id='" + m_server->lastId() + "'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'>"
+                   "<jid>no-u-prefix@localhost/desk</jid></bind></iq>");
+    // A JID whose node does not start with "u" is not taken, and negotiation goes on.
+    QVERIFY(m_server->waitForReceived("urn:ietf:params:xml:ns:xmpp-session"));
+    QVERIFY(trace.text().contains(QStringLiteral("JxOutgoingClient no-u-prefix@localhost/desk")));
+    QCOMPARE(client.configuration().user(), QStringLiteral("u1001"));
+    QVERIFY(connected.isEmpty());
+    QVERIFY(m_server->waitForReceived("</iq>"));
+    // Even an error answer to the session request completes the negotiation.
+    m_server->send("<iq type='error' id='" + m_server->lastId() + "'/>");
+    QVERIFY(connected.wait(kWait));
+    QCOMPARE(client.state(), JxClient::ConnectedState);
+}
+
+void TestClientFake::pinning_data() {
+    QTest::addColumn<QString>("pin");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("no pins") << "none" << true;
+    QTest::newRow("server certificate pinned") << "leaf" << true;
+    QTest::newRow("authority pinned") << "ca" << true;
+    QTest::newRow("nothing of the chain pinned") << "other" << false;
+}
+
+void TestClientFake::pinning() {
+    QFETCH(QString, pin);
+    QFETCH(bool, accepted);
+    JxConfiguration cfg = config();
+    if (pin == QLatin1String("leaf")) cfg.setPinnedCertificates({m_certs.leaf.certificate()});
+    if (pin == QLatin1String("ca")) cfg.setPinnedCertificates({m_certs.ca.certificate()});
+    if (pin == QLatin1String("other"))
+        cfg.setPinnedCertificates({TestCertificates::generate(QStringLiteral("localhost")).ca.certificate()});
+    JxClient client;
+    QSignalSpy sslErrors(&client, &JxClient::sslErrors);
+    QSignalSpy disconnected(&client, &JxClient::disconnected);
+    client.connectToServer(cfg);
+    const bool encrypted = m_server->negotiateTls();
+    if (accepted) {
+        QVERIFY(encrypted);
+        QVERIFY(m_server->waitForReceived(kHeader));
+        QVERIFY(sslErrors.isEmpty());
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!disconnected.isEmpty(), kWait);
+    QCOMPARE(sslErrors.count(), 1);
+    const auto errors = sslErrors.first().first().value<QList<QSslError>>();
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.first().error(), QSslError::CertificateUntrusted);
+    QVERIFY(errors.first().certificate().isNull());
+    // No stream header went out over the encrypted connection.
+    QVERIFY(m_server->waitForDisconnected());
+    QVERIFY(!m_server->received().contains("<stream:stream"));
+}
+
+void TestClientFake::saslNeedsEncryption() {
+    for (const bool testSwitch : {false, true}) {
+        JxConfiguration cfg = config();
+        cfg.setStreamSecurityMode(JxConfiguration::TlsWhenOffered);
+        cfg.setAllowUnencryptedAuthentication(testSwitch);
+        JxClient client;
+        QSignalSpy disconnected(&client, &JxClient::disconnected);
+        client.connectToServer(cfg);
+        QVERIFY(m_server->waitForReceived("<stream:stream"));
+        m_server->takeReceived();
+        // No TLS offered, but mechanisms.
+        m_server->send(FakeXmppServer::streamHeader() + "<stream:features><mechanisms xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>"
+                                                        "<mechanism>PRIO-JMPWIMO-IMUSTVHLW-HPF</mechanism></mechanisms></stream:features>");
+        if (testSwitch) {
+            QVERIFY(m_server->waitForReceived("<auth"));
+            client.disconnectFromServer();
+        } else {
+            QVERIFY(disconnected.wait(kWait));
+            QVERIFY(!m_server->received().contains("<auth"));
+        }
+        m_server->abortConnection();
+    }
+}
+
+void TestClientFake::unsafeUserNameRefusedBeforeConnecting() {
+    JxConfiguration cfg = config();
+    cfg.setUser(QStringLiteral("u1\",realm=\"x"));
+    JxClient client;
+    QSignalSpy saslError(&client, &JxClient::saslError);
+    client.connectToServer(cfg);
+    QCOMPARE(saslError.count(), 1);
+    QVERIFY(saslError.first().first().toByteArray().contains("user name must not contain"));
+    QCOMPARE(client.state(), JxClient::DisconnectedState);
+    QTest::qWait(200);
+    QCOMPARE(m_server->connectionCount(), 0);
+}
+
+void TestClientFake::saslFailureConditions_data() {
+    QTest::addColumn<QByteArray>("failure");
+    QTest::addColumn<int>("condition");
+    QTest::newRow("not-authorized") << QByteArray("<not-authorized/>") << int(JxStanza::Error::NotAuthorized);
+    QTest::newRow("bad-auth") << QByteArray("<bad-auth/>") << int(JxStanza::Error::NotAuthorized);
+    QTest::newRow("other") << QByteArray("<temporary-auth-failure/>") << int(JxStanza::Error::UndefinedCondition);
+    QTest::newRow("none") << QByteArray() << int(JxStanza::Error::UndefinedCondition);
+}
+
+void TestClientFake::saslFailureConditions() {
+    QFETCH(QByteArray, failure);
+    QFETCH(int, condition);
+    JxClient client;
+    QSignalSpy error(&client, &JxClient::error);
+    QSignalSpy disconnected(&client, &JxClient::disconnected);
+    client.connectToServer(config());
+    QVERIFY(m_server->negotiateTls());
+    QVERIFY(m_server->waitForReceived("<stream:stream"));
+    m_server->takeReceived();
+    m_server->send(FakeXmppServer::streamHeader() + "<stream:features><mechanisms xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>"
+                                                    "<mechanism>PRIO-JMPWIMO-IMUSTVHLW-HPF</mechanism></mechanisms></stream:features>");
+    QVERIFY(m_server->waitForReceived("<auth"));
+    m_server->send("<failure xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>" + failure + "</failure>");
+    QVERIFY(disconnected.wait(kWait));
+    QCOMPARE(error.count(), 1);
+    QCOMPARE(error.first().first().value<JxClient::Error>(), JxClient::XmppStreamError);
+    QCOMPARE(int(client.xmppStreamError()), condition);
+    QCOMPARE(error.first().at(1).value<QDomElement>().localName(), QStringLiteral("failure"));
+}
+
+void TestClientFake::noSecretInTrace() {
+    for (const char *mechanism : {"PRIO-JMPWIMO-IMUSTVHLW-HPF", "ZIRA-DESKTOP"}) {
+        JxConfiguration cfg = config();
+        cfg.setSaslAuthMechanism(QLatin1String(mechanism));
+        JxClient client;
+        Trace trace(&client);
+        QVERIFY(connectFully(client, cfg));
+        const QString token = client.configuration().extendParams().value(QStringLiteral("access_token"));
+        QVERIFY(!token.isEmpty());
+        const QString text = trace.text();
+        QVERIFY(text.contains(QStringLiteral("(payload not logged)")));
+        for (const QString &secret : {QStringLiteral("pass-word-1"), QStringLiteral("session-secret-7"), token,
+                                      QStringLiteral("srvnonce"), QStringLiteral("cnonce"), QStringLiteral("response="),
+                                      QString::fromLatin1(QByteArray("realm=\"localhost\",nonce").toBase64().left(12))})
+            QVERIFY2(!text.contains(secret), qPrintable(QLatin1String(mechanism) + QStringLiteral(": ") + secret));
+        client.disconnectFromServer();
+        m_server->abortConnection();
+    }
+}
+
+void TestClientFake::emptyIdNeverCompletesNegotiation() {
+    JxClient client;
+    Trace trace(&client);
+    QSignalSpy connected(&client, &JxClient::connected);
+    client.connectToServer(config());
+    QVERIFY(m_server->negotiateTls());
+    QVERIFY(m_server->negotiateSasl());
+    QVERIFY(m_server->waitForReceived("<stream:stream"));
+    m_server->takeReceived();
+    // Before any request: answers without an id match none of the (still empty) request ids.
+    m_server->send(FakeXmppServer::streamHeader() + "<iq type='result'/><iq type='result' id=''>"
+                                                    "<bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'><jid>u5@x/y</jid></bind></iq>");
+    QTest::qWait(300);
+    QVERIFY(connected.isEmpty());
+    QCOMPARE(client.state(), JxClient::ConnectingState);
+    QCOMPARE(client.configuration().user(), QStringLiteral("u1001"));
+    m_server->send("<stream:features><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'/></stream:features>");
+    QVERIFY(m_server->waitForReceived("</iq>"));
+    m_server->send("<iq type='result' id='" + m_server->lastId() +
+                   "'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'><jid>u1001@localhost/desk</jid></bind></iq>");
+    QVERIFY(connected.wait(kWait));
+}
+
+void TestClientFake::unsolicitedNonSaslResultIgnored() {
+    JxClient client;
+    Trace trace(&client);
+    QVERIFY(connectFully(client, config()));
+    m_server->takeReceived();
+    m_server->send("<iq type='result' id='auth1'><query xmlns='jabber:iq:auth'><username/><password/><digest/>"
+                   "<resource/></query></iq><iq type='get' id='after'><nothing xmlns='urn:x'/></iq>");
+    QVERIFY(m_server->waitForReceived("after"));
+    QVERIFY(!m_server->received().contains("pass-word-1"));
+    QVERIFY(!m_server->received().contains("jabber:iq:auth"));
+    QVERIFY(trace.text().contains(QStringLiteral("Unsolicited non-SASL authentication result ignored")));
+}
+
+void TestClientFake::iqHandling() {
+    JxClient client;
+    QSignalSpy iqReceived(&client, &JxClient::iqReceived);
+    QVERIFY(connectFully(client, config()));
+    m_server->takeReceived();
+    m_server->send("<iq type='get' id='p1' from='localhost'><ping xmlns='urn:xmpp:ping'/></iq>"
+                   "<iq type='set' id='q1' from='u2@localhost/r'><unknown xmlns='urn:x:y'/></iq>"
+                   "<iq type='result' id='r1' from='u2@localhost/r'><data xmlns='urn:x:y'>v</data></iq>");
+    QVERIFY(m_server->waitForReceived("id=\"q1\""));
+    QVERIFY(iqReceived.count() || iqReceived.wait(kWait));
+    const QByteArray sent = m_server->received();
+    QVERIFY(sent.contains("<iq id=\"p1\" to=\"localhost\" type=\"result\"/>"));
+    QVERIFY(sent.contains("<iq id=\"q1\" to=\"u2@localhost/r\" type=\"error\"><error type=\"cancel\">"
+                          "<feature-not-implemented xmlns=\"urn:ietf:params:xml:ns:xmpp-stanzas\"/></error></iq>"));
+    // Only the result travels on.
+    QCOMPARE(iqReceived.count(), 1);
+    QCOMPARE(iqReceived.first().first().value<JxIq>().id(), QStringLiteral("r1"));
+}
+
+void TestClientFake::extensionsInOrder() {
+    JxClient client;
+    QStringList order;
+    auto *first = new RecordingExtension(QStringLiteral("first"), &order,
+                                         [](const QDomElement &e) { return e.localName() == QLatin1String("message"); });
+    auto *second = new RecordingExtension(QStringLiteral("second"), &order);
+    auto *zeroth = new RecordingExtension(QStringLiteral("zeroth"), &order);
+    QVERIFY(client.addExtension(first));
+    QVERIFY(client.addExtension(second));
+    QVERIFY(client.insertExtension(0, zeroth));
+    QTest::ignoreMessage(QtWarningMsg, "Cannot add extension, it has already been added");
+    QVERIFY(!client.addExtension(first));
+    const auto list = client.extensions();
+    QCOMPARE(list.size(), 6); // roster, time, discovery and ours
+    QCOMPARE(list.at(0), zeroth);
+    QCOMPARE(list.at(4), first);
+    QCOMPARE(list.at(5), second);
+    QCOMPARE(first->client(), &client);
+    QCOMPARE(first->parent(), &client);
+    QCOMPARE(client.findExtension<JxClientExtension>(), zeroth);
+
+    QSignalSpy messages(&client, &JxClient::messageReceived);
+    QSignalSpy presences(&client, &JxClient::presenceReceived);
+    QVERIFY(connectFully(client, config()));
+    order.clear();
+    m_server->send("<message from='u2@localhost/r' to='u1001@localhost/desk'><body>hi</body></message>"
+                   "<presence from='u2@localhost/r'/>");
+    QVERIFY(presences.wait(kWait));
+    QCOMPARE(order, QStringList({"zeroth:message", "first:message", "zeroth:presence", "first:presence", "second:presence"}));
+    // The consumed message never reached the stream's own handling.
+    QVERIFY(messages.isEmpty());
+}
+
+void TestClientFake::splitAndWhitespaceChunks() {
+    JxClient client;
+    QStringList order;
+    client.addExtension(new RecordingExtension(QStringLiteral("x"), &order));
+    QSignalSpy messages(&client, &JxClient::messageReceived);
+    QVERIFY(connectFully(client, config()));
+    order.clear();
+    m_server->send("<message from='u2@localhost/r'><bo");
+    QTest::qWait(100);
+    QVERIFY(messages.isEmpty());
+    m_server->send("dy>h\xc3");
+    QTest::qWait(100);
+    m_server->send("\xa9llo</body></message>");
+    QVERIFY(messages.wait(kWait));
+    QCOMPARE(messages.first().first().value<JxMessage>().body(), QString::fromUtf8("h\xc3\xa9llo"));
+    order.clear();
+    m_server->send("  \n ");
+    QTRY_COMPARE_WITH_TIMEOUT(order, QStringList({"x:null"}), kWait);
+}
+
+void TestClientFake::malformedInputDisconnects_data() {
+    QTest::addColumn<QByteArray>("data");
+    QTest::newRow("mismatched tags") << QByteArray("<message><body>x</message>");
+    QTest::newRow("undeclared entity") << QByteArray("<message><body>&boom;</body></message>");
+    QTest::newRow("document type") << QByteArray("<!DOCTYPE lol [<!ENTITY a 'aaaa'>]><message/>");
+    QTest::newRow("text between stanzas") << QByteArray("hello<message/>");
+    QTest::newRow("oversized element") << QByteArray("<message><body>") + QByteArray(70000, 'a');
+}
+
+void TestClientFake::malformedInputDisconnects() {
+    QFETCH(QByteArray, data);
+    JxClient client;
+    JxConfiguration cfg = config();
+    cfg.setAutoReconnectionEnabled(true);
+    streamOf(client)->setMaxElementSize(64 * 1024);
+    QVERIFY(connectFully(client, cfg));
+    QSignalSpy error(&client, &JxClient::error);
+    QSignalSpy disconnected(&client, &JxClient::disconnected);
+    m_server->takeReceived();
+    for (int i = 0; i < data.size(); i += 8192) m_server->send(data.mid(i, 8192));
+    QVERIFY(error.count() || error.wait(kWait));
+    QCOMPARE(error.first().first().value<JxClient::Error>(), JxClient::SocketError);
+    QVERIFY(disconnected.count() || disconnected.wait(kWait));
+    QVERIFY(m_server->waitForReceived("<stream:error><not-well-formed"));
+    // A broken stream is treated like a lost connection: a new one follows.
+    QVERIFY(m_server->waitForConnections(2));
+}
+
+void TestClientFake::seeOtherHost_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("connectsTo");
+    QTest::newRow("host and port") << "127.0.0.1:%1" << "127.0.0.1:%1";
+    QTest::newRow("host alone") << "127.0.0.1" << "127.0.0.1:5222";
+    QTest::newRow("port out of range") << "127.0.0.1:70000" << QString();
+    QTest::newRow("empty") << "" << QString();
+}
+
+void TestClientFake::seeOtherHost() {
+    QFETCH(QString, target);
+    QFETCH(QString, connectsTo);
+    FakeXmppServer other;
+    other.setIdentity(m_certs.leaf.certificate(), m_certs.leaf.key(), {m_certs.ca.certificate()});
+    QVERIFY(other.listenLocal());
+    if (target.contains(QLatin1String("%1"))) target = target.arg(other.port());
+    if (connectsTo.contains(QLatin1String("%1"))) connectsTo = connectsTo.arg(other.port());
+
+    JxClient client;
+    Trace trace(&client);
+    QSignalSpy disconnected(&client, &JxClient::disconnected);
+    QSignalSpy error(&client, &JxClient::error);
+    client.connectToServer(config());
+    QVERIFY(m_server->waitForReceived("<stream:stream"));
+    m_server->send(FakeXmppServer::streamHeader() +
+                   "<stream:error><see-other-host xmlns='urn:ietf:params:xml:ns:xmpp-streams'>" + target.toUtf8() +
+                   "</see-other-host></stream:error>");
+    if (connectsTo.isEmpty()) {
+        if (target.isEmpty()) {
+            // Not a redirect: an ordinary stream error.
+            QVERIFY(error.wait(kWait));
+            QCOMPARE(client.xmppStreamError(), JxStanza::Error::UndefinedCondition);
+        } else {
+            QVERIFY(disconnected.wait(kWait));
+            QVERIFY(error.isEmpty());
+        }
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(trace.text().contains(QStringLiteral("Connecting to XMPP server ") + connectsTo), kWait);
+    QVERIFY(disconnected.isEmpty());
+    if (target.contains(QLatin1Char(':'))) {
+        QVERIFY(other.waitForReceived(kHeader));
+        QCOMPARE(other.connectionCount(), 1);
+    }
+}
+
+void TestClientFake::watchdog() {
+    JxClient client;
+    JxConfiguration cfg = config();
+    cfg.setAutoReconnectionEnabled(true);
+    auto *watchdog = client.findChild<QTimer *>(QStringLiteral("jx_connect_watchdog"));
+    QVERIFY(watchdog);
+    QCOMPARE(watchdog->interval(), 10000);
+    QVERIFY(watchdog->isSingleShot());
+    watchdog->setInterval(300); // the same path, sooner
+    Trace trace(&client);
+    QSignalSpy error(&client, &JxClient::error);
+    client.connectToServer(cfg);
+    QVERIFY(m_server->waitForConnections(1));
+    // The server stays silent.
+    QVERIFY(error.wait(kWait));
+    QCOMPARE(error.first().first().value<JxClient::Error>(), JxClient::SocketError);
+    QVERIFY(trace.text().contains(QStringLiteral("Xmpp(socket + tls + sasl) connecting timeout")));
+    QVERIFY(trace.text().contains(QStringLiteral("Socket error: 5 ")));
+    // ... and the first retry follows at once.
+    QVERIFY(m_server->waitForConnections(2));
+    client.disconnectFromServer();
+}
+
+void TestClientFake::reconnectionDelays() {
+    JxClient client;
+    JxConfiguration cfg = config();
+    cfg.setAutoReconnectionEnabled(true);
+    auto *timer = client.findChild<QTimer *>(QStringLiteral("jx_reconnection_timer"));
+    QVERIFY(timer);
+    QSignalSpy error(&client, &JxClient::error);
+    QVERIFY(connectFully(client, cfg));
+
+    // First loss after a working connection: 1 ms.
+    m_server->abortConnection();
+    QVERIFY(error.wait(kWait));
+    QVERIFY(m_server->waitForConnections(2));
+    QCOMPARE(timer->interval(), 1);
+    // Second loss before connecting again: 5 s.
+    m_server->abortConnection();
+    QVERIFY(error.wait(kWait));
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 5000);
+    QMetaObject::invokeMethod(&client, "_q_reconnect");
+    QVERIFY(m_server->waitForConnections(3));
+    timer->stop();
+    // A keep-alive failure waits 1 s whatever the count.
+    QMetaObject::invokeMethod(streamOf(client), "pingTimeout");
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 1000);
+    // disconnectFromServer cancels a pending reconnection.
+    client.disconnectFromServer();
+    QVERIFY(!timer->isActive());
+
+    // A connection that succeeds resets the count.
+    QMetaObject::invokeMethod(&client, "_q_reconnect");
+    QVERIFY(m_server->negotiateTls() && m_server->negotiateSasl() && m_server->negotiateBind());
+    QTRY_COMPARE_WITH_TIMEOUT(client.state(), JxClient::ConnectedState, kWait);
+    m_server->abortConnection();
+    QVERIFY(m_server->waitForConnections(5));
+    QCOMPARE(timer->interval(), 1);
+
+    // With automatic reconnection off, errors are only signalled.
+    client.disconnectFromServer();
+    JxConfiguration off = cfg;
+    off.setAutoReconnectionEnabled(false);
+    QVERIFY(connectFully(client, off));
+    error.clear();
+    const int connections = m_server->connectionCount();
+    m_server->abortConnection();
+    QVERIFY(error.wait(kWait));
+    QVERIFY(!timer->isActive());
+    QTest::qWait(200);
+    QCOMPARE(m_server->connectionCount(), connections);
+}
+
+void TestClientFake::pingTimeoutReconnects() {
+    JxClient client;
+    JxConfiguration cfg = config();
+    cfg.setAutoReconnectionEnabled(true);
+    cfg.setKeepAliveInterval(2);
+    cfg.setKeepAliveTimeout(1);
+    QSignalSpy error(&client, &JxClient::error);
+    QVERIFY(connectFully(client, cfg));
+    // The server reads the ping and never answers.
+    QVERIFY(m_server->waitForReceived("urn:xmpp:ping"));
+    QTRY_VERIFY_WITH_TIMEOUT(!error.isEmpty(), kWait);
+    QCOMPARE(error.first().first().value<JxClient::Error>(), JxClient::KeepAliveError);
+    // The socket was aborted, so the scheduled reconnection is not dropped as "in progress".
+    QCOMPARE(client.state(), JxClient::DisconnectedState);
+    QVERIFY(m_server->waitForConnections(2));
+    client.disconnectFromServer();
+}
+
+void TestClientFake::presenceOnConnectAndLogout() {
+    JxClient client;
+    QVERIFY(client.clientPresence().capabilityNode().isEmpty()); // built before discovery was registered
+    JxConfiguration cfg = config();
+    cfg.setSendInitialPresence(true);
+    QVERIFY(connectFully(client, cfg));
+    QVERIFY(m_server->waitForReceived("</presence>"));
+    const QByteArray presence = m_server->takeReceived();
+    QVERIFY(presence.contains("hash=\"sha-1\""));
+    QVERIFY(presence.contains("node=\"urn:tessaly:desktop\""));
+    client.disconnectFromServer();
+    QVERIFY(m_server->waitForReceived("</stream:stream>"));
+    QVERIFY(m_server->received().contains("type=\"unavailable\""));
+    QVERIFY(m_server->received().contains("Logged out"));
+}
+
+QTEST_GUILESS_MAIN(TestClientFake)
+#include "tst_client_fake.moc"
