@@ -44,8 +44,9 @@ constexpr uint32_t Tj(int j) { return rotl_c(j < 16 ? 0x79cc4519u : 0x7a879d8au,
 // Message expansion, one word.
 #define EXPAND(j) (P1(W[(j) - 16] ^ W[(j) - 9] ^ rol(W[(j) - 3], 15)) ^ rol(W[(j) - 13], 7) ^ W[(j) - 6])
 
-// One round, which also expands the word that round j + 4 first needs (spread over the
-// rounds, the expansion fills the gaps of the rounds' dependency chains), renaming registers instead of moving them: the caller rotates the arguments.
+// One round. It also expands the word that round j + 4 first needs: spread over the
+// rounds, the expansion fills the gaps of their dependency chains. Registers are renamed
+// instead of moved: the caller rotates the arguments.
 #define SM3_ROUND(FF, GG, A, B, C, D, E, F, G, H, j)                      \
     do {                                                                  \
         if ((j) + 4 >= 16)                                                \
