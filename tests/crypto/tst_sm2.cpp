@@ -10,7 +10,9 @@
 #include <openssl/param_build.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
+#include <vector>
 
 // Numbers cross our interface least significant byte first; OpenSSL is the oracle.
 
