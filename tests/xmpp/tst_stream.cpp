@@ -1,0 +1,255 @@
+// Stream-level elements and the connection configuration: features, bind, session, ping
+// and non-SASL IQs in both directions, the client stream header, configuration defaults,
+// JID rules and sharing.
+
+#include <QCryptographicHash>
+#include <QNetworkProxy>
+#include <QtTest>
+
+#include "xmpp/JxBindIq.h"
+#include "xmpp/JxConfiguration.h"
+#include "xmpp/JxNonSASLAuthIq.h"
+#include "xmpp/JxOutgoingClient.h"
+#include "xmpp/JxPingIq.h"
+#include "xmpp/JxSessionIq.h"
+#include "xmpp/JxStreamFeatures.h"
+#include "xmpptestutil.h"
+
+namespace {
+const QString kFeaturesOpen = QStringLiteral("<stream:stream xmlns:stream='http://etherx.jabber.org/streams' xmlns='jabber:client'><stream:features>");
+const QString kFeaturesClose = QStringLiteral("</stream:features></stream:stream>");
+
+JxStreamFeatures features(const QString &inner) {
+    QDomDocument doc;
+    const QDomElement root = XmppTest::dom(kFeaturesOpen + inner + kFeaturesClose, &doc);
+    const QDomElement element = root.firstChildElement();
+    JxStreamFeatures f;
+    if (JxStreamFeatures::isStreamFeatures(element)) f.parse(element);
+    return f;
+}
+} // namespace
+
+class TestStream : public QObject {
+    Q_OBJECT
+
+private slots:
+    void clientStreamHeader();
+    void featuresParse_data();
+    void featuresParse();
+    void featuresWrite();
+    void iqsWrite_data();
+    void iqsWrite();
+    void iqsRecognise_data();
+    void iqsRecognise();
+    void nonSaslDigest();
+    void configurationDefaults();
+    void configurationJid_data();
+    void configurationJid();
+    void configurationIsAValue();
+};
+
+void TestStream::clientStreamHeader() {
+    QCOMPARE(JxOutgoingClient::streamHeader(QStringLiteral("example.org")),
+             QByteArray("<?xml version='1.0'?><stream:stream to='example.org' xmlns='jabber:client' "
+                        "xmlns:stream='http://etherx.jabber.org/streams' version='1.0'>"));
+    QCOMPARE(JxOutgoingClient::startTlsRequest, QByteArray("<starttls xmlns='urn:ietf:params:xml:ns:xmpp-tls'/>"));
+    QCOMPARE(JxOutgoingClient::streamRootElementEnd, QByteArray("</stream:stream>"));
+}
+
+void TestStream::featuresParse_data() {
+    QTest::addColumn<QString>("inner");
+    QTest::addColumn<QString>("expected"); // bind session auth tls | mechanisms | compression
+    QTest::newRow("starttls required") << "<starttls xmlns='urn:ietf:params:xml:ns:xmpp-tls'><required/></starttls>"
+                                       << "0002||";
+    QTest::newRow("starttls offered") << "<starttls xmlns='urn:ietf:params:xml:ns:xmpp-tls'/>" << "0001||";
+    QTest::newRow("starttls other namespace") << "<starttls xmlns='urn:other'><required/></starttls>" << "0000||";
+    QTest::newRow("only the first bind counts")
+        << "<bind xmlns='urn:wrong'/><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'/>" << "0000||";
+    QTest::newRow("bind, session, non-SASL")
+        << "<bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'/><session xmlns='urn:ietf:params:xml:ns:xmpp-session'/>"
+           "<auth xmlns='http://jabber.org/features/iq-auth'/>"
+        << "1110||";
+    QTest::newRow("mechanisms keep order and duplicates")
+        << "<mechanisms xmlns='urn:ietf:params:xml:ns:xmpp-sasl'><mechanism>B</mechanism><mechanism>A</mechanism>"
+           "<mechanism>B</mechanism></mechanisms>"
+        << "0000|B,A,B|";
+    QTest::newRow("mechanisms other namespace") << "<mechanisms xmlns='urn:x'><mechanism>A</mechanism></mechanisms>"
+                                                << "0000||";
+    QTest::newRow("compression") << "<compression xmlns='http://jabber.org/features/compress'><method>zlib</method>"
+                                    "<method>lzw</method></compression>"
+                                 << "0000||zlib,lzw";
+}
+
+void TestStream::featuresParse() {
+    QFETCH(QString, inner);
+    QFETCH(QString, expected);
+    const JxStreamFeatures f = features(inner);
+    const QString got = QStringLiteral("%1%2%3%4|%5|%6")
+                            .arg(f.bindMode()).arg(f.sessionMode()).arg(f.nonSaslAuthMode()).arg(f.tlsMode())
+                            .arg(f.authMechanisms().join(QLatin1Char(',')), f.compressionMethods().join(QLatin1Char(',')));
+    QCOMPARE(got, expected);
+}
+
+void TestStream::featuresWrite() {
+    JxStreamFeatures f;
+    QCOMPARE(XmppTest::write(f), QStringLiteral("<stream:features/>"));
+    f.setBindMode(JxStreamFeatures::Offered);
+    f.setTlsMode(JxStreamFeatures::Required);
+    f.setAuthMechanisms({QStringLiteral("ZIRA-DESKTOP")});
+    f.setCompressionMethods({QStringLiteral("zlib")});
+    QCOMPARE(XmppTest::write(f),
+             QStringLiteral("<stream:features><bind xmlns=\"urn:ietf:params:xml:ns:xmpp-bind\"/>"
+                            "<starttls xmlns=\"urn:ietf:params:xml:ns:xmpp-tls\"><required/></starttls>"
+                            "<compression xmlns=\"http://jabber.org/features/compress\"><method>zlib</method></compression>"
+                            "<mechanisms xmlns=\"urn:ietf:params:xml:ns:xmpp-sasl\"><mechanism>ZIRA-DESKTOP</mechanism>"
+                            "</mechanisms></stream:features>"));
+}
+
+void TestStream::iqsWrite_data() {
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("expected");
+    JxBindIq bind(JxIq::Set);
+    bind.setId(QStringLiteral("b1"));
+    bind.setResource(QStringLiteral("desk"));
+    QTest::newRow("bind") << XmppTest::write(bind)
+                          << "<iq id=\"b1\" type=\"set\"><bind xmlns=\"urn:ietf:params:xml:ns:xmpp-bind\">"
+                             "<resource>desk</resource></bind></iq>";
+    JxBindIq emptyBind(JxIq::Set);
+    emptyBind.setId(QStringLiteral("b2"));
+    QTest::newRow("empty bind") << XmppTest::write(emptyBind)
+                                << "<iq id=\"b2\" type=\"set\"><bind xmlns=\"urn:ietf:params:xml:ns:xmpp-bind\"/></iq>";
+    JxSessionIq session(JxIq::Set);
+    session.setId(QStringLiteral("s1"));
+    session.setTo(QStringLiteral("example.org"));
+    QTest::newRow("session") << XmppTest::write(session)
+                             << "<iq id=\"s1\" to=\"example.org\" type=\"set\"><session xmlns=\"urn:ietf:params:xml:ns:xmpp-session\"/></iq>";
+    JxPingIq ping;
+    ping.setId(QStringLiteral("p1"));
+    ping.setTo(QStringLiteral("example.org"));
+    QTest::newRow("ping") << XmppTest::write(ping)
+                          << "<iq id=\"p1\" to=\"example.org\" type=\"get\"><ping xmlns=\"urn:xmpp:ping\"/></iq>";
+    JxNonSASLAuthIq auth;
+    auth.setId(QStringLiteral("a1"));
+    auth.setUsername(QStringLiteral("u1"));
+    auth.setDigest(QStringLiteral("sid"), QString());
+    auth.setResource(QStringLiteral("r"));
+    QTest::newRow("non-SASL with digest of an empty password")
+        << XmppTest::write(auth)
+        << "<iq id=\"a1\" type=\"set\"><query xmlns=\"jabber:iq:auth\"><username>u1</username><digest>" +
+               QString::fromLatin1(QCryptographicHash::hash("sid", QCryptographicHash::Sha1).toHex()) +
+               "</digest><resource>r</resource></query></iq>";
+}
+
+void TestStream::iqsWrite() {
+    QFETCH(QString, written);
+    QFETCH(QString, expected);
+    QCOMPARE(written, expected);
+}
+
+void TestStream::iqsRecognise_data() {
+    QTest::addColumn<QString>("xml");
+    QTest::addColumn<QString>("kinds"); // b s p n for bind, session, ping, non-SASL
+    QTest::newRow("bind result") << "<iq type='result'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'><jid>u@d/r</jid></bind></iq>" << "b";
+    QTest::newRow("ping get") << "<iq type='get'><ping xmlns='urn:xmpp:ping'/></iq>" << "p";
+    QTest::newRow("ping result is no ping") << "<iq type='result'><ping xmlns='urn:xmpp:ping'/></iq>" << "";
+    QTest::newRow("ping other namespace") << "<iq type='get'><ping xmlns='urn:x'/></iq>" << "";
+    QTest::newRow("session") << "<iq type='result'><session xmlns='urn:ietf:params:xml:ns:xmpp-session'/></iq>" << "s";
+    QTest::newRow("non-SASL") << "<iq type='result'><query xmlns='jabber:iq:auth'><digest/></query></iq>" << "n";
+    QTest::newRow("first query decides") << "<iq type='result'><query xmlns='jabber:iq:roster'/><query xmlns='jabber:iq:auth'/></iq>" << "";
+}
+
+void TestStream::iqsRecognise() {
+    QFETCH(QString, xml);
+    QFETCH(QString, kinds);
+    QDomDocument doc;
+    const QDomElement e = XmppTest::dom(xml, &doc);
+    QString got;
+    if (JxBindIq::isBindIq(e)) got += QLatin1Char('b');
+    if (JxSessionIq::isSessionIq(e)) got += QLatin1Char('s');
+    if (JxPingIq::isPingIq(e)) got += QLatin1Char('p');
+    if (JxNonSASLAuthIq::isNonSASLAuthIq(e)) got += QLatin1Char('n');
+    QCOMPARE(got, kinds);
+    if (kinds == QLatin1String("b")) {
+        JxBindIq bind;
+        bind.parse(e);
+        QCOMPARE(bind.jid(), QStringLiteral("u@d/r"));
+        QCOMPARE(bind.type(), JxIq::Result);
+    }
+}
+
+void TestStream::nonSaslDigest() {
+    JxNonSASLAuthIq auth;
+    auth.setDigest(QStringLiteral("3EE948B0"), QStringLiteral("Calli0pe"));
+    // XEP-0078, example 5.
+    QCOMPARE(auth.digest().toHex(), QByteArray("48fc78be9ec8f86d8ce1c39c320c97c21d62334d"));
+    QDomDocument doc;
+    JxNonSASLAuthIq parsed;
+    parsed.parse(XmppTest::dom(QStringLiteral("<iq type='set'><query xmlns='jabber:iq:auth'><username>bill</username>"
+                                              "<digest>48fc78be9ec8f86d8ce1c39c320c97c21d62334d</digest>"
+                                              "<resource>globe</resource></query></iq>"),
+                               &doc));
+    QCOMPARE(parsed.username(), QStringLiteral("bill"));
+    QCOMPARE(parsed.digest(), auth.digest());
+    QCOMPARE(parsed.resource(), QStringLiteral("globe"));
+}
+
+void TestStream::configurationDefaults() {
+    const JxConfiguration c;
+    QCOMPARE(c.port(), 5222);
+    QCOMPARE(c.resource(), QStringLiteral("Jx"));
+    QCOMPARE(c.keepAliveInterval(), 60);
+    QCOMPARE(c.keepAliveTimeout(), 20);
+    QVERIFY(c.autoReconnectionEnabled());
+    QVERIFY(c.useSASLAuthentication());
+    QVERIFY(c.useNonSASLAuthentication());
+    QVERIFY(!c.ignoreSslErrors());
+    QVERIFY(!c.allowUnencryptedAuthentication());
+    QCOMPARE(c.streamSecurityMode(), JxConfiguration::TlsWhenOffered);
+    QCOMPARE(c.nonSASLAuthMechanism(), JxConfiguration::NonSaslSha1Digest);
+    QCOMPARE(c.saslAuthMechanism(), QStringLiteral("PRIO-JMPWIMO-IMUSTVHLW-HPF"));
+    QVERIFY(c.sendInitialPresence());
+    QVERIFY(c.sendRosterRequest());
+    QVERIFY(!c.autoAcceptSubscriptions());
+    QVERIFY(c.host().isEmpty() && c.domain().isEmpty() && c.user().isEmpty() && c.password().isEmpty());
+    QVERIFY(c.caCertificates().isEmpty() && c.pinnedCertificates().isEmpty() && c.extendParams().isEmpty());
+    QCOMPARE(c.networkProxy().type(), QNetworkProxy().type());
+}
+
+void TestStream::configurationJid_data() {
+    QTest::addColumn<QString>("setJid");
+    QTest::addColumn<QString>("jid");
+    QTest::addColumn<QString>("bare");
+    QTest::newRow("resource kept") << "u@d" << "u@d/r" << "u@d";
+    QTest::newRow("resource replaced") << "u@d/r2" << "u@d/r2" << "u@d";
+    QTest::newRow("domain only") << "d" << "d" << "d";
+}
+
+void TestStream::configurationJid() {
+    QFETCH(QString, setJid);
+    QFETCH(QString, jid);
+    QFETCH(QString, bare);
+    JxConfiguration c;
+    c.setUser(QStringLiteral("x"));
+    c.setDomain(QStringLiteral("y"));
+    c.setResource(QStringLiteral("r"));
+    c.setJid(setJid);
+    QCOMPARE(c.jid(), jid);
+    QCOMPARE(c.jidBare(), bare);
+}
+
+void TestStream::configurationIsAValue() {
+    JxConfiguration a;
+    a.setUser(QStringLiteral("u"));
+    a.setExtendParams({{QStringLiteral("k"), QStringLiteral("v")}});
+    JxConfiguration b = a;
+    b.setUser(QStringLiteral("other"));
+    b.setExtendParams({});
+    a.setPort(1);
+    QCOMPARE(a.user(), QStringLiteral("u"));
+    QCOMPARE(a.extendParams().value(QStringLiteral("k")), QStringLiteral("v"));
+    QCOMPARE(b.port(), 5222);
+    QVERIFY(b.extendParams().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestStream)
+#include "tst_stream.moc"
