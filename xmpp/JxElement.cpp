@@ -130,6 +130,26 @@ void fillFromDom(JxElementPrivate *node, const QDomElement &element,
     }
 }
 
+// Whether a name can be written as an element or attribute name. The DOM parser lets a
+// prefixed name through whose local part is no name at all ("xml:-a" gives "-a");
+// written out, it would break the document, so such names are left out.
+bool isWritableName(const QString &name) {
+    if (name.isEmpty()) return false;
+    const auto startChar = [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            || c == QLatin1Char('_') || c == QLatin1Char(':') || (c.unicode() >= 0xC0 && c.unicode() != 0xD7 && c.unicode() != 0xF7);
+    };
+    if (!startChar(name.at(0))) return false;
+    for (int i = 1; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (!startChar(c) && !(c >= QLatin1Char('0') && c <= QLatin1Char('9')) && c != QLatin1Char('-')
+            && c != QLatin1Char('.') && c.unicode() != 0xB7) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 JxElement::JxElement() : d(new JxElementPrivate) {}
@@ -257,12 +277,12 @@ void JxElement::toXml(QXmlStreamWriter *writer) const {
     // Depth-first with an explicit stack: (node, index of the next child to write).
     std::vector<std::pair<const JxElementPrivate *, int>> stack;
     auto open = [&](const JxElementPrivate *n) {
-        if (n->name.isEmpty()) return false;
+        if (!isWritableName(n->name)) return false;
         writer->writeStartElement(n->name);
         const auto xmlns = n->attributes.constFind(QStringLiteral("xmlns"));
         if (xmlns != n->attributes.constEnd()) writer->writeAttribute(QStringLiteral("xmlns"), xmlns.value());
         for (auto it = n->attributes.constBegin(); it != n->attributes.constEnd(); ++it) {
-            if (it.key() != QLatin1String("xmlns") && !it.key().isEmpty()) {
+            if (it.key() != QLatin1String("xmlns") && isWritableName(it.key())) {
                 helperToXmlAddAttribute(writer, it.key(), it.value());
             }
         }

@@ -166,6 +166,8 @@ void TestJxElement::fromDom_data() {
                               << "<e a=\"&lt;&amp;\">&lt;&gt;&amp;</e>";
     QTest::newRow("cdata is text") << "<m><e><![CDATA[<raw>]]></e></m>" << "<e>&lt;raw&gt;</e>";
     QTest::newRow("comment skipped") << "<m><e><!-- c -->t</e></m>" << "<e>t</e>";
+    // The DOM parser hands over "-a" as the local name of "xml:-a": not writable as XML.
+    QTest::newRow("unwritable names left out") << "<m><e xml:-a='1' b='2'><p:-x/></e></m>" << "<e b=\"2\"/>";
 }
 
 void TestJxElement::fromDom() {
