@@ -97,6 +97,8 @@ private slots:
     void sessionRequestedWhenOffered();
     void pinning_data();
     void pinning();
+    void untrustedCertificate_data();
+    void untrustedCertificate();
     void saslNeedsEncryption();
     void unsafeUserNameRefusedBeforeConnecting();
     void saslFailureConditions_data();
@@ -213,13 +215,20 @@ void TestClientFake::pinning() {
     QSignalSpy sslErrors(&client, &JxClient::sslErrors);
     QSignalSpy disconnected(&client, &JxClient::disconnected);
     client.connectToServer(cfg);
-    const bool encrypted = m_server->negotiateTls();
     if (accepted) {
-        QVERIFY(encrypted);
+        QVERIFY(m_server->negotiateTls());
         QVERIFY(m_server->waitForReceived(kHeader));
         QVERIFY(sslErrors.isEmpty());
         return;
     }
+    // The client drops the connection as soon as its side is encrypted.
+    QVERIFY(m_server->waitForReceived("<stream:stream"));
+    m_server->send(FakeXmppServer::streamHeader() +
+                   "<stream:features><starttls xmlns='urn:ietf:params:xml:ns:xmpp-tls'/></stream:features>");
+    QVERIFY(m_server->waitForReceived("<starttls"));
+    m_server->takeReceived();
+    m_server->send("<proceed xmlns='urn:ietf:params:xml:ns:xmpp-tls'/>");
+    m_server->startTls();
     QTRY_VERIFY_WITH_TIMEOUT(!disconnected.isEmpty(), kWait);
     QCOMPARE(sslErrors.count(), 1);
     const auto errors = sslErrors.first().first().value<QList<QSslError>>();
@@ -229,6 +238,40 @@ void TestClientFake::pinning() {
     // No stream header went out over the encrypted connection.
     QVERIFY(m_server->waitForDisconnected());
     QVERIFY(!m_server->received().contains("<stream:stream"));
+}
+
+void TestClientFake::untrustedCertificate_data() {
+    QTest::addColumn<bool>("ignore");
+    QTest::newRow("verified") << false;
+    QTest::newRow("errors ignored (tests only)") << true;
+}
+
+void TestClientFake::untrustedCertificate() {
+    QFETCH(bool, ignore);
+    const TestServers::TestCertificate self = TestCertificates::selfSigned(QStringLiteral("localhost"));
+    m_server->setIdentity(self.certificate(), self.key());
+    JxConfiguration cfg = config();
+    cfg.setIgnoreSslErrors(ignore);
+    JxClient client;
+    QSignalSpy sslErrors(&client, &JxClient::sslErrors);
+    QSignalSpy error(&client, &JxClient::error);
+    client.connectToServer(cfg);
+    QVERIFY(m_server->waitForReceived("<stream:stream"));
+    m_server->send(FakeXmppServer::streamHeader() +
+                   "<stream:features><starttls xmlns='urn:ietf:params:xml:ns:xmpp-tls'/></stream:features>");
+    QVERIFY(m_server->waitForReceived("<starttls"));
+    m_server->takeReceived();
+    m_server->send("<proceed xmlns='urn:ietf:params:xml:ns:xmpp-tls'/>");
+    m_server->startTls();
+    if (ignore) {
+        QVERIFY(m_server->waitForReceived(kHeader));
+        QVERIFY(error.isEmpty());
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!error.isEmpty(), kWait);
+        QCOMPARE(error.first().first().value<JxClient::Error>(), JxClient::SocketError);
+        QVERIFY(!m_server->received().contains("<stream:stream"));
+    }
+    QVERIFY(!sslErrors.isEmpty());
 }
 
 void TestClientFake::saslNeedsEncryption() {
