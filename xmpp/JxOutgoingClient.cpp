@@ -478,10 +478,10 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
         }
         case QXmlStreamReader::EndElement:
             if (d->depth == 1) {
-                // The server closed its stream; close ours and let the socket go.
+                // The server closed its stream. The connection ends when the server closes
+                // it, which reaches the client as a lost connection (and so reconnects).
                 logReceived(QString::fromUtf8(streamRootElementEnd));
                 d->depth = 0;
-                disconnectFromHost();
                 return;
             }
             if (d->depth == 2) {
