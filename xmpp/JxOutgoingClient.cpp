@@ -126,6 +126,7 @@ public:
     QDomElement current;       // innermost open element
     qint64 pendingBytes = 0;   // bytes received since the last complete element
     quint64 generation = 0;    // changes whenever the reader is reset
+    bool broken = false;       // the stream was malformed: ignore data until the next stream start
     int maxElementSize = kDefaultMaxElementSize;
 };
 
@@ -395,6 +396,7 @@ void JxOutgoingClient::resetReader() {
     d->document = QDomDocument();
     d->current = QDomElement();
     d->pendingBytes = 0;
+    d->broken = false;
     ++d->generation;
 }
 
@@ -407,6 +409,7 @@ void JxOutgoingClient::failMalformed(const QString &reason) {
         d->socket->flush();
     }
     resetReader();
+    d->broken = true;
     _connectionTimerStop();
     d->socket->abort();
     emit error(JxClient::SocketError, QDomElement());
@@ -417,7 +420,7 @@ void JxOutgoingClient::_q_socketReadyRead() {
 }
 
 void JxOutgoingClient::parseReceived(const QByteArray &data) {
-    if (data.isEmpty()) return;
+    if (data.isEmpty() || d->broken) return;
     // Anything received proves the connection alive.
     d->pingTimeoutTimer->stop();
 

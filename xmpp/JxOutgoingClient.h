@@ -74,6 +74,10 @@ signals:
     void saslLoginFailed(const QByteArray &failure);
 
 protected:
+    // Feeds bytes received from the server to the stream's reader (the socket's data goes
+    // through here).
+    void parseReceived(const QByteArray &data);
+
     virtual void handleStart();
     virtual void handleStream(const QDomElement &element);
     virtual void handleStanza(const QDomElement &element);
@@ -111,7 +115,6 @@ private:
     void sessionRequest();
     void failMalformed(const QString &reason);
     void resetReader();
-    void parseReceived(const QByteArray &data);
 
     JxOutgoingClientPrivate *d;
 };

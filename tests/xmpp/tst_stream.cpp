@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QNetworkProxy>
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include "xmpp/JxBindIq.h"
@@ -27,6 +28,38 @@ JxStreamFeatures features(const QString &inner) {
     if (JxStreamFeatures::isStreamFeatures(element)) f.parse(element);
     return f;
 }
+// A stream that is fed bytes directly, with no socket behind it.
+class FedStream : public JxOutgoingClient {
+public:
+    using JxOutgoingClient::handleStart;
+    using JxOutgoingClient::parseReceived;
+};
+
+const QByteArray kTranscript =
+    "<?xml version='1.0'?><stream:stream xmlns='jabber:client' xmlns:stream='http://etherx.jabber.org/streams' "
+    "id='s1' from='localhost' version='1.0'><stream:features><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'/>"
+    "</stream:features> <message from='u2@localhost/r' type='chat'><body>h\xc3\xa9 &amp; &lt;x&gt;</body>"
+    "<x xmlns='urn:x'><![CDATA[a<b]]></x></message>\n<presence from='u3@localhost/r'><status>s</status></presence>"
+    "<iq type='result' id='q1'><query xmlns='jabber:iq:roster'><item jid='u4@localhost'/></query></iq>";
+
+// Elements of a transcript as the stream hands them out: name, namespace and text.
+QStringList feed(FedStream &stream, const QByteArray &data, const QList<int> &cuts, int *errors = nullptr) {
+    QStringList seen;
+    QObject::connect(&stream, &JxOutgoingClient::elementReceived, [&seen](const QDomElement &e, bool &handled) {
+        if (!e.isNull()) seen << e.localName() + QLatin1Char('|') + e.namespaceURI() + QLatin1Char('|') + e.text();
+        handled = true;
+    });
+    if (errors) QObject::connect(&stream, &JxOutgoingClient::error, [errors] { ++*errors; });
+    int from = 0;
+    for (const int cut : cuts) {
+        stream.parseReceived(data.mid(from, cut - from));
+        from = cut;
+    }
+    stream.parseReceived(data.mid(from));
+    QObject::disconnect(&stream, &JxOutgoingClient::elementReceived, nullptr, nullptr);
+    QObject::disconnect(&stream, &JxOutgoingClient::error, nullptr, nullptr);
+    return seen;
+}
 } // namespace
 
 class TestStream : public QObject {
@@ -34,6 +67,8 @@ class TestStream : public QObject {
 
 private slots:
     void clientStreamHeader();
+    void anyChunkingGivesTheSameElements();
+    void damagedInputNeverCrashes();
     void featuresParse_data();
     void featuresParse();
     void featuresWrite();
@@ -54,6 +89,54 @@ void TestStream::clientStreamHeader() {
                         "xmlns:stream='http://etherx.jabber.org/streams' version='1.0'>"));
     QCOMPARE(JxOutgoingClient::startTlsRequest, QByteArray("<starttls xmlns='urn:ietf:params:xml:ns:xmpp-tls'/>"));
     QCOMPARE(JxOutgoingClient::streamRootElementEnd, QByteArray("</stream:stream>"));
+}
+
+void TestStream::anyChunkingGivesTheSameElements() {
+    FedStream whole;
+    const QStringList expected = feed(whole, kTranscript, {});
+    QCOMPARE(expected.size(), 4);
+    QCOMPARE(expected.at(1), QString::fromUtf8("message|jabber:client|h\xc3\xa9 & <x>a<b"));
+    QRandomGenerator random(20240611);
+    for (int round = 0; round < 300; ++round) {
+        QList<int> cuts;
+        const int pieces = random.bounded(1, 12);
+        for (int i = 0; i < pieces; ++i) cuts << random.bounded(1, kTranscript.size());
+        std::sort(cuts.begin(), cuts.end());
+        FedStream stream;
+        QCOMPARE(feed(stream, kTranscript, cuts), expected);
+    }
+    // Byte by byte, through every multi-byte character.
+    QList<int> everyByte;
+    for (int i = 1; i < kTranscript.size(); ++i) everyByte << i;
+    FedStream slow;
+    QCOMPARE(feed(slow, kTranscript, everyByte), expected);
+}
+
+void TestStream::damagedInputNeverCrashes() {
+    // Damaged transcripts either parse or end in one reported error; nothing else happens
+    // (the sanitizers watch the rest). After an error the stream starts over.
+    QRandomGenerator random(7);
+    const char specials[] = "<>&;'\"/=!?[]\x00\xff\xc3 ";
+    int errorsSeen = 0;
+    FedStream stream;
+    for (int round = 0; round < 2000; ++round) {
+        QByteArray data = kTranscript;
+        const int edits = random.bounded(1, 6);
+        for (int i = 0; i < edits; ++i) {
+            const int at = random.bounded(data.size());
+            switch (random.bounded(3)) {
+            case 0: data[at] = specials[random.bounded(int(sizeof(specials)) - 1)]; break;
+            case 1: data.remove(at, random.bounded(1, 20)); break;
+            default: data.insert(at, data.mid(random.bounded(data.size()), random.bounded(1, 40))); break;
+            }
+        }
+        int errors = 0;
+        stream.handleStart();
+        feed(stream, data, {random.bounded(1, data.size())}, &errors);
+        QVERIFY(errors <= 1);
+        errorsSeen += errors;
+    }
+    QVERIFY(errorsSeen > 0);
 }
 
 void TestStream::featuresParse_data() {
