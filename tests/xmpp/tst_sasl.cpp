@@ -2,6 +2,7 @@
 // machine, known-answer digests and the access token.
 
 #include <QCryptographicHash>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -50,6 +51,7 @@ private slots:
     void createByExactName();
     void parseMessage_data();
     void parseMessage();
+    void randomChallengesNeverCrash();
     void stepMachine_data();
     void stepMachine();
     void ziraResponseByteExact();
@@ -154,6 +156,25 @@ void TestSasl::parseMessage() {
     QFETCH(bool, warns);
     if (warns) QTest::ignoreMessage(QtWarningMsg, "Unfinished quoted string");
     QCOMPARE(flatten(JxSaslClient::parseMessage(input)), expected);
+}
+
+void TestSasl::randomChallengesNeverCrash() {
+    // Challenges come from the network: any bytes give a map or a refusal, never a crash.
+    QRandomGenerator random(99);
+    const QByteArray alphabet = QByteArrayLiteral("=,\"\\ \tnonceqopauthrealm\x00\xff");
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    QObject parent;
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray challenge;
+        const int size = random.bounded(0, 80);
+        for (int i = 0; i < size; ++i) challenge += alphabet.at(random.bounded(alphabet.size()));
+        JxSaslClient *m = makeMechanism(round % 2 ? QLatin1String(kZira) : QLatin1String(kPrio), &parent);
+        QByteArray out;
+        m->respond(QByteArray(), out);
+        if (m->respond(challenge, out)) QVERIFY(out.contains("response="));
+        delete m;
+    }
+    qInstallMessageHandler(previous);
 }
 
 void TestSasl::stepMachine_data() {
