@@ -117,6 +117,7 @@ private slots:
     void reconnectionDelays();
     void pingTimeoutReconnects();
     void presenceOnConnectAndLogout();
+    void busySocketAndKeepAliveOff();
 };
 
 void TestClientFake::initTestCase() {
@@ -650,6 +651,23 @@ void TestClientFake::presenceOnConnectAndLogout() {
     QVERIFY(m_server->waitForReceived("</stream:stream>"));
     QVERIFY(m_server->received().contains("type=\"unavailable\""));
     QVERIFY(m_server->received().contains("Logged out"));
+}
+
+void TestClientFake::busySocketAndKeepAliveOff() {
+    JxClient client;
+    Trace trace(&client);
+    JxConfiguration cfg = config();
+    cfg.setKeepAliveInterval(0);
+    QVERIFY(connectFully(client, cfg));
+    auto *keepAlive = client.findChild<QTimer *>(QStringLiteral("jx_keepalive_timer"));
+    QVERIFY(keepAlive);
+    QVERIFY(!keepAlive->isActive());
+    // A second connect while connected is dropped and leaves the connection alone.
+    client.connectToServer(cfg);
+    QVERIFY(trace.text().contains(QStringLiteral("Attempting to Connecting while socket is in progress. drop this")));
+    QTest::qWait(100);
+    QCOMPARE(m_server->connectionCount(), 1);
+    QCOMPARE(client.state(), JxClient::ConnectedState);
 }
 
 QTEST_GUILESS_MAIN(TestClientFake)
