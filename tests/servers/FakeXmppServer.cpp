@@ -40,6 +40,7 @@ void FakeXmppServer::incomingConnection(qintptr handle) {
     });
     // The client's certificate is not asked for.
     socket->setPeerVerifyMode(QSslSocket::VerifyNone);
+    if (m_directTls) startTls();
 }
 
 bool FakeXmppServer::waitForConnections(int count, int timeoutMs) {

@@ -36,6 +36,8 @@ public:
     void setIdentity(const QSslCertificate &certificate, const QSslKey &key,
                      const QList<QSslCertificate> &chain = QList<QSslCertificate>());
     bool listenLocal();
+    // TLS from the first byte on every new connection (no STARTTLS).
+    void setDirectTls(bool direct) { m_directTls = direct; }
     quint16 port() const { return serverPort(); }
 
     QSslSocket *connection() const { return m_connection; }
@@ -78,6 +80,7 @@ private:
     QSslKey m_key;
     QByteArray m_received;
     int m_count = 0;
+    bool m_directTls = false;
 };
 
 } // namespace TestServers

@@ -118,6 +118,7 @@ private slots:
     void pingTimeoutReconnects();
     void presenceOnConnectAndLogout();
     void busySocketAndKeepAliveOff();
+    void tlsFromTheFirstByte();
 };
 
 void TestClientFake::initTestCase() {
@@ -668,6 +669,23 @@ void TestClientFake::busySocketAndKeepAliveOff() {
     QTest::qWait(100);
     QCOMPARE(m_server->connectionCount(), 1);
     QCOMPARE(client.state(), JxClient::ConnectedState);
+}
+
+void TestClientFake::tlsFromTheFirstByte() {
+    m_server->setDirectTls(true);
+    JxConfiguration cfg = config();
+    cfg.setStreamSecurityMode(JxConfiguration::SslOnConnect);
+    JxClient client;
+    QSignalSpy connected(&client, &JxClient::connected);
+    client.connectToServer(cfg);
+    QVERIFY(m_server->waitForEncrypted());
+    QVERIFY(m_server->waitForReceived(kHeader));
+    QTest::qWait(100);
+    // One stream header, sent once the certificate was checked.
+    QCOMPARE(m_server->received(), kHeader);
+    QVERIFY(m_server->negotiateSasl());
+    QVERIFY(m_server->negotiateBind());
+    QVERIFY(connected.count() || connected.wait(kWait));
 }
 
 QTEST_GUILESS_MAIN(TestClientFake)
