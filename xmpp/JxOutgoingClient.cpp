@@ -35,6 +35,8 @@ const QByteArray JxOutgoingClient::startTlsRequest = QByteArrayLiteral("<starttl
 namespace {
 const int kWatchdogMs = 10000;
 const int kDefaultMaxElementSize = 16 * 1024 * 1024;
+// Deeper nesting than any stanza needs; readers of the tree (trace, stanza classes) recurse.
+const int kMaxDepth = 200;
 const quint16 kDefaultRedirectPort = 5222;
 
 QString localNameOf(const QDomElement &element) {
@@ -460,6 +462,10 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
                 handleStream(element);
                 if (generation != d->generation) return;
                 break;
+            }
+            if (d->depth >= kMaxDepth) {
+                failMalformed(QStringLiteral("elements nested deeper than %1").arg(kMaxDepth));
+                return;
             }
             if (d->depth == 1) d->document = QDomDocument();
             QDomElement element =

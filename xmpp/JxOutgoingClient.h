@@ -25,9 +25,9 @@ class JxOutgoingClientPrivate;
 //
 // Received bytes go through an incremental XML reader that cuts out complete top-level
 // elements. The reader refuses a DTD, undeclared entities and anything that is not well
-// formed, and one element may hold at most maxElementSize() bytes: a stream that breaks
-// these rules is closed with a stream error and reported as a socket error, never kept
-// waiting or growing.
+// formed, elements nest at most 200 deep and one element may hold at most
+// maxElementSize() bytes: a stream that breaks these rules is closed with a stream error
+// and reported as a socket error, never kept waiting or growing.
 //
 // SASL runs only over an encrypted connection (a test switch of the configuration aside),
 // and no authentication payload, password, session id, nonce, proof or token is logged.

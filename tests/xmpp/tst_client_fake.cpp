@@ -477,6 +477,7 @@ void TestClientFake::malformedInputDisconnects_data() {
     QTest::newRow("undeclared entity") << QByteArray("<message><body>&boom;</body></message>");
     QTest::newRow("document type") << QByteArray("<!DOCTYPE lol [<!ENTITY a 'aaaa'>]><message/>");
     QTest::newRow("text between stanzas") << QByteArray("hello<message/>");
+    QTest::newRow("deep nesting") << QByteArray("<message>") + QByteArray("<a>").repeated(5000);
     QTest::newRow("oversized element") << QByteArray("<message><body>") + QByteArray(70000, 'a');
 }
 
