@@ -210,7 +210,10 @@ bool JxOutgoingClient::isSocketConnecting() const {
 }
 
 QByteArray JxOutgoingClient::streamHeader(const QString &domain) {
-    return QByteArrayLiteral("<?xml version='1.0'?><stream:stream to='") + domain.toUtf8() +
+    // The domain comes from the server discovery; escaped, it cannot add to the header.
+    QString to = domain.toHtmlEscaped();
+    to.replace(QLatin1Char('\''), QStringLiteral("&apos;"));
+    return QByteArrayLiteral("<?xml version='1.0'?><stream:stream to='") + to.toUtf8() +
            QByteArrayLiteral("' xmlns='jabber:client' xmlns:stream='") + QByteArray(ns_stream) +
            QByteArrayLiteral("' version='1.0'>");
 }

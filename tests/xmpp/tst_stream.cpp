@@ -87,6 +87,9 @@ void TestStream::clientStreamHeader() {
     QCOMPARE(JxOutgoingClient::streamHeader(QStringLiteral("example.org")),
              QByteArray("<?xml version='1.0'?><stream:stream to='example.org' xmlns='jabber:client' "
                         "xmlns:stream='http://etherx.jabber.org/streams' version='1.0'>"));
+    // A domain cannot add attributes to the header.
+    QVERIFY(JxOutgoingClient::streamHeader(QStringLiteral("x' version='0.9")).startsWith(
+        "<?xml version='1.0'?><stream:stream to='x&apos; version=&apos;0.9' xmlns="));
     QCOMPARE(JxOutgoingClient::startTlsRequest, QByteArray("<starttls xmlns='urn:ietf:params:xml:ns:xmpp-tls'/>"));
     QCOMPARE(JxOutgoingClient::streamRootElementEnd, QByteArray("</stream:stream>"));
 }
