@@ -93,17 +93,21 @@ void TestClientProsody::cleanupTestCase() {
 
 void TestClientProsody::loginByEitherMechanism_data() {
     QTest::addColumn<QString>("mechanism");
-    QTest::newRow("session") << QString(kZira);
-    QTest::newRow("password") << QString(kPrio);
+    QTest::addColumn<bool>("ldap");
+    QTest::newRow("session") << QString(kZira) << false;
+    QTest::newRow("password") << QString(kPrio) << false;
+    QTest::newRow("password, directory login") << QString(kPrio) << true;
 }
 
 void TestClientProsody::loginByEitherMechanism() {
     QFETCH(QString, mechanism);
+    QFETCH(bool, ldap);
     JxClient client;
     Trace trace(&client);
     QSignalSpy connected(&client, &JxClient::connected);
     QSignalSpy disconnected(&client, &JxClient::disconnected);
-    const JxConfiguration config = configFor(QStringLiteral("u1001"), QStringLiteral("secret-u1001"), mechanism);
+    JxConfiguration config = configFor(QStringLiteral("u1001"), QStringLiteral("secret-u1001"), mechanism);
+    config.setLdap(ldap);
     client.connectToServer(config);
     QVERIFY(connected.wait(kWait));
     QCOMPARE(client.state(), JxClient::ConnectedState);
@@ -116,6 +120,7 @@ void TestClientProsody::loginByEitherMechanism() {
     QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(token).hasMatch());
     QCOMPARE(m_server->loggedAccessTokens().last(), token);
     QVERIFY(m_server->log().contains(QStringLiteral("mechanism=") + mechanism + QStringLiteral(" user=u1001")));
+    if (ldap) QVERIFY(m_server->log().contains(QStringLiteral("ldap=yes")));
 
     // A stanza round trip after the session started.
     JxIq ping;
