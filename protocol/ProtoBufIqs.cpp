@@ -68,6 +68,14 @@ QJsonObject errorJson(const QDomElement &iq) {
     return QJsonDocument::fromJson(text.toUtf8()).object();
 }
 
+// The server's explanation of a refused public id: "description" as text and
+// "return_code" as a number (0 when absent or not a number, e.g. given as a string).
+void readPublicIdError(const QDomElement &iq, QString *info, qint32 *code) {
+    const QJsonObject json = errorJson(iq);
+    *info = json.value(QStringLiteral("description")).toString();
+    *code = json.value(QStringLiteral("return_code")).toInt();
+}
+
 template <typename T>
 void ownNames(T *iq) {
     iq->setEle(T::eleName);
@@ -142,10 +150,8 @@ void OrvoIDSetMessage::parseElementFromChild(const QDomElement &element) {
         readResultElement(element);
         return;
     }
-    if (requestType() != JxIq::Set || type() != JxIq::Error) return;
-    const QJsonObject json = errorJson(element);
-    m_errorInfo = json.value(QStringLiteral("description")).toString();
-    m_errorCode = json.value(QStringLiteral("return_code")).toInt();
+    if (requestType() == JxIq::Set && type() == JxIq::Error)
+        readPublicIdError(element, &m_errorInfo, &m_errorCode);
 }
 
 GroupOrvoIDSetMessage::GroupOrvoIDSetMessage(QString group) : m_group(group) {
@@ -158,10 +164,8 @@ void GroupOrvoIDSetMessage::parseElementFromChild(const QDomElement &element) {
         readResultElement(element);
         return;
     }
-    if (requestType() != JxIq::Set || type() != JxIq::Error) return;
-    const QJsonObject json = errorJson(element);
-    m_errorInfo = json.value(QStringLiteral("description")).toString();
-    m_errorCode = json.value(QStringLiteral("return_code")).toInt();
+    if (requestType() == JxIq::Set && type() == JxIq::Error)
+        readPublicIdError(element, &m_errorInfo, &m_errorCode);
 }
 
 AutoAddUser::AutoAddUser(QString userName) : m_userName(userName) {

@@ -193,6 +193,49 @@ private slots:
         QVERIFY(!engine.iqRequest(nullptr, rec.handler(), 10, 3));
     }
 
+    // The lines a request's life leaves in the debug log, with their levels, in order.
+    // Line form: "[entry] LEVEL  text (file : line)".
+    void logLines_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("resend, then time-out")
+            << "timeout"
+            << QStringList{QStringLiteral("I check iq ID timeout para 1 2"), QStringLiteral("I iq request ID task resend."),
+                           QStringLiteral("W iq request ID task timeout."), QStringLiteral("I iq request ID cleared")};
+        QTest::newRow("answered")
+            << "answer" << QStringList{QStringLiteral("I iq request ID recv result."), QStringLiteral("I iq request ID cleared")};
+        QTest::newRow("offline first send, resend fails")
+            << "offline"
+            << QStringList{QStringLiteral("W low level iq request send failed."),
+                           QStringLiteral("I check iq ID timeout para 1 2"), QStringLiteral("I iq request ID task resend."),
+                           QStringLiteral("I iq request ID resend failed.")};
+    }
+    void logLines() {
+        QFETCH(QString, path);
+        QFETCH(QStringList, expected);
+        TestSupport::TempWorkingDir dir;
+        TestSupport::LogCapture log;
+        XmppIqManager engine;
+        Wire wire;
+        wire.attach(engine);
+        wire.online = path != QLatin1String("offline");
+        ProtoBufBaseIQ *iq = newIq();
+        const QString id = iq->id();
+        engine.iqRequest(iq, XmppCallBack::noCallback(), 1, 2);
+        if (path == QLatin1String("answer")) {
+            QVERIFY(engine.handleStanza(answer(id, QStringLiteral("result"))));
+        } else {
+            tick(engine, wire, path == QLatin1String("timeout") ? 2 : 1);
+        }
+        QStringList got;
+        const QRegularExpression form(QStringLiteral("^\\[[^\\]]*\\] ([DIWE]) +(.*) \\([^()]*\\)$"));
+        for (const QString &line : log.lines()) {
+            const QRegularExpressionMatch m = form.match(line);
+            if (m.hasMatch()) got << m.captured(1) + QLatin1Char(' ') + m.captured(2).trimmed();
+        }
+        QCOMPARE(got, expected.replaceInStrings(QStringLiteral("ID"), id));
+    }
+
     void pauseFreezesCountdown() {
         XmppIqManager engine;
         Wire wire;
