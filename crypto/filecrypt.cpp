@@ -19,22 +19,6 @@ constexpr int kPlainBlock = 512;
 constexpr int kCipherBlock = 528;
 constexpr int kTries = 3;
 
-void wipe(QByteArray &a) {
-    if (!a.isEmpty()) std::fill(a.begin(), a.end(), '\0');
-}
-
-struct MessageKeys {
-    QByteArray key;
-    QByteArray iv;
-    QByteArray mac;
-    ~MessageKeys() {
-        wipe(key);
-        wipe(iv);
-        wipe(mac);
-    }
-    bool complete() const { return !key.isEmpty() && !iv.isEmpty() && !mac.isEmpty(); }
-};
-
 bool deriveKeys(const QByteArray &chainKey, const QByteArray &factor, MessageKeys &keys) {
     CryptoLock lock(velskMutex);
     const bool ok =
@@ -151,7 +135,7 @@ qint64 fileEncryption(const QString &plainPath, QString &cipherPath, const QStri
                      !cipher.isEmpty();
         }
         const int plainSize = block.size();
-        wipe(block);
+        wipeBytes(block);
         if (!ok || output.write(cipher) != cipher.size()) {
             ORVO_LOG(None, Error, QStringLiteral("file encrypt failed."));
             output.cancelWriting();
@@ -211,14 +195,14 @@ qint64 fileDecryption(const QString &cipherPath, QString &plainPath, const QStri
         }
         // A wrong key or a damaged piece mostly still "decrypts": its padding gives it away.
         if (!fitsPiece(piece.size(), plain.size())) {
-            wipe(plain);
+            wipeBytes(plain);
             ORVO_LOG(None, Error, QStringLiteral("file decrypt failed: a block does not fit the format."));
             output.cancelWriting();
             return 0;
         }
         const bool written = output.write(plain) == plain.size();
         count += plain.size();
-        wipe(plain);
+        wipeBytes(plain);
         if (!written) {
             ORVO_LOG(None, Error, QStringLiteral("file decrypt failed."));
             output.cancelWriting();

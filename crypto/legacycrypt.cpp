@@ -41,12 +41,19 @@ bool aesCbc(bool encrypt, const uchar *in, int count, uchar *out, int *written,
     return true;
 }
 
-void wipe(QByteArray &bytes) {
-    if (!bytes.isEmpty()) std::fill(bytes.begin(), bytes.end(), '\0');
-}
-
 bool isHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The deployment's legacy key and IV. The program has none of its own: without them no
+// legacy data is read or written, and the reason is logged (never the values).
+bool legacyKeyAndIV(QByteArray &key, QByteArray &iv) {
+    key = cLegacyKey();
+    iv = cLegacyIV();
+    if (key.size() == 32 && iv.size() == 16) return true;
+    ORVO_LOG(None, Error,
+             QStringLiteral("legacy key and IV not configured: legacy data cannot be read or written."));
+    return false;
 }
 
 } // namespace
@@ -61,7 +68,7 @@ bool aes256Encrypt(const uchar *input, quint32 count, uchar *output, quint32 *ou
     int written = 0;
     const bool ok = aesCbc(true, reinterpret_cast<const uchar *>(padded.constData()), rounded,
                            output, &written, key, iv);
-    wipe(padded);
+    wipeBytes(padded);
     if (!ok) return false;
     *outCount = quint32(written);
     return true;
@@ -81,14 +88,14 @@ bool aes256Decrypt(const uchar *input, quint32 count, uchar *output, quint32 *ou
         memcpy(output, scratch.constData(), size_t(written));
         *outCount = quint32(written);
     }
-    wipe(scratch);
+    wipeBytes(scratch);
     return ok && quint32(written) <= count;
 }
 
 bool dataEncryption(const QByteArray &plain, QByteArray &cipher) {
     CryptoLock lock(cryptoMutex);
-    const QByteArray key = cLegacyKey();
-    const QByteArray iv = cLegacyIV();
+    QByteArray key, iv;
+    if (!legacyKeyAndIV(key, iv)) return false;
     const int total = plain.size();
     const int blocks = (total + kPlainBlock - 1) / kPlainBlock;
     uchar buffer[kPlainBlock];
@@ -116,8 +123,8 @@ bool dataEncryption(const QByteArray &plain, QByteArray &cipher) {
 
 bool dataDecryption(const QByteArray &cipher, QByteArray &plain, quint32 length) {
     CryptoLock lock(cryptoMutex);
-    const QByteArray key = cLegacyKey();
-    const QByteArray iv = cLegacyIV();
+    QByteArray key, iv;
+    if (!legacyKeyAndIV(key, iv)) return false;
     const int blocks = cipher.size() / kCipherBlock;
     quint32 excess = quint32(quint64(blocks) * kPlainBlock) - length;
     if (excess >= quint32(kPlainBlock)) {
@@ -153,6 +160,10 @@ bool dataDecryption(const QByteArray &cipher, QByteArray &plain, quint32 length)
 qint64 fileDecryption(const QString &cipherPath, QString &plainPath, qint64 length) {
     QFile input(cipherPath);
     if (!input.open(QIODevice::ReadOnly)) return 0;
+    {
+        QByteArray key, iv;
+        if (!legacyKeyAndIV(key, iv)) return 0;  // before any output file exists
+    }
 
     plainPath = freeDecryptionPath(plainPath);
     QSaveFile output(plainPath);
@@ -176,7 +187,7 @@ qint64 fileDecryption(const QString &cipherPath, QString &plainPath, qint64 leng
         {
             CryptoLock lock(velskMutex);
             for (int attempt = 0; attempt < 3 && !ok; ++attempt) {
-                wipe(plain);
+                wipeBytes(plain);
                 plain.clear();
                 ok = dataDecryption(piece, plain, expected);
             }
@@ -190,7 +201,7 @@ qint64 fileDecryption(const QString &cipherPath, QString &plainPath, qint64 leng
         cipherTotal += piece.size();
         plainTotal += plain.size();
         const bool written = output.write(plain) == plain.size();
-        wipe(plain);
+        wipeBytes(plain);
         if (!written) {
             ORVO_LOG(None, Error, QStringLiteral("file block decryption failed."));
             output.cancelWriting();
@@ -219,8 +230,8 @@ QString messageDecryption_old(const QString &text) {
         ORVO_LOG(None, Error, QStringLiteral("message decryption failed."));
         return QString();
     }
-    const QByteArray key = cLegacyKey();
-    const QByteArray iv = cLegacyIV();
+    QByteArray key, iv;
+    if (!legacyKeyAndIV(key, iv)) return QString();
     QByteArray plain(cipher.size(), '\0');
     quint32 written = 0;
     const bool ok = aes256Decrypt(reinterpret_cast<const uchar *>(cipher.constData()),
@@ -228,7 +239,7 @@ QString messageDecryption_old(const QString &text) {
                                   &written, reinterpret_cast<const uchar *>(key.constData()),
                                   reinterpret_cast<const uchar *>(iv.constData()));
     if (!ok || written > quint32(kLegacyMessageMaxPlain)) {
-        wipe(plain);
+        wipeBytes(plain);
         ORVO_LOG(None, Error, QStringLiteral("message decryption failed."));
         return QString();
     }
@@ -236,7 +247,7 @@ QString messageDecryption_old(const QString &text) {
     const int zero = plain.indexOf('\0');
     const QString result =
         QString::fromUtf8(plain.constData(), zero < 0 ? plain.size() : zero).trimmed();
-    wipe(plain);
+    wipeBytes(plain);
     return result;
 }
 

@@ -9,8 +9,11 @@
 // giving 528 bytes. The format does not record the plaintext length; its users store it
 // beside the cipher.
 //
-// The format is reversible by anyone holding the program's configuration: it is no place
-// for a password.
+// The key and IV come from the deployment (crypto/legacysettings.h); while they are not
+// configured every function here that needs them fails and logs why.
+//
+// The format is reversible by anyone holding the deployment's configuration: it is no
+// place for a password.
 
 #include <QByteArray>
 #include <QString>

@@ -1,25 +1,38 @@
 #include "crypto/legacysettings.h"
 
+#include "crypto/velsk.h"
+
+#include <QFileInfo>
+#include <QSettings>
+
 #include <mutex>
 
 namespace Orvo {
 namespace {
 
-// Deployment values of the legacy format; override them with cSetLegacyKey/cSetLegacyIV
-// (for example from the installation's configuration) when they differ.
-const char kDefaultLegacyKeyHex[] =
-    "5d1c8a3e7f20b4966ce31f0a29d87b4410e6c25f93ab0d7748f13a6c20e95b81";
-const char kDefaultLegacyIVHex[] = "a7306f1e9c42d85b13e07a6cf4299d30";
+constexpr int kKeySize = 32;
+constexpr int kIVSize = 16;
 
 struct LegacySettings {
     std::mutex mutex;
-    QByteArray key = QByteArray::fromHex(kDefaultLegacyKeyHex);
-    QByteArray iv = QByteArray::fromHex(kDefaultLegacyIVHex);
+    QByteArray key;
+    QByteArray iv;
 };
 
 LegacySettings &settings() {
     static LegacySettings s;
     return s;
+}
+
+// Exactly size bytes written as 2 * size hexadecimal digits, else empty.
+QByteArray fromStrictHex(const QString &text, int size) {
+    const QByteArray hex = text.trimmed().toLatin1();
+    if (hex.size() != 2 * size) return QByteArray();
+    for (const char c : hex) {
+        const bool digit = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (!digit) return QByteArray();
+    }
+    return QByteArray::fromHex(hex);
 }
 
 } // namespace
@@ -30,8 +43,9 @@ QByteArray cLegacyKey() {
 }
 
 bool cSetLegacyKey(const QByteArray &key) {
-    if (key.size() != 32) return false;
+    if (key.size() != kKeySize) return false;
     std::lock_guard<std::mutex> lock(settings().mutex);
+    wipeBytes(settings().key);
     settings().key = key;
     return true;
 }
@@ -42,16 +56,55 @@ QByteArray cLegacyIV() {
 }
 
 bool cSetLegacyIV(const QByteArray &iv) {
-    if (iv.size() != 16) return false;
+    if (iv.size() != kIVSize) return false;
     std::lock_guard<std::mutex> lock(settings().mutex);
+    settings().iv = iv;
+    return true;
+}
+
+bool hasLegacySettings() {
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    return settings().key.size() == kKeySize && settings().iv.size() == kIVSize;
+}
+
+bool loadLegacySettings(const QString &path, QString *error) {
+    auto fail = [error](const QString &why) {
+        if (error) *error = why;
+        return false;
+    };
+    const QFileInfo info(path);
+    if (!info.isFile() || !info.isReadable())
+        return fail(QStringLiteral("deployment settings file not readable: %1").arg(path));
+    QSettings file(path, QSettings::IniFormat);
+    if (file.status() != QSettings::NoError)
+        return fail(QStringLiteral("deployment settings file malformed: %1").arg(path));
+
+    const QString keyName = QStringLiteral("legacy/key");
+    const QString ivName = QStringLiteral("legacy/iv");
+    const bool hasKey = file.contains(keyName);
+    const bool hasIV = file.contains(ivName);
+    if (!hasKey && !hasIV) return true;
+    if (hasKey != hasIV) return fail(QStringLiteral("legacy key and IV must be given together"));
+
+    // The reasons never repeat a value: it may be the real key with a typo.
+    QByteArray key = fromStrictHex(file.value(keyName).toString(), kKeySize);
+    QByteArray iv = fromStrictHex(file.value(ivName).toString(), kIVSize);
+    if (key.isEmpty() || iv.isEmpty()) {
+        wipeBytes(key);
+        return fail(QStringLiteral("legacy key must be 64 and legacy IV 32 hexadecimal digits"));
+    }
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    wipeBytes(settings().key);
+    settings().key = key;
     settings().iv = iv;
     return true;
 }
 
 void resetLegacySettings() {
     std::lock_guard<std::mutex> lock(settings().mutex);
-    settings().key = QByteArray::fromHex(kDefaultLegacyKeyHex);
-    settings().iv = QByteArray::fromHex(kDefaultLegacyIVHex);
+    wipeBytes(settings().key);
+    settings().key.clear();
+    settings().iv.clear();
 }
 
 } // namespace Orvo

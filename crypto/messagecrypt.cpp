@@ -11,23 +11,6 @@
 namespace Orvo {
 namespace {
 
-void wipe(QByteArray &a) {
-    if (!a.isEmpty()) std::fill(a.begin(), a.end(), '\0');
-}
-
-// The three message keys, wiped when they go out of scope.
-struct MessageKeys {
-    QByteArray key;
-    QByteArray iv;
-    QByteArray mac;
-    ~MessageKeys() {
-        wipe(key);
-        wipe(iv);
-        wipe(mac);
-    }
-    bool complete() const { return !key.isEmpty() && !iv.isEmpty() && !mac.isEmpty(); }
-};
-
 QString base64(const QByteArray &bytes) {
     return QString::fromLatin1(bytes.toBase64());
 }
@@ -98,7 +81,7 @@ QString decryptBody(const QString &self, const QString &peer, const encryptHead 
         return QString();
     }
     const QString text = QString::fromUtf8(plain);
-    wipe(plain);
+    wipeBytes(plain);
     return text;
 }
 
@@ -115,7 +98,7 @@ QByteArray encryptLocked(const QByteArray &chainKey, const QString &text, encryp
     QByteArray plain = text.toUtf8();
     QByteArray cipher;
     const bool encrypted = EncryptManager::encryptData_v_sm4(plain, cipher, keys.key, keys.iv);
-    wipe(plain);
+    wipeBytes(plain);
     if (!encrypted || cipher.isEmpty()) {
         ORVO_LOG(DataEncrypt, Error, logPrefix + QStringLiteral("encryptData_v_sm4 failed."));
         return QByteArray();
@@ -227,7 +210,7 @@ QString messageReplyEncryption(const QString &self, const QString &peer, const Q
     QByteArray plain = text.toUtf8();
     QByteArray cipher;
     const bool ok = EncryptManager::encryptHead_ECDH(plain, cipher, key);
-    wipe(plain);
+    wipeBytes(plain);
     if (!ok || cipher.isEmpty()) {
         ORVO_LOG(DataEncrypt, Error, QStringLiteral("messageReplyEncryption, encryptHead_ECDH failed."));
         return QString();
@@ -253,7 +236,7 @@ QString messageReplyDecryption(const QString &self, const QString &peer, const Q
         return QString();
     }
     const QString text = QString::fromUtf8(plain);
-    wipe(plain);
+    wipeBytes(plain);
     return text;
 }
 

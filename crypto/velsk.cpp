@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace Orvo {
 
 std::mutex velskMutex;
@@ -24,6 +26,10 @@ bool constantTimeEquals(const QByteArray &a, const QByteArray &b) {
     for (int i = 0; i < a.size(); ++i)
         diff |= static_cast<unsigned char>(a.at(i) ^ b.at(i));
     return diff == 0;
+}
+
+void wipeBytes(QByteArray &bytes) {
+    if (!bytes.isEmpty()) std::fill(bytes.begin(), bytes.end(), '\0');
 }
 
 QString freeEncryptionPath(const QString &path) {

@@ -27,6 +27,26 @@ int currentOneTimeIndex();
 // Compares two byte arrays in time that depends only on their lengths.
 bool constantTimeEquals(const QByteArray &a, const QByteArray &b);
 
+// Overwrites the bytes with zeros (a shared array is detached first, so only this copy
+// is touched).
+void wipeBytes(QByteArray &bytes);
+
+// The message key, IV key and MAC key of one message, wiped when they go out of scope.
+struct MessageKeys {
+    QByteArray key;
+    QByteArray iv;
+    QByteArray mac;
+    MessageKeys() = default;
+    MessageKeys(const MessageKeys &) = delete;
+    MessageKeys &operator=(const MessageKeys &) = delete;
+    ~MessageKeys() {
+        wipeBytes(key);
+        wipeBytes(iv);
+        wipeBytes(mac);
+    }
+    bool complete() const { return !key.isEmpty() && !iv.isEmpty() && !mac.isEmpty(); }
+};
+
 // Output names that never overwrite an existing file.
 // Encryption: path, then path + "1", path + "2", ...
 QString freeEncryptionPath(const QString &path);

@@ -48,13 +48,22 @@ QByteArray readFile(const QString &path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+const char kTestKeyHex[] = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
+const char kTestIVHex[] = "f0e0d0c0b0a090807060504030201000";
+
 } // namespace
 
 class LegacyTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { Orvo::resetLegacySettings(); }
+    // The program has no legacy key of its own: each test configures one, as a deployment
+    // would.
+    void init() {
+        Orvo::resetLegacySettings();
+        QVERIFY(Orvo::cSetLegacyKey(QByteArray::fromHex(kTestKeyHex)));
+        QVERIFY(Orvo::cSetLegacyIV(QByteArray::fromHex(kTestIVHex)));
+    }
     void cleanupTestCase() { Orvo::resetLegacySettings(); }
 
     void blocksMatchOpenssl_data();
@@ -62,6 +71,9 @@ private slots:
     void decryptionLengthRules();
     void brokenBlockFails();
     void settingsRefuseWrongSizes();
+    void unconfiguredRefusesEverything();
+    void settingsFromDeploymentFile_data();
+    void settingsFromDeploymentFile();
     void legacyMessage_data();
     void legacyMessage();
     void legacyMessageRefusals_data();
@@ -175,6 +187,100 @@ void LegacyTest::settingsRefuseWrongSizes() {
     QCOMPARE(Orvo::cLegacyIV(), iv);
 }
 
+void LegacyTest::unconfiguredRefusesEverything() {
+    // Data written under the deployment's key, then the key is gone: nothing is read or
+    // written under some other key, and the log says why.
+    QByteArray cipher;
+    QVERIFY(Orvo::dataEncryption(patterned(700), cipher));
+    const QString hex = QString::fromLatin1(
+        opensslEnc("old text", Orvo::cLegacyKey(), Orvo::cLegacyIV()).toHex());
+    QVERIFY(!hex.isEmpty());
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString cipherPath = dir.filePath(QStringLiteral("c.bin"));
+    QVERIFY(writeFile(cipherPath, cipher));
+
+    Orvo::resetLegacySettings();
+    QVERIFY(!Orvo::hasLegacySettings());
+    QVERIFY(Orvo::cLegacyKey().isEmpty() && Orvo::cLegacyIV().isEmpty());
+    TestSupport::TempWorkingDir workdir;
+    TestSupport::LogCapture log;
+
+    QByteArray out("keep");
+    QVERIFY(!Orvo::dataEncryption(patterned(10), out));
+    QVERIFY(!Orvo::dataDecryption(cipher, out, 700));
+    QCOMPARE(out, QByteArray("keep"));
+    QVERIFY(Orvo::messageDecryption_old(hex).isEmpty());
+    QString plainPath = dir.filePath(QStringLiteral("p.txt"));
+    QCOMPARE(Orvo::fileDecryption(cipherPath, plainPath, 700), qint64(0));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("c.bin")});
+    QCOMPARE(log.text().count(QStringLiteral(
+                 "legacy key and IV not configured: legacy data cannot be read or written.")),
+             4);
+
+    // A key without its IV is not a configuration either.
+    QVERIFY(Orvo::cSetLegacyKey(QByteArray::fromHex(kTestKeyHex)));
+    QVERIFY(!Orvo::hasLegacySettings());
+    QVERIFY(!Orvo::dataDecryption(cipher, out, 700));
+    QVERIFY(Orvo::cSetLegacyIV(QByteArray::fromHex(kTestIVHex)));
+    QVERIFY(Orvo::dataDecryption(cipher, out, 700));
+    QCOMPARE(out.mid(4), patterned(700));
+}
+
+void LegacyTest::settingsFromDeploymentFile_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<bool>("configured");
+    const QByteArray key = QByteArray("key=") + kTestKeyHex + "\n";
+    const QByteArray iv = QByteArray("iv=") + kTestIVHex + "\n";
+    QTest::newRow("key and IV") << "[legacy]\n" + key + iv << true << true;
+    QTest::newRow("upper-case digits, beside other sections")
+        << "[protocol]\nnamespaceBase=https://im.example.com\n[legacy]\nkey=" +
+               QByteArray(kTestKeyHex).toUpper() + "\niv=" + QByteArray(kTestIVHex).toUpper() + "\n"
+        << true << true;
+    QTest::newRow("no legacy section") << QByteArray("[protocol]\nnamespaceBase=https://x.y\n")
+                                       << true << false;
+    QTest::newRow("key without IV") << "[legacy]\n" + key << false << false;
+    QTest::newRow("IV without key") << "[legacy]\n" + iv << false << false;
+    QTest::newRow("short key") << "[legacy]\nkey=" + QByteArray(kTestKeyHex).left(62) + "\n" + iv
+                               << false << false;
+    QTest::newRow("long IV") << "[legacy]\n" + key + "iv=" + kTestIVHex + "00\n" << false << false;
+    QTest::newRow("not hexadecimal")
+        << "[legacy]\nkey=" + QByteArray(kTestKeyHex).replace('a', 'g') + "\n" + iv << false << false;
+}
+
+void LegacyTest::settingsFromDeploymentFile() {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, accepted);
+    QFETCH(bool, configured);
+    Orvo::resetLegacySettings();
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("deployment.ini"));
+    QVERIFY(writeFile(path, content));
+
+    QString error;
+    QCOMPARE(Orvo::loadLegacySettings(path, &error), accepted);
+    QCOMPARE(Orvo::hasLegacySettings(), configured);
+    if (configured) {
+        QCOMPARE(Orvo::cLegacyKey(), QByteArray::fromHex(kTestKeyHex));
+        QCOMPARE(Orvo::cLegacyIV(), QByteArray::fromHex(kTestIVHex));
+    } else {
+        QVERIFY(Orvo::cLegacyKey().isEmpty() && Orvo::cLegacyIV().isEmpty());
+    }
+    if (!accepted) {
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!error.contains(QLatin1String(kTestKeyHex).left(16), Qt::CaseInsensitive));
+    }
+
+    // A refused file leaves a configuration that was there untouched.
+    QVERIFY(Orvo::cSetLegacyKey(patterned(32, 1)));
+    QVERIFY(Orvo::cSetLegacyIV(patterned(16, 2)));
+    Orvo::loadLegacySettings(path);
+    QCOMPARE(Orvo::cLegacyKey(), configured ? QByteArray::fromHex(kTestKeyHex) : patterned(32, 1));
+    QVERIFY(!Orvo::loadLegacySettings(dir.filePath(QStringLiteral("missing.ini")), &error));
+}
+
 void LegacyTest::legacyMessage_data() {
     QTest::addColumn<QByteArray>("plain");
     QTest::addColumn<bool>("upperHex");
@@ -238,6 +344,8 @@ void LegacyTest::legacyFileRoundTripAndNames() {
     QVERIFY(log.contains(QStringLiteral("decrypt file(%1) success: cipher len %2, plain len %3")
                              .arg(cipherPath, QString::number(cipher.size()),
                                   QString::number(plain.size()))));
+    for (const QByteArray &secret : {Orvo::cLegacyKey(), Orvo::cLegacyIV()})
+        QVERIFY(!log.text().contains(QString::fromLatin1(secret.toHex()), Qt::CaseInsensitive));
     QCOMPARE(out, dir.filePath(QStringLiteral("y12")));
     QCOMPARE(readFile(out), plain);
     QCOMPARE(readFile(dir.filePath(QStringLiteral("y"))), QByteArray("old"));

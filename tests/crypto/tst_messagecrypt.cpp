@@ -87,6 +87,9 @@ private:
 
 void MessageCryptTest::initTestCase() {
     _openssl = std::make_unique<InitOpenSSL>();
+    // The deployment's legacy key and IV; the program has none of its own.
+    QVERIFY(Orvo::cSetLegacyKey(QByteArray(32, '\x5c')));
+    QVERIFY(Orvo::cSetLegacyIV(QByteArray(16, '\x36')));
     _a = E2EKeyBundle::generate(QStringLiteral("u2001"));
     _b = E2EKeyBundle::generate(QStringLiteral("u2002"));
     _g = E2EKeyBundle::generate(QStringLiteral("u2001_1700000001"));
