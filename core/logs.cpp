@@ -336,21 +336,24 @@ bool logsPacker(const QStringList &names, const QString &zipName) {
     const QString folder = logFolder();
 
     // Names are relative to the log folder; one that climbs out of it is not packed.
+    const QString inside = QDir::cleanPath(folder) + QLatin1Char('/');
     QFileInfoList list;
     for (const QString &name : names) {
         const QString path = QDir::cleanPath(folder + name);
-        if (path.startsWith(folder)) list.push_back(QFileInfo(path));
+        if (path.startsWith(inside)) list.push_back(QFileInfo(path));
     }
 
     if (names.isEmpty() || !validString(zipName) || !isPlainName(zipName)) return false;
 
     // Expand folders until a pass changes nothing. Symbolic links are dropped wherever
-    // they stand: following one could pack files from anywhere the user can read.
+    // they stand: following one could pack files from anywhere the user can read. So are
+    // entries that are neither files nor folders: reading a pipe or a device would block.
     for (bool changed = true; changed;) {
         changed = false;
         QFileInfoList next;
         for (const QFileInfo &info : list) {
-            if (info.isSymLink() || !info.isReadable() || info.isHidden()) {
+            if (info.isSymLink() || !info.isReadable() || info.isHidden()
+                || !(info.isFile() || info.isDir())) {
                 changed = true;
                 continue;
             }

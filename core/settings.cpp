@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 // Paths and process identity
 QString gWorkingDir;
 QString gExeDir;
@@ -204,15 +206,10 @@ const RecentEmojiPack &cGetRecentEmojis() {
             }
             EmojiData *emoji = lookup->emojiFromKey(key);
             if (!emoji || emoji == TwoSymbolEmoji) continue;
-            if (lookup->emojiHasPostfix(emoji)) {
-                bool already = false;
-                for (const auto &have : r) {
-                    if (lookup->emojiKey(have.first) == key) {
-                        already = true;
-                        break;
-                    }
-                }
-                if (already) continue;
+            if (lookup->emojiHasPostfix(emoji)
+                && std::any_of(r.cbegin(), r.cend(),
+                               [&](const auto &have) { return lookup->emojiKey(have.first) == key; })) {
+                continue;
             }
             r.push_back(qMakePair(static_cast<const EmojiData *>(emoji), entry.second));
         }
@@ -221,14 +218,10 @@ const RecentEmojiPack &cGetRecentEmojis() {
         if (r.size() >= kRecentFillLimit) break;
         EmojiData *emoji = lookup->emojiGet(code);
         if (!emoji || emoji == TwoSymbolEmoji) continue;
-        bool already = false;
-        for (const auto &have : r) {
-            if (have.first == emoji) {
-                already = true;
-                break;
-            }
+        if (std::any_of(r.cbegin(), r.cend(), [&](const auto &have) { return have.first == emoji; })) {
+            continue;
         }
-        if (!already) r.push_back(qMakePair(static_cast<const EmojiData *>(emoji), ushort(1)));
+        r.push_back(qMakePair(static_cast<const EmojiData *>(emoji), ushort(1)));
     }
     gRecentEmojis = r;
     return gRecentEmojis;

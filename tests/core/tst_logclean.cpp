@@ -39,7 +39,9 @@ QDateTime at(const char *text) {
 }
 
 // The archive as read by Python's zipfile: [[name, compress type, content], ...], or an
-// error text. A second zip reader shows that the archive is a standard one.
+// error text. A second zip reader shows that the archive is a standard one. The entries
+// carry zeroed file information (minizip writes the zero date as 1980, month 1, day 0) and
+// no attributes, extra fields or comments.
 struct ZipListing {
     QString error;
     QList<QPair<QString, QByteArray>> entries;
@@ -53,6 +55,11 @@ ZipListing readZip(const QString &path) {
         "bad = z.testzip()\n"
         "if bad is not None:\n"
         "    sys.exit('bad entry ' + bad)\n"
+        "for i in z.infolist():\n"
+        "    if i.date_time != (1980, 1, 0, 0, 0, 0) or i.external_attr or i.extra or i.comment:\n"
+        "        sys.exit('entry %s carries a date, extra fields or a comment' % i.filename)\n"
+        "if z.comment:\n"
+        "    sys.exit('archive comment')\n"
         "print(json.dumps([[i.filename, i.compress_type, z.read(i).hex()] for i in z.infolist()]))\n";
     QProcess python;
     python.start(QStringLiteral("python3"), { QStringLiteral("-c"), QString::fromLatin1(script), path });
@@ -238,6 +245,9 @@ private slots:
         QVERIFY(QFile::link(outside.path(), folder + QStringLiteral("linked_dir")));
         QVERIFY(writeFile(folder + QStringLiteral("sub/inner.txt"), "i", at("2020-01-01 10:00:00")));
         QVERIFY(QFile::link(secret, folder + QStringLiteral("sub/inner_link.txt")));
+        // A pipe with no writer would block the packer on opening it.
+        QCOMPARE(mkfifo(QFile::encodeName(folder + QStringLiteral("sub/pipe.log")).constData(), 0600), 0);
+        QCOMPARE(mkfifo(QFile::encodeName(folder + QStringLiteral("named_pipe.log")).constData(), 0600), 0);
 
         const QString collected = logsCollection(QStringLiteral("p"), QStringLiteral("2020-01-01 00:00:00:00"),
                                                  QStringLiteral("2020-01-01 23:59:59:00"));
@@ -247,16 +257,18 @@ private slots:
         QCOMPARE(namesOf(listing), QStringList(QStringLiteral("log_a.txt")));
 
         QVERIFY(logsPacker({ QStringLiteral("log_link.txt"), QStringLiteral("linked_dir"), QStringLiteral(".hidden_log.txt"),
-                             QStringLiteral("sub"), QStringLiteral("../../") },
+                             QStringLiteral("sub"), QStringLiteral("../../"), QStringLiteral("named_pipe.log") },
                            QStringLiteral("named.zip")));
         listing = readZip(folder + QStringLiteral("named.zip"));
         QVERIFY2(listing.error.isEmpty(), qPrintable(listing.error));
         QCOMPARE(namesOf(listing), QStringList(QStringLiteral("inner.txt")));
     }
 
-    // Folders are expanded; the same base name reached twice gives two entries.
+    // Folders are expanded; the same base name reached twice gives two entries. The working
+    // directory is given with a "./" inside, as a caller may set it before it is settled.
     void packerExpandsFolders() {
         TempWorkingDir dir;
+        cSetWorkingDir(dir.path() + QStringLiteral("./"));
         const QString folder = dir.logFolder();
         QVERIFY(writeFile(folder + QStringLiteral("same.txt"), "top", at("2020-01-01 10:00:00")));
         QVERIFY(writeFile(folder + QStringLiteral("sub/same.txt"), "inner", at("2020-01-01 10:00:00")));

@@ -1,6 +1,7 @@
 #include "core/types.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QSignalSpy>
 #include <QThread>
@@ -38,16 +39,26 @@ private slots:
         QCOMPARE(backwards.load(), 0);
     }
 
-    // The clock runs in milliseconds: over a wait measured by the wall clock it advances by
-    // about the same amount, not by a multiple of it.
+    // The clock runs in milliseconds: across a pause, getms advances by no less than an
+    // inner reference interval and no more than an outer one, both measured on Qt's own
+    // monotonic timer. The bounds hold however long the pause really takes.
     void getmsCountsMilliseconds() {
-        const qint64 wallStart = QDateTime::currentMSecsSinceEpoch();
+        QElapsedTimer outer;
+        outer.start();
         const uint64 start = getms(true);
-        QThread::msleep(200);
-        const uint64 elapsed = getms(true) - start;
-        const qint64 wallElapsed = QDateTime::currentMSecsSinceEpoch() - wallStart;
-        QVERIFY2(elapsed >= 150 && qint64(elapsed) <= wallElapsed + 50,
-                 qPrintable(QStringLiteral("%1 ms on the clock, %2 ms wall").arg(elapsed).arg(wallElapsed)));
+        QElapsedTimer inner;
+        inner.start();
+        QThread::msleep(120);
+        const qint64 innerMs = inner.elapsed();
+        const uint64 end = getms(true);
+        const qint64 outerMs = outer.elapsed();
+        const qint64 elapsed = qint64(end - start);
+        // One millisecond of slack on each side for the truncation of either clock.
+        QVERIFY2(elapsed >= innerMs - 1 && elapsed <= outerMs + 1,
+                 qPrintable(QStringLiteral("%1 ms on the clock, reference between %2 and %3 ms")
+                                .arg(elapsed)
+                                .arg(innerMs)
+                                .arg(outerMs)));
     }
 
     void unixtimeIsWallClock() {
