@@ -2,6 +2,7 @@
 
 #include "protocol/DeploymentSettings.h"
 #include "protocol/ProtoBufIqs.h"
+#include "xmpp/xmpptestutil.h"
 
 #include <functional>
 #include <memory>
@@ -19,13 +20,6 @@ T *sent(T *iq) {
     iq->setEle(T::eleName);
     iq->setXmlns(T::xlns);
     return iq;
-}
-
-QString toXmlString(const JxStanza &stanza) {
-    QString out;
-    QXmlStreamWriter writer(&out);
-    stanza.toXml(&writer);
-    return out;
 }
 
 // Parses a reply into the IQ the way the request engine does.
@@ -179,7 +173,7 @@ private slots:
         iq->setContent(QStringLiteral("UEFZ"));
 
         QDomDocument doc;
-        QVERIFY(doc.setContent(toXmlString(*iq), true));
+        QVERIFY(doc.setContent(XmppTest::write(*iq), true));
         const QDomElement frame = doc.documentElement();
         QCOMPARE(frame.attribute(QStringLiteral("type")), type);
         QVERIFY(!frame.hasAttribute(QStringLiteral("to")));

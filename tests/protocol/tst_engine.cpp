@@ -9,19 +9,13 @@
 #include "protocol/XmppResultHandler.h"
 #include "support/LogCapture.h"
 #include "support/TempWorkingDir.h"
+#include "xmpp/xmpptestutil.h"
 
 #include <functional>
 
 using namespace Xmpp;
 
 namespace {
-
-QString toXmlString(const JxStanza &stanza) {
-    QString out;
-    QXmlStreamWriter writer(&out);
-    stanza.toXml(&writer);
-    return out;
-}
 
 // The stream as the engine sees it: records what was written and when.
 struct Wire {
@@ -33,7 +27,7 @@ struct Wire {
     void attach(XmppIqManager &engine) {
         engine.setStanzaWriter([this](const JxStanza &stanza) {
             if (!online) return false;
-            sent << toXmlString(stanza);
+            sent << XmppTest::write(stanza);
             sendTicks << tick;
             return true;
         });

@@ -4,17 +4,11 @@
 #include "protocol/DeploymentSettings.h"
 #include "protocol/ProtoBufBaseIQ.h"
 #include "protocol/XmppResultHandler.h"
+#include "xmpp/xmpptestutil.h"
 
 using namespace Xmpp;
 
 namespace {
-
-QString toXmlString(const JxStanza &stanza) {
-    QString out;
-    QXmlStreamWriter writer(&out);
-    stanza.toXml(&writer);
-    return out;
-}
 
 QDomElement element(const QString &xml) {
     static QDomDocument doc; // keeps the parsed nodes alive for the returned element
@@ -97,7 +91,7 @@ private slots:
         iq.setXmlns(iqNamespaceForTest());
         iq.setContent(content);
         QVERIFY(iq.id().startsWith(QLatin1String("jx")));
-        QCOMPARE(toXmlString(iq), QString(expected).replace(QLatin1String("ID"), iq.id()));
+        QCOMPARE(XmppTest::write(iq), QString(expected).replace(QLatin1String("ID"), iq.id()));
     }
 
     // What a reply leaves in the request object: result text, type, request type.
