@@ -78,6 +78,11 @@ private slots:
                                           .arg(QString(key40).replace(0, 1, QLatin1Char('+')), sec40)
                                    << false << QString();
         QTest::newRow("half pair") << QStringLiteral("[fileServer]\nappKey=%1\n").arg(key40) << false << QString();
+        // A refused file changes nothing, not even its valid parts.
+        QTest::newRow("good keys, base without scheme")
+            << QStringLiteral("[protocol]\nnamespaceBase=im.example.org\n[fileServer]\nappKey=%1\nsecretKey=%2\n")
+                   .arg(key40, sec40)
+            << false << QString();
         QTest::newRow("no keys") << QStringLiteral("[protocol]\nnamespaceBase=https://im.example.org/\n")
                                  << true << QString();
     }
@@ -100,6 +105,7 @@ private slots:
         QCOMPARE(FileServer::AppKey(), appKey);
         QCOMPARE(FileServer::SecretKey().isEmpty(), appKey.isEmpty());
         if (!accepted) {
+            QCOMPARE(DeploymentSettings::namespaceBase(), DeploymentSettings::defaultNamespaceBase());
             QVERIFY(!error.isEmpty());
             // A refused value is not echoed: it may be a real secret with a typo.
             QVERIFY(!error.contains(QLatin1String("zZ9_")));
