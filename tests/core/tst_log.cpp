@@ -297,7 +297,8 @@ private slots:
         QVERIFY(lines.at(1).contains(QStringLiteral("kept")));
     }
 
-    // Lines from several threads come out whole, with entry numbers that have no gaps.
+    // Lines from several threads come out whole, with entry numbers that have no gaps and
+    // rise in the order of the lines.
     void wholeLinesFromManyThreads() {
         TempWorkingDir dir;
         LogCapture capture;
@@ -320,12 +321,19 @@ private slots:
         const QRegularExpression pattern(kLinePattern);
         QList<int> entries;
         QVector<int> perThreadCount(threadCount, 0);
+        int previous = -1; // within one file the numbers follow the order of the lines
         for (const QString &line : capture.lines()) {
-            if (line == QString::number(line.toInt())) continue; // date stamp of a new file
+            if (line == QString::number(line.toInt())) { // date stamp of a new file
+                previous = -1;
+                continue;
+            }
             const QRegularExpressionMatch match = pattern.match(line);
             QVERIFY2(match.hasMatch(), qPrintable(line));
             QVERIFY(match.captured(2).endsWith(payload));
-            entries.push_back(match.captured(1).toInt());
+            const int entry = match.captured(1).toInt();
+            if (previous >= 0) QCOMPARE(entry, previous + 1);
+            previous = entry;
+            entries.push_back(entry);
             ++perThreadCount[match.captured(2).section(QLatin1Char(' '), 4, 4).toInt()];
         }
         QCOMPARE(entries.size(), threadCount * perThread);
