@@ -220,6 +220,11 @@ qint64 fileDecryption(const QString &cipherPath, QString &plainPath, qint64 leng
 
 QString messageDecryption_old(const QString &text) {
     CryptoLock lock(velskMutex);
+    // Text too long to hold a cipher of the format is refused before it is even copied.
+    if (text.size() > 2 * (kLegacyMessageMaxPlain + 16) + 64) {
+        ORVO_LOG(None, Error, QStringLiteral("message decryption failed."));
+        return QString();
+    }
     const QByteArray hex = text.toLatin1().trimmed();
     bool wellFormed = !hex.isEmpty() && hex.size() % 2 == 0;
     for (char c : hex) wellFormed = wellFormed && isHexDigit(c);

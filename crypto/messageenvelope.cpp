@@ -90,8 +90,11 @@ OpenedMessage openMessage(const QString &self, const QString &peer, bool sentByS
     }
 
     const wire::E2EMessageHead parsed = protobuf::KeyBundle::e2eMessageHeadFrom(record);
-    result.head.otkIndex = qint32(quint32(quint64(parsed.otkindex())));
-    result.head.ratchetCount = qint32(quint32(quint64(parsed.ratchetcount())));
+    // The wire fields are 64-bit; a value no 32-bit count can hold becomes -1, which every
+    // key lookup refuses, instead of wrapping onto a valid index or count.
+    const auto count32 = [](qint64 v) { return v >= 0 && v <= INT32_MAX ? qint32(v) : -1; };
+    result.head.otkIndex = count32(parsed.otkindex());
+    result.head.ratchetCount = count32(parsed.ratchetcount());
     result.head.messageMF = QByteArray(parsed.message_mf().data(), int(parsed.message_mf().size()));
     result.head.messageSignature =
         QByteArray(parsed.message_signature().data(), int(parsed.message_signature().size()));

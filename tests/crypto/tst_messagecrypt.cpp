@@ -207,9 +207,8 @@ QString MessageCryptTest::tampered(const QString &body,
     const QByteArray record = Orvo::messageHeadDecryption(_a.name, _b.name, bytesOf(e.head()));
     wire::E2EMessageHead h = protobuf::KeyBundle::e2eMessageHeadFrom(record);
     if (head) head(h);
-    const QByteArray newRecord = protobuf::KeyBundle::e2eMessageHead(
-        quint32(h.otkindex()), quint32(h.ratchetcount()), bytesOf(h.message_mf()),
-        bytesOf(h.message_signature()), bytesOf(h.message_hmac()));
+    // Serialised as it stands, so that values no builder would write reach the reader.
+    const QByteArray newRecord = QByteArray::fromStdString(h.SerializePartialAsString());
     const QByteArray sealed = Orvo::messageHeadEncryption(_a.name, _b.name, newRecord);
     e.set_head(sealed.constData(), size_t(sealed.size()));
     if (envelope) envelope(e);
@@ -230,6 +229,9 @@ void MessageCryptTest::refusals_data() {
     QTest::newRow("other known type") << "type" << "e2emsg type not E2E_GM";
     QTest::newRow("type outside the schema") << "type 7" << "e2emsg type not E2E_GM";
     QTest::newRow("not an envelope") << "garbage" << "not has_head";
+    // The head's 64-bit counts must not wrap onto the real index or count.
+    QTest::newRow("index beyond 32 bits") << "index 2^32" << "chain key empty";
+    QTest::newRow("count beyond 32 bits") << "count 2^32" << "chain key empty";
 }
 
 void MessageCryptTest::refusals() {
@@ -266,6 +268,10 @@ void MessageCryptTest::refusals() {
                        QByteArray::fromBase64(
                            tampered(body, [](wire::E2EMessage &e) { e.clear_type(); }, {}).toLatin1()))
                 .toBase64());
+    else if (damage == "index 2^32")
+        body = tampered(body, {}, [](wire::E2EMessageHead &h) { h.set_otkindex(h.otkindex() + (qint64(1) << 32)); });
+    else if (damage == "count 2^32")
+        body = tampered(body, {}, [](wire::E2EMessageHead &h) { h.set_ratchetcount(h.ratchetcount() + (qint64(1) << 32)); });
     else if (damage == "garbage")
         body = QStringLiteral("bm90IGFuIGVudmVsb3Bl");
 
