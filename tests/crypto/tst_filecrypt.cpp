@@ -7,6 +7,7 @@
 
 #include "core/types.h"
 #include "support/E2EKeyBundles.h"
+#include "support/FileBytes.h"
 #include "support/LogCapture.h"
 #include "support/TempWorkingDir.h"
 
@@ -28,15 +29,8 @@ QByteArray patterned(int size) {
     return out;
 }
 
-bool writeFile(const QString &path, const QByteArray &data) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
-}
-
-QByteArray readFile(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using TestSupport::readFileBytes;
+using TestSupport::writeFileBytes;
 
 } // namespace
 
@@ -139,7 +133,7 @@ void FileCryptTest::sizesAndRoundTrip() {
     QVERIFY(dir.isValid());
     const QByteArray plain = patterned(size);
     const QString plainPath = dir.filePath(QStringLiteral("plain.bin"));
-    QVERIFY(writeFile(plainPath, plain));
+    QVERIFY(writeFileBytes(plainPath, plain));
     const Orvo::encryptAttachmentHead head = sentHead();
     QCOMPARE(head.messageMF.size(), 32);
 
@@ -161,13 +155,13 @@ void FileCryptTest::sizesAndRoundTrip() {
         json.remove(QStringLiteral("\"isSent\":false,"));
         QCOMPARE(Orvo::fileDecryption(cipherPath, atB, json), qint64(size));
     }
-    QCOMPARE(readFile(atB), plain);
+    QCOMPARE(readFileBytes(atB), plain);
     QString atA = dir.filePath(QStringLiteral("atA.bin"));
     {
         ScopedKeyBundleManager onA(&_sideA);
         QCOMPARE(Orvo::fileDecryption(cipherPath, atA, head.dumpToJson()), qint64(size));
     }
-    QCOMPARE(readFile(atA), plain);
+    QCOMPARE(readFileBytes(atA), plain);
 }
 
 void FileCryptTest::attachmentThroughTheMessageHead() {
@@ -175,7 +169,7 @@ void FileCryptTest::attachmentThroughTheMessageHead() {
     QTemporaryDir dir;
     const QByteArray plain = patterned(2000);
     const QString plainPath = dir.filePath(QStringLiteral("voice.amr"));
-    QVERIFY(writeFile(plainPath, plain));
+    QVERIFY(writeFileBytes(plainPath, plain));
     const Orvo::encryptAttachmentHead head = sentHead();
     QString cipherPath = dir.filePath(QStringLiteral("upload.enc"));
     QString body;
@@ -204,32 +198,32 @@ void FileCryptTest::attachmentThroughTheMessageHead() {
     rebuilt.messageMF = opened.head.messageMF;
     QString out = dir.filePath(QStringLiteral("voice-received.amr"));
     QCOMPARE(Orvo::fileDecryption(cipherPath, out, rebuilt.dumpToJson()), qint64(2000));
-    QCOMPARE(readFile(out), plain);
+    QCOMPARE(readFileBytes(out), plain);
 }
 
 void FileCryptTest::outputNames() {
     QTemporaryDir dir;
     const QString plainPath = dir.filePath(QStringLiteral("p"));
-    QVERIFY(writeFile(plainPath, patterned(700)));
+    QVERIFY(writeFileBytes(plainPath, patterned(700)));
     const QString json = sentHead().dumpToJson();
     ScopedKeyBundleManager onA(&_sideA);
 
     // Encryption: x.enc, x.enc1 taken -> x.enc2.
-    QVERIFY(writeFile(dir.filePath(QStringLiteral("x.enc")), "keep"));
-    QVERIFY(writeFile(dir.filePath(QStringLiteral("x.enc1")), "keep"));
+    QVERIFY(writeFileBytes(dir.filePath(QStringLiteral("x.enc")), "keep"));
+    QVERIFY(writeFileBytes(dir.filePath(QStringLiteral("x.enc1")), "keep"));
     QString cipherPath = dir.filePath(QStringLiteral("x.enc"));
     QCOMPARE(Orvo::fileEncryption(plainPath, cipherPath, json), qint64(700));
     QCOMPARE(cipherPath, dir.filePath(QStringLiteral("x.enc2")));
-    QCOMPARE(readFile(dir.filePath(QStringLiteral("x.enc"))), QByteArray("keep"));
+    QCOMPARE(readFileBytes(dir.filePath(QStringLiteral("x.enc"))), QByteArray("keep"));
 
     // Decryption: y, y1 taken -> y12.
-    QVERIFY(writeFile(dir.filePath(QStringLiteral("y")), "keep"));
-    QVERIFY(writeFile(dir.filePath(QStringLiteral("y1")), "keep"));
+    QVERIFY(writeFileBytes(dir.filePath(QStringLiteral("y")), "keep"));
+    QVERIFY(writeFileBytes(dir.filePath(QStringLiteral("y1")), "keep"));
     QString out = dir.filePath(QStringLiteral("y"));
     QCOMPARE(Orvo::fileDecryption(cipherPath, out, json), qint64(700));
     QCOMPARE(out, dir.filePath(QStringLiteral("y12")));
-    QCOMPARE(readFile(out), patterned(700));
-    QCOMPARE(readFile(dir.filePath(QStringLiteral("y1"))), QByteArray("keep"));
+    QCOMPARE(readFileBytes(out), patterned(700));
+    QCOMPARE(readFileBytes(dir.filePath(QStringLiteral("y1"))), QByteArray("keep"));
 }
 
 void FileCryptTest::failuresLeaveNothing_data() {
@@ -247,14 +241,14 @@ void FileCryptTest::failuresLeaveNothing() {
     QFETCH(QString, logged);
     QTemporaryDir dir;
     const QString plainPath = dir.filePath(QStringLiteral("p"));
-    QVERIFY(writeFile(plainPath, patterned(3000)));
+    QVERIFY(writeFileBytes(plainPath, patterned(3000)));
     Orvo::encryptAttachmentHead head = sentHead();
     QString cipherPath = dir.filePath(QStringLiteral("c"));
     {
         ScopedKeyBundleManager onA(&_sideA);
         QCOMPARE(Orvo::fileEncryption(plainPath, cipherPath, head.dumpToJson()), qint64(3000));
     }
-    QByteArray cipher = readFile(cipherPath);
+    QByteArray cipher = readFileBytes(cipherPath);
     if (damage == "padding") {
         // The last byte of the second-to-last cipher block of piece 3 turns the padding of
         // that piece's last block into 0x11: the pieces before it decrypt, this one cannot.
@@ -269,7 +263,7 @@ void FileCryptTest::failuresLeaveNothing() {
     } else if (damage == "missing") {
         cipherPath = dir.filePath(QStringLiteral("absent"));
     }
-    if (damage != "missing") QVERIFY(writeFile(cipherPath, cipher));
+    if (damage != "missing") QVERIFY(writeFileBytes(cipherPath, cipher));
     QVERIFY(QFile::remove(plainPath));
 
     TestSupport::TempWorkingDir workdir;

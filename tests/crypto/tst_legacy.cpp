@@ -3,6 +3,7 @@
 #include "crypto/legacycrypt.h"
 #include "crypto/legacysettings.h"
 
+#include "support/FileBytes.h"
 #include "support/LogCapture.h"
 #include "support/TempWorkingDir.h"
 
@@ -38,15 +39,8 @@ QByteArray patterned(int size, int seed = 7) {
     return out;
 }
 
-bool writeFile(const QString &path, const QByteArray &data) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
-}
-
-QByteArray readFile(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using TestSupport::readFileBytes;
+using TestSupport::writeFileBytes;
 
 const char kTestKeyHex[] = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
 const char kTestIVHex[] = "f0e0d0c0b0a090807060504030201000";
@@ -198,7 +192,7 @@ void LegacyTest::unconfiguredRefusesEverything() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString cipherPath = dir.filePath(QStringLiteral("c.bin"));
-    QVERIFY(writeFile(cipherPath, cipher));
+    QVERIFY(writeFileBytes(cipherPath, cipher));
 
     Orvo::resetLegacySettings();
     QVERIFY(!Orvo::hasLegacySettings());
@@ -257,7 +251,7 @@ void LegacyTest::settingsFromDeploymentFile() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("deployment.ini"));
-    QVERIFY(writeFile(path, content));
+    QVERIFY(writeFileBytes(path, content));
 
     QString error;
     QCOMPARE(Orvo::loadLegacySettings(path, &error), accepted);
@@ -333,10 +327,10 @@ void LegacyTest::legacyFileRoundTripAndNames() {
     QByteArray cipher;
     QVERIFY(Orvo::dataEncryption(plain, cipher));
     const QString cipherPath = dir.filePath(QStringLiteral("c.bin"));
-    QVERIFY(writeFile(cipherPath, cipher));
+    QVERIFY(writeFileBytes(cipherPath, cipher));
 
-    QVERIFY(writeFile(dir.filePath(QStringLiteral("y")), "old"));
-    QVERIFY(writeFile(dir.filePath(QStringLiteral("y1")), "old"));
+    QVERIFY(writeFileBytes(dir.filePath(QStringLiteral("y")), "old"));
+    QVERIFY(writeFileBytes(dir.filePath(QStringLiteral("y1")), "old"));
     QString out = dir.filePath(QStringLiteral("y"));
     TestSupport::TempWorkingDir workdir;
     TestSupport::LogCapture log;
@@ -347,8 +341,8 @@ void LegacyTest::legacyFileRoundTripAndNames() {
     for (const QByteArray &secret : {Orvo::cLegacyKey(), Orvo::cLegacyIV()})
         QVERIFY(!log.text().contains(QString::fromLatin1(secret.toHex()), Qt::CaseInsensitive));
     QCOMPARE(out, dir.filePath(QStringLiteral("y12")));
-    QCOMPARE(readFile(out), plain);
-    QCOMPARE(readFile(dir.filePath(QStringLiteral("y"))), QByteArray("old"));
+    QCOMPARE(readFileBytes(out), plain);
+    QCOMPARE(readFileBytes(dir.filePath(QStringLiteral("y"))), QByteArray("old"));
 
     QString missing = dir.filePath(QStringLiteral("z"));
     QCOMPARE(Orvo::fileDecryption(dir.filePath(QStringLiteral("nope")), missing, 10), qint64(0));
@@ -363,7 +357,7 @@ void LegacyTest::legacyFileFailureLeavesNothing() {
     QVERIFY(Orvo::dataEncryption(plain, cipher));
     cipher[cipher.size() - 1] = char(cipher[cipher.size() - 1] ^ 0x33);  // breaks the last piece
     const QString cipherPath = dir.filePath(QStringLiteral("c.bin"));
-    QVERIFY(writeFile(cipherPath, cipher));
+    QVERIFY(writeFileBytes(cipherPath, cipher));
     QString out = dir.filePath(QStringLiteral("plain.txt"));
     QCOMPARE(Orvo::fileDecryption(cipherPath, out, plain.size()), qint64(0));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("c.bin")});
