@@ -2,13 +2,17 @@
 // exact spelling of the odd names, and the proto2 rules the server relies on.
 
 #include "protocol/tessaly.pb.h"
+#include "support/TestSupport.h"
 #include "wireTestHelpers.h"
 
 #include <google/protobuf/descriptor.h>
 
 #include <QtTest>
 
+#include <algorithm>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -27,6 +31,54 @@ bool embedsResult(const google::protobuf::Descriptor *type)
     const google::protobuf::FieldDescriptor *first = type->FindFieldByNumber(1);
     return first && first->name() == "result" && first->is_required()
         && first->message_type() == wire::OpBaseResult::descriptor();
+}
+
+// The compiled schema in the listing form of tests/protocol/fixtures/wire-schema.txt:
+// messages sorted by name with their fields by number, then the enumerations.
+QStringList schemaListing()
+{
+    static const char *const labels[] = {"", "optional", "required", "repeated"};
+    const auto *file = schema();
+    std::vector<const google::protobuf::Descriptor *> messages;
+    for (int i = 0; i < file->message_type_count(); ++i)
+        messages.push_back(file->message_type(i));
+    std::sort(messages.begin(), messages.end(),
+              [](const auto *a, const auto *b) { return a->name() < b->name(); });
+    QStringList lines;
+    for (const auto *m : messages) {
+        lines << QString::fromStdString("message " + m->name());
+        std::vector<const google::protobuf::FieldDescriptor *> fields;
+        for (int f = 0; f < m->field_count(); ++f)
+            fields.push_back(m->field(f));
+        std::sort(fields.begin(), fields.end(),
+                  [](const auto *a, const auto *b) { return a->number() < b->number(); });
+        for (const auto *field : fields) {
+            const std::string type = field->message_type() ? field->message_type()->name()
+                : field->enum_type()                         ? field->enum_type()->name()
+                                                             : std::string(field->type_name());
+            lines << QStringLiteral("  %1 %2 %3 %4")
+                         .arg(field->number())
+                         .arg(QLatin1String(labels[field->label()]),
+                              QString::fromStdString(type), QString::fromStdString(field->name()));
+        }
+    }
+    std::vector<const google::protobuf::EnumDescriptor *> enums;
+    for (int i = 0; i < file->enum_type_count(); ++i)
+        enums.push_back(file->enum_type(i));
+    std::sort(enums.begin(), enums.end(),
+              [](const auto *a, const auto *b) { return a->name() < b->name(); });
+    for (const auto *e : enums) {
+        lines << QString::fromStdString("enum " + e->name());
+        std::vector<const google::protobuf::EnumValueDescriptor *> values;
+        for (int v = 0; v < e->value_count(); ++v)
+            values.push_back(e->value(v));
+        std::sort(values.begin(), values.end(),
+                  [](const auto *a, const auto *b) { return a->number() < b->number(); });
+        for (const auto *value : values)
+            lines << QStringLiteral("  %1 %2").arg(value->number()).arg(
+                QString::fromStdString(value->name()));
+    }
+    return lines;
 }
 
 } // namespace
@@ -66,6 +118,41 @@ private slots:
                 QVERIFY2(!field->has_default_value(), (m->name() + "." + field->name()).c_str());
             }
         }
+    }
+
+    void wholeSchemaAsTheServerKnowsIt()
+    {
+        // Every message, field (number, label, type, name) and enumeration value against
+        // the reference listing; a renumbered, relabelled, retyped or renamed field, or a
+        // message or value too many or too few, shows up as its own line.
+        const QByteArray reference = TestSupport::readFixture(QStringLiteral("protocol/fixtures/wire-schema.txt"));
+        QVERIFY2(!reference.isEmpty(), "fixture protocol/fixtures/wire-schema.txt missing");
+        QStringList expected;
+        for (const QByteArray &line : reference.split('\n')) {
+            if (!line.trimmed().isEmpty() && !line.startsWith('#'))
+                expected << QString::fromUtf8(line);
+        }
+        const QStringList actual = schemaListing();
+        // Lines of one list absent from the other, each named with its message or enum.
+        const auto absentFrom = [](const QStringList &lines, const QStringList &other) {
+            QStringList absent;
+            QString owner;
+            for (const QString &line : lines) {
+                if (!line.startsWith(' '))
+                    owner = line;
+                if (!other.contains(line))
+                    absent << (line.startsWith(' ') ? owner + ':' + line : line);
+            }
+            return absent;
+        };
+        const QStringList missing = absentFrom(expected, actual);
+        const QStringList extra = absentFrom(actual, expected);
+        QVERIFY2(missing.isEmpty() && extra.isEmpty(),
+                 qPrintable(QStringLiteral("not in the schema: [%1]; not in the listing: [%2]")
+                                .arg(missing.join(QLatin1String(" | ")),
+                                     extra.join(QLatin1String(" | ")))));
+        // Same lines in the same order: a field is not moved to another message.
+        QCOMPARE(actual, expected);
     }
 
     void resultConvention()
