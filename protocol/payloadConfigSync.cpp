@@ -3,12 +3,9 @@
 namespace protobuf {
 namespace configSync {
 
-namespace {
+using detail::utf8;
 
-std::string utf8(const QString &text)
-{
-    return text.toStdString();
-}
+namespace {
 
 template <typename Setter>
 QByteArray userPublicSet(Setter setter)

@@ -43,6 +43,7 @@ QByteArray singleSyncRequestWithVersion(quint64 version, configSyncItem item);
 
 // Own-profile changes: a UserPublicSetRequest with exactly the named field(s).
 QByteArray userPublicSetNickname(const QString &nickname);
+// The full-size URL comes first, the thumbnail second.
 QByteArray userPublicSetAvatar(const QString &originalUrl, const QString &thumbUrl);
 QByteArray userPublicSetShowNumber(bool show);
 QByteArray userPublicSetDuty(const QString &duty);

@@ -4,12 +4,9 @@
 
 namespace protobuf {
 
-namespace {
+using detail::utf8;
 
-std::string utf8(const QString &text)
-{
-    return text.toStdString();
-}
+namespace {
 
 // A user name: the letter u followed by digits only (the peer model's rule).
 bool isUserName(const QString &name)
@@ -505,6 +502,11 @@ wire::MucReviewResponse Review::reviewerReviewResponseFrom(const QByteArray &tex
     return strictFrom<wire::MucReviewResponse>(text);
 }
 
+wire::MucReviewCloseResponse Review::closeReviewResponseFrom(const QByteArray &text)
+{
+    return strictFrom<wire::MucReviewCloseResponse>(text);
+}
+
 wire::MucReviewDeleteResponse Review::deleteReviewResponseFrom(const QByteArray &text)
 {
     return strictFrom<wire::MucReviewDeleteResponse>(text);
@@ -643,7 +645,7 @@ QByteArray Bot::allBotsInfoSyncRequest(const QList<QSharedPointer<LocalBotInfo>>
         if (!bot)
             continue;
         wire::BotSyncInfo *info = request.add_mybot();
-        info->set_inner_id(utf8(bot->innerId));
+        info->set_inner_id(utf8(bot->innerID));
         info->set_versioncode(bot->versionCode);
     }
     return base64ByteArrayFrom(&request);

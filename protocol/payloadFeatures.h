@@ -162,6 +162,8 @@ wire::MucReviewCreateResponse createGroupReviewResponseFrom(const QByteArray &te
 wire::MucReviewInfoListResponse queryGroupReviewListResponseFrom(const QByteArray &text);
 wire::MucReviewInfoQueryResponse queryGroupReviewResponseFrom(const QByteArray &text);
 wire::MucReviewResponse reviewerReviewResponseFrom(const QByteArray &text);
+// The close reply; it carries only `result`, so Vote::closeVoteResponseFrom reads the same.
+wire::MucReviewCloseResponse closeReviewResponseFrom(const QByteArray &text);
 wire::MucReviewDeleteResponse deleteReviewResponseFrom(const QByteArray &text);
 } // namespace Review
 
@@ -195,7 +197,7 @@ namespace Bot {
 struct LocalBotInfo
 {
     quint64 versionCode = 0;
-    QString innerId;
+    QString innerID;
 };
 
 QByteArray searchBotRequest(const QString &filter, bool exact);

@@ -3,16 +3,8 @@
 namespace protobuf {
 namespace KeyBundle {
 
-namespace {
-std::string utf8(const QString &text)
-{
-    return text.toStdString();
-}
-std::string raw(const QByteArray &bytes)
-{
-    return std::string(bytes.constData(), size_t(bytes.size()));
-}
-} // namespace
+using detail::rawBytes;
+using detail::utf8;
 
 QByteArray friendE2EKeyBundleQueryRequest(const QString &userName)
 {
@@ -59,9 +51,9 @@ QByteArray e2eMessageHead(quint32 otkIndex, quint32 ratchetCount, const QByteArr
     wire::E2EMessageHead head;
     head.set_otkindex(qint64(quint64(otkIndex)));
     head.set_ratchetcount(qint64(quint64(ratchetCount)));
-    head.set_message_mf(raw(mf));
-    head.set_message_signature(raw(signature));
-    head.set_message_hmac(raw(hmac));
+    head.set_message_mf(rawBytes(mf));
+    head.set_message_signature(rawBytes(signature));
+    head.set_message_hmac(rawBytes(hmac));
     return byteArrayFrom(&head);
 }
 
@@ -76,8 +68,8 @@ QByteArray e2eMessage(wire::E2EType type, const QByteArray &head, const QByteArr
 {
     wire::E2EMessage message;
     message.set_type(type);
-    message.set_head(raw(head));
-    message.set_messagecontent(raw(content));
+    message.set_head(rawBytes(head));
+    message.set_messagecontent(rawBytes(content));
     return base64ByteArrayFrom(&message);
 }
 

@@ -9,12 +9,9 @@
 namespace protobuf {
 namespace messageSync {
 
-namespace {
+using detail::utf8;
 
-std::string utf8(const QString &text)
-{
-    return text.toStdString();
-}
+namespace {
 
 template <typename Request>
 QByteArray sessionPage(const QString &sessionId, quint64 seqNo, qint64 len)
@@ -84,7 +81,7 @@ QByteArray changedMessageSyncRequest(const QList<ChangedMessageSyncInfoData> &se
         info->set_sessionid(utf8(session.sessionId));
         info->set_firstmessageseqno(session.firstSeqNo);
         info->set_lastmessageseqno(session.lastSeqNo);
-        info->set_unreadcount(quint32(session.unreadCount));
+        info->set_unreadcount(session.unreadCount);
     }
     request.set_enablechannel(channels);
     request.set_enablebot(bots);

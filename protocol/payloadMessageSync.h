@@ -19,7 +19,7 @@ struct ChangedMessageSyncInfoData
     QString sessionId;
     quint64 firstSeqNo = 0;
     quint64 lastSeqNo = 0;
-    qint32 unreadCount = 0;
+    quint32 unreadCount = 0;
 };
 
 // Builders (payload text). Every field named is written, empty text and zero included.

@@ -159,6 +159,16 @@ QByteArray decodeBase64Payload(const QByteArray &text)
 
 namespace detail {
 
+std::string utf8(const QString &text)
+{
+    return text.toStdString();
+}
+
+std::string rawBytes(const QByteArray &bytes)
+{
+    return std::string(bytes.constData(), size_t(bytes.size()));
+}
+
 bool parsePartial(google::protobuf::MessageLite &message, const QByteArray &bytes)
 {
     return message.ParsePartialFromArray(bytes.constData(), bytes.size());

@@ -12,6 +12,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <string>
+
 namespace google {
 namespace protobuf {
 class MessageLite;
@@ -35,6 +37,10 @@ QByteArray byteArrayFrom(const google::protobuf::MessageLite *message);
 QByteArray decodeBase64Payload(const QByteArray &text);
 
 namespace detail {
+// Text fields are written as the UTF-8 bytes of the Qt string.
+std::string utf8(const QString &text);
+// Bytes fields take every byte of the array, zero bytes included.
+std::string rawBytes(const QByteArray &bytes);
 // Partial parse: clear, merge every field found; no required-field test.
 bool parsePartial(google::protobuf::MessageLite &message, const QByteArray &bytes);
 // Full parse: the same, then the required-field test (the protobuf library logs the

@@ -5,6 +5,7 @@
 
 #include "protocol/payloadConfigSync.h"
 #include "protocol/payloadFeatures.h"
+#include "protocol/payloadKeyBundle.h"
 #include "protocol/payloadMessageSync.h"
 #include "wireTestHelpers.h"
 
@@ -20,6 +21,7 @@
 using namespace WireTest;
 namespace ms = protobuf::messageSync;
 namespace cs = protobuf::configSync;
+namespace kb = protobuf::KeyBundle;
 
 namespace {
 
@@ -45,6 +47,67 @@ QString presentFields(const QByteArray &text, const QString &type)
     return QString::fromStdString(out).trimmed();
 }
 
+// Gives every field of the message a value (two entries for a repeated one; nested
+// messages filled the same way), so that a reader that drops or
+// misreads any field is seen.
+void fillEveryField(google::protobuf::Message *message, int depth)
+{
+    using google::protobuf::FieldDescriptor;
+    const google::protobuf::Reflection *r = message->GetReflection();
+    const google::protobuf::Descriptor *d = message->GetDescriptor();
+    for (int i = 0; i < d->field_count(); ++i) {
+        const FieldDescriptor *f = d->field(i);
+        const int n = f->number();
+        for (int k = 0; k < (f->is_repeated() ? 2 : 1); ++k) {
+            const bool add = f->is_repeated();
+            const std::string text = "v" + std::to_string(n) + "." + std::to_string(k) + "\xe2\x9c\x93";
+            switch (f->cpp_type()) {
+            case FieldDescriptor::CPPTYPE_INT32:
+                add ? r->AddInt32(message, f, -n - k) : r->SetInt32(message, f, -n);
+                break;
+            case FieldDescriptor::CPPTYPE_INT64:
+                add ? r->AddInt64(message, f, -n - k) : r->SetInt64(message, f, 4294967295LL + n);
+                break;
+            case FieldDescriptor::CPPTYPE_UINT32:
+                add ? r->AddUInt32(message, f, 4000000000u + n + k) : r->SetUInt32(message, f, 4000000000u + n);
+                break;
+            case FieldDescriptor::CPPTYPE_UINT64:
+                add ? r->AddUInt64(message, f, ~quint64(0) - n - k) : r->SetUInt64(message, f, ~quint64(0) - n);
+                break;
+            case FieldDescriptor::CPPTYPE_FLOAT:
+                add ? r->AddFloat(message, f, n + 0.5f) : r->SetFloat(message, f, n + 0.25f);
+                break;
+            case FieldDescriptor::CPPTYPE_DOUBLE:
+                add ? r->AddDouble(message, f, n + 0.5) : r->SetDouble(message, f, n + 0.25);
+                break;
+            case FieldDescriptor::CPPTYPE_BOOL:
+                add ? r->AddBool(message, f, k == 0) : r->SetBool(message, f, true);
+                break;
+            case FieldDescriptor::CPPTYPE_ENUM: {
+                const auto *e = f->enum_type();
+                const auto *value = e->value(e->value_count() - 1 - (k % e->value_count()));
+                add ? r->AddEnum(message, f, value) : r->SetEnum(message, f, value);
+                break;
+            }
+            case FieldDescriptor::CPPTYPE_STRING:
+                if (f->type() == FieldDescriptor::TYPE_BYTES) {
+                    const std::string bytes = std::string("\0\xff", 2) + text;
+                    add ? r->AddString(message, f, bytes) : r->SetString(message, f, bytes);
+                } else {
+                    add ? r->AddString(message, f, text) : r->SetString(message, f, text);
+                }
+                break;
+            case FieldDescriptor::CPPTYPE_MESSAGE:
+                if (depth < 8)
+                    fillEveryField(add ? r->AddMessage(message, f) : r->MutableMessage(message, f), depth + 1);
+                else if (f->is_required())
+                    r->MutableMessage(message, f); // present, if thin
+                break;
+            }
+        }
+    }
+}
+
 int protobufLogLines = 0;
 void countLogLine(google::protobuf::LogLevel, const char *, int, const std::string &)
 {
@@ -55,7 +118,7 @@ QSharedPointer<protobuf::Bot::LocalBotInfo> bot(quint64 version, const QString &
 {
     auto info = QSharedPointer<protobuf::Bot::LocalBotInfo>::create();
     info->versionCode = version;
-    info->innerId = innerId;
+    info->innerID = innerId;
     return info;
 }
 
@@ -465,13 +528,20 @@ private slots:
     {
         // An empty payload lacks every required field: strict parsers make the library
         // log one line, tolerant ones stay silent. Either way the result has no field.
+        // A payload with every field of the parser's message (wrapped and padded with
+        // noise) reads back whole, and then no parser logs anything.
         struct Row {
             const char *name;
-            std::function<bool(const QByteArray &)> parse; // true when nothing was read
+            std::function<std::unique_ptr<google::protobuf::Message>(const QByteArray &)> parse;
             bool strict;
         };
-        const auto none = [](const google::protobuf::MessageLite &m) { return m.ByteSizeLong() == 0; };
-#define ROW(fn, strict) Row{#fn, [&](const QByteArray &t) { return none(fn(t)); }, strict}
+#define ROW(fn, strict)                                                                     \
+    Row{#fn,                                                                                \
+        [](const QByteArray &t) {                                                           \
+            auto m = fn(t);                                                                 \
+            return std::unique_ptr<google::protobuf::Message>(new decltype(m)(std::move(m))); \
+        },                                                                                  \
+        strict}
         const Row rows[] = {
             ROW(ms::chatSessionMessageResponseFrom, false),
             ROW(ms::messageStatusResponseFrom, false),
@@ -516,6 +586,7 @@ private slots:
             ROW(protobuf::Review::queryGroupReviewListResponseFrom, true),
             ROW(protobuf::Review::queryGroupReviewResponseFrom, true),
             ROW(protobuf::Review::reviewerReviewResponseFrom, true),
+            ROW(protobuf::Review::closeReviewResponseFrom, true),
             ROW(protobuf::Review::deleteReviewResponseFrom, true),
             ROW(protobuf::Channel::channelQueryResponseFrom, false),
             ROW(protobuf::Channel::subscribeChannelResponseFrom, true),
@@ -540,14 +611,30 @@ private slots:
             ROW(cs::mucroomSetPropertiesResponseFrom, true),
             ROW(cs::mucroomBasicInfoResponseFrom, true),
             ROW(cs::userBasicInfoResponseFrom, true),
+            ROW(kb::friendE2EKeyBundleQueryResponseFrom, false),
+            ROW(kb::mucroomE2EKeyBundleQueryResponseFrom, false),
+            ROW(kb::e2eKeyBundleQueryResponseFrom, false),
+            ROW(kb::e2eKeysPublicBundleFrom, false),
+            ROW(kb::e2eKeysPrivateBundle, false),
+            ROW(kb::e2eMessageFrom, false),
         };
 #undef ROW
         google::protobuf::LogHandler *previous = google::protobuf::SetLogHandler(&countLogLine);
         for (const Row &row : rows) {
             protobufLogLines = 0;
-            const bool nothingRead = row.parse(QByteArray());
-            QVERIFY2(nothingRead, row.name);
+            const std::unique_ptr<google::protobuf::Message> empty = row.parse(QByteArray());
+            QVERIFY2(empty->ByteSizeLong() == 0, row.name);
             QVERIFY2(protobufLogLines == (row.strict ? 1 : 0), row.name);
+
+            std::unique_ptr<google::protobuf::Message> sample(empty->New());
+            fillEveryField(sample.get(), 0);
+            QByteArray noisy = protobuf::base64ByteArrayFrom(sample.get());
+            for (int at = noisy.size() - 8; at > 0; at -= 8)
+                noisy.insert(at, at % 16 ? "\r\n" : " =");
+            protobufLogLines = 0;
+            const std::unique_ptr<google::protobuf::Message> read = row.parse(noisy);
+            QVERIFY2(read->SerializePartialAsString() == sample->SerializePartialAsString(), row.name);
+            QVERIFY2(protobufLogLines == 0, row.name);
         }
         google::protobuf::SetLogHandler(previous);
     }
