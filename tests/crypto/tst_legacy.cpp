@@ -302,8 +302,9 @@ void LegacyTest::legacyMessage() {
 
 void LegacyTest::legacyMessageRefusals_data() {
     QTest::addColumn<QString>("text");
-    const QByteArray key = Orvo::cLegacyKey();
-    const QByteArray iv = Orvo::cLegacyIV();
+    // Rows are made before init() runs: the configured values, named directly.
+    const QByteArray key = QByteArray::fromHex(kTestKeyHex);
+    const QByteArray iv = QByteArray::fromHex(kTestIVHex);
     QTest::newRow("empty") << QString();
     QTest::newRow("not hex") << QStringLiteral("zz00112233445566778899aabbccddeeff");
     QTest::newRow("odd length") << QStringLiteral("0011223");
