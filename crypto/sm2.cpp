@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -426,6 +427,10 @@ void vli_modMult(uint64_t r[4], const uint64_t a[4], const uint64_t b[4])
     sm_wipe(t, sizeof(t));
 }
 
+// (n + 1) / 2, the inverse of 2 modulo n.
+const uint64_t kHalfN[4] = { 0xa9ddfa049ceaa092ull, 0xb901efb590e30295ull, 0xffffffffffffffffull,
+    0x7fffffff7fffffffull };
+
 // r = a^-1 mod n (constant time, Fermat); the inverse of 0 comes out as 0.
 void scalar_inv(uint64_t r[4], const uint64_t a[4])
 {
@@ -595,7 +600,8 @@ inline uint64_t vli_eqMask(const uint64_t a[4], const uint64_t b[4])
 // P, -P and -2P are formed on the side and selected by masks; 2P comes from the initial
 // doubling, brought to affine form by the same single inversion (Montgomery's trick).
 // Point coordinates in and out are in Montgomery form. Returns false (result (0, 0)) when
-// the computation cannot be formed, which only an input point with x = 0 can cause.
+// the computation cannot be formed, which only an input point with x = 0 can cause
+// (EccPoint_mult never passes one that lies on the curve).
 bool ladder(uint64_t rx[4], uint64_t ry[4], const uint64_t px[4], const uint64_t py[4],
     const uint64_t scalar[4], const uint64_t Z0[4])
 {
@@ -984,6 +990,9 @@ bool baseMult(uint64_t rx[4], uint64_t ry[4], const uint64_t k[4])
     vli_clear(R.Y);
     vli_clear(R.Z);
     uint64_t atInfinity = ~uint64_t(0);
+    // Kept outside the loop so that the last partial sums can be wiped at the end.
+    uint64_t z2[4], u2[4], s2[4], h[4], r[4], h2[4], h3[4], v[4], t[4], w[4];
+    Jac S;
     for (int i = 0; i < 64; ++i) {
         const uint64_t digit = (k[i / 16] >> ((i % 16) * 4)) & 15;
         uint64_t px[4] = { 0, 0, 0, 0 }, py[4] = { 0, 0, 0, 0 };
@@ -998,8 +1007,6 @@ bool baseMult(uint64_t rx[4], uint64_t ry[4], const uint64_t k[4])
         const uint64_t nonzero = 0 - (((digit | (0 - digit)) >> 63) & 1);
 
         // Mixed addition R + P (its result is meaningless while R is at infinity).
-        uint64_t z2[4], u2[4], s2[4], h[4], r[4], h2[4], h3[4], v[4], t[4], w[4];
-        Jac S;
         vli_modSquare_fast(z2, R.Z);
         vli_modMult_fast(u2, px, z2);
         vli_modMult_fast(s2, py, z2);
@@ -1031,7 +1038,7 @@ bool baseMult(uint64_t rx[4], uint64_t ry[4], const uint64_t k[4])
         sm_wipe(px, sizeof(px));
         sm_wipe(py, sizeof(py));
     }
-    uint64_t zi[4], t[4];
+    uint64_t zi[4];
     fe_inv(zi, R.Z);
     vli_modSquare_fast(t, zi);
     vli_modMult_fast(rx, R.X, t);
@@ -1039,7 +1046,10 @@ bool baseMult(uint64_t rx[4], uint64_t ry[4], const uint64_t k[4])
     vli_modMult_fast(ry, R.Y, t);
     const bool ok = !atInfinity && !(vli_isZero(rx) && vli_isZero(ry));
     sm_wipe(&R, sizeof(R));
+    sm_wipe(&S, sizeof(S));
     sm_wipe(zi, sizeof(zi));
+    for (uint64_t *tmp : { z2, u2, s2, h, r, h2, h3, v, t, w })
+        sm_wipe(tmp, 4 * sizeof(uint64_t));
     return ok;
 }
 
@@ -1069,10 +1079,26 @@ int EccPoint_mult(unsigned char result[64], const unsigned char point[64],
     uint64_t px[4], py[4], k[4], z[4], rx[4] = { 0, 0, 0, 0 }, ry[4] = { 0, 0, 0, 0 };
     vli_fromBytes(px, point);
     vli_fromBytes(py, point + 32);
+    const bool xIsZero = vli_isZero(px) && !vli_isZero(py);
     fe_toMont(px, px);
     fe_toMont(py, py);
     loadInitialZ(z, initialZ);
-    bool ok = loadScalar(k, scalar) && ladder(rx, ry, px, py, k, z);
+    bool ok = loadScalar(k, scalar);
+    if (ok && xIsZero) {
+        // The ladder finds its final Z through x of the point, so the two curve points with
+        // x = 0 (b is a square) would fail. For them it runs on 2P, whose x is not 0, with
+        // the scalar halved modulo n: the same product. The test is on the public point.
+        uint64_t dz[4], zi[4], t[4];
+        vli_set(dz, kOneM);
+        EccPoint_double_jacobian(px, py, dz);
+        fe_inv(zi, dz);
+        vli_modSquare_fast(t, zi);
+        vli_modMult_fast(px, px, t);
+        vli_modMult_fast(t, t, zi);
+        vli_modMult_fast(py, py, t);
+        vli_modMult(k, k, kHalfN);
+    }
+    ok = ok && ladder(rx, ry, px, py, k, z);
     fe_fromMont(rx, rx);
     fe_fromMont(ry, ry);
     if (!ok) {
@@ -1083,6 +1109,8 @@ int EccPoint_mult(unsigned char result[64], const unsigned char point[64],
     vli_toBytes(result + 32, ry);
     sm_wipe(k, sizeof(k));
     sm_wipe(z, sizeof(z));
+    sm_wipe(rx, sizeof(rx));
+    sm_wipe(ry, sizeof(ry));
     return ok ? 1 : 0;
 }
 

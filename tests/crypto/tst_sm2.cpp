@@ -252,6 +252,40 @@ private slots:
         }
     }
 
+    // b is a square modulo p, so two curve points have x = 0. They are valid keys, and
+    // their products (secret scalars, the three the ladder sets aside included) come out
+    // as OpenSSL's.
+    void pointsWithZeroX()
+    {
+        BIGNUM *b = Oracle::bn(curve_b), *p = Oracle::bn(curve_p), *y = BN_new();
+        QVERIFY(BN_mod_sqrt(y, b, p, oracle.ctx));
+        Point zeroX {};
+        Oracle::put(zeroX.data() + 32, y);
+        BN_sub(y, p, y);
+        Point zeroXNeg {};
+        Oracle::put(zeroXNeg.data() + 32, y);
+        BN_free(b);
+        BN_free(p);
+        BN_free(y);
+
+        std::mt19937 rng(31);
+        std::vector<Num> scalars = { small(1), small(2), small(3), nPlus(-1), nPlus(-2), nPlus(-3) };
+        for (int i = 0; i < 6; ++i)
+            scalars.push_back(randomNum(rng));
+        for (const Point *P : { &zeroX, &zeroXNeg }) {
+            QVERIFY(ecc_valid_public_key(P->data()));
+            for (const Num &k : scalars) {
+                const Num z = randomNum(rng);
+                Point r;
+                QVERIFY(EccPoint_mult(r.data(), P->data(), k.data(), z.data()));
+                QCOMPARE(hex(r.data(), 64), hex(oracle.mul(k.data(), P->data()).data(), 64));
+                unsigned char secret[32];
+                QVERIFY(ecdh_shared_secret(secret, P->data(), k.data(), nullptr));
+                QCOMPARE(hex(secret, 32), hex(r.data(), 32));
+            }
+        }
+    }
+
     void makeKey_data()
     {
         QTest::addColumn<QByteArray>("random");
