@@ -27,25 +27,18 @@ struct Utf8
     ~Utf8() { sm_wipe(data.data(), size_t(data.size())); }
 };
 
-bool sm4Encrypt(const QByteArray &plaintext, QByteArray &cipher, const unsigned char *key,
-    const unsigned char *iv)
-{
-    unsigned char *out = nullptr;
-    const int n = tsl_sm4_encrypt(bytes(plaintext), plaintext.size(), key, iv, &out);
-    if (n <= 0 || !out)
-        return false;
-    cipher = takeBuffer(out, n);
-    return true;
-}
+typedef int (*Sm4Fn)(const unsigned char *, int, const unsigned char *, const unsigned char *,
+    unsigned char **);
 
-bool sm4Decrypt(const QByteArray &cipher, QByteArray &plaintext, const unsigned char *key,
+// One padded SM4-CBC pass; out receives the result only when it is not empty.
+bool sm4Pass(Sm4Fn fn, const QByteArray &in, QByteArray &out, const unsigned char *key,
     const unsigned char *iv)
 {
-    unsigned char *out = nullptr;
-    const int n = tsl_sm4_decrypt(bytes(cipher), cipher.size(), key, iv, &out);
-    if (n <= 0 || !out)
+    unsigned char *buffer = nullptr;
+    const int n = fn(bytes(in), in.size(), key, iv, &buffer);
+    if (n <= 0 || !buffer)
         return false;
-    plaintext = takeBuffer(out, n);
+    out = takeBuffer(buffer, n);
     return true;
 }
 
@@ -118,7 +111,7 @@ bool encryptData_v_sm4(const QByteArray &plaintext, QByteArray &cipher, const QB
 {
     if (key.size() < 16 || iv.size() < 16)
         return false;
-    return sm4Encrypt(plaintext, cipher, bytes(key), bytes(iv));
+    return sm4Pass(tsl_sm4_encrypt, plaintext, cipher, bytes(key), bytes(iv));
 }
 
 bool decryptData_v_sm4(const QByteArray &cipher, QByteArray &plaintext, const QByteArray &key,
@@ -126,7 +119,7 @@ bool decryptData_v_sm4(const QByteArray &cipher, QByteArray &plaintext, const QB
 {
     if (key.size() < 16 || iv.size() < 16)
         return false;
-    return sm4Decrypt(cipher, plaintext, bytes(key), bytes(iv));
+    return sm4Pass(tsl_sm4_decrypt, cipher, plaintext, bytes(key), bytes(iv));
 }
 
 // The head key's halves are read in place, so no copy of the key is left behind.
@@ -134,14 +127,14 @@ bool encryptHead_ECDH(const QByteArray &plaintext, QByteArray &cipher, const QBy
 {
     if (headKey.size() < 32)
         return false;
-    return sm4Encrypt(plaintext, cipher, bytes(headKey), bytes(headKey) + 16);
+    return sm4Pass(tsl_sm4_encrypt, plaintext, cipher, bytes(headKey), bytes(headKey) + 16);
 }
 
 bool decryptHead_ECDH(const QByteArray &cipher, QByteArray &plaintext, const QByteArray &headKey)
 {
     if (headKey.size() < 32)
         return false;
-    return sm4Decrypt(cipher, plaintext, bytes(headKey), bytes(headKey) + 16);
+    return sm4Pass(tsl_sm4_decrypt, cipher, plaintext, bytes(headKey), bytes(headKey) + 16);
 }
 
 } // namespace EncryptManager

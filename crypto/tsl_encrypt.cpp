@@ -12,7 +12,7 @@
 
 namespace {
 
-// A heap buffer with a copy of n bytes.
+// A heap buffer with a copy of n bytes; null when memory runs out (the caller then fails).
 unsigned char *handOut(const unsigned char *data, size_t n)
 {
     auto *buffer = static_cast<unsigned char *>(std::malloc(n ? n : 1));
@@ -41,13 +41,18 @@ int tsl_generate_key_pair(unsigned char **publicKey, unsigned char **privateKey)
     unsigned char rnd[32], q[64], d[32];
     random32(rnd);
     const int ok = ecc_make_key(q, d, rnd);
-    if (ok) {
-        *publicKey = handOut(q, sizeof(q));
-        *privateKey = handOut(d, sizeof(d));
-    }
+    unsigned char *pub = ok ? handOut(q, sizeof(q)) : nullptr;
+    unsigned char *priv = ok ? handOut(d, sizeof(d)) : nullptr;
     sm_wipe(rnd, sizeof(rnd));
     sm_wipe(d, sizeof(d));
-    return ok ? 1 : 0;
+    if (!pub || !priv) {
+        tsl_free(pub, sizeof(q));
+        tsl_free(priv, sizeof(d));
+        return 0;
+    }
+    *publicKey = pub;
+    *privateKey = priv;
+    return 1;
 }
 
 namespace {
@@ -76,8 +81,11 @@ int tsl_calculate_ecdh(unsigned char **secret, const unsigned char *publicKey,
     unsigned char s[32];
     if (!ecdhInto(s, publicKey, privateKey))
         return 0;
-    *secret = handOut(s, sizeof(s));
+    unsigned char *out = handOut(s, sizeof(s));
     sm_wipe(s, sizeof(s));
+    if (!out)
+        return 0;
+    *secret = out;
     return 32;
 }
 
@@ -98,8 +106,11 @@ int fourEcdh(unsigned char **block, const EcdhPair (&pairs)[4])
             return -1;
         }
     }
-    *block = handOut(b, sizeof(b));
+    unsigned char *out = handOut(b, sizeof(b));
     sm_wipe(b, sizeof(b));
+    if (!out)
+        return -1;
+    *block = out;
     return 128;
 }
 
@@ -110,8 +121,11 @@ int rootFromBlock(int blockResult, unsigned char *block, unsigned char **rootKey
     unsigned char root[32];
     sm3(block, 128, root);
     tsl_free(block, 128);
-    *rootKey = handOut(root, sizeof(root));
+    unsigned char *out = handOut(root, sizeof(root));
     sm_wipe(root, sizeof(root));
+    if (!out)
+        return -1;
+    *rootKey = out;
     return 32;
 }
 
@@ -238,7 +252,10 @@ int tsl_signature(const unsigned char *data, int length, unsigned char **signatu
     }
     if (ok) {
         std::memcpy(sig + 64, q, 64);
-        *signature = handOut(sig, sizeof(sig));
+        unsigned char *out = handOut(sig, sizeof(sig));
+        ok = out != nullptr;
+        if (ok)
+            *signature = out;
     }
     tsl_free(q, 64);
     tsl_free(d, 32);
