@@ -111,13 +111,28 @@ void TestJxLogger::filterAndModes() {
     QCOMPARE(spy.at(0).at(0).value<JxLogger::MessageType>(), JxLogger::SentMessage);
     QCOMPARE(spy.at(0).at(1).toString(), QStringLiteral("raw <text>")); // no date, no name
 
+    // The logging type is one value, not a set of flags: 3 is not "file and standard
+    // output", and neither it nor NoLogging writes a file or emits anything.
     spy.clear();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("trace.txt"));
+    logger.setLogFilePath(path);
     logger.setMessageTypes(JxLogger::AnyMessage);
-    for (int mode : {int(JxLogger::NoLogging), 3, 8}) {
+    for (int mode : {int(JxLogger::NoLogging), 3, 5, 8}) {
         logger.setLoggingType(JxLogger::LoggingType(mode));
         logger.log(JxLogger::WarningMessage, QStringLiteral("nothing"));
     }
     QCOMPARE(spy.size(), 0);
+    QVERIFY(!QFile::exists(path));
+
+    // A type outside the filter writes no file line either.
+    logger.setLoggingType(JxLogger::FileLogging);
+    logger.setMessageTypes(JxLogger::DebugMessage);
+    logger.log(JxLogger::WarningMessage, QStringLiteral("filtered"));
+    logger.log(JxLogger::MessageType(int(JxLogger::DebugMessage) | int(JxLogger::SentMessage)), QStringLiteral("half in"));
+    QVERIFY(!QFile::exists(path));
+    logger.log(JxLogger::DebugMessage, QStringLiteral("kept"));
+    QCOMPARE(fileLines(path).size(), 1);
 }
 
 void TestJxLogger::fileStaysOpen() {

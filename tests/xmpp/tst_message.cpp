@@ -201,6 +201,13 @@ void TestJxMessage::readExamples_data() {
         << "<message from='crone1@shakespeare.lit/desktop' to='hecate@shakespeare.lit'>"
            "<x xmlns='jabber:x:conference' jid='darkcave@macbeth.shakespeare.lit' password='cauldronburn' reason='Hey Hecate, this is the place for all good witches!'/></message>"
         << "invite=darkcave@macbeth.shakespeare.lit;invitePassword=cauldronburn;ext=";
+    // XEP-0071, example 1 (with a link and a line break added): the inner markup of the
+    // XHTML body, without the body's own tag, language and namespace.
+    QTest::newRow("xep0071 bold")
+        << "<message><body>hi!</body><html xmlns='http://jabber.org/protocol/xhtml-im'>"
+           "<body xmlns='http://www.w3.org/1999/xhtml' xml:lang='en'>\n  <p style='font-weight:bold'>hi! "
+           "<a href='http://x/?a=1'>l</a></p><br/>\n</body></html></message>"
+        << "body=hi!;xhtml=<p style=\"font-weight:bold\">hi! <a href=\"http://x/?a=1\">l</a></p><br/>;ext=";
     QTest::newRow("html in other namespace")
         << "<message><html xmlns='urn:other'><body xmlns='http://www.w3.org/1999/xhtml'>x</body></html></message>"
         << "xhtml=;ext=";

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cstdlib>
 
 class TestJxUtils : public QObject {
     Q_OBJECT
@@ -183,6 +184,24 @@ void TestJxUtils::randomBytes() {
     QCOMPARE(a.size(), 32);
     // Two 256-bit draws never agree unless the source repeats itself.
     QVERIFY(a != b);
+
+    // Nonces must not follow the C library's or the toolkit's seedable generator: the
+    // same seed before two draws must still give different bytes and integers.
+    QVector<int> firstInts;
+    QVector<int> secondInts;
+    QByteArray firstBytes;
+    QByteArray secondBytes;
+    for (int round = 0; round < 2; ++round) {
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        qsrand(42);
+        QT_WARNING_POP
+        std::srand(42);
+        (round ? secondBytes : firstBytes) = JxUtils::generateRandomBytes(32);
+        for (int i = 0; i < 16; ++i) (round ? secondInts : firstInts) << JxUtils::generateRandomInteger(1 << 30);
+    }
+    QVERIFY(firstBytes != secondBytes);
+    QVERIFY(firstInts != secondInts);
 }
 
 void TestJxUtils::xmlHelpers() {
