@@ -6,11 +6,14 @@
 #include "protocol/tessaly.pb.h"
 #include "support/LogCapture.h"
 #include "support/TempWorkingDir.h"
+#include "support/TestSupport.h"
 #include "wireTestHelpers.h"
 
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/stubs/logging.h>
 
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <string>
@@ -273,6 +276,35 @@ private slots:
             protobuf::detail::parsePartial(head, bytes);
         }
         google::protobuf::SetLogHandler(previous);
+    }
+
+    void programUsesOnlyTheLogSafeTextForm()
+    {
+        // The library's own text forms print key bundles and tokens in full; no program
+        // source may call them (tests may, to show what they would leak).
+        const QRegularExpression call(QStringLiteral(
+            "(\\.|->)\\s*(Short|Utf8)?DebugString\\s*\\(|TextFormat\\s*::\\s*(Print|PrintToString)\\b"));
+        const QString root = TestSupport::sourceDir();
+        QVERIFY(QFileInfo(root + QStringLiteral("/protocol/protobufLayer.cpp")).exists());
+        QStringList offenders;
+        int files = 0;
+        QDirIterator it(root, {"*.cpp", "*.h", "*.mm", "*.cc"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString relative = path.mid(root.size() + 1);
+            if (relative.startsWith(QLatin1String("tests/")) || relative.startsWith(QLatin1String("build"))
+                || relative.startsWith('.') || relative.contains(QLatin1String("/."))
+                || relative.endsWith(QLatin1String(".pb.h")) || relative.endsWith(QLatin1String(".pb.cc")))
+                continue;
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            ++files;
+            if (call.match(QString::fromUtf8(file.readAll())).hasMatch())
+                offenders << relative;
+        }
+        QVERIFY(files > 10);
+        QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1String(", "))));
     }
 
     void debugTextHidesKeys_data()
