@@ -245,6 +245,8 @@ void JxOutgoingClient::connectToHost() {
 }
 
 void JxOutgoingClient::_q_dnsLookupFinished() {
+    // Cancelled by a disconnect or the watchdog: the attempt is over.
+    if (d->dns.error() == QDnsLookup::OperationCancelledError) return;
     if (d->dns.error() == QDnsLookup::NoError && !d->dns.serviceRecords().isEmpty()) {
         const QDnsServiceRecord record = d->dns.serviceRecords().first();
         _connectToHost(record.target(), record.port());
@@ -353,6 +355,8 @@ void JxOutgoingClient::_q_socketDisconnected() {
 }
 
 void JxOutgoingClient::disconnectFromHost() {
+    // A lookup still running would otherwise connect after the caller gave up.
+    d->dns.abort();
     if (isSocketConnected()) {
         _sendData(streamRootElementEnd, QString::fromUtf8(streamRootElementEnd));
         d->socket->flush();
@@ -921,6 +925,7 @@ void JxOutgoingClient::pingTimeout() {
 
 void JxOutgoingClient::_connectionTimeout() {
     warning(QStringLiteral("Xmpp(socket + tls + sasl) connecting timeout"));
+    d->dns.abort();
     d->socket->abort();
     warning(QStringLiteral("Socket error: %1 %2").arg(int(QAbstractSocket::SocketTimeoutError)).arg(QStringLiteral("Connection timed out")));
     _connectionTimerStop();

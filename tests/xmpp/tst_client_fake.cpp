@@ -2,6 +2,7 @@
 // redirects, the watchdog, reconnection delays, malformed input and what Prosody cannot
 // be made to send.
 
+#include <QDnsLookup>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -103,6 +104,11 @@ private slots:
     void unsafeUserNameRefusedBeforeConnecting();
     void saslFailureConditions_data();
     void saslFailureConditions();
+    void negotiationRefused_data();
+    void negotiationRefused();
+    void streamErrors_data();
+    void streamErrors();
+    void srvLookup();
     void noSecretInTrace();
     void emptyIdNeverCompletesNegotiation();
     void unsolicitedNonSaslResultIgnored();
@@ -341,6 +347,161 @@ void TestClientFake::saslFailureConditions() {
     QCOMPARE(error.first().first().value<JxClient::Error>(), JxClient::XmppStreamError);
     QCOMPARE(int(client.xmppStreamError()), condition);
     QCOMPARE(error.first().at(1).value<QDomElement>().localName(), QStringLiteral("failure"));
+}
+
+namespace {
+const QByteArray kMechanisms = "<mechanisms xmlns='urn:ietf:params:xml:ns:xmpp-sasl'><mechanism>ZIRA-DESKTOP</mechanism>"
+                               "<mechanism>PRIO-JMPWIMO-IMUSTVHLW-HPF</mechanism></mechanisms>";
+}
+
+void TestClientFake::negotiationRefused_data() {
+    QTest::addColumn<bool>("beforeTls");        // features sent in place of the STARTTLS offer
+    QTest::addColumn<QByteArray>("features");
+    QTest::addColumn<QString>("mechanism");
+    QTest::addColumn<QByteArray>("challenge");  // sent after the auth when not empty
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<QByteArray>("saslError");  // empty: no report
+    QTest::newRow("TLS required, not offered") << true << kMechanisms << QString() << QByteArray()
+                                               << "Disconnecting as TLS is required, but not supported by the server"
+                                               << QByteArray();
+    QTest::newRow("only other mechanisms")
+        << false << QByteArray("<mechanisms xmlns='urn:ietf:params:xml:ns:xmpp-sasl'><mechanism>PLAIN</mechanism>"
+                               "<mechanism>zira-desktop</mechanism></mechanisms>")
+        << QString() << QByteArray() << "No supported SASL Authentication mechanism available" << QByteArray();
+    QTest::newRow("configured mechanism not common")
+        << false << QByteArray("<mechanisms xmlns='urn:ietf:params:xml:ns:xmpp-sasl'><mechanism>ZIRA-DESKTOP</mechanism>"
+                               "</mechanisms>")
+        << "PRIO-JMPWIMO-IMUSTVHLW-HPF" << QByteArray() << "No SASL Authentication mechanism available" << QByteArray();
+    QTest::newRow("configured mechanism unknown") << false << kMechanisms << "SCRAM-SHA-1" << QByteArray()
+                                                  << "No SASL Authentication mechanism available" << QByteArray();
+    QTest::newRow("non-SASL offered") << false << QByteArray("<auth xmlns='http://jabber.org/features/iq-auth'/>")
+                                      << QString() << QByteArray()
+                                      << "nonSaslAvailable and configuration useNonSASLAuthentication" << QByteArray();
+    QTest::newRow("challenge without nonce") << false << kMechanisms << QString() << QByteArray("realm=\"x\",qop=auth")
+                                             << "Could not respond to SASL challenge"
+                                             << QByteArray("result=\"failed-servererror\"");
+    QTest::newRow("challenge without auth qop") << false << kMechanisms << "ZIRA-DESKTOP"
+                                                << QByteArray("nonce=\"n\",qop=\"auth-int,auth-conf\"")
+                                                << "Could not respond to SASL challenge"
+                                                << QByteArray("result=\"failed-servererror\"");
+}
+
+void TestClientFake::negotiationRefused() {
+    QFETCH(bool, beforeTls);
+    QFETCH(QByteArray, features);
+    QFETCH(QString, mechanism);
+    QFETCH(QByteArray, challenge);
+    QFETCH(QString, warning);
+    QFETCH(QByteArray, saslError);
+    JxConfiguration cfg = config();
+    if (!mechanism.isEmpty()) cfg.setSaslAuthMechanism(mechanism);
+    JxClient client;
+    Trace trace(&client);
+    QSignalSpy disconnected(&client, &JxClient::disconnected);
+    QSignalSpy saslErrors(&client, &JxClient::saslError);
+    QSignalSpy errors(&client, &JxClient::error);
+    client.connectToServer(cfg);
+    if (!beforeTls) QVERIFY(m_server->negotiateTls());
+    QVERIFY(m_server->waitForReceived("<stream:stream"));
+    m_server->takeReceived();
+    m_server->send(FakeXmppServer::streamHeader() + "<stream:features>" + features + "</stream:features>");
+    if (!challenge.isEmpty()) {
+        QVERIFY(m_server->waitForReceived("<auth"));
+        m_server->takeReceived();
+        m_server->send("<challenge xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>" + challenge.toBase64() + "</challenge>");
+    }
+    QVERIFY(disconnected.wait(kWait));
+    QVERIFY2(trace.lines.contains(warning), qPrintable(trace.text()));
+    QVERIFY(m_server->waitForReceived("</stream:stream>"));
+    QVERIFY(!m_server->received().contains("<response"));
+    if (challenge.isEmpty()) QVERIFY(!m_server->received().contains("<auth"));
+    QCOMPARE(saslErrors.count(), saslError.isEmpty() ? 0 : 1);
+    if (!saslError.isEmpty()) QCOMPARE(saslErrors.first().first().toByteArray(), saslError);
+    // A refusal is not a lost connection: nothing is reported as an error.
+    QVERIFY(errors.isEmpty());
+    QCOMPARE(client.state(), JxClient::DisconnectedState);
+}
+
+void TestClientFake::streamErrors_data() {
+    QTest::addColumn<QByteArray>("condition");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<bool>("reconnects");
+    QTest::newRow("conflict") << QByteArray("conflict") << int(JxStanza::Error::Conflict) << false;
+    QTest::newRow("not-authorized") << QByteArray("not-authorized") << int(JxStanza::Error::NotAuthorized) << true;
+    QTest::newRow("other") << QByteArray("system-shutdown") << int(JxStanza::Error::UndefinedCondition) << true;
+}
+
+void TestClientFake::streamErrors() {
+    QFETCH(QByteArray, condition);
+    QFETCH(int, expected);
+    QFETCH(bool, reconnects);
+    JxConfiguration cfg = config();
+    cfg.setAutoReconnectionEnabled(true);
+    JxClient client;
+    Trace trace(&client);
+    QVERIFY(connectFully(client, cfg));
+    QSignalSpy errors(&client, &JxClient::error);
+    QSignalSpy disconnected(&client, &JxClient::disconnected);
+    m_server->send("<stream:error><" + condition + " xmlns='urn:ietf:params:xml:ns:xmpp-streams'/>"
+                   "<text xmlns='urn:ietf:params:xml:ns:xmpp-streams'>signed in elsewhere</text></stream:error>");
+    QVERIFY(errors.wait(kWait));
+    QCOMPARE(errors.first().first().value<JxClient::Error>(), JxClient::XmppStreamError);
+    QCOMPARE(int(client.xmppStreamError()), expected);
+    // The element is the server's own, so its children can be read.
+    const QDomElement element = errors.first().at(1).value<QDomElement>();
+    QCOMPARE(element.firstChildElement().localName(), QString::fromLatin1(condition));
+    QCOMPARE(element.firstChildElement(QStringLiteral("text")).text(), QStringLiteral("signed in elsewhere"));
+    QCOMPARE(trace.lines.contains(QStringLiteral("kicked by cellphone")), condition == "conflict");
+    // The stream leaves the closing to the server.
+    QVERIFY(disconnected.isEmpty());
+    m_server->closeConnection();
+    QVERIFY(disconnected.wait(kWait));
+    if (reconnects) {
+        QVERIFY(m_server->waitForConnections(2));
+        client.disconnectFromServer();
+        return;
+    }
+    // After a conflict nothing reconnects until the application connects again.
+    auto *timer = client.findChild<QTimer *>(QStringLiteral("jx_reconnection_timer"));
+    QVERIFY(!timer->isActive());
+    QMetaObject::invokeMethod(&client, "_q_reconnect");
+    QTest::qWait(200);
+    QCOMPARE(m_server->connectionCount(), 1);
+    client.connectToServer(cfg);
+    QVERIFY(m_server->waitForConnections(2));
+    client.disconnectFromServer();
+}
+
+void TestClientFake::srvLookup() {
+    // No host: the server is looked up by SRV. The test machine has no such record, so the
+    // stream falls back to the domain on the configured port.
+    JxConfiguration cfg = config();
+    cfg.setHost(QString());
+    {
+        JxClient client;
+        Trace trace(&client);
+        client.connectToServer(cfg);
+        QVERIFY(trace.lines.contains(QStringLiteral("Looking up server for domain localhost")));
+        QVERIFY(m_server->waitForConnections(1, 30000));
+        QVERIFY(trace.text().contains(QStringLiteral("Lookup for domain _xmpp-client._tcp.localhost failed: ")));
+        QVERIFY(trace.text().contains(QStringLiteral("Connecting to XMPP server localhost:%1").arg(m_server->port())));
+        QVERIFY(m_server->waitForReceived("<stream:stream"));
+        client.disconnectFromServer();
+    }
+    // Disconnecting while the lookup runs ends the attempt: no connection follows once the
+    // lookup would have finished.
+    const int before = m_server->connectionCount();
+    JxClient client;
+    QSignalSpy errors(&client, &JxClient::error);
+    client.connectToServer(cfg);
+    client.disconnectFromServer();
+    QDnsLookup same(QDnsLookup::SRV, QStringLiteral("_xmpp-client._tcp.localhost"));
+    QSignalSpy finished(&same, &QDnsLookup::finished);
+    same.lookup();
+    QVERIFY(finished.wait(30000));
+    QTest::qWait(200);
+    QCOMPARE(m_server->connectionCount(), before);
+    QVERIFY(errors.isEmpty());
 }
 
 void TestClientFake::noSecretInTrace() {
