@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <iostream>
+#include <sstream>
+
 namespace {
 
 class Source : public JxLoggable {
@@ -40,6 +43,7 @@ private slots:
     void traceFilePath();
     void lineFormat_data();
     void lineFormat();
+    void standardOutput();
     void filterAndModes();
     void fileStaysOpen();
     void unopenableFile();
@@ -98,6 +102,22 @@ void TestJxLogger::lineFormat() {
                                   + QRegularExpression::escape(name) + QStringLiteral(" <iq id=\"1\"/>$"));
     QVERIFY2(line.match(lines.at(0)).hasMatch(), qPrintable(lines.at(0)));
     QCOMPARE(lines.at(1), QStringLiteral("second line"));
+}
+
+void TestJxLogger::standardOutput() {
+    // The formatted line, one per message, on standard output; the filter applies.
+    std::ostringstream captured;
+    std::streambuf *const saved = std::cout.rdbuf(captured.rdbuf());
+    JxLogger logger;
+    logger.setLoggingType(JxLogger::StdoutLogging);
+    logger.setMessageTypes(JxLogger::ReceivedMessage);
+    logger.log(JxLogger::ReceivedMessage, QStringLiteral("<presence/>"));
+    logger.log(JxLogger::SentMessage, QStringLiteral("filtered"));
+    std::cout.rdbuf(saved);
+    const QString out = QString::fromLocal8Bit(captured.str().c_str());
+    const QRegularExpression line(QStringLiteral(
+        "^[A-Z][a-z]{2} [A-Z][a-z]{2} \\d{1,2} \\d\\d:\\d\\d:\\d\\d \\d{4} RECEIVED <presence/>\n$"));
+    QVERIFY2(line.match(out).hasMatch(), qPrintable(out));
 }
 
 void TestJxLogger::filterAndModes() {
