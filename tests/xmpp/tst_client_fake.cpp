@@ -15,9 +15,11 @@
 #include "xmpp/JxConfiguration.h"
 #include "xmpp/JxLogger.h"
 #include "xmpp/JxOutgoingClient.h"
+#include "xmpptrace.h"
 
 using TestServers::FakeXmppServer;
 using TestServers::TestCertificates;
+using XmppTest::Trace;
 
 namespace {
 const int kWait = 15000;
@@ -38,17 +40,6 @@ private:
     QString m_name;
     QStringList *m_order;
     std::function<bool(const QDomElement &)> m_take;
-};
-
-struct Trace {
-    JxLogger logger;
-    QStringList lines;
-    explicit Trace(JxClient *client) {
-        logger.setLoggingType(JxLogger::SignalLogging);
-        QObject::connect(&logger, &JxLogger::message, [this](JxLogger::MessageType, const QString &text) { lines << text; });
-        client->setLogger(&logger);
-    }
-    QString text() const { return lines.join(QLatin1Char('\n')); }
 };
 } // namespace
 

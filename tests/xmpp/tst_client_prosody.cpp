@@ -15,25 +15,15 @@
 #include "xmpp/JxEntityTimeManager.h"
 #include "xmpp/JxLogger.h"
 #include "xmpp/JxRosterManager.h"
+#include "xmpptrace.h"
 
 using TestServers::ProsodyServer;
+using XmppTest::Trace;
 
 namespace {
 const char kZira[] = "ZIRA-DESKTOP";
 const char kPrio[] = "PRIO-JMPWIMO-IMUSTVHLW-HPF";
 const int kWait = 20000;
-
-// Collects everything the client's trace would write.
-struct Trace {
-    JxLogger logger;
-    QStringList lines;
-    explicit Trace(JxClient *client) {
-        logger.setLoggingType(JxLogger::SignalLogging);
-        QObject::connect(&logger, &JxLogger::message, [this](JxLogger::MessageType, const QString &text) { lines << text; });
-        client->setLogger(&logger);
-    }
-    QString text() const { return lines.join(QLatin1Char('\n')); }
-};
 } // namespace
 
 class TestClientProsody : public QObject {
