@@ -142,6 +142,7 @@ void FileCryptTest::sizesAndRoundTrip() {
         ScopedKeyBundleManager onA(&_sideA);
         QCOMPARE(Orvo::fileEncryption(plainPath, cipherPath, head.dumpToJson()), qint64(size));
     }
+    QVERIFY(QFileInfo(cipherPath).isFile());
     QCOMPARE(QFileInfo(cipherPath).size(), qint64(cipherSize));
     if (size == 0) return;  // an empty file gives an empty output and the count 0
 
