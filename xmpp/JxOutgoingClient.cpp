@@ -13,6 +13,12 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <memory>
+#include <vector>
+
 #include "JxBindIq.h"
 #include "JxConfiguration.h"
 #include "JxConstants.h"
@@ -38,6 +44,46 @@ const int kDefaultMaxElementSize = 16 * 1024 * 1024;
 // Deeper nesting than any stanza needs; readers of the tree (trace, stanza classes) recurse.
 const int kMaxDepth = 200;
 const quint16 kDefaultRedirectPort = 5222;
+
+using X509Ptr = std::unique_ptr<X509, decltype(&X509_free)>;
+
+X509Ptr toX509(const QSslCertificate &certificate) {
+    const QByteArray der = certificate.toDer();
+    const auto *bytes = reinterpret_cast<const unsigned char *>(der.constData());
+    return X509Ptr(der.isEmpty() ? nullptr : d2i_X509(nullptr, &bytes, der.size()), &X509_free);
+}
+
+bool issuedBy(X509 *subject, X509 *issuer) {
+    if (X509_check_issued(issuer, subject) != X509_V_OK) return false;
+    EVP_PKEY *key = X509_get0_pubkey(issuer);
+    return key && X509_verify(subject, key) == 1;
+}
+
+// The certificates of a presented chain that really lead up from its first one (the
+// server's own, which the handshake verified against the trusted authorities and the
+// domain), each signed by the next. A server may send further certificates that belong to
+// no such path; a pinned certificate, being public, could be one of them.
+QList<QSslCertificate> issuancePath(const QList<QSslCertificate> &chain) {
+    QList<QSslCertificate> path;
+    if (chain.isEmpty()) return path;
+    std::vector<X509Ptr> parsed;
+    for (const QSslCertificate &certificate : chain) parsed.push_back(toX509(certificate));
+    std::vector<bool> used(chain.size(), false);
+    int current = 0;
+    used[0] = true;
+    path << chain.first();
+    while (parsed[current]) {
+        int next = -1;
+        for (int i = 0; i < chain.size() && next < 0; ++i) {
+            if (!used[i] && parsed[i] && issuedBy(parsed[current].get(), parsed[i].get())) next = i;
+        }
+        if (next < 0) break;
+        used[next] = true;
+        path << chain.at(next);
+        current = next;
+    }
+    return path;
+}
 
 QString localNameOf(const QDomElement &element) {
     return element.localName().isEmpty() ? element.tagName() : element.localName();
@@ -301,7 +347,7 @@ bool JxOutgoingClient::_socketSslCertVerification() {
     info(QStringLiteral("ssl peer cert verify"));
     const QList<QSslCertificate> pinned = d->configuration.pinnedCertificates();
     if (pinned.isEmpty()) return true;
-    const QList<QSslCertificate> chain = d->socket->peerCertificateChain();
+    const QList<QSslCertificate> chain = issuancePath(d->socket->peerCertificateChain());
     for (const QSslCertificate &certificate : chain) {
         if (pinned.contains(certificate)) {
             info(QStringLiteral("ssl peer cert match"));

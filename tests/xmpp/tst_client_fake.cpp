@@ -200,6 +200,10 @@ void TestClientFake::pinning_data() {
     QTest::newRow("server certificate pinned") << "leaf" << true;
     QTest::newRow("authority pinned") << "ca" << true;
     QTest::newRow("nothing of the chain pinned") << "other" << false;
+    // Another trusted authority's server that sends the pinned certificates along: they
+    // are in the chain, but not on the path that signs the server's certificate.
+    QTest::newRow("pinned authority only appended") << "appended ca" << false;
+    QTest::newRow("pinned server certificate only appended") << "appended leaf" << false;
 }
 
 void TestClientFake::pinning() {
@@ -210,6 +214,13 @@ void TestClientFake::pinning() {
     if (pin == QLatin1String("ca")) cfg.setPinnedCertificates({m_certs.ca.certificate()});
     if (pin == QLatin1String("other"))
         cfg.setPinnedCertificates({TestCertificates::generate(QStringLiteral("localhost")).ca.certificate()});
+    if (pin.startsWith(QLatin1String("appended"))) {
+        const TestCertificates impostor = TestCertificates::generate(QStringLiteral("localhost"), QStringLiteral("Other CA"));
+        const QSslCertificate pinned = pin.endsWith(QLatin1String("ca")) ? m_certs.ca.certificate() : m_certs.leaf.certificate();
+        m_server->setIdentity(impostor.leaf.certificate(), impostor.leaf.key(), {impostor.ca.certificate(), pinned});
+        cfg.setCaCertificates({m_certs.ca.certificate(), impostor.ca.certificate()});
+        cfg.setPinnedCertificates({pinned});
+    }
     JxClient client;
     QSignalSpy sslErrors(&client, &JxClient::sslErrors);
     QSignalSpy disconnected(&client, &JxClient::disconnected);
