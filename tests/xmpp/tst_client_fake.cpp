@@ -116,6 +116,7 @@ private slots:
     void presenceOnConnectAndLogout();
     void busySocketAndKeepAliveOff();
     void tlsFromTheFirstByte();
+    void loggerRebinding();
 };
 
 void TestClientFake::initTestCase() {
@@ -850,6 +851,32 @@ void TestClientFake::tlsFromTheFirstByte() {
     QVERIFY(m_server->negotiateSasl());
     QVERIFY(m_server->negotiateBind());
     QVERIFY(connected.count() || connected.wait(kWait));
+}
+
+void TestClientFake::loggerRebinding() {
+    JxClient client;
+    QSignalSpy changed(&client, &JxClient::loggerChanged);
+    JxLogger first;
+    JxLogger second;
+    QStringList firstLines;
+    QStringList secondLines;
+    for (auto pair : {qMakePair(&first, &firstLines), qMakePair(&second, &secondLines)}) {
+        pair.first->setLoggingType(JxLogger::SignalLogging);
+        QStringList *lines = pair.second;
+        connect(pair.first, &JxLogger::message, [lines](JxLogger::MessageType, const QString &text) { *lines << text; });
+    }
+    client.setLogger(&first);
+    client.setLogger(&first);
+    QCOMPARE(changed.count(), 1);
+    client.disconnectFromServer(); // the stream logs its watchdog stop
+    QVERIFY(!firstLines.isEmpty());
+    client.setLogger(&second);
+    QCOMPARE(changed.count(), 2);
+    const int before = firstLines.size();
+    client.disconnectFromServer();
+    QVERIFY(!secondLines.isEmpty());
+    QCOMPARE(firstLines.size(), before);
+    client.setLogger(nullptr);
 }
 
 QTEST_GUILESS_MAIN(TestClientFake)
