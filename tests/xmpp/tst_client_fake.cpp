@@ -87,6 +87,7 @@ private slots:
 
     void negotiationByteExact();
     void sessionRequestedWhenOffered();
+    void bindErrorLeftToTheWatchdog();
     void pinning_data();
     void pinning();
     void untrustedCertificate_data();
@@ -192,6 +193,30 @@ void TestClientFake::sessionRequestedWhenOffered() {
     m_server->send("<iq type='error' id='" + m_server->lastId() + "'/>");
     QVERIFY(connected.wait(kWait));
     QCOMPARE(client.state(), JxClient::ConnectedState);
+}
+
+void TestClientFake::bindErrorLeftToTheWatchdog() {
+    JxClient client;
+    auto *watchdog = client.findChild<QTimer *>(QStringLiteral("jx_connect_watchdog"));
+    QSignalSpy connected(&client, &JxClient::connected);
+    QSignalSpy error(&client, &JxClient::error);
+    client.connectToServer(config());
+    QVERIFY(m_server->negotiateTls());
+    QVERIFY(m_server->negotiateSasl());
+    QVERIFY(m_server->waitForReceived("<stream:stream"));
+    m_server->takeReceived();
+    m_server->send(FakeXmppServer::streamHeader() + "<stream:features><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'/>"
+                                                    "<session xmlns='urn:ietf:params:xml:ns:xmpp-session'/></stream:features>");
+    QVERIFY(m_server->waitForReceived("</iq>"));
+    m_server->takeReceived();
+    watchdog->setInterval(300); // the same path, sooner
+    m_server->send("<iq type='error' id='" + m_server->lastId() + "'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'/>"
+                   "<error type='cancel'><not-allowed xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></iq>");
+    // Nothing more is asked, nothing is reported as connected: the watchdog ends the attempt.
+    QVERIFY(error.wait(kWait));
+    QCOMPARE(error.first().first().value<JxClient::Error>(), JxClient::SocketError);
+    QVERIFY(connected.isEmpty());
+    QVERIFY(!m_server->received().contains("<iq"));
 }
 
 void TestClientFake::pinning_data() {
