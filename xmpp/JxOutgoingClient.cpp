@@ -418,6 +418,13 @@ bool JxOutgoingClient::sendPacket(const JxStanza &stanza) {
     {
         QXmlStreamWriter writer(&data);
         stanza.toXml(&writer);
+        // The writer garbles text it cannot encode (a lone surrogate, as in a text cut in the
+        // middle of an emoji) and only flags it: such bytes would break the stream, so the
+        // stanza is refused instead.
+        if (writer.hasError()) {
+            warning(QStringLiteral("Stanza %1 not sent: it cannot be written as XML").arg(stanza.id()));
+            return false;
+        }
     }
     // Authentication payloads never reach the trace.
     QString logText;

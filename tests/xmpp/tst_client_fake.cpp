@@ -14,6 +14,7 @@
 #include "xmpp/JxClientExtension.h"
 #include "xmpp/JxConfiguration.h"
 #include "xmpp/JxLogger.h"
+#include "xmpp/JxMessage.h"
 #include "xmpp/JxOutgoingClient.h"
 #include "xmpptrace.h"
 
@@ -105,6 +106,7 @@ private slots:
     void emptyIdNeverCompletesNegotiation();
     void unsolicitedNonSaslResultIgnored();
     void iqHandling();
+    void unwritableStanzaRefused();
     void extensionsInOrder();
     void splitAndWhitespaceChunks();
     void malformedInputDisconnects_data();
@@ -605,6 +607,26 @@ void TestClientFake::iqHandling() {
     // Only the result travels on.
     QCOMPARE(iqReceived.count(), 1);
     QCOMPARE(iqReceived.first().first().value<JxIq>().id(), QStringLiteral("r1"));
+}
+
+void TestClientFake::unwritableStanzaRefused() {
+    JxClient client;
+    QVERIFY(connectFully(client, config()));
+    m_server->takeReceived();
+
+    // A body cut in the middle of an emoji: a high surrogate with no low one.
+    JxMessage broken;
+    broken.setTo(QStringLiteral("u2@localhost"));
+    broken.setBody(QStringLiteral("cut ") + QChar(0xD83D));
+    QVERIFY(!client.sendPacket(broken));
+
+    JxMessage whole;
+    whole.setTo(QStringLiteral("u2@localhost"));
+    whole.setBody(QStringLiteral("whole ") + QString::fromUtf8("\xF0\x9F\x98\x80"));
+    QVERIFY(client.sendPacket(whole));
+    QVERIFY(m_server->waitForReceived("<body>whole \xF0\x9F\x98\x80</body></message>"));
+    // Nothing of the refused stanza reached the stream.
+    QVERIFY(!m_server->received().contains("cut "));
 }
 
 void TestClientFake::extensionsInOrder() {
