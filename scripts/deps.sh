@@ -5,11 +5,11 @@ set -euo pipefail
 
 TESSALY_PACKAGES=(
     build-essential cmake ninja-build ccache pkg-config python3 openssl
-    qtbase5-dev qtbase5-dev-tools libqt5svg5-dev
+    qtbase5-dev qtbase5-dev-tools
     libssl-dev zlib1g-dev libminizip-dev
     protobuf-compiler libprotobuf-dev
     libbenchmark-dev
-    prosody lua5.4
+    prosody
 )
 
 tessaly_install_deps() {
