@@ -1,5 +1,6 @@
 #include "JxConfiguration.h"
 
+#include <QHostAddress>
 #include <QNetworkProxy>
 #include <QSslCertificate>
 
@@ -34,6 +35,7 @@ public:
     QList<QSslCertificate> pinnedCertificates;
     QMap<QString, QString> extendParams;
     bool allowUnencryptedAuthentication = false;
+    QHostAddress dnsNameserver;
 };
 
 JxConfiguration::JxConfiguration() : d(new JxConfigurationPrivate) {}
@@ -74,6 +76,7 @@ JX_CONFIG_PROPERTY_REF(QNetworkProxy, networkProxy, setNetworkProxy, networkProx
 JX_CONFIG_PROPERTY_REF(QList<QSslCertificate>, caCertificates, setCaCertificates, caCertificates)
 JX_CONFIG_PROPERTY_REF(QList<QSslCertificate>, pinnedCertificates, setPinnedCertificates, pinnedCertificates)
 JX_CONFIG_PROPERTY(bool, allowUnencryptedAuthentication, setAllowUnencryptedAuthentication, allowUnencryptedAuthentication)
+JX_CONFIG_PROPERTY_REF(QHostAddress, dnsNameserver, setDnsNameserver, dnsNameserver)
 
 QMap<QString, QString> JxConfiguration::extendParams() { return d->extendParams; }
 QMap<QString, QString> JxConfiguration::extendParams() const { return d->extendParams; }

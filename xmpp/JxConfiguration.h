@@ -5,6 +5,7 @@
 #include <QSharedDataPointer>
 #include <QString>
 
+class QHostAddress;
 class QNetworkProxy;
 class QSslCertificate;
 class JxConfigurationPrivate;
@@ -92,6 +93,12 @@ public:
     // tests against a plain-text fake server switch it on.
     bool allowUnencryptedAuthentication() const;
     void setAllowUnencryptedAuthentication(bool value);
+
+    // The name server that the SRV lookup of the domain asks; a null address (the default)
+    // means the system's resolver. The application never sets it: tests point it at the
+    // loopback so that no query leaves the machine.
+    QHostAddress dnsNameserver() const;
+    void setDnsNameserver(const QHostAddress &address);
 
     // user@domain, or the domain alone when there is no user.
     QString jidBare() const;

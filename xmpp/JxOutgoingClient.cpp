@@ -286,6 +286,7 @@ void JxOutgoingClient::connectToHost() {
     debug(QStringLiteral("Looking up server for domain %1").arg(config.domain()));
     d->dns.setName(QStringLiteral("_xmpp-client._tcp.") + config.domain());
     d->dns.setType(QDnsLookup::SRV);
+    d->dns.setNameserver(config.dnsNameserver());
     d->dns.lookup();
     _connectionTimerRestart();
 }

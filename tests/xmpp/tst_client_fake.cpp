@@ -507,6 +507,9 @@ void TestClientFake::srvLookup() {
     // stream falls back to the domain on the configured port.
     JxConfiguration cfg = config();
     cfg.setHost(QString());
+    // Queries go to the loopback, where no name server answers: nothing leaves the machine.
+    const QHostAddress loopback(QHostAddress::LocalHost);
+    cfg.setDnsNameserver(loopback);
     {
         JxClient client;
         Trace trace(&client);
@@ -525,7 +528,7 @@ void TestClientFake::srvLookup() {
     QSignalSpy errors(&client, &JxClient::error);
     client.connectToServer(cfg);
     client.disconnectFromServer();
-    QDnsLookup same(QDnsLookup::SRV, QStringLiteral("_xmpp-client._tcp.localhost"));
+    QDnsLookup same(QDnsLookup::SRV, QStringLiteral("_xmpp-client._tcp.localhost"), loopback);
     QSignalSpy finished(&same, &QDnsLookup::finished);
     same.lookup();
     QVERIFY(finished.wait(30000));
