@@ -3,14 +3,12 @@
 
 #include "core/types.h"
 
-#include <benchmark/benchmark.h>
+#include "BenchRatio.h"
 #include <openssl/evp.h>
 #include <zlib.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -54,31 +52,16 @@ BENCHMARK(Crc32Zlib)->Arg(64)->Arg(65536);
 BENCHMARK(Md5Ours)->Arg(64)->Arg(65536);
 BENCHMARK(Md5OpenSSL)->Arg(64)->Arg(65536);
 
-// Keeps the time per iteration of every run so that the ratios can be printed.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    TimeKeepingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const char *pairs[][2] = { { "Crc32Ours", "Crc32Zlib" }, { "Md5Ours", "Md5OpenSSL" } };
     for (const auto &pair : pairs) {
         for (const char *size : { "64", "65536" }) {
-            const std::string ours = std::string(pair[0]) + "/" + size;
-            const std::string reference = std::string(pair[1]) + "/" + size;
-            if (reporter.times.count(ours) && reporter.times.count(reference) && reporter.times[reference] > 0) {
-                std::printf("ratio %s / %s: %.2f\n", ours.c_str(), reference.c_str(),
-                            reporter.times[ours] / reporter.times[reference]);
-            }
+            reporter.printTimeRatio(std::string(pair[0]) + "/" + size, std::string(pair[1]) + "/" + size);
         }
     }
     return 0;

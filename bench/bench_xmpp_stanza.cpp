@@ -4,14 +4,13 @@
 
 #include "xmpp/JxMessage.h"
 
-#include <benchmark/benchmark.h>
+#include "BenchRatio.h"
 
 #include <QDomDocument>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <cstdio>
-#include <map>
 #include <string>
 
 namespace {
@@ -113,28 +112,15 @@ BENCHMARK(StreamReadReference);
 BENCHMARK(MessageWriteOurs);
 BENCHMARK(WriterReference);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    TimeKeepingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const char *pairs[][2] = {{"MessageParseOurs", "DomParseReference"},
                               {"MessageParseOurs", "StreamReadReference"},
                               {"MessageWriteOurs", "WriterReference"}};
-    for (const auto &pair : pairs) {
-        if (reporter.times.count(pair[0]) && reporter.times.count(pair[1]) && reporter.times[pair[1]] > 0) {
-            std::printf("ratio %s / %s: %.2f\n", pair[0], pair[1], reporter.times[pair[0]] / reporter.times[pair[1]]);
-        }
-    }
+    for (const auto &pair : pairs) reporter.printTimeRatio(pair[0], pair[1]);
     return 0;
 }
