@@ -1,8 +1,8 @@
 #include "crypto/legacysettings.h"
 
 #include "crypto/velsk.h"
+#include "core/deploymentfile.h"
 
-#include <QFileInfo>
 #include <QSettings>
 
 #include <mutex>
@@ -72,12 +72,10 @@ bool loadLegacySettings(const QString &path, QString *error) {
         if (error) *error = why;
         return false;
     };
-    const QFileInfo info(path);
-    if (!info.isFile() || !info.isReadable())
-        return fail(QStringLiteral("deployment settings file not readable: %1").arg(path));
-    QSettings file(path, QSettings::IniFormat);
-    if (file.status() != QSettings::NoError)
-        return fail(QStringLiteral("deployment settings file malformed: %1").arg(path));
+    QString openError;
+    const std::unique_ptr<QSettings> opened = openDeploymentFile(path, &openError);
+    if (!opened) return fail(openError);
+    const QSettings &file = *opened;
 
     const QString keyName = QStringLiteral("legacy/key");
     const QString ivName = QStringLiteral("legacy/iv");
