@@ -79,6 +79,16 @@ private:
                (connected.count() || connected.wait(kWait));
     }
 
+    // Connects and logs in, up to the stream restart after SASL; what was received is cleared,
+    // so the test scripts the stream features from there.
+    bool connectUntilRestart(JxClient &client) {
+        client.connectToServer(config());
+        if (!m_server->negotiateTls() || !m_server->negotiateSasl() || !m_server->waitForReceived("<stream:stream"))
+            return false;
+        m_server->takeReceived();
+        return true;
+    }
+
     static JxOutgoingClient *streamOf(JxClient &client) { return client.findChild<JxOutgoingClient *>(); }
 
 private slots:
@@ -174,11 +184,7 @@ void TestClientFake::sessionRequestedWhenOffered() {
     JxClient client;
     QSignalSpy connected(&client, &JxClient::connected);
     Trace trace(&client);
-    client.connectToServer(config());
-    QVERIFY(m_server->negotiateTls());
-    QVERIFY(m_server->negotiateSasl());
-    QVERIFY(m_server->waitForReceived("<stream:stream"));
-    m_server->takeReceived();
+    QVERIFY(connectUntilRestart(client));
     m_server->send(FakeXmppServer::streamHeader() +
                    "<stream:features><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'/>"
                    "<session xmlns='urn:ietf:params:xml:ns:xmpp-session'/></stream:features>");
@@ -202,11 +208,7 @@ void TestClientFake::bindErrorLeftToTheWatchdog() {
     auto *watchdog = client.findChild<QTimer *>(QStringLiteral("jx_connect_watchdog"));
     QSignalSpy connected(&client, &JxClient::connected);
     QSignalSpy error(&client, &JxClient::error);
-    client.connectToServer(config());
-    QVERIFY(m_server->negotiateTls());
-    QVERIFY(m_server->negotiateSasl());
-    QVERIFY(m_server->waitForReceived("<stream:stream"));
-    m_server->takeReceived();
+    QVERIFY(connectUntilRestart(client));
     m_server->send(FakeXmppServer::streamHeader() + "<stream:features><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'/>"
                                                     "<session xmlns='urn:ietf:params:xml:ns:xmpp-session'/></stream:features>");
     QVERIFY(m_server->waitForReceived("</iq>"));
@@ -561,11 +563,7 @@ void TestClientFake::emptyIdNeverCompletesNegotiation() {
     JxClient client;
     Trace trace(&client);
     QSignalSpy connected(&client, &JxClient::connected);
-    client.connectToServer(config());
-    QVERIFY(m_server->negotiateTls());
-    QVERIFY(m_server->negotiateSasl());
-    QVERIFY(m_server->waitForReceived("<stream:stream"));
-    m_server->takeReceived();
+    QVERIFY(connectUntilRestart(client));
     // Before any request: answers without an id match none of the (still empty) request ids.
     m_server->send(FakeXmppServer::streamHeader() + "<iq type='result'/><iq type='result' id=''>"
                                                     "<bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'><jid>u5@x/y</jid></bind></iq>");
