@@ -23,7 +23,8 @@ public:
     void printTimeRatio(const std::string &ours, const std::string &reference) const {
         const auto a = m_times.find(ours), b = m_times.find(reference);
         if (a == m_times.end() || b == m_times.end() || b->second <= 0) return;
-        std::printf("ratio %s / %s: %.2f\n", ours.c_str(), reference.c_str(), a->second / b->second);
+        std::printf("ratio %s / %s: %.2f\n", ours.c_str(), reference.c_str(),
+                    a->second / b->second);
     }
 
 private:

@@ -33,7 +33,8 @@ void Crc32Zlib(benchmark::State &state) {
 void Md5Ours(benchmark::State &state) {
     const auto data = buffer(size_t(state.range(0)));
     unsigned char digest[16];
-    for (auto _ : state) benchmark::DoNotOptimize(hashMd5(data.data(), uint32(data.size()), digest));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(hashMd5(data.data(), uint32(data.size()), digest));
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
 }
 
@@ -42,7 +43,8 @@ void Md5OpenSSL(benchmark::State &state) {
     unsigned char digest[16];
     unsigned int size = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(EVP_Digest(data.data(), data.size(), digest, &size, EVP_md5(), nullptr));
+        benchmark::DoNotOptimize(
+            EVP_Digest(data.data(), data.size(), digest, &size, EVP_md5(), nullptr));
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
 }
@@ -58,10 +60,11 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     TimeKeepingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const char *pairs[][2] = { { "Crc32Ours", "Crc32Zlib" }, { "Md5Ours", "Md5OpenSSL" } };
+    const char *pairs[][2] = {{"Crc32Ours", "Crc32Zlib"}, {"Md5Ours", "Md5OpenSSL"}};
     for (const auto &pair : pairs) {
-        for (const char *size : { "64", "65536" }) {
-            reporter.printTimeRatio(std::string(pair[0]) + "/" + size, std::string(pair[1]) + "/" + size);
+        for (const char *size : {"64", "65536"}) {
+            reporter.printTimeRatio(std::string(pair[0]) + "/" + size,
+                                    std::string(pair[1]) + "/" + size);
         }
     }
     return 0;

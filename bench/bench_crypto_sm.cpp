@@ -26,8 +26,7 @@ namespace {
 
 const size_t kBuffer = 1 << 20;
 
-std::vector<unsigned char> &buffer()
-{
+std::vector<unsigned char> &buffer() {
     static std::vector<unsigned char> b = [] {
         std::vector<unsigned char> v(kBuffer);
         RAND_bytes(v.data(), int(v.size()));
@@ -36,13 +35,12 @@ std::vector<unsigned char> &buffer()
     return b;
 }
 
-const unsigned char kKey[16] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16 };
-const unsigned char kIv[16] = { 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1 };
+const unsigned char kKey[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+const unsigned char kIv[16] = {16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
 
 // ---- SM3 ----
 
-void SM3_ours(benchmark::State &state)
-{
+void SM3_ours(benchmark::State &state) {
     unsigned char out[32];
     for (auto _ : state) {
         sm3(buffer().data(), int(kBuffer), out);
@@ -51,8 +49,7 @@ void SM3_ours(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBuffer));
 }
 
-void SM3_openssl(benchmark::State &state)
-{
+void SM3_openssl(benchmark::State &state) {
     unsigned char out[32];
     unsigned int len = 0;
     for (auto _ : state) {
@@ -64,13 +61,10 @@ void SM3_openssl(benchmark::State &state)
 
 // ---- SM4-CBC ----
 
-void cbcOurs(benchmark::State &state, int mode)
-{
+void cbcOurs(benchmark::State &state, int mode) {
     sm4_key_schedule ctx;
-    if (mode == SM4_ENCRYPT)
-        sm4_setkey_enc(&ctx, kKey);
-    else
-        sm4_setkey_dec(&ctx, kKey);
+    if (mode == SM4_ENCRYPT) sm4_setkey_enc(&ctx, kKey);
+    else sm4_setkey_dec(&ctx, kKey);
     std::vector<unsigned char> out(kBuffer);
     unsigned char iv[16];
     for (auto _ : state) {
@@ -81,8 +75,7 @@ void cbcOurs(benchmark::State &state, int mode)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBuffer));
 }
 
-void cbcOpenssl(benchmark::State &state, int enc)
-{
+void cbcOpenssl(benchmark::State &state, int enc) {
     EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
     EVP_CipherInit_ex(ctx, EVP_sm4_cbc(), nullptr, kKey, kIv, enc);
     EVP_CIPHER_CTX_set_padding(ctx, 0);
@@ -104,8 +97,7 @@ void SM4_CBC_decrypt_openssl(benchmark::State &s) { cbcOpenssl(s, 0); }
 
 // ---- SM2 ----
 
-struct Keys
-{
+struct Keys {
     unsigned char d[32], q[64], e[32];
     unsigned char peerQ[64];
     EVP_PKEY *pkey = nullptr;
@@ -113,8 +105,7 @@ struct Keys
     BIGNUM *dBn = nullptr;
     EC_POINT *peer = nullptr;
 
-    Keys()
-    {
+    Keys() {
         unsigned char rnd[32];
         do {
             RAND_bytes(rnd, 32);
@@ -150,14 +141,12 @@ struct Keys
     }
 };
 
-Keys &keys()
-{
+Keys &keys() {
     static Keys k;
     return k;
 }
 
-void SM2_sign_ours(benchmark::State &state)
-{
+void SM2_sign_ours(benchmark::State &state) {
     Keys &k = keys();
     unsigned char nonce[32], r[32], s[32];
     for (auto _ : state) {
@@ -166,8 +155,7 @@ void SM2_sign_ours(benchmark::State &state)
     }
 }
 
-void SM2_sign_openssl(benchmark::State &state)
-{
+void SM2_sign_openssl(benchmark::State &state) {
     Keys &k = keys();
     unsigned char tbs[32], sig[128];
     std::reverse_copy(k.e, k.e + 32, tbs);
@@ -180,22 +168,19 @@ void SM2_sign_openssl(benchmark::State &state)
     EVP_PKEY_CTX_free(c);
 }
 
-void SM2_verify_ours(benchmark::State &state)
-{
+void SM2_verify_ours(benchmark::State &state) {
     Keys &k = keys();
     unsigned char nonce[32], r[32], s[32];
     RAND_bytes(nonce, 32);
     ecdsa_sign(r, s, k.d, nonce, k.e);
     for (auto _ : state) {
         const int ok = ecdsa_verify(k.q, k.e, r, s);
-        if (!ok)
-            state.SkipWithError("verification failed");
+        if (!ok) state.SkipWithError("verification failed");
         benchmark::DoNotOptimize(ok);
     }
 }
 
-void SM2_verify_openssl(benchmark::State &state)
-{
+void SM2_verify_openssl(benchmark::State &state) {
     Keys &k = keys();
     unsigned char tbs[32], sig[128];
     std::reverse_copy(k.e, k.e + 32, tbs);
@@ -206,15 +191,13 @@ void SM2_verify_openssl(benchmark::State &state)
     EVP_PKEY_verify_init(c);
     for (auto _ : state) {
         const int ok = EVP_PKEY_verify(c, sig, len, tbs, 32);
-        if (ok != 1)
-            state.SkipWithError("verification failed");
+        if (ok != 1) state.SkipWithError("verification failed");
         benchmark::DoNotOptimize(ok);
     }
     EVP_PKEY_CTX_free(c);
 }
 
-void SM2_ECDH_ours(benchmark::State &state)
-{
+void SM2_ECDH_ours(benchmark::State &state) {
     Keys &k = keys();
     unsigned char z[32], secret[32];
     for (auto _ : state) {
@@ -225,8 +208,7 @@ void SM2_ECDH_ours(benchmark::State &state)
 
 // What an ECDH is in OpenSSL: the secret scalar times the peer point (its constant-time
 // path), then the affine x.
-void SM2_ECDH_openssl(benchmark::State &state)
-{
+void SM2_ECDH_openssl(benchmark::State &state) {
     Keys &k = keys();
     EC_POINT *r = EC_POINT_new(k.group);
     BIGNUM *x = BN_new();
@@ -243,13 +225,16 @@ void SM2_ECDH_openssl(benchmark::State &state)
 
 // Each figure is the best of five repetitions: on a shared machine the least disturbed
 // run is the fairest comparison of the two sides.
-double fastest(const std::vector<double> &v)
-{
+double fastest(const std::vector<double> &v) {
     return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
 }
 
-#define SM_BENCH(fn, unit) \
-    BENCHMARK(fn)->Unit(unit)->Repetitions(5)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true)
+#define SM_BENCH(fn, unit)                                                                         \
+    BENCHMARK(fn)                                                                                  \
+        ->Unit(unit)                                                                               \
+        ->Repetitions(5)                                                                           \
+        ->ComputeStatistics("min", fastest)                                                        \
+        ->ReportAggregatesOnly(true)
 
 SM_BENCH(SM3_ours, benchmark::kMillisecond);
 SM_BENCH(SM3_openssl, benchmark::kMillisecond);
@@ -265,41 +250,41 @@ SM_BENCH(SM2_ECDH_ours, benchmark::kMicrosecond);
 SM_BENCH(SM2_ECDH_openssl, benchmark::kMicrosecond);
 
 // Collects the time per iteration of every run, then prints the comparison table.
-class RatioReporter : public benchmark::ConsoleReporter
-{
+class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
+    void ReportRuns(const std::vector<Run> &runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &r : runs) {
             if (r.run_type != Run::RT_Aggregate || r.aggregate_name != "min" || r.error_occurred)
                 continue;
-            const double secondsPerOp = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+            const double secondsPerOp =
+                r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
             seconds[r.run_name.function_name] = secondsPerOp;
         }
     }
 
-    void printTable() const
-    {
-        struct Row { const char *label, *ours, *openssl; bool bytes; };
+    void printTable() const {
+        struct Row {
+            const char *label, *ours, *openssl;
+            bool bytes;
+        };
         const Row rows[] = {
-            { "SM3, 1 MiB", "SM3_ours", "SM3_openssl", true },
-            { "SM4-CBC encrypt, 1 MiB", "SM4_CBC_encrypt_ours", "SM4_CBC_encrypt_openssl", true },
-            { "SM4-CBC decrypt, 1 MiB", "SM4_CBC_decrypt_ours", "SM4_CBC_decrypt_openssl", true },
-            { "SM2 sign", "SM2_sign_ours", "SM2_sign_openssl", false },
-            { "SM2 verify", "SM2_verify_ours", "SM2_verify_openssl", false },
-            { "SM2 ECDH", "SM2_ECDH_ours", "SM2_ECDH_openssl", false },
+            {"SM3, 1 MiB", "SM3_ours", "SM3_openssl", true},
+            {"SM4-CBC encrypt, 1 MiB", "SM4_CBC_encrypt_ours", "SM4_CBC_encrypt_openssl", true},
+            {"SM4-CBC decrypt, 1 MiB", "SM4_CBC_decrypt_ours", "SM4_CBC_decrypt_openssl", true},
+            {"SM2 sign", "SM2_sign_ours", "SM2_sign_openssl", false},
+            {"SM2 verify", "SM2_verify_ours", "SM2_verify_openssl", false},
+            {"SM2 ECDH", "SM2_ECDH_ours", "SM2_ECDH_openssl", false},
         };
         std::printf("\n%-24s %16s %16s %8s\n", "operation", "ours", "OpenSSL", "ratio");
         for (const Row &row : rows) {
             const auto a = seconds.find(row.ours), b = seconds.find(row.openssl);
-            if (a == seconds.end() || b == seconds.end())
-                continue;
+            if (a == seconds.end() || b == seconds.end()) continue;
             const double ours = 1.0 / a->second, theirs = 1.0 / b->second;
             const double scale = row.bytes ? double(kBuffer) / (1 << 20) : 1.0;
             std::printf("%-24s %11.1f %s %11.1f %s %7.2fx\n", row.label, ours * scale,
-                row.bytes ? "MiB/s" : "op/s ", theirs * scale, row.bytes ? "MiB/s" : "op/s ",
-                ours / theirs);
+                        row.bytes ? "MiB/s" : "op/s ", theirs * scale,
+                        row.bytes ? "MiB/s" : "op/s ", ours / theirs);
         }
     }
 
@@ -309,8 +294,7 @@ private:
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

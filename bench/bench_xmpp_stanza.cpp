@@ -17,13 +17,15 @@ namespace {
 
 QByteArray sampleMessage() {
     QByteArray xml =
-        "<message xmlns='jabber:client' id='jx4711' to='u100@im.example.com' from='u200@im.example.com/desktop' "
+        "<message xmlns='jabber:client' id='jx4711' to='u100@im.example.com' "
+        "from='u200@im.example.com/desktop' "
         "type='chat'><body>Meeting moved to 15:00, see the attached agenda &amp; notes.</body>"
         "<request xmlns='urn:xmpp:receipts'/><markable xmlns='urn:xmpp:chat-markers:0'/>"
         "<properties xmlns='http://www.jivesoftware.com/xmlns/xmpp/properties'>";
     for (int i = 0; i < 12; ++i) {
-        xml += "<property><name>key" + QByteArray::number(i) + "</name><value type='string'>value number "
-            + QByteArray::number(i) + "</value></property>";
+        xml += "<property><name>key" + QByteArray::number(i) +
+               "</name><value type='string'>value number " + QByteArray::number(i) +
+               "</value></property>";
     }
     xml += "</properties></message>";
     return xml;
@@ -82,7 +84,9 @@ void WriterReference(benchmark::State &state) {
         w.writeAttribute(QStringLiteral("to"), QStringLiteral("u100@im.example.com"));
         w.writeAttribute(QStringLiteral("from"), QStringLiteral("u200@im.example.com/desktop"));
         w.writeAttribute(QStringLiteral("type"), QStringLiteral("chat"));
-        w.writeTextElement(QStringLiteral("body"), QStringLiteral("Meeting moved to 15:00, see the attached agenda & notes."));
+        w.writeTextElement(
+            QStringLiteral("body"),
+            QStringLiteral("Meeting moved to 15:00, see the attached agenda & notes."));
         w.writeStartElement(QStringLiteral("request"));
         w.writeAttribute(QStringLiteral("xmlns"), QStringLiteral("urn:xmpp:receipts"));
         w.writeEndElement();
@@ -90,7 +94,8 @@ void WriterReference(benchmark::State &state) {
         w.writeAttribute(QStringLiteral("xmlns"), QStringLiteral("urn:xmpp:chat-markers:0"));
         w.writeEndElement();
         w.writeStartElement(QStringLiteral("properties"));
-        w.writeAttribute(QStringLiteral("xmlns"), QStringLiteral("http://www.jivesoftware.com/xmlns/xmpp/properties"));
+        w.writeAttribute(QStringLiteral("xmlns"),
+                         QStringLiteral("http://www.jivesoftware.com/xmlns/xmpp/properties"));
         for (int i = 0; i < 12; ++i) {
             w.writeStartElement(QStringLiteral("property"));
             w.writeTextElement(QStringLiteral("name"), QStringLiteral("key") + QString::number(i));

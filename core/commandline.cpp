@@ -1,9 +1,9 @@
 #include "core/commandline.h"
 
+#include "app/platform/platform.h"
 #include "core/logs.h"
 #include "core/settings.h"
 #include "core/types.h"
-#include "app/platform/platform.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -40,7 +40,8 @@ QJsonObject decodePayload(const QString &payload) {
 
     QTextCodec *codec = QTextCodec::codecForName("UTF-8");
     QTextCodec::ConverterState state;
-    const QString text = codec->toUnicode(base64.decoded.constData(), base64.decoded.size(), &state);
+    const QString text =
+        codec->toUnicode(base64.decoded.constData(), base64.decoded.size(), &state);
     if (state.invalidChars > 0 || state.remainingChars > 0) return QJsonObject();
 
     QJsonParseError error;
@@ -80,13 +81,13 @@ void parseShareLink(const QString &payload) {
     if (payload.isEmpty()) return;
     const QJsonObject object = decodePayload(payload);
     if (trimmedText(object, "action") != QLatin1String("ov-share")) return;
-    if (!object.contains(QLatin1String("ov_share_content_type"))
-        || !object.contains(QLatin1String("ov_share_app_id"))) {
+    if (!object.contains(QLatin1String("ov_share_content_type")) ||
+        !object.contains(QLatin1String("ov_share_app_id"))) {
         return;
     }
     QJsonObject share;
-    for (const char *key : { "ov_share_content_type", "ov_share_web_title", "ov_share_web_url",
-                             "ov_share_web_des", "ov_share_web_thumb", "ov_share_app_id" }) {
+    for (const char *key : {"ov_share_content_type", "ov_share_web_title", "ov_share_web_url",
+                            "ov_share_web_des", "ov_share_web_thumb", "ov_share_app_id"}) {
         share.insert(QLatin1String(key), trimmedText(object, key));
     }
     share.insert(QStringLiteral("ov_share_app_name"), QString());
@@ -109,8 +110,8 @@ void settingsParseArgs(int argc, char **argv) {
     cSetExeName(psCurrentExeName(argc, argv));
 
     // A single bare argument is an access token; a link is never taken for one.
-    if (!validString(cAccessToken()) && argc == 2 && argv[1] && argv[1][0] != '-'
-        && !isLink(argv[1])) {
+    if (!validString(cAccessToken()) && argc == 2 && argv[1] && argv[1][0] != '-' &&
+        !isLink(argv[1])) {
         cSetAccessToken(QString::fromUtf8(argv[1]));
         LOG_I(QStringLiteral("start args has token:%1").arg(cAccessToken().size()));
     }

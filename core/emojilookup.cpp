@@ -4,10 +4,6 @@ namespace {
 const EmojiLookup *_emojiLookup = nullptr;
 } // namespace
 
-const EmojiLookup *emojiLookup() {
-    return _emojiLookup;
-}
+const EmojiLookup *emojiLookup() { return _emojiLookup; }
 
-void setEmojiLookup(const EmojiLookup *lookup) {
-    _emojiLookup = lookup;
-}
+void setEmojiLookup(const EmojiLookup *lookup) { _emojiLookup = lookup; }

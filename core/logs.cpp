@@ -1,8 +1,8 @@
 #include "core/logs.h"
 
+#include "app/platform/platform.h"
 #include "core/settings.h"
 #include "core/types.h"
-#include "app/platform/platform.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -30,8 +30,8 @@ QTextStream *debugLogStream = nullptr;
 // file that could not be opened is tried again at the next quarter hour.
 std::atomic<bool> debugLogStarted{false};
 QMutex debugLogMutex;
-int32 part = -1;     // quarter-hour slot of the open file, 0..95
-int32 partDay = -1;  // date stamp (yyyymmdd) of the open file
+int32 part = -1;    // quarter-hour slot of the open file, 0..95
+int32 partDay = -1; // date stamp (yyyymmdd) of the open file
 int32 logEntry = 0;
 bool logDebugEnable = true;
 
@@ -39,13 +39,9 @@ struct _StreamCreator {
     ~_StreamCreator() { logsClose(); }
 };
 
-bool debugEnable() {
-    return logDebugEnable;
-}
+bool debugEnable() { return logDebugEnable; }
 
-tm *mylocaltime(tm *out, const time_t *t) {
-    return localtime_r(t, out);
-}
+tm *mylocaltime(tm *out, const time_t *t) { return localtime_r(t, out); }
 
 QString debuglogModuleMap(DebugLogModule module) {
     switch (module) {
@@ -79,9 +75,9 @@ QString mapTag(const QString &tag) {
 QString debugLogEntryStart() {
     const QString time = QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz"));
     const uint64 thread = uint64(reinterpret_cast<quintptr>(QThread::currentThreadId()));
-    return QStringLiteral("[") + time + QLatin1Char(' ')
-        + QStringLiteral("%1").arg(thread, 2, 10, QLatin1Char('0')) + QLatin1Char('-')
-        + QStringLiteral("%1").arg(++logEntry, 7, 10, QLatin1Char('0')) + QLatin1Char(']');
+    return QStringLiteral("[") + time + QLatin1Char(' ') +
+           QStringLiteral("%1").arg(thread, 2, 10, QLatin1Char('0')) + QLatin1Char('-') +
+           QStringLiteral("%1").arg(++logEntry, 7, 10, QLatin1Char('0')) + QLatin1Char(']');
 }
 
 QString sourceBaseName(const char *file) {
@@ -93,9 +89,7 @@ QString sourceBaseName(const char *file) {
     return path;
 }
 
-QString logFolder() {
-    return cWorkingDir() + QStringLiteral("DebugLogs/");
-}
+QString logFolder() { return cWorkingDir() + QStringLiteral("DebugLogs/"); }
 
 } // namespace
 
@@ -246,8 +240,8 @@ enum LogFamily { FamilyDebug, FamilyXmpp, FamilyUpdate, FamilyVideo, FamilyCount
 LogFamily familyOf(const QString &name) {
     if (name.startsWith(QLatin1String("log_"))) return FamilyDebug;
     if (name.startsWith(QLatin1String("xmpp_"))) return FamilyXmpp;
-    if (name.endsWith(QLatin1String("_upd")) || name.endsWith(QLatin1String("_upd.txt"))
-        || name.endsWith(QLatin1String("_upd.log"))) {
+    if (name.endsWith(QLatin1String("_upd")) || name.endsWith(QLatin1String("_upd.txt")) ||
+        name.endsWith(QLatin1String("_upd.log"))) {
         return FamilyUpdate;
     }
     if (name.startsWith(QLatin1String("video_")) && name.endsWith(QLatin1String(".log"))) {
@@ -276,8 +270,8 @@ void logsClear() {
         if (family.size() <= kFamilyKeep) continue;
         for (const QFileInfo &info : family) {
             const qint64 modified = info.lastModified().toMSecsSinceEpoch();
-            if (modified < QDateTime::currentMSecsSinceEpoch() - kOldAgeMs
-                && QFileInfo::exists(info.absoluteFilePath())) {
+            if (modified < QDateTime::currentMSecsSinceEpoch() - kOldAgeMs &&
+                QFileInfo::exists(info.absoluteFilePath())) {
                 QFile::remove(info.absoluteFilePath());
             }
         }
@@ -290,8 +284,8 @@ namespace {
 
 // A plain name: no folder part, nothing that climbs out of the log folder.
 bool isPlainName(const QString &name) {
-    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
-        && !name.contains(QLatin1String(".."));
+    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+           !name.contains(QLatin1String(".."));
 }
 
 } // namespace
@@ -323,9 +317,9 @@ QString logsCollection(const QString &prefix, const QString &from, const QString
         }
     }
 
-    const QString zipName = prefix
-        + QDateTime::currentDateTime().toString(QStringLiteral("_yyyy_MM_dd_hh_mm_ss_"))
-        + QStringLiteral("logs.zip");
+    const QString zipName =
+        prefix + QDateTime::currentDateTime().toString(QStringLiteral("_yyyy_MM_dd_hh_mm_ss_")) +
+        QStringLiteral("logs.zip");
     if (logsPacker(names, zipName)) return zipName;
 
     LOG_E(QStringLiteral("logs file pack failed."));
@@ -352,15 +346,15 @@ bool logsPacker(const QStringList &names, const QString &zipName) {
         changed = false;
         QFileInfoList next;
         for (const QFileInfo &info : list) {
-            if (info.isSymLink() || !info.isReadable() || info.isHidden()
-                || !(info.isFile() || info.isDir())) {
+            if (info.isSymLink() || !info.isReadable() || info.isHidden() ||
+                !(info.isFile() || info.isDir())) {
                 changed = true;
                 continue;
             }
             if (info.isDir()) {
                 const QFileInfoList inner = QDir(info.absoluteFilePath())
-                                                .entryInfoList(QDir::AllEntries | QDir::NoSymLinks
-                                                               | QDir::NoDotAndDotDot | QDir::Hidden);
+                                                .entryInfoList(QDir::AllEntries | QDir::NoSymLinks |
+                                                               QDir::NoDotAndDotDot | QDir::Hidden);
                 for (const QFileInfo &child : inner) next.push_back(child);
                 changed = true;
                 continue;
@@ -373,8 +367,8 @@ bool logsPacker(const QStringList &names, const QString &zipName) {
     const QString zipPath = folder + zipName;
     LOG_I(QStringLiteral("logs collect packFilePath:%1").arg(zipPath));
 
-    zipFile zip = zipOpen2(QFile::encodeName(zipPath).constData(), APPEND_STATUS_CREATE, nullptr,
-                           nullptr);
+    zipFile zip =
+        zipOpen2(QFile::encodeName(zipPath).constData(), APPEND_STATUS_CREATE, nullptr, nullptr);
     if (!zip) {
         LOG_E(QStringLiteral("create zip file %1 failed").arg(zipName));
         return false;
@@ -392,8 +386,7 @@ bool logsPacker(const QStringList &names, const QString &zipName) {
         zip_fileinfo fileInfo;
         memset(&fileInfo, 0, sizeof(fileInfo));
         bool ok = zipOpenNewFileInZip(zip, entryName.constData(), &fileInfo, nullptr, 0, nullptr, 0,
-                                      nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION)
-            == ZIP_OK;
+                                      nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION) == ZIP_OK;
         if (ok) {
             ok = zipWriteInFileInZip(zip, data.constData(), unsigned(data.size())) == ZIP_OK;
             ok = (zipCloseFileInZip(zip) == ZIP_OK) && ok;

@@ -34,7 +34,7 @@ void debugLogWrite(const char *file, int line, const QString &text, DebugLogModu
                    const QString &tag, DebugLogLevel level);
 
 // Call-site helpers: the source file and line are the caller's.
-#define DEBUG_LOG_WRITE(level, module, tag, text) \
+#define DEBUG_LOG_WRITE(level, module, tag, text)                                                  \
     debugLogWrite(__FILE__, __LINE__, (text), DebugLogModule(module), (tag), DebugLogLevel(level))
 #define LOG_D(text) DEBUG_LOG_WRITE(DebugLogLevelDebug, DebugLogModuleNone, QString(), (text))
 #define LOG_I(text) DEBUG_LOG_WRITE(DebugLogLevelInfo, DebugLogModuleNone, QString(), (text))

@@ -2,11 +2,9 @@
 
 #include <QMimeDatabase>
 
-MimeType::MimeType(TypeEnum type) : _type(type) {
-}
+MimeType::MimeType(TypeEnum type) : _type(type) {}
 
-MimeType::MimeType(const QMimeType &type) : _typeStruct(type), _type(Known) {
-}
+MimeType::MimeType(const QMimeType &type) : _typeStruct(type), _type(Known) {}
 
 QStringList MimeType::globPatterns() const {
     switch (_type) {

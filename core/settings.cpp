@@ -141,21 +141,19 @@ const QString &cGUIDStr() {
 }
 
 QStringList cPhotoExtensions() {
-    static const QStringList list = { QStringLiteral(".jpg"), QStringLiteral(".jpeg") };
+    static const QStringList list = {QStringLiteral(".jpg"), QStringLiteral(".jpeg")};
     return list;
 }
 
 QStringList cImgExtensions() {
-    static const QStringList list = { QStringLiteral(".jpg"), QStringLiteral(".jpeg"),
-                                      QStringLiteral(".png"), QStringLiteral(".gif") };
+    static const QStringList list = {QStringLiteral(".jpg"), QStringLiteral(".jpeg"),
+                                     QStringLiteral(".png"), QStringLiteral(".gif")};
     return list;
 }
 
 // Not cached: a value computed before the working directory is settled at start would
 // point every temporary file at the wrong folder for the rest of the run.
-QString cTempDir() {
-    return gWorkingDir + QStringLiteral("zdata/zdld/");
-}
+QString cTempDir() { return gWorkingDir + QStringLiteral("zdata/zdld/"); }
 
 const QString &cDataFile() {
     static const QString name = QStringLiteral("data");
@@ -177,12 +175,11 @@ namespace {
 // The defaults that fill the recent list, each in the emoji tables' key form (a code
 // above U+FFFF is its high surrogate << 16 | low surrogate).
 const uint32 kDefaultRecent[] = {
-    0xD83DDE02U, 0xD83DDE18U, 0x2764U,     0xD83DDE0DU, 0xD83DDE0AU, 0xD83DDE01U,
-    0xD83DDC4DU, 0x263AU,     0xD83DDE14U, 0xD83DDE04U, 0xD83DDE2DU, 0xD83DDC8BU,
-    0xD83DDE12U, 0xD83DDE33U, 0xD83DDE1CU, 0xD83DDE48U, 0xD83DDE09U, 0xD83DDE03U,
-    0xD83DDE22U, 0xD83DDE1DU, 0xD83DDE31U, 0xD83DDE21U, 0xD83DDE0FU, 0xD83DDE1EU,
-    0xD83DDE05U, 0xD83DDE1AU, 0xD83DDE4AU, 0xD83DDE0CU, 0xD83DDE00U, 0xD83DDE0BU,
-    0xD83DDE06U, 0xD83DDC4CU, 0xD83DDE10U, 0xD83DDE15U,
+    0xD83DDE02U, 0xD83DDE18U, 0x2764U,     0xD83DDE0DU, 0xD83DDE0AU, 0xD83DDE01U, 0xD83DDC4DU,
+    0x263AU,     0xD83DDE14U, 0xD83DDE04U, 0xD83DDE2DU, 0xD83DDC8BU, 0xD83DDE12U, 0xD83DDE33U,
+    0xD83DDE1CU, 0xD83DDE48U, 0xD83DDE09U, 0xD83DDE03U, 0xD83DDE22U, 0xD83DDE1DU, 0xD83DDE31U,
+    0xD83DDE21U, 0xD83DDE0FU, 0xD83DDE1EU, 0xD83DDE05U, 0xD83DDE1AU, 0xD83DDE4AU, 0xD83DDE0CU,
+    0xD83DDE00U, 0xD83DDE0BU, 0xD83DDE06U, 0xD83DDC4CU, 0xD83DDE10U, 0xD83DDE15U,
 };
 
 const int kRecentFillLimit = 42;
@@ -206,9 +203,10 @@ const RecentEmojiPack &cGetRecentEmojis() {
             }
             EmojiData *emoji = lookup->emojiFromKey(key);
             if (!emoji || emoji == TwoSymbolEmoji) continue;
-            if (lookup->emojiHasPostfix(emoji)
-                && std::any_of(r.cbegin(), r.cend(),
-                               [&](const auto &have) { return lookup->emojiKey(have.first) == key; })) {
+            if (lookup->emojiHasPostfix(emoji) &&
+                std::any_of(r.cbegin(), r.cend(), [&](const auto &have) {
+                    return lookup->emojiKey(have.first) == key;
+                })) {
                 continue;
             }
             r.push_back(qMakePair(static_cast<const EmojiData *>(emoji), entry.second));
@@ -218,7 +216,8 @@ const RecentEmojiPack &cGetRecentEmojis() {
         if (r.size() >= kRecentFillLimit) break;
         EmojiData *emoji = lookup->emojiGet(code);
         if (!emoji || emoji == TwoSymbolEmoji) continue;
-        if (std::any_of(r.cbegin(), r.cend(), [&](const auto &have) { return have.first == emoji; })) {
+        if (std::any_of(r.cbegin(), r.cend(),
+                        [&](const auto &have) { return have.first == emoji; })) {
             continue;
         }
         r.push_back(qMakePair(static_cast<const EmojiData *>(emoji), ushort(1)));

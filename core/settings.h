@@ -20,9 +20,7 @@ class DocumentData;
 struct EmojiData;
 
 // True when s is neither null nor empty.
-inline bool validString(const QString &s) {
-    return !s.isEmpty();
-}
+inline bool validString(const QString &s) { return !s.isEmpty(); }
 
 enum DBIScale : int32 {
     dbisAuto = 0,
@@ -78,157 +76,109 @@ typedef QVector<QPair<DocumentData *, ushort>> RecentStickerPack;
 typedef QVector<QPair<QString, ushort>> RecentStickerPreload;
 typedef QList<QPair<QString, ushort>> RecentHashtagPack;
 
-#define DeclareReadSetting(Type, Name)   \
-    extern Type g##Name;                 \
-    inline const Type &c##Name() {       \
-        return g##Name;                  \
-    }
+#define DeclareReadSetting(Type, Name)                                                             \
+    extern Type g##Name;                                                                           \
+    inline const Type &c##Name() { return g##Name; }
 
-#define DeclareSetting(Type, Name)                \
-    DeclareReadSetting(Type, Name)                \
-    inline void cSet##Name(const Type &value) {   \
-        g##Name = value;                          \
-    }
+#define DeclareSetting(Type, Name)                                                                 \
+    DeclareReadSetting(Type, Name) inline void cSet##Name(const Type &value) { g##Name = value; }
 
-#define DeclareRefSetting(Type, Name) \
-    DeclareSetting(Type, Name)        \
-    inline Type &cRef##Name() {       \
-        return g##Name;               \
-    }
+#define DeclareRefSetting(Type, Name)                                                              \
+    DeclareSetting(Type, Name) inline Type &cRef##Name() { return g##Name; }
 
 // Paths and process identity
-DeclareSetting(QString, WorkingDir)
-DeclareSetting(QString, ExeDir)
-DeclareSetting(QString, ExeName)
-DeclareSetting(uint64, Instance)
-DeclareSetting(QString, DownloadPath)
-DeclareSetting(bool, AskDownloadPath)
-DeclareSetting(QString, DialogLastPath)
+DeclareSetting(QString, WorkingDir) DeclareSetting(QString, ExeDir) DeclareSetting(QString, ExeName)
+    DeclareSetting(uint64, Instance) DeclareSetting(QString, DownloadPath)
+        DeclareSetting(bool, AskDownloadPath) DeclareSetting(QString, DialogLastPath)
 
-// Start-up requests (command line or a second instance); cleared by their consumers.
-DeclareSetting(bool, TestMode)
-DeclareSetting(bool, FromAutoStart)
-DeclareRefSetting(QStringList, SendPaths)
-DeclareSetting(QString, StartUrl)
-DeclareSetting(bool, StartFromUrl)
-// The partner-link values come from outside the program: they are stored as given, and a
-// consumer must treat them as untrusted input (never as a path, a query or a command).
-DeclareSetting(QString, ToPhoneNumber)
-DeclareSetting(QString, ToGroupName)
-DeclareSetting(bool, ShareFromOutside)
-DeclareSetting(QString, ToShareContent)
-DeclareSetting(QString, AccessToken)
+    // Start-up requests (command line or a second instance); cleared by their consumers.
+    DeclareSetting(bool, TestMode) DeclareSetting(bool, FromAutoStart)
+        DeclareRefSetting(QStringList, SendPaths) DeclareSetting(QString, StartUrl)
+            DeclareSetting(bool, StartFromUrl)
+    // The partner-link values come from outside the program: they are stored as given, and a
+    // consumer must treat them as untrusted input (never as a path, a query or a command).
+    DeclareSetting(QString, ToPhoneNumber) DeclareSetting(QString, ToGroupName)
+        DeclareSetting(bool, ShareFromOutside) DeclareSetting(QString, ToShareContent)
+            DeclareSetting(QString, AccessToken)
 
-// Update, restart and start-up behaviour
-DeclareSetting(bool, AutoUpdate)
-DeclareSetting(int32, LastUpdateCheck)
-DeclareSetting(bool, RestartingUpdate)
-DeclareSetting(bool, Restarting)
-DeclareSetting(bool, RestartingToSettings)
-DeclareSetting(bool, ClearData)
-DeclareSetting(bool, DevVersion)
-DeclareSetting(QString, AppDevMode)
-DeclareSetting(QString, CurrentDevMode)
-DeclareSetting(QString, UpdateDeviceType)
-DeclareSetting(QString, UpdatePlatform)
-DeclareSetting(bool, AutoStart)
-DeclareSetting(bool, SendToMenu)
+    // Update, restart and start-up behaviour
+    DeclareSetting(bool, AutoUpdate) DeclareSetting(int32, LastUpdateCheck)
+        DeclareSetting(bool, RestartingUpdate) DeclareSetting(bool, Restarting)
+            DeclareSetting(bool, RestartingToSettings) DeclareSetting(bool, ClearData)
+                DeclareSetting(bool, DevVersion) DeclareSetting(QString, AppDevMode)
+                    DeclareSetting(QString, CurrentDevMode)
+                        DeclareSetting(QString, UpdateDeviceType)
+                            DeclareSetting(QString, UpdatePlatform) DeclareSetting(bool, AutoStart)
+                                DeclareSetting(bool, SendToMenu)
 
-// Display and layout
-DeclareSetting(DBIScale, ScreenScale)
-DeclareSetting(DBIScale, ConfigScale)
-DeclareSetting(DBIScale, RealScale)
-DeclareSetting(bool, Retina)
-DeclareSetting(double, RetinaFactor)
-DeclareSetting(int32, IntRetinaFactor)
-DeclareSetting(int32, Platform)
-DeclareSetting(bool, WideMode)
-DeclareSetting(bool, Rtl)
-DeclareSetting(int32, LangDir) // Qt::LayoutDirection
+    // Display and layout
+    DeclareSetting(DBIScale, ScreenScale) DeclareSetting(DBIScale, ConfigScale)
+        DeclareSetting(DBIScale, RealScale) DeclareSetting(bool, Retina)
+            DeclareSetting(double, RetinaFactor) DeclareSetting(int32, IntRetinaFactor)
+                DeclareSetting(int32, Platform) DeclareSetting(bool, WideMode)
+                    DeclareSetting(bool, Rtl) DeclareSetting(int32, LangDir) // Qt::LayoutDirection
 
-// Language and time
-DeclareSetting(int32, Lang)
-DeclareSetting(QString, LangFile)
-DeclareSetting(QString, LangErrors)
-DeclareSetting(QString, TimeFormat)
-DeclareSetting(QString, MsgTimeFormat)
+    // Language and time
+    DeclareSetting(int32, Lang) DeclareSetting(QString, LangFile)
+        DeclareSetting(QString, LangErrors) DeclareSetting(QString, TimeFormat)
+            DeclareSetting(QString, MsgTimeFormat)
 
-// Notifications, sound and presence timing
-DeclareSetting(bool, SoundNotify)
-DeclareSetting(bool, DesktopNotify)
-DeclareSetting(bool, WindowsNotifications)
-DeclareSetting(bool, NewMsgRing)
-DeclareSetting(bool, CustomNotifies)
-DeclareSetting(DBINotifyView, NotifyView)
-DeclareSetting(bool, SeenTrayTooltip)
-DeclareSetting(double, SongVolume)
-DeclareSetting(bool, HasAudioCapture)
-DeclareSetting(int32, OnlineUpdatePeriod)
-DeclareSetting(int32, OfflineBlurTimeout)
-DeclareSetting(int32, OfflineIdleTimeout)
-DeclareSetting(int32, OnlineFocusTimeout)
+    // Notifications, sound and presence timing
+    DeclareSetting(bool, SoundNotify) DeclareSetting(bool, DesktopNotify)
+        DeclareSetting(bool, WindowsNotifications) DeclareSetting(bool, NewMsgRing)
+            DeclareSetting(bool, CustomNotifies) DeclareSetting(DBINotifyView, NotifyView)
+                DeclareSetting(bool, SeenTrayTooltip) DeclareSetting(double, SongVolume)
+                    DeclareSetting(bool, HasAudioCapture) DeclareSetting(int32, OnlineUpdatePeriod)
+                        DeclareSetting(int32, OfflineBlurTimeout)
+                            DeclareSetting(int32, OfflineIdleTimeout)
+                                DeclareSetting(int32, OnlineFocusTimeout)
 
-// Security and passcodes
-DeclareSetting(bool, SecurityMode)
-DeclareSetting(bool, HasPasscode)
-DeclareSetting(int32, AutoLock)
-DeclareSetting(int32, PasscodeBadTries)
-DeclareSetting(uint64, PasscodeLastTry)
-DeclareSetting(int32, OrvoPasscodeBadTries)
-DeclareSetting(bool, PasswordRecovered)
-DeclareSetting(QString, PlombDeviceToken)
+    // Security and passcodes
+    DeclareSetting(bool, SecurityMode) DeclareSetting(bool, HasPasscode)
+        DeclareSetting(int32, AutoLock) DeclareSetting(int32, PasscodeBadTries)
+            DeclareSetting(uint64, PasscodeLastTry) DeclareSetting(int32, OrvoPasscodeBadTries)
+                DeclareSetting(bool, PasswordRecovered) DeclareSetting(QString, PlombDeviceToken)
 
-// Chat appearance and composer
-DeclareSetting(QPixmapPointer, ChatBackground)
-DeclareSetting(QPixmapPointer, ChatDogImage)
-DeclareSetting(int32, ChatBackgroundId)
-DeclareSetting(bool, TileBackground)
-DeclareSetting(bool, ReplaceEmojis)
-DeclareSetting(bool, CompressPastedImage)
-DeclareSetting(DBIDefaultAttach, DefaultAttach)
-DeclareSetting(DBIScreenShotType, ScreenShotType)
-DeclareSetting(bool, NoFile)
-DeclareSetting(bool, BurnMode)
+    // Chat appearance and composer
+    DeclareSetting(QPixmapPointer, ChatBackground) DeclareSetting(QPixmapPointer, ChatDogImage)
+        DeclareSetting(int32, ChatBackgroundId) DeclareSetting(bool, TileBackground)
+            DeclareSetting(bool, ReplaceEmojis) DeclareSetting(bool, CompressPastedImage)
+                DeclareSetting(DBIDefaultAttach, DefaultAttach)
+                    DeclareSetting(DBIScreenShotType, ScreenShotType) DeclareSetting(bool, NoFile)
+                        DeclareSetting(bool, BurnMode)
 
-// Emoji, stickers and hashtags
-DeclareRefSetting(RecentEmojiPack, RecentEmojis)
-DeclareSetting(RecentEmojisPreload, RecentEmojisPreload)
-DeclareRefSetting(EmojiColorVariants, EmojiVariants)
-DeclareRefSetting(RecentStickerPack, RecentStickers)
-DeclareSetting(RecentStickerPreload, RecentStickersPreload)
-DeclareRefSetting(QList<uint64>, StickerSetsOrder)
-DeclareSetting(RecentHashtagPack, RecentWriteHashtags)
-DeclareSetting(RecentHashtagPack, RecentSearchHashtags)
+    // Emoji, stickers and hashtags
+    DeclareRefSetting(RecentEmojiPack, RecentEmojis)
+        DeclareSetting(RecentEmojisPreload, RecentEmojisPreload)
+            DeclareRefSetting(EmojiColorVariants, EmojiVariants)
+                DeclareRefSetting(RecentStickerPack, RecentStickers)
+                    DeclareSetting(RecentStickerPreload, RecentStickersPreload)
+                        DeclareRefSetting(QList<uint64>, StickerSetsOrder)
+                            DeclareSetting(RecentHashtagPack, RecentWriteHashtags)
+                                DeclareSetting(RecentHashtagPack, RecentSearchHashtags)
 
-// Session progress
-DeclareSetting(bool, DialogsReceived)
-DeclareSetting(bool, ContactsReceived)
-DeclareSetting(bool, GroupsReceived)
+    // Session progress
+    DeclareSetting(bool, DialogsReceived) DeclareSetting(bool, ContactsReceived)
+        DeclareSetting(bool, GroupsReceived)
 
-// Window placements
-DeclareSetting(TWindowPos, WindowPos)
-DeclareSetting(TVoteWindowPos, VoteWindowPos)
-DeclareSetting(TVoteWindowPos, ReviewWindowPos)
-DeclareSetting(TFlexWindowPos, TopArticleWindowPos)
-DeclareSetting(TFlexWindowPos, WebbroswerWindowPos)
-DeclareSetting(TFlexWindowPos, WorkspaceWindowPos)
+    // Window placements
+    DeclareSetting(TWindowPos, WindowPos) DeclareSetting(TVoteWindowPos, VoteWindowPos)
+        DeclareSetting(TVoteWindowPos, ReviewWindowPos)
+            DeclareSetting(TFlexWindowPos, TopArticleWindowPos)
+                DeclareSetting(TFlexWindowPos, WebbroswerWindowPos)
+                    DeclareSetting(TFlexWindowPos, WorkspaceWindowPos)
 
-// Kept for their setters; nothing in the program acts on them.
-extern bool gDebug; // "-debug"; cDebug() below reads as on in every run
-inline void cSetDebug(const bool &value) {
-    gDebug = value;
-}
-DeclareSetting(bool, NoStartUpdate)
-DeclareSetting(bool, HasAudioPlayer)
-DeclareSetting(QByteArray, LocalSalt)
-DeclareSetting(QByteArray, StickersHash)
-DeclareSetting(uint64, LastStickersUpdate)
-DeclareSetting(uint64, OrvoPasscodeLastTry)
+    // Kept for their setters; nothing in the program acts on them.
+    extern bool gDebug; // "-debug"; cDebug() below reads as on in every run
+inline void cSetDebug(const bool &value) { gDebug = value; }
+DeclareSetting(bool, NoStartUpdate) DeclareSetting(bool, HasAudioPlayer)
+    DeclareSetting(QByteArray, LocalSalt) DeclareSetting(QByteArray, StickersHash)
+        DeclareSetting(uint64, LastStickersUpdate) DeclareSetting(uint64, OrvoPasscodeLastTry)
 
-// ---- Computed values and constants ---------------------------------------------------
+    // ---- Computed values and constants ---------------------------------------------------
 
-// The debug behaviour is always on.
-inline bool cDebug() {
+    // The debug behaviour is always on.
+    inline bool cDebug() {
     return true;
 }
 
@@ -237,9 +187,7 @@ inline bool cDebug() {
 const QString &cGUIDStr();
 
 extern const QString gFileFilterAll;
-inline const QString &cFileFilterAll() {
-    return gFileFilterAll;
-}
+inline const QString &cFileFilterAll() { return gFileFilterAll; }
 
 QStringList cPhotoExtensions(); // ".jpg", ".jpeg"
 QStringList cImgExtensions();   // ".jpg", ".jpeg", ".png", ".gif"
@@ -260,12 +208,8 @@ extern const char WallPaperUrl[];
 extern const char UnknownPeerPhotoId[];
 
 // scale itself, or the screen's scale when scale is automatic (0).
-inline DBIScale cEvalScale(DBIScale scale) {
-    return (scale == dbisAuto) ? gScreenScale : scale;
-}
-inline DBIScale cScale() {
-    return cEvalScale(gRealScale);
-}
+inline DBIScale cEvalScale(DBIScale scale) { return (scale == dbisAuto) ? gScreenScale : scale; }
+inline DBIScale cScale() { return cEvalScale(gRealScale); }
 
 // Sets the time format unless format is empty.
 void cChangeTimeFormat(const QString &format);
@@ -274,6 +218,4 @@ void cChangeTimeFormat(const QString &format);
 // defaults (up to 42 entries). Empty while no emoji lookup is registered.
 const RecentEmojiPack &cGetRecentEmojis();
 
-inline RecentStickerPack &cGetRecentStickers() {
-    return gRecentStickers;
-}
+inline RecentStickerPack &cGetRecentStickers() { return gRecentStickers; }

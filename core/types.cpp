@@ -51,9 +51,7 @@ const MsStarter _msStarter;
 
 } // namespace
 
-int32 unixtime() {
-    return int32(uint32(uint64(time(nullptr)) & 0xFFFFFFFFULL));
-}
+int32 unixtime() { return int32(uint32(uint64(time(nullptr)) & 0xFFFFFFFFULL)); }
 
 uint64 getms(bool) {
     ensureClockBase();
@@ -61,13 +59,9 @@ uint64 getms(bool) {
     return uint64(double(elapsed) * _msFreq);
 }
 
-SingleTimer::SingleTimer() : QTimer(nullptr) {
-    setSingleShot(true);
-}
+SingleTimer::SingleTimer() : QTimer(nullptr) { setSingleShot(true); }
 
-void SingleTimer::start(int msec) {
-    QTimer::start(msec);
-}
+void SingleTimer::start(int msec) { QTimer::start(msec); }
 
 // ---- Crypto library start-up ---------------------------------------------------------
 
@@ -163,14 +157,12 @@ int32 *hashSha256(const void *data, uint32 len, void *dest) {
 
 namespace {
 
-inline uint32 rotl(uint32 x, int n) {
-    return (x << n) | (x >> (32 - n));
-}
+inline uint32 rotl(uint32 x, int n) { return (x << n) | (x >> (32 - n)); }
 
 inline void decodeLE(uint32 *output, const uchar *input, int words) {
     for (int i = 0; i < words; ++i) {
         output[i] = uint32(input[i * 4]) | (uint32(input[i * 4 + 1]) << 8) |
-            (uint32(input[i * 4 + 2]) << 16) | (uint32(input[i * 4 + 3]) << 24);
+                    (uint32(input[i * 4 + 2]) << 16) | (uint32(input[i * 4 + 3]) << 24);
     }
 }
 
@@ -195,10 +187,10 @@ const uint32 kMd5Sines[64] = {
 };
 
 const int kMd5Shifts[4][4] = {
-    { 7, 12, 17, 22 },
-    { 5, 9, 14, 20 },
-    { 4, 11, 16, 23 },
-    { 6, 10, 15, 21 },
+    {7, 12, 17, 22},
+    {5, 9, 14, 20},
+    {4, 11, 16, 23},
+    {6, 10, 15, 21},
 };
 
 } // namespace
@@ -247,7 +239,7 @@ int32 *HashMd5::result() {
 }
 
 void HashMd5::finalize() {
-    static const uchar padding[64] = { 0x80 };
+    static const uchar padding[64] = {0x80};
 
     uchar bits[8];
     encodeLE(bits, _count, 2);
@@ -271,10 +263,22 @@ void HashMd5::transform(const uchar *block) {
         int g;
         const int round = i / 16;
         switch (round) {
-        case 0: f = (b & c) | (~b & d); g = i; break;
-        case 1: f = (d & b) | (~d & c); g = (5 * i + 1) % 16; break;
-        case 2: f = b ^ c ^ d; g = (3 * i + 5) % 16; break;
-        default: f = c ^ (b | ~d); g = (7 * i) % 16; break;
+        case 0:
+            f = (b & c) | (~b & d);
+            g = i;
+            break;
+        case 1:
+            f = (d & b) | (~d & c);
+            g = (5 * i + 1) % 16;
+            break;
+        case 2:
+            f = b ^ c ^ d;
+            g = (3 * i + 5) % 16;
+            break;
+        default:
+            f = c ^ (b | ~d);
+            g = (7 * i) % 16;
+            break;
         }
         const uint32 sum = a + f + kMd5Sines[i] + x[g];
         a = d;

@@ -2,8 +2,8 @@
 
 // The foundation's basic types, clocks, single-shot timer, digests and random bytes.
 
-#include <QtGlobal>
 #include <QTimer>
+#include <QtGlobal>
 
 class QString;
 

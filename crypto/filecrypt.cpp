@@ -154,9 +154,10 @@ qint64 fileDecryption(const QString &cipherPath, QString &plainPath, const QStri
     encryptAttachmentHead head;
     head.loadFromJson(headJson);
     KeyBundleManager *manager = KeyBundleManager::shareInstance();
-    const QByteArray chainKey = head.isSent
-        ? manager->sendChainKey(head.self, head.other, head.otkIndex, head.ratchetCount)
-        : manager->receiveChainKey(head.self, head.other, head.otkIndex, head.ratchetCount);
+    const QByteArray chainKey =
+        head.isSent
+            ? manager->sendChainKey(head.self, head.other, head.otkIndex, head.ratchetCount)
+            : manager->receiveChainKey(head.self, head.other, head.otkIndex, head.ratchetCount);
     if (chainKey.isEmpty()) {
         ORVO_LOG(SecretKey, Error, QStringLiteral("file decrypt faild, chain key empty."));
         return 0;
@@ -172,7 +173,8 @@ qint64 fileDecryption(const QString &cipherPath, QString &plainPath, const QStri
     plainPath = freeDecryptionPath(plainPath);
     QSaveFile output(plainPath);
     if (!output.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        ORVO_LOG(None, Error, QStringLiteral("file decrypt falied: !plainFile.open %1").arg(plainPath));
+        ORVO_LOG(None, Error,
+                 QStringLiteral("file decrypt falied: !plainFile.open %1").arg(plainPath));
         return 0;
     }
 
@@ -196,7 +198,8 @@ qint64 fileDecryption(const QString &cipherPath, QString &plainPath, const QStri
         // A wrong key or a damaged piece mostly still "decrypts": its padding gives it away.
         if (!fitsPiece(piece.size(), plain.size())) {
             wipeBytes(plain);
-            ORVO_LOG(None, Error, QStringLiteral("file decrypt failed: a block does not fit the format."));
+            ORVO_LOG(None, Error,
+                     QStringLiteral("file decrypt failed: a block does not fit the format."));
             output.cancelWriting();
             return 0;
         }

@@ -16,8 +16,8 @@
 namespace Orvo {
 
 struct encryptAttachmentHead {
-    bool isSent = false;  // sent by the signed-in user
-    QString self;         // the pair: (own name, peer name), or (group, group)
+    bool isSent = false; // sent by the signed-in user
+    QString self;        // the pair: (own name, peer name), or (group, group)
     QString other;
     qint32 otkIndex = 0;
     qint32 ratchetCount = 0;

@@ -53,8 +53,9 @@ QByteArray receiverRootKey(const QByteArray &peerIdPublic, const QByteArray &pee
         !isPrivateKey(idPrivate) || !isPrivateKey(otPrivate))
         return QByteArray();
     unsigned char *root = nullptr;
-    const int r = tsl_receiver_root_key(bytes(peerIdPublic), bytes(peerOtPublic), bytes(signPrivate),
-                                        bytes(idPrivate), bytes(otPrivate), &root);
+    const int r =
+        tsl_receiver_root_key(bytes(peerIdPublic), bytes(peerOtPublic), bytes(signPrivate),
+                              bytes(idPrivate), bytes(otPrivate), &root);
     return takeBuffer(root, r, kDerivedKeySize);
 }
 
@@ -101,7 +102,7 @@ QAtomicPointer<KeyBundleManager> gOverride;
 
 KeyBundleManager *KeyBundleManager::shareInstance() {
     if (KeyBundleManager *test = gOverride.loadAcquire()) return test;
-    static KeyBundleManager *instance = [] {  // thread-safe, exactly once
+    static KeyBundleManager *instance = [] { // thread-safe, exactly once
         auto *m = new KeyBundleManager();
         m->init();
         return m;
@@ -297,8 +298,12 @@ bool KeyBundleManager::_checkBundle(const QString &name, bool entire) {
     return true;
 }
 
-bool KeyBundleManager::checkEntireKeyBundle(const QString &name) { return _checkBundle(name, true); }
-bool KeyBundleManager::checkPublicKeyBundle(const QString &name) { return _checkBundle(name, false); }
+bool KeyBundleManager::checkEntireKeyBundle(const QString &name) {
+    return _checkBundle(name, true);
+}
+bool KeyBundleManager::checkPublicKeyBundle(const QString &name) {
+    return _checkBundle(name, false);
+}
 
 void KeyBundleManager::_moveToEnd(QStringList &list, const QString &name) {
     list.removeAll(name);

@@ -134,8 +134,8 @@ private:
         QByteArray receive;
     };
 
-    QSharedPointer<SMKeys> _addNewKeyBundle(const QString &name);  // bundle lock held
-    QSharedPointer<SMKeys> _bundleFor(const QString &name);        // bundle lock held
+    QSharedPointer<SMKeys> _addNewKeyBundle(const QString &name); // bundle lock held
+    QSharedPointer<SMKeys> _bundleFor(const QString &name);       // bundle lock held
     QByteArray _IDKeyPrivateByte(const QString &name);
     QByteArray _IDKeyPublicByte(const QString &name);
     QByteArray _signKeyPrivateByte(const QString &name);
@@ -145,18 +145,18 @@ private:
 
     QByteArray _generatedRootSendKey(const QString &self, const QString &peer, int index);
     QByteArray _generatedRootReceiveKey(const QString &self, const QString &peer, int index);
-    bool _generatedRootKeys(const QString &self, const QString &peer, int index);  // root lock held
+    bool _generatedRootKeys(const QString &self, const QString &peer, int index); // root lock held
     QByteArray _rootKey(const QString &self, const QString &peer, int index, bool send);
     QByteArray _chainKey(const QString &self, const QString &peer, int index, int count, bool send);
     QByteArray _generatedChainKeys(const QString &self, const QString &peer, int index, int count,
-                                   bool send);  // chain lock held
+                                   bool send); // chain lock held
     QByteArray _generatedHeadKey(const QString &self, const QString &peer);
 
     // Applies a change to one bundle; when it changed any key, drops what was derived
     // from the name's old keys.
     template <typename Change>
     bool _changeBundle(const QString &name, Change change);
-    void _invalidateDerived(const QString &name);  // chain, root and head locks held
+    void _invalidateDerived(const QString &name); // chain, root and head locks held
 
     bool _checkBundle(const QString &name, bool entire);
     static void _moveToEnd(QStringList &list, const QString &name);

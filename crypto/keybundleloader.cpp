@@ -8,9 +8,7 @@
 namespace Orvo {
 namespace {
 
-QByteArray bytesOf(const std::string &s) {
-    return QByteArray(s.data(), int(s.size()));
-}
+QByteArray bytesOf(const std::string &s) { return QByteArray(s.data(), int(s.size())); }
 
 } // namespace
 

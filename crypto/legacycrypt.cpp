@@ -27,8 +27,8 @@ struct CipherCtxFree {
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
 
 // One AES-256-CBC pass with PKCS#7 padding; out must hold count + 16 bytes.
-bool aesCbc(bool encrypt, const uchar *in, int count, uchar *out, int *written,
-            const uchar *key, const uchar *iv) {
+bool aesCbc(bool encrypt, const uchar *in, int count, uchar *out, int *written, const uchar *key,
+            const uchar *iv) {
     CipherCtx ctx(EVP_CIPHER_CTX_new());
     if (!ctx) return false;
     if (EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key, iv, encrypt ? 1 : 0) != 1)
@@ -51,8 +51,9 @@ bool legacyKeyAndIV(QByteArray &key, QByteArray &iv) {
     key = cLegacyKey();
     iv = cLegacyIV();
     if (key.size() == 32 && iv.size() == 16) return true;
-    ORVO_LOG(None, Error,
-             QStringLiteral("legacy key and IV not configured: legacy data cannot be read or written."));
+    ORVO_LOG(
+        None, Error,
+        QStringLiteral("legacy key and IV not configured: legacy data cannot be read or written."));
     return false;
 }
 
@@ -116,8 +117,10 @@ bool dataEncryption(const QByteArray &plain, QByteArray &cipher) {
         }
         cipher.append(reinterpret_cast<const char *>(out), kCipherBlock);
     }
-    ORVO_LOG(None, Info, QStringLiteral("encrypt success: plain len %1, cipher len %2")
-                             .arg(total).arg(blocks * kCipherBlock));
+    ORVO_LOG(None, Info,
+             QStringLiteral("encrypt success: plain len %1, cipher len %2")
+                 .arg(total)
+                 .arg(blocks * kCipherBlock));
     return true;
 }
 
@@ -130,7 +133,8 @@ bool dataDecryption(const QByteArray &cipher, QByteArray &plain, quint32 length)
     if (excess >= quint32(kPlainBlock)) {
         ORVO_LOG(None, Warning,
                  QStringLiteral("invalid data size. (encrypted data size %1, origin data size %2)")
-                     .arg(cipher.size()).arg(length));
+                     .arg(cipher.size())
+                     .arg(length));
         excess = 0;
     }
     uchar out[kCipherBlock];
@@ -152,8 +156,10 @@ bool dataDecryption(const QByteArray &cipher, QByteArray &plain, quint32 length)
         produced += keep;
         memset(out, 0, sizeof(out));
     }
-    ORVO_LOG(None, Info, QStringLiteral("decrypt success: cipher len %1, plain len %2")
-                             .arg(cipher.size()).arg(produced));
+    ORVO_LOG(None, Info,
+             QStringLiteral("decrypt success: cipher len %1, plain len %2")
+                 .arg(cipher.size())
+                 .arg(produced));
     return true;
 }
 
@@ -162,7 +168,7 @@ qint64 fileDecryption(const QString &cipherPath, QString &plainPath, qint64 leng
     if (!input.open(QIODevice::ReadOnly)) return 0;
     {
         QByteArray key, iv;
-        if (!legacyKeyAndIV(key, iv)) return 0;  // before any output file exists
+        if (!legacyKeyAndIV(key, iv)) return 0; // before any output file exists
     }
 
     plainPath = freeDecryptionPath(plainPath);
@@ -213,8 +219,9 @@ qint64 fileDecryption(const QString &cipherPath, QString &plainPath, qint64 leng
         return 0;
     }
     // One substitution pass: a "%2" inside the path stays as it is.
-    ORVO_LOG(None, Info, QStringLiteral("decrypt file(%1) success: cipher len %2, plain len %3")
-                             .arg(cipherPath, QString::number(cipherTotal), QString::number(plainTotal)));
+    ORVO_LOG(None, Info,
+             QStringLiteral("decrypt file(%1) success: cipher len %2, plain len %3")
+                 .arg(cipherPath, QString::number(cipherTotal), QString::number(plainTotal)));
     return plainTotal;
 }
 
@@ -257,7 +264,8 @@ QString messageDecryption_old(const QString &text) {
 }
 
 QString serialNumberByUsername(const QString &name) {
-    const QString digest = hashMd5String(name + QString::number(QDateTime::currentMSecsSinceEpoch()));
+    const QString digest =
+        hashMd5String(name + QString::number(QDateTime::currentMSecsSinceEpoch()));
     return QStringLiteral("orvo.sw_S") + digest.left(11);
 }
 

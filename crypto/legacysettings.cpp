@@ -1,7 +1,7 @@
 #include "crypto/legacysettings.h"
 
-#include "crypto/velsk.h"
 #include "core/deploymentfile.h"
+#include "crypto/velsk.h"
 
 #include <QSettings>
 
@@ -29,7 +29,8 @@ QByteArray fromStrictHex(const QString &text, int size) {
     const QByteArray hex = text.trimmed().toLatin1();
     if (hex.size() != 2 * size) return QByteArray();
     for (const char c : hex) {
-        const bool digit = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        const bool digit =
+            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
         if (!digit) return QByteArray();
     }
     return QByteArray::fromHex(hex);

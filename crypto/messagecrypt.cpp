@@ -11,9 +11,7 @@
 namespace Orvo {
 namespace {
 
-QString base64(const QByteArray &bytes) {
-    return QString::fromLatin1(bytes.toBase64());
-}
+QString base64(const QByteArray &bytes) { return QString::fromLatin1(bytes.toBase64()); }
 
 enum class Chain { Send, Receive };
 
@@ -30,9 +28,9 @@ QString decryptBody(const QString &self, const QString &peer, const encryptHead 
     }
 
     KeyBundleManager *manager = KeyBundleManager::shareInstance();
-    const QByteArray chainKey = sent
-        ? manager->sendChainKey(self, peer, head.otkIndex, head.ratchetCount)
-        : manager->receiveChainKey(self, peer, head.otkIndex, head.ratchetCount);
+    const QByteArray chainKey =
+        sent ? manager->sendChainKey(self, peer, head.otkIndex, head.ratchetCount)
+             : manager->receiveChainKey(self, peer, head.otkIndex, head.ratchetCount);
     if (chainKey.isEmpty()) {
         ORVO_LOG(SecretKey, Error,
                  QStringLiteral("%1 faild, chain key empty. self:%2, other:%3, otkIndex: %4, "
@@ -47,8 +45,8 @@ QString decryptBody(const QString &self, const QString &peer, const encryptHead 
 
     CryptoLock lock(velskMutex);
     MessageKeys keys;
-    const bool derived =
-        EncryptManager::calculateMsgEncryptKey(chainKey, head.messageMF, keys.key, keys.iv, keys.mac);
+    const bool derived = EncryptManager::calculateMsgEncryptKey(chainKey, head.messageMF, keys.key,
+                                                                keys.iv, keys.mac);
     if (!derived) {
         ORVO_LOG(SecretKey, Error, QStringLiteral("decrypt calculate keys failed!"));
         return QString();
@@ -57,18 +55,20 @@ QString decryptBody(const QString &self, const QString &peer, const encryptHead 
     QByteArray hmac;
     if (!EncryptManager::calculateHMAC(cipher, keys.mac, hmac)) {
         ORVO_LOG(DataEncrypt, Error,
-                 sent ? QStringLiteral("decrypt calculate hmac failed! cipher data:%1").arg(base64(cipher))
+                 sent ? QStringLiteral("decrypt calculate hmac failed! cipher data:%1")
+                            .arg(base64(cipher))
                       : QStringLiteral("decrypt calculate hmac failed!"));
         return QString();
     }
     // Neither HMAC is logged: the computed one would authenticate whatever cipher a
     // forger sent.
     if (!constantTimeEquals(hmac, head.messageHMAC)) {
-        ORVO_LOG(DataEncrypt, Error,
-                 QStringLiteral("%1 not match! calculateHMAC length:%2, messageHMAC length:%3")
-                     .arg(sent ? QStringLiteral("message sent hmac") : QStringLiteral("decrypt hmac"))
-                     .arg(hmac.size())
-                     .arg(head.messageHMAC.size()));
+        ORVO_LOG(
+            DataEncrypt, Error,
+            QStringLiteral("%1 not match! calculateHMAC length:%2, messageHMAC length:%3")
+                .arg(sent ? QStringLiteral("message sent hmac") : QStringLiteral("decrypt hmac"))
+                .arg(hmac.size())
+                .arg(head.messageHMAC.size()));
         return QString();
     }
 
@@ -111,7 +111,8 @@ QByteArray encryptLocked(const QByteArray &chainKey, const QString &text, encryp
     if (!EncryptManager::calculateSignature(cipher, head.messageSignature) ||
         head.messageSignature.isEmpty()) {
         ORVO_LOG(DataEncrypt, Error,
-                 logPrefix + QStringLiteral("calculateSignature failed.ba_cipher:%1").arg(base64(cipher)));
+                 logPrefix +
+                     QStringLiteral("calculateSignature failed.ba_cipher:%1").arg(base64(cipher)));
         return QByteArray();
     }
     return cipher;
@@ -150,8 +151,8 @@ QByteArray messageEncryption(const QString &self, const QString &peer, const QSt
     return cipher;
 }
 
-QString messageReceivedDecryption(const QString &self, const QString &peer,
-                                  const encryptHead &head, const QByteArray &cipher) {
+QString messageReceivedDecryption(const QString &self, const QString &peer, const encryptHead &head,
+                                  const QByteArray &cipher) {
     return decryptBody(self, peer, head, cipher, Chain::Receive);
 }
 
@@ -168,7 +169,8 @@ bool chechHeadSignature(const QByteArray &cipher, const QByteArray &signature) {
 QByteArray messageHeadEncryption(const QString &self, const QString &peer, const QByteArray &head) {
     const QByteArray key = KeyBundleManager::shareInstance()->headKey(self, peer);
     if (key.isEmpty()) {
-        ORVO_LOG(SecretKey, Error, QStringLiteral("messageHeadEncryption get head failed. key empty"));
+        ORVO_LOG(SecretKey, Error,
+                 QStringLiteral("messageHeadEncryption get head failed. key empty"));
         return QByteArray();
     }
     CryptoLock lock(velskMutex);
@@ -212,7 +214,8 @@ QString messageReplyEncryption(const QString &self, const QString &peer, const Q
     const bool ok = EncryptManager::encryptHead_ECDH(plain, cipher, key);
     wipeBytes(plain);
     if (!ok || cipher.isEmpty()) {
-        ORVO_LOG(DataEncrypt, Error, QStringLiteral("messageReplyEncryption, encryptHead_ECDH failed."));
+        ORVO_LOG(DataEncrypt, Error,
+                 QStringLiteral("messageReplyEncryption, encryptHead_ECDH failed."));
         return QString();
     }
     return QString::fromLatin1(cipher.toHex());
@@ -232,7 +235,8 @@ QString messageReplyDecryption(const QString &self, const QString &peer, const Q
     QByteArray plain;
     const bool ok = EncryptManager::decryptHead_ECDH(cipher, plain, key);
     if (!ok || plain.isEmpty()) {
-        ORVO_LOG(DataEncrypt, Error, QStringLiteral("messageReplyDecryption, decryptHead_ECDH failed."));
+        ORVO_LOG(DataEncrypt, Error,
+                 QStringLiteral("messageReplyDecryption, decryptHead_ECDH failed."));
         return QString();
     }
     const QString text = QString::fromUtf8(plain);

@@ -14,11 +14,11 @@ namespace Orvo {
 
 // The head of one encrypted message.
 struct encryptHead {
-    qint32 otkIndex = 0;          // one-time key index, 0 to 99
-    qint32 ratchetCount = 0;      // chain step, 1 to 1000
-    QByteArray messageMF;         // message factor, 32 bytes
-    QByteArray messageSignature;  // 128 bytes over the body cipher
-    QByteArray messageHMAC;       // 32 bytes, HMAC-SM3 of the body cipher
+    qint32 otkIndex = 0;         // one-time key index, 0 to 99
+    qint32 ratchetCount = 0;     // chain step, 1 to 1000
+    QByteArray messageMF;        // message factor, 32 bytes
+    QByteArray messageSignature; // 128 bytes over the body cipher
+    QByteArray messageHMAC;      // 32 bytes, HMAC-SM3 of the body cipher
 };
 
 // Encrypts the UTF-8 text from the pair's send chain and fills head. The ratchet count is
@@ -28,8 +28,8 @@ QByteArray messageEncryption(const QString &self, const QString &peer, const QSt
 
 // Decrypts a body from someone else (receive chain) or an own body written on another
 // device (send chain). The signature and the HMAC are checked before anything is decrypted.
-QString messageReceivedDecryption(const QString &self, const QString &peer,
-                                  const encryptHead &head, const QByteArray &cipher);
+QString messageReceivedDecryption(const QString &self, const QString &peer, const encryptHead &head,
+                                  const QByteArray &cipher);
 QString messageSentDecryption(const QString &self, const QString &peer, const encryptHead &head,
                               const QByteArray &cipher);
 

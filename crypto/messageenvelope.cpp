@@ -33,9 +33,7 @@ bool hasUnknownType(const wire::E2EMessage &envelope) {
 
 } // namespace
 
-QString currentEncryptVersion() {
-    return QStringLiteral("1");
-}
+QString currentEncryptVersion() { return QStringLiteral("1"); }
 
 QString sealMessage(const QString &self, const QString &peer, const QString &text,
                     encryptHead *sentHead) {
@@ -67,8 +65,9 @@ OpenedMessage openMessage(const QString &self, const QString &peer, bool sentByS
 
     const wire::E2EMessage envelope = protobuf::KeyBundle::e2eMessageFrom(body.toUtf8());
     if (!envelope.has_head() || !envelope.has_messagecontent()) {
-        ORVO_LOG(None, Error, QStringLiteral("protobuf::KeyBundle::e2eMessageFrom.e2emsg not has_head "
-                                             "or not has_messagecontent"));
+        ORVO_LOG(None, Error,
+                 QStringLiteral("protobuf::KeyBundle::e2eMessageFrom.e2emsg not has_head "
+                                "or not has_messagecontent"));
         return result;
     }
     if ((envelope.has_type() && envelope.type() != wire::E2E_GM) || hasUnknownType(envelope)) {
@@ -80,8 +79,9 @@ OpenedMessage openMessage(const QString &self, const QString &peer, bool sentByS
                              int(envelope.messagecontent().size()));
     const QByteArray record = messageHeadDecryption(self, peer, sealedHead);
     if (record.isEmpty()) {
-        ORVO_LOG(None, Error, QStringLiteral("Orvo::messageHeadDecryption failed. head:%1")
-                                  .arg(QString::fromLatin1(sealedHead.toBase64())));
+        ORVO_LOG(None, Error,
+                 QStringLiteral("Orvo::messageHeadDecryption failed. head:%1")
+                     .arg(QString::fromLatin1(sealedHead.toBase64())));
         return result;
     }
     if (content.isEmpty()) {
@@ -102,11 +102,12 @@ OpenedMessage openMessage(const QString &self, const QString &peer, bool sentByS
         QByteArray(parsed.message_hmac().data(), int(parsed.message_hmac().size()));
     if (result.head.messageMF.isEmpty() || result.head.messageSignature.isEmpty() ||
         result.head.messageHMAC.isEmpty())
-        ORVO_LOG(None, Error, QStringLiteral("e2e message head incomplete: mf %1, signature %2, "
-                                             "hmac %3 bytes")
-                                  .arg(result.head.messageMF.size())
-                                  .arg(result.head.messageSignature.size())
-                                  .arg(result.head.messageHMAC.size()));
+        ORVO_LOG(None, Error,
+                 QStringLiteral("e2e message head incomplete: mf %1, signature %2, "
+                                "hmac %3 bytes")
+                     .arg(result.head.messageMF.size())
+                     .arg(result.head.messageSignature.size())
+                     .arg(result.head.messageHMAC.size()));
 
     result.text = sentBySelf ? messageSentDecryption(self, peer, result.head, content)
                              : messageReceivedDecryption(self, peer, result.head, content);

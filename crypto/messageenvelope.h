@@ -25,12 +25,12 @@ QString sealAttachmentMessage(const encryptAttachmentHead &attachmentHead, const
                               encryptHead *sentHead = nullptr);
 
 struct OpenedMessage {
-    QString text;           // empty on failure
+    QString text; // empty on failure
     bool ok = false;
     // True only for a body of the current format whose signature and HMAC were checked;
     // never for the legacy path.
     bool endToEnd = false;
-    encryptHead head;       // the head read from the envelope (current format)
+    encryptHead head; // the head read from the envelope (current format)
 };
 
 // Reads the body of a received message. sentBySelf selects the own send chain (a message

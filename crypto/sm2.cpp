@@ -30,69 +30,60 @@ typedef unsigned __int128 u128;
 
 // Add and subtract with carry: the intrinsics give adc/sbb chains on x86-64.
 #if defined(__x86_64__)
-inline unsigned char ADC(unsigned char c, uint64_t a, uint64_t b, uint64_t *out)
-{
+inline unsigned char ADC(unsigned char c, uint64_t a, uint64_t b, uint64_t *out) {
     unsigned long long o;
     c = _addcarry_u64(c, a, b, &o);
     *out = o;
     return c;
 }
-inline unsigned char SBB(unsigned char c, uint64_t a, uint64_t b, uint64_t *out)
-{
+inline unsigned char SBB(unsigned char c, uint64_t a, uint64_t b, uint64_t *out) {
     unsigned long long o;
     c = _subborrow_u64(c, a, b, &o);
     *out = o;
     return c;
 }
 #else
-inline unsigned char ADC(unsigned char c, uint64_t a, uint64_t b, uint64_t *out)
-{
+inline unsigned char ADC(unsigned char c, uint64_t a, uint64_t b, uint64_t *out) {
     const u128 t = (u128)a + b + c;
     *out = (uint64_t)t;
     return (unsigned char)(t >> 64);
 }
-inline unsigned char SBB(unsigned char c, uint64_t a, uint64_t b, uint64_t *out)
-{
+inline unsigned char SBB(unsigned char c, uint64_t a, uint64_t b, uint64_t *out) {
     const u128 t = (u128)a - b - c;
     *out = (uint64_t)t;
     return (unsigned char)((t >> 64) & 1);
 }
 #endif
 
-const uint64_t kP[4] = { 0xffffffffffffffffull, 0xffffffff00000000ull, 0xffffffffffffffffull,
-    0xfffffffeffffffffull };
-const uint64_t kN[4] = { 0x53bbf40939d54123ull, 0x7203df6b21c6052bull, 0xffffffffffffffffull,
-    0xfffffffeffffffffull };
+const uint64_t kP[4] = {0xffffffffffffffffull, 0xffffffff00000000ull, 0xffffffffffffffffull,
+                        0xfffffffeffffffffull};
+const uint64_t kN[4] = {0x53bbf40939d54123ull, 0x7203df6b21c6052bull, 0xffffffffffffffffull,
+                        0xfffffffeffffffffull};
 // -n^-1 mod 2^64 and 2^512 mod n, for Montgomery multiplication modulo n.
 const uint64_t kN0 = 0x327f9e8872350975ull;
-const uint64_t kRRn[4] = { 0x901192af7c114f20ull, 0x3464504ade6fa2faull, 0x620fc84c3affe0d4ull,
-    0x1eb5e412a22b3d3bull };
+const uint64_t kRRn[4] = {0x901192af7c114f20ull, 0x3464504ade6fa2faull, 0x620fc84c3affe0d4ull,
+                          0x1eb5e412a22b3d3bull};
 
 // ---- conversions ----
 
-void vli_fromBytes(uint64_t r[4], const unsigned char *b)
-{
+void vli_fromBytes(uint64_t r[4], const unsigned char *b) {
     for (int i = 0; i < 4; ++i) {
         uint64_t w = 0;
-        for (int j = 7; j >= 0; --j)
-            w = (w << 8) | b[8 * i + j];
+        for (int j = 7; j >= 0; --j) w = (w << 8) | b[8 * i + j];
         r[i] = w;
     }
 }
 
-void vli_toBytes(unsigned char *b, const uint64_t a[4])
-{
+void vli_toBytes(unsigned char *b, const uint64_t a[4]) {
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 8; ++j)
-            b[8 * i + j] = (unsigned char)(a[i] >> (8 * j));
+        for (int j = 0; j < 8; ++j) b[8 * i + j] = (unsigned char)(a[i] >> (8 * j));
 }
 
 // ---- plain 256-bit helpers ----
 
 inline void vli_clear(uint64_t r[4]) { r[0] = r[1] = r[2] = r[3] = 0; }
 
-inline void vli_set(uint64_t r[4], const uint64_t a[4])
-{
+inline void vli_set(uint64_t r[4], const uint64_t a[4]) {
     r[0] = a[0];
     r[1] = a[1];
     r[2] = a[2];
@@ -100,33 +91,27 @@ inline void vli_set(uint64_t r[4], const uint64_t a[4])
 }
 
 // All-ones when a is zero, else 0 (no branch).
-inline uint64_t vli_zeroMask(const uint64_t a[4])
-{
+inline uint64_t vli_zeroMask(const uint64_t a[4]) {
     const uint64_t t = a[0] | a[1] | a[2] | a[3];
     return ((t | (0 - t)) >> 63) - 1;
 }
 
 inline int vli_isZero(const uint64_t a[4]) { return int(vli_zeroMask(a) & 1); }
 
-inline uint64_t vli_testBit(const uint64_t a[4], unsigned bit)
-{
+inline uint64_t vli_testBit(const uint64_t a[4], unsigned bit) {
     return (a[bit >> 6] >> (bit & 63)) & 1;
 }
 
 // Three-way comparison (public values only).
-int vli_cmp(const uint64_t a[4], const uint64_t b[4])
-{
+int vli_cmp(const uint64_t a[4], const uint64_t b[4]) {
     for (int i = 3; i >= 0; --i) {
-        if (a[i] > b[i])
-            return 1;
-        if (a[i] < b[i])
-            return -1;
+        if (a[i] > b[i]) return 1;
+        if (a[i] < b[i]) return -1;
     }
     return 0;
 }
 
-inline uint64_t vli_add(uint64_t r[4], const uint64_t a[4], const uint64_t b[4])
-{
+inline uint64_t vli_add(uint64_t r[4], const uint64_t a[4], const uint64_t b[4]) {
     uint64_t carry = 0;
     for (int i = 0; i < 4; ++i) {
         const u128 t = (u128)a[i] + b[i] + carry;
@@ -136,8 +121,7 @@ inline uint64_t vli_add(uint64_t r[4], const uint64_t a[4], const uint64_t b[4])
     return carry;
 }
 
-inline uint64_t vli_sub(uint64_t r[4], const uint64_t a[4], const uint64_t b[4])
-{
+inline uint64_t vli_sub(uint64_t r[4], const uint64_t a[4], const uint64_t b[4]) {
     uint64_t borrow = 0;
     for (int i = 0; i < 4; ++i) {
         const u128 t = (u128)a[i] - b[i] - borrow;
@@ -148,14 +132,11 @@ inline uint64_t vli_sub(uint64_t r[4], const uint64_t a[4], const uint64_t b[4])
 }
 
 // r = mask ? a : r
-inline void vli_select(uint64_t r[4], const uint64_t a[4], uint64_t mask)
-{
-    for (int i = 0; i < 4; ++i)
-        r[i] ^= mask & (r[i] ^ a[i]);
+inline void vli_select(uint64_t r[4], const uint64_t a[4], uint64_t mask) {
+    for (int i = 0; i < 4; ++i) r[i] ^= mask & (r[i] ^ a[i]);
 }
 
-inline void vli_cswap(uint64_t a[4], uint64_t b[4], uint64_t mask)
-{
+inline void vli_cswap(uint64_t a[4], uint64_t b[4], uint64_t mask) {
     for (int i = 0; i < 4; ++i) {
         const uint64_t t = mask & (a[i] ^ b[i]);
         a[i] ^= t;
@@ -164,8 +145,8 @@ inline void vli_cswap(uint64_t a[4], uint64_t b[4], uint64_t mask)
 }
 
 // r = (a + b) mod m, for a, b < m; also right for a + b < 2m in general.
-inline void vli_modAdd(uint64_t r[4], const uint64_t a[4], const uint64_t b[4], const uint64_t m[4])
-{
+inline void vli_modAdd(uint64_t r[4], const uint64_t a[4], const uint64_t b[4],
+                       const uint64_t m[4]) {
     const uint64_t carry = vli_add(r, a, b);
     uint64_t t[4];
     const uint64_t borrow = vli_sub(t, r, m);
@@ -173,8 +154,8 @@ inline void vli_modAdd(uint64_t r[4], const uint64_t a[4], const uint64_t b[4], 
 }
 
 // r = (a - b) mod m, for a, b < m.
-inline void vli_modSub(uint64_t r[4], const uint64_t a[4], const uint64_t b[4], const uint64_t m[4])
-{
+inline void vli_modSub(uint64_t r[4], const uint64_t a[4], const uint64_t b[4],
+                       const uint64_t m[4]) {
     const uint64_t borrow = vli_sub(r, a, b);
     uint64_t t[4];
     vli_add(t, r, m);
@@ -182,17 +163,15 @@ inline void vli_modSub(uint64_t r[4], const uint64_t a[4], const uint64_t b[4], 
 }
 
 // r = a mod m for any a < 2^256 when 2m > 2^256 (one conditional subtraction).
-inline void vli_reduceOnce(uint64_t r[4], const uint64_t a[4], const uint64_t m[4])
-{
+inline void vli_reduceOnce(uint64_t r[4], const uint64_t a[4], const uint64_t m[4]) {
     uint64_t t[4];
     const uint64_t borrow = vli_sub(t, a, m);
     vli_set(r, a);
     vli_select(r, t, borrow - 1);
 }
 
-void vli_mult(uint64_t r[8], const uint64_t a[4], const uint64_t b[4])
-{
-    uint64_t t[8] = { 0, 0, 0, 0, 0, 0, 0, 0 };
+void vli_mult(uint64_t r[8], const uint64_t a[4], const uint64_t b[4]) {
+    uint64_t t[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     for (int i = 0; i < 4; ++i) {
         uint64_t carry = 0;
         for (int j = 0; j < 4; ++j) {
@@ -205,10 +184,9 @@ void vli_mult(uint64_t r[8], const uint64_t a[4], const uint64_t b[4])
     std::memcpy(r, t, sizeof(t));
 }
 
-void vli_square(uint64_t r[8], const uint64_t a[4])
-{
+void vli_square(uint64_t r[8], const uint64_t a[4]) {
     // Cross products once, doubled, then the squares of the words on the diagonal.
-    uint64_t t[8] = { 0, 0, 0, 0, 0, 0, 0, 0 };
+    uint64_t t[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     for (int i = 0; i < 3; ++i) {
         uint64_t carry = 0;
         for (int j = i + 1; j < 4; ++j) {
@@ -240,8 +218,7 @@ void vli_square(uint64_t r[8], const uint64_t a[4])
 // reduction cheap: p ≡ -1 (mod 2^64), so the Montgomery factor of each round is the low
 // word itself, and m·(p + 1)/2^64 = m·(2^192 - 2^160 - 2^32 + 1) is formed from shifts;
 // no multiplication and no division takes part. The result lies in [0, p).
-void vli_mmod_fast(uint64_t r[4], uint64_t t[8])
-{
+void vli_mmod_fast(uint64_t r[4], uint64_t t[8]) {
     uint64_t top = 0;
     for (int i = 0; i < 4; ++i) {
         const uint64_t m = t[i];
@@ -259,8 +236,7 @@ void vli_mmod_fast(uint64_t r[4], uint64_t t[8])
         c = ADC(c, t[i + 2], q1, &t[i + 2]);
         c = ADC(c, t[i + 3], q2, &t[i + 3]);
         c = ADC(c, t[i + 4], q3, &t[i + 4]);
-        for (int j = i + 5; j < 8; ++j)
-            c = ADC(c, t[j], 0, &t[j]);
+        for (int j = i + 5; j < 8; ++j) c = ADC(c, t[j], 0, &t[j]);
         top += c;
     }
     // (t[4..7] + top·2^256) < 2p: subtract p once unless that borrows.
@@ -273,49 +249,44 @@ void vli_mmod_fast(uint64_t r[4], uint64_t t[8])
     uint64_t dummy;
     b = SBB(b, top, 0, &dummy);
     const uint64_t keep = 0 - uint64_t(b);
-    for (int i = 0; i < 4; ++i)
-        r[i] = (t[4 + i] & keep) | (d[i] & ~keep);
+    for (int i = 0; i < 4; ++i) r[i] = (t[4 + i] & keep) | (d[i] & ~keep);
 }
 
-inline void vli_modMult_fast(uint64_t r[4], const uint64_t a[4], const uint64_t b[4])
-{
+inline void vli_modMult_fast(uint64_t r[4], const uint64_t a[4], const uint64_t b[4]) {
     uint64_t t[8];
     vli_mult(t, a, b);
     vli_mmod_fast(r, t);
 }
 
-inline void vli_modSquare_fast(uint64_t r[4], const uint64_t a[4])
-{
+inline void vli_modSquare_fast(uint64_t r[4], const uint64_t a[4]) {
     uint64_t t[8];
     vli_square(t, a);
     vli_mmod_fast(r, t);
 }
 
 // 2^512 mod p and 2^256 mod p (the element 1 in Montgomery form).
-const uint64_t kRRp[4] = { 0x0000000200000003ull, 0x00000002ffffffffull, 0x0000000100000001ull,
-    0x0000000400000002ull };
-const uint64_t kZero[4] = { 0, 0, 0, 0 };
-const uint64_t kOneM[4] = { 0x0000000000000001ull, 0x00000000ffffffffull, 0x0000000000000000ull,
-    0x0000000100000000ull };
+const uint64_t kRRp[4] = {0x0000000200000003ull, 0x00000002ffffffffull, 0x0000000100000001ull,
+                          0x0000000400000002ull};
+const uint64_t kZero[4] = {0, 0, 0, 0};
+const uint64_t kOneM[4] = {0x0000000000000001ull, 0x00000000ffffffffull, 0x0000000000000000ull,
+                           0x0000000100000000ull};
 // b and G in Montgomery form.
-const uint64_t kBM[4] = { 0x90d230632bc0dd42ull, 0x71cf379ae9b537abull, 0x527981505ea51c3cull,
-    0x240fe188ba20e2c8ull };
-const uint64_t kGxM[4] = { 0x61328990f418029eull, 0x3e7981eddca6c050ull, 0xd6a1ed99ac24c3c3ull,
-    0x91167a5ee1c13b05ull };
-const uint64_t kGyM[4] = { 0xc1354e593c2d0dddull, 0xc1f5e5788d3295faull, 0x8d4cfb066e2a48f8ull,
-    0x63cd65d481d735bdull };
+const uint64_t kBM[4] = {0x90d230632bc0dd42ull, 0x71cf379ae9b537abull, 0x527981505ea51c3cull,
+                         0x240fe188ba20e2c8ull};
+const uint64_t kGxM[4] = {0x61328990f418029eull, 0x3e7981eddca6c050ull, 0xd6a1ed99ac24c3c3ull,
+                          0x91167a5ee1c13b05ull};
+const uint64_t kGyM[4] = {0xc1354e593c2d0dddull, 0xc1f5e5788d3295faull, 0x8d4cfb066e2a48f8ull,
+                          0x63cd65d481d735bdull};
 
 inline void fe_toMont(uint64_t r[4], const uint64_t a[4]) { vli_modMult_fast(r, a, kRRp); }
 
-inline void fe_fromMont(uint64_t r[4], const uint64_t a[4])
-{
-    uint64_t t[8] = { a[0], a[1], a[2], a[3], 0, 0, 0, 0 };
+inline void fe_fromMont(uint64_t r[4], const uint64_t a[4]) {
+    uint64_t t[8] = {a[0], a[1], a[2], a[3], 0, 0, 0, 0};
     vli_mmod_fast(r, t);
 }
 
 // r = a + b mod p, for a, b < p
-inline void fe_add(uint64_t r[4], const uint64_t a[4], const uint64_t b[4])
-{
+inline void fe_add(uint64_t r[4], const uint64_t a[4], const uint64_t b[4]) {
     uint64_t s[4], d[4], dummy;
     unsigned char c = 0;
     c = ADC(c, a[0], b[0], &s[0]);
@@ -329,13 +300,11 @@ inline void fe_add(uint64_t r[4], const uint64_t a[4], const uint64_t b[4])
     w = SBB(w, s[3], kP[3], &d[3]);
     w = SBB(w, c, 0, &dummy);
     const uint64_t keep = 0 - uint64_t(w);
-    for (int i = 0; i < 4; ++i)
-        r[i] = (s[i] & keep) | (d[i] & ~keep);
+    for (int i = 0; i < 4; ++i) r[i] = (s[i] & keep) | (d[i] & ~keep);
 }
 
 // r = a - b mod p, for a, b < p
-inline void fe_sub(uint64_t r[4], const uint64_t a[4], const uint64_t b[4])
-{
+inline void fe_sub(uint64_t r[4], const uint64_t a[4], const uint64_t b[4]) {
     uint64_t d[4];
     unsigned char w = 0;
     w = SBB(w, a[0], b[0], &d[0]);
@@ -353,19 +322,16 @@ inline void fe_sub(uint64_t r[4], const uint64_t a[4], const uint64_t b[4])
 // r = a^(m-2) in the given multiplication, with a fixed 4-bit window over the public
 // exponent: the same sequence of operations for every a.
 template <typename Mul, typename Sqr>
-void fixedPow(uint64_t r[4], const uint64_t a[4], const uint64_t one[4], const uint64_t e[4], Mul mul,
-    Sqr sqr)
-{
+void fixedPow(uint64_t r[4], const uint64_t a[4], const uint64_t one[4], const uint64_t e[4],
+              Mul mul, Sqr sqr) {
     uint64_t table[16][4];
     vli_set(table[0], one);
     vli_set(table[1], a);
-    for (int i = 2; i < 16; ++i)
-        mul(table[i], table[i - 1], a);
+    for (int i = 2; i < 16; ++i) mul(table[i], table[i - 1], a);
     uint64_t acc[4];
     vli_set(acc, one);
     for (int w = 63; w >= 0; --w) {
-        for (int s = 0; s < 4; ++s)
-            sqr(acc, acc);
+        for (int s = 0; s < 4; ++s) sqr(acc, acc);
         const unsigned nib = unsigned(e[w / 16] >> ((w % 16) * 4)) & 15;
         mul(acc, acc, table[nib]);
     }
@@ -375,19 +341,17 @@ void fixedPow(uint64_t r[4], const uint64_t a[4], const uint64_t one[4], const u
 }
 
 // Constant-time inverse modulo p (Fermat, in Montgomery form); the inverse of 0 is 0.
-void fe_inv(uint64_t r[4], const uint64_t a[4])
-{
-    static const uint64_t pm2[4] = { 0xfffffffffffffffdull, 0xffffffff00000000ull,
-        0xffffffffffffffffull, 0xfffffffeffffffffull };
+void fe_inv(uint64_t r[4], const uint64_t a[4]) {
+    static const uint64_t pm2[4] = {0xfffffffffffffffdull, 0xffffffff00000000ull,
+                                    0xffffffffffffffffull, 0xfffffffeffffffffull};
     fixedPow(r, a, kOneM, pm2, vli_modMult_fast,
-        [](uint64_t *o, const uint64_t *x) { vli_modSquare_fast(o, x); });
+             [](uint64_t *o, const uint64_t *x) { vli_modSquare_fast(o, x); });
 }
 
 // ---- numbers modulo n (Montgomery form inside, plain form outside) ----
 
-void mont_mult_n(uint64_t r[4], const uint64_t a[4], const uint64_t b[4])
-{
-    uint64_t t[6] = { 0, 0, 0, 0, 0, 0 };
+void mont_mult_n(uint64_t r[4], const uint64_t a[4], const uint64_t b[4]) {
+    uint64_t t[6] = {0, 0, 0, 0, 0, 0};
     for (int i = 0; i < 4; ++i) {
         uint64_t carry = 0;
         for (int j = 0; j < 4; ++j) {
@@ -419,8 +383,7 @@ void mont_mult_n(uint64_t r[4], const uint64_t a[4], const uint64_t b[4])
 }
 
 // r = a * b mod n (constant time).
-void vli_modMult(uint64_t r[4], const uint64_t a[4], const uint64_t b[4])
-{
+void vli_modMult(uint64_t r[4], const uint64_t a[4], const uint64_t b[4]) {
     uint64_t t[4];
     mont_mult_n(t, a, b);
     mont_mult_n(r, t, kRRn);
@@ -428,21 +391,20 @@ void vli_modMult(uint64_t r[4], const uint64_t a[4], const uint64_t b[4])
 }
 
 // (n + 1) / 2, the inverse of 2 modulo n.
-const uint64_t kHalfN[4] = { 0xa9ddfa049ceaa092ull, 0xb901efb590e30295ull, 0xffffffffffffffffull,
-    0x7fffffff7fffffffull };
+const uint64_t kHalfN[4] = {0xa9ddfa049ceaa092ull, 0xb901efb590e30295ull, 0xffffffffffffffffull,
+                            0x7fffffff7fffffffull};
 
 // r = a^-1 mod n (constant time, Fermat); the inverse of 0 comes out as 0.
-void scalar_inv(uint64_t r[4], const uint64_t a[4])
-{
-    static const uint64_t nm2[4] = { 0x53bbf40939d54121ull, 0x7203df6b21c6052bull,
-        0xffffffffffffffffull, 0xfffffffeffffffffull };
-    static const uint64_t one[4] = { 1, 0, 0, 0 };
+void scalar_inv(uint64_t r[4], const uint64_t a[4]) {
+    static const uint64_t nm2[4] = {0x53bbf40939d54121ull, 0x7203df6b21c6052bull,
+                                    0xffffffffffffffffull, 0xfffffffeffffffffull};
+    static const uint64_t one[4] = {1, 0, 0, 0};
     uint64_t am[4], oneM[4], res[4];
-    mont_mult_n(am, a, kRRn);   // a·R
+    mont_mult_n(am, a, kRRn);     // a·R
     mont_mult_n(oneM, one, kRRn); // R
     fixedPow(res, am, oneM, nm2, mont_mult_n,
-        [](uint64_t *o, const uint64_t *x) { mont_mult_n(o, x, x); });
-    mont_mult_n(r, res, one);   // out of Montgomery form
+             [](uint64_t *o, const uint64_t *x) { mont_mult_n(o, x, x); });
+    mont_mult_n(r, res, one); // out of Montgomery form
     sm_wipe(am, sizeof(am));
     sm_wipe(res, sizeof(res));
 }
@@ -450,8 +412,7 @@ void scalar_inv(uint64_t r[4], const uint64_t a[4])
 // ---- points ----
 
 // Jacobian doubling for a = -3, in place. Z = 0 (infinity) stays at infinity.
-void EccPoint_double_jacobian(uint64_t X[4], uint64_t Y[4], uint64_t Z[4])
-{
+void EccPoint_double_jacobian(uint64_t X[4], uint64_t Y[4], uint64_t Z[4]) {
     uint64_t delta[4], gamma[4], beta[4], alpha[4], t[4], u[4];
     vli_modSquare_fast(delta, Z);
     vli_modSquare_fast(gamma, Y);
@@ -481,8 +442,7 @@ void EccPoint_double_jacobian(uint64_t X[4], uint64_t Y[4], uint64_t Z[4])
 }
 
 // (X, Y) = (X Z^2, Y Z^3)
-void apply_z(uint64_t X[4], uint64_t Y[4], const uint64_t Z[4])
-{
+void apply_z(uint64_t X[4], uint64_t Y[4], const uint64_t Z[4]) {
     uint64_t t[4];
     vli_modSquare_fast(t, Z);
     vli_modMult_fast(X, X, t);
@@ -493,8 +453,7 @@ void apply_z(uint64_t X[4], uint64_t Y[4], const uint64_t Z[4])
 // From P = (X1, Y1) affine and a starting Z: R1 = (X2, Y2) = 2P and R0 = (X1, Y1) = P,
 // both with the doubled point's Z.
 void XYcZ_initial_double(uint64_t X1[4], uint64_t Y1[4], uint64_t X2[4], uint64_t Y2[4],
-    const uint64_t Z0[4])
-{
+                         const uint64_t Z0[4]) {
     apply_z(X1, Y1, Z0);
     uint64_t delta[4], gamma[4], beta[4], alpha[4], t[4], u[4];
     vli_modSquare_fast(delta, Z0);
@@ -525,8 +484,7 @@ void XYcZ_initial_double(uint64_t X1[4], uint64_t Y1[4], uint64_t X2[4], uint64_
 
 // Co-Z addition: (X2, Y2) = P + Q, (X1, Y1) = P brought to the new common Z.
 // P = (X1, Y1) and Q = (X2, Y2) share their Z; the new Z is Z (X2 - X1).
-void XYcZ_add(uint64_t X1[4], uint64_t Y1[4], uint64_t X2[4], uint64_t Y2[4])
-{
+void XYcZ_add(uint64_t X1[4], uint64_t Y1[4], uint64_t X2[4], uint64_t Y2[4]) {
     uint64_t A[4], Bv[4], C[4], r[4], t[4], E[4];
     fe_sub(t, X2, X1);
     vli_modSquare_fast(A, t);
@@ -547,8 +505,7 @@ void XYcZ_add(uint64_t X1[4], uint64_t Y1[4], uint64_t X2[4], uint64_t Y2[4])
 }
 
 // Conjugate co-Z addition: (X2, Y2) = P + Q, (X1, Y1) = P - Q, with a common Z.
-void XYcZ_addC(uint64_t X1[4], uint64_t Y1[4], uint64_t X2[4], uint64_t Y2[4])
-{
+void XYcZ_addC(uint64_t X1[4], uint64_t Y1[4], uint64_t X2[4], uint64_t Y2[4]) {
     uint64_t A[4], Bv[4], C[4], rm[4], rp[4], t[4], E[4], X3[4];
     fe_sub(t, X2, X1);
     vli_modSquare_fast(A, t);
@@ -578,16 +535,14 @@ void XYcZ_addC(uint64_t X1[4], uint64_t Y1[4], uint64_t X2[4], uint64_t Y2[4])
 }
 
 // r = -(x, y) = (x, p - y)
-void negateY(uint64_t y[4])
-{
+void negateY(uint64_t y[4]) {
     uint64_t t[4];
     vli_sub(t, kP, y);
     vli_set(y, t);
 }
 
-inline uint64_t vli_eqMask(const uint64_t a[4], const uint64_t b[4])
-{
-    uint64_t t[4] = { a[0] ^ b[0], a[1] ^ b[1], a[2] ^ b[2], a[3] ^ b[3] };
+inline uint64_t vli_eqMask(const uint64_t a[4], const uint64_t b[4]) {
+    uint64_t t[4] = {a[0] ^ b[0], a[1] ^ b[1], a[2] ^ b[2], a[3] ^ b[3]};
     return vli_zeroMask(t);
 }
 
@@ -603,8 +558,7 @@ inline uint64_t vli_eqMask(const uint64_t a[4], const uint64_t b[4])
 // the computation cannot be formed, which only an input point with x = 0 can cause
 // (EccPoint_mult never passes one that lies on the curve).
 bool ladder(uint64_t rx[4], uint64_t ry[4], const uint64_t px[4], const uint64_t py[4],
-    const uint64_t scalar[4], const uint64_t Z0[4])
-{
+            const uint64_t scalar[4], const uint64_t Z0[4]) {
     uint64_t k[4], k2[4];
     const uint64_t carry = vli_add(k, scalar, kN);
     vli_add(k2, k, kN);
@@ -653,8 +607,8 @@ bool ladder(uint64_t rx[4], uint64_t ry[4], const uint64_t px[4], const uint64_t
     vli_select(t, kOneM, tZero);
     vli_modMult_fast(w, t, dblZ);
     fe_inv(w, w);
-    vli_modMult_fast(zInv, w, dblZ);  // 1/t
-    vli_modMult_fast(dblInv, w, t);   // 1/Z(2P)
+    vli_modMult_fast(zInv, w, dblZ); // 1/t
+    vli_modMult_fast(dblInv, w, t);  // 1/Z(2P)
     vli_modMult_fast(zInv, zInv, py);
     vli_modMult_fast(zInv, zInv, R[0][0]);
     vli_clear(w);
@@ -676,7 +630,7 @@ bool ladder(uint64_t rx[4], uint64_t ry[4], const uint64_t px[4], const uint64_t
     nm1[0] -= 1;
     vli_set(nm2, kN);
     nm2[0] -= 2;
-    static const uint64_t one[4] = { 1, 0, 0, 0 };
+    static const uint64_t one[4] = {1, 0, 0, 0};
     const uint64_t isOne = vli_eqMask(scalar, one);
     const uint64_t isNm1 = vli_eqMask(scalar, nm1);
     const uint64_t isNm2 = vli_eqMask(scalar, nm2);
@@ -705,8 +659,7 @@ bool ladder(uint64_t rx[4], uint64_t ry[4], const uint64_t px[4], const uint64_t
 }
 
 // Reduces a 32-byte scalar modulo n; false when it is 0 mod n.
-bool loadScalar(uint64_t k[4], const unsigned char bytes[32])
-{
+bool loadScalar(uint64_t k[4], const unsigned char bytes[32]) {
     uint64_t raw[4];
     vli_fromBytes(raw, bytes);
     vli_reduceOnce(k, raw, kN);
@@ -715,8 +668,7 @@ bool loadScalar(uint64_t k[4], const unsigned char bytes[32])
 }
 
 // Z in [1, p): a given initial Z is reduced; zero or none means 1.
-void loadInitialZ(uint64_t z[4], const unsigned char *bytes)
-{
+void loadInitialZ(uint64_t z[4], const unsigned char *bytes) {
     vli_clear(z);
     if (bytes) {
         uint64_t raw[4];
@@ -728,10 +680,9 @@ void loadInitialZ(uint64_t z[4], const unsigned char *bytes)
 }
 
 // x, y in plain form.
-bool onCurve(const uint64_t xPlain[4], const uint64_t yPlain[4])
-{
-    if ((vli_isZero(xPlain) && vli_isZero(yPlain)) || vli_cmp(xPlain, kP) >= 0
-        || vli_cmp(yPlain, kP) >= 0)
+bool onCurve(const uint64_t xPlain[4], const uint64_t yPlain[4]) {
+    if ((vli_isZero(xPlain) && vli_isZero(yPlain)) || vli_cmp(xPlain, kP) >= 0 ||
+        vli_cmp(yPlain, kP) >= 0)
         return false;
     uint64_t x[4], y[4], l[4], r[4], t[4];
     fe_toMont(x, xPlain);
@@ -748,8 +699,7 @@ bool onCurve(const uint64_t xPlain[4], const uint64_t yPlain[4])
 
 // r = (a + b) mod n for a < p and any 256-bit b: one modular addition, then one more
 // subtraction of n when the result is still not below n.
-void addModN(uint64_t r[4], const uint64_t a[4], const uint64_t b[4])
-{
+void addModN(uint64_t r[4], const uint64_t a[4], const uint64_t b[4]) {
     vli_modAdd(r, a, b, kN);
     uint64_t t[4];
     const uint64_t borrow = vli_sub(t, r, kN);
@@ -758,16 +708,14 @@ void addModN(uint64_t r[4], const uint64_t a[4], const uint64_t b[4])
 
 // ---- verification: s·G + t·Q over public values ----
 
-struct Jac
-{
+struct Jac {
     uint64_t X[4], Y[4], Z[4];
 };
 
 bool jacIsInfinity(const Jac &p) { return vli_isZero(p.Z); }
 
 // R += (x, y) affine, handling the equal, opposite and infinite cases.
-void jacAddAffine(Jac &R, const uint64_t x[4], const uint64_t y[4])
-{
+void jacAddAffine(Jac &R, const uint64_t x[4], const uint64_t y[4]) {
     if (jacIsInfinity(R)) {
         vli_set(R.X, x);
         vli_set(R.Y, y);
@@ -782,10 +730,8 @@ void jacAddAffine(Jac &R, const uint64_t x[4], const uint64_t y[4])
     fe_sub(h, u2, R.X);
     fe_sub(r, s2, R.Y);
     if (vli_isZero(h)) {
-        if (vli_isZero(r))
-            EccPoint_double_jacobian(R.X, R.Y, R.Z);
-        else
-            vli_clear(R.Z);
+        if (vli_isZero(r)) EccPoint_double_jacobian(R.X, R.Y, R.Z);
+        else vli_clear(R.Z);
         return;
     }
     uint64_t h2[4], h3[4], v[4], t[4];
@@ -807,10 +753,8 @@ void jacAddAffine(Jac &R, const uint64_t x[4], const uint64_t y[4])
 }
 
 // R += P, both Jacobian, handling the equal, opposite and infinite cases.
-void jacAdd(Jac &R, const Jac &P)
-{
-    if (jacIsInfinity(P))
-        return;
+void jacAdd(Jac &R, const Jac &P) {
+    if (jacIsInfinity(P)) return;
     if (jacIsInfinity(R)) {
         R = P;
         return;
@@ -827,10 +771,8 @@ void jacAdd(Jac &R, const Jac &P)
     fe_sub(h, u2, u1);
     fe_sub(r, s2, s1);
     if (vli_isZero(h)) {
-        if (vli_isZero(r))
-            EccPoint_double_jacobian(R.X, R.Y, R.Z);
-        else
-            vli_clear(R.Z);
+        if (vli_isZero(r)) EccPoint_double_jacobian(R.X, R.Y, R.Z);
+        else vli_clear(R.Z);
         return;
     }
     uint64_t h2[4], h3[4], v[4], t[4], w[4];
@@ -852,17 +794,15 @@ void jacAdd(Jac &R, const Jac &P)
 
 // Width-w non-adjacent form of a public scalar: digits odd and below 2^(w-1) in size, or
 // zero, least significant first. Returns the number of digits (at most 257).
-int wnaf(int8_t digits[257], const uint64_t scalar[4], int w)
-{
-    uint64_t k[5] = { scalar[0], scalar[1], scalar[2], scalar[3], 0 };
+int wnaf(int8_t digits[257], const uint64_t scalar[4], int w) {
+    uint64_t k[5] = {scalar[0], scalar[1], scalar[2], scalar[3], 0};
     const int64_t full = int64_t(1) << w, half = full >> 1;
     int n = 0;
     while (k[0] | k[1] | k[2] | k[3] | k[4]) {
         int64_t d = 0;
         if (k[0] & 1) {
             d = int64_t(k[0] & uint64_t(full - 1));
-            if (d >= half)
-                d -= full;
+            if (d >= half) d -= full;
             // k -= d
             if (d > 0) {
                 uint64_t borrow = uint64_t(d);
@@ -880,8 +820,7 @@ int wnaf(int8_t digits[257], const uint64_t scalar[4], int w)
             }
         }
         digits[n++] = int8_t(d);
-        for (int i = 0; i < 4; ++i)
-            k[i] = (k[i] >> 1) | (k[i + 1] << 63);
+        for (int i = 0; i < 4; ++i) k[i] = (k[i] >> 1) | (k[i + 1] << 63);
         k[4] >>= 1;
     }
     return n;
@@ -891,11 +830,9 @@ int wnaf(int8_t digits[257], const uint64_t scalar[4], int w)
 constexpr int kGWindow = 7;
 constexpr int kGTable = 1 << (kGWindow - 2);
 
-struct GTable
-{
+struct GTable {
     uint64_t x[kGTable][4], y[kGTable][4];
-    GTable()
-    {
+    GTable() {
         Jac g, g2, acc;
         vli_set(g.X, kGxM);
         vli_set(g.Y, kGyM);
@@ -915,8 +852,7 @@ struct GTable
     }
 };
 
-const GTable &gTable()
-{
+const GTable &gTable() {
     static const GTable table;
     return table;
 }
@@ -925,11 +861,9 @@ const GTable &gTable()
 
 // Window i of 4 bits, digit j: j·16^i·G in affine Montgomery form (64 windows of 15
 // points), made once with a single inversion for all of them.
-struct BaseTable
-{
+struct BaseTable {
     uint64_t x[64][15][4], y[64][15][4];
-    BaseTable()
-    {
+    BaseTable() {
         std::vector<std::array<Jac, 15>> jac(64);
         Jac base; // 16^i·G
         vli_set(base.X, kGxM);
@@ -971,8 +905,7 @@ struct BaseTable
     }
 };
 
-const BaseTable &baseTable()
-{
+const BaseTable &baseTable() {
     static const BaseTable table;
     return table;
 }
@@ -982,8 +915,7 @@ const BaseTable &baseTable()
 // kept by masks; a zero digit, or a sum still at infinity, is handled by masks as well.
 // No addition meets its own point or its negative: before window i the sum is below
 // 16^i·G in scalar terms while the entry is at least that, and k is below n.
-bool baseMult(uint64_t rx[4], uint64_t ry[4], const uint64_t k[4])
-{
+bool baseMult(uint64_t rx[4], uint64_t ry[4], const uint64_t k[4]) {
     const BaseTable &tb = baseTable();
     Jac R;
     vli_clear(R.X);
@@ -995,7 +927,7 @@ bool baseMult(uint64_t rx[4], uint64_t ry[4], const uint64_t k[4])
     Jac S;
     for (int i = 0; i < 64; ++i) {
         const uint64_t digit = (k[i / 16] >> ((i % 16) * 4)) & 15;
-        uint64_t px[4] = { 0, 0, 0, 0 }, py[4] = { 0, 0, 0, 0 };
+        uint64_t px[4] = {0, 0, 0, 0}, py[4] = {0, 0, 0, 0};
         for (uint64_t j = 1; j <= 15; ++j) {
             const uint64_t diff = j ^ digit;
             const uint64_t hit = ((diff | (0 - diff)) >> 63) - 1; // all ones when j == digit
@@ -1048,35 +980,33 @@ bool baseMult(uint64_t rx[4], uint64_t ry[4], const uint64_t k[4])
     sm_wipe(&R, sizeof(R));
     sm_wipe(&S, sizeof(S));
     sm_wipe(zi, sizeof(zi));
-    for (uint64_t *tmp : { z2, u2, s2, h, r, h2, h3, v, t, w })
-        sm_wipe(tmp, 4 * sizeof(uint64_t));
+    for (uint64_t *tmp : {z2, u2, s2, h, r, h2, h3, v, t, w}) sm_wipe(tmp, 4 * sizeof(uint64_t));
     return ok;
 }
 
 } // namespace
 
-const unsigned char curve_p[32] = { 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x00, 0x00,
-    0x00, 0x00, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
-    0xff, 0xff, 0xff, 0xfe, 0xff, 0xff, 0xff };
-const unsigned char curve_b[32] = { 0x93, 0x0e, 0x94, 0x4d, 0x41, 0xbd, 0xbc, 0xdd, 0x92, 0x8f,
-    0xab, 0x15, 0xf5, 0x89, 0x97, 0xf3, 0xa7, 0x09, 0x65, 0xcf, 0x4b, 0x9e, 0x5a, 0x4d, 0x34,
-    0x5e, 0x9f, 0x9d, 0x9e, 0xfa, 0xe9, 0x28 };
-const unsigned char curve_n[32] = { 0x23, 0x41, 0xd5, 0x39, 0x09, 0xf4, 0xbb, 0x53, 0x2b, 0x05,
-    0xc6, 0x21, 0x6b, 0xdf, 0x03, 0x72, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
-    0xff, 0xff, 0xff, 0xfe, 0xff, 0xff, 0xff };
+const unsigned char curve_p[32] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x00, 0x00, 0x00,
+                                   0x00, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                                   0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xfe, 0xff, 0xff, 0xff};
+const unsigned char curve_b[32] = {0x93, 0x0e, 0x94, 0x4d, 0x41, 0xbd, 0xbc, 0xdd, 0x92, 0x8f, 0xab,
+                                   0x15, 0xf5, 0x89, 0x97, 0xf3, 0xa7, 0x09, 0x65, 0xcf, 0x4b, 0x9e,
+                                   0x5a, 0x4d, 0x34, 0x5e, 0x9f, 0x9d, 0x9e, 0xfa, 0xe9, 0x28};
+const unsigned char curve_n[32] = {0x23, 0x41, 0xd5, 0x39, 0x09, 0xf4, 0xbb, 0x53, 0x2b, 0x05, 0xc6,
+                                   0x21, 0x6b, 0xdf, 0x03, 0x72, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
+                                   0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xfe, 0xff, 0xff, 0xff};
 const EccPoint curve_G = {
-    { 0xc7, 0x74, 0x4c, 0x33, 0x89, 0x45, 0x5a, 0x71, 0xe1, 0x0b, 0x66, 0xf2, 0xbf, 0x0b, 0xe3,
-        0x8f, 0x94, 0xc9, 0x39, 0x6a, 0x46, 0x04, 0x99, 0x5f, 0x19, 0x81, 0x19, 0x1f, 0x2c,
-        0xae, 0xc4, 0x32 },
-    { 0xa0, 0xf0, 0x39, 0x21, 0xe5, 0x32, 0xdf, 0x02, 0x40, 0x47, 0x2a, 0xc6, 0x7c, 0x87, 0xa9,
-        0xd0, 0x53, 0x21, 0x69, 0x6b, 0xe3, 0xce, 0xbd, 0x59, 0x9c, 0x77, 0xf6, 0xf4, 0xa2,
-        0x36, 0x37, 0xbc },
+    {0xc7, 0x74, 0x4c, 0x33, 0x89, 0x45, 0x5a, 0x71, 0xe1, 0x0b, 0x66,
+     0xf2, 0xbf, 0x0b, 0xe3, 0x8f, 0x94, 0xc9, 0x39, 0x6a, 0x46, 0x04,
+     0x99, 0x5f, 0x19, 0x81, 0x19, 0x1f, 0x2c, 0xae, 0xc4, 0x32},
+    {0xa0, 0xf0, 0x39, 0x21, 0xe5, 0x32, 0xdf, 0x02, 0x40, 0x47, 0x2a,
+     0xc6, 0x7c, 0x87, 0xa9, 0xd0, 0x53, 0x21, 0x69, 0x6b, 0xe3, 0xce,
+     0xbd, 0x59, 0x9c, 0x77, 0xf6, 0xf4, 0xa2, 0x36, 0x37, 0xbc},
 };
 
 int EccPoint_mult(unsigned char result[64], const unsigned char point[64],
-    const unsigned char scalar[32], const unsigned char initialZ[32])
-{
-    uint64_t px[4], py[4], k[4], z[4], rx[4] = { 0, 0, 0, 0 }, ry[4] = { 0, 0, 0, 0 };
+                  const unsigned char scalar[32], const unsigned char initialZ[32]) {
+    uint64_t px[4], py[4], k[4], z[4], rx[4] = {0, 0, 0, 0}, ry[4] = {0, 0, 0, 0};
     vli_fromBytes(px, point);
     vli_fromBytes(py, point + 32);
     const bool xIsZero = vli_isZero(px) && !vli_isZero(py);
@@ -1115,8 +1045,7 @@ int EccPoint_mult(unsigned char result[64], const unsigned char point[64],
 }
 
 int ecc_make_key(unsigned char publicKey[64], unsigned char privateKey[32],
-    const unsigned char random[32])
-{
+                 const unsigned char random[32]) {
     uint64_t d[4];
     const bool nonzero = loadScalar(d, random);
     vli_toBytes(privateKey, d);
@@ -1127,8 +1056,7 @@ int ecc_make_key(unsigned char publicKey[64], unsigned char privateKey[32],
     uint64_t rx[4], ry[4];
     const bool ok = baseMult(rx, ry, d);
     sm_wipe(d, sizeof(d));
-    if (!ok)
-        return 0;
+    if (!ok) return 0;
     fe_fromMont(rx, rx);
     fe_fromMont(ry, ry);
     vli_toBytes(publicKey, rx);
@@ -1136,8 +1064,7 @@ int ecc_make_key(unsigned char publicKey[64], unsigned char privateKey[32],
     return 1;
 }
 
-int ecc_valid_public_key(const unsigned char publicKey[64])
-{
+int ecc_valid_public_key(const unsigned char publicKey[64]) {
     uint64_t x[4], y[4];
     vli_fromBytes(x, publicKey);
     vli_fromBytes(y, publicKey + 32);
@@ -1145,23 +1072,19 @@ int ecc_valid_public_key(const unsigned char publicKey[64])
 }
 
 int ecdh_shared_secret(unsigned char secret[32], const unsigned char publicKey[64],
-    const unsigned char privateKey[32], const unsigned char initialZ[32])
-{
+                       const unsigned char privateKey[32], const unsigned char initialZ[32]) {
     unsigned char product[64];
     const int ok = EccPoint_mult(product, publicKey, privateKey, initialZ);
-    if (ok)
-        std::memcpy(secret, product, 32);
+    if (ok) std::memcpy(secret, product, 32);
     sm_wipe(product, sizeof(product));
     return ok;
 }
 
 int ecdsa_sign(unsigned char r[32], unsigned char s[32], const unsigned char privateKey[32],
-    const unsigned char kBytes[32], const unsigned char digest[32])
-{
+               const unsigned char kBytes[32], const unsigned char digest[32]) {
     uint64_t k[4], d[4], e[4], x1[4], y1[4], rr[4], ss[4], t[4], u[4];
     vli_fromBytes(k, kBytes);
-    if (vli_isZero(k))
-        return 0;
+    if (vli_isZero(k)) return 0;
     bool ok = loadScalar(k, kBytes); // k >= n loses n once; k = n is rejected as zero
     if (ok) {
         ok = baseMult(x1, y1, k);
@@ -1178,7 +1101,7 @@ int ecdsa_sign(unsigned char r[32], unsigned char s[32], const unsigned char pri
         vli_fromBytes(raw, privateKey);
         vli_reduceOnce(d, raw, kN);
         sm_wipe(raw, sizeof(raw));
-        static const uint64_t one[4] = { 1, 0, 0, 0 };
+        static const uint64_t one[4] = {1, 0, 0, 0};
         vli_modAdd(t, d, one, kN);
         scalar_inv(u, t);
         vli_modMult(t, rr, d);
@@ -1201,19 +1124,16 @@ int ecdsa_sign(unsigned char r[32], unsigned char s[32], const unsigned char pri
 }
 
 int ecdsa_verify(const unsigned char publicKey[64], const unsigned char digest[32],
-    const unsigned char rBytes[32], const unsigned char sBytes[32])
-{
+                 const unsigned char rBytes[32], const unsigned char sBytes[32]) {
     uint64_t qx[4], qy[4], e[4], r[4], s[4], t[4];
     vli_fromBytes(qx, publicKey);
     vli_fromBytes(qy, publicKey + 32);
     vli_fromBytes(e, digest);
     vli_fromBytes(r, rBytes);
     vli_fromBytes(s, sBytes);
-    if (vli_isZero(r) || vli_isZero(s) || vli_cmp(r, kN) >= 0 || vli_cmp(s, kN) >= 0)
-        return 0;
+    if (vli_isZero(r) || vli_isZero(s) || vli_cmp(r, kN) >= 0 || vli_cmp(s, kN) >= 0) return 0;
     // A key off the curve could steer the arithmetic into a small subgroup; refuse it.
-    if (!onCurve(qx, qy))
-        return 0;
+    if (!onCurve(qx, qy)) return 0;
     vli_modAdd(t, r, s, kN);
     fe_toMont(qx, qx);
     fe_toMont(qy, qy);
@@ -1240,25 +1160,21 @@ int ecdsa_verify(const unsigned char publicKey[64], const unsigned char digest[3
     vli_clear(R.Y);
     vli_clear(R.Z);
     for (int i = (sn > tn ? sn : tn) - 1; i >= 0; --i) {
-        if (!jacIsInfinity(R))
-            EccPoint_double_jacobian(R.X, R.Y, R.Z);
+        if (!jacIsInfinity(R)) EccPoint_double_jacobian(R.X, R.Y, R.Z);
         if (i < sn && sd[i]) {
             const int j = (sd[i] > 0 ? sd[i] : -sd[i]) >> 1;
             uint64_t y[4];
             vli_set(y, gt.y[j]);
-            if (sd[i] < 0)
-                fe_sub(y, kZero, y);
+            if (sd[i] < 0) fe_sub(y, kZero, y);
             jacAddAffine(R, gt.x[j], y);
         }
         if (i < tn && td[i]) {
             Jac P = qTable[(td[i] > 0 ? td[i] : -td[i]) >> 1];
-            if (td[i] < 0)
-                fe_sub(P.Y, kZero, P.Y);
+            if (td[i] < 0) fe_sub(P.Y, kZero, P.Y);
             jacAdd(R, P);
         }
     }
-    if (jacIsInfinity(R))
-        return 0;
+    if (jacIsInfinity(R)) return 0;
     uint64_t zi[4], x1[4];
     fe_inv(zi, R.Z);
     vli_modSquare_fast(zi, zi);

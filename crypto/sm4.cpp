@@ -23,23 +23,20 @@ constexpr unsigned char SboxTable[256] = {
     0x8d, 0x1b, 0xaf, 0x92, 0xbb, 0xdd, 0xbc, 0x7f, 0x11, 0xd9, 0x5c, 0x41, 0x1f, 0x10, 0x5a, 0xd8,
     0x0a, 0xc1, 0x31, 0x88, 0xa5, 0xcd, 0x7b, 0xbd, 0x2d, 0x74, 0xd0, 0x12, 0xb8, 0xe5, 0xb4, 0xb0,
     0x89, 0x69, 0x97, 0x4a, 0x0c, 0x96, 0x77, 0x7e, 0x65, 0xb9, 0xf1, 0x09, 0xc5, 0x6e, 0xc6, 0x84,
-    0x18, 0xf0, 0x7d, 0xec, 0x3a, 0xdc, 0x4d, 0x20, 0x79, 0xee, 0x5f, 0x3e, 0xd7, 0xcb, 0x39, 0x48
-};
+    0x18, 0xf0, 0x7d, 0xec, 0x3a, 0xdc, 0x4d, 0x20, 0x79, 0xee, 0x5f, 0x3e, 0xd7, 0xcb, 0x39, 0x48};
 
-const uint32_t FK[4] = { 0xa3b1bac6, 0x56aa3350, 0x677d9197, 0xb27022dc };
+const uint32_t FK[4] = {0xa3b1bac6, 0x56aa3350, 0x677d9197, 0xb27022dc};
 
 namespace {
 
 constexpr uint32_t rotl_c(uint32_t x, int n) { return n ? (x << n) | (x >> (32 - n)) : x; }
 
 // CK: byte j of word i is (4i + j) * 7 mod 256.
-constexpr std::array<uint32_t, 32> makeCK()
-{
-    std::array<uint32_t, 32> ck {};
+constexpr std::array<uint32_t, 32> makeCK() {
+    std::array<uint32_t, 32> ck{};
     for (int i = 0; i < 32; ++i) {
         uint32_t w = 0;
-        for (int j = 0; j < 4; ++j)
-            w = (w << 8) | uint32_t(((4 * i + j) * 7) & 0xFF);
+        for (int j = 0; j < 4; ++j) w = (w << 8) | uint32_t(((4 * i + j) * 7) & 0xFF);
         ck[i] = w;
     }
     return ck;
@@ -49,8 +46,8 @@ constexpr std::array<uint32_t, 32> kCK = makeCK();
 } // namespace
 
 const uint32_t CK[32] = {
-    kCK[0], kCK[1], kCK[2], kCK[3], kCK[4], kCK[5], kCK[6], kCK[7],
-    kCK[8], kCK[9], kCK[10], kCK[11], kCK[12], kCK[13], kCK[14], kCK[15],
+    kCK[0],  kCK[1],  kCK[2],  kCK[3],  kCK[4],  kCK[5],  kCK[6],  kCK[7],
+    kCK[8],  kCK[9],  kCK[10], kCK[11], kCK[12], kCK[13], kCK[14], kCK[15],
     kCK[16], kCK[17], kCK[18], kCK[19], kCK[20], kCK[21], kCK[22], kCK[23],
     kCK[24], kCK[25], kCK[26], kCK[27], kCK[28], kCK[29], kCK[30], kCK[31],
 };
@@ -59,13 +56,11 @@ namespace {
 
 inline uint32_t rol(uint32_t x, int n) { return (x << n) | (x >> ((32 - n) & 31)); }
 
-inline uint32_t load_be32(const unsigned char *p)
-{
+inline uint32_t load_be32(const unsigned char *p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 
-inline void store_be32(unsigned char *p, uint32_t v)
-{
+inline void store_be32(unsigned char *p, uint32_t v) {
     p[0] = (unsigned char)(v >> 24);
     p[1] = (unsigned char)(v >> 16);
     p[2] = (unsigned char)(v >> 8);
@@ -74,28 +69,24 @@ inline void store_be32(unsigned char *p, uint32_t v)
 
 inline unsigned char sm4Sbox(unsigned char in) { return SboxTable[in]; }
 
-inline uint32_t tau(uint32_t a)
-{
-    return (uint32_t(sm4Sbox(a >> 24)) << 24) | (uint32_t(sm4Sbox((a >> 16) & 0xFF)) << 16)
-        | (uint32_t(sm4Sbox((a >> 8) & 0xFF)) << 8) | uint32_t(sm4Sbox(a & 0xFF));
+inline uint32_t tau(uint32_t a) {
+    return (uint32_t(sm4Sbox(a >> 24)) << 24) | (uint32_t(sm4Sbox((a >> 16) & 0xFF)) << 16) |
+           (uint32_t(sm4Sbox((a >> 8) & 0xFF)) << 8) | uint32_t(sm4Sbox(a & 0xFF));
 }
 
 // L' of the key expansion.
-inline uint32_t sm4CalciRK(uint32_t ka)
-{
+inline uint32_t sm4CalciRK(uint32_t ka) {
     const uint32_t b = tau(ka);
     return b ^ rol(b, 13) ^ rol(b, 23);
 }
 
 // Round tables: S-box and the linear transform L combined, one table per byte position.
-struct RoundTables
-{
+struct RoundTables {
     uint32_t t[4][256];
 };
 
-constexpr RoundTables makeTables()
-{
-    RoundTables r {};
+constexpr RoundTables makeTables() {
+    RoundTables r{};
     for (int x = 0; x < 256; ++x) {
         const uint32_t b = uint32_t(SboxTable[x]) << 24;
         const uint32_t l = b ^ rotl_c(b, 2) ^ rotl_c(b, 10) ^ rotl_c(b, 18) ^ rotl_c(b, 24);
@@ -110,21 +101,19 @@ constexpr RoundTables makeTables()
 constexpr RoundTables kT = makeTables();
 
 // T = L(tau(x)) through the combined tables.
-inline uint32_t sm4Lt(uint32_t x)
-{
-    return kT.t[0][x >> 24] ^ kT.t[1][(x >> 16) & 0xFF] ^ kT.t[2][(x >> 8) & 0xFF]
-        ^ kT.t[3][x & 0xFF];
+inline uint32_t sm4Lt(uint32_t x) {
+    return kT.t[0][x >> 24] ^ kT.t[1][(x >> 16) & 0xFF] ^ kT.t[2][(x >> 8) & 0xFF] ^
+           kT.t[3][x & 0xFF];
 }
 
-inline uint32_t sm4F(uint32_t x0, uint32_t x1, uint32_t x2, uint32_t x3, uint32_t rk)
-{
+inline uint32_t sm4F(uint32_t x0, uint32_t x1, uint32_t x2, uint32_t x3, uint32_t rk) {
     return x0 ^ sm4Lt(x1 ^ x2 ^ x3 ^ rk);
 }
 
 // The 32 rounds over one block held as four words; the result comes back in the
 // reversed order (X35, X34, X33, X32).
-inline void sm4_words(const uint32_t sk[32], uint32_t &x0, uint32_t &x1, uint32_t &x2, uint32_t &x3)
-{
+inline void sm4_words(const uint32_t sk[32], uint32_t &x0, uint32_t &x1, uint32_t &x2,
+                      uint32_t &x3) {
     for (int i = 0; i < 32; i += 4) {
         x0 = sm4F(x0, x1, x2, x3, sk[i]);
         x1 = sm4F(x1, x2, x3, x0, sk[i + 1]);
@@ -139,11 +128,9 @@ inline void sm4_words(const uint32_t sk[32], uint32_t &x0, uint32_t &x1, uint32_
     x2 = t;
 }
 
-void sm4_setkey(uint32_t sk[32], const unsigned char key[16])
-{
+void sm4_setkey(uint32_t sk[32], const unsigned char key[16]) {
     uint32_t k[4];
-    for (int i = 0; i < 4; ++i)
-        k[i] = load_be32(key + 4 * i) ^ FK[i];
+    for (int i = 0; i < 4; ++i) k[i] = load_be32(key + 4 * i) ^ FK[i];
     for (int i = 0; i < 32; ++i) {
         const uint32_t rk = k[0] ^ sm4CalciRK(k[1] ^ k[2] ^ k[3] ^ CK[i]);
         sk[i] = rk;
@@ -157,8 +144,7 @@ void sm4_setkey(uint32_t sk[32], const unsigned char key[16])
 
 } // namespace
 
-void sm4_one_round(const uint32_t sk[32], const unsigned char input[16], unsigned char output[16])
-{
+void sm4_one_round(const uint32_t sk[32], const unsigned char input[16], unsigned char output[16]) {
     uint32_t x0 = load_be32(input), x1 = load_be32(input + 4);
     uint32_t x2 = load_be32(input + 8), x3 = load_be32(input + 12);
     sm4_words(sk, x0, x1, x2, x3);
@@ -169,8 +155,7 @@ void sm4_one_round(const uint32_t sk[32], const unsigned char input[16], unsigne
 }
 
 void sm4_blocks_generic(const uint32_t sk[32], const unsigned char *in, unsigned char *out,
-    size_t blocks)
-{
+                        size_t blocks) {
     // Two blocks interleaved: independent chains keep more of the core busy.
     while (blocks >= 2) {
         uint32_t a0 = load_be32(in), a1 = load_be32(in + 4);
@@ -199,17 +184,14 @@ void sm4_blocks_generic(const uint32_t sk[32], const unsigned char *in, unsigned
         out += 32;
         blocks -= 2;
     }
-    if (blocks)
-        sm4_one_round(sk, in, out);
+    if (blocks) sm4_one_round(sk, in, out);
 }
 
-void sm4_setkey_enc(sm4_key_schedule *ctx, const unsigned char key[16])
-{
+void sm4_setkey_enc(sm4_key_schedule *ctx, const unsigned char key[16]) {
     sm4_setkey(ctx->sk, key);
 }
 
-void sm4_setkey_dec(sm4_key_schedule *ctx, const unsigned char key[16])
-{
+void sm4_setkey_dec(sm4_key_schedule *ctx, const unsigned char key[16]) {
     sm4_setkey(ctx->sk, key);
     for (int i = 0; i < 16; ++i) {
         const uint32_t t = ctx->sk[i];
@@ -219,21 +201,16 @@ void sm4_setkey_dec(sm4_key_schedule *ctx, const unsigned char key[16])
 }
 
 int sm4_crypt_ecb(const sm4_key_schedule *ctx, int mode, int length, const unsigned char *input,
-    unsigned char *output)
-{
+                  unsigned char *output) {
     (void)mode;
-    if (length < 0 || (length & 15))
-        return -1;
-    if (length)
-        sm4_blocks(ctx->sk, input, output, size_t(length) / 16);
+    if (length < 0 || (length & 15)) return -1;
+    if (length) sm4_blocks(ctx->sk, input, output, size_t(length) / 16);
     return 0;
 }
 
 int sm4_crypt_cbc(const sm4_key_schedule *ctx, int mode, int length, unsigned char iv[16],
-    const unsigned char *input, unsigned char *output)
-{
-    if (length < 0 || (length & 15))
-        return -1;
+                  const unsigned char *input, unsigned char *output) {
+    if (length < 0 || (length & 15)) return -1;
     size_t blocks = size_t(length) / 16;
     if (mode == SM4_ENCRYPT) {
         // Each block depends on the one before: one block at a time, the chaining value
@@ -269,8 +246,7 @@ int sm4_crypt_cbc(const sm4_key_schedule *ctx, int mode, int length, unsigned ch
         const size_t n = blocks < Chunk ? blocks : Chunk;
         std::memcpy(saved, input, n * 16);
         sm4_blocks(ctx->sk, saved, plain, n);
-        for (int i = 0; i < 16; ++i)
-            output[i] = plain[i] ^ iv[i];
+        for (int i = 0; i < 16; ++i) output[i] = plain[i] ^ iv[i];
         for (size_t b = 1; b < n; ++b)
             for (int i = 0; i < 16; ++i)
                 output[b * 16 + i] = plain[b * 16 + i] ^ saved[(b - 1) * 16 + i];

@@ -8,8 +8,7 @@
 #define SM4_ENCRYPT 1
 #define SM4_DECRYPT 0
 
-struct sm4_key_schedule
-{
+struct sm4_key_schedule {
     uint32_t sk[32]; // round keys rk0..rk31 (reversed for decryption)
 };
 
@@ -23,7 +22,7 @@ void sm4_setkey_dec(sm4_key_schedule *ctx, const unsigned char key[16]);
 // Both return 0, or -1 (touching nothing) when length is negative or not a multiple of 16.
 // ECB: the direction is the key schedule's; mode is not consulted.
 int sm4_crypt_ecb(const sm4_key_schedule *ctx, int mode, int length, const unsigned char *input,
-    unsigned char *output);
+                  unsigned char *output);
 // CBC: mode 1 encrypts, any other value decrypts; iv is updated to the last cipher block.
 int sm4_crypt_cbc(const sm4_key_schedule *ctx, int mode, int length, unsigned char iv[16],
-    const unsigned char *input, unsigned char *output);
+                  const unsigned char *input, unsigned char *output);

@@ -10,7 +10,7 @@ void sm4_one_round(const uint32_t sk[32], const unsigned char input[16], unsigne
 
 // The portable path, always available.
 void sm4_blocks_generic(const uint32_t sk[32], const unsigned char *in, unsigned char *out,
-    size_t blocks);
+                        size_t blocks);
 
 // The fastest path this CPU offers (chosen once at run time); falls back to the portable one.
 void sm4_blocks(const uint32_t sk[32], const unsigned char *in, unsigned char *out, size_t blocks);

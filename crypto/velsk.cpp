@@ -12,19 +12,14 @@ namespace Orvo {
 std::mutex velskMutex;
 std::mutex cryptoMutex;
 
-int oneTimeIndexForDayOfYear(int dayOfYear) {
-    return dayOfYear % 100;
-}
+int oneTimeIndexForDayOfYear(int dayOfYear) { return dayOfYear % 100; }
 
-int currentOneTimeIndex() {
-    return oneTimeIndexForDayOfYear(QDate::currentDate().dayOfYear());
-}
+int currentOneTimeIndex() { return oneTimeIndexForDayOfYear(QDate::currentDate().dayOfYear()); }
 
 bool constantTimeEquals(const QByteArray &a, const QByteArray &b) {
     if (a.size() != b.size()) return false;
     volatile unsigned char diff = 0;
-    for (int i = 0; i < a.size(); ++i)
-        diff |= static_cast<unsigned char>(a.at(i) ^ b.at(i));
+    for (int i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a.at(i) ^ b.at(i));
     return diff == 0;
 }
 
@@ -47,7 +42,8 @@ QString freeDecryptionPath(const QString &path) {
 }
 
 void writeLog(const char *file, int line, LogModule module, LogLevel level, const QString &text) {
-    debugLogWrite(file, line, text, DebugLogModule(int(module)), QString(), DebugLogLevel(int(level)));
+    debugLogWrite(file, line, text, DebugLogModule(int(module)), QString(),
+                  DebugLogLevel(int(level)));
 }
 
 } // namespace Orvo

@@ -61,5 +61,5 @@ void writeLog(const char *file, int line, LogModule module, LogLevel level, cons
 
 } // namespace Orvo
 
-#define ORVO_LOG(module, level, text) \
+#define ORVO_LOG(module, level, text)                                                              \
     ::Orvo::writeLog(__FILE__, __LINE__, ::Orvo::LogModule::module, ::Orvo::LogLevel::level, (text))

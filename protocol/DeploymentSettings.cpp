@@ -1,7 +1,7 @@
 #include "protocol/DeploymentSettings.h"
 
-#include "protocol/xmppHeader.h"
 #include "core/deploymentfile.h"
+#include "protocol/xmppHeader.h"
 
 #include <QReadWriteLock>
 #include <QSettings>
@@ -37,8 +37,8 @@ bool DeploymentSettings::isValidStorageKey(const QString &key) {
     if (key.size() != 40) return false;
     for (const QChar c : key) {
         const ushort u = c.unicode();
-        const bool ok = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')
-                        || u == '-' || u == '_';
+        const bool ok = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') ||
+                        (u >= '0' && u <= '9') || u == '-' || u == '_';
         if (!ok) return false;
     }
     return true;
@@ -103,13 +103,13 @@ bool DeploymentSettings::load(const QString &path, QString *error) {
     }
     const bool hasApp = file.contains(appKeyKey);
     const bool hasSecret = file.contains(secretKeyKey);
-    if (hasApp != hasSecret)
-        return fail(QStringLiteral("file server keys must be given together"));
+    if (hasApp != hasSecret) return fail(QStringLiteral("file server keys must be given together"));
     const QString app = file.value(appKeyKey).toString();
     const QString secret = file.value(secretKeyKey).toString();
     // The reason never repeats a key: it may be a real secret with a typo.
     if (hasApp && !(isValidStorageKey(app) && isValidStorageKey(secret)))
-        return fail(QStringLiteral("file server keys must be 40 characters of the URL-safe Base64 alphabet"));
+        return fail(QStringLiteral(
+            "file server keys must be 40 characters of the URL-safe Base64 alphabet"));
 
     QWriteLocker l(&state().lock);
     if (!base.isEmpty()) state().base = base;
@@ -122,12 +122,8 @@ bool DeploymentSettings::load(const QString &path, QString *error) {
 
 namespace Constants {
 namespace FileServer {
-QString AppKey() {
-    return DeploymentSettings::fileServerAppKey();
-}
-QString SecretKey() {
-    return DeploymentSettings::fileServerSecretKey();
-}
+QString AppKey() { return DeploymentSettings::fileServerAppKey(); }
+QString SecretKey() { return DeploymentSettings::fileServerSecretKey(); }
 } // namespace FileServer
 } // namespace Constants
 

@@ -13,8 +13,8 @@ QString presenceNamespace(const QString &name) {
 }
 
 QString serverReceiptsNamespace() {
-    return DeploymentSettings::namespaceBase()
-           + QLatin1String("/protocol/xmpp/extend/server-receipts");
+    return DeploymentSettings::namespaceBase() +
+           QLatin1String("/protocol/xmpp/extend/server-receipts");
 }
 
 } // namespace Xmpp

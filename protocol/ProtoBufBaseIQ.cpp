@@ -10,29 +10,17 @@ namespace Xmpp {
 ProtoBufBaseIQ::ProtoBufBaseIQ() = default;
 ProtoBufBaseIQ::~ProtoBufBaseIQ() = default;
 
-void ProtoBufBaseIQ::setEle(const QString &ele) {
-    m_ele = ele;
-}
+void ProtoBufBaseIQ::setEle(const QString &ele) { m_ele = ele; }
 
-void ProtoBufBaseIQ::setXmlns(const QString &xmlns) {
-    m_xmlns = xmlns;
-}
+void ProtoBufBaseIQ::setXmlns(const QString &xmlns) { m_xmlns = xmlns; }
 
-void ProtoBufBaseIQ::setContent(const QString &content) {
-    m_content = content;
-}
+void ProtoBufBaseIQ::setContent(const QString &content) { m_content = content; }
 
-QString ProtoBufBaseIQ::ele() const {
-    return m_ele;
-}
+QString ProtoBufBaseIQ::ele() const { return m_ele; }
 
-QString ProtoBufBaseIQ::xmlns() const {
-    return m_xmlns;
-}
+QString ProtoBufBaseIQ::xmlns() const { return m_xmlns; }
 
-QString ProtoBufBaseIQ::content() const {
-    return m_content;
-}
+QString ProtoBufBaseIQ::content() const { return m_content; }
 
 void ProtoBufBaseIQ::toXmlElementFromChild(QXmlStreamWriter *writer) const {
     // Still on the open "iq" start tag. The server answers in Chinese only when the user

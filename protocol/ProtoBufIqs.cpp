@@ -4,8 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#define TX_IQ_DEFINE(Class, element, path)                 \
-    const QString Class::eleName = QStringLiteral(element); \
+#define TX_IQ_DEFINE(Class, element, path)                                                         \
+    const QString Class::eleName = QStringLiteral(element);                                        \
     const IqXmlns Class::xlns(path);
 
 namespace Xmpp {
@@ -19,7 +19,8 @@ TX_IQ_DEFINE(OrvoCloudQueryCategoryMsg, "tavokmessagedirectoryquery", "tavokmess
 TX_IQ_DEFINE(SetUserPublic, "userpublicinfo", "userpublicinfo")
 TX_IQ_DEFINE(DepartmentPublicPeerQuery, "publicuserdepartment", "publicuserdepartment")
 TX_IQ_DEFINE(requestUploadTokenIq, "uploadtoken", "uploadtoken")
-TX_IQ_DEFINE(SeaweedfsUploadTokenRequest, "seaweedfschunksuploadtoken", "seaweedfschunksuploadtoken")
+TX_IQ_DEFINE(SeaweedfsUploadTokenRequest, "seaweedfschunksuploadtoken",
+             "seaweedfschunksuploadtoken")
 TX_IQ_DEFINE(SeaweedfsSessionCapacityQuery, "seaweedfscapacity", "seaweedfscapacity")
 TX_IQ_DEFINE(CloudFileQuery, "capacitymanagement", "capacitymanagement")
 TX_IQ_DEFINE(OrvoIDSetMessage, "userpublicinfo", "userpublicinfo")
@@ -52,7 +53,8 @@ TX_IQ_DEFINE(ChannelTopArticleQuery, "toparticle", "toparticle")
 TX_IQ_DEFINE(MyKeyBundleQuery, "keysbundlequery", "keysbundlequery")
 TX_IQ_DEFINE(FriendKeyBundleQuery, "friendkeysbundlequery", "friendkeysbundlequery")
 TX_IQ_DEFINE(MucroomKeyBundleQuery, "mucroomkeysbundlequery", "mucroomkeysbundlequery")
-TX_IQ_DEFINE(GroupAttentionMsgsGetIQ, "sessiongroupattentionmessage", "sessiongroupattentionmessage")
+TX_IQ_DEFINE(GroupAttentionMsgsGetIQ, "sessiongroupattentionmessage",
+             "sessiongroupattentionmessage")
 TX_IQ_DEFINE(GroupAttentionMsgSetIQ, "attentionmessagemanagement", "attentionmessagemanagement")
 TX_IQ_DEFINE(GroupTopMsgConfirmIQ, "sessiongrouptopmessageconfirm", "sessiongrouptopmessageconfirm")
 TX_IQ_DEFINE(GroupTopMsgsGetIQ, "sessiongrouptopmessagequery", "sessiongrouptopmessagequery")
@@ -63,8 +65,9 @@ namespace {
 // The JSON object carried as the text of the reply's <error><text>; empty when either
 // element is missing or the text is not a JSON object.
 QJsonObject errorJson(const QDomElement &iq) {
-    const QString text =
-        iq.firstChildElement(QStringLiteral("error")).firstChildElement(QStringLiteral("text")).text();
+    const QString text = iq.firstChildElement(QStringLiteral("error"))
+                             .firstChildElement(QStringLiteral("text"))
+                             .text();
     return QJsonDocument::fromJson(text.toUtf8()).object();
 }
 
@@ -115,9 +118,7 @@ MucVideoInvite::MucVideoInvite(QString callId, QString subject, QStringList memb
 }
 MucVideoInvite::~MucVideoInvite() = default;
 
-ChangedMessageSync::ChangedMessageSync() {
-    setRequestType(JxIq::Get);
-}
+ChangedMessageSync::ChangedMessageSync() { setRequestType(JxIq::Get); }
 ChangedMessageSync::~ChangedMessageSync() = default;
 
 // ---- Directory, profile and friends ----
@@ -137,12 +138,11 @@ GroupPropertySetMessage::GroupPropertySetMessage(QString group, bool value)
     : m_group(group), m_value(value) {
     setRequestType(JxIq::Set);
 }
-GroupPropertySetMessage::GroupPropertySetMessage(QString group) : GroupPropertySetMessage(group, false) {}
+GroupPropertySetMessage::GroupPropertySetMessage(QString group)
+    : GroupPropertySetMessage(group, false) {}
 GroupPropertySetMessage::~GroupPropertySetMessage() = default;
 
-OrvoIDSetMessage::OrvoIDSetMessage() {
-    setRequestType(JxIq::Set);
-}
+OrvoIDSetMessage::OrvoIDSetMessage() { setRequestType(JxIq::Set); }
 OrvoIDSetMessage::~OrvoIDSetMessage() = default;
 
 void OrvoIDSetMessage::parseElementFromChild(const QDomElement &element) {
@@ -168,9 +168,7 @@ void GroupOrvoIDSetMessage::parseElementFromChild(const QDomElement &element) {
         readPublicIdError(element, &m_errorInfo, &m_errorCode);
 }
 
-AutoAddUser::AutoAddUser(QString userName) : m_userName(userName) {
-    setRequestType(JxIq::Set);
-}
+AutoAddUser::AutoAddUser(QString userName) : m_userName(userName) { setRequestType(JxIq::Set); }
 AutoAddUser::~AutoAddUser() = default;
 
 // ---- Cloud-folder categories ----
@@ -225,14 +223,16 @@ SetDepartment::SetDepartment(quint64 departmentId) : m_departmentId(departmentId
 }
 SetDepartment::~SetDepartment() = default;
 
-SetDepartmentGroup::SetDepartmentGroup(QString departmentGroup) : m_departmentGroup(departmentGroup) {
+SetDepartmentGroup::SetDepartmentGroup(QString departmentGroup)
+    : m_departmentGroup(departmentGroup) {
     setRequestType(JxIq::Set);
 }
 SetDepartmentGroup::~SetDepartmentGroup() = default;
 
 // ---- Attention and pinned messages, workspace ----
 
-GroupAttentionMsgsGetIQ::GroupAttentionMsgsGetIQ(QString group, qint32 len) : m_group(group), m_len(len) {
+GroupAttentionMsgsGetIQ::GroupAttentionMsgsGetIQ(QString group, qint32 len)
+    : m_group(group), m_len(len) {
     setRequestType(JxIq::Get);
     ownNames(this);
 }
@@ -271,7 +271,8 @@ DepartmentPublicPeerQuery::DepartmentPublicPeerQuery(quint64 departmentId, QStri
 }
 DepartmentPublicPeerQuery::~DepartmentPublicPeerQuery() = default;
 
-SeaweedfsSessionCapacityQuery::SeaweedfsSessionCapacityQuery(QString sessionId) : m_sessionId(sessionId) {
+SeaweedfsSessionCapacityQuery::SeaweedfsSessionCapacityQuery(QString sessionId)
+    : m_sessionId(sessionId) {
     setRequestType(JxIq::Get);
 }
 SeaweedfsSessionCapacityQuery::~SeaweedfsSessionCapacityQuery() = default;
@@ -292,9 +293,7 @@ SeaweedfsUploadTokenRequest::~SeaweedfsUploadTokenRequest() = default;
 
 // ---- Group polls ----
 
-CreateGroupVote::CreateGroupVote(QString group) : m_group(group) {
-    setRequestType(JxIq::Set);
-}
+CreateGroupVote::CreateGroupVote(QString group) : m_group(group) { setRequestType(JxIq::Set); }
 CreateGroupVote::~CreateGroupVote() = default;
 
 QueryGroupVote::QueryGroupVote(QString group, quint64 voteId) : m_group(group), m_voteId(voteId) {
@@ -324,9 +323,7 @@ DeleteGroupVote::~DeleteGroupVote() = default;
 
 // ---- Group reviews ----
 
-CreateGroupReview::CreateGroupReview(QString group) : m_group(group) {
-    setRequestType(JxIq::Set);
-}
+CreateGroupReview::CreateGroupReview(QString group) : m_group(group) { setRequestType(JxIq::Set); }
 CreateGroupReview::~CreateGroupReview() = default;
 
 QueryGroupReviewList::QueryGroupReviewList(QString group) : m_group(group) {
@@ -334,31 +331,33 @@ QueryGroupReviewList::QueryGroupReviewList(QString group) : m_group(group) {
 }
 QueryGroupReviewList::~QueryGroupReviewList() = default;
 
-QueryGroupReview::QueryGroupReview(QString group, quint64 reviewId) : m_group(group), m_reviewId(reviewId) {
+QueryGroupReview::QueryGroupReview(QString group, quint64 reviewId)
+    : m_group(group), m_reviewId(reviewId) {
     setRequestType(JxIq::Get);
 }
 QueryGroupReview::~QueryGroupReview() = default;
 
-SubmitGroupReview::SubmitGroupReview(QString group, quint64 reviewId) : m_group(group), m_reviewId(reviewId) {
+SubmitGroupReview::SubmitGroupReview(QString group, quint64 reviewId)
+    : m_group(group), m_reviewId(reviewId) {
     setRequestType(JxIq::Set);
 }
 SubmitGroupReview::~SubmitGroupReview() = default;
 
-CloseGroupReview::CloseGroupReview(QString group, quint64 reviewId) : m_group(group), m_reviewId(reviewId) {
+CloseGroupReview::CloseGroupReview(QString group, quint64 reviewId)
+    : m_group(group), m_reviewId(reviewId) {
     setRequestType(JxIq::Set);
 }
 CloseGroupReview::~CloseGroupReview() = default;
 
-DeleteGroupReview::DeleteGroupReview(QString group, quint64 reviewId) : m_group(group), m_reviewId(reviewId) {
+DeleteGroupReview::DeleteGroupReview(QString group, quint64 reviewId)
+    : m_group(group), m_reviewId(reviewId) {
     setRequestType(JxIq::Set);
 }
 DeleteGroupReview::~DeleteGroupReview() = default;
 
 // ---- Channels and bots ----
 
-SearchChannelByKey::SearchChannelByKey(QString key) : m_key(key) {
-    setRequestType(JxIq::Get);
-}
+SearchChannelByKey::SearchChannelByKey(QString key) : m_key(key) { setRequestType(JxIq::Get); }
 SearchChannelByKey::~SearchChannelByKey() = default;
 
 SubscribeChannel::SubscribeChannel(QString channel) : m_channel(channel) {
@@ -376,29 +375,19 @@ ChannelHistoryQuery::ChannelHistoryQuery(QString channel) : m_channel(channel) {
 }
 ChannelHistoryQuery::~ChannelHistoryQuery() = default;
 
-ChannelTopArticleQuery::ChannelTopArticleQuery() {
-    setRequestType(JxIq::Get);
-}
+ChannelTopArticleQuery::ChannelTopArticleQuery() { setRequestType(JxIq::Get); }
 ChannelTopArticleQuery::~ChannelTopArticleQuery() = default;
 
-SearchBotByKey::SearchBotByKey(QString key) : m_key(key) {
-    setRequestType(JxIq::Get);
-}
+SearchBotByKey::SearchBotByKey(QString key) : m_key(key) { setRequestType(JxIq::Get); }
 SearchBotByKey::~SearchBotByKey() = default;
 
-SubscribeBot::SubscribeBot(QString bot) : m_bot(bot) {
-    setRequestType(JxIq::Set);
-}
+SubscribeBot::SubscribeBot(QString bot) : m_bot(bot) { setRequestType(JxIq::Set); }
 SubscribeBot::~SubscribeBot() = default;
 
-UnsubscribeBot::UnsubscribeBot(QString bot) : m_bot(bot) {
-    setRequestType(JxIq::Set);
-}
+UnsubscribeBot::UnsubscribeBot(QString bot) : m_bot(bot) { setRequestType(JxIq::Set); }
 UnsubscribeBot::~UnsubscribeBot() = default;
 
-SyncAllBotsInfo::SyncAllBotsInfo() {
-    setRequestType(JxIq::Get);
-}
+SyncAllBotsInfo::SyncAllBotsInfo() { setRequestType(JxIq::Get); }
 SyncAllBotsInfo::~SyncAllBotsInfo() = default;
 
 } // namespace Xmpp

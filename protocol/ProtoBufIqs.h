@@ -17,9 +17,9 @@
 
 #include <functional>
 
-#define TX_IQ_NAMES               \
-public:                           \
-    static const QString eleName; \
+#define TX_IQ_NAMES                                                                                \
+public:                                                                                            \
+    static const QString eleName;                                                                  \
     static const IqXmlns xlns;
 
 namespace Xmpp {

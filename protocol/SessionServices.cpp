@@ -16,12 +16,8 @@ QString SessionServices::selfBareJid() const {
     return name + QLatin1Char('@') + domain;
 }
 
-SessionServices *sessionServices() {
-    return gServices.loadAcquire();
-}
+SessionServices *sessionServices() { return gServices.loadAcquire(); }
 
-void setSessionServices(SessionServices *services) {
-    gServices.storeRelease(services);
-}
+void setSessionServices(SessionServices *services) { gServices.storeRelease(services); }
 
 } // namespace Xmpp

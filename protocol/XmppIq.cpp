@@ -11,16 +11,10 @@ void XmppIq::setRequestType(JxIq::Type type) {
     m_requestType = type;
 }
 
-JxIq::Type XmppIq::requestType() const {
-    return m_requestType;
-}
+JxIq::Type XmppIq::requestType() const { return m_requestType; }
 
-QString XmppIq::result() const {
-    return m_result;
-}
+QString XmppIq::result() const { return m_result; }
 
-void XmppIq::setResult(const QString &result) {
-    m_result = result;
-}
+void XmppIq::setResult(const QString &result) { m_result = result; }
 
 } // namespace Xmpp

@@ -15,9 +15,7 @@ namespace {
 constexpr int kTickMs = 1000;
 
 // A fresh request id, in the form of the client's unique ids (a UUID without braces).
-QString newRequestId() {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
+QString newRequestId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 // JIDs compare case-insensitively in their node and domain, exactly in their resource.
 bool sameJid(const QString &a, const QString &b) {
@@ -97,9 +95,7 @@ bool XmppIqManager::iqRequest(JxIq *iq, QSharedPointer<XmppAbstractResultHandler
     return false;
 }
 
-QStringList XmppIqManager::discoveryFeatures() const {
-    return QStringList();
-}
+QStringList XmppIqManager::discoveryFeatures() const { return QStringList(); }
 
 bool XmppIqManager::handleStanza(const QDomElement &element) {
     if (element.tagName() != QLatin1String("iq")) return false;
@@ -121,37 +117,21 @@ bool XmppIqManager::handleStanza(const QDomElement &element) {
     return true;
 }
 
-void XmppIqManager::pause() {
-    m_paused = true;
-}
+void XmppIqManager::pause() { m_paused = true; }
 
-void XmppIqManager::unpause() {
-    m_paused = false;
-}
+void XmppIqManager::unpause() { m_paused = false; }
 
-bool XmppIqManager::isPaused() const {
-    return m_paused;
-}
+bool XmppIqManager::isPaused() const { return m_paused; }
 
-void XmppIqManager::attachManager(XmppManager *manager) {
-    m_manager = manager;
-}
+void XmppIqManager::attachManager(XmppManager *manager) { m_manager = manager; }
 
-XmppManager *XmppIqManager::manager() const {
-    return m_manager;
-}
+XmppManager *XmppIqManager::manager() const { return m_manager; }
 
-void XmppIqManager::setStanzaWriter(StanzaWriter writer) {
-    m_writer = std::move(writer);
-}
+void XmppIqManager::setStanzaWriter(StanzaWriter writer) { m_writer = std::move(writer); }
 
-bool XmppIqManager::hasTask(const QString &id) const {
-    return m_tasks.contains(id);
-}
+bool XmppIqManager::hasTask(const QString &id) const { return m_tasks.contains(id); }
 
-int XmppIqManager::taskCount() const {
-    return m_tasks.size();
-}
+int XmppIqManager::taskCount() const { return m_tasks.size(); }
 
 void XmppIqManager::timeoutHandler() {
     QStringList timedOut;
@@ -169,7 +149,10 @@ void XmppIqManager::timeoutHandler() {
             timedOut << id;
             continue;
         } else {
-            LOG_I(QStringLiteral("check iq %1 timeout para %2 %3").arg(id).arg(left.first).arg(left.second));
+            LOG_I(QStringLiteral("check iq %1 timeout para %2 %3")
+                      .arg(id)
+                      .arg(left.first)
+                      .arg(left.second));
             --left.second;
             left.first = task->wait;
             m_counters.insert(id, left);
@@ -251,8 +234,8 @@ bool XmppIqManager::acceptsAnswerFrom(const XmppIqTask &task, const QString &fro
     const QString ownBare = services ? services->selfBareJid() : QString();
     const QString domain = services ? services->xmppDomain() : QString();
     const auto ownServer = [&](const QString &jid) {
-        return jid.isEmpty() || (!ownBare.isEmpty() && sameJid(jid, ownBare))
-               || (!domain.isEmpty() && sameJid(jid, domain));
+        return jid.isEmpty() || (!ownBare.isEmpty() && sameJid(jid, ownBare)) ||
+               (!domain.isEmpty() && sameJid(jid, domain));
     };
     return ownServer(task.addressee) && ownServer(from);
 }

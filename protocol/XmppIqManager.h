@@ -42,8 +42,8 @@ public:
         QSharedPointer<XmppAbstractResultHandler> handler;
         quint16 wait = 0;
         quint16 tries = 0;
-        QString addressee;  // the "to" of the first send; every resend goes there too
-        bool done = false;  // the handler has been called; only clearing is left
+        QString addressee; // the "to" of the first send; every resend goes there too
+        bool done = false; // the handler has been called; only clearing is left
     };
 
     // Writes one stanza to the stream; true when it was queued whole.

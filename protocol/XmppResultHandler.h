@@ -17,7 +17,8 @@ class XmppCallBack;
 
 // Outcome of an asynchronous request of the XMPP layer.
 enum XmppResult : int {
-    XmppResultSuccess = 0, // answered (IQ of type "result"), or a fire-and-forget request was written
+    XmppResultSuccess =
+        0, // answered (IQ of type "result"), or a fire-and-forget request was written
     XmppResultFailure = 1, // answered with an error, or a fire-and-forget request was not written
     XmppResultTimeout = 2, // no answer within the request's waits and tries
 };
@@ -133,23 +134,23 @@ public:
         return bind<T>(f);
     }
     template <typename T>
-    QSharedPointer<XmppAbstractResultHandler> resultCallback(
-        void (T::*f)(XmppResult, QString, QString)) {
+    QSharedPointer<XmppAbstractResultHandler> resultCallback(void (T::*f)(XmppResult, QString,
+                                                                          QString)) {
         return bind<T>(f);
     }
     template <typename T>
-    QSharedPointer<XmppAbstractResultHandler> resultCallback(
-        void (T::*f)(QString, QVector<QString>, void *)) {
+    QSharedPointer<XmppAbstractResultHandler> resultCallback(void (T::*f)(QString, QVector<QString>,
+                                                                          void *)) {
         return bind<T>(f);
     }
     template <typename T>
-    QSharedPointer<XmppAbstractResultHandler> resultCallback(
-        void (T::*f)(bool, int, QVector<Xmpp::Message *>, void *)) {
+    QSharedPointer<XmppAbstractResultHandler>
+    resultCallback(void (T::*f)(bool, int, QVector<Xmpp::Message *>, void *)) {
         return bind<T>(f);
     }
     template <typename T>
-    QSharedPointer<XmppAbstractResultHandler> resultCallback(
-        void (T::*f)(QMap<QString, Xmpp::Dialog *>, void *)) {
+    QSharedPointer<XmppAbstractResultHandler>
+    resultCallback(void (T::*f)(QMap<QString, Xmpp::Dialog *>, void *)) {
         return bind<T>(f);
     }
 
@@ -175,7 +176,8 @@ private:
 };
 
 inline XmppOwnedResultHandler::XmppOwnedResultHandler(XmppCallBack *owner)
-    : m_owner(owner), m_alive(owner ? std::weak_ptr<void>(owner->m_alive) : std::weak_ptr<void>()) {}
+    : m_owner(owner),
+      m_alive(owner ? std::weak_ptr<void>(owner->m_alive) : std::weak_ptr<void>()) {}
 
 inline XmppCallBack *XmppOwnedResultHandler::owner() const {
     return m_alive.expired() ? nullptr : m_owner;

@@ -15,11 +15,11 @@ namespace configSync {
 // A sync section; also the slot index in SyncOption. Values outside 0..6 are refused by
 // singleSyncRequestWithVersion.
 enum configSyncItem : int {
-    SyncMyPublic = 0,     // own public profile
-    SyncMyPrivate = 1,    // own private settings
-    SyncOrvoPondra = 2,   // assistant account
+    SyncMyPublic = 0,   // own public profile
+    SyncMyPrivate = 1,  // own private settings
+    SyncOrvoPondra = 2, // assistant account
     SyncFriends = 3,
-    SyncMucRooms = 4,     // groups
+    SyncMucRooms = 4, // groups
     SyncChannels = 5,
     SyncGlobalParams = 6,
 };
@@ -27,8 +27,7 @@ constexpr int SyncItemCount = 7;
 
 // One version slot per section. The marker (all 64 bits set) means "not requested";
 // any other value, 0 included, is sent as the version applied last.
-struct SyncOption
-{
+struct SyncOption {
     static constexpr quint64 NotRequested = ~quint64(0);
     quint64 version[SyncItemCount] = {NotRequested, NotRequested, NotRequested, NotRequested,
                                       NotRequested, NotRequested, NotRequested};
@@ -70,15 +69,17 @@ QByteArray groupMemberHide(const QString &group, bool on);
 QByteArray groupManager(const QString &group, const QStringList &managers);
 
 // Parsers.
-wire::AllSyncResponse syncResponseFrom(const QByteArray &text);                       // tolerant
-wire::UserPublicPresenceMessage userPublicPresenceFrom(const QByteArray &text);       // tolerant
-wire::UserPrivateSyncResponse userPrivateResponseFrom(const QByteArray &text);        // tolerant
-wire::MucRoomUpdatePresenceMessage mucRoomUpdatePresenceMessageFrom(const QByteArray &text); // strict
-wire::SubscribedMessage subscribedMessageFrom(const QByteArray &text);                // strict
-wire::UserPublicSetResponse userPublicSetResponseFrom(const QByteArray &text);        // strict
-wire::MucRoomSetPropertiesResponse mucroomSetPropertiesResponseFrom(const QByteArray &text); // strict
-wire::MucroomBasicGetResponse mucroomBasicInfoResponseFrom(const QByteArray &text);   // strict
-wire::UserBasicGetResponse userBasicInfoResponseFrom(const QByteArray &text);         // strict
+wire::AllSyncResponse syncResponseFrom(const QByteArray &text);                 // tolerant
+wire::UserPublicPresenceMessage userPublicPresenceFrom(const QByteArray &text); // tolerant
+wire::UserPrivateSyncResponse userPrivateResponseFrom(const QByteArray &text);  // tolerant
+wire::MucRoomUpdatePresenceMessage
+mucRoomUpdatePresenceMessageFrom(const QByteArray &text);                      // strict
+wire::SubscribedMessage subscribedMessageFrom(const QByteArray &text);         // strict
+wire::UserPublicSetResponse userPublicSetResponseFrom(const QByteArray &text); // strict
+wire::MucRoomSetPropertiesResponse
+mucroomSetPropertiesResponseFrom(const QByteArray &text);                           // strict
+wire::MucroomBasicGetResponse mucroomBasicInfoResponseFrom(const QByteArray &text); // strict
+wire::UserBasicGetResponse userBasicInfoResponseFrom(const QByteArray &text);       // strict
 
 } // namespace configSync
 } // namespace protobuf

@@ -23,8 +23,8 @@ namespace protobuf {
 using AttachmentPair = QPair<QString, QString>;
 
 namespace velsk {
-QByteArray deleteVelskRequest(const QString &userName);             // {username}
-QByteArray queryVelskRequest(const QString &userName);              // same text
+QByteArray deleteVelskRequest(const QString &userName);                   // {username}
+QByteArray queryVelskRequest(const QString &userName);                    // same text
 wire::OfVelskDataResponse queryVelskResponseFrom(const QByteArray &text); // strict
 } // namespace velsk
 
@@ -44,10 +44,10 @@ QByteArray queryGroup(quint64 index, quint64 count, const QString &filter);
 QByteArray queryPublicuser(quint64 index, quint64 count, const QString &filter,
                            bool checkPublicSwitch);
 // {sessionId, index, len, msgtype, filter}
-QByteArray querySessionFile(const QString &sessionId, wire::MessageContentType type,
-                            quint64 index, quint64 count, const QString &filter);
-wire::PublicMucGetResponse publicGroupResponseFrom(const QByteArray &text);   // strict
-wire::PublicUserGetResponse publicUserResponseFrom(const QByteArray &text);   // strict
+QByteArray querySessionFile(const QString &sessionId, wire::MessageContentType type, quint64 index,
+                            quint64 count, const QString &filter);
+wire::PublicMucGetResponse publicGroupResponseFrom(const QByteArray &text); // strict
+wire::PublicUserGetResponse publicUserResponseFrom(const QByteArray &text); // strict
 // The reply to querySessionFile, despite the name; strict.
 wire::MessageManagementGetResponse messageManagementGetRequestFrom(const QByteArray &text);
 } // namespace publicPeer
@@ -59,8 +59,8 @@ wire::EndSessionInfo EndSessionInfoFrom(const QByteArray &text); // strict
 namespace OrvoCloud {
 // {name, parentDirectoryId} (the parent always written, 0 included)
 QByteArray createCategory(const QString &name, quint64 parentId);
-QByteArray modifyCategory(quint64 categoryId, const QString &name);   // {directoryId, name}
-QByteArray deleteCategory(quint64 categoryId);                        // {directoryId}
+QByteArray modifyCategory(quint64 categoryId, const QString &name); // {directoryId, name}
+QByteArray deleteCategory(quint64 categoryId);                      // {directoryId}
 // {directoryId, index, len}
 QByteArray queryCategoryMsg(quint64 categoryId, quint64 index, quint64 count);
 // {directoryId, seqNos} in vector order
@@ -78,30 +78,31 @@ namespace Department {
 // filter text: callers may pass it, it is not sent.
 QByteArray queryDepartmentPublicUser(quint64 departmentId, quint64 index, quint64 count,
                                      const QString &filter = QString());
-wire::PublicUserDepartmentResponse publicUserDepartmentResponseFrom(const QByteArray &text); // strict
+wire::PublicUserDepartmentResponse
+publicUserDepartmentResponseFrom(const QByteArray &text); // strict
 } // namespace Department
 
 namespace CloudFS {
 // {sessionId, size}, plus type only for ChannelChat and BotChat
 QByteArray requestSeaweedfsUploadToken(const QString &sessionId, quint64 size, wire::ChatType type);
-QByteArray requestSeaweedfsCapacity(const QString &sessionId);        // {sessionId}
+QByteArray requestSeaweedfsCapacity(const QString &sessionId); // {sessionId}
 // {name, index, len, type, sortType}: type SingleChat for a user name ("u" and digits),
 // GroupChat otherwise. The filter text is not sent (the server's filter field of this
 // request is left unused).
 QByteArray requestCloudFile(const QString &peerName, quint64 index, quint64 count,
                             const QString &filter, wire::ResultSortType sortType);
 // All strict.
-wire::GetSeaweedfsUploadTokenResponse requestSeaweedfsUploadTokenResponseFrom(const QByteArray &text);
+wire::GetSeaweedfsUploadTokenResponse
+requestSeaweedfsUploadTokenResponseFrom(const QByteArray &text);
 wire::GetSeaweedfsCapacityResponse requestSeaweedfsCapacityResponseFrom(const QByteArray &text);
 wire::CapacityManagementGetResponse requestCloudFileResponseFrom(const QByteArray &text);
 
 // A chunk-store upload plan that can be used as it is.
-struct SeaweedfsUploadPlan
-{
+struct SeaweedfsUploadPlan {
     QString fid;
     QString publicUrl;
-    quint64 chunkSize = 0;   // 0 when the reply has none
-    QStringList chunkFids;   // in upload order
+    quint64 chunkSize = 0; // 0 when the reply has none
+    QStringList chunkFids; // in upload order
 };
 
 // Checks an upload-plan reply: true, with the plan filled, only when `result` is present
@@ -119,8 +120,9 @@ QByteArray createGroupVoteRequest(const QString &group, const QString &subject,
                                   const QStringList &options, quint32 maxChoices,
                                   const QList<AttachmentPair> &attachments,
                                   wire::VisiblePersonnel visible);
-QByteArray queryGroupVoteListRequest(const QString &group);              // {mucroomname}
-QByteArray queryGroupVoteRequest(const QString &group, quint64 voteId); // {mucroomname, muc_vote_id}
+QByteArray queryGroupVoteListRequest(const QString &group); // {mucroomname}
+QByteArray queryGroupVoteRequest(const QString &group,
+                                 quint64 voteId); // {mucroomname, muc_vote_id}
 // {mucroomname, muc_vote_id, my_voted_result{voter, option_index, feedback when not empty}}
 QByteArray pollerVoteRequest(const QString &group, quint64 voteId, const QString &voter,
                              const QList<quint32> &optionIndexes, const QString &feedback);
@@ -146,8 +148,7 @@ using ScorePair = QPair<quint64, QString>;
 // max_score}, visible_personnel}; unnamed attachments are "reviewfile"
 QByteArray createGroupReviewRequest(const QString &group, const QString &subject,
                                     const QList<AttachmentPair> &attachments,
-                                    wire::VisiblePersonnel visible,
-                                    const QList<ItemPair> &items);
+                                    wire::VisiblePersonnel visible, const QList<ItemPair> &items);
 QByteArray queryGroupReviewListRequest(const QString &group);
 QByteArray queryGroupReviewRequest(const QString &group, quint64 reviewId);
 // {mucroomname, muc_review_id, my_reviewed_result{reviewer, feedback (always),
@@ -178,8 +179,8 @@ namespace Channel {
 QByteArray searchChannelRequest(const QString &filter, bool exact);
 // {filter = inner id, query_type = ChannelInnerIdType}
 QByteArray searchChannelByCardRequest(const QString &innerId);
-QByteArray subscribeChannel(const QString &innerId);     // {inner_id}
-QByteArray unsubscribeChannel(const QString &innerId);   // {inner_id}
+QByteArray subscribeChannel(const QString &innerId);   // {inner_id}
+QByteArray unsubscribeChannel(const QString &innerId); // {inner_id}
 QByteArray queryChannelArticleHistoryRequest(const QString &innerId, quint64 index, quint64 count);
 QByteArray queryChannelTopArticleRequest(quint64 index, quint64 count);
 wire::ChannelQueryResponse channelQueryResponseFrom(const QByteArray &text);             // tolerant
@@ -188,14 +189,14 @@ wire::UnSubscribeChannelResponse unsubscribeChannelResponseFrom(const QByteArray
 // The payload of the channel-subscribed push; strict.
 wire::ChannelUnSubscribePrecense channelUnSubscribePrecenseFrom(const QByteArray &text);
 wire::ChannelArticleHistoryQueryResponse
-channelArticleHistoryQueryResponseFrom(const QByteArray &text);                          // tolerant
-wire::TopArticleQueryResponse channelTopArticleQueryResponseFrom(const QByteArray &text); // tolerant
+channelArticleHistoryQueryResponseFrom(const QByteArray &text); // tolerant
+wire::TopArticleQueryResponse
+channelTopArticleQueryResponseFrom(const QByteArray &text); // tolerant
 } // namespace Channel
 
 namespace Bot {
 // One bot the client already knows, for the bot sync.
-struct LocalBotInfo
-{
+struct LocalBotInfo {
     quint64 versionCode = 0;
     QString innerID;
 };
@@ -217,7 +218,7 @@ wire::BotUnSubscribePresence botUnSubscribePresence(const QByteArray &text);
 } // namespace Bot
 
 namespace Workspace {
-QByteArray getWorkspaceRequest();   // {app_plt = OSX}
+QByteArray getWorkspaceRequest(); // {app_plt = OSX}
 wire::ExternalApplicationsResponse getWorkspaceResponseFrom(const QByteArray &text); // tolerant
 } // namespace Workspace
 

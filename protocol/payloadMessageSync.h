@@ -14,8 +14,7 @@ namespace protobuf {
 namespace messageSync {
 
 // One locally known session for the changed-session sync.
-struct ChangedMessageSyncInfoData
-{
+struct ChangedMessageSyncInfoData {
     QString sessionId;
     quint64 firstSeqNo = 0;
     quint64 lastSeqNo = 0;

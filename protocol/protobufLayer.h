@@ -50,24 +50,21 @@ bool parseComplete(google::protobuf::MessageLite &message, const QByteArray &byt
 
 // Tolerant parse of payload text into the given message; returns that message.
 template <typename T>
-const T &responseObjFrom(const QByteArray &text, T &message)
-{
+const T &responseObjFrom(const QByteArray &text, T &message) {
     detail::parsePartial(message, decodeBase64Payload(text));
     return message;
 }
 
 // The two parser shapes every payload area uses.
 template <typename T>
-T tolerantFrom(const QByteArray &text)
-{
+T tolerantFrom(const QByteArray &text) {
     T message;
     responseObjFrom(text, message);
     return message;
 }
 
 template <typename T>
-T strictFrom(const QByteArray &text)
-{
+T strictFrom(const QByteArray &text) {
     T message;
     detail::parseComplete(message, decodeBase64Payload(text));
     return message;

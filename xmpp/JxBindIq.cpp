@@ -8,7 +8,8 @@
 JxBindIq::JxBindIq(JxIq::Type type) : JxIq(type) {}
 
 bool JxBindIq::isBindIq(const QDomElement &element) {
-    return element.firstChildElement(QStringLiteral("bind")).namespaceURI() == QLatin1String(ns_bind);
+    return element.firstChildElement(QStringLiteral("bind")).namespaceURI() ==
+           QLatin1String(ns_bind);
 }
 
 void JxBindIq::parseElementFromChild(const QDomElement &element) {

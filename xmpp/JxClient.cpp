@@ -36,16 +36,21 @@ JxClient::JxClient(QObject *parent) : JxLoggable(parent), d(new JxClientPrivate)
     addProperCapability(d->clientPresence);
 
     bool ok = true;
-    ok &= bool(connect(d->stream, &JxOutgoingClient::elementReceived, this, &JxClient::_q_elementReceived,
-                       Qt::DirectConnection));
-    ok &= bool(connect(d->stream, &JxOutgoingClient::messageReceived, this, &JxClient::messageReceived));
-    ok &= bool(connect(d->stream, &JxOutgoingClient::presenceReceived, this, &JxClient::presenceReceived));
+    ok &= bool(connect(d->stream, &JxOutgoingClient::elementReceived, this,
+                       &JxClient::_q_elementReceived, Qt::DirectConnection));
+    ok &= bool(
+        connect(d->stream, &JxOutgoingClient::messageReceived, this, &JxClient::messageReceived));
+    ok &= bool(
+        connect(d->stream, &JxOutgoingClient::presenceReceived, this, &JxClient::presenceReceived));
     ok &= bool(connect(d->stream, &JxOutgoingClient::iqReceived, this, &JxClient::iqReceived));
     ok &= bool(connect(d->stream, &JxOutgoingClient::sslErrors, this, &JxClient::sslErrors));
-    ok &= bool(connect(d->stream, &JxOutgoingClient::connected, this, &JxClient::_q_streamConnected));
-    ok &= bool(connect(d->stream, &JxOutgoingClient::disconnected, this, &JxClient::_q_streamDisconnected));
+    ok &=
+        bool(connect(d->stream, &JxOutgoingClient::connected, this, &JxClient::_q_streamConnected));
+    ok &= bool(connect(d->stream, &JxOutgoingClient::disconnected, this,
+                       &JxClient::_q_streamDisconnected));
     ok &= bool(connect(d->stream, &JxOutgoingClient::error, this, &JxClient::_q_streamError));
-    ok &= bool(connect(d->stream, &JxOutgoingClient::saslLoginFailed, this, &JxClient::_q_saslError));
+    ok &=
+        bool(connect(d->stream, &JxOutgoingClient::saslLoginFailed, this, &JxClient::_q_saslError));
     d->reconnectionTimer = new QTimer(this);
     d->reconnectionTimer->setObjectName(QStringLiteral("jx_reconnection_timer"));
     d->reconnectionTimer->setSingleShot(true);
@@ -83,17 +88,11 @@ bool JxClient::insertExtension(int index, JxClientExtension *extension) {
     return true;
 }
 
-QList<JxClientExtension *> JxClient::extensions() const {
-    return d->extensions;
-}
+QList<JxClientExtension *> JxClient::extensions() const { return d->extensions; }
 
-JxConfiguration &JxClient::configuration() {
-    return d->stream->configuration();
-}
+JxConfiguration &JxClient::configuration() { return d->stream->configuration(); }
 
-bool JxClient::isAuthenticated() const {
-    return d->stream->isAuthenticated();
-}
+bool JxClient::isAuthenticated() const { return d->stream->isAuthenticated(); }
 
 JxClient::State JxClient::state() const {
     if (d->stream->isConnected()) return ConnectedState;
@@ -105,9 +104,7 @@ JxStanza::Error::Condition JxClient::xmppStreamError() const {
     return d->stream->xmppStreamError();
 }
 
-JxLogger *JxClient::logger() const {
-    return d->logger;
-}
+JxLogger *JxClient::logger() const { return d->logger; }
 
 void JxClient::setLogger(JxLogger *logger) {
     if (logger == d->logger) return;
@@ -116,9 +113,7 @@ void JxClient::setLogger(JxLogger *logger) {
     emit loggerChanged(logger);
 }
 
-JxPresence JxClient::clientPresence() const {
-    return d->clientPresence;
-}
+JxPresence JxClient::clientPresence() const { return d->clientPresence; }
 
 void JxClient::connectToServer(const JxConfiguration &config) {
     connectToServer(config, JxPresence(JxPresence::Available));
@@ -140,9 +135,7 @@ void JxClient::disconnectFromServer() {
     d->stream->disconnectFromHost();
 }
 
-bool JxClient::sendPacket(const JxStanza &stanza) {
-    return d->stream->sendPacket(stanza);
-}
+bool JxClient::sendPacket(const JxStanza &stanza) { return d->stream->sendPacket(stanza); }
 
 void JxClient::_q_elementReceived(const QDomElement &element, bool &handled) {
     // A copy: an extension may register another one while handling.
@@ -155,9 +148,7 @@ void JxClient::_q_elementReceived(const QDomElement &element, bool &handled) {
     }
 }
 
-JxRosterManager *JxClient::rosterManager() const {
-    return findExtension<JxRosterManager>();
-}
+JxRosterManager *JxClient::rosterManager() const { return findExtension<JxRosterManager>(); }
 
 void JxClient::addProperCapability(JxPresence &presence) const {
     const JxDiscoveryManager *discovery = findExtension<JxDiscoveryManager>();
@@ -176,17 +167,17 @@ void JxClient::clearState() {
 void JxClient::_q_streamConnected() {
     clearState();
     emit connected();
-    if (d->stream->isAuthenticated() && configuration().sendInitialPresence()) d->stream->sendPacket(d->clientPresence);
+    if (d->stream->isAuthenticated() && configuration().sendInitialPresence())
+        d->stream->sendPacket(d->clientPresence);
 }
 
-void JxClient::_q_streamDisconnected() {
-    emit disconnected();
-}
+void JxClient::_q_streamDisconnected() { emit disconnected(); }
 
 void JxClient::_q_streamError(JxClient::Error error, const QDomElement &element) {
     if (configuration().autoReconnectionEnabled()) {
         if (error == XmppStreamError) {
-            if (d->stream->xmppStreamError() == JxStanza::Error::Conflict) d->receivedConflict = true;
+            if (d->stream->xmppStreamError() == JxStanza::Error::Conflict)
+                d->receivedConflict = true;
         } else if (error == SocketError) {
             if (!d->receivedConflict) {
                 ++d->reconnectionTries;

@@ -44,7 +44,8 @@ public:
     QList<JxClientExtension *> extensions() const;
 
     // The first registered extension whose class is T or derives from it; null when none.
-    template <typename T> T *findExtension() const {
+    template <typename T>
+    T *findExtension() const {
         const QList<JxClientExtension *> list = extensions();
         for (JxClientExtension *extension : list) {
             if (T *found = qobject_cast<T *>(extension)) return found;

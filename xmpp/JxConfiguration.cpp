@@ -43,11 +43,11 @@ JxConfiguration::JxConfiguration(const JxConfiguration &other) = default;
 JxConfiguration::~JxConfiguration() = default;
 JxConfiguration &JxConfiguration::operator=(const JxConfiguration &other) = default;
 
-#define JX_CONFIG_PROPERTY(Type, getter, setter, field) \
-    Type JxConfiguration::getter() const { return d->field; } \
+#define JX_CONFIG_PROPERTY(Type, getter, setter, field)                                            \
+    Type JxConfiguration::getter() const { return d->field; }                                      \
     void JxConfiguration::setter(Type value) { d->field = value; }
-#define JX_CONFIG_PROPERTY_REF(Type, getter, setter, field) \
-    Type JxConfiguration::getter() const { return d->field; } \
+#define JX_CONFIG_PROPERTY_REF(Type, getter, setter, field)                                        \
+    Type JxConfiguration::getter() const { return d->field; }                                      \
     void JxConfiguration::setter(const Type &value) { d->field = value; }
 
 JX_CONFIG_PROPERTY_REF(QString, host, setHost, host)
@@ -60,27 +60,36 @@ JX_CONFIG_PROPERTY_REF(QString, ZIRASessionID, setZIRASessionID, sessionId)
 JX_CONFIG_PROPERTY_REF(QString, platform, setPlatform, platform)
 JX_CONFIG_PROPERTY_REF(QString, version, setVersion, version)
 JX_CONFIG_PROPERTY(bool, ldap, setLdap, ldap)
-JX_CONFIG_PROPERTY(bool, autoAcceptSubscriptions, setAutoAcceptSubscriptions, autoAcceptSubscriptions)
+JX_CONFIG_PROPERTY(bool, autoAcceptSubscriptions, setAutoAcceptSubscriptions,
+                   autoAcceptSubscriptions)
 JX_CONFIG_PROPERTY(bool, sendInitialPresence, setSendInitialPresence, sendInitialPresence)
 JX_CONFIG_PROPERTY(bool, sendRosterRequest, setSendRosterRequest, sendRosterRequest)
 JX_CONFIG_PROPERTY(int, keepAliveInterval, setKeepAliveInterval, keepAliveInterval)
 JX_CONFIG_PROPERTY(int, keepAliveTimeout, setKeepAliveTimeout, keepAliveTimeout)
-JX_CONFIG_PROPERTY(bool, autoReconnectionEnabled, setAutoReconnectionEnabled, autoReconnectionEnabled)
+JX_CONFIG_PROPERTY(bool, autoReconnectionEnabled, setAutoReconnectionEnabled,
+                   autoReconnectionEnabled)
 JX_CONFIG_PROPERTY(bool, useSASLAuthentication, setUseSASLAuthentication, useSASLAuthentication)
-JX_CONFIG_PROPERTY(bool, useNonSASLAuthentication, setUseNonSASLAuthentication, useNonSASLAuthentication)
+JX_CONFIG_PROPERTY(bool, useNonSASLAuthentication, setUseNonSASLAuthentication,
+                   useNonSASLAuthentication)
 JX_CONFIG_PROPERTY(bool, ignoreSslErrors, setIgnoreSslErrors, ignoreSslErrors)
-JX_CONFIG_PROPERTY(JxConfiguration::StreamSecurityMode, streamSecurityMode, setStreamSecurityMode, streamSecurityMode)
-JX_CONFIG_PROPERTY(JxConfiguration::NonSASLAuthMechanism, nonSASLAuthMechanism, setNonSASLAuthMechanism, nonSASLAuthMechanism)
+JX_CONFIG_PROPERTY(JxConfiguration::StreamSecurityMode, streamSecurityMode, setStreamSecurityMode,
+                   streamSecurityMode)
+JX_CONFIG_PROPERTY(JxConfiguration::NonSASLAuthMechanism, nonSASLAuthMechanism,
+                   setNonSASLAuthMechanism, nonSASLAuthMechanism)
 JX_CONFIG_PROPERTY_REF(QString, saslAuthMechanism, setSaslAuthMechanism, saslAuthMechanism)
 JX_CONFIG_PROPERTY_REF(QNetworkProxy, networkProxy, setNetworkProxy, networkProxy)
 JX_CONFIG_PROPERTY_REF(QList<QSslCertificate>, caCertificates, setCaCertificates, caCertificates)
-JX_CONFIG_PROPERTY_REF(QList<QSslCertificate>, pinnedCertificates, setPinnedCertificates, pinnedCertificates)
-JX_CONFIG_PROPERTY(bool, allowUnencryptedAuthentication, setAllowUnencryptedAuthentication, allowUnencryptedAuthentication)
+JX_CONFIG_PROPERTY_REF(QList<QSslCertificate>, pinnedCertificates, setPinnedCertificates,
+                       pinnedCertificates)
+JX_CONFIG_PROPERTY(bool, allowUnencryptedAuthentication, setAllowUnencryptedAuthentication,
+                   allowUnencryptedAuthentication)
 JX_CONFIG_PROPERTY_REF(QHostAddress, dnsNameserver, setDnsNameserver, dnsNameserver)
 
 QMap<QString, QString> JxConfiguration::extendParams() { return d->extendParams; }
 QMap<QString, QString> JxConfiguration::extendParams() const { return d->extendParams; }
-void JxConfiguration::setExtendParams(const QMap<QString, QString> &params) { d->extendParams = params; }
+void JxConfiguration::setExtendParams(const QMap<QString, QString> &params) {
+    d->extendParams = params;
+}
 
 QString JxConfiguration::jidBare() const {
     if (d->user.isEmpty()) return d->domain;

@@ -11,13 +11,13 @@
 namespace {
 
 const char *const formTypes[] = {"", "form", "submit", "cancel", "result"};
-const char *const fieldTypes[] = {"boolean", "fixed", "hidden", "jid-multi", "jid-single",
-                                  "list-multi", "list-single", "text-multi", "text-private",
-                                  "text-single"};
+const char *const fieldTypes[] = {"boolean",      "fixed",      "hidden",      "jid-multi",
+                                  "jid-single",   "list-multi", "list-single", "text-multi",
+                                  "text-private", "text-single"};
 
 bool isMultiValue(JxDataForm::Field::Type type) {
-    return type == JxDataForm::Field::JidMultiField || type == JxDataForm::Field::ListMultiField
-        || type == JxDataForm::Field::TextMultiField;
+    return type == JxDataForm::Field::JidMultiField || type == JxDataForm::Field::ListMultiField ||
+           type == JxDataForm::Field::TextMultiField;
 }
 
 bool hasOptions(JxDataForm::Field::Type type) {
@@ -73,9 +73,7 @@ bool JxDataForm::Media::isNull() const { return d->uris.isEmpty(); }
 
 // ---- Field ----
 
-JxDataForm::Field::Field(Field::Type type) : d(new JxDataFormFieldPrivate) {
-    d->type = type;
-}
+JxDataForm::Field::Field(Field::Type type) : d(new JxDataFormFieldPrivate) { d->type = type; }
 JxDataForm::Field::Field(const Field &other) = default;
 JxDataForm::Field::~Field() = default;
 JxDataForm::Field &JxDataForm::Field::operator=(const Field &other) = default;
@@ -88,7 +86,9 @@ void JxDataForm::Field::setLabel(const QString &label) { d->label = label; }
 JxDataForm::Media JxDataForm::Field::media() const { return d->media; }
 void JxDataForm::Field::setMedia(const Media &media) { d->media = media; }
 QList<QPair<QString, QString>> JxDataForm::Field::options() const { return d->options; }
-void JxDataForm::Field::setOptions(const QList<QPair<QString, QString>> &options) { d->options = options; }
+void JxDataForm::Field::setOptions(const QList<QPair<QString, QString>> &options) {
+    d->options = options;
+}
 bool JxDataForm::Field::isRequired() const { return d->required; }
 void JxDataForm::Field::setRequired(bool required) { d->required = required; }
 JxDataForm::Field::Type JxDataForm::Field::type() const { return d->type; }
@@ -98,9 +98,7 @@ void JxDataForm::Field::setValue(const QVariant &value) { d->value = value; }
 
 // ---- Form ----
 
-JxDataForm::JxDataForm(JxDataForm::Type type) : d(new JxDataFormPrivate) {
-    d->type = type;
-}
+JxDataForm::JxDataForm(JxDataForm::Type type) : d(new JxDataFormPrivate) { d->type = type; }
 JxDataForm::JxDataForm(const JxDataForm &other) = default;
 JxDataForm::~JxDataForm() = default;
 JxDataForm &JxDataForm::operator=(const JxDataForm &other) = default;
@@ -132,7 +130,8 @@ void JxDataForm::parse(const QDomElement &element) {
     d->title = element.firstChildElement(QStringLiteral("title")).text();
     d->instructions = element.firstChildElement(QStringLiteral("instructions")).text();
 
-    for (QDomElement fieldElement = element.firstChildElement(QStringLiteral("field")); !fieldElement.isNull();
+    for (QDomElement fieldElement = element.firstChildElement(QStringLiteral("field"));
+         !fieldElement.isNull();
          fieldElement = fieldElement.nextSiblingElement(QStringLiteral("field"))) {
         Field field;
         const QString fieldType = fieldElement.attribute(QStringLiteral("type"));
@@ -151,7 +150,8 @@ void JxDataForm::parse(const QDomElement &element) {
             field.setValue(text == QLatin1String("1") || text == QLatin1String("true"));
         } else if (isMultiValue(field.type())) {
             QStringList values;
-            for (QDomElement v = firstValue; !v.isNull(); v = v.nextSiblingElement(QStringLiteral("value"))) {
+            for (QDomElement v = firstValue; !v.isNull();
+                 v = v.nextSiblingElement(QStringLiteral("value"))) {
                 values << v.text();
             }
             field.setValue(values);
@@ -164,8 +164,10 @@ void JxDataForm::parse(const QDomElement &element) {
         const QDomElement mediaElement = fieldElement.firstChildElement(QStringLiteral("media"));
         if (!mediaElement.isNull()) {
             Media media;
-            media.setHeight(mediaElement.attribute(QStringLiteral("height"), QStringLiteral("-1")).toInt());
-            media.setWidth(mediaElement.attribute(QStringLiteral("width"), QStringLiteral("-1")).toInt());
+            media.setHeight(
+                mediaElement.attribute(QStringLiteral("height"), QStringLiteral("-1")).toInt());
+            media.setWidth(
+                mediaElement.attribute(QStringLiteral("width"), QStringLiteral("-1")).toInt());
             QList<QPair<QString, QString>> uris;
             for (QDomElement u = mediaElement.firstChildElement(QStringLiteral("uri")); !u.isNull();
                  u = u.nextSiblingElement(QStringLiteral("uri"))) {
@@ -177,8 +179,8 @@ void JxDataForm::parse(const QDomElement &element) {
 
         if (hasOptions(field.type())) {
             QList<QPair<QString, QString>> options;
-            for (QDomElement o = fieldElement.firstChildElement(QStringLiteral("option")); !o.isNull();
-                 o = o.nextSiblingElement(QStringLiteral("option"))) {
+            for (QDomElement o = fieldElement.firstChildElement(QStringLiteral("option"));
+                 !o.isNull(); o = o.nextSiblingElement(QStringLiteral("option"))) {
                 options.append(qMakePair(o.attribute(QStringLiteral("label")),
                                          o.firstChildElement(QStringLiteral("value")).text()));
             }
@@ -196,10 +198,12 @@ void JxDataForm::toXml(QXmlStreamWriter *writer) const {
 
     writer->writeStartElement(QStringLiteral("x"));
     writer->writeAttribute(QStringLiteral("xmlns"), QLatin1String(ns_data));
-    writer->writeAttribute(QStringLiteral("type"),
-                           d->type > None && d->type <= Result ? QLatin1String(formTypes[d->type]) : QString());
+    writer->writeAttribute(QStringLiteral("type"), d->type > None && d->type <= Result
+                                                       ? QLatin1String(formTypes[d->type])
+                                                       : QString());
     if (!d->title.isEmpty()) writer->writeTextElement(QStringLiteral("title"), d->title);
-    if (!d->instructions.isEmpty()) writer->writeTextElement(QStringLiteral("instructions"), d->instructions);
+    if (!d->instructions.isEmpty())
+        writer->writeTextElement(QStringLiteral("instructions"), d->instructions);
 
     for (const Field &field : qAsConst(d->fields)) {
         writer->writeStartElement(QStringLiteral("field"));
@@ -223,8 +227,10 @@ void JxDataForm::toXml(QXmlStreamWriter *writer) const {
         if (!media.isNull()) {
             writer->writeStartElement(QStringLiteral("media"));
             writer->writeAttribute(QStringLiteral("xmlns"), QLatin1String(ns_media_element));
-            if (media.height() > 0) writer->writeAttribute(QStringLiteral("height"), QString::number(media.height()));
-            if (media.width() > 0) writer->writeAttribute(QStringLiteral("width"), QString::number(media.width()));
+            if (media.height() > 0)
+                writer->writeAttribute(QStringLiteral("height"), QString::number(media.height()));
+            if (media.width() > 0)
+                writer->writeAttribute(QStringLiteral("width"), QString::number(media.width()));
             const auto uris = media.uris();
             for (const auto &uri : uris) {
                 writer->writeStartElement(QStringLiteral("uri"));
@@ -248,7 +254,8 @@ void JxDataForm::toXml(QXmlStreamWriter *writer) const {
         if (!field.description().isEmpty()) {
             helperToXmlAddTextElement(writer, QStringLiteral("description"), field.description());
         }
-        if (field.isRequired()) helperToXmlAddTextElement(writer, QStringLiteral("required"), QString());
+        if (field.isRequired())
+            helperToXmlAddTextElement(writer, QStringLiteral("required"), QString());
         writer->writeEndElement();
     }
     writer->writeEndElement();

@@ -41,9 +41,18 @@ public:
 
     class Field {
     public:
-        enum Type : int { BooleanField = 0, FixedField, HiddenField, JidMultiField, JidSingleField,
-                          ListMultiField, ListSingleField, TextMultiField, TextPrivateField,
-                          TextSingleField };
+        enum Type : int {
+            BooleanField = 0,
+            FixedField,
+            HiddenField,
+            JidMultiField,
+            JidSingleField,
+            ListMultiField,
+            ListSingleField,
+            TextMultiField,
+            TextPrivateField,
+            TextSingleField
+        };
 
         Field(Field::Type type = TextSingleField);
         Field(const Field &other);

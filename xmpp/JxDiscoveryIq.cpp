@@ -68,8 +68,8 @@ QByteArray JxDiscoveryIq::verificationString() const {
 
     for (const Identity &identity : qAsConst(identities)) {
         // One pass, so a "%1" inside a value is copied as it is.
-        s += QStringLiteral("%1/%2/%3/%4<").arg(identity.category(), identity.type(), identity.language(),
-                                                 identity.name());
+        s += QStringLiteral("%1/%2/%3/%4<")
+                 .arg(identity.category(), identity.type(), identity.language(), identity.name());
     }
     for (const QString &feature : qAsConst(features)) s += feature + QLatin1Char('<');
 
@@ -114,7 +114,8 @@ void JxDiscoveryIq::parseElementFromChild(const QDomElement &element) {
     d->queryNode = query.attribute(QStringLiteral("node"));
     d->queryType = query.namespaceURI() == QLatin1String(ns_disco_items) ? DiscoItems : DiscoInfo;
 
-    for (QDomElement child = query.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+    for (QDomElement child = query.firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement()) {
         const QString name = child.tagName();
         if (name == QLatin1String("feature")) {
             d->features.append(child.attribute(QStringLiteral("var")));
@@ -150,8 +151,9 @@ void JxDiscoveryIq::parseElementFromChild(const QDomElement &element) {
 
 void JxDiscoveryIq::toXmlElementFromChild(QXmlStreamWriter *writer) const {
     writer->writeStartElement(QStringLiteral("query"));
-    writer->writeAttribute(QStringLiteral("xmlns"),
-                           QLatin1String(d->queryType == DiscoItems ? ns_disco_items : ns_disco_info));
+    writer->writeAttribute(
+        QStringLiteral("xmlns"),
+        QLatin1String(d->queryType == DiscoItems ? ns_disco_items : ns_disco_info));
     helperToXmlAddAttribute(writer, QStringLiteral("node"), d->queryNode);
 
     if (d->queryType == DiscoItems) {

@@ -20,13 +20,10 @@ JxDiscoveryManager::JxDiscoveryManager() : d(new JxDiscoveryManagerPrivate) {
     const QString version = QCoreApplication::applicationVersion();
     if (application.isEmpty() && version.isEmpty())
         d->name = QStringLiteral("%1 %2").arg(QStringLiteral("Based on Jx"), JxVersion());
-    else
-        d->name = QStringLiteral("%1 %2").arg(application, version);
+    else d->name = QStringLiteral("%1 %2").arg(application, version);
 }
 
-JxDiscoveryManager::~JxDiscoveryManager() {
-    delete d;
-}
+JxDiscoveryManager::~JxDiscoveryManager() { delete d; }
 
 QString JxDiscoveryManager::clientCapabilitiesNode() const { return d->capabilitiesNode; }
 QString JxDiscoveryManager::clientCategory() const { return d->category; }
@@ -43,8 +40,9 @@ JxDiscoveryIq JxDiscoveryManager::capabilities() const {
 
     QStringList features;
     features << QLatin1String(ns_data) << QStringLiteral("http://jabber.org/protocol/rsm")
-             << QLatin1String(ns_xhtml_im) << QLatin1String(ns_chat_states) << QLatin1String(ns_capabilities)
-             << QLatin1String(ns_ping) << QLatin1String(ns_attention) << QLatin1String(ns_chat_markers);
+             << QLatin1String(ns_xhtml_im) << QLatin1String(ns_chat_states)
+             << QLatin1String(ns_capabilities) << QLatin1String(ns_ping)
+             << QLatin1String(ns_attention) << QLatin1String(ns_chat_markers);
     QList<JxDiscoveryIq::Identity> identities;
     JxDiscoveryIq::Identity identity;
     identity.setCategory(d->category);
@@ -66,7 +64,8 @@ JxDiscoveryIq JxDiscoveryManager::capabilities() const {
 }
 
 bool JxDiscoveryManager::handleStanza(const QDomElement &element) {
-    if (element.tagName() != QLatin1String("iq") || !JxDiscoveryIq::isDiscoveryIq(element)) return false;
+    if (element.tagName() != QLatin1String("iq") || !JxDiscoveryIq::isDiscoveryIq(element))
+        return false;
     JxDiscoveryIq request;
     request.parse(element);
     switch (request.type()) {
@@ -82,14 +81,11 @@ bool JxDiscoveryManager::handleStanza(const QDomElement &element) {
         if (client()) client()->sendPacket(answer);
         return true;
     }
-    case JxIq::Set:
-        return false;
+    case JxIq::Set: return false;
     case JxIq::Result:
     case JxIq::Error:
-        if (request.queryType() == JxDiscoveryIq::DiscoInfo)
-            emit infoReceived(request);
-        else
-            emit itemsReceived(request);
+        if (request.queryType() == JxDiscoveryIq::DiscoInfo) emit infoReceived(request);
+        else emit itemsReceived(request);
         return true;
     }
     return false;

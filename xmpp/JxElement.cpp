@@ -57,7 +57,8 @@ QByteArray serialise(const QDomElement &root) {
         writer.writeStartElement(e.tagName());
         const QString ns = e.namespaceURI();
         const QString parentNs = e == root ? QString() : e.parentNode().namespaceURI();
-        if (ns != parentNs && !(ns.isEmpty() && e == root)) writer.writeAttribute(QStringLiteral("xmlns"), ns);
+        if (ns != parentNs && !(ns.isEmpty() && e == root))
+            writer.writeAttribute(QStringLiteral("xmlns"), ns);
         const QDomNamedNodeMap attrs = e.attributes();
         for (int i = 0; i < attrs.count(); ++i) {
             const QDomAttr a = attrs.item(i).toAttr();
@@ -85,7 +86,8 @@ QByteArray serialise(const QDomElement &root) {
             startElement(node.toElement());
             stack.push_back(QDomNode());
             std::vector<QDomNode> children;
-            for (QDomNode c = node.firstChild(); !c.isNull(); c = c.nextSibling()) children.push_back(c);
+            for (QDomNode c = node.firstChild(); !c.isNull(); c = c.nextSibling())
+                children.push_back(c);
             stack.insert(stack.end(), children.rbegin(), children.rend());
         } else if (node.isCDATASection()) {
             writer.writeCDATA(node.toCDATASection().data());
@@ -110,7 +112,8 @@ void fillFromDom(JxElementPrivate *node, const QDomElement &element,
         const QDomAttr attr = attrs.item(i).toAttr();
         // A lenient parse can hand over an attribute without a local name ("p:=''"):
         // it could not be written back as XML, so it is not kept.
-        if (!attr.isNull() && !attr.name().isEmpty()) node->attributes.insert(attr.name(), attr.value());
+        if (!attr.isNull() && !attr.name().isEmpty())
+            node->attributes.insert(attr.name(), attr.value());
     }
     int elementIndex = 0;
     for (QDomNode n = element.firstChild(); !n.isNull(); n = n.nextSibling()) {
@@ -136,14 +139,16 @@ void fillFromDom(JxElementPrivate *node, const QDomElement &element,
 bool isWritableName(const QString &name) {
     if (name.isEmpty()) return false;
     const auto startChar = [](QChar c) {
-        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            || c == QLatin1Char('_') || c == QLatin1Char(':') || (c.unicode() >= 0xC0 && c.unicode() != 0xD7 && c.unicode() != 0xF7);
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+               (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || c == QLatin1Char('_') ||
+               c == QLatin1Char(':') ||
+               (c.unicode() >= 0xC0 && c.unicode() != 0xD7 && c.unicode() != 0xF7);
     };
     if (!startChar(name.at(0))) return false;
     for (int i = 1; i < name.size(); ++i) {
         const QChar c = name.at(i);
-        if (!startChar(c) && !(c >= QLatin1Char('0') && c <= QLatin1Char('9')) && c != QLatin1Char('-')
-            && c != QLatin1Char('.') && c.unicode() != 0xB7) {
+        if (!startChar(c) && !(c >= QLatin1Char('0') && c <= QLatin1Char('9')) &&
+            c != QLatin1Char('-') && c != QLatin1Char('.') && c.unicode() != 0xB7) {
             return false;
         }
     }
@@ -156,9 +161,7 @@ JxElement::JxElement() : d(new JxElementPrivate) {}
 
 JxElement::JxElement(JxElementPrivate *dd) : d(dd) {}
 
-JxElement::JxElement(const JxElement &other) : d(other.d) {
-    d->counter.ref();
-}
+JxElement::JxElement(const JxElement &other) : d(other.d) { d->counter.ref(); }
 
 JxElement::JxElement(const QDomElement &element) : d(new JxElementPrivate) {
     if (element.isNull()) return;
@@ -172,9 +175,7 @@ JxElement::JxElement(const QDomElement &element) : d(new JxElementPrivate) {
     }
 }
 
-JxElement::~JxElement() {
-    release(d);
-}
+JxElement::~JxElement() { release(d); }
 
 JxElement &JxElement::operator=(const JxElement &other) {
     if (d != other.d) {
@@ -192,9 +193,7 @@ void JxElement::setValue(const QString &value) { d->value = value; }
 
 QStringList JxElement::attributeNames() const { return d->attributes.keys(); }
 
-QString JxElement::attribute(const QString &name) const {
-    return d->attributes.value(name);
-}
+QString JxElement::attribute(const QString &name) const { return d->attributes.value(name); }
 
 void JxElement::setAttribute(const QString &name, const QString &value) {
     d->attributes.insert(name, value);
@@ -280,7 +279,8 @@ void JxElement::toXml(QXmlStreamWriter *writer) const {
         if (!isWritableName(n->name)) return false;
         writer->writeStartElement(n->name);
         const auto xmlns = n->attributes.constFind(QStringLiteral("xmlns"));
-        if (xmlns != n->attributes.constEnd()) writer->writeAttribute(QStringLiteral("xmlns"), xmlns.value());
+        if (xmlns != n->attributes.constEnd())
+            writer->writeAttribute(QStringLiteral("xmlns"), xmlns.value());
         for (auto it = n->attributes.constBegin(); it != n->attributes.constEnd(); ++it) {
             if (it.key() != QLatin1String("xmlns") && isWritableName(it.key())) {
                 helperToXmlAddAttribute(writer, it.key(), it.value());

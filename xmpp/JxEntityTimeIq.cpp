@@ -9,7 +9,8 @@
 JxEntityTimeIq::JxEntityTimeIq(JxIq::Type type) : JxIq(type) {}
 
 bool JxEntityTimeIq::isEntityTimeIq(const QDomElement &element) {
-    return element.firstChildElement(QStringLiteral("time")).namespaceURI() == QLatin1String(ns_entity_time);
+    return element.firstChildElement(QStringLiteral("time")).namespaceURI() ==
+           QLatin1String(ns_entity_time);
 }
 
 void JxEntityTimeIq::parseElementFromChild(const QDomElement &element) {
@@ -22,7 +23,8 @@ void JxEntityTimeIq::toXmlElementFromChild(QXmlStreamWriter *writer) const {
     writer->writeStartElement(QStringLiteral("time"));
     writer->writeAttribute(QStringLiteral("xmlns"), QLatin1String(ns_entity_time));
     if (m_utc.isValid()) {
-        helperToXmlAddTextElement(writer, QStringLiteral("tzo"), JxUtils::timezoneOffsetToString(m_tzo));
+        helperToXmlAddTextElement(writer, QStringLiteral("tzo"),
+                                  JxUtils::timezoneOffsetToString(m_tzo));
         helperToXmlAddTextElement(writer, QStringLiteral("utc"), JxUtils::datetimeToString(m_utc));
     }
     writer->writeEndElement();

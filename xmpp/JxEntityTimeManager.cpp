@@ -12,7 +12,8 @@ QStringList JxEntityTimeManager::discoveryFeatures() const {
 }
 
 bool JxEntityTimeManager::handleStanza(const QDomElement &element) {
-    if (element.tagName() != QLatin1String("iq") || !JxEntityTimeIq::isEntityTimeIq(element)) return false;
+    if (element.tagName() != QLatin1String("iq") || !JxEntityTimeIq::isEntityTimeIq(element))
+        return false;
     JxEntityTimeIq request;
     request.parse(element);
     if (request.type() == JxIq::Get) {

@@ -23,7 +23,8 @@ public:
     void parse(const QDomElement &element) override;
     void toXml(QXmlStreamWriter *writer) const override;
 
-    // Payload hooks for subclasses. Given the whole "iq" element, after the id, addresses, error and type are read.
+    // Payload hooks for subclasses. Given the whole "iq" element, after the id, addresses, error
+    // and type are read.
     virtual void parseElementFromChild(const QDomElement &element);
     // Writes the payload between the start tag and the error.
     virtual void toXmlElementFromChild(QXmlStreamWriter *writer) const;

@@ -11,7 +11,8 @@ JxLoggable::JxLoggable(QObject *parent) : QObject(parent) {
 void JxLoggable::relay(JxLoggable *child, JxLoggable *parent) {
     connect(child, &JxLoggable::logMessage, parent, &JxLoggable::logMessage, Qt::UniqueConnection);
     connect(child, &JxLoggable::setGauge, parent, &JxLoggable::setGauge, Qt::UniqueConnection);
-    connect(child, &JxLoggable::updateCounter, parent, &JxLoggable::updateCounter, Qt::UniqueConnection);
+    connect(child, &JxLoggable::updateCounter, parent, &JxLoggable::updateCounter,
+            Qt::UniqueConnection);
 }
 
 void JxLoggable::unrelay(JxLoggable *child, JxLoggable *parent) {
@@ -41,6 +42,7 @@ void JxLoggable::bindLogger(JxLogger *previous, JxLogger *logger) {
     if (logger) {
         connect(this, &JxLoggable::logMessage, logger, &JxLogger::log, Qt::UniqueConnection);
         connect(this, &JxLoggable::setGauge, logger, &JxLogger::setGauge, Qt::UniqueConnection);
-        connect(this, &JxLoggable::updateCounter, logger, &JxLogger::updateCounter, Qt::UniqueConnection);
+        connect(this, &JxLoggable::updateCounter, logger, &JxLogger::updateCounter,
+                Qt::UniqueConnection);
     }
 }

@@ -12,9 +12,7 @@ JxLogger::JxLogger(QObject *parent)
     qRegisterMetaType<JxLogger::MessageType>("JxLogger::MessageType");
 }
 
-JxLogger::~JxLogger() {
-    delete m_file;
-}
+JxLogger::~JxLogger() { delete m_file; }
 
 JxLogger *JxLogger::getLogger() {
     static JxLogger *const logger = new JxLogger(nullptr);
@@ -23,12 +21,11 @@ JxLogger *JxLogger::getLogger() {
 
 QString JxLogger::traceFilePath(const QString &workingDir, const QDateTime &localTime) {
     const QDate date = localTime.date();
-    return workingDir
-        + QStringLiteral("DebugLogs/xmpp_%1_%2_%3_%4.txt")
-              .arg(date.year())
-              .arg(date.month())
-              .arg(date.day())
-              .arg(localTime.time().hour());
+    return workingDir + QStringLiteral("DebugLogs/xmpp_%1_%2_%3_%4.txt")
+                            .arg(date.year())
+                            .arg(date.month())
+                            .arg(date.day())
+                            .arg(localTime.time().hour());
 }
 
 JxLogger::LoggingType JxLogger::loggingType() const { return m_loggingType; }
@@ -68,8 +65,8 @@ void JxLogger::log(JxLogger::MessageType type, const QString &text) {
     if ((m_messageTypes & type) != MessageTypes(type)) return;
 
     auto formatted = [&]() -> QString {
-        return QDateTime::currentDateTime().toString() + QLatin1Char(' ') + typeName(type)
-            + QLatin1Char(' ') + text;
+        return QDateTime::currentDateTime().toString() + QLatin1Char(' ') + typeName(type) +
+               QLatin1Char(' ') + text;
     };
     switch (m_loggingType) {
     case FileLogging: {
@@ -85,14 +82,9 @@ void JxLogger::log(JxLogger::MessageType type, const QString &text) {
         stream.flush();
         break;
     }
-    case StdoutLogging:
-        std::cout << formatted().toLocal8Bit().constData() << std::endl;
-        break;
-    case SignalLogging:
-        emit message(type, text);
-        break;
-    default:
-        break;
+    case StdoutLogging: std::cout << formatted().toLocal8Bit().constData() << std::endl; break;
+    case SignalLogging: emit message(type, text); break;
+    default: break;
     }
 }
 

@@ -22,16 +22,25 @@ struct KnownChild {
     const char *ns; // empty: any namespace
 };
 
-const KnownChild knownMessageSubelems[] = {
-    {"body", ""}, {"subject", ""}, {"thread", ""}, {"html", ""},
-    {"received", ns_message_receipts}, {"request", ""}, {"delay", ""}, {"attention", ""},
-    {"addresses", ""}, {"active", ""}, {"inactive", ""}, {"gone", ""}, {"composing", ""},
-    {"paused", ""}};
+const KnownChild knownMessageSubelems[] = {{"body", ""},
+                                           {"subject", ""},
+                                           {"thread", ""},
+                                           {"html", ""},
+                                           {"received", ns_message_receipts},
+                                           {"request", ""},
+                                           {"delay", ""},
+                                           {"attention", ""},
+                                           {"addresses", ""},
+                                           {"active", ""},
+                                           {"inactive", ""},
+                                           {"gone", ""},
+                                           {"composing", ""},
+                                           {"paused", ""}};
 
 bool isKnownChild(const QString &name, const QString &ns) {
     for (const KnownChild &known : knownMessageSubelems) {
-        if (name == QLatin1String(known.name)
-            && (known.ns[0] == '\0' || ns == QLatin1String(known.ns))) {
+        if (name == QLatin1String(known.name) &&
+            (known.ns[0] == '\0' || ns == QLatin1String(known.ns))) {
             return true;
         }
     }
@@ -58,8 +67,8 @@ QByteArray serialise(const QDomElement &element) {
 }
 
 QString wrapInXhtmlBody(const QString &fragment) {
-    return QStringLiteral("<body xmlns=\"") + QLatin1String(ns_xhtml) + QStringLiteral("\">")
-        + fragment + QStringLiteral("</body>");
+    return QStringLiteral("<body xmlns=\"") + QLatin1String(ns_xhtml) + QStringLiteral("\">") +
+           fragment + QStringLiteral("</body>");
 }
 
 // Whether the markup can go inside our "body" element as it is: it must close every
@@ -71,10 +80,8 @@ bool isWellFormedFragment(const QString &fragment) {
         switch (reader.readNext()) {
         case QXmlStreamReader::DTD:
         case QXmlStreamReader::ProcessingInstruction:
-        case QXmlStreamReader::EntityReference:
-            return false;
-        default:
-            break;
+        case QXmlStreamReader::EntityReference: return false;
+        default: break;
         }
     }
     return !reader.hasError();
@@ -90,8 +97,9 @@ void writeFragmentTokens(QXmlStreamWriter *writer, const QString &fragment) {
             if (depth++ == 0) break; // our own body
             writer->writeStartElement(reader.qualifiedName().toString());
             for (const QXmlStreamNamespaceDeclaration &ns : reader.namespaceDeclarations()) {
-                writer->writeAttribute(ns.prefix().isEmpty() ? QStringLiteral("xmlns")
-                                                             : QStringLiteral("xmlns:") + ns.prefix(),
+                writer->writeAttribute(ns.prefix().isEmpty()
+                                           ? QStringLiteral("xmlns")
+                                           : QStringLiteral("xmlns:") + ns.prefix(),
                                        ns.namespaceUri().toString());
             }
             for (const QXmlStreamAttribute &attr : reader.attributes()) {
@@ -101,14 +109,9 @@ void writeFragmentTokens(QXmlStreamWriter *writer, const QString &fragment) {
         case QXmlStreamReader::EndElement:
             if (--depth > 0) writer->writeEndElement();
             break;
-        case QXmlStreamReader::Characters:
-            writer->writeCharacters(reader.text().toString());
-            break;
-        case QXmlStreamReader::Comment:
-            writer->writeComment(reader.text().toString());
-            break;
-        default:
-            break;
+        case QXmlStreamReader::Characters: writer->writeCharacters(reader.text().toString()); break;
+        case QXmlStreamReader::Comment: writer->writeComment(reader.text().toString()); break;
+        default: break;
         }
     }
 }
@@ -137,7 +140,8 @@ public:
     QString markedThread;
 };
 
-JxMessage::JxMessage(const QString &from, const QString &to, const QString &body, const QString &thread)
+JxMessage::JxMessage(const QString &from, const QString &to, const QString &body,
+                     const QString &thread)
     : JxStanza(from, to), d(new JxMessagePrivate) {
     d->body = body;
     d->thread = thread;
@@ -175,7 +179,9 @@ void JxMessage::setReceiptId(const QString &id) { d->receiptId = id; }
 QString JxMessage::mucInvitationJid() const { return d->mucInvitationJid; }
 void JxMessage::setMucInvitationJid(const QString &jid) { d->mucInvitationJid = jid; }
 QString JxMessage::mucInvitationPassword() const { return d->mucInvitationPassword; }
-void JxMessage::setMucInvitationPassword(const QString &password) { d->mucInvitationPassword = password; }
+void JxMessage::setMucInvitationPassword(const QString &password) {
+    d->mucInvitationPassword = password;
+}
 QString JxMessage::mucInvitationReason() const { return d->mucInvitationReason; }
 void JxMessage::setMucInvitationReason(const QString &reason) { d->mucInvitationReason = reason; }
 bool JxMessage::isMarkable() const { return d->markable; }
@@ -205,7 +211,8 @@ void JxMessage::parse(const QDomElement &element) {
 
     for (int i = Active; i <= Paused; ++i) {
         const QDomElement stateElement = element.firstChildElement(QLatin1String(chat_states[i]));
-        if (!stateElement.isNull() && stateElement.namespaceURI() == QLatin1String(ns_chat_states)) {
+        if (!stateElement.isNull() &&
+            stateElement.namespaceURI() == QLatin1String(ns_chat_states)) {
             d->state = State(i);
             break;
         }
@@ -231,8 +238,8 @@ void JxMessage::parse(const QDomElement &element) {
         d->receiptId.clear();
     }
 
-    d->receiptRequested =
-        element.firstChildElement(QStringLiteral("request")).namespaceURI() == QLatin1String(ns_message_receipts);
+    d->receiptRequested = element.firstChildElement(QStringLiteral("request")).namespaceURI() ==
+                          QLatin1String(ns_message_receipts);
 
     const QDomElement delay = element.firstChildElement(QStringLiteral("delay"));
     if (delay.namespaceURI() == QLatin1String(ns_delayed_delivery)) {
@@ -240,8 +247,8 @@ void JxMessage::parse(const QDomElement &element) {
         d->stampType = DelayedDelivery;
     }
 
-    d->attentionRequested =
-        element.firstChildElement(QStringLiteral("attention")).namespaceURI() == QLatin1String(ns_attention);
+    d->attentionRequested = element.firstChildElement(QStringLiteral("attention")).namespaceURI() ==
+                            QLatin1String(ns_attention);
 
     if (!element.firstChildElement(QStringLiteral("markable")).isNull()) d->markable = true;
 
@@ -256,7 +263,8 @@ void JxMessage::parse(const QDomElement &element) {
     }
 
     QList<JxElement> extensions;
-    for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+    for (QDomElement child = element.firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement()) {
         const QString name = child.tagName();
         const QString ns = child.namespaceURI();
         if (name == QLatin1String("x")) {
@@ -288,9 +296,11 @@ void JxMessage::toXml(QXmlStreamWriter *writer) const {
     if (d->type >= 0 && d->type < 5) {
         writer->writeAttribute(QStringLiteral("type"), QLatin1String(message_types[d->type]));
     }
-    if (!d->subject.isEmpty()) helperToXmlAddTextElement(writer, QStringLiteral("subject"), d->subject);
+    if (!d->subject.isEmpty())
+        helperToXmlAddTextElement(writer, QStringLiteral("subject"), d->subject);
     if (!d->body.isEmpty()) helperToXmlAddTextElement(writer, QStringLiteral("body"), d->body);
-    if (!d->thread.isEmpty()) helperToXmlAddTextElement(writer, QStringLiteral("thread"), d->thread);
+    if (!d->thread.isEmpty())
+        helperToXmlAddTextElement(writer, QStringLiteral("thread"), d->thread);
     error().toXml(writer);
 
     if (d->state > None && d->state <= Paused) {
@@ -322,11 +332,14 @@ void JxMessage::toXml(QXmlStreamWriter *writer) const {
         if (d->stampType == DelayedDelivery) {
             writer->writeStartElement(QStringLiteral("delay"));
             writer->writeAttribute(QStringLiteral("xmlns"), QLatin1String(ns_delayed_delivery));
-            helperToXmlAddAttribute(writer, QStringLiteral("stamp"), JxUtils::datetimeToString(utc));
+            helperToXmlAddAttribute(writer, QStringLiteral("stamp"),
+                                    JxUtils::datetimeToString(utc));
         } else {
             writer->writeStartElement(QStringLiteral("x"));
-            writer->writeAttribute(QStringLiteral("xmlns"), QLatin1String(ns_legacy_delayed_delivery));
-            helperToXmlAddAttribute(writer, QStringLiteral("stamp"), utc.toString(QStringLiteral("yyyyMMddThh:mm:ss")));
+            writer->writeAttribute(QStringLiteral("xmlns"),
+                                   QLatin1String(ns_legacy_delayed_delivery));
+            helperToXmlAddAttribute(writer, QStringLiteral("stamp"),
+                                    utc.toString(QStringLiteral("yyyyMMddThh:mm:ss")));
         }
         writer->writeEndElement();
     }
@@ -373,8 +386,8 @@ void JxMessage::toXml(QXmlStreamWriter *writer) const {
     extensionsToXml(writer, [this](const JxElement &e) {
         if (e.attribute(QStringLiteral("xmlns")) != QLatin1String(ns_chat_markers)) return false;
         if (d->markable && e.tagName() == QLatin1String("markable")) return true;
-        return d->marker > NoMarker && d->marker <= Acknowledged
-            && e.tagName() == QLatin1String(marker_types[d->marker]);
+        return d->marker > NoMarker && d->marker <= Acknowledged &&
+               e.tagName() == QLatin1String(marker_types[d->marker]);
     });
     writer->writeEndElement();
 }

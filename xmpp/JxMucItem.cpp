@@ -35,12 +35,13 @@ QString JxMucItem::roleToString(Role role) {
 }
 
 bool JxMucItem::isNull() const {
-    return m_actor.isEmpty() && m_jid.isEmpty() && m_nick.isEmpty() && m_reason.isEmpty()
-        && m_affiliation == UnspecifiedAffiliation && m_role == UnspecifiedRole;
+    return m_actor.isEmpty() && m_jid.isEmpty() && m_nick.isEmpty() && m_reason.isEmpty() &&
+           m_affiliation == UnspecifiedAffiliation && m_role == UnspecifiedRole;
 }
 
 void JxMucItem::parse(const QDomElement &element) {
-    m_affiliation = affiliationFromString(element.attribute(QStringLiteral("affiliation")).toLower());
+    m_affiliation =
+        affiliationFromString(element.attribute(QStringLiteral("affiliation")).toLower());
     m_jid = element.attribute(QStringLiteral("jid"));
     m_nick = element.attribute(QStringLiteral("nick"));
     m_role = roleFromString(element.attribute(QStringLiteral("role")).toLower());
@@ -50,7 +51,8 @@ void JxMucItem::parse(const QDomElement &element) {
 
 void JxMucItem::toXml(QXmlStreamWriter *writer) const {
     writer->writeStartElement(QStringLiteral("item"));
-    helperToXmlAddAttribute(writer, QStringLiteral("affiliation"), affiliationToString(m_affiliation));
+    helperToXmlAddAttribute(writer, QStringLiteral("affiliation"),
+                            affiliationToString(m_affiliation));
     helperToXmlAddAttribute(writer, QStringLiteral("jid"), m_jid);
     helperToXmlAddAttribute(writer, QStringLiteral("nick"), m_nick);
     helperToXmlAddAttribute(writer, QStringLiteral("role"), roleToString(m_role));

@@ -9,8 +9,14 @@ class QXmlStreamWriter;
 // real JID and nickname, and the actor and reason of a change. Plain value.
 class JxMucItem {
 public:
-    enum Affiliation : int { UnspecifiedAffiliation = 0, OutcastAffiliation, NoAffiliation,
-                             MemberAffiliation, AdminAffiliation, OwnerAffiliation };
+    enum Affiliation : int {
+        UnspecifiedAffiliation = 0,
+        OutcastAffiliation,
+        NoAffiliation,
+        MemberAffiliation,
+        AdminAffiliation,
+        OwnerAffiliation
+    };
     enum Role : int { UnspecifiedRole = 0, NoRole, VisitorRole, ParticipantRole, ModeratorRole };
 
     QString actor() const { return m_actor; }

@@ -36,7 +36,8 @@
 #include "JxStreamFeatures.h"
 
 const QByteArray JxOutgoingClient::streamRootElementEnd = QByteArrayLiteral("</stream:stream>");
-const QByteArray JxOutgoingClient::startTlsRequest = QByteArrayLiteral("<starttls xmlns='urn:ietf:params:xml:ns:xmpp-tls'/>");
+const QByteArray JxOutgoingClient::startTlsRequest =
+    QByteArrayLiteral("<starttls xmlns='urn:ietf:params:xml:ns:xmpp-tls'/>");
 
 namespace {
 const int kWatchdogMs = 10000;
@@ -94,12 +95,14 @@ QString localNameOf(const QDomElement &element) {
 // material in Base64, none of which belongs in a log.
 void traceElement(const QDomElement &element, QString &out) {
     out += QLatin1Char('<') + element.tagName();
-    if (!element.namespaceURI().isEmpty() && element.namespaceURI() != element.parentNode().namespaceURI())
+    if (!element.namespaceURI().isEmpty() &&
+        element.namespaceURI() != element.parentNode().namespaceURI())
         out += QStringLiteral(" xmlns='") + element.namespaceURI() + QLatin1Char('\'');
     const QDomNamedNodeMap attributes = element.attributes();
     for (int i = 0; i < attributes.count(); ++i) {
         const QDomAttr attribute = attributes.item(i).toAttr();
-        out += QLatin1Char(' ') + attribute.name() + QStringLiteral("='") + attribute.value() + QLatin1Char('\'');
+        out += QLatin1Char(' ') + attribute.name() + QStringLiteral("='") + attribute.value() +
+               QLatin1Char('\'');
     }
     if (!element.hasChildNodes()) {
         out += QStringLiteral("/>");
@@ -128,7 +131,8 @@ QString traceText(const QDomElement &element) {
 QString receivedLogText(const QDomElement &element) {
     const QString ns = element.namespaceURI();
     if (ns == QLatin1String(ns_sasl)) {
-        QString text = QStringLiteral("<") + localNameOf(element) + QStringLiteral(" xmlns='") + ns + QStringLiteral("'>");
+        QString text = QStringLiteral("<") + localNameOf(element) + QStringLiteral(" xmlns='") +
+                       ns + QStringLiteral("'>");
         if (localNameOf(element) == QLatin1String("failure")) {
             const QDomElement condition = element.firstChildElement();
             if (!condition.isNull()) text += QStringLiteral(" condition ") + localNameOf(condition);
@@ -139,7 +143,8 @@ QString receivedLogText(const QDomElement &element) {
     }
     if (localNameOf(element) == QLatin1String("iq") && JxNonSASLAuthIq::isNonSASLAuthIq(element)) {
         return QStringLiteral("<iq id='%1' type='%2'> non-SASL authentication (content not logged)")
-            .arg(element.attribute(QStringLiteral("id")), element.attribute(QStringLiteral("type")));
+            .arg(element.attribute(QStringLiteral("id")),
+                 element.attribute(QStringLiteral("type")));
     }
     return traceText(element);
 }
@@ -169,16 +174,17 @@ public:
 
     // Incremental reader of the server's stream.
     QXmlStreamReader reader;
-    int depth = 0;             // 0 before the stream header, 1 inside the stream, 2+ inside an element
-    QDomDocument document;     // document of the element being read
-    QDomElement current;       // innermost open element
-    qint64 pendingBytes = 0;   // bytes received since the last complete element
-    quint64 generation = 0;    // changes whenever the reader is reset
-    bool broken = false;       // the stream was malformed: ignore data until the next stream start
+    int depth = 0;         // 0 before the stream header, 1 inside the stream, 2+ inside an element
+    QDomDocument document; // document of the element being read
+    QDomElement current;   // innermost open element
+    qint64 pendingBytes = 0; // bytes received since the last complete element
+    quint64 generation = 0;  // changes whenever the reader is reset
+    bool broken = false;     // the stream was malformed: ignore data until the next stream start
     int maxElementSize = kDefaultMaxElementSize;
 };
 
-JxOutgoingClient::JxOutgoingClient(QObject *parent) : JxLoggable(parent), d(new JxOutgoingClientPrivate) {
+JxOutgoingClient::JxOutgoingClient(QObject *parent)
+    : JxLoggable(parent), d(new JxOutgoingClientPrivate) {
     d->socket = new QSslSocket(this);
     d->keepAliveTimer = new QTimer(this);
     d->pingTimeoutTimer = new QTimer(this);
@@ -192,22 +198,32 @@ JxOutgoingClient::JxOutgoingClient(QObject *parent) : JxLoggable(parent), d(new 
     d->watchdog->setObjectName(QStringLiteral("jx_connect_watchdog"));
 
     bool ok = true;
-    ok &= bool(connect(d->socket, &QSslSocket::connected, this, &JxOutgoingClient::_q_socketConnected));
-    ok &= bool(connect(d->socket, &QSslSocket::disconnected, this, &JxOutgoingClient::_q_socketDisconnected));
-    ok &= bool(connect(d->socket, &QSslSocket::readyRead, this, &JxOutgoingClient::_q_socketReadyRead));
-    ok &= bool(connect(d->socket, &QSslSocket::errorOccurred, this, &JxOutgoingClient::_q_socketError));
-    ok &= bool(connect(d->socket, &QSslSocket::encrypted, this, &JxOutgoingClient::_q_socketEncrypted));
-    ok &= bool(connect(d->socket, &QSslSocket::peerVerifyError, this, &JxOutgoingClient::_q_socketPeerVerifyErrors));
-    ok &= bool(connect(d->socket, QOverload<const QList<QSslError> &>::of(&QSslSocket::sslErrors), this,
-                       &JxOutgoingClient::_q_socketSslErrors));
-    ok &= bool(connect(&d->dns, &QDnsLookup::finished, this, &JxOutgoingClient::_q_dnsLookupFinished));
+    ok &= bool(
+        connect(d->socket, &QSslSocket::connected, this, &JxOutgoingClient::_q_socketConnected));
+    ok &= bool(connect(d->socket, &QSslSocket::disconnected, this,
+                       &JxOutgoingClient::_q_socketDisconnected));
+    ok &= bool(
+        connect(d->socket, &QSslSocket::readyRead, this, &JxOutgoingClient::_q_socketReadyRead));
+    ok &= bool(
+        connect(d->socket, &QSslSocket::errorOccurred, this, &JxOutgoingClient::_q_socketError));
+    ok &= bool(
+        connect(d->socket, &QSslSocket::encrypted, this, &JxOutgoingClient::_q_socketEncrypted));
+    ok &= bool(connect(d->socket, &QSslSocket::peerVerifyError, this,
+                       &JxOutgoingClient::_q_socketPeerVerifyErrors));
+    ok &= bool(connect(d->socket, QOverload<const QList<QSslError> &>::of(&QSslSocket::sslErrors),
+                       this, &JxOutgoingClient::_q_socketSslErrors));
+    ok &= bool(
+        connect(&d->dns, &QDnsLookup::finished, this, &JxOutgoingClient::_q_dnsLookupFinished));
     ok &= bool(connect(d->keepAliveTimer, &QTimer::timeout, this, &JxOutgoingClient::pingSend));
-    ok &= bool(connect(d->pingTimeoutTimer, &QTimer::timeout, this, &JxOutgoingClient::pingTimeout));
+    ok &=
+        bool(connect(d->pingTimeoutTimer, &QTimer::timeout, this, &JxOutgoingClient::pingTimeout));
     ok &= bool(connect(this, &JxOutgoingClient::connected, this, &JxOutgoingClient::pingStart));
     ok &= bool(connect(this, &JxOutgoingClient::disconnected, this, &JxOutgoingClient::pingStop));
     ok &= bool(connect(d->watchdog, &QTimer::timeout, this, &JxOutgoingClient::_connectionTimeout));
-    ok &= bool(connect(this, &JxOutgoingClient::connected, this, &JxOutgoingClient::_connectionTimerStop));
-    ok &= bool(connect(this, &JxOutgoingClient::disconnected, this, &JxOutgoingClient::_connectionTimerStop));
+    ok &= bool(
+        connect(this, &JxOutgoingClient::connected, this, &JxOutgoingClient::_connectionTimerStop));
+    ok &= bool(connect(this, &JxOutgoingClient::disconnected, this,
+                       &JxOutgoingClient::_connectionTimerStop));
     Q_ASSERT(ok);
     Q_UNUSED(ok);
 }
@@ -218,33 +234,21 @@ JxOutgoingClient::~JxOutgoingClient() {
     delete d;
 }
 
-JxConfiguration &JxOutgoingClient::configuration() {
-    return d->configuration;
-}
+JxConfiguration &JxOutgoingClient::configuration() { return d->configuration; }
 
-bool JxOutgoingClient::isAuthenticated() const {
-    return d->authenticated;
-}
+bool JxOutgoingClient::isAuthenticated() const { return d->authenticated; }
 
-bool JxOutgoingClient::isConnected() const {
-    return isSocketConnected() && d->sessionStarted;
-}
+bool JxOutgoingClient::isConnected() const { return isSocketConnected() && d->sessionStarted; }
 
 bool JxOutgoingClient::isConnecting() const {
     return isSocketConnecting() || (isSocketConnected() && !d->sessionStarted);
 }
 
-JxStanza::Error::Condition JxOutgoingClient::xmppStreamError() const {
-    return d->streamError;
-}
+JxStanza::Error::Condition JxOutgoingClient::xmppStreamError() const { return d->streamError; }
 
-int JxOutgoingClient::maxElementSize() const {
-    return d->maxElementSize;
-}
+int JxOutgoingClient::maxElementSize() const { return d->maxElementSize; }
 
-void JxOutgoingClient::setMaxElementSize(int bytes) {
-    d->maxElementSize = bytes;
-}
+void JxOutgoingClient::setMaxElementSize(int bytes) { d->maxElementSize = bytes; }
 
 bool JxOutgoingClient::isSocketConnected() const {
     return d->socket->state() == QAbstractSocket::ConnectedState;
@@ -271,8 +275,8 @@ void JxOutgoingClient::connectToHost() {
     if (config.useSASLAuthentication()) {
         // Values that would rewrite the mechanism's directive list are refused before any
         // byte goes out.
-        const QString refused =
-            JxSaslClient::parameterError(config.saslAuthMechanism(), config.user(), config.ZIRASessionID());
+        const QString refused = JxSaslClient::parameterError(config.saslAuthMechanism(),
+                                                             config.user(), config.ZIRASessionID());
         if (!refused.isEmpty()) {
             warning(QStringLiteral("Login refused before connecting: ") + refused);
             emit saslLoginFailed(refused.toUtf8());
@@ -299,7 +303,8 @@ void JxOutgoingClient::_q_dnsLookupFinished() {
         _connectToHost(record.target(), record.port());
         return;
     }
-    warning(QStringLiteral("Lookup for domain %1 failed: %2").arg(d->dns.name(), d->dns.errorString()));
+    warning(
+        QStringLiteral("Lookup for domain %1 failed: %2").arg(d->dns.name(), d->dns.errorString()));
     _connectToHost(d->configuration.domain(), quint16(d->configuration.port()));
 }
 
@@ -324,12 +329,15 @@ void JxOutgoingClient::_connectToHost(const QString &host, quint16 port) {
     } else if (QSslSocket::supportsSsl()) {
         d->socket->connectToHostEncrypted(host, port, config.domain());
     } else {
-        warning(QStringLiteral("Not connecting as legacy SSL was requested, but SSL support is not available"));
+        warning(QStringLiteral(
+            "Not connecting as legacy SSL was requested, but SSL support is not available"));
     }
 }
 
 void JxOutgoingClient::_q_socketConnected() {
-    info(QStringLiteral("Socket connected to %1 %2").arg(d->socket->peerAddress().toString()).arg(d->socket->peerPort()));
+    info(QStringLiteral("Socket connected to %1 %2")
+             .arg(d->socket->peerAddress().toString())
+             .arg(d->socket->peerPort()));
     // With TLS from the first byte the stream starts once the certificate was checked.
     if (d->configuration.streamSecurityMode() != JxConfiguration::SslOnConnect) handleStart();
     _connectionTimerRestart();
@@ -423,7 +431,8 @@ bool JxOutgoingClient::sendPacket(const JxStanza &stanza) {
         // middle of an emoji) and only flags it: such bytes would break the stream, so the
         // stanza is refused instead.
         if (writer.hasError()) {
-            warning(QStringLiteral("Stanza %1 not sent: it cannot be written as XML").arg(stanza.id()));
+            warning(
+                QStringLiteral("Stanza %1 not sent: it cannot be written as XML").arg(stanza.id()));
             return false;
         }
     }
@@ -433,9 +442,12 @@ bool JxOutgoingClient::sendPacket(const JxStanza &stanza) {
         logText = QStringLiteral("<auth xmlns='%1' mechanism='%2'/> (payload not logged)")
                       .arg(QLatin1String(ns_sasl), auth->mechanism());
     } else if (dynamic_cast<const JxSaslResponse *>(&stanza)) {
-        logText = QStringLiteral("<response xmlns='%1'/> (payload not logged)").arg(QLatin1String(ns_sasl));
+        logText = QStringLiteral("<response xmlns='%1'/> (payload not logged)")
+                      .arg(QLatin1String(ns_sasl));
     } else if (const auto *iq = dynamic_cast<const JxNonSASLAuthIq *>(&stanza)) {
-        logText = QStringLiteral("<iq id='%1' type='set'> non-SASL authentication (content not logged)").arg(iq->id());
+        logText =
+            QStringLiteral("<iq id='%1' type='set'> non-SASL authentication (content not logged)")
+                .arg(iq->id());
     } else {
         QDomDocument document;
         logText = document.setContent(data, true) ? traceText(document.documentElement())
@@ -467,8 +479,10 @@ void JxOutgoingClient::failMalformed(const QString &reason) {
     warning(QStringLiteral("Malformed stream from server, disconnecting: ") + reason);
     if (isSocketConnected()) {
         const QByteArray streamError = QByteArrayLiteral("<stream:error><not-well-formed xmlns='") +
-                                       QByteArray(ns_stream_errors) + QByteArrayLiteral("'/></stream:error>");
-        _sendData(streamError + streamRootElementEnd, QString::fromUtf8(streamError + streamRootElementEnd));
+                                       QByteArray(ns_stream_errors) +
+                                       QByteArrayLiteral("'/></stream:error>");
+        _sendData(streamError + streamRootElementEnd,
+                  QString::fromUtf8(streamError + streamRootElementEnd));
         d->socket->flush();
     }
     resetReader();
@@ -478,9 +492,7 @@ void JxOutgoingClient::failMalformed(const QString &reason) {
     emit error(JxClient::SocketError, QDomElement());
 }
 
-void JxOutgoingClient::_q_socketReadyRead() {
-    parseReceived(d->socket->readAll());
-}
+void JxOutgoingClient::_q_socketReadyRead() { parseReceived(d->socket->readAll()); }
 
 void JxOutgoingClient::parseReceived(const QByteArray &data) {
     if (data.isEmpty() || d->broken) return;
@@ -507,18 +519,22 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
             return;
         case QXmlStreamReader::StartElement: {
             if (d->depth == 0) {
-                if (reader.name() != QLatin1String("stream") || reader.namespaceUri() != QLatin1String(ns_stream)) {
+                if (reader.name() != QLatin1String("stream") ||
+                    reader.namespaceUri() != QLatin1String(ns_stream)) {
                     failMalformed(QStringLiteral("the stream does not start with a stream header"));
                     return;
                 }
                 QDomDocument header;
-                QDomElement element = header.createElementNS(QLatin1String(ns_stream), reader.qualifiedName().toString());
+                QDomElement element = header.createElementNS(QLatin1String(ns_stream),
+                                                             reader.qualifiedName().toString());
                 for (const QXmlStreamAttribute &attribute : reader.attributes())
-                    element.setAttribute(attribute.qualifiedName().toString(), attribute.value().toString());
+                    element.setAttribute(attribute.qualifiedName().toString(),
+                                         attribute.value().toString());
                 header.appendChild(element);
                 d->depth = 1;
                 logReceived(QStringLiteral("<stream:stream id='%1' from='%2' version='%3'>")
-                                .arg(element.attribute(QStringLiteral("id")), element.attribute(QStringLiteral("from")),
+                                .arg(element.attribute(QStringLiteral("id")),
+                                     element.attribute(QStringLiteral("from")),
                                      element.attribute(QStringLiteral("version"))));
                 handleStream(element);
                 if (generation != d->generation) return;
@@ -529,19 +545,19 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
                 return;
             }
             if (d->depth == 1) d->document = QDomDocument();
-            QDomElement element =
-                d->document.createElementNS(reader.namespaceUri().toString(), reader.qualifiedName().toString());
+            QDomElement element = d->document.createElementNS(reader.namespaceUri().toString(),
+                                                              reader.qualifiedName().toString());
             for (const QXmlStreamAttribute &attribute : reader.attributes()) {
                 if (attribute.namespaceUri().isEmpty())
-                    element.setAttribute(attribute.qualifiedName().toString(), attribute.value().toString());
+                    element.setAttribute(attribute.qualifiedName().toString(),
+                                         attribute.value().toString());
                 else
-                    element.setAttributeNS(attribute.namespaceUri().toString(), attribute.qualifiedName().toString(),
+                    element.setAttributeNS(attribute.namespaceUri().toString(),
+                                           attribute.qualifiedName().toString(),
                                            attribute.value().toString());
             }
-            if (d->depth == 1)
-                d->document.appendChild(element);
-            else
-                d->current.appendChild(element);
+            if (d->depth == 1) d->document.appendChild(element);
+            else d->current.appendChild(element);
             d->current = element;
             ++d->depth;
             break;
@@ -666,19 +682,24 @@ void JxOutgoingClient::handleFeatures(const QDomElement &element) {
     if (!encrypted) {
         const JxConfiguration::StreamSecurityMode local = config.streamSecurityMode();
         const JxStreamFeatures::Mode remote = features.tlsMode();
-        info(QStringLiteral("socket local security mode:%1 and remote:%2").arg(int(local)).arg(int(remote)));
+        info(QStringLiteral("socket local security mode:%1 and remote:%2")
+                 .arg(int(local))
+                 .arg(int(remote)));
         if (!QSslSocket::supportsSsl() &&
             (local == JxConfiguration::TlsMandatory || remote == JxStreamFeatures::Required)) {
-            warning(QStringLiteral("Disconnecting as TLS is required, but SSL support is not available"));
+            warning(QStringLiteral(
+                "Disconnecting as TLS is required, but SSL support is not available"));
             disconnectFromHost();
             return;
         }
         if (local == JxConfiguration::TlsMandatory && remote == JxStreamFeatures::NotOffered) {
-            warning(QStringLiteral("Disconnecting as TLS is required, but not supported by the server"));
+            warning(QStringLiteral(
+                "Disconnecting as TLS is required, but not supported by the server"));
             disconnectFromHost();
             return;
         }
-        if (QSslSocket::supportsSsl() && local != JxConfiguration::TlsNever && remote != JxStreamFeatures::NotOffered) {
+        if (QSslSocket::supportsSsl() && local != JxConfiguration::TlsNever &&
+            remote != JxStreamFeatures::NotOffered) {
             _sendData(startTlsRequest, QString::fromUtf8(startTlsRequest));
             _connectionTimerRestart();
             return;
@@ -813,9 +834,10 @@ void JxOutgoingClient::handleSasl(const QDomElement &element) {
         JxSaslFailure failure;
         failure.parse(element);
         const QString condition = failure.condition();
-        d->streamError = (condition == QLatin1String("not-authorized") || condition == QLatin1String("bad-auth"))
-                             ? JxStanza::Error::NotAuthorized
-                             : JxStanza::Error::UndefinedCondition;
+        d->streamError =
+            (condition == QLatin1String("not-authorized") || condition == QLatin1String("bad-auth"))
+                ? JxStanza::Error::NotAuthorized
+                : JxStanza::Error::UndefinedCondition;
         emit error(JxClient::XmppStreamError, element);
         warning(QStringLiteral("Authentication failure"));
         disconnectFromHost();
@@ -828,7 +850,8 @@ void JxOutgoingClient::handleStreamError(const QDomElement &element) {
     const QRegularExpressionMatch match = redirect.match(target);
     if (match.hasMatch()) {
         d->redirectHost = match.captured(1);
-        d->redirectPort = match.captured(2).isEmpty() ? kDefaultRedirectPort : match.captured(2).mid(1).toUShort();
+        d->redirectPort = match.captured(2).isEmpty() ? kDefaultRedirectPort
+                                                      : match.captured(2).mid(1).toUShort();
         disconnectFromHost();
         return;
     }
@@ -861,7 +884,8 @@ void JxOutgoingClient::handleIq(const QDomElement &element) {
         bind.parse(element);
         if (bind.type() != JxIq::Result) return;
         if (!bind.jid().isEmpty()) {
-            static const QRegularExpression pattern(QStringLiteral("\\A(?:^(u[^@/]+)@([^@/]+)/(.+)$)\\z"));
+            static const QRegularExpression pattern(
+                QStringLiteral("\\A(?:^(u[^@/]+)@([^@/]+)/(.+)$)\\z"));
             const QRegularExpressionMatch match = pattern.match(bind.jid());
             if (match.hasMatch()) {
                 d->configuration.setUser(match.captured(1));
@@ -886,13 +910,11 @@ void JxOutgoingClient::handleIq(const QDomElement &element) {
             d->sessionStarted = true;
             emit connected();
         } else if (type == QLatin1String("error")) {
-            const QString code = element.firstChildElement(QStringLiteral("error")).attribute(QStringLiteral("code"));
-            if (code == QLatin1String("401"))
-                d->streamError = JxStanza::Error::NotAuthorized;
-            else if (code == QLatin1String("403"))
-                d->streamError = JxStanza::Error::Forbidden;
-            else if (code == QLatin1String("409"))
-                d->streamError = JxStanza::Error::Conflict;
+            const QString code = element.firstChildElement(QStringLiteral("error"))
+                                     .attribute(QStringLiteral("code"));
+            if (code == QLatin1String("401")) d->streamError = JxStanza::Error::NotAuthorized;
+            else if (code == QLatin1String("403")) d->streamError = JxStanza::Error::Forbidden;
+            else if (code == QLatin1String("409")) d->streamError = JxStanza::Error::Conflict;
             emit error(JxClient::XmppStreamError, element);
             warning(QStringLiteral("IQ Authentication failure"));
             disconnectFromHost();
@@ -934,10 +956,8 @@ void JxOutgoingClient::_sendNonSASLAuth(bool plainText) {
     const JxConfiguration &config = d->configuration;
     JxNonSASLAuthIq auth;
     auth.setUsername(config.user());
-    if (plainText)
-        auth.setPassword(config.password());
-    else
-        auth.setDigest(d->streamId, config.password());
+    if (plainText) auth.setPassword(config.password());
+    else auth.setDigest(d->streamId, config.password());
     auth.setResource(config.resource());
     d->nonSaslId = auth.id();
     sendPacket(auth);
@@ -981,7 +1001,9 @@ void JxOutgoingClient::_connectionTimeout() {
     warning(QStringLiteral("Xmpp(socket + tls + sasl) connecting timeout"));
     d->dns.abort();
     d->socket->abort();
-    warning(QStringLiteral("Socket error: %1 %2").arg(int(QAbstractSocket::SocketTimeoutError)).arg(QStringLiteral("Connection timed out")));
+    warning(QStringLiteral("Socket error: %1 %2")
+                .arg(int(QAbstractSocket::SocketTimeoutError))
+                .arg(QStringLiteral("Connection timed out")));
     _connectionTimerStop();
     emit error(JxClient::SocketError, QDomElement());
 }

@@ -9,7 +9,8 @@ JxPingIq::JxPingIq() : JxIq(JxIq::Get) {}
 
 bool JxPingIq::isPingIq(const QDomElement &element) {
     return element.attribute(QStringLiteral("type")) == QLatin1String("get") &&
-           element.firstChildElement(QStringLiteral("ping")).namespaceURI() == QLatin1String(ns_ping);
+           element.firstChildElement(QStringLiteral("ping")).namespaceURI() ==
+               QLatin1String(ns_ping);
 }
 
 void JxPingIq::toXmlElementFromChild(QXmlStreamWriter *writer) const {

@@ -8,8 +8,8 @@
 #include <QXmlStreamWriter>
 
 namespace {
-const char *const presence_types[] = {"error", "", "unavailable", "subscribe", "subscribed",
-                                      "unsubscribe", "unsubscribed", "probe"};
+const char *const presence_types[] = {
+    "error", "", "unavailable", "subscribe", "subscribed", "unsubscribe", "unsubscribed", "probe"};
 const char *const presence_shows[] = {"", "away", "xa", "dnd", "chat", "invisible"};
 
 template <std::size_t N>
@@ -39,9 +39,7 @@ public:
     bool mucSupported = false;
 };
 
-JxPresence::JxPresence(JxPresence::Type type) : d(new JxPresencePrivate) {
-    d->type = type;
-}
+JxPresence::JxPresence(JxPresence::Type type) : d(new JxPresencePrivate) { d->type = type; }
 
 JxPresence::JxPresence(const JxPresence &other) = default;
 JxPresence::~JxPresence() = default;
@@ -49,7 +47,9 @@ JxPresence &JxPresence::operator=(const JxPresence &other) = default;
 
 JxPresence::Type JxPresence::type() const { return d->type; }
 void JxPresence::setType(JxPresence::Type type) { d->type = type; }
-JxPresence::AvailableStatusType JxPresence::availableStatusType() const { return d->availableStatusType; }
+JxPresence::AvailableStatusType JxPresence::availableStatusType() const {
+    return d->availableStatusType;
+}
 void JxPresence::setAvailableStatusType(AvailableStatusType type) { d->availableStatusType = type; }
 int JxPresence::priority() const { return d->priority; }
 void JxPresence::setPriority(int priority) { d->priority = priority; }
@@ -80,7 +80,8 @@ void JxPresence::parse(const QDomElement &element) {
 
     const int type = lookUp(presence_types, element.attribute(QStringLiteral("type")));
     if (type >= 0) d->type = Type(type);
-    const int show = lookUp(presence_shows, element.firstChildElement(QStringLiteral("show")).text());
+    const int show =
+        lookUp(presence_shows, element.firstChildElement(QStringLiteral("show")).text());
     if (show >= 0) d->availableStatusType = AvailableStatusType(show);
     d->statusText = element.firstChildElement(QStringLiteral("status")).text();
     bool ok = false;
@@ -89,7 +90,8 @@ void JxPresence::parse(const QDomElement &element) {
     d->vCardUpdateType = UpdateNone;
 
     QList<JxElement> extensions;
-    for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+    for (QDomElement child = element.firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement()) {
         const QString ns = child.namespaceURI();
         const QString name = child.tagName();
         if (ns == QLatin1String(ns_muc)) {
@@ -98,8 +100,8 @@ void JxPresence::parse(const QDomElement &element) {
         } else if (ns == QLatin1String(ns_muc_user)) {
             d->mucItem.parse(child.firstChildElement(QStringLiteral("item")));
             d->mucStatusCodes.clear();
-            for (QDomElement status = child.firstChildElement(QStringLiteral("status")); !status.isNull();
-                 status = status.nextSiblingElement(QStringLiteral("status"))) {
+            for (QDomElement status = child.firstChildElement(QStringLiteral("status"));
+                 !status.isNull(); status = status.nextSiblingElement(QStringLiteral("status"))) {
                 d->mucStatusCodes.append(status.attribute(QStringLiteral("code")).toInt());
             }
         } else if (ns == QLatin1String(ns_vcard_update)) {
@@ -113,12 +115,14 @@ void JxPresence::parse(const QDomElement &element) {
             }
         } else if (name == QLatin1String("c") && ns == QLatin1String(ns_capabilities)) {
             d->capabilityNode = child.attribute(QStringLiteral("node"));
-            d->capabilityVer = QByteArray::fromBase64(child.attribute(QStringLiteral("ver")).toLatin1());
+            d->capabilityVer =
+                QByteArray::fromBase64(child.attribute(QStringLiteral("ver")).toLatin1());
             d->capabilityHash = child.attribute(QStringLiteral("hash"));
-            d->capabilityExt = child.attribute(QStringLiteral("ext")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        } else if (name == QLatin1String("addresses") || name == QLatin1String("error")
-                   || name == QLatin1String("show") || name == QLatin1String("status")
-                   || name == QLatin1String("priority")) {
+            d->capabilityExt =
+                child.attribute(QStringLiteral("ext")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        } else if (name == QLatin1String("addresses") || name == QLatin1String("error") ||
+                   name == QLatin1String("show") || name == QLatin1String("status") ||
+                   name == QLatin1String("priority")) {
             // read above
         } else {
             extensions.append(JxElement(child));
@@ -134,13 +138,15 @@ void JxPresence::toXml(QXmlStreamWriter *writer) const {
     helperToXmlAddAttribute(writer, QStringLiteral("to"), to());
     helperToXmlAddAttribute(writer, QStringLiteral("from"), from());
     if (d->type >= 0 && d->type < 8) {
-        helperToXmlAddAttribute(writer, QStringLiteral("type"), QLatin1String(presence_types[d->type]));
+        helperToXmlAddAttribute(writer, QStringLiteral("type"),
+                                QLatin1String(presence_types[d->type]));
     }
     if (d->availableStatusType > Online && d->availableStatusType <= Invisible) {
         helperToXmlAddTextElement(writer, QStringLiteral("show"),
                                   QLatin1String(presence_shows[d->availableStatusType]));
     }
-    if (!d->statusText.isEmpty()) helperToXmlAddTextElement(writer, QStringLiteral("status"), d->statusText);
+    if (!d->statusText.isEmpty())
+        helperToXmlAddTextElement(writer, QStringLiteral("status"), d->statusText);
     if (d->priority != 0) {
         helperToXmlAddTextElement(writer, QStringLiteral("priority"), QString::number(d->priority));
     }
@@ -171,16 +177,19 @@ void JxPresence::toXml(QXmlStreamWriter *writer) const {
         if (d->vCardUpdateType == UpdateNoPhoto) {
             writer->writeEmptyElement(QStringLiteral("photo"));
         } else if (d->vCardUpdateType == UpdatePhoto) {
-            helperToXmlAddTextElement(writer, QStringLiteral("photo"), QString::fromLatin1(d->photoHash.toHex()));
+            helperToXmlAddTextElement(writer, QStringLiteral("photo"),
+                                      QString::fromLatin1(d->photoHash.toHex()));
         }
         writer->writeEndElement();
     }
-    if (!d->capabilityNode.isEmpty() && !d->capabilityVer.isEmpty() && !d->capabilityHash.isEmpty()) {
+    if (!d->capabilityNode.isEmpty() && !d->capabilityVer.isEmpty() &&
+        !d->capabilityHash.isEmpty()) {
         writer->writeStartElement(QStringLiteral("c"));
         writer->writeAttribute(QStringLiteral("xmlns"), QLatin1String(ns_capabilities));
         writer->writeAttribute(QStringLiteral("hash"), d->capabilityHash);
         writer->writeAttribute(QStringLiteral("node"), d->capabilityNode);
-        writer->writeAttribute(QStringLiteral("ver"), QString::fromLatin1(d->capabilityVer.toBase64()));
+        writer->writeAttribute(QStringLiteral("ver"),
+                               QString::fromLatin1(d->capabilityVer.toBase64()));
         writer->writeEndElement();
     }
     extensionsToXml(writer);

@@ -12,8 +12,16 @@ class JxPresencePrivate;
 // multi-user chat elements. Other children survive a read and write as extensions.
 class JxPresence : public JxStanza {
 public:
-    enum Type : int { Error = 0, Available, Unavailable, Subscribe, Subscribed, Unsubscribe,
-                      Unsubscribed, Probe };
+    enum Type : int {
+        Error = 0,
+        Available,
+        Unavailable,
+        Subscribe,
+        Subscribed,
+        Unsubscribe,
+        Unsubscribed,
+        Probe
+    };
     enum AvailableStatusType : int { Online = 0, Away, XA, DND, Chat, Invisible };
     enum VCardUpdateType : int { UpdateNone = 0, UpdateNoPhoto, UpdatePhoto, UpdatePending };
 

@@ -49,14 +49,16 @@ void JxRosterIq::Item::toXml(QXmlStreamWriter *writer) const {
     helperToXmlAddAttribute(writer, QStringLiteral("name"), m_name);
     helperToXmlAddAttribute(writer, QStringLiteral("subscription"), getSubscriptionTypeStr());
     helperToXmlAddAttribute(writer, QStringLiteral("ask"), m_subscriptionStatus);
-    for (const QString &group : m_groups) helperToXmlAddTextElement(writer, QStringLiteral("group"), group);
+    for (const QString &group : m_groups)
+        helperToXmlAddTextElement(writer, QStringLiteral("group"), group);
     writer->writeEndElement();
 }
 
 JxRosterIq::JxRosterIq(JxIq::Type type) : JxIq(type) {}
 
 bool JxRosterIq::isRosterIq(const QDomElement &element) {
-    return element.firstChildElement(QStringLiteral("query")).namespaceURI() == QLatin1String(ns_roster);
+    return element.firstChildElement(QStringLiteral("query")).namespaceURI() ==
+           QLatin1String(ns_roster);
 }
 
 void JxRosterIq::parseElementFromChild(const QDomElement &element) {

@@ -13,7 +13,14 @@ class JxRosterIq : public JxIq {
 public:
     class Item {
     public:
-        enum SubscriptionType : int { None = 0, From = 1, To = 2, Both = 3, Remove = 4, NotSet = 8 };
+        enum SubscriptionType : int {
+            None = 0,
+            From = 1,
+            To = 2,
+            Both = 3,
+            Remove = 4,
+            NotSet = 8
+        };
 
         QString bareJid() const { return m_bareJid; }
         void setBareJid(const QString &bareJid) { m_bareJid = bareJid; }
@@ -27,7 +34,8 @@ public:
         QSet<QString> groups() const { return m_groups; }
         void setGroups(const QSet<QString> &groups) { m_groups = groups; }
 
-        // The wire text of the type; empty for NotSet and (with a warning) for values outside the table.
+        // The wire text of the type; empty for NotSet and (with a warning) for values outside the
+        // table.
         QString getSubscriptionTypeStr() const;
         // Empty text gives NotSet; an unknown text logs a warning and keeps the type.
         void setSubscriptionTypeFromStr(const QString &type);

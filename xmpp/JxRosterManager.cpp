@@ -18,14 +18,13 @@ JxRosterManager::JxRosterManager(JxClient *client) : d(new JxRosterManagerPrivat
     bool ok = true;
     ok &= bool(connect(client, &JxClient::connected, this, &JxRosterManager::_q_connected));
     ok &= bool(connect(client, &JxClient::disconnected, this, &JxRosterManager::_q_disconnected));
-    ok &= bool(connect(client, &JxClient::presenceReceived, this, &JxRosterManager::_q_presenceReceived));
+    ok &= bool(
+        connect(client, &JxClient::presenceReceived, this, &JxRosterManager::_q_presenceReceived));
     Q_ASSERT(ok);
     Q_UNUSED(ok);
 }
 
-JxRosterManager::~JxRosterManager() {
-    delete d;
-}
+JxRosterManager::~JxRosterManager() { delete d; }
 
 void JxRosterManager::fetchRoster() {
     if (!client()) return;
@@ -35,9 +34,7 @@ void JxRosterManager::fetchRoster() {
     if (client()->isAuthenticated()) client()->sendPacket(request);
 }
 
-QStringList JxRosterManager::getRosterBareJids() const {
-    return d->entries.keys();
-}
+QStringList JxRosterManager::getRosterBareJids() const { return d->entries.keys(); }
 
 JxRosterIq::Item JxRosterManager::getRosterEntry(const QString &bareJid) const {
     return d->entries.value(bareJid);
@@ -60,15 +57,14 @@ JxPresence JxRosterManager::getPresence(const QString &bareJid, const QString &r
     return JxPresence(JxPresence::Unavailable);
 }
 
-bool JxRosterManager::isRosterReceived() const {
-    return d->rosterReceived;
-}
+bool JxRosterManager::isRosterReceived() const { return d->rosterReceived; }
 
 bool JxRosterManager::handleStanza(const QDomElement &element) {
     if (element.tagName() != QLatin1String("iq") || !JxRosterIq::isRosterIq(element)) return false;
     // Only the server (no sender) and the user's own account may change the roster.
     const QString from = element.attribute(QStringLiteral("from"));
-    if (!from.isEmpty() && client() && JxUtils::jidToBareJid(from) != client()->configuration().jidBare())
+    if (!from.isEmpty() && client() &&
+        JxUtils::jidToBareJid(from) != client()->configuration().jidBare())
         return false;
 
     JxRosterIq iq;
@@ -86,10 +82,8 @@ bool JxRosterManager::handleStanza(const QDomElement &element) {
             } else {
                 const bool added = !d->entries.contains(key);
                 d->entries.insert(key, item);
-                if (added)
-                    emit itemAdded(key);
-                else
-                    emit itemChanged(key);
+                if (added) emit itemAdded(key);
+                else emit itemChanged(key);
             }
         }
     } else if (iq.type() == JxIq::Result) {
@@ -102,7 +96,8 @@ bool JxRosterManager::handleStanza(const QDomElement &element) {
     return true;
 }
 
-bool JxRosterManager::sendSubscription(JxPresence::Type type, const QString &to, const QString &reason) {
+bool JxRosterManager::sendSubscription(JxPresence::Type type, const QString &to,
+                                       const QString &reason) {
     if (!client()) return false;
     JxPresence presence(type);
     presence.setTo(to);
@@ -157,7 +152,6 @@ void JxRosterManager::_q_presenceReceived(const JxPresence &presence) {
             emit subscriptionReceived(bare, presence.statusText());
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }

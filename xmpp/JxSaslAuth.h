@@ -5,11 +5,12 @@
 
 #include "JxStanza.h"
 
-// SASL the "auth" element: the chosen mechanism and its initial response (RFC 6120, 6.4). The value travels in Base64;
-// an empty value is written as an element without text.
+// SASL the "auth" element: the chosen mechanism and its initial response (RFC 6120, 6.4). The value
+// travels in Base64; an empty value is written as an element without text.
 class JxSaslAuth : public JxStanza {
 public:
-    explicit JxSaslAuth(const QString &mechanism = QString(), const QByteArray &value = QByteArray());
+    explicit JxSaslAuth(const QString &mechanism = QString(),
+                        const QByteArray &value = QByteArray());
 
     QString mechanism() const { return m_mechanism; }
     void setMechanism(const QString &mechanism) { m_mechanism = mechanism; }

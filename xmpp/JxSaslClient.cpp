@@ -26,9 +26,7 @@ public:
 
 JxSaslClient::JxSaslClient(QObject *parent) : JxLoggable(parent), d(new JxSaslClientPrivate) {}
 
-JxSaslClient::~JxSaslClient() {
-    delete d;
-}
+JxSaslClient::~JxSaslClient() { delete d; }
 
 QStringList JxSaslClient::availableMechanisms() {
     return {QLatin1String(kZiraDesktop), QLatin1String(kZiraPassword)};
@@ -36,18 +34,23 @@ QStringList JxSaslClient::availableMechanisms() {
 
 JxSaslClient *JxSaslClient::create(const QString &mechanism, QObject *parent) {
     if (mechanism == QLatin1String(kZiraDesktop)) return new JxSaslClientZIRADesktop(parent);
-    if (mechanism == QLatin1String(kZiraPassword)) return new JxSaslClientZIRADesktopSignaturePwd(parent);
+    if (mechanism == QLatin1String(kZiraPassword))
+        return new JxSaslClientZIRADesktopSignaturePwd(parent);
     return nullptr;
 }
 
-QString JxSaslClient::parameterError(const QString &mechanism, const QString &username, const QString &sessionId) {
+QString JxSaslClient::parameterError(const QString &mechanism, const QString &username,
+                                     const QString &sessionId) {
     const auto unsafe = [](const QString &value) {
-        return value.contains(QLatin1Char('"')) || value.contains(QLatin1Char(',')) || value.contains(QLatin1Char('\\'));
+        return value.contains(QLatin1Char('"')) || value.contains(QLatin1Char(',')) ||
+               value.contains(QLatin1Char('\\'));
     };
     if (mechanism == QLatin1String(kZiraDesktop) && unsafe(sessionId))
-        return QStringLiteral("The session id must not contain a double quote, a comma or a backslash.");
+        return QStringLiteral(
+            "The session id must not contain a double quote, a comma or a backslash.");
     if (mechanism == QLatin1String(kZiraPassword) && unsafe(username))
-        return QStringLiteral("The user name must not contain a double quote, a comma or a backslash.");
+        return QStringLiteral(
+            "The user name must not contain a double quote, a comma or a backslash.");
     return QString();
 }
 
@@ -70,8 +73,12 @@ void JxSaslClient::setResource(const QString &resource) { d->resource = resource
 bool JxSaslClient::ldap() const { return d->ldap; }
 void JxSaslClient::setLdap(bool ldap) { d->ldap = ldap; }
 QMap<QString, QString> JxSaslClient::extendParams() const { return d->extendParams; }
-void JxSaslClient::setExtendParams(const QMap<QString, QString> &params) { d->extendParams = params; }
-void JxSaslClient::addExtendParam(const QString &key, const QString &value) { d->extendParams.insert(key, value); }
+void JxSaslClient::setExtendParams(const QMap<QString, QString> &params) {
+    d->extendParams = params;
+}
+void JxSaslClient::addExtendParam(const QString &key, const QString &value) {
+    d->extendParams.insert(key, value);
+}
 
 void JxSaslClient::renewAccessToken() {
     // QUuid::createUuid draws from the system's cryptographic generator.

@@ -31,7 +31,8 @@ public:
     // Why the values cannot be sent safely with that mechanism, or an empty text when they
     // can. The directive lists are written without escaping, so a double quote, a comma or
     // a backslash in the user name or the session id would rewrite them.
-    static QString parameterError(const QString &mechanism, const QString &username, const QString &sessionId);
+    static QString parameterError(const QString &mechanism, const QString &username,
+                                  const QString &sessionId);
 
     virtual QString mechanism() const = 0;
     // Consumes one (Base64-decoded) challenge, writes the answer or the failure text into

@@ -17,9 +17,7 @@ QByteArray JxSaslClientZIRADesktop::generateNonce() {
     return text.toUtf8();
 }
 
-QString JxSaslClientZIRADesktop::mechanism() const {
-    return QStringLiteral("ZIRA-DESKTOP");
-}
+QString JxSaslClientZIRADesktop::mechanism() const { return QStringLiteral("ZIRA-DESKTOP"); }
 
 QByteArray JxSaslClientZIRADesktop::ziraResponse() const {
     const QByteArray text = m_serverNonce + ':' + password().toUtf8() + ':' + m_nonce;
@@ -48,7 +46,8 @@ bool JxSaslClientZIRADesktop::respond(const QByteArray &challenge, QByteArray &r
     }
     const QMap<QByteArray, QByteArray> input = parseMessage(challenge);
     if (!input.contains("nonce")) {
-        warning(QStringLiteral("JxSaslClientZIRADesktop : Invalid input on step 1 because of the lost of nonce"));
+        warning(QStringLiteral(
+            "JxSaslClientZIRADesktop : Invalid input on step 1 because of the lost of nonce"));
         response = kFailedServerError;
         return false;
     }
@@ -76,7 +75,8 @@ bool JxSaslClientZIRADesktop::respond(const QByteArray &challenge, QByteArray &r
     output.insert("app_plt", platform().toUtf8());
     output.insert("version_code=", version().toUtf8());
     const QMap<QString, QString> extra = extendParams();
-    for (auto it = extra.constBegin(); it != extra.constEnd(); ++it) output.insert(it.key().toUtf8(), it.value().toUtf8());
+    for (auto it = extra.constBegin(); it != extra.constEnd(); ++it)
+        output.insert(it.key().toUtf8(), it.value().toUtf8());
     response = serializeMessage(output);
     m_step = 2;
     return true;

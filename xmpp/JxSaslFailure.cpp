@@ -5,11 +5,14 @@
 
 #include "JxConstants.h"
 
-JxSaslFailure::JxSaslFailure(const QString &condition) : JxStanza(QString(), QString()), m_condition(condition) {}
+JxSaslFailure::JxSaslFailure(const QString &condition)
+    : JxStanza(QString(), QString()), m_condition(condition) {}
 
 void JxSaslFailure::parse(const QDomElement &element) {
     const QDomElement child = element.firstChildElement();
-    m_condition = child.isNull() ? QString() : (child.localName().isEmpty() ? child.tagName() : child.localName());
+    m_condition = child.isNull()
+                      ? QString()
+                      : (child.localName().isEmpty() ? child.tagName() : child.localName());
 }
 
 void JxSaslFailure::toXml(QXmlStreamWriter *writer) const {

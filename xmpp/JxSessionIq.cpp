@@ -8,7 +8,8 @@
 JxSessionIq::JxSessionIq(JxIq::Type type) : JxIq(type) {}
 
 bool JxSessionIq::isSessionIq(const QDomElement &element) {
-    return element.firstChildElement(QStringLiteral("session")).namespaceURI() == QLatin1String(ns_session);
+    return element.firstChildElement(QStringLiteral("session")).namespaceURI() ==
+           QLatin1String(ns_session);
 }
 
 void JxSessionIq::toXmlElementFromChild(QXmlStreamWriter *writer) const {

@@ -11,13 +11,28 @@ namespace {
 
 const char *const errorTypes[] = {"cancel", "continue", "modify", "auth", "wait"};
 
-const char *const errorConditions[] = {
-    "bad-request", "conflict", "feature-not-implemented", "forbidden", "gone",
-    "internal-server-error", "item-not-found", "jid-malformed", "not-acceptable",
-    "not-allowed", "not-authorized", "payment-required", "recipient-unavailable",
-    "redirect", "registration-required", "remote-server-not-found",
-    "remote-server-timeout", "resource-constraint", "service-unavailable",
-    "subscription-required", "undefined-condition", "unexpected-request"};
+const char *const errorConditions[] = {"bad-request",
+                                       "conflict",
+                                       "feature-not-implemented",
+                                       "forbidden",
+                                       "gone",
+                                       "internal-server-error",
+                                       "item-not-found",
+                                       "jid-malformed",
+                                       "not-acceptable",
+                                       "not-allowed",
+                                       "not-authorized",
+                                       "payment-required",
+                                       "recipient-unavailable",
+                                       "redirect",
+                                       "registration-required",
+                                       "remote-server-not-found",
+                                       "remote-server-timeout",
+                                       "resource-constraint",
+                                       "service-unavailable",
+                                       "subscription-required",
+                                       "undefined-condition",
+                                       "unexpected-request"};
 
 template <std::size_t N>
 QString tableText(const char *const (&table)[N], int value) {
@@ -58,9 +73,7 @@ void JxExtendedAddress::setType(const QString &type) { d->type = type; }
 bool JxExtendedAddress::isDelivered() const { return d->delivered; }
 void JxExtendedAddress::setDelivered(bool delivered) { d->delivered = delivered; }
 
-bool JxExtendedAddress::isValid() const {
-    return !d->type.isEmpty() && !d->jid.isEmpty();
-}
+bool JxExtendedAddress::isValid() const { return !d->type.isEmpty() && !d->jid.isEmpty(); }
 
 void JxExtendedAddress::parse(const QDomElement &element) {
     d->delivered = element.attribute(QStringLiteral("delivered")) == QLatin1String("true");
@@ -209,16 +222,15 @@ bool JxStanza::isErrorExtension(const JxElement &element) {
     return ns.isEmpty() || ns == QLatin1String(ns_client);
 }
 
-void JxStanza::extensionsToXml(QXmlStreamWriter *writer) const {
-    extensionsToXml(writer, nullptr);
-}
+void JxStanza::extensionsToXml(QXmlStreamWriter *writer) const { extensionsToXml(writer, nullptr); }
 
 void JxStanza::extensionsToXml(QXmlStreamWriter *writer,
                                const std::function<bool(const JxElement &)> &skip) const {
     if (!d->extendedAddresses.isEmpty()) {
         writer->writeStartElement(QStringLiteral("addresses"));
         writer->writeAttribute(QStringLiteral("xmlns"), QLatin1String(ns_extended_addressing));
-        for (const JxExtendedAddress &address : qAsConst(d->extendedAddresses)) address.toXml(writer);
+        for (const JxExtendedAddress &address : qAsConst(d->extendedAddresses))
+            address.toXml(writer);
         writer->writeEndElement();
     }
     const bool errorWritten = d->error.isWritten();

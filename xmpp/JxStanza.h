@@ -143,7 +143,8 @@ public:
 
 protected:
     // The same tail, leaving out the extensions for which `skip` is true as well.
-    void extensionsToXml(QXmlStreamWriter *writer, const std::function<bool(const JxElement &)> &skip) const;
+    void extensionsToXml(QXmlStreamWriter *writer,
+                         const std::function<bool(const JxElement &)> &skip) const;
 
     // Whether an extension is the stanza's own error element in received form.
     static bool isErrorExtension(const JxElement &element);

@@ -13,7 +13,8 @@ QString localNameOf(const QDomElement &element) {
 
 // The first child element with that local name, whatever its namespace.
 QDomElement firstChildNamed(const QDomElement &element, const QString &name) {
-    for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+    for (QDomElement child = element.firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement()) {
         if (localNameOf(child) == name) return child;
     }
     return QDomElement();
@@ -21,7 +22,8 @@ QDomElement firstChildNamed(const QDomElement &element, const QString &name) {
 
 QStringList childTexts(const QDomElement &element, const QString &name) {
     QStringList out;
-    for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+    for (QDomElement child = element.firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement()) {
         if (localNameOf(child) == name) out << child.text();
     }
     return out;
@@ -31,11 +33,12 @@ QStringList childTexts(const QDomElement &element, const QString &name) {
 JxStreamFeatures::JxStreamFeatures() : JxStanza(QString(), QString()) {}
 
 bool JxStreamFeatures::isStreamFeatures(const QDomElement &element) {
-    return element.namespaceURI() == QLatin1String(ns_stream) && localNameOf(element) == QLatin1String("features");
+    return element.namespaceURI() == QLatin1String(ns_stream) &&
+           localNameOf(element) == QLatin1String("features");
 }
 
-JxStreamFeatures::Mode JxStreamFeatures::readFeature(const QDomElement &element, const QString &tagName,
-                                                     const QString &ns) {
+JxStreamFeatures::Mode JxStreamFeatures::readFeature(const QDomElement &element,
+                                                     const QString &tagName, const QString &ns) {
     const QDomElement child = firstChildNamed(element, tagName);
     if (child.isNull() || child.namespaceURI() != ns) return NotOffered;
     return firstChildNamed(child, QStringLiteral("required")).isNull() ? Offered : Required;
@@ -54,7 +57,8 @@ void JxStreamFeatures::parse(const QDomElement &element) {
         m_authMechanisms += childTexts(mechanisms, QStringLiteral("mechanism"));
 }
 
-void JxStreamFeatures::writeFeature(QXmlStreamWriter *writer, const QString &tagName, const QString &ns, Mode mode) {
+void JxStreamFeatures::writeFeature(QXmlStreamWriter *writer, const QString &tagName,
+                                    const QString &ns, Mode mode) {
     if (mode == NotOffered) return;
     writer->writeStartElement(tagName);
     writer->writeAttribute(QStringLiteral("xmlns"), ns);
@@ -71,13 +75,15 @@ void JxStreamFeatures::toXml(QXmlStreamWriter *writer) const {
     if (!m_compressionMethods.isEmpty()) {
         writer->writeStartElement(QStringLiteral("compression"));
         writer->writeAttribute(QStringLiteral("xmlns"), QLatin1String(ns_compressFeature));
-        for (const QString &method : m_compressionMethods) writer->writeTextElement(QStringLiteral("method"), method);
+        for (const QString &method : m_compressionMethods)
+            writer->writeTextElement(QStringLiteral("method"), method);
         writer->writeEndElement();
     }
     if (!m_authMechanisms.isEmpty()) {
         writer->writeStartElement(QStringLiteral("mechanisms"));
         writer->writeAttribute(QStringLiteral("xmlns"), QLatin1String(ns_sasl));
-        for (const QString &mechanism : m_authMechanisms) writer->writeTextElement(QStringLiteral("mechanism"), mechanism);
+        for (const QString &mechanism : m_authMechanisms)
+            writer->writeTextElement(QStringLiteral("mechanism"), mechanism);
         writer->writeEndElement();
     }
     writer->writeEndElement();

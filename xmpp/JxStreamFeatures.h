@@ -35,7 +35,8 @@ public:
 
 private:
     static Mode readFeature(const QDomElement &element, const QString &tagName, const QString &ns);
-    static void writeFeature(QXmlStreamWriter *writer, const QString &tagName, const QString &ns, Mode mode);
+    static void writeFeature(QXmlStreamWriter *writer, const QString &tagName, const QString &ns,
+                             Mode mode);
 
     Mode m_bindMode = NotOffered;
     Mode m_sessionMode = NotOffered;

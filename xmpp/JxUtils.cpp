@@ -98,7 +98,8 @@ QString JxUtils::timezoneOffsetToString(int secs) {
     if (secs == 0) return QStringLiteral("Z");
     const qint64 magnitude = qAbs(qint64(secs)) % 86400;
     const QTime t = QTime(0, 0).addSecs(int(magnitude));
-    return (secs < 0 ? QStringLiteral("-") : QStringLiteral("+")) + t.toString(QStringLiteral("hh:mm"));
+    return (secs < 0 ? QStringLiteral("-") : QStringLiteral("+")) +
+           t.toString(QStringLiteral("hh:mm"));
 }
 
 int JxUtils::generateRandomInteger(int N) {
@@ -126,7 +127,8 @@ void helperToXmlAddAttribute(QXmlStreamWriter *writer, const QString &name, cons
     if (!value.isEmpty()) writer->writeAttribute(name, value);
 }
 
-void helperToXmlAddTextElement(QXmlStreamWriter *writer, const QString &name, const QString &value) {
+void helperToXmlAddTextElement(QXmlStreamWriter *writer, const QString &name,
+                               const QString &value) {
     if (value.isEmpty()) {
         writer->writeEmptyElement(name);
     } else {
@@ -134,6 +136,4 @@ void helperToXmlAddTextElement(QXmlStreamWriter *writer, const QString &name, co
     }
 }
 
-QString JxVersion() {
-    return QStringLiteral("%1.%2.%3").arg(0).arg(9).arg(3);
-}
+QString JxVersion() { return QStringLiteral("%1.%2.%3").arg(0).arg(9).arg(3); }

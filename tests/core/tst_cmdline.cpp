@@ -37,19 +37,19 @@ void resetStartSettings() {
 
 QVariantMap startSettings() {
     return {
-        { QStringLiteral("testMode"), cTestMode() },
-        { QStringLiteral("debug"), gDebug },
-        { QStringLiteral("fromAutoStart"), cFromAutoStart() },
-        { QStringLiteral("noStartUpdate"), cNoStartUpdate() },
-        { QStringLiteral("sendPaths"), cSendPaths() },
-        { QStringLiteral("workingDir"), cWorkingDir() },
-        { QStringLiteral("startUrl"), cStartUrl() },
-        { QStringLiteral("startFromUrl"), cStartFromUrl() },
-        { QStringLiteral("toPhoneNumber"), cToPhoneNumber() },
-        { QStringLiteral("toGroupName"), cToGroupName() },
-        { QStringLiteral("shareFromOutside"), cShareFromOutside() },
-        { QStringLiteral("toShareContent"), cToShareContent() },
-        { QStringLiteral("accessToken"), cAccessToken() },
+        {QStringLiteral("testMode"), cTestMode()},
+        {QStringLiteral("debug"), gDebug},
+        {QStringLiteral("fromAutoStart"), cFromAutoStart()},
+        {QStringLiteral("noStartUpdate"), cNoStartUpdate()},
+        {QStringLiteral("sendPaths"), cSendPaths()},
+        {QStringLiteral("workingDir"), cWorkingDir()},
+        {QStringLiteral("startUrl"), cStartUrl()},
+        {QStringLiteral("startFromUrl"), cStartFromUrl()},
+        {QStringLiteral("toPhoneNumber"), cToPhoneNumber()},
+        {QStringLiteral("toGroupName"), cToGroupName()},
+        {QStringLiteral("shareFromOutside"), cShareFromOutside()},
+        {QStringLiteral("toShareContent"), cToShareContent()},
+        {QStringLiteral("accessToken"), cAccessToken()},
     };
 }
 
@@ -65,13 +65,9 @@ void parse(const QStringList &args) {
 }
 
 // The payload of a link: the JSON text's UTF-8 bytes in Base64, written as hexadecimal.
-QString payload(const QByteArray &json) {
-    return QString::fromLatin1(json.toBase64().toHex());
-}
+QString payload(const QByteArray &json) { return QString::fromLatin1(json.toBase64().toHex()); }
 
-QString shareLink(const QByteArray &json) {
-    return QStringLiteral("ov-data=") + payload(json);
-}
+QString shareLink(const QByteArray &json) { return QStringLiteral("ov-data=") + payload(json); }
 
 QString partnerLink(const QByteArray &json) {
     return QStringLiteral("vestrahop:sendmsg?ov-data=") + payload(json);
@@ -105,66 +101,109 @@ private slots:
         const QVariantMap none;
 
         row("nothing", {}, none);
-        row("bare token", { QStringLiteral("a1b2c3") }, { { QStringLiteral("accessToken"), QStringLiteral("a1b2c3") } });
-        row("test mode alone is no token", { QStringLiteral("-testmode") }, { { QStringLiteral("testMode"), true } });
-        row("two bare arguments are no token", { QStringLiteral("a"), QStringLiteral("b") }, none);
-        row("flags", { QStringLiteral("-debug"), QStringLiteral("-autostart"), QStringLiteral("-noupdate") },
-            { { QStringLiteral("debug"), true }, { QStringLiteral("fromAutoStart"), true },
-              { QStringLiteral("noStartUpdate"), true } });
-        row("options are case-sensitive", { QStringLiteral("-TestMode"), QStringLiteral("-x") }, none);
-        row("send paths take the rest", { QStringLiteral("-sendpath"), QStringLiteral("a"), QStringLiteral("b"),
-                                          QStringLiteral("-testmode") },
-            { { QStringLiteral("sendPaths"), QStringList{ QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("-testmode") } } });
-        row("send paths need one", { QStringLiteral("-debug"), QStringLiteral("-sendpath") },
-            { { QStringLiteral("debug"), true } });
-        row("existing work folder", { QStringLiteral("-workdir"), kTempMarker },
-            { { QStringLiteral("workingDir"), kTempMarker } });
-        row("missing work folder", { QStringLiteral("-workdir"), QStringLiteral("/no/such/folder"), QStringLiteral("-debug") },
-            { { QStringLiteral("debug"), true } });
-        row("work folder argument is consumed", { QStringLiteral("-workdir"), QStringLiteral("-testmode") }, none);
-        row("url", { QStringLiteral("--"), QStringLiteral("https://example.org/a b") },
-            { { QStringLiteral("startUrl"), QStringLiteral("https://example.org/a b") } });
-        row("url marker last", { QStringLiteral("-debug"), QStringLiteral("--") }, { { QStringLiteral("debug"), true } });
+        row("bare token", {QStringLiteral("a1b2c3")},
+            {{QStringLiteral("accessToken"), QStringLiteral("a1b2c3")}});
+        row("test mode alone is no token", {QStringLiteral("-testmode")},
+            {{QStringLiteral("testMode"), true}});
+        row("two bare arguments are no token", {QStringLiteral("a"), QStringLiteral("b")}, none);
+        row("flags",
+            {QStringLiteral("-debug"), QStringLiteral("-autostart"), QStringLiteral("-noupdate")},
+            {{QStringLiteral("debug"), true},
+             {QStringLiteral("fromAutoStart"), true},
+             {QStringLiteral("noStartUpdate"), true}});
+        row("options are case-sensitive", {QStringLiteral("-TestMode"), QStringLiteral("-x")},
+            none);
+        row("send paths take the rest",
+            {QStringLiteral("-sendpath"), QStringLiteral("a"), QStringLiteral("b"),
+             QStringLiteral("-testmode")},
+            {{QStringLiteral("sendPaths"),
+              QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("-testmode")}}});
+        row("send paths need one", {QStringLiteral("-debug"), QStringLiteral("-sendpath")},
+            {{QStringLiteral("debug"), true}});
+        row("existing work folder", {QStringLiteral("-workdir"), kTempMarker},
+            {{QStringLiteral("workingDir"), kTempMarker}});
+        row("missing work folder",
+            {QStringLiteral("-workdir"), QStringLiteral("/no/such/folder"),
+             QStringLiteral("-debug")},
+            {{QStringLiteral("debug"), true}});
+        row("work folder argument is consumed",
+            {QStringLiteral("-workdir"), QStringLiteral("-testmode")}, none);
+        row("url", {QStringLiteral("--"), QStringLiteral("https://example.org/a b")},
+            {{QStringLiteral("startUrl"), QStringLiteral("https://example.org/a b")}});
+        row("url marker last", {QStringLiteral("-debug"), QStringLiteral("--")},
+            {{QStringLiteral("debug"), true}});
 
         // Partner links; a link alone is never taken for an access token.
-        row("phone link", { QStringLiteral("vestrahop:sendmsg?tophonenumber=13800000000") },
-            { { QStringLiteral("startFromUrl"), true }, { QStringLiteral("toPhoneNumber"), QStringLiteral("13800000000") } });
-        row("phone link taken verbatim", { QStringLiteral("vestrahop:sendmsg?tophonenumber=%2B86;rm -rf") },
-            { { QStringLiteral("startFromUrl"), true }, { QStringLiteral("toPhoneNumber"), QStringLiteral("%2B86;rm -rf") } });
-        row("phone link without number", { QStringLiteral("vestrahop:sendmsg?tophonenumber=") }, none);
-        row("partner prefix in other case", { QStringLiteral("-debug"), QStringLiteral("VestraHop:sendmsg?tophonenumber=1") },
-            { { QStringLiteral("debug"), true } });
-        row("join group", { partnerLink("{\"action\":\" auto_join_mucroom \",\"data\":\"  Design team \"}") },
-            { { QStringLiteral("startFromUrl"), true }, { QStringLiteral("toGroupName"), QStringLiteral("Design team") } });
+        row("phone link", {QStringLiteral("vestrahop:sendmsg?tophonenumber=13800000000")},
+            {{QStringLiteral("startFromUrl"), true},
+             {QStringLiteral("toPhoneNumber"), QStringLiteral("13800000000")}});
+        row("phone link taken verbatim",
+            {QStringLiteral("vestrahop:sendmsg?tophonenumber=%2B86;rm -rf")},
+            {{QStringLiteral("startFromUrl"), true},
+             {QStringLiteral("toPhoneNumber"), QStringLiteral("%2B86;rm -rf")}});
+        row("phone link without number", {QStringLiteral("vestrahop:sendmsg?tophonenumber=")},
+            none);
+        row("partner prefix in other case",
+            {QStringLiteral("-debug"), QStringLiteral("VestraHop:sendmsg?tophonenumber=1")},
+            {{QStringLiteral("debug"), true}});
+        row("join group",
+            {partnerLink("{\"action\":\" auto_join_mucroom \",\"data\":\"  Design team \"}")},
+            {{QStringLiteral("startFromUrl"), true},
+             {QStringLiteral("toGroupName"), QStringLiteral("Design team")}});
         row("add friend, payload trimmed",
-            { QStringLiteral("vestrahop:sendmsg?ov-data=  ") + payload("{\"action\":\"auto_add_friend\",\"data\":\"13900000000\"}") + QStringLiteral("\n") },
-            { { QStringLiteral("startFromUrl"), true }, { QStringLiteral("toPhoneNumber"), QStringLiteral("13900000000") } });
-        row("other partner action", { partnerLink("{\"action\":\"delete_everything\",\"data\":\"x\"}") }, none);
-        row("partner link, empty payload", { QStringLiteral("vestrahop:sendmsg?ov-data=   ") }, none);
+            {QStringLiteral("vestrahop:sendmsg?ov-data=  ") +
+             payload("{\"action\":\"auto_add_friend\",\"data\":\"13900000000\"}") +
+             QStringLiteral("\n")},
+            {{QStringLiteral("startFromUrl"), true},
+             {QStringLiteral("toPhoneNumber"), QStringLiteral("13900000000")}});
+        row("other partner action",
+            {partnerLink("{\"action\":\"delete_everything\",\"data\":\"x\"}")}, none);
+        row("partner link, empty payload", {QStringLiteral("vestrahop:sendmsg?ov-data=   ")}, none);
 
         // Share links.
         row("share",
-            { shareLink("{\"action\":\" ov-share \",\"ov_share_content_type\":\"web\",\"ov_share_web_title\":\" Title \","
-                        "\"ov_share_web_url\":\"https://example.org/p\",\"ov_share_app_id\":\"app1\","
-                        "\"ov_share_app_name\":\"Spoofed\",\"ov_share_app_icon\":\"http://evil/icon\",\"ov_share_web_thumb\":5}") },
-            { { QStringLiteral("shareFromOutside"), true },
-              { QStringLiteral("toShareContent"),
-                QStringLiteral("{\"ov_share_app_icon\":\"\",\"ov_share_app_id\":\"app1\",\"ov_share_app_name\":\"\","
-                               "\"ov_share_content_type\":\"web\",\"ov_share_web_des\":\"\",\"ov_share_web_thumb\":\"\","
-                               "\"ov_share_web_title\":\"Title\",\"ov_share_web_url\":\"https://example.org/p\"}") } });
-        row("share without app id", { shareLink("{\"action\":\"ov-share\",\"ov_share_content_type\":\"web\"}") }, none);
-        row("share with another action", { shareLink("{\"action\":\"share\",\"ov_share_content_type\":\"web\",\"ov_share_app_id\":\"a\"}") }, none);
+            {shareLink(
+                "{\"action\":\" ov-share "
+                "\",\"ov_share_content_type\":\"web\",\"ov_share_web_title\":\" Title \","
+                "\"ov_share_web_url\":\"https://example.org/p\",\"ov_share_app_id\":\"app1\","
+                "\"ov_share_app_name\":\"Spoofed\",\"ov_share_app_icon\":\"http://evil/"
+                "icon\",\"ov_share_web_thumb\":5}")},
+            {{QStringLiteral("shareFromOutside"), true},
+             {QStringLiteral("toShareContent"),
+              QStringLiteral("{\"ov_share_app_icon\":\"\",\"ov_share_app_id\":\"app1\",\"ov_share_"
+                             "app_name\":\"\","
+                             "\"ov_share_content_type\":\"web\",\"ov_share_web_des\":\"\",\"ov_"
+                             "share_web_thumb\":\"\","
+                             "\"ov_share_web_title\":\"Title\",\"ov_share_web_url\":\"https://"
+                             "example.org/p\"}")}});
+        row("share without app id",
+            {shareLink("{\"action\":\"ov-share\",\"ov_share_content_type\":\"web\"}")}, none);
+        row("share with another action",
+            {shareLink("{\"action\":\"share\",\"ov_share_content_type\":\"web\",\"ov_share_app_"
+                       "id\":\"a\"}")},
+            none);
 
         // Broken payloads set nothing, at every stage of decoding.
-        row("not hexadecimal", { QStringLiteral("ov-data=zz11") }, none);
-        row("odd hexadecimal", { QStringLiteral("ov-data=abc") }, none);
-        row("hex with blanks", { QStringLiteral("ov-data=") + payload("{\"action\":\"ov-share\",\"ov_share_content_type\":\"w\",\"ov_share_app_id\":\"a\"}").insert(4, QLatin1Char(' ')) }, none);
-        row("not base64", { QStringLiteral("ov-data=") + QString::fromLatin1(QByteArray("!!!!").toHex()) }, none);
-        row("not utf-8", { QStringLiteral("ov-data=") + QString::fromLatin1(QByteArray("{\"action\":\"ov-share\xff\"}").toBase64().toHex()) }, none);
-        row("not json", { shareLink("action=ov-share") }, none);
-        row("json array", { shareLink("[{\"action\":\"ov-share\",\"ov_share_content_type\":\"w\",\"ov_share_app_id\":\"a\"}]") }, none);
-        row("empty share payload", { QStringLiteral("ov-data=") }, none);
-        row("broken partner payload", { QStringLiteral("vestrahop:sendmsg?ov-data=4e6f") }, none);
+        row("not hexadecimal", {QStringLiteral("ov-data=zz11")}, none);
+        row("odd hexadecimal", {QStringLiteral("ov-data=abc")}, none);
+        row("hex with blanks",
+            {QStringLiteral("ov-data=") + payload("{\"action\":\"ov-share\",\"ov_share_content_"
+                                                  "type\":\"w\",\"ov_share_app_id\":\"a\"}")
+                                              .insert(4, QLatin1Char(' '))},
+            none);
+        row("not base64",
+            {QStringLiteral("ov-data=") + QString::fromLatin1(QByteArray("!!!!").toHex())}, none);
+        row("not utf-8",
+            {QStringLiteral("ov-data=") +
+             QString::fromLatin1(QByteArray("{\"action\":\"ov-share\xff\"}").toBase64().toHex())},
+            none);
+        row("not json", {shareLink("action=ov-share")}, none);
+        row("json array",
+            {shareLink("[{\"action\":\"ov-share\",\"ov_share_content_type\":\"w\",\"ov_share_app_"
+                       "id\":\"a\"}]")},
+            none);
+        row("empty share payload", {QStringLiteral("ov-data=")}, none);
+        row("broken partner payload", {QStringLiteral("vestrahop:sendmsg?ov-data=4e6f")}, none);
     }
     void arguments() {
         QFETCH(QStringList, args);
@@ -182,9 +221,10 @@ private slots:
         parse(args);
         const QVariantMap got = startSettings();
         for (auto i = expected.cbegin(); i != expected.cend(); ++i) {
-            QVERIFY2(got.value(i.key()) == i.value(),
-                     qPrintable(QStringLiteral("%1: got '%2', expected '%3'")
-                                    .arg(i.key(), got.value(i.key()).toString(), i.value().toString())));
+            QVERIFY2(
+                got.value(i.key()) == i.value(),
+                qPrintable(QStringLiteral("%1: got '%2', expected '%3'")
+                               .arg(i.key(), got.value(i.key()).toString(), i.value().toString())));
         }
     }
 
@@ -192,9 +232,12 @@ private slots:
     // and a link is never taken for an access token.
     void randomLinks() {
         QRandomGenerator generator(20240917);
-        const QByteArray valid = payload("{\"action\":\"ov-share\",\"ov_share_content_type\":\"web\","
-                                         "\"ov_share_app_id\":\"a\"}").toLatin1();
-        const char *prefixes[] = { "ov-data=", "vestrahop:sendmsg?ov-data=", "vestrahop:sendmsg?tophonenumber=" };
+        const QByteArray valid =
+            payload("{\"action\":\"ov-share\",\"ov_share_content_type\":\"web\","
+                    "\"ov_share_app_id\":\"a\"}")
+                .toLatin1();
+        const char *prefixes[] = {
+            "ov-data=", "vestrahop:sendmsg?ov-data=", "vestrahop:sendmsg?tophonenumber="};
         for (int round = 0; round < 3000; ++round) {
             QByteArray body;
             if (round % 2) {
@@ -208,8 +251,9 @@ private slots:
             }
             resetStartSettings();
             const QByteArray arg = QByteArray(prefixes[round % 3]) + body;
-            std::vector<QByteArray> storage{ QFile::encodeName(QCoreApplication::applicationFilePath()), arg };
-            char *argv[] = { storage[0].data(), storage[1].data(), nullptr };
+            std::vector<QByteArray> storage{
+                QFile::encodeName(QCoreApplication::applicationFilePath()), arg};
+            char *argv[] = {storage[0].data(), storage[1].data(), nullptr};
             settingsParseArgs(2, argv);
             QVERIFY(cAccessToken().isEmpty());
             if (cShareFromOutside()) {
@@ -232,7 +276,7 @@ private slots:
     void tokenIsNotLogged() {
         TestSupport::TempWorkingDir dir;
         TestSupport::LogCapture capture;
-        parse({ QStringLiteral("s3cr3t-t0ken-value") });
+        parse({QStringLiteral("s3cr3t-t0ken-value")});
         QCOMPARE(cAccessToken(), QStringLiteral("s3cr3t-t0ken-value"));
         QVERIFY(capture.contains(QStringLiteral("start args has token:18")));
         QVERIFY(!capture.contains(QStringLiteral("s3cr3t")));
@@ -242,12 +286,14 @@ private slots:
     void workFolderSurvivesLogStart() {
         const QString previousCurrent = QDir::currentPath();
         QTemporaryDir folder;
-        parse({ QStringLiteral("-workdir"), folder.path() });
+        parse({QStringLiteral("-workdir"), folder.path()});
         logsInit();
         LOG_I(QStringLiteral("in the chosen folder"));
         const QString expected = QDir(folder.path()).absolutePath() + QLatin1Char('/');
         QCOMPARE(cWorkingDir(), expected);
-        QVERIFY(!QDir(expected + QStringLiteral("DebugLogs")).entryList({ QStringLiteral("log_*.txt") }).isEmpty());
+        QVERIFY(!QDir(expected + QStringLiteral("DebugLogs"))
+                     .entryList({QStringLiteral("log_*.txt")})
+                     .isEmpty());
         QCOMPARE(QDir::currentPath() + QLatin1Char('/'), expected);
         logsClose();
         QDir::setCurrent(previousCurrent);

@@ -16,12 +16,8 @@ namespace {
 // that was not filled with random bytes. Runs before QTest's main when asked for.
 const char kChildEnv[] = "TESSALY_HASHING_CHILD";
 
-int failingBytes(unsigned char *, int) {
-    return 0;
-}
-int failingStatus() {
-    return 0;
-}
+int failingBytes(unsigned char *, int) { return 0; }
+int failingStatus() { return 0; }
 
 int runChildIfAsked() {
     const QByteArray mode = qgetenv(kChildEnv);
@@ -76,9 +72,9 @@ private slots:
         for (int round = 0; round < 50; ++round) {
             QByteArray data(int(generator.bounded(1, 5000)), Qt::Uninitialized);
             for (char &c : data) c = char(generator.bounded(256));
-            const uLong expected = crc32(crc32(0L, Z_NULL, 0),
-                                         reinterpret_cast<const Bytef *>(data.constData()),
-                                         uInt(data.size()));
+            const uLong expected =
+                crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(data.constData()),
+                      uInt(data.size()));
             QCOMPARE(uint32(hashCrc32(data.constData(), uint32(data.size()))), uint32(expected));
         }
     }
@@ -90,8 +86,8 @@ private slots:
         QTest::newRow("empty") << QByteArray("") << QByteArray("d41d8cd98f00b204e9800998ecf8427e");
         QTest::newRow("a") << QByteArray("a") << QByteArray("0cc175b9c0f1b6a831c399e269772661");
         QTest::newRow("abc") << QByteArray("abc") << QByteArray("900150983cd24fb0d6963f7d28e17f72");
-        QTest::newRow("message digest") << QByteArray("message digest")
-                                        << QByteArray("f96b697d7cb7938d525a2f31aaf161d0");
+        QTest::newRow("message digest")
+            << QByteArray("message digest") << QByteArray("f96b697d7cb7938d525a2f31aaf161d0");
         QTest::newRow("alphabet") << QByteArray("abcdefghijklmnopqrstuvwxyz")
                                   << QByteArray("c3fcd3d76192e4007dfb496cca67e13b");
         QTest::newRow("alphanumeric")
@@ -108,7 +104,7 @@ private slots:
 
         QCOMPARE(md5Of(message), digest);
 
-        for (const int piece : { 1, 3, 63, 64, 65, 130 }) {
+        for (const int piece : {1, 3, 63, 64, 65, 130}) {
             HashMd5 md5(nullptr, 0);
             for (int at = 0; at < message.size(); at += piece) {
                 const QByteArray chunk = message.mid(at, piece);
@@ -123,10 +119,11 @@ private slots:
     // Long messages in uneven pieces against OpenSSL's MD5 (several blocks per feed).
     void md5LongMessagesInPieces() {
         QRandomGenerator generator(777);
-        for (const int size : { 55, 56, 63, 64, 119, 120, 1000, 70000 }) {
+        for (const int size : {55, 56, 63, 64, 119, 120, 1000, 70000}) {
             QByteArray data(size, Qt::Uninitialized);
             for (char &c : data) c = char(generator.bounded(256));
-            const QByteArray expected = QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex();
+            const QByteArray expected =
+                QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex();
             HashMd5 md5;
             for (int at = 0; at < size;) {
                 const int piece = int(generator.bounded(1, 300));
@@ -134,7 +131,8 @@ private slots:
                 md5.feed(chunk.constData(), uint32(chunk.size()));
                 at += chunk.size();
             }
-            QCOMPARE(QByteArray(reinterpret_cast<const char *>(md5.result()), 16).toHex(), expected);
+            QCOMPARE(QByteArray(reinterpret_cast<const char *>(md5.result()), 16).toHex(),
+                     expected);
         }
     }
 
@@ -165,7 +163,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("empty") << QString();
         QTest::newRow("ascii") << QStringLiteral("The quick brown fox");
-        QTest::newRow("cjk and emoji") << QString::fromUtf8("\xe4\xbd\xa0\xe5\xa5\xbd \xf0\x9f\x98\x82");
+        QTest::newRow("cjk and emoji")
+            << QString::fromUtf8("\xe4\xbd\xa0\xe5\xa5\xbd \xf0\x9f\x98\x82");
         QTest::newRow("latin accents") << QString::fromUtf8("caf\xc3\xa9 na\xc3\xafve");
     }
     void md5TextFormsAgree() {

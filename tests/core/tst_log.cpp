@@ -54,7 +54,7 @@ bool withinOneSlot(const std::function<void()> &body) {
 }
 
 QStringList logFiles(const QString &folder) {
-    return QDir(folder).entryList({ QStringLiteral("log_*.txt") }, QDir::Files, QDir::Name);
+    return QDir(folder).entryList({QStringLiteral("log_*.txt")}, QDir::Files, QDir::Name);
 }
 
 QStringList readLines(const QString &path) {
@@ -65,7 +65,8 @@ QStringList readLines(const QString &path) {
 
 class TimeZone {
 public:
-    explicit TimeZone(const QByteArray &tz) : _had(qEnvironmentVariableIsSet("TZ")), _old(qgetenv("TZ")) {
+    explicit TimeZone(const QByteArray &tz)
+        : _had(qEnvironmentVariableIsSet("TZ")), _old(qgetenv("TZ")) {
         set(tz);
     }
     ~TimeZone() {
@@ -139,26 +140,32 @@ private slots:
         QTest::newRow("info") << 20 << 0 << QString() << m << QStringLiteral("I   msg");
         QTest::newRow("warning") << 30 << 0 << QString() << m << QStringLiteral("W   msg");
         QTest::newRow("error") << 40 << 0 << QString() << m << QStringLiteral("E   msg");
-        QTest::newRow("file transfer") << 10 << 1 << QString() << m
-                                       << QStringLiteral("D   [FileUpload][FileDownLoad] msg");
-        QTest::newRow("file download") << 10 << 2 << QString() << m << QStringLiteral("D  [FileDownLoad] msg");
-        QTest::newRow("file upload") << 20 << 3 << QString() << m << QStringLiteral("I  [FileUpload] msg");
-        QTest::newRow("web browser") << 20 << 4 << QString() << m << QStringLiteral("I  [WebBroswer] msg");
+        QTest::newRow("file transfer")
+            << 10 << 1 << QString() << m << QStringLiteral("D   [FileUpload][FileDownLoad] msg");
+        QTest::newRow("file download")
+            << 10 << 2 << QString() << m << QStringLiteral("D  [FileDownLoad] msg");
+        QTest::newRow("file upload")
+            << 20 << 3 << QString() << m << QStringLiteral("I  [FileUpload] msg");
+        QTest::newRow("web browser")
+            << 20 << 4 << QString() << m << QStringLiteral("I  [WebBroswer] msg");
         QTest::newRow("db") << 30 << 5 << QString() << m << QStringLiteral("W  [DB] msg");
-        QTest::newRow("secret key") << 40 << 6 << QString() << m << QStringLiteral("E  [SecretKey] msg");
-        QTest::newRow("data encrypt") << 40 << 7 << QString() << m << QStringLiteral("E  [DataEncrypt] msg");
+        QTest::newRow("secret key")
+            << 40 << 6 << QString() << m << QStringLiteral("E  [SecretKey] msg");
+        QTest::newRow("data encrypt")
+            << 40 << 7 << QString() << m << QStringLiteral("E  [DataEncrypt] msg");
         QTest::newRow("unknown module") << 20 << 99 << QString() << m << QStringLiteral("I   msg");
         QTest::newRow("free tag") << 10 << 0 << QStringLiteral("MediaView") << m
                                   << QStringLiteral("D  [MediaView]  msg");
-        QTest::newRow("tag and module") << 20 << 5 << QStringLiteral("crash") << m
-                                        << QStringLiteral("I  [crash] [DB] msg");
+        QTest::newRow("tag and module")
+            << 20 << 5 << QStringLiteral("crash") << m << QStringLiteral("I  [crash] [DB] msg");
         // Place markers inside the text or the tag are written as they are.
         QTest::newRow("markers in text") << 20 << 0 << QString() << QStringLiteral("50%6 %1 %7 %%2")
                                          << QStringLiteral("I   50%6 %1 %7 %%2");
         QTest::newRow("markers in tag") << 20 << 0 << QStringLiteral("%5") << QStringLiteral("%3")
                                         << QStringLiteral("I  [%5]  %3");
-        QTest::newRow("non-ascii") << 20 << 0 << QString() << QString::fromUtf8("\xe4\xbd\xa0\xe5\xa5\xbd")
-                                   << QString::fromUtf8("I   \xe4\xbd\xa0\xe5\xa5\xbd");
+        QTest::newRow("non-ascii")
+            << 20 << 0 << QString() << QString::fromUtf8("\xe4\xbd\xa0\xe5\xa5\xbd")
+            << QString::fromUtf8("I   \xe4\xbd\xa0\xe5\xa5\xbd");
     }
     void lineFormat() {
         QFETCH(int, level);
@@ -169,7 +176,8 @@ private slots:
 
         TempWorkingDir dir;
         LogCapture capture;
-        debugLogWrite("src/some/unit.cpp", 42, text, DebugLogModule(module), tag, DebugLogLevel(level));
+        debugLogWrite("src/some/unit.cpp", 42, text, DebugLogModule(module), tag,
+                      DebugLogLevel(level));
         const QStringList lines = capture.lines();
         QCOMPARE(lines.size(), 1);
         const QRegularExpressionMatch match = QRegularExpression(kLinePattern).match(lines.at(0));
@@ -183,8 +191,10 @@ private slots:
         QTest::addColumn<QByteArray>("path");
         QTest::addColumn<QString>("name");
         QTest::newRow("slashes") << QByteArray("a/b/c") << QStringLiteral("c");
-        QTest::newRow("backslash wins over later slashes") << QByteArray("x\\y/z") << QStringLiteral("y/z");
-        QTest::newRow("backslashes") << QByteArray("C:\\src\\unit.cpp") << QStringLiteral("unit.cpp");
+        QTest::newRow("backslash wins over later slashes")
+            << QByteArray("x\\y/z") << QStringLiteral("y/z");
+        QTest::newRow("backslashes")
+            << QByteArray("C:\\src\\unit.cpp") << QStringLiteral("unit.cpp");
         QTest::newRow("bare") << QByteArray("unit.cpp") << QStringLiteral("unit.cpp");
     }
     void sourceBaseName() {
@@ -192,7 +202,8 @@ private slots:
         QFETCH(QString, name);
         TempWorkingDir dir;
         LogCapture capture;
-        debugLogWrite(path.constData(), 7, QStringLiteral("x"), DebugLogModuleNone, QString(), DebugLogLevelInfo);
+        debugLogWrite(path.constData(), 7, QStringLiteral("x"), DebugLogModuleNone, QString(),
+                      DebugLogLevelInfo);
         QVERIFY2(capture.text().endsWith(QStringLiteral(" (") + name + QStringLiteral(" : 7)\n")),
                  qPrintable(capture.text()));
     }
@@ -265,10 +276,11 @@ private slots:
         }
         QCOMPARE(todayLines.size(), 2);
         QCOMPARE(tomorrowLines.size(), 2);
-        QCOMPARE(tomorrowLines.at(0).toInt(), QDate::fromString(todayLines.at(0), QStringLiteral("yyyyMMdd"))
-                                                  .addDays(1)
-                                                  .toString(QStringLiteral("yyyyMMdd"))
-                                                  .toInt());
+        QCOMPARE(tomorrowLines.at(0).toInt(),
+                 QDate::fromString(todayLines.at(0), QStringLiteral("yyyyMMdd"))
+                     .addDays(1)
+                     .toString(QStringLiteral("yyyyMMdd"))
+                     .toInt());
         const QRegularExpression pattern(kLinePattern);
         const int first = pattern.match(todayLines.at(1)).captured(1).toInt();
         QCOMPARE(pattern.match(tomorrowLines.at(1)).captured(1).toInt(), first + 1);

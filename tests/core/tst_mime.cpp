@@ -40,8 +40,10 @@ private slots:
     void csvCell_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("cell");
-        QTest::newRow("comma") << QStringLiteral("Smith, John") << QStringLiteral("\"Smith, John\"");
-        QTest::newRow("quote without comma") << QStringLiteral("say \"hi\"") << QStringLiteral("say \"hi\"");
+        QTest::newRow("comma") << QStringLiteral("Smith, John")
+                               << QStringLiteral("\"Smith, John\"");
+        QTest::newRow("quote without comma")
+            << QStringLiteral("say \"hi\"") << QStringLiteral("say \"hi\"");
         QTest::newRow("empty") << QString() << QString();
         QTest::newRow("markers") << QStringLiteral("%1,%2") << QStringLiteral("\"%1,%2\"");
         QTest::newRow("line break") << QStringLiteral("a\nb") << QStringLiteral("a\nb");

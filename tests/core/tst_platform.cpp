@@ -44,15 +44,18 @@ private slots:
 
     void executablePaths_data() {
         QTest::addColumn<QStringList>("args");
-        QTest::addColumn<QString>("dir");  // relative to the root, or empty
+        QTest::addColumn<QString>("dir"); // relative to the root, or empty
         QTest::addColumn<QString>("name");
         QTest::newRow("no arguments") << QStringList() << QString() << QString();
         QTest::newRow("empty program path") << QStringList(QString()) << QString() << QString();
-        QTest::newRow("missing file") << QStringList(QStringLiteral("/no/such/Tessaly")) << QString() << QString();
-        QTest::newRow("absolute") << QStringList{ QStringLiteral("<root>/opt/Tessaly/Tessaly"), QStringLiteral("-debug") }
+        QTest::newRow("missing file")
+            << QStringList(QStringLiteral("/no/such/Tessaly")) << QString() << QString();
+        QTest::newRow("absolute") << QStringList{QStringLiteral("<root>/opt/Tessaly/Tessaly"),
+                                                 QStringLiteral("-debug")}
                                   << QStringLiteral("/opt/") << QStringLiteral("Tessaly");
-        QTest::newRow("uncleaned") << QStringList(QStringLiteral("<root>/opt/./Tessaly/../Tessaly/Tessaly"))
-                                   << QStringLiteral("/opt/") << QStringLiteral("Tessaly");
+        QTest::newRow("uncleaned")
+            << QStringList(QStringLiteral("<root>/opt/./Tessaly/../Tessaly/Tessaly"))
+            << QStringLiteral("/opt/") << QStringLiteral("Tessaly");
     }
     void executablePaths() {
         QFETCH(QStringList, args);
@@ -69,7 +72,7 @@ private slots:
     void relativeProgramPath() {
         const QString previous = QDir::currentPath();
         QVERIFY(QDir::setCurrent(_root.path() + QStringLiteral("/opt")));
-        Args argv({ QStringLiteral("./Tessaly/Tessaly") });
+        Args argv({QStringLiteral("./Tessaly/Tessaly")});
         const QString dir = psCurrentExeDirectory(argv.argc(), argv.argv());
         const QString name = psCurrentExeName(argv.argc(), argv.argv());
         QDir::setCurrent(previous);
@@ -80,10 +83,15 @@ private slots:
     void dataFolder_data() {
         QTest::addColumn<QByteArray>("xdg");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("XDG_DATA_HOME") << QByteArray("/srv/data") << QStringLiteral("/srv/data/Tessaly/");
-        QTest::newRow("trailing slash") << QByteArray("/srv/data/") << QStringLiteral("/srv/data/Tessaly/");
-        QTest::newRow("unset") << QByteArray() << QDir::homePath() + QStringLiteral("/.local/share/Tessaly/");
-        QTest::newRow("relative is ignored") << QByteArray("rel/data") << QDir::homePath() + QStringLiteral("/.local/share/Tessaly/");
+        QTest::newRow("XDG_DATA_HOME")
+            << QByteArray("/srv/data") << QStringLiteral("/srv/data/Tessaly/");
+        QTest::newRow("trailing slash")
+            << QByteArray("/srv/data/") << QStringLiteral("/srv/data/Tessaly/");
+        QTest::newRow("unset") << QByteArray()
+                               << QDir::homePath() + QStringLiteral("/.local/share/Tessaly/");
+        QTest::newRow("relative is ignored")
+            << QByteArray("rel/data")
+            << QDir::homePath() + QStringLiteral("/.local/share/Tessaly/");
     }
     void dataFolder() {
         QFETCH(QByteArray, xdg);

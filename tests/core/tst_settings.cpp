@@ -42,7 +42,7 @@ public:
         _keycap.code2 = kKeycapSecond;
     }
     void remove(uint32 code) { _plain.erase(code); }
-    void markTwoSymbolStart(uint32 code) { _twoSymbolStarts.insert({ code, true }); }
+    void markTwoSymbolStart(uint32 code) { _twoSymbolStarts.insert({code, true}); }
 
     EmojiData *emojiGet(uint32 code) const override {
         if (code == kKeycapStart || _twoSymbolStarts.count(code)) return TwoSymbolEmoji;
@@ -53,12 +53,14 @@ public:
         const uint32 code = uint32(key >> 32), low = uint32(key & 0xFFFFFFFFULL);
         if (!code) return key ? emojiGet(low) : nullptr;
         EmojiData *emoji = emojiGet(code);
-        if (emoji == TwoSymbolEmoji) return (code == kKeycapStart && low == kKeycapSecond) ? &_keycap : nullptr;
+        if (emoji == TwoSymbolEmoji)
+            return (code == kKeycapStart && low == kKeycapSecond) ? &_keycap : nullptr;
         return emoji;
     }
     uint64 emojiKey(const EmojiData *emoji) const override {
         if (emoji->code2) return (uint64(emoji->code) << 32) | emoji->code2;
-        if (emoji->color && emoji->color < 0xFFFF0000U) return (uint64(emoji->code) << 32) | emoji->color;
+        if (emoji->color && emoji->color < 0xFFFF0000U)
+            return (uint64(emoji->code) << 32) | emoji->color;
         return emoji->code;
     }
     bool emojiHasPostfix(const EmojiData *emoji) const override { return emoji->postfix != 0; }
@@ -107,8 +109,10 @@ private slots:
         QTest::addColumn<QList<uint32>>("twoSymbolStarts");
         QTest::addColumn<int>("expected");
         QTest::newRow("all known") << QList<uint32>() << QList<uint32>() << 34;
-        QTest::newRow("three unknown") << QList<uint32>{ 0xD83DDE02U, kHeart, 0xD83DDE15U } << QList<uint32>() << 31;
-        QTest::newRow("two-symbol marker is no emoji") << QList<uint32>() << QList<uint32>{ 0xD83DDE18U } << 33;
+        QTest::newRow("three unknown")
+            << QList<uint32>{0xD83DDE02U, kHeart, 0xD83DDE15U} << QList<uint32>() << 31;
+        QTest::newRow("two-symbol marker is no emoji")
+            << QList<uint32>() << QList<uint32>{0xD83DDE18U} << 33;
     }
     void recentDefaults() {
         QFETCH(QList<uint32>, unknown);
@@ -178,18 +182,18 @@ private slots:
     void builtOnce() {
         FakeEmojiTable table;
         setEmojiLookup(&table);
-        cSetRecentEmojisPreload(RecentEmojisPreload{ qMakePair(uint64(kSmile), ushort(3)) });
+        cSetRecentEmojisPreload(RecentEmojisPreload{qMakePair(uint64(kSmile), ushort(3))});
         const QList<uint32> first = codesOf(cGetRecentEmojis());
         QVERIFY(cRecentEmojisPreload().isEmpty());
 
-        cSetRecentEmojisPreload(RecentEmojisPreload{ qMakePair(uint64(kHeart), ushort(1)) });
+        cSetRecentEmojisPreload(RecentEmojisPreload{qMakePair(uint64(kHeart), ushort(1))});
         QCOMPARE(codesOf(cGetRecentEmojis()), first);
         QCOMPARE(cRecentEmojisPreload().size(), 1);
     }
 
     // Before the emoji tables exist the preload is kept for later.
     void withoutEmojiTablesThePreloadWaits() {
-        cSetRecentEmojisPreload(RecentEmojisPreload{ qMakePair(uint64(kSmile), ushort(3)) });
+        cSetRecentEmojisPreload(RecentEmojisPreload{qMakePair(uint64(kSmile), ushort(3))});
         QVERIFY(cGetRecentEmojis().isEmpty());
         QCOMPARE(cRecentEmojisPreload().size(), 1);
     }

@@ -10,9 +10,7 @@
 
 namespace {
 
-QString programPath() {
-    return TestSupport::binaryDir() + QStringLiteral("/app/Tessaly");
-}
+QString programPath() { return TestSupport::binaryDir() + QStringLiteral("/app/Tessaly"); }
 
 struct Run {
     int exitCode = -1;
@@ -26,7 +24,8 @@ Run runProgram(const QStringList &args, const QProcessEnvironment &env, const QS
     Run run;
     if (!program.waitForFinished(60000) || program.exitStatus() != QProcess::NormalExit) return run;
     run.exitCode = program.exitCode();
-    for (const QString &name : QDir(logFolder).entryList({ QStringLiteral("log_*.txt") }, QDir::Files)) {
+    for (const QString &name :
+         QDir(logFolder).entryList({QStringLiteral("log_*.txt")}, QDir::Files)) {
         QFile file(logFolder + name);
         if (file.open(QIODevice::ReadOnly)) run.log += QString::fromUtf8(file.readAll());
     }
@@ -53,7 +52,8 @@ private slots:
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
         env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
         env.insert(QStringLiteral("XDG_DATA_HOME"), root.path() + QStringLiteral("/xdg"));
-        const Run run = runProgram({ QStringLiteral("-workdir"), folder }, env, folder + QStringLiteral("/DebugLogs/"));
+        const Run run = runProgram({QStringLiteral("-workdir"), folder}, env,
+                                   folder + QStringLiteral("/DebugLogs/"));
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.log.contains(QStringLiteral("Launched with arguments")), qPrintable(run.log));
         QVERIFY(!QDir(root.path() + QStringLiteral("/xdg")).exists());
@@ -76,11 +76,11 @@ private slots:
         }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_DATA_HOME"), root.path());
-        const Run run = runProgram({ QStringLiteral("Zm9vYmFyLXNlY3JldA") }, env, logs);
+        const Run run = runProgram({QStringLiteral("Zm9vYmFyLXNlY3JldA")}, env, logs);
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.log.contains(QStringLiteral("<token, 18 characters>")), qPrintable(run.log));
         QVERIFY(!run.log.contains(QStringLiteral("Zm9vYmFyLXNlY3JldA")));
-        QVERIFY(QDir(logs).entryList({ QStringLiteral("xmpp_*") }, QDir::Files).isEmpty());
+        QVERIFY(QDir(logs).entryList({QStringLiteral("xmpp_*")}, QDir::Files).isEmpty());
     }
 };
 

@@ -52,7 +52,7 @@ private:
     // A's attachment head for a file sent to B.
     Orvo::encryptAttachmentHead sentHead();
     static Orvo::encryptAttachmentHead receivedHead(const Orvo::encryptAttachmentHead &sent,
-                                                   const QString &self, const QString &other);
+                                                    const QString &self, const QString &other);
 
     std::unique_ptr<InitOpenSSL> _openssl;
     E2EKeyBundle _a, _b;
@@ -144,7 +144,7 @@ void FileCryptTest::sizesAndRoundTrip() {
     }
     QVERIFY(QFileInfo(cipherPath).isFile());
     QCOMPARE(QFileInfo(cipherPath).size(), qint64(cipherSize));
-    if (size == 0) return;  // an empty file gives an empty output and the count 0
+    if (size == 0) return; // an empty file gives an empty output and the count 0
 
     // B reads it through the receive chain (a head without "isSent" counts as received);
     // A reads its own copy through the send chain.
@@ -178,7 +178,8 @@ void FileCryptTest::attachmentThroughTheMessageHead() {
     {
         ScopedKeyBundleManager onA(&_sideA);
         QCOMPARE(Orvo::fileEncryption(plainPath, cipherPath, head.dumpToJson()), qint64(2000));
-        body = Orvo::sealAttachmentMessage(head, QStringLiteral("{\"name\":\"voice.amr\"}"), &messageHead);
+        body = Orvo::sealAttachmentMessage(head, QStringLiteral("{\"name\":\"voice.amr\"}"),
+                                           &messageHead);
     }
     QVERIFY(!body.isEmpty());
     QCOMPARE(messageHead.otkIndex, head.otkIndex);
@@ -230,11 +231,16 @@ void FileCryptTest::outputNames() {
 void FileCryptTest::failuresLeaveNothing_data() {
     QTest::addColumn<QString>("damage");
     QTest::addColumn<QString>("logged");
-    QTest::newRow("padding of a middle block") << "padding" << "file decrypt failed";
-    QTest::newRow("cut inside a block") << "truncated" << "file decrypt failed";
-    QTest::newRow("other ratchet count") << "count" << "file decrypt failed";
-    QTest::newRow("unknown peer") << "peer" << "file decrypt faild, chain key empty.";
-    QTest::newRow("missing input") << "missing" << "";
+    QTest::newRow("padding of a middle block") << "padding"
+                                               << "file decrypt failed";
+    QTest::newRow("cut inside a block") << "truncated"
+                                        << "file decrypt failed";
+    QTest::newRow("other ratchet count") << "count"
+                                         << "file decrypt failed";
+    QTest::newRow("unknown peer") << "peer"
+                                  << "file decrypt faild, chain key empty.";
+    QTest::newRow("missing input") << "missing"
+                                   << "";
 }
 
 void FileCryptTest::failuresLeaveNothing() {
@@ -273,7 +279,8 @@ void FileCryptTest::failuresLeaveNothing() {
     QString out = plainPath;
     QCOMPARE(Orvo::fileDecryption(cipherPath, out, head.dumpToJson()), qint64(0));
     QVERIFY(!QFile::exists(plainPath));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("c")});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("c")});
     if (!logged.isEmpty()) QVERIFY2(log.contains(logged), qPrintable(log.text()));
 }
 

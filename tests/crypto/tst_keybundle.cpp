@@ -65,7 +65,7 @@ void KeyBundleTest::initTestCase() {
     _openssl = std::make_unique<InitOpenSSL>();
     _a = E2EKeyBundle::generate(QStringLiteral("u1001"));
     _b = E2EKeyBundle::generate(QStringLiteral("u1002"));
-    _b2 = E2EKeyBundle::generate(QStringLiteral("u1002"));  // B's bundle after a re-key
+    _b2 = E2EKeyBundle::generate(QStringLiteral("u1002")); // B's bundle after a re-key
     _g = E2EKeyBundle::generate(QStringLiteral("u1001_1700000000"));
     QCOMPARE(_a.onetime.size(), 100);
     QVERIFY(!_b.onetime.last().first.isEmpty());
@@ -76,8 +76,8 @@ void KeyBundleTest::bundleHoldsHundredOnetimeKeys() {
     QCOMPARE(bundle.name(), QStringLiteral("x"));
     const SMKeyPair pair(QByteArray(32, 'p'), QByteArray(64, 'q'));
     bundle.setOnetimeKey(99, pair);
-    bundle.setOnetimeKey(100, pair);   // ignored
-    bundle.setOnetimeKey(-1, pair);    // ignored
+    bundle.setOnetimeKey(100, pair); // ignored
+    bundle.setOnetimeKey(-1, pair);  // ignored
     bundle.setOnetimePublicKey(0, QByteArray(64, 'r'));
     QCOMPARE(bundle.onetimeKey(99), pair);
     QCOMPARE(bundle.onetimeKey(100), SMKeyPair());
@@ -98,9 +98,10 @@ void KeyBundleTest::completenessIsRemembered() {
     auto check = [&](const QString &name) {
         return entire ? m.checkEntireKeyBundle(name) : m.checkPublicKeyBundle(name);
     };
-    QVERIFY(!check(_a.name));  // no bundle at all
+    QVERIFY(!check(_a.name)); // no bundle at all
 
-    if (entire) _a.loadEntire(m); else _a.loadPublic(m);
+    if (entire) _a.loadEntire(m);
+    else _a.loadPublic(m);
     // One-time key 57 missing.
     if (entire) m.setOTKey(_a.name, 57, QByteArray(), QByteArray());
     else m.setOTPublicKey(_a.name, 57, QByteArray());
@@ -130,9 +131,9 @@ void KeyBundleTest::queryLists() {
     m.addQuering(QStringLiteral("b"));
     m.addQuering(QStringLiteral("a"));
     QVERIFY(m.isQuering(QStringLiteral("a")));
-    QVERIFY(!m.isQuering(QStringLiteral("A")));  // case-sensitive
+    QVERIFY(!m.isQuering(QStringLiteral("A"))); // case-sensitive
     m.removeQuering(QStringLiteral("a"));
-    QVERIFY(!m.isQuering(QStringLiteral("a")));  // no duplicate left behind
+    QVERIFY(!m.isQuering(QStringLiteral("a"))); // no duplicate left behind
     QVERIFY(m.isQuering(QStringLiteral("b")));
     m.clearQueringList();
     QVERIFY(!m.isQuering(QStringLiteral("b")));
@@ -207,7 +208,7 @@ void KeyBundleTest::headKeysAgreeAndSelfNeedsOnlyIdentity() {
     KeyBundleManager own;
     own.setIDKey(_a.name, _a.identity.first, _a.identity.second);
     QCOMPARE(own.headKey(_a.name, _a.name).size(), 32);
-    QVERIFY(own.sendChainKey(_a.name, _a.name, 3, 1).isEmpty());  // needs the whole bundle
+    QVERIFY(own.sendChainKey(_a.name, _a.name, 3, 1).isEmpty()); // needs the whole bundle
 }
 
 void KeyBundleTest::groupPairUsesOneBundle() {
@@ -251,7 +252,7 @@ void KeyBundleTest::refusals() {
     if (damage == QLatin1String("short")) m.setSignPublicKey(_b.name, _b.sign.second.left(63));
     if (damage == QLatin1String("off curve")) {
         QByteArray bad = _b.onetime[5].second;
-        bad[40] = char(bad[40] ^ 1);  // y changed: no longer on the curve
+        bad[40] = char(bad[40] ^ 1); // y changed: no longer on the curve
         m.setOTPublicKey(_b.name, 5, bad);
     }
     if (damage == QLatin1String("no own")) m.setIDKey(_a.name, QByteArray(), _a.identity.second);
@@ -347,9 +348,11 @@ void KeyBundleTest::bundlesFromTheWire() {
     _a.loadEntire(reference);
     _b.loadPublic(reference);
     QCOMPARE(Orvo::storePublicKeyBundle(m, _b.name, pub), 4);
-    QCOMPARE(m.sendChainKey(_a.name, _b.name, 0, 1), reference.sendChainKey(_a.name, _b.name, 0, 1));
+    QCOMPARE(m.sendChainKey(_a.name, _b.name, 0, 1),
+             reference.sendChainKey(_a.name, _b.name, 0, 1));
     QVERIFY(m.sendChainKey(_a.name, _b.name, 1, 1).isEmpty());
-    QCOMPARE(m.sendChainKey(_a.name, _b.name, 2, 1), reference.sendChainKey(_a.name, _b.name, 2, 1));
+    QCOMPARE(m.sendChainKey(_a.name, _b.name, 2, 1),
+             reference.sendChainKey(_a.name, _b.name, 2, 1));
     QVERIFY(!m.checkPublicKeyBundle(_b.name));
 
     // A whole bundle: complete, it serves the group pair; an empty half fails it, and the
@@ -377,7 +380,8 @@ void KeyBundleTest::bundlesFromTheWire() {
     QVERIFY(!Orvo::storePrivateKeyBundle(broken, _g.name, whole));
     QVERIFY(!broken.checkEntireKeyBundle(_g.name));
     QCOMPARE(broken.headKey(_g.name, _g.name), groupReference.headKey(_g.name, _g.name));
-    QCOMPARE(broken.sendChainKey(_g.name, _g.name, 4, 1), groupReference.sendChainKey(_g.name, _g.name, 4, 1));
+    QCOMPARE(broken.sendChainKey(_g.name, _g.name, 4, 1),
+             groupReference.sendChainKey(_g.name, _g.name, 4, 1));
     QVERIFY(broken.sendChainKey(_g.name, _g.name, 6, 1).isEmpty());
 }
 
@@ -390,7 +394,9 @@ void KeyBundleTest::stressManyThreads() {
     _a.loadEntire(m);
     _b.loadPublic(m);
 
-    struct Expect { QByteArray send1, send2, recv1, recv2, head1, head2; };
+    struct Expect {
+        QByteArray send1, send2, recv1, recv2, head1, head2;
+    };
     QVector<Expect> expect(4);
     for (int i = 0; i < 4; ++i) {
         KeyBundleManager e1, e2;
@@ -403,11 +409,12 @@ void KeyBundleTest::stressManyThreads() {
                      e2.sendChainKey(_a.name, _b.name, i, i + 1),
                      e1.receiveChainKey(_a.name, _b.name, i, i + 1),
                      e2.receiveChainKey(_a.name, _b.name, i, i + 1),
-                     e1.headKey(_a.name, _b.name), e2.headKey(_a.name, _b.name)};
+                     e1.headKey(_a.name, _b.name),
+                     e2.headKey(_a.name, _b.name)};
     }
 
     constexpr int kThreads = 8;
-    constexpr int kRounds = 250;  // 8 x 250 = 2 full ratchet cycles
+    constexpr int kRounds = 250; // 8 x 250 = 2 full ratchet cycles
     std::atomic<int> wrongKeys{0};
     std::vector<int> ratchetSeen(1001, 0);
     std::mutex ratchetSeenMutex;

@@ -22,7 +22,7 @@ QByteArray opensslEnc(const QByteArray &input, const QByteArray &key, const QByt
                       bool decrypt = false) {
     QProcess p;
     QStringList args{QStringLiteral("enc"), QStringLiteral("-aes-256-cbc"),
-                     QStringLiteral("-K"), QString::fromLatin1(key.toHex()),
+                     QStringLiteral("-K"),  QString::fromLatin1(key.toHex()),
                      QStringLiteral("-iv"), QString::fromLatin1(iv.toHex())};
     if (decrypt) args << QStringLiteral("-d");
     p.start(QStringLiteral("openssl"), args);
@@ -102,7 +102,7 @@ void LegacyTest::blocksMatchOpenssl() {
 
     QByteArray cipher("keep");
     QVERIFY(Orvo::dataEncryption(plain, cipher));
-    QVERIFY(cipher.startsWith("keep"));  // appended, not replaced
+    QVERIFY(cipher.startsWith("keep")); // appended, not replaced
     cipher.remove(0, 4);
     const int blocks = (size + 511) / 512;
     QCOMPARE(cipher.size(), blocks * 528);
@@ -132,8 +132,8 @@ void LegacyTest::decryptionLengthRules() {
     TestSupport::LogCapture log;
     QByteArray whole;
     QVERIFY(Orvo::dataDecryption(cipher, whole, 0));
-    QVERIFY(log.contains(QStringLiteral(
-        "invalid data size. (encrypted data size 1056, origin data size 0)")));
+    QVERIFY(log.contains(
+        QStringLiteral("invalid data size. (encrypted data size 1056, origin data size 0)")));
     QCOMPARE(whole.size(), 1024);
     QCOMPARE(whole.left(1000), plain);
     QCOMPARE(whole.mid(1000), QByteArray(24, '\0'));
@@ -157,10 +157,10 @@ void LegacyTest::decryptionLengthRules() {
 void LegacyTest::brokenBlockFails() {
     QByteArray cipher;
     QVERIFY(Orvo::dataEncryption(patterned(600), cipher));
-    cipher[1039] = char(cipher[1039] ^ 0x5a);  // spoils the padding of the second block
+    cipher[1039] = char(cipher[1039] ^ 0x5a); // spoils the padding of the second block
     QByteArray plain;
     QVERIFY(!Orvo::dataDecryption(cipher, plain, 600));
-    QCOMPARE(plain, patterned(600).left(512));  // the first block stays
+    QCOMPARE(plain, patterned(600).left(512)); // the first block stays
 
     // A different key cannot read it either.
     QByteArray good;
@@ -186,8 +186,8 @@ void LegacyTest::unconfiguredRefusesEverything() {
     // written under some other key, and the log says why.
     QByteArray cipher;
     QVERIFY(Orvo::dataEncryption(patterned(700), cipher));
-    const QString hex = QString::fromLatin1(
-        opensslEnc("old text", Orvo::cLegacyKey(), Orvo::cLegacyIV()).toHex());
+    const QString hex =
+        QString::fromLatin1(opensslEnc("old text", Orvo::cLegacyKey(), Orvo::cLegacyIV()).toHex());
     QVERIFY(!hex.isEmpty());
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -232,15 +232,16 @@ void LegacyTest::settingsFromDeploymentFile_data() {
         << "[protocol]\nnamespaceBase=https://im.example.com\n[legacy]\nkey=" +
                QByteArray(kTestKeyHex).toUpper() + "\niv=" + QByteArray(kTestIVHex).toUpper() + "\n"
         << true << true;
-    QTest::newRow("no legacy section") << QByteArray("[protocol]\nnamespaceBase=https://x.y\n")
-                                       << true << false;
+    QTest::newRow("no legacy section")
+        << QByteArray("[protocol]\nnamespaceBase=https://x.y\n") << true << false;
     QTest::newRow("key without IV") << "[legacy]\n" + key << false << false;
     QTest::newRow("IV without key") << "[legacy]\n" + iv << false << false;
     QTest::newRow("short key") << "[legacy]\nkey=" + QByteArray(kTestKeyHex).left(62) + "\n" + iv
                                << false << false;
     QTest::newRow("long IV") << "[legacy]\n" + key + "iv=" + kTestIVHex + "00\n" << false << false;
     QTest::newRow("not hexadecimal")
-        << "[legacy]\nkey=" + QByteArray(kTestKeyHex).replace('a', 'g') + "\n" + iv << false << false;
+        << "[legacy]\nkey=" + QByteArray(kTestKeyHex).replace('a', 'g') + "\n" + iv << false
+        << false;
 }
 
 void LegacyTest::settingsFromDeploymentFile() {
@@ -280,10 +281,10 @@ void LegacyTest::legacyMessage_data() {
     QTest::addColumn<bool>("upperHex");
     QTest::addColumn<QString>("expected");
     QTest::newRow("plain text") << QByteArray("hello") << false << QStringLiteral("hello");
-    QTest::newRow("upper-case hex, trimmed") << QByteArray("  \n hi there \r\n") << true
-                                             << QStringLiteral("hi there");
-    QTest::newRow("ends at a zero byte") << QByteArray("abc\0def", 7) << false
-                                         << QStringLiteral("abc");
+    QTest::newRow("upper-case hex, trimmed")
+        << QByteArray("  \n hi there \r\n") << true << QStringLiteral("hi there");
+    QTest::newRow("ends at a zero byte")
+        << QByteArray("abc\0def", 7) << false << QStringLiteral("abc");
     QTest::newRow("utf-8") << QStringLiteral("\u4f60\u597d").toUtf8() << false
                            << QStringLiteral("\u4f60\u597d");
     QTest::newRow("largest plaintext")
@@ -336,9 +337,9 @@ void LegacyTest::legacyFileRoundTripAndNames() {
     TestSupport::TempWorkingDir workdir;
     TestSupport::LogCapture log;
     QCOMPARE(Orvo::fileDecryption(cipherPath, out, plain.size()), qint64(plain.size()));
-    QVERIFY(log.contains(QStringLiteral("decrypt file(%1) success: cipher len %2, plain len %3")
-                             .arg(cipherPath, QString::number(cipher.size()),
-                                  QString::number(plain.size()))));
+    QVERIFY(log.contains(
+        QStringLiteral("decrypt file(%1) success: cipher len %2, plain len %3")
+            .arg(cipherPath, QString::number(cipher.size()), QString::number(plain.size()))));
     for (const QByteArray &secret : {Orvo::cLegacyKey(), Orvo::cLegacyIV()})
         QVERIFY(!log.text().contains(QString::fromLatin1(secret.toHex()), Qt::CaseInsensitive));
     QCOMPARE(out, dir.filePath(QStringLiteral("y12")));
@@ -353,10 +354,10 @@ void LegacyTest::legacyFileRoundTripAndNames() {
 void LegacyTest::legacyFileFailureLeavesNothing() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QByteArray plain = patterned(600000);  // two pieces
+    const QByteArray plain = patterned(600000); // two pieces
     QByteArray cipher;
     QVERIFY(Orvo::dataEncryption(plain, cipher));
-    cipher[cipher.size() - 1] = char(cipher[cipher.size() - 1] ^ 0x33);  // breaks the last piece
+    cipher[cipher.size() - 1] = char(cipher[cipher.size() - 1] ^ 0x33); // breaks the last piece
     const QString cipherPath = dir.filePath(QStringLiteral("c.bin"));
     QVERIFY(writeFileBytes(cipherPath, cipher));
     QString out = dir.filePath(QStringLiteral("plain.txt"));
@@ -368,7 +369,8 @@ void LegacyTest::serialNumber() {
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
     const QString serial = Orvo::serialNumberByUsername(QStringLiteral("u1001"));
     const qint64 after = QDateTime::currentMSecsSinceEpoch();
-    QVERIFY(QRegularExpression(QStringLiteral("^orvo\\.sw_S[0-9a-f]{11}$")).match(serial).hasMatch());
+    QVERIFY(
+        QRegularExpression(QStringLiteral("^orvo\\.sw_S[0-9a-f]{11}$")).match(serial).hasMatch());
     bool found = false;
     for (qint64 ms = before; ms <= after && !found; ++ms) {
         const QByteArray md5 = QCryptographicHash::hash(

@@ -32,9 +32,7 @@ using TestSupport::ScopedKeyBundleManager;
 
 namespace {
 
-QByteArray bytesOf(const std::string &s) {
-    return QByteArray(s.data(), int(s.size()));
-}
+QByteArray bytesOf(const std::string &s) { return QByteArray(s.data(), int(s.size())); }
 
 // The legacy form of a text: hex of AES-256-CBC under the configured legacy key and IV.
 QString legacyHex(const QByteArray &plain) {
@@ -42,8 +40,8 @@ QString legacyHex(const QByteArray &plain) {
     quint32 written = 0;
     const QByteArray key = Orvo::cLegacyKey(), iv = Orvo::cLegacyIV();
     if (!Orvo::aes256Encrypt(reinterpret_cast<const uchar *>(plain.constData()),
-                             quint32(plain.size()), reinterpret_cast<uchar *>(out.data()),
-                             &written, reinterpret_cast<const uchar *>(key.constData()),
+                             quint32(plain.size()), reinterpret_cast<uchar *>(out.data()), &written,
+                             reinterpret_cast<const uchar *>(key.constData()),
                              reinterpret_cast<const uchar *>(iv.constData())))
         return QString();
     return QString::fromLatin1(out.left(int(written)).toHex());
@@ -218,20 +216,33 @@ QString MessageCryptTest::tampered(const QString &body,
 void MessageCryptTest::refusals_data() {
     QTest::addColumn<QString>("damage");
     QTest::addColumn<QString>("logged");
-    QTest::newRow("signature byte") << "signature" << "chechHeadSignature failed";
-    QTest::newRow("HMAC byte") << "hmac" << "decrypt hmac not match";
-    QTest::newRow("cipher byte") << "cipher" << "chechHeadSignature failed";
-    QTest::newRow("message factor byte") << "mf" << "decrypt hmac not match";
-    QTest::newRow("head record byte") << "head bytes" << "decrypt head failed.";
-    QTest::newRow("no head key") << "no head key" << "get head key failed";
-    QTest::newRow("envelope without head") << "no head" << "not has_head";
-    QTest::newRow("envelope without content") << "no content" << "not has_messagecontent";
-    QTest::newRow("other known type") << "type" << "e2emsg type not E2E_GM";
-    QTest::newRow("type outside the schema") << "type 7" << "e2emsg type not E2E_GM";
-    QTest::newRow("not an envelope") << "garbage" << "not has_head";
+    QTest::newRow("signature byte") << "signature"
+                                    << "chechHeadSignature failed";
+    QTest::newRow("HMAC byte") << "hmac"
+                               << "decrypt hmac not match";
+    QTest::newRow("cipher byte") << "cipher"
+                                 << "chechHeadSignature failed";
+    QTest::newRow("message factor byte") << "mf"
+                                         << "decrypt hmac not match";
+    QTest::newRow("head record byte") << "head bytes"
+                                      << "decrypt head failed.";
+    QTest::newRow("no head key") << "no head key"
+                                 << "get head key failed";
+    QTest::newRow("envelope without head") << "no head"
+                                           << "not has_head";
+    QTest::newRow("envelope without content") << "no content"
+                                              << "not has_messagecontent";
+    QTest::newRow("other known type") << "type"
+                                      << "e2emsg type not E2E_GM";
+    QTest::newRow("type outside the schema") << "type 7"
+                                             << "e2emsg type not E2E_GM";
+    QTest::newRow("not an envelope") << "garbage"
+                                     << "not has_head";
     // The head's 64-bit counts must not wrap onto the real index or count.
-    QTest::newRow("index beyond 32 bits") << "index 2^32" << "chain key empty";
-    QTest::newRow("count beyond 32 bits") << "count 2^32" << "chain key empty";
+    QTest::newRow("index beyond 32 bits") << "index 2^32"
+                                          << "chain key empty";
+    QTest::newRow("count beyond 32 bits") << "count 2^32"
+                                          << "chain key empty";
 }
 
 void MessageCryptTest::refusals() {
@@ -247,33 +258,43 @@ void MessageCryptTest::refusals() {
     auto flip = [](std::string *s, int at) { (*s)[size_t(at)] = char((*s)[size_t(at)] ^ 0x01); };
 
     if (damage == "signature")
-        body = tampered(body, {}, [&](wire::E2EMessageHead &h) { flip(h.mutable_message_signature(), 10); });
+        body = tampered(body, {},
+                        [&](wire::E2EMessageHead &h) { flip(h.mutable_message_signature(), 10); });
     else if (damage == "hmac")
-        body = tampered(body, {}, [&](wire::E2EMessageHead &h) { flip(h.mutable_message_hmac(), 31); });
+        body = tampered(body, {},
+                        [&](wire::E2EMessageHead &h) { flip(h.mutable_message_hmac(), 31); });
     else if (damage == "mf")
-        body = tampered(body, {}, [&](wire::E2EMessageHead &h) { flip(h.mutable_message_mf(), 0); });
+        body =
+            tampered(body, {}, [&](wire::E2EMessageHead &h) { flip(h.mutable_message_mf(), 0); });
     else if (damage == "cipher")
-        body = tampered(body, [&](wire::E2EMessage &e) { flip(e.mutable_messagecontent(), 3); }, {});
+        body =
+            tampered(body, [&](wire::E2EMessage &e) { flip(e.mutable_messagecontent(), 3); }, {});
     else if (damage == "head bytes")
-        body = tampered(body, [&](wire::E2EMessage &e) { flip(e.mutable_head(), int(e.head().size()) - 17); }, {});
+        body = tampered(
+            body, [&](wire::E2EMessage &e) { flip(e.mutable_head(), int(e.head().size()) - 17); },
+            {});
     else if (damage == "no head")
         body = tampered(body, [](wire::E2EMessage &e) { e.clear_head(); }, {});
     else if (damage == "no content")
         body = tampered(body, [](wire::E2EMessage &e) { e.clear_messagecontent(); }, {});
     else if (damage == "type")
         body = tampered(body, [](wire::E2EMessage &e) { e.set_type(wire::E2E_OPENSSL); }, {});
-    else if (damage == "type 7")  // field 1, varint 7, ahead of a type-less envelope
+    else if (damage == "type 7") // field 1, varint 7, ahead of a type-less envelope
         body = QString::fromLatin1(
-            QByteArray(QByteArray("\x08\x07", 2) +
-                       QByteArray::fromBase64(
-                           tampered(body, [](wire::E2EMessage &e) { e.clear_type(); }, {}).toLatin1()))
+            QByteArray(
+                QByteArray("\x08\x07", 2) +
+                QByteArray::fromBase64(
+                    tampered(body, [](wire::E2EMessage &e) { e.clear_type(); }, {}).toLatin1()))
                 .toBase64());
     else if (damage == "index 2^32")
-        body = tampered(body, {}, [](wire::E2EMessageHead &h) { h.set_otkindex(h.otkindex() + (qint64(1) << 32)); });
+        body = tampered(body, {}, [](wire::E2EMessageHead &h) {
+            h.set_otkindex(h.otkindex() + (qint64(1) << 32));
+        });
     else if (damage == "count 2^32")
-        body = tampered(body, {}, [](wire::E2EMessageHead &h) { h.set_ratchetcount(h.ratchetcount() + (qint64(1) << 32)); });
-    else if (damage == "garbage")
-        body = QStringLiteral("bm90IGFuIGVudmVsb3Bl");
+        body = tampered(body, {}, [](wire::E2EMessageHead &h) {
+            h.set_ratchetcount(h.ratchetcount() + (qint64(1) << 32));
+        });
+    else if (damage == "garbage") body = QStringLiteral("bm90IGFuIGVudmVsb3Bl");
 
     KeyBundleManager receiver;
     _b.loadEntire(receiver);
@@ -300,7 +321,7 @@ void MessageCryptTest::badSignatureRefusedBeforeAnyKeyLookup() {
         cipher = Orvo::messageEncryption(_a.name, _b.name, QStringLiteral("hi"), head);
     }
     head.messageSignature[70] = char(head.messageSignature[70] ^ 0x40);
-    KeyBundleManager empty;  // knows no bundle at all
+    KeyBundleManager empty; // knows no bundle at all
     ScopedKeyBundleManager scoped(&empty);
     TestSupport::TempWorkingDir workdir;
     TestSupport::LogCapture log;
@@ -321,7 +342,7 @@ void MessageCryptTest::headAndReplyBetweenTheParties() {
         sealedHead = Orvo::messageHeadEncryption(_a.name, _b.name, record);
     }
     QVERIFY(!hex.isEmpty());
-    QCOMPARE(again, hex);  // one head key and IV per pair: equal quotes, equal ciphers
+    QCOMPARE(again, hex); // one head key and IV per pair: equal quotes, equal ciphers
     QCOMPARE(hex, hex.toLower());
     QCOMPARE(sealedHead.size(), 16);
 
@@ -335,7 +356,7 @@ void MessageCryptTest::headAndReplyBetweenTheParties() {
 
 void MessageCryptTest::missingHeadKey() {
     KeyBundleManager m;
-    _a.loadEntire(m);  // B unknown
+    _a.loadEntire(m); // B unknown
     ScopedKeyBundleManager scoped(&m);
     TestSupport::TempWorkingDir workdir;
     TestSupport::LogCapture log;
@@ -346,7 +367,8 @@ void MessageCryptTest::missingHeadKey() {
     QVERIFY(Orvo::sealMessage(_a.name, _b.name, QStringLiteral("q")).isEmpty());
     QVERIFY(log.contains(QStringLiteral("messageHeadEncryption get head failed. key empty")));
     QVERIFY(log.contains(QStringLiteral("get head key failed")));
-    QVERIFY(log.contains(QStringLiteral("messageReplyEncryption faild, head key empty. self:u2001, other:u2002")));
+    QVERIFY(log.contains(
+        QStringLiteral("messageReplyEncryption faild, head key empty. self:u2001, other:u2002")));
     QVERIFY(log.contains(QStringLiteral("messageReplyDecryption faild, head key empty.")));
 }
 
@@ -366,7 +388,8 @@ void MessageCryptTest::legacyPathIsNeverEndToEnd() {
     QVERIFY(opened.ok);
     QCOMPARE(opened.text, QStringLiteral("an old message"));
     QVERIFY(!opened.endToEnd);
-    QCOMPARE(Orvo::openReplyText(_b.name, _a.name, version, body), QStringLiteral("an old message"));
+    QCOMPARE(Orvo::openReplyText(_b.name, _a.name, version, body),
+             QStringLiteral("an old message"));
 
     // A current body sent down the legacy path is not read, and a legacy body that claims
     // the current version is not either.
@@ -375,7 +398,8 @@ void MessageCryptTest::legacyPathIsNeverEndToEnd() {
         ScopedKeyBundleManager onA(&_sideA);
         current = Orvo::sealMessage(_a.name, _b.name, QStringLiteral("new"));
     }
-    const Orvo::OpenedMessage misread = Orvo::openMessage(_b.name, _a.name, false, version, current);
+    const Orvo::OpenedMessage misread =
+        Orvo::openMessage(_b.name, _a.name, false, version, current);
     QVERIFY(!misread.ok && !misread.endToEnd);
     QVERIFY(!Orvo::openMessage(_b.name, _a.name, false, QStringLiteral("1"), body).ok);
 }
@@ -404,9 +428,8 @@ void MessageCryptTest::logHoldsNoSecrets() {
         ScopedKeyBundleManager onB(&_sideB);
         QCOMPARE(Orvo::openMessage(_b.name, _a.name, false, QStringLiteral("1"), body).text, text);
         QCOMPARE(Orvo::messageReplyDecryption(_b.name, _a.name, hex), text);
-        const QString forged = tampered(body, {}, [](wire::E2EMessageHead &h) {
-            (*h.mutable_message_hmac())[0] ^= 1;
-        });
+        const QString forged = tampered(
+            body, {}, [](wire::E2EMessageHead &h) { (*h.mutable_message_hmac())[0] ^= 1; });
         ScopedKeyBundleManager onBAgain(&_sideB);
         QVERIFY(!Orvo::openMessage(_b.name, _a.name, false, QStringLiteral("1"), forged).ok);
         QVERIFY(!Orvo::messageReplyDecryption(_b.name, _a.name, hex.left(30)).size());
@@ -414,7 +437,8 @@ void MessageCryptTest::logHoldsNoSecrets() {
 
     QList<QByteArray> secrets;
     secrets << head.messageMF;
-    const QByteArray chain = _sideA.sendChainKey(_a.name, _b.name, head.otkIndex, head.ratchetCount);
+    const QByteArray chain =
+        _sideA.sendChainKey(_a.name, _b.name, head.otkIndex, head.ratchetCount);
     QByteArray key, iv, mac;
     QVERIFY(EncryptManager::calculateMsgEncryptKey(chain, head.messageMF, key, iv, mac));
     secrets << chain << key << iv << mac << _sideA.headKey(_a.name, _b.name);
@@ -422,14 +446,15 @@ void MessageCryptTest::logHoldsNoSecrets() {
     secrets << _a.onetime[head.otkIndex].first << _b.onetime[head.otkIndex].first;
 
     const QString logged = log.text();
-    QVERIFY(logged.contains(QStringLiteral("chain key empty")));  // the capture works
+    QVERIFY(logged.contains(QStringLiteral("chain key empty"))); // the capture works
     QVERIFY(logged.contains(QStringLiteral("hmac not match")));
     QVERIFY(!logged.contains(text));
     // Binary key bytes cannot stand in a text log as they are; their text forms can.
     for (const QByteArray &s : secrets) {
         QCOMPARE(s.size() >= 16, true);
-        for (const QByteArray &form : {s.toHex(), s.toHex().toUpper(), s.toBase64(),
-                                       s.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)})
+        for (const QByteArray &form :
+             {s.toHex(), s.toHex().toUpper(), s.toBase64(),
+              s.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)})
             QVERIFY2(!logged.contains(QString::fromLatin1(form)), form.constData());
     }
 }
@@ -464,7 +489,8 @@ void MessageCryptTest::damagedEnvelopesNeverReadWrongly() {
         case 1: bytes.truncate(at); break;
         case 2: bytes.insert(at, char(random.bounded(256))); break;
         default:
-            for (int k = 0; k < 8; ++k) bytes[int(random.bounded(bytes.size()))] = char(random.bounded(256));
+            for (int k = 0; k < 8; ++k)
+                bytes[int(random.bounded(bytes.size()))] = char(random.bounded(256));
         }
         const QString damaged = QString::fromLatin1(bytes.toBase64());
         const Orvo::OpenedMessage opened =
@@ -493,7 +519,9 @@ void MessageCryptTest::everythingAtOnceFromManyThreads() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     std::atomic<int> failures{0};
-    auto check = [&](bool ok) { if (!ok) ++failures; };
+    auto check = [&](bool ok) {
+        if (!ok) ++failures;
+    };
 
     // Standard threads, so that a thread checker can follow every step.
     std::vector<std::thread> threads;
@@ -504,11 +532,13 @@ void MessageCryptTest::everythingAtOnceFromManyThreads() {
                 const bool group = (t + r) % 3 == 0;
                 const QString self = group ? _g.name : _a.name, peer = group ? _g.name : _b.name;
                 const QString body = Orvo::sealMessage(self, peer, text);
-                check(Orvo::openMessage(group ? _g.name : _b.name, group ? _g.name : _a.name,
-                                        false, QStringLiteral("1"), body).text == text);
+                check(Orvo::openMessage(group ? _g.name : _b.name, group ? _g.name : _a.name, false,
+                                        QStringLiteral("1"), body)
+                          .text == text);
                 check(Orvo::openMessage(self, peer, true, QStringLiteral("1"), body).text == text);
-                check(Orvo::messageReplyDecryption(_b.name, _a.name,
-                          Orvo::messageReplyEncryption(_a.name, _b.name, text)) == text);
+                check(Orvo::messageReplyDecryption(
+                          _b.name, _a.name, Orvo::messageReplyEncryption(_a.name, _b.name, text)) ==
+                      text);
             }
         });
     }

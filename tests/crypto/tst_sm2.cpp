@@ -21,32 +21,28 @@ namespace {
 typedef std::array<unsigned char, 32> Num;
 typedef std::array<unsigned char, 64> Point;
 
-QByteArray hex(const unsigned char *p, int n) { return QByteArray(reinterpret_cast<const char *>(p), n).toHex(); }
+QByteArray hex(const unsigned char *p, int n) {
+    return QByteArray(reinterpret_cast<const char *>(p), n).toHex();
+}
 
-Num randomNum(std::mt19937 &rng)
-{
+Num randomNum(std::mt19937 &rng) {
     Num n;
-    for (auto &b : n)
-        b = (unsigned char)rng();
+    for (auto &b : n) b = (unsigned char)rng();
     return n;
 }
 
 // Big-endian hex of the standard -> native little-endian bytes.
-Num fromBeHex(const char *h)
-{
+Num fromBeHex(const char *h) {
     const QByteArray be = QByteArray::fromHex(h);
-    Num n {};
-    for (int i = 0; i < 32; ++i)
-        n[size_t(i)] = (unsigned char)be[31 - i];
+    Num n{};
+    for (int i = 0; i < 32; ++i) n[size_t(i)] = (unsigned char)be[31 - i];
     return n;
 }
 
-struct Oracle
-{
+struct Oracle {
     EC_GROUP *group = EC_GROUP_new_by_curve_name(NID_sm2);
     BN_CTX *ctx = BN_CTX_new();
-    ~Oracle()
-    {
+    ~Oracle() {
         EC_GROUP_free(group);
         BN_CTX_free(ctx);
     }
@@ -54,8 +50,7 @@ struct Oracle
     static BIGNUM *bn(const unsigned char *le) { return BN_lebin2bn(le, 32, nullptr); }
     static void put(unsigned char *le, const BIGNUM *b) { BN_bn2lebinpad(b, le, 32); }
 
-    EC_POINT *point(const unsigned char *p64) const
-    {
+    EC_POINT *point(const unsigned char *p64) const {
         EC_POINT *pt = EC_POINT_new(group);
         BIGNUM *x = bn(p64), *y = bn(p64 + 32);
         EC_POINT_set_affine_coordinates(group, pt, x, y, ctx);
@@ -65,8 +60,7 @@ struct Oracle
     }
 
     // k·P (P null: k·G) in native form.
-    Point mul(const unsigned char *k, const unsigned char *p64 = nullptr) const
-    {
+    Point mul(const unsigned char *k, const unsigned char *p64 = nullptr) const {
         BIGNUM *kb = bn(k), *x = BN_new(), *y = BN_new();
         EC_POINT *r = EC_POINT_new(group);
         if (p64) {
@@ -87,8 +81,7 @@ struct Oracle
         return out;
     }
 
-    EVP_PKEY *key(const unsigned char *d, const unsigned char *q) const
-    {
+    EVP_PKEY *key(const unsigned char *d, const unsigned char *q) const {
         unsigned char pub[65];
         pub[0] = 4;
         for (int i = 0; i < 32; ++i) {
@@ -114,8 +107,7 @@ struct Oracle
 
     // OpenSSL's raw SM2 signature over e (no identity hash), e given in native form.
     bool sign(const unsigned char *d, const unsigned char *q, const unsigned char *e,
-        unsigned char *r, unsigned char *s) const
-    {
+              unsigned char *r, unsigned char *s) const {
         EVP_PKEY *pkey = key(d, q);
         EVP_PKEY_CTX *c = EVP_PKEY_CTX_new(pkey, nullptr);
         unsigned char tbs[32], der[128];
@@ -135,9 +127,8 @@ struct Oracle
     }
 
     bool verify(const unsigned char *q, const unsigned char *e, const unsigned char *r,
-        const unsigned char *s) const
-    {
-        Num anyD {};
+                const unsigned char *s) const {
+        Num anyD{};
         anyD[0] = 1; // a key pair object needs some private key; verification ignores it
         EVP_PKEY *pkey = key(anyD.data(), q);
         ECDSA_SIG *sig = ECDSA_SIG_new();
@@ -147,8 +138,8 @@ struct Oracle
         unsigned char tbs[32];
         std::reverse_copy(e, e + 32, tbs);
         EVP_PKEY_CTX *c = EVP_PKEY_CTX_new(pkey, nullptr);
-        const bool ok = EVP_PKEY_verify_init(c) == 1
-            && EVP_PKEY_verify(c, der, size_t(len), tbs, 32) == 1;
+        const bool ok =
+            EVP_PKEY_verify_init(c) == 1 && EVP_PKEY_verify(c, der, size_t(len), tbs, 32) == 1;
         EVP_PKEY_CTX_free(c);
         OPENSSL_free(der);
         ECDSA_SIG_free(sig);
@@ -157,30 +148,25 @@ struct Oracle
     }
 };
 
-Num nPlus(long delta)
-{
+Num nPlus(long delta) {
     Num n;
     std::copy(curve_n, curve_n + 32, n.begin());
     BIGNUM *b = Oracle::bn(n.data());
-    if (delta >= 0)
-        BN_add_word(b, static_cast<BN_ULONG>(delta));
-    else
-        BN_sub_word(b, static_cast<BN_ULONG>(-delta));
+    if (delta >= 0) BN_add_word(b, static_cast<BN_ULONG>(delta));
+    else BN_sub_word(b, static_cast<BN_ULONG>(-delta));
     Oracle::put(n.data(), b);
     BN_free(b);
     return n;
 }
 
-Num small(unsigned v)
-{
-    Num n {};
+Num small(unsigned v) {
+    Num n{};
     n[0] = (unsigned char)v;
     n[1] = (unsigned char)(v >> 8);
     return n;
 }
 
-Point G()
-{
+Point G() {
     Point g;
     std::copy(curve_G.x, curve_G.x + 32, g.begin());
     std::copy(curve_G.y, curve_G.y + 32, g.begin() + 32);
@@ -189,21 +175,34 @@ Point G()
 
 } // namespace
 
-class TestSm2 : public QObject
-{
+class TestSm2 : public QObject {
     Q_OBJECT
 
     Oracle oracle;
 
 private slots:
     // The constants of the recommended curve, against the standard and OpenSSL's group.
-    void curveConstants()
-    {
-        QCOMPARE(hex(curve_p, 32), hex(fromBeHex("FFFFFFFEFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF00000000FFFFFFFFFFFFFFFF").data(), 32));
-        QCOMPARE(hex(curve_b, 32), hex(fromBeHex("28E9FA9E9D9F5E344D5A9E4BCF6509A7F39789F515AB8F92DDBCBD414D940E93").data(), 32));
-        QCOMPARE(hex(curve_n, 32), hex(fromBeHex("FFFFFFFEFFFFFFFFFFFFFFFFFFFFFFFF7203DF6B21C6052B53BBF40939D54123").data(), 32));
-        QCOMPARE(hex(curve_G.x, 32), hex(fromBeHex("32C4AE2C1F1981195F9904466A39C9948FE30BBFF2660BE1715A4589334C74C7").data(), 32));
-        QCOMPARE(hex(curve_G.y, 32), hex(fromBeHex("BC3736A2F4F6779C59BDCEE36B692153D0A9877CC62A474002DF32E52139F0A0").data(), 32));
+    void curveConstants() {
+        QCOMPARE(hex(curve_p, 32),
+                 hex(fromBeHex("FFFFFFFEFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF00000000FFFFFFFFFFFFFFFF")
+                         .data(),
+                     32));
+        QCOMPARE(hex(curve_b, 32),
+                 hex(fromBeHex("28E9FA9E9D9F5E344D5A9E4BCF6509A7F39789F515AB8F92DDBCBD414D940E93")
+                         .data(),
+                     32));
+        QCOMPARE(hex(curve_n, 32),
+                 hex(fromBeHex("FFFFFFFEFFFFFFFFFFFFFFFFFFFFFFFF7203DF6B21C6052B53BBF40939D54123")
+                         .data(),
+                     32));
+        QCOMPARE(hex(curve_G.x, 32),
+                 hex(fromBeHex("32C4AE2C1F1981195F9904466A39C9948FE30BBFF2660BE1715A4589334C74C7")
+                         .data(),
+                     32));
+        QCOMPARE(hex(curve_G.y, 32),
+                 hex(fromBeHex("BC3736A2F4F6779C59BDCEE36B692153D0A9877CC62A474002DF32E52139F0A0")
+                         .data(),
+                     32));
 
         BIGNUM *p = BN_new(), *a = BN_new(), *b = BN_new();
         EC_GROUP_get_curve(oracle.group, p, a, b, oracle.ctx);
@@ -224,16 +223,14 @@ private slots:
     }
 
     // k·G and k·P for small, edge and random k, with and without an initial Z.
-    void scalarMultiplicationMatchesOpenSsl()
-    {
+    void scalarMultiplicationMatchesOpenSsl() {
         std::mt19937 rng(1216);
-        std::vector<Num> scalars = { small(1), small(2), small(3), small(5), small(255), small(256),
-            nPlus(-1), nPlus(-2), nPlus(1), nPlus(7) };
-        Num top {};
+        std::vector<Num> scalars = {small(1),   small(2),  small(3),  small(5), small(255),
+                                    small(256), nPlus(-1), nPlus(-2), nPlus(1), nPlus(7)};
+        Num top{};
         top.fill(0xff); // above n: reduced
         scalars.push_back(top);
-        for (int i = 0; i < 40; ++i)
-            scalars.push_back(randomNum(rng));
+        for (int i = 0; i < 40; ++i) scalars.push_back(randomNum(rng));
 
         const Num a = randomNum(rng);
         Point P;
@@ -255,24 +252,22 @@ private slots:
     // b is a square modulo p, so two curve points have x = 0. They are valid keys, and
     // their products (secret scalars, the three the ladder sets aside included) come out
     // as OpenSSL's.
-    void pointsWithZeroX()
-    {
+    void pointsWithZeroX() {
         BIGNUM *b = Oracle::bn(curve_b), *p = Oracle::bn(curve_p), *y = BN_new();
         QVERIFY(BN_mod_sqrt(y, b, p, oracle.ctx));
-        Point zeroX {};
+        Point zeroX{};
         Oracle::put(zeroX.data() + 32, y);
         BN_sub(y, p, y);
-        Point zeroXNeg {};
+        Point zeroXNeg{};
         Oracle::put(zeroXNeg.data() + 32, y);
         BN_free(b);
         BN_free(p);
         BN_free(y);
 
         std::mt19937 rng(31);
-        std::vector<Num> scalars = { small(1), small(2), small(3), nPlus(-1), nPlus(-2), nPlus(-3) };
-        for (int i = 0; i < 6; ++i)
-            scalars.push_back(randomNum(rng));
-        for (const Point *P : { &zeroX, &zeroXNeg }) {
+        std::vector<Num> scalars = {small(1), small(2), small(3), nPlus(-1), nPlus(-2), nPlus(-3)};
+        for (int i = 0; i < 6; ++i) scalars.push_back(randomNum(rng));
+        for (const Point *P : {&zeroX, &zeroXNeg}) {
             QVERIFY(ecc_valid_public_key(P->data()));
             for (const Num &k : scalars) {
                 const Num z = randomNum(rng);
@@ -286,35 +281,38 @@ private slots:
         }
     }
 
-    void makeKey_data()
-    {
+    void makeKey_data() {
         QTest::addColumn<QByteArray>("random");
         QTest::addColumn<int>("result");
         QTest::addColumn<QByteArray>("privateKey");
-        const auto raw = [](const Num &n) { return QByteArray(reinterpret_cast<const char *>(n.data()), 32); };
+        const auto raw = [](const Num &n) {
+            return QByteArray(reinterpret_cast<const char *>(n.data()), 32);
+        };
         QTest::newRow("zero") << raw(small(0)) << 0 << QByteArray();
         QTest::newRow("n") << raw(nPlus(0)) << 0 << QByteArray();
         QTest::newRow("n + 5 becomes 5") << raw(nPlus(5)) << 1 << raw(small(5));
         QTest::newRow("n - 1 kept") << raw(nPlus(-1)) << 1 << raw(nPlus(-1));
         // Digits of the fixed-base windows: lone, zero runs, full windows.
-        for (unsigned v : { 1u, 2u, 15u, 16u, 17u, 0x1000u, 0xffffu })
-            QTest::newRow(qPrintable(QStringLiteral("small %1").arg(v))) << raw(small(v)) << 1 << raw(small(v));
+        for (unsigned v : {1u, 2u, 15u, 16u, 17u, 0x1000u, 0xffffu})
+            QTest::newRow(qPrintable(QStringLiteral("small %1").arg(v)))
+                << raw(small(v)) << 1 << raw(small(v));
         Num ones;
         ones.fill(0xff);
         QTest::newRow("2^256 - 1 reduced") << raw(ones) << 1 << QByteArray();
         std::mt19937 rng(606);
         for (int i = 0; i < 4; ++i) {
             const Num r = randomNum(rng);
-            QTest::newRow(qPrintable(QStringLiteral("random %1").arg(i))) << raw(r) << 1 << QByteArray();
+            QTest::newRow(qPrintable(QStringLiteral("random %1").arg(i)))
+                << raw(r) << 1 << QByteArray();
         }
     }
-    void makeKey()
-    {
+    void makeKey() {
         QFETCH(QByteArray, random);
         QFETCH(int, result);
         QFETCH(QByteArray, privateKey);
         unsigned char q[64], d[32];
-        QCOMPARE(ecc_make_key(q, d, reinterpret_cast<const unsigned char *>(random.constData())), result);
+        QCOMPARE(ecc_make_key(q, d, reinterpret_cast<const unsigned char *>(random.constData())),
+                 result);
         if (result) {
             if (!privateKey.isEmpty())
                 QCOMPARE(QByteArray(reinterpret_cast<const char *>(d), 32), privateKey);
@@ -323,9 +321,8 @@ private slots:
         }
     }
 
-    void zeroScalarsFail()
-    {
-        for (const Num &k : { small(0), nPlus(0) }) {
+    void zeroScalarsFail() {
+        for (const Num &k : {small(0), nPlus(0)}) {
             Point r;
             r.fill(0x55);
             QCOMPARE(EccPoint_mult(r.data(), G().data(), k.data(), nullptr), 0);
@@ -335,8 +332,7 @@ private slots:
         }
     }
 
-    void ecdhIsSymmetric()
-    {
+    void ecdhIsSymmetric() {
         std::mt19937 rng(77);
         for (int i = 0; i < 10; ++i) {
             const Num r1 = randomNum(rng), r2 = randomNum(rng), z = randomNum(rng);
@@ -350,14 +346,15 @@ private slots:
         }
     }
 
-    void publicKeyValidity_data()
-    {
+    void publicKeyValidity_data() {
         QTest::addColumn<QByteArray>("point");
         QTest::addColumn<bool>("valid");
         std::mt19937 rng(5);
         const Num d = randomNum(rng);
         Point q = oracle.mul(d.data());
-        const auto raw = [](const Point &p) { return QByteArray(reinterpret_cast<const char *>(p.data()), 64); };
+        const auto raw = [](const Point &p) {
+            return QByteArray(reinterpret_cast<const char *>(p.data()), 64);
+        };
         QTest::newRow("a key") << raw(q) << true;
         QTest::newRow("G") << raw(G()) << true;
         Point bad = q;
@@ -374,21 +371,18 @@ private slots:
         bad.fill(0xff);
         QTest::newRow("all ones") << raw(bad) << false;
     }
-    void publicKeyValidity()
-    {
+    void publicKeyValidity() {
         QFETCH(QByteArray, point);
         QFETCH(bool, valid);
         const auto *p = reinterpret_cast<const unsigned char *>(point.constData());
         QCOMPARE(ecc_valid_public_key(p) == 1, valid);
         // Verification refuses such keys too (with an otherwise plausible r and s).
-        if (!valid)
-            QCOMPARE(ecdsa_verify(p, small(9).data(), small(3).data(), small(4).data()), 0);
+        if (!valid) QCOMPARE(ecdsa_verify(p, small(9).data(), small(3).data(), small(4).data()), 0);
     }
 
     // Signatures made here verify in OpenSSL's raw SM2 (over e, no identity hash), and
     // OpenSSL's verify here; any changed byte of e, r or s fails.
-    void signaturesAgreeWithOpenSsl()
-    {
+    void signaturesAgreeWithOpenSsl() {
         std::mt19937 rng(2026);
         for (int i = 0; i < 12; ++i) {
             const Num rnd = randomNum(rng), k = randomNum(rng), e = randomNum(rng);
@@ -417,15 +411,14 @@ private slots:
 
     // r or s outside [1, n-1] is refused; nonces 0 and n, and a private key of n - 1
     // (1 + d has no inverse), make signing fail without looping.
-    void signatureEdgeCases()
-    {
+    void signatureEdgeCases() {
         std::mt19937 rng(8);
         const Num rnd = randomNum(rng), k = randomNum(rng), e = randomNum(rng);
         unsigned char q[64], d[32], r[32], s[32];
         QVERIFY(ecc_make_key(q, d, rnd.data()));
         QVERIFY(ecdsa_sign(r, s, d, k.data(), e.data()));
         const Num zero = small(0), n = nPlus(0);
-        for (const Num *bad : { &zero, &n }) {
+        for (const Num *bad : {&zero, &n}) {
             QCOMPARE(ecdsa_verify(q, e.data(), bad->data(), s), 0);
             QCOMPARE(ecdsa_verify(q, e.data(), r, bad->data()), 0);
             QCOMPARE(ecdsa_sign(r, s, d, bad->data(), e.data()), 0);
@@ -444,8 +437,7 @@ private slots:
 
     // Public keys that collide with G in the verification table (Q = G, Q = -G) give an
     // answer, not a hang; a signature under Q = G made with d = 1 still verifies.
-    void verificationWithDegenerateKeys()
-    {
+    void verificationWithDegenerateKeys() {
         std::mt19937 rng(9);
         const Num e = randomNum(rng), k = randomNum(rng);
         unsigned char r[32], s[32];

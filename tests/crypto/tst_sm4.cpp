@@ -9,22 +9,22 @@
 
 namespace {
 
-const unsigned char *u(const QByteArray &b) { return reinterpret_cast<const unsigned char *>(b.constData()); }
+const unsigned char *u(const QByteArray &b) {
+    return reinterpret_cast<const unsigned char *>(b.constData());
+}
 unsigned char *u(QByteArray &b) { return reinterpret_cast<unsigned char *>(b.data()); }
 
-QByteArray randomBytes(std::mt19937 &rng, int n)
-{
+QByteArray randomBytes(std::mt19937 &rng, int n) {
     QByteArray b(n, Qt::Uninitialized);
-    for (int i = 0; i < n; ++i)
-        b[i] = char(rng());
+    for (int i = 0; i < n; ++i) b[i] = char(rng());
     return b;
 }
 
 QByteArray reference(const EVP_CIPHER *cipher, bool encrypt, const QByteArray &key,
-    const QByteArray &iv, const QByteArray &in)
-{
+                     const QByteArray &iv, const QByteArray &in) {
     EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
-    EVP_CipherInit_ex(ctx, cipher, nullptr, u(key), iv.isEmpty() ? nullptr : u(iv), encrypt ? 1 : 0);
+    EVP_CipherInit_ex(ctx, cipher, nullptr, u(key), iv.isEmpty() ? nullptr : u(iv),
+                      encrypt ? 1 : 0);
     EVP_CIPHER_CTX_set_padding(ctx, 0);
     QByteArray out(in.size() + 16, '\0');
     int len = 0, fin = 0;
@@ -39,13 +39,11 @@ const QByteArray kKey = QByteArray::fromHex("0123456789abcdeffedcba9876543210");
 
 } // namespace
 
-class TestSm4 : public QObject
-{
+class TestSm4 : public QObject {
     Q_OBJECT
 
 private slots:
-    void standardExample()
-    {
+    void standardExample() {
         sm4_key_schedule enc, dec;
         sm4_setkey_enc(&enc, u(kKey));
         sm4_setkey_dec(&dec, u(kKey));
@@ -56,20 +54,17 @@ private slots:
         QCOMPARE(block, kKey);
     }
 
-    void millionRounds()
-    {
+    void millionRounds() {
         sm4_key_schedule enc;
         sm4_setkey_enc(&enc, u(kKey));
         QByteArray block = kKey;
-        for (int i = 0; i < 1000000; ++i)
-            sm4_crypt_ecb(&enc, SM4_ENCRYPT, 16, u(block), u(block));
+        for (int i = 0; i < 1000000; ++i) sm4_crypt_ecb(&enc, SM4_ENCRYPT, 16, u(block), u(block));
         QCOMPARE(block.toHex(), QByteArray("595298c7c6fd271f0402f804c33d3f66"));
     }
 
     // ECB and CBC against OpenSSL for 0 to 150 blocks (past the internal chunk of 64),
     // with separate buffers and in place.
-    void matchesOpenSsl()
-    {
+    void matchesOpenSsl() {
         std::mt19937 rng(4711);
         for (int blocks = 0; blocks <= 150; blocks += (blocks < 20 ? 1 : 13)) {
             const QByteArray key = randomBytes(rng, 16), iv = randomBytes(rng, 16);
@@ -109,8 +104,7 @@ private slots:
 
     // The portable many-block path and the one this CPU gets (AES instructions where
     // present) against OpenSSL, for every count around their group sizes.
-    void blockPathsMatchOpenSsl()
-    {
+    void blockPathsMatchOpenSsl() {
         qInfo("accelerated SM4 path in use: %s", sm4_blocks_accelerated() ? "yes" : "no");
         std::mt19937 rng(31337);
         const QByteArray key = randomBytes(rng, 16);
@@ -128,8 +122,7 @@ private slots:
     }
 
     // Passing the IV array on between calls continues one chain.
-    void ivChaining()
-    {
+    void ivChaining() {
         std::mt19937 rng(99);
         const QByteArray key = randomBytes(rng, 16), iv = randomBytes(rng, 16);
         const QByteArray plain = randomBytes(rng, 16 * 7);
@@ -153,8 +146,7 @@ private slots:
     }
 
     // Length 0 changes nothing; lengths that are not whole blocks are refused untouched.
-    void lengthsOutsideTheContract_data()
-    {
+    void lengthsOutsideTheContract_data() {
         QTest::addColumn<int>("length");
         QTest::addColumn<int>("result");
         QTest::newRow("zero") << 0 << 0;
@@ -162,14 +154,13 @@ private slots:
         QTest::newRow("block and a bit") << 17 << -1;
         QTest::newRow("negative") << -16 << -1;
     }
-    void lengthsOutsideTheContract()
-    {
+    void lengthsOutsideTheContract() {
         QFETCH(int, length);
         QFETCH(int, result);
         sm4_key_schedule enc;
         sm4_setkey_enc(&enc, u(kKey));
         QByteArray in(32, 'a'), out(32, 'b'), iv(16, 'c');
-        for (int mode : { SM4_ENCRYPT, SM4_DECRYPT }) {
+        for (int mode : {SM4_ENCRYPT, SM4_DECRYPT}) {
             QCOMPARE(sm4_crypt_cbc(&enc, mode, length, u(iv), u(in), u(out)), result);
             QCOMPARE(sm4_crypt_ecb(&enc, mode, length, u(in), u(out)), result);
             QCOMPARE(out, QByteArray(32, 'b'));

@@ -7,36 +7,34 @@
 
 namespace {
 
-QByteArray sm3Ref(const QByteArray &data)
-{
+QByteArray sm3Ref(const QByteArray &data) {
     unsigned char out[32];
     unsigned int len = 0;
     EVP_Digest(data.constData(), size_t(data.size()), out, &len, EVP_sm3(), nullptr);
     return QByteArray(reinterpret_cast<const char *>(out), 32);
 }
 
-const QByteArray kHeadKey = QByteArray::fromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
+const QByteArray kHeadKey =
+    QByteArray::fromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
 
 } // namespace
 
-class TestWrappers : public QObject
-{
+class TestWrappers : public QObject {
     Q_OBJECT
 
     InitOpenSSL openssl;
 
 private slots:
-    void messageFactorHashesUtf8()
-    {
+    void messageFactorHashesUtf8() {
         QByteArray factor("old");
-        QVERIFY(EncryptManager::calculateMF(QString::fromUtf8("\xe4\xbd\xa0"), factor)); // one character, 3 bytes
+        QVERIFY(EncryptManager::calculateMF(QString::fromUtf8("\xe4\xbd\xa0"),
+                                            factor)); // one character, 3 bytes
         QCOMPARE(factor.toHex(), sm3Ref("\xe4\xbd\xa0").toHex());
         QVERIFY(EncryptManager::calculateMF(QString(), factor));
         QCOMPARE(factor.toHex(), sm3Ref(QByteArray()).toHex());
     }
 
-    void messageKeys()
-    {
+    void messageKeys() {
         const QByteArray chain = sm3Ref("chain");
         QByteArray factor, key("x"), iv("y"), mac("z");
         QVERIFY(EncryptManager::calculateMF(QStringLiteral("hello"), factor));
@@ -50,8 +48,7 @@ private slots:
         QVERIFY(key.isEmpty() && iv.isEmpty() && mac.isEmpty());
     }
 
-    void hmac()
-    {
+    void hmac() {
         QByteArray out("keep");
         QVERIFY(!EncryptManager::calculateHMAC("data", QByteArray(31, 'k'), out));
         QCOMPARE(out, QByteArray("keep"));
@@ -62,8 +59,7 @@ private slots:
         QCOMPARE(again, out);
     }
 
-    void signature()
-    {
+    void signature() {
         const QByteArray data("head");
         QByteArray sig("old");
         QVERIFY(EncryptManager::calculateSignature(data, sig));
@@ -75,8 +71,7 @@ private slots:
 
     // An empty plaintext encrypts to one block, which decrypts to nothing: false, and the
     // output keeps its old content. A wrong key fails the same way.
-    void sm4Wrappers()
-    {
+    void sm4Wrappers() {
         const QByteArray key(16, 'k'), iv(16, 'i');
         QByteArray cipher("old"), plain("old");
         QVERIFY(EncryptManager::encryptData_v_sm4(QByteArray(), cipher, key, iv));
@@ -95,13 +90,13 @@ private slots:
     }
 
     // The head key's halves are key and IV: equal plaintexts give equal ciphers.
-    void headEncryption()
-    {
+    void headEncryption() {
         QByteArray c1, c2, plain, direct;
         QVERIFY(EncryptManager::encryptHead_ECDH("stored value", c1, kHeadKey));
         QVERIFY(EncryptManager::encryptHead_ECDH("stored value", c2, kHeadKey));
         QCOMPARE(c1, c2);
-        QVERIFY(EncryptManager::encryptData_v_sm4("stored value", direct, kHeadKey.left(16), kHeadKey.mid(16)));
+        QVERIFY(EncryptManager::encryptData_v_sm4("stored value", direct, kHeadKey.left(16),
+                                                  kHeadKey.mid(16)));
         QCOMPARE(c1, direct);
         QVERIFY(EncryptManager::decryptHead_ECDH(c1, plain, kHeadKey));
         QCOMPARE(plain, QByteArray("stored value"));

@@ -1,7 +1,7 @@
-#include <QtTest>
 #include <QDomDocument>
 #include <QUuid>
 #include <QXmlStreamWriter>
+#include <QtTest>
 
 #include "protocol/ProtoBufIqs.h"
 #include "protocol/SessionServices.h"
@@ -54,7 +54,9 @@ public:
                       iq ? iq->result() : QString(), wire ? wire->tick : -1};
         if (also) also(result, stanza);
     }
-    QSharedPointer<XmppAbstractResultHandler> handler() { return resultCallback(&Recorder::onResult); }
+    QSharedPointer<XmppAbstractResultHandler> handler() {
+        return resultCallback(&Recorder::onResult);
+    }
     QStringList ids() const {
         QStringList out;
         for (const Call &c : calls) out << c.id;
@@ -115,21 +117,27 @@ private slots:
         QTest::addColumn<int>("result");
         QTest::addColumn<int>("resultTick");
 
-        QTest::newRow("fire and forget") << 0 << 0 << 0 << -1 << "" << true << QList<int>{0} << 0 << 0;
-        QTest::newRow("fire and forget offline") << 0 << 0 << -1 << -1 << "" << false << QList<int>{} << 1 << 0;
-        QTest::newRow("10s x6 unanswered") << 10 << 6 << 0 << -1 << "" << true
-                                           << QList<int>{0, 10, 20, 30, 40, 50} << 2 << 60;
+        QTest::newRow("fire and forget")
+            << 0 << 0 << 0 << -1 << "" << true << QList<int>{0} << 0 << 0;
+        QTest::newRow("fire and forget offline")
+            << 0 << 0 << -1 << -1 << "" << false << QList<int>{} << 1 << 0;
+        QTest::newRow("10s x6 unanswered")
+            << 10 << 6 << 0 << -1 << "" << true << QList<int>{0, 10, 20, 30, 40, 50} << 2 << 60;
         QTest::newRow("10s x1") << 10 << 1 << 0 << -1 << "" << true << QList<int>{0} << 2 << 10;
-        QTest::newRow("10s x0 counts as one") << 10 << 0 << 0 << -1 << "" << true << QList<int>{0} << 2 << 10;
+        QTest::newRow("10s x0 counts as one")
+            << 10 << 0 << 0 << -1 << "" << true << QList<int>{0} << 2 << 10;
         QTest::newRow("1s x1") << 1 << 1 << 0 << -1 << "" << true << QList<int>{0} << 2 << 1;
         QTest::newRow("1s x3") << 1 << 3 << 0 << -1 << "" << true << QList<int>{0, 1, 2} << 2 << 3;
-        QTest::newRow("offline at first send") << 10 << 3 << 5 << -1 << "" << false << QList<int>{10, 20} << 2 << 30;
-        QTest::newRow("answered") << 10 << 6 << 0 << 3 << "result" << true << QList<int>{0} << 0 << 3;
-        QTest::newRow("error ends resends") << 10 << 6 << 0 << 12 << "error" << true << QList<int>{0, 10} << 1 << 12;
-        QTest::newRow("answer to the last try") << 10 << 3 << 0 << 29 << "result" << true
-                                                << QList<int>{0, 10, 20} << 0 << 29;
-        QTest::newRow("offline, answered after reconnect") << 10 << 3 << 5 << 11 << "result" << false
-                                                           << QList<int>{10} << 0 << 11;
+        QTest::newRow("offline at first send")
+            << 10 << 3 << 5 << -1 << "" << false << QList<int>{10, 20} << 2 << 30;
+        QTest::newRow("answered") << 10 << 6 << 0 << 3 << "result" << true << QList<int>{0} << 0
+                                  << 3;
+        QTest::newRow("error ends resends")
+            << 10 << 6 << 0 << 12 << "error" << true << QList<int>{0, 10} << 1 << 12;
+        QTest::newRow("answer to the last try")
+            << 10 << 3 << 0 << 29 << "result" << true << QList<int>{0, 10, 20} << 0 << 29;
+        QTest::newRow("offline, answered after reconnect")
+            << 10 << 3 << 5 << 11 << "result" << false << QList<int>{10} << 0 << 11;
     }
     void schedule() {
         QFETCH(int, wait);
@@ -194,14 +202,18 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("resend, then time-out")
             << "timeout"
-            << QStringList{QStringLiteral("I check iq ID timeout para 1 2"), QStringLiteral("I iq request ID task resend."),
-                           QStringLiteral("W iq request ID task timeout."), QStringLiteral("I iq request ID cleared")};
-        QTest::newRow("answered")
-            << "answer" << QStringList{QStringLiteral("I iq request ID recv result."), QStringLiteral("I iq request ID cleared")};
+            << QStringList{QStringLiteral("I check iq ID timeout para 1 2"),
+                           QStringLiteral("I iq request ID task resend."),
+                           QStringLiteral("W iq request ID task timeout."),
+                           QStringLiteral("I iq request ID cleared")};
+        QTest::newRow("answered") << "answer"
+                                  << QStringList{QStringLiteral("I iq request ID recv result."),
+                                                 QStringLiteral("I iq request ID cleared")};
         QTest::newRow("offline first send, resend fails")
             << "offline"
             << QStringList{QStringLiteral("W low level iq request send failed."),
-                           QStringLiteral("I check iq ID timeout para 1 2"), QStringLiteral("I iq request ID task resend."),
+                           QStringLiteral("I check iq ID timeout para 1 2"),
+                           QStringLiteral("I iq request ID task resend."),
                            QStringLiteral("I iq request ID resend failed.")};
     }
     void logLines() {
@@ -222,7 +234,8 @@ private slots:
             tick(engine, wire, path == QLatin1String("timeout") ? 2 : 1);
         }
         QStringList got;
-        const QRegularExpression form(QStringLiteral("^\\[[^\\]]*\\] ([DIWE]) +(.*) \\([^()]*\\)$"));
+        const QRegularExpression form(
+            QStringLiteral("^\\[[^\\]]*\\] ([DIWE]) +(.*) \\([^()]*\\)$"));
         for (const QString &line : log.lines()) {
             const QRegularExpressionMatch m = form.match(line);
             if (m.hasMatch()) got << m.captured(1) + QLatin1Char(' ') + m.captured(2).trimmed();
@@ -287,17 +300,21 @@ private slots:
         wire.attach(engine);
         Recorder rec;
         QStringList pendingDuringHandlers;
-        rec.also = [&](XmppResult, JxStanza *) { pendingDuringHandlers << QString::number(engine.taskCount()); };
+        rec.also = [&](XmppResult, JxStanza *) {
+            pendingDuringHandlers << QString::number(engine.taskCount());
+        };
         for (const char *id : {"jxb", "jxc", "jxa"}) {
             ProtoBufBaseIQ *iq = newIq();
             iq->setId(QLatin1String(id));
             QVERIFY(engine.iqRequest(iq, rec.handler(), 1, 1));
         }
         tick(engine, wire);
-        QCOMPARE(rec.ids(), (QStringList{QStringLiteral("jxa"), QStringLiteral("jxb"), QStringLiteral("jxc")}));
+        QCOMPARE(rec.ids(), (QStringList{QStringLiteral("jxa"), QStringLiteral("jxb"),
+                                         QStringLiteral("jxc")}));
         for (const Call &c : qAsConst(rec.calls)) QCOMPARE(c.result, int(XmppResultTimeout));
         // All handlers ran before any of the three tasks was cleared.
-        QCOMPARE(pendingDuringHandlers, (QStringList{QStringLiteral("3"), QStringLiteral("3"), QStringLiteral("3")}));
+        QCOMPARE(pendingDuringHandlers,
+                 (QStringList{QStringLiteral("3"), QStringLiteral("3"), QStringLiteral("3")}));
         QCOMPARE(engine.taskCount(), 0);
     }
 
@@ -346,22 +363,38 @@ private slots:
         QTest::addColumn<QString>("to");
         QTest::addColumn<QString>("from");
         QTest::addColumn<bool>("claimed");
-        QTest::newRow("server, no from") << true << "" << "" << true;
-        QTest::newRow("server, own bare jid") << true << "" << "alice@im.test" << true;
-        QTest::newRow("server, own bare jid in capitals") << true << "" << "ALICE@IM.test" << true;
-        QTest::newRow("server, domain") << true << "" << "im.test" << true;
-        QTest::newRow("server, a contact") << true << "" << "mallory@im.test" << false;
-        QTest::newRow("server, own other resource") << true << "" << "alice@im.test/phone" << false;
-        QTest::newRow("server, look-alike domain") << true << "" << "im.test.evil" << false;
-        QTest::newRow("domain, no from") << true << "im.test" << "" << true;
-        QTest::newRow("domain, domain") << true << "im.test" << "im.test" << true;
-        QTest::newRow("room service, itself") << true << "conference.im.test" << "conference.im.test" << true;
-        QTest::newRow("room service, no from") << true << "conference.im.test" << "" << false;
-        QTest::newRow("room service, domain") << true << "conference.im.test" << "im.test" << false;
-        QTest::newRow("full jid, itself") << true << "bob@im.test/desk" << "bob@im.test/desk" << true;
-        QTest::newRow("full jid, other resource") << true << "bob@im.test/desk" << "bob@im.test/phone" << false;
-        QTest::newRow("no session, no from") << false << "" << "" << true;
-        QTest::newRow("no session, bare jid") << false << "" << "alice@im.test" << false;
+        QTest::newRow("server, no from") << true << ""
+                                         << "" << true;
+        QTest::newRow("server, own bare jid") << true << ""
+                                              << "alice@im.test" << true;
+        QTest::newRow("server, own bare jid in capitals") << true << ""
+                                                          << "ALICE@IM.test" << true;
+        QTest::newRow("server, domain") << true << ""
+                                        << "im.test" << true;
+        QTest::newRow("server, a contact") << true << ""
+                                           << "mallory@im.test" << false;
+        QTest::newRow("server, own other resource") << true << ""
+                                                    << "alice@im.test/phone" << false;
+        QTest::newRow("server, look-alike domain") << true << ""
+                                                   << "im.test.evil" << false;
+        QTest::newRow("domain, no from") << true << "im.test"
+                                         << "" << true;
+        QTest::newRow("domain, domain") << true << "im.test"
+                                        << "im.test" << true;
+        QTest::newRow("room service, itself") << true << "conference.im.test"
+                                              << "conference.im.test" << true;
+        QTest::newRow("room service, no from") << true << "conference.im.test"
+                                               << "" << false;
+        QTest::newRow("room service, domain") << true << "conference.im.test"
+                                              << "im.test" << false;
+        QTest::newRow("full jid, itself") << true << "bob@im.test/desk"
+                                          << "bob@im.test/desk" << true;
+        QTest::newRow("full jid, other resource") << true << "bob@im.test/desk"
+                                                  << "bob@im.test/phone" << false;
+        QTest::newRow("no session, no from") << false << ""
+                                             << "" << true;
+        QTest::newRow("no session, bare jid") << false << ""
+                                              << "alice@im.test" << false;
     }
     void answerSender() {
         QFETCH(bool, withSession);
@@ -415,11 +448,13 @@ private slots:
         QVERIFY(engine.iqRequest(ok, rec.handler(), 10, 3));
         QVERIFY(engine.iqRequest(bad, rec.handler(), 10, 3));
         const QString okId = ok->id(), badId = bad->id();
-        QVERIFY(engine.handleStanza(answer(okId, QStringLiteral("result"), QString(),
-                                           QStringLiteral("<probe xmlns='urn:test:probe'><result>QUNL</result></probe>"))));
-        QVERIFY(engine.handleStanza(answer(badId, QStringLiteral("error"), QString(),
-                                           QStringLiteral("<error type='cancel'><item-not-found "
-                                                          "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error>"))));
+        QVERIFY(engine.handleStanza(
+            answer(okId, QStringLiteral("result"), QString(),
+                   QStringLiteral("<probe xmlns='urn:test:probe'><result>QUNL</result></probe>"))));
+        QVERIFY(engine.handleStanza(
+            answer(badId, QStringLiteral("error"), QString(),
+                   QStringLiteral("<error type='cancel'><item-not-found "
+                                  "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error>"))));
         QCOMPARE(rec.calls.size(), 2);
         QCOMPARE(rec.calls[0].result, int(XmppResultSuccess));
         QCOMPARE(rec.calls[0].resultText, QStringLiteral("QUNL"));

@@ -41,8 +41,8 @@ public:
     QStringList ids;
     QStringList senders;
     bool handleStanza(const QDomElement &element) override {
-        if (element.tagName() != QLatin1String("iq")
-            || element.firstChildElement().namespaceURI() != QLatin1String("urn:test:hold"))
+        if (element.tagName() != QLatin1String("iq") ||
+            element.firstChildElement().namespaceURI() != QLatin1String("urn:test:hold"))
             return false;
         ids << element.attribute(QStringLiteral("id"));
         senders << element.attribute(QStringLiteral("from"));
@@ -114,7 +114,8 @@ private slots:
         if (!TestServers::ProsodyServer::isAvailable()) QSKIP("prosody is not installed");
         for (const char *user : {"u1001", "u1002", "u1003"}) {
             const QString name = QLatin1String(user);
-            QVERIFY(m_server.addAccount(name, QStringLiteral("secret-") + name, QStringLiteral("sess-") + name));
+            QVERIFY(m_server.addAccount(name, QStringLiteral("secret-") + name,
+                                        QStringLiteral("sess-") + name));
         }
         QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
 
@@ -125,7 +126,8 @@ private slots:
         m_client = new JxClient;
         m_engine = new XmppIqManager;
         QVERIFY(m_client->addExtension(m_engine));
-        QVERIFY2(connectClient(m_client, QStringLiteral("u1001")), qPrintable(m_server.log().right(2000)));
+        QVERIFY2(connectClient(m_client, QStringLiteral("u1001")),
+                 qPrintable(m_server.log().right(2000)));
     }
 
     void cleanupTestCase() {
@@ -143,10 +145,14 @@ private slots:
         QTest::addColumn<QString>("to");
         QTest::addColumn<int>("result");
         QTest::addColumn<int>("iqType");
-        QTest::newRow("ping the server") << "ping" << "domain" << 0 << int(JxIq::Result);
-        QTest::newRow("ping, no address") << "ping" << "" << 0 << int(JxIq::Result);
-        QTest::newRow("unknown namespace") << "custom" << "" << 1 << int(JxIq::Error);
-        QTest::newRow("unknown namespace to the server") << "custom" << "domain" << 1 << int(JxIq::Error);
+        QTest::newRow("ping the server") << "ping"
+                                         << "domain" << 0 << int(JxIq::Result);
+        QTest::newRow("ping, no address") << "ping"
+                                          << "" << 0 << int(JxIq::Result);
+        QTest::newRow("unknown namespace") << "custom"
+                                           << "" << 1 << int(JxIq::Error);
+        QTest::newRow("unknown namespace to the server") << "custom"
+                                                         << "domain" << 1 << int(JxIq::Error);
     }
     void answers() {
         QFETCH(QString, kind);

@@ -24,31 +24,26 @@ using namespace WireTest;
 namespace {
 
 // Captures what the protobuf library writes to its log while alive.
-class ProtobufLogCapture
-{
+class ProtobufLogCapture {
 public:
-    ProtobufLogCapture()
-    {
+    ProtobufLogCapture() {
         lines().clear();
         previous = google::protobuf::SetLogHandler(&ProtobufLogCapture::handler);
     }
     ~ProtobufLogCapture() { google::protobuf::SetLogHandler(previous); }
-    static std::vector<std::string> &lines()
-    {
+    static std::vector<std::string> &lines() {
         static std::vector<std::string> captured;
         return captured;
     }
 
 private:
-    static void handler(google::protobuf::LogLevel, const char *, int, const std::string &text)
-    {
+    static void handler(google::protobuf::LogLevel, const char *, int, const std::string &text) {
         lines().push_back(text);
     }
     google::protobuf::LogHandler *previous = nullptr;
 };
 
-wire::MucRoomInfo sampleRoom()
-{
+wire::MucRoomInfo sampleRoom() {
     wire::MucRoomInfo room;
     room.set_mucroommname("u1_100");
     room.set_versioncode(9);
@@ -63,13 +58,11 @@ wire::MucRoomInfo sampleRoom()
 
 } // namespace
 
-class TestFraming : public QObject
-{
+class TestFraming : public QObject {
     Q_OBJECT
 
 private slots:
-    void decodeSkipsNoise_data()
-    {
+    void decodeSkipsNoise_data() {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QByteArray>("bytes");
         const QByteArray clean = QByteArray("any carnal pleasure.").toBase64(); // ends "="
@@ -86,15 +79,13 @@ private slots:
         // URL-safe characters are not part of the alphabet and are skipped.
         QTest::newRow("url alphabet skipped") << QByteArray("-_-_QUJD") << QByteArray("ABC");
     }
-    void decodeSkipsNoise()
-    {
+    void decodeSkipsNoise() {
         QFETCH(QByteArray, text);
         QFETCH(QByteArray, bytes);
         QCOMPARE(protobuf::decodeBase64Payload(text), bytes);
     }
 
-    void payloadTextRoundTrip()
-    {
+    void payloadTextRoundTrip() {
         const wire::MucRoomInfo room = sampleRoom();
         const QByteArray text = protobuf::base64ByteArrayFrom(&room);
         QVERIFY(!text.contains('\n'));
@@ -107,8 +98,7 @@ private slots:
         const char noise[] = {'\n', ' ', '='};
         for (int i = 0; i < text.size(); ++i) {
             noisy += text[i];
-            if (i % 3 == 2)
-                noisy += noise[(i / 3) % 3];
+            if (i % 3 == 2) noisy += noise[(i / 3) % 3];
         }
         wire::MucRoomInfo read;
         protobuf::responseObjFrom(noisy, read);
@@ -116,8 +106,7 @@ private slots:
         QCOMPARE(QString::fromStdString(read.subject()), QString::fromUtf8(u8"Team \u00e9t\u00e9"));
     }
 
-    void emptyMessageGivesEmptyText()
-    {
+    void emptyMessageGivesEmptyText() {
         wire::AllSyncRequest nothing;
         QVERIFY(protobuf::base64ByteArrayFrom(&nothing).isEmpty());
         QVERIFY(protobuf::byteArrayFrom(&nothing).isEmpty());
@@ -127,16 +116,14 @@ private slots:
         QVERIFY(!read.has_result());
     }
 
-    void requiredFieldsAreNotCheckedWhenWriting()
-    {
+    void requiredFieldsAreNotCheckedWhenWriting() {
         // A request lacking its required fields still goes out, with what it has.
         wire::ChangedChatSessionInfo partial;
         partial.set_unreadcount(4);
         QCOMPARE(protobuf::byteArrayFrom(&partial), hex("20 04"));
     }
 
-    void strictAndTolerantKeepTheSameFields()
-    {
+    void strictAndTolerantKeepTheSameFields() {
         // A reply without its required `result`, carrying versioncode.
         wire::MucRoomSetPropertiesResponse reply;
         reply.set_versioncode(77);
@@ -167,8 +154,7 @@ private slots:
         QCOMPARE(int(ProtobufLogCapture::lines().size()), 1);
     }
 
-    void libraryLinesGoToTheDebugLog()
-    {
+    void libraryLinesGoToTheDebugLog() {
         TestSupport::TempWorkingDir workDir;
         QVERIFY(workDir.isValid());
         TestSupport::LogCapture log;
@@ -176,24 +162,25 @@ private slots:
         protobuf::routeLibraryLogToDebugLog();
         wire::MucRoomSetPropertiesResponse reply;
         reply.set_versioncode(5);
-        protobuf::strictFrom<wire::MucRoomSetPropertiesResponse>(protobuf::base64ByteArrayFrom(&reply));
+        protobuf::strictFrom<wire::MucRoomSetPropertiesResponse>(
+            protobuf::base64ByteArrayFrom(&reply));
         google::protobuf::SetLogHandler(previous);
         const QStringList lines = log.lines();
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines.first().contains(QLatin1String(" E ")), qPrintable(lines.first()));
         QVERIFY2(lines.first().contains(QLatin1String("protobuf: ")), qPrintable(lines.first()));
-        QVERIFY2(lines.first().contains(QLatin1String("wire.MucRoomSetPropertiesResponse"))
-                     && lines.first().contains(QLatin1String("result")),
+        QVERIFY2(lines.first().contains(QLatin1String("wire.MucRoomSetPropertiesResponse")) &&
+                     lines.first().contains(QLatin1String("result")),
                  qPrintable(lines.first()));
     }
 
-    void unknownEnumNumberReadsAbsent()
-    {
+    void unknownEnumNumberReadsAbsent() {
         // MucVoteInfo.status (field 8) = 5: not a TaskStatus number.
         const QByteArray unknown = hex("40 05 10 61");
         for (bool strict : {false, true}) {
-            const auto info = strict ? protobuf::strictFrom<wire::MucVoteInfo>(unknown.toBase64())
-                                     : protobuf::tolerantFrom<wire::MucVoteInfo>(unknown.toBase64());
+            const auto info = strict
+                                  ? protobuf::strictFrom<wire::MucVoteInfo>(unknown.toBase64())
+                                  : protobuf::tolerantFrom<wire::MucVoteInfo>(unknown.toBase64());
             QVERIFY(!info.has_status());
             QCOMPARE(info.status(), wire::Running);
             QCOMPARE(info.muc_vote_id(), quint64(0x61)); // field 2 is still read
@@ -203,8 +190,7 @@ private slots:
         QCOMPARE(closed.status(), wire::Closed);
     }
 
-    void damagedInputKeepsWhatWasRead()
-    {
+    void damagedInputKeepsWhatWasRead() {
         wire::ChatSessionMessageGetResponse reply;
         reply.mutable_result()->set_return_code(0);
         reply.mutable_result()->set_description("ok");
@@ -229,8 +215,7 @@ private slots:
             "{\"return_code\":1,\"description\":\"bad\"}");
     }
 
-    void mutatedPayloadsNeverCrash()
-    {
+    void mutatedPayloadsNeverCrash() {
         // A seeded loop in place of a fuzzer: damaged copies of a rich sync answer, read
         // as text and as raw bytes, by tolerant and strict parsers, and logged.
         wire::AllSyncResponse sync;
@@ -278,37 +263,37 @@ private slots:
         google::protobuf::SetLogHandler(previous);
     }
 
-    void programUsesOnlyTheLogSafeTextForm()
-    {
+    void programUsesOnlyTheLogSafeTextForm() {
         // The library's own text forms print key bundles and tokens in full; no program
         // source may call them (tests may, to show what they would leak).
-        const QRegularExpression call(QStringLiteral(
-            "(\\.|->)\\s*(Short|Utf8)?DebugString\\s*\\(|TextFormat\\s*::\\s*(Print|PrintToString)\\b"));
+        const QRegularExpression call(
+            QStringLiteral("(\\.|->)\\s*(Short|Utf8)?DebugString\\s*\\(|TextFormat\\s*::\\s*(Print|"
+                           "PrintToString)\\b"));
         const QString root = TestSupport::sourceDir();
         QVERIFY(QFileInfo(root + QStringLiteral("/protocol/protobufLayer.cpp")).exists());
         QStringList offenders;
         int files = 0;
-        QDirIterator it(root, {"*.cpp", "*.h", "*.mm", "*.cc"}, QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator it(root, {"*.cpp", "*.h", "*.mm", "*.cc"}, QDir::Files,
+                        QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
             const QString relative = path.mid(root.size() + 1);
-            if (relative.startsWith(QLatin1String("tests/")) || relative.startsWith(QLatin1String("build"))
-                || relative.startsWith('.') || relative.contains(QLatin1String("/."))
-                || relative.endsWith(QLatin1String(".pb.h")) || relative.endsWith(QLatin1String(".pb.cc")))
+            if (relative.startsWith(QLatin1String("tests/")) ||
+                relative.startsWith(QLatin1String("build")) || relative.startsWith('.') ||
+                relative.contains(QLatin1String("/.")) ||
+                relative.endsWith(QLatin1String(".pb.h")) ||
+                relative.endsWith(QLatin1String(".pb.cc")))
                 continue;
             QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
+            if (!file.open(QIODevice::ReadOnly)) continue;
             ++files;
-            if (call.match(QString::fromUtf8(file.readAll())).hasMatch())
-                offenders << relative;
+            if (call.match(QString::fromUtf8(file.readAll())).hasMatch()) offenders << relative;
         }
         QVERIFY(files > 10);
         QVERIFY2(offenders.isEmpty(), qPrintable(offenders.join(QLatin1String(", "))));
     }
 
-    void debugTextHidesKeys_data()
-    {
+    void debugTextHidesKeys_data() {
         QTest::addColumn<QString>("type");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QByteArray>("secret");
@@ -330,8 +315,11 @@ private slots:
             sync.mutable_result()->set_return_code(0);
             sync.mutable_result()->set_description("done");
             *sync.mutable_mucroomsyncresponse()->add_addmucrooms() = sampleRoom();
-            sync.mutable_mucroomsyncresponse()->mutable_addmucrooms(0)
-                ->mutable_privatekeybundle()->mutable_identitykey()->set_privatekey(privateKey);
+            sync.mutable_mucroomsyncresponse()
+                ->mutable_addmucrooms(0)
+                ->mutable_privatekeybundle()
+                ->mutable_identitykey()
+                ->set_privatekey(privateKey);
             QTest::newRow("sync response") << "wire.AllSyncResponse" << bytesOf(sync)
                                            << QByteArray::fromStdString(privateKey) << "done";
         }
@@ -339,9 +327,9 @@ private slots:
             wire::E2EKeyBundleQueryResponse own;
             own.mutable_result()->set_return_code(0);
             own.mutable_keybundle()->mutable_signedkey()->set_privatekey("\x01\x02\x03secret\xff");
-            QTest::newRow("own bundle, binary key") << "wire.E2EKeyBundleQueryResponse"
-                                                    << bytesOf(own) << QByteArray("secret")
-                                                    << "return_code";
+            QTest::newRow("own bundle, binary key")
+                << "wire.E2EKeyBundleQueryResponse" << bytesOf(own) << QByteArray("secret")
+                << "return_code";
         }
         {
             wire::OfVelskDataResponse velsk;
@@ -349,9 +337,9 @@ private slots:
             velsk.mutable_velskdata()->set_username("u7");
             velsk.mutable_velskdata()->set_passcode("5f4dcc3b5aa765d61d8327deb882cf99");
             velsk.mutable_velskdata()->set_keydata("KEYDATA");
-            QTest::newRow("security-key record") << "wire.OfVelskDataResponse" << bytesOf(velsk)
-                                                 << QByteArray("5f4dcc3b5aa765d61d8327deb882cf99")
-                                                 << "u7";
+            QTest::newRow("security-key record")
+                << "wire.OfVelskDataResponse" << bytesOf(velsk)
+                << QByteArray("5f4dcc3b5aa765d61d8327deb882cf99") << "u7";
         }
         {
             wire::GetUploadToketResponse token;
@@ -371,12 +359,11 @@ private slots:
             // A key hidden in a field number the schema does not know.
             QByteArray bytes = bytesOf(sampleRoom());
             bytes += hex("BA 06 06") + QByteArray("SECRET"); // field 103, length 6
-            QTest::newRow("unknown field") << "wire.MucRoomInfo" << bytes << QByteArray("SECRET")
-                                           << "u1_100";
+            QTest::newRow("unknown field")
+                << "wire.MucRoomInfo" << bytes << QByteArray("SECRET") << "u1_100";
         }
     }
-    void debugTextHidesKeys()
-    {
+    void debugTextHidesKeys() {
         QFETCH(QString, type);
         QFETCH(QByteArray, bytes);
         QFETCH(QByteArray, secret);

@@ -21,12 +21,22 @@ QDomElement element(const QString &xml) {
 class Receiver : public QObject, public XmppCallBack {
 public:
     QStringList calls;
-    void onStanza(XmppResult r, JxStanza *s) { calls << QStringLiteral("0:%1:%2").arg(r).arg(s ? s->id() : QString()); }
+    void onStanza(XmppResult r, JxStanza *s) {
+        calls << QStringLiteral("0:%1:%2").arg(r).arg(s ? s->id() : QString());
+    }
     void onMessage(XmppResult r, QString id) { calls << QStringLiteral("1:%1:%2").arg(r).arg(id); }
-    void onCtrl(XmppResult r, QString peer, QString id) { calls << QStringLiteral("2:%1:%2:%3").arg(r).arg(peer, id); }
-    void onPage(QString peer, QVector<QString> uids, void *) { calls << QStringLiteral("3:%1:%2").arg(peer).arg(uids.size()); }
-    void onSearch(bool ok, int total, QVector<Xmpp::Message *>, void *) { calls << QStringLiteral("4:%1:%2").arg(ok).arg(total); }
-    void onDialogs(QMap<QString, Xmpp::Dialog *> d, void *) { calls << QStringLiteral("5:%1").arg(d.size()); }
+    void onCtrl(XmppResult r, QString peer, QString id) {
+        calls << QStringLiteral("2:%1:%2:%3").arg(r).arg(peer, id);
+    }
+    void onPage(QString peer, QVector<QString> uids, void *) {
+        calls << QStringLiteral("3:%1:%2").arg(peer).arg(uids.size());
+    }
+    void onSearch(bool ok, int total, QVector<Xmpp::Message *>, void *) {
+        calls << QStringLiteral("4:%1:%2").arg(ok).arg(total);
+    }
+    void onDialogs(QMap<QString, Xmpp::Dialog *> d, void *) {
+        calls << QStringLiteral("5:%1").arg(d.size());
+    }
     void revoke() { revokeCallbacks(); }
 };
 
@@ -63,19 +73,22 @@ private slots:
         QTest::addColumn<QString>("content");
         QTest::addColumn<QString>("expected");
         const QString ns = QStringLiteral("http://ns.test/protocol/xmpp/iq/mucvote#create");
-        QTest::newRow("chinese set") << 1 << int(JxIq::Set) << QString() << "QUJD"
-            << "<iq id=\"ID\" type=\"set\" xml:lang=\"zh-cn\"><mucvote xmlns=\"" + ns
-                   + "\"><req>QUJD</req></mucvote></iq>";
-        QTest::newRow("english get") << 0 << int(JxIq::Get) << QString() << "QUJD"
-            << "<iq id=\"ID\" type=\"get\" xml:lang=\"en\"><mucvote xmlns=\"" + ns
-                   + "\"><req>QUJD</req></mucvote></iq>";
-        QTest::newRow("custom language file") << -1 << int(JxIq::Get) << QString() << "QUJD"
-            << "<iq id=\"ID\" type=\"get\" xml:lang=\"en\"><mucvote xmlns=\"" + ns
-                   + "\"><req>QUJD</req></mucvote></iq>";
-        QTest::newRow("no language chosen, addressed, empty req") << -2 << int(JxIq::Set)
-            << "xmpp.test" << QString()
-            << "<iq id=\"ID\" to=\"xmpp.test\" type=\"set\" xml:lang=\"en\"><mucvote xmlns=\"" + ns
-                   + "\"><req></req></mucvote></iq>";
+        QTest::newRow("chinese set")
+            << 1 << int(JxIq::Set) << QString() << "QUJD"
+            << "<iq id=\"ID\" type=\"set\" xml:lang=\"zh-cn\"><mucvote xmlns=\"" + ns +
+                   "\"><req>QUJD</req></mucvote></iq>";
+        QTest::newRow("english get")
+            << 0 << int(JxIq::Get) << QString() << "QUJD"
+            << "<iq id=\"ID\" type=\"get\" xml:lang=\"en\"><mucvote xmlns=\"" + ns +
+                   "\"><req>QUJD</req></mucvote></iq>";
+        QTest::newRow("custom language file")
+            << -1 << int(JxIq::Get) << QString() << "QUJD"
+            << "<iq id=\"ID\" type=\"get\" xml:lang=\"en\"><mucvote xmlns=\"" + ns +
+                   "\"><req>QUJD</req></mucvote></iq>";
+        QTest::newRow("no language chosen, addressed, empty req")
+            << -2 << int(JxIq::Set) << "xmpp.test" << QString()
+            << "<iq id=\"ID\" to=\"xmpp.test\" type=\"set\" xml:lang=\"en\"><mucvote xmlns=\"" +
+                   ns + "\"><req></req></mucvote></iq>";
     }
     void frame() {
         QFETCH(int, lang);
@@ -101,20 +114,26 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<int>("errorCondition");
         QTest::addColumn<QString>("errorText");
-        QTest::newRow("result") << "<iq type='result' id='a'><x xmlns='n'><result>UkVT</result></x></iq>"
-                                << "UkVT" << int(JxIq::Result) << int(JxStanza::Error::NoCondition) << "";
+        QTest::newRow("result")
+            << "<iq type='result' id='a'><x xmlns='n'><result>UkVT</result></x></iq>"
+            << "UkVT" << int(JxIq::Result) << int(JxStanza::Error::NoCondition) << "";
         QTest::newRow("result element in any first child")
-            << "<iq type='result' id='a'><other><result>T0s=</result></other><x><result>no</result></x></iq>"
+            << "<iq type='result' "
+               "id='a'><other><result>T0s=</result></other><x><result>no</result></x></iq>"
             << "T0s=" << int(JxIq::Result) << int(JxStanza::Error::NoCondition) << "";
-        QTest::newRow("result without result element") << "<iq type='result' id='a'><x><req>q</req></x></iq>"
-                                                       << "" << int(JxIq::Result) << int(JxStanza::Error::NoCondition) << "";
-        QTest::newRow("result without child") << "<iq type='result' id='a'/>" << "" << int(JxIq::Result)
-                                              << int(JxStanza::Error::NoCondition) << "";
-        QTest::newRow("error") << "<iq type='error' id='a'><x><result>UkVT</result></x><error type='cancel'>"
-                                  "<service-unavailable xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/>"
-                                  "<text xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'>{\"return_code\":3}</text></error></iq>"
-                               << "" << int(JxIq::Error) << int(JxStanza::Error::ServiceUnavailable)
-                               << "{\"return_code\":3}";
+        QTest::newRow("result without result element")
+            << "<iq type='result' id='a'><x><req>q</req></x></iq>"
+            << "" << int(JxIq::Result) << int(JxStanza::Error::NoCondition) << "";
+        QTest::newRow("result without child")
+            << "<iq type='result' id='a'/>"
+            << "" << int(JxIq::Result) << int(JxStanza::Error::NoCondition) << "";
+        QTest::newRow("error")
+            << "<iq type='error' id='a'><x><result>UkVT</result></x><error type='cancel'>"
+               "<service-unavailable xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/>"
+               "<text "
+               "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'>{\"return_code\":3}</text></error></iq>"
+            << "" << int(JxIq::Error) << int(JxStanza::Error::ServiceUnavailable)
+            << "{\"return_code\":3}";
     }
     void replies() {
         QFETCH(QString, reply);
@@ -209,9 +228,7 @@ private slots:
         QCOMPARE(copy.calls.size(), 1);
     }
 
-    void noCallbackIsNull() {
-        QVERIFY(XmppCallBack::noCallback().isNull());
-    }
+    void noCallbackIsNull() { QVERIFY(XmppCallBack::noCallback().isNull()); }
 
 private:
     static QString iqNamespaceForTest() {

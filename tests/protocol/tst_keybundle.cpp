@@ -8,25 +8,22 @@
 
 using namespace WireTest;
 
-class TestKeyBundle : public QObject
-{
+class TestKeyBundle : public QObject {
     Q_OBJECT
 
 private slots:
-    void emptyHeadIsTenBytesWithEveryField()
-    {
+    void emptyHeadIsTenBytesWithEveryField() {
         const QByteArray head = protobuf::KeyBundle::e2eMessageHead(0, 0, {}, {}, {});
         QCOMPARE(head, hex("08 00 10 00 1A 00 22 00 2A 00"));
         WIRE_COMPARE_DECODE_RAW(head, "1: 0\n2: 0\n3: \"\"\n4: \"\"\n5: \"\"");
         const wire::E2EMessageHead read = protobuf::KeyBundle::e2eMessageHeadFrom(head);
-        QVERIFY(read.has_otkindex() && read.has_ratchetcount() && read.has_message_mf()
-                && read.has_message_signature() && read.has_message_hmac());
+        QVERIFY(read.has_otkindex() && read.has_ratchetcount() && read.has_message_mf() &&
+                read.has_message_signature() && read.has_message_hmac());
     }
 
-    void largestIndexTravelsPositive()
-    {
-        const QByteArray head = protobuf::KeyBundle::e2eMessageHead(4294967295u, 4294967294u,
-                                                                    "m", "s", "h");
+    void largestIndexTravelsPositive() {
+        const QByteArray head =
+            protobuf::KeyBundle::e2eMessageHead(4294967295u, 4294967294u, "m", "s", "h");
         // 0xFFFFFFFF as a five-byte varint; a sign-extended -1 would take ten bytes.
         QVERIFY(head.startsWith(hex("08 FF FF FF FF 0F 10 FE FF FF FF 0F")));
         WIRE_COMPARE_DECODE_RAW(head, "1: 4294967295\n2: 4294967294\n3: \"m\"\n4: \"s\"\n5: \"h\"");
@@ -35,8 +32,7 @@ private slots:
         QCOMPARE(read.ratchetcount(), qint64(4294967294LL));
     }
 
-    void headBytesSurviveWithZeros()
-    {
+    void headBytesSurviveWithZeros() {
         const QByteArray mf = hex("00 01 00 00 FF 00");
         const QByteArray signature(128, '\0');
         const QByteArray hmac = hex("00") + QByteArray(31, '\x7f');
@@ -49,15 +45,13 @@ private slots:
         QCOMPARE(read.ratchetcount(), qint64(3));
     }
 
-    void emptyEnvelopeIsSixBytes()
-    {
+    void emptyEnvelopeIsSixBytes() {
         const QByteArray text = protobuf::KeyBundle::e2eMessage(wire::E2E_GM, {}, {});
         QCOMPARE(text, QByteArray("CAASABoA"));
         WIRE_COMPARE_DECODE_RAW(QByteArray::fromBase64(text), "1: 0\n2: \"\"\n3: \"\"");
     }
 
-    void envelopeCarriesHeadRaw()
-    {
+    void envelopeCarriesHeadRaw() {
         const QByteArray head = protobuf::KeyBundle::e2eMessageHead(1, 2, "mf", "sig", "mac");
         const QByteArray text = protobuf::KeyBundle::e2eMessage(wire::E2E_GM, head, "body");
         const QByteArray bytes = QByteArray::fromBase64(text);
@@ -67,8 +61,7 @@ private slots:
 
         // Line breaks and spaces inside the envelope text change nothing.
         QByteArray wrapped;
-        for (int i = 0; i < text.size(); i += 4)
-            wrapped += text.mid(i, 4) + (i % 8 ? "\r\n" : " ");
+        for (int i = 0; i < text.size(); i += 4) wrapped += text.mid(i, 4) + (i % 8 ? "\r\n" : " ");
         for (const QByteArray &variant : {text, wrapped}) {
             const wire::E2EMessage read = protobuf::KeyBundle::e2eMessageFrom(variant);
             QVERIFY(read.has_type());
@@ -78,16 +71,14 @@ private slots:
         }
     }
 
-    void headReaderDoesNotDecodeBase64()
-    {
+    void headReaderDoesNotDecodeBase64() {
         const QByteArray head = protobuf::KeyBundle::e2eMessageHead(5, 6, "mf", "sig", "mac");
         const wire::E2EMessageHead read = protobuf::KeyBundle::e2eMessageHeadFrom(head.toBase64());
-        QVERIFY(!(read.has_otkindex() && read.otkindex() == 5 && read.has_message_mf()
-                  && read.message_mf() == "mf"));
+        QVERIFY(!(read.has_otkindex() && read.otkindex() == 5 && read.has_message_mf() &&
+                  read.message_mf() == "mf"));
     }
 
-    void storedBundlesReadBack()
-    {
+    void storedBundlesReadBack() {
         wire::E2EKeysPublicBundle publicBundle;
         publicBundle.mutable_identitykey()->set_publickey(std::string(64, '\x11'));
         publicBundle.mutable_signedkey()->set_publickey(std::string(64, '\x22'));
@@ -111,12 +102,12 @@ private slots:
         QCOMPARE(privateRead.SerializeAsString(), privateBundle.SerializeAsString());
     }
 
-    void queriesAndReplies()
-    {
+    void queriesAndReplies() {
         QCOMPARE(QByteArray::fromBase64(protobuf::KeyBundle::friendE2EKeyBundleQueryRequest("u42")),
                  hex("0A 03 75 34 32"));
-        QCOMPARE(QByteArray::fromBase64(protobuf::KeyBundle::mucroomE2EKeyBundleQueryRequest("u1_2")),
-                 hex("0A 04 75 31 5F 32"));
+        QCOMPARE(
+            QByteArray::fromBase64(protobuf::KeyBundle::mucroomE2EKeyBundleQueryRequest("u1_2")),
+            hex("0A 04 75 31 5F 32"));
 
         wire::MucroomE2EKeyBundleQueryResponse reply;
         reply.mutable_result()->set_return_code(0);
@@ -137,8 +128,11 @@ private slots:
 
         wire::E2EKeyBundleQueryResponse own;
         own.mutable_result()->set_return_code(3);
-        QCOMPARE(protobuf::KeyBundle::e2eKeyBundleQueryResponseFrom(
-                     protobuf::base64ByteArrayFrom(&own)).result().return_code(), 3u);
+        QCOMPARE(
+            protobuf::KeyBundle::e2eKeyBundleQueryResponseFrom(protobuf::base64ByteArrayFrom(&own))
+                .result()
+                .return_code(),
+            3u);
     }
 };
 

@@ -15,11 +15,14 @@ private slots:
     void mutatedRepliesAreHarmless() {
         const QStringList seeds = {
             QStringLiteral("<iq type='result' id='ID'><p xmlns='n'><result>T0s=</result></p></iq>"),
-            QStringLiteral("<iq type='error' id='ID'><p/><error type='cancel'><undefined-condition "
-                           "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/><text>{\"description\":\"d\","
-                           "\"return_code\":7}</text></error></iq>"),
-            QStringLiteral("<iq type='ERROR' id='ID' from='im.test'><error><text>[1,{\"a\":null}]</text></error></iq>"),
-            QStringLiteral("<iq type='result' id='ID'><a><b><result><x/>text</result></b></a></iq>"),
+            QStringLiteral(
+                "<iq type='error' id='ID'><p/><error type='cancel'><undefined-condition "
+                "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/><text>{\"description\":\"d\","
+                "\"return_code\":7}</text></error></iq>"),
+            QStringLiteral("<iq type='ERROR' id='ID' "
+                           "from='im.test'><error><text>[1,{\"a\":null}]</text></error></iq>"),
+            QStringLiteral(
+                "<iq type='result' id='ID'><a><b><result><x/>text</result></b></a></iq>"),
         };
         QRandomGenerator rng(20261216);
         XmppIqManager engine;
@@ -53,7 +56,8 @@ private slots:
             ProtoBufBaseIQ plain;
             plain.parse(reply);
         }
-        QVERIFY2(parsed > 300, qPrintable(QString::number(parsed))); // the loop really reached the readers
+        QVERIFY2(parsed > 300,
+                 qPrintable(QString::number(parsed))); // the loop really reached the readers
     }
 };
 

@@ -16,80 +16,71 @@
 
 namespace {
 
-const google::protobuf::FileDescriptor *schema()
-{
+const google::protobuf::FileDescriptor *schema() {
     return wire::OpBaseResult::descriptor()->file();
 }
 
-const google::protobuf::Descriptor *message(const QString &name)
-{
+const google::protobuf::Descriptor *message(const QString &name) {
     return schema()->FindMessageTypeByName(name.toStdString());
 }
 
-bool embedsResult(const google::protobuf::Descriptor *type)
-{
+bool embedsResult(const google::protobuf::Descriptor *type) {
     const google::protobuf::FieldDescriptor *first = type->FindFieldByNumber(1);
-    return first && first->name() == "result" && first->is_required()
-        && first->message_type() == wire::OpBaseResult::descriptor();
+    return first && first->name() == "result" && first->is_required() &&
+           first->message_type() == wire::OpBaseResult::descriptor();
 }
 
 // The compiled schema in the listing form of tests/protocol/fixtures/wire-schema.txt:
 // messages sorted by name with their fields by number, then the enumerations.
-QStringList schemaListing()
-{
+QStringList schemaListing() {
     static const char *const labels[] = {"", "optional", "required", "repeated"};
     const auto *file = schema();
     std::vector<const google::protobuf::Descriptor *> messages;
-    for (int i = 0; i < file->message_type_count(); ++i)
-        messages.push_back(file->message_type(i));
+    for (int i = 0; i < file->message_type_count(); ++i) messages.push_back(file->message_type(i));
     std::sort(messages.begin(), messages.end(),
               [](const auto *a, const auto *b) { return a->name() < b->name(); });
     QStringList lines;
     for (const auto *m : messages) {
         lines << QString::fromStdString("message " + m->name());
         std::vector<const google::protobuf::FieldDescriptor *> fields;
-        for (int f = 0; f < m->field_count(); ++f)
-            fields.push_back(m->field(f));
+        for (int f = 0; f < m->field_count(); ++f) fields.push_back(m->field(f));
         std::sort(fields.begin(), fields.end(),
                   [](const auto *a, const auto *b) { return a->number() < b->number(); });
         for (const auto *field : fields) {
             const std::string type = field->message_type() ? field->message_type()->name()
-                : field->enum_type()                         ? field->enum_type()->name()
-                                                             : std::string(field->type_name());
+                                     : field->enum_type()  ? field->enum_type()->name()
+                                                           : std::string(field->type_name());
             lines << QStringLiteral("  %1 %2 %3 %4")
                          .arg(field->number())
-                         .arg(QLatin1String(labels[field->label()]),
-                              QString::fromStdString(type), QString::fromStdString(field->name()));
+                         .arg(QLatin1String(labels[field->label()]), QString::fromStdString(type),
+                              QString::fromStdString(field->name()));
         }
     }
     std::vector<const google::protobuf::EnumDescriptor *> enums;
-    for (int i = 0; i < file->enum_type_count(); ++i)
-        enums.push_back(file->enum_type(i));
+    for (int i = 0; i < file->enum_type_count(); ++i) enums.push_back(file->enum_type(i));
     std::sort(enums.begin(), enums.end(),
               [](const auto *a, const auto *b) { return a->name() < b->name(); });
     for (const auto *e : enums) {
         lines << QString::fromStdString("enum " + e->name());
         std::vector<const google::protobuf::EnumValueDescriptor *> values;
-        for (int v = 0; v < e->value_count(); ++v)
-            values.push_back(e->value(v));
+        for (int v = 0; v < e->value_count(); ++v) values.push_back(e->value(v));
         std::sort(values.begin(), values.end(),
                   [](const auto *a, const auto *b) { return a->number() < b->number(); });
         for (const auto *value : values)
-            lines << QStringLiteral("  %1 %2").arg(value->number()).arg(
-                QString::fromStdString(value->name()));
+            lines << QStringLiteral("  %1 %2")
+                         .arg(value->number())
+                         .arg(QString::fromStdString(value->name()));
     }
     return lines;
 }
 
 } // namespace
 
-class TestSchema : public QObject
-{
+class TestSchema : public QObject {
     Q_OBJECT
 
 private slots:
-    void countsAndShape()
-    {
+    void countsAndShape() {
         const auto *file = schema();
         QCOMPARE(file->name(), std::string("tessaly.proto"));
         QCOMPARE(file->package(), std::string("wire"));
@@ -109,8 +100,8 @@ private slots:
         }
         for (int i = 0; i < file->message_type_count(); ++i) {
             const auto *m = file->message_type(i);
-            QVERIFY2(m->nested_type_count() == 0 && m->enum_type_count() == 0
-                         && m->oneof_decl_count() == 0 && m->extension_range_count() == 0,
+            QVERIFY2(m->nested_type_count() == 0 && m->enum_type_count() == 0 &&
+                         m->oneof_decl_count() == 0 && m->extension_range_count() == 0,
                      m->name().c_str());
             for (int f = 0; f < m->field_count(); ++f) {
                 const auto *field = m->field(f);
@@ -120,12 +111,12 @@ private slots:
         }
     }
 
-    void wholeSchemaAsTheServerKnowsIt()
-    {
+    void wholeSchemaAsTheServerKnowsIt() {
         // Every message, field (number, label, type, name) and enumeration value against
         // the reference listing; a renumbered, relabelled, retyped or renamed field, or a
         // message or value too many or too few, shows up as its own line.
-        const QByteArray reference = TestSupport::readFixture(QStringLiteral("protocol/fixtures/wire-schema.txt"));
+        const QByteArray reference =
+            TestSupport::readFixture(QStringLiteral("protocol/fixtures/wire-schema.txt"));
         QVERIFY2(!reference.isEmpty(), "fixture protocol/fixtures/wire-schema.txt missing");
         QStringList expected;
         for (const QByteArray &line : reference.split('\n')) {
@@ -138,8 +129,7 @@ private slots:
             QStringList absent;
             QString owner;
             for (const QString &line : lines) {
-                if (!line.startsWith(' '))
-                    owner = line;
+                if (!line.startsWith(' ')) owner = line;
                 if (!other.contains(line))
                     absent << (line.startsWith(' ') ? owner + ':' + line : line);
             }
@@ -155,15 +145,13 @@ private slots:
         QCOMPARE(actual, expected);
     }
 
-    void resultConvention()
-    {
+    void resultConvention() {
         const auto *file = schema();
         int withResult = 0;
         QStringList responsesWithout;
         for (int i = 0; i < file->message_type_count(); ++i) {
             const auto *m = file->message_type(i);
-            if (embedsResult(m))
-                ++withResult;
+            if (embedsResult(m)) ++withResult;
             else if (QString::fromStdString(m->name()).endsWith(QLatin1String("Response")))
                 responsesWithout << QString::fromStdString(m->name());
             // `result` as an OpBaseResult appears nowhere else.
@@ -174,79 +162,85 @@ private slots:
         }
         QCOMPARE(withResult, 70);
         responsesWithout.sort();
-        QCOMPARE(responsesWithout,
-                 QStringList({"ChannelsSyncResponse", "FriendsSyncResponse",
-                              "GlobalParamsSyncResponse", "MucRoomSyncResponse",
-                              "OrvoPondraSyncResponse", "UserPrivateSyncResponse",
-                              "UserPublicSyncResponse"}));
+        QCOMPARE(responsesWithout, QStringList({"ChannelsSyncResponse", "FriendsSyncResponse",
+                                                "GlobalParamsSyncResponse", "MucRoomSyncResponse",
+                                                "OrvoPondraSyncResponse", "UserPrivateSyncResponse",
+                                                "UserPublicSyncResponse"}));
     }
 
-    void fieldNumbers_data()
-    {
+    void fieldNumbers_data() {
         QTest::addColumn<QString>("type");
         QTest::addColumn<QList<int>>("numbers");
         QTest::newRow("member batch starts at 2") << "MucMemberUpdateInfo" << QList<int>{2, 3, 4};
-        QTest::newRow("file list without 5") << "CapacityManagementGetRequest"
-                                             << QList<int>{1, 2, 3, 4, 6, 7};
-        QTest::newRow("sync request without 6") << "AllSyncRequest" << QList<int>{1, 2, 3, 4, 5, 7, 8};
-        QTest::newRow("sync response without 7") << "AllSyncResponse"
-                                                 << QList<int>{1, 2, 3, 4, 5, 6, 8, 9};
-        QTest::newRow("public profile without 17, 18") << "UserPublicSyncResponse"
-            << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 19, 20, 21, 22, 23, 24};
-        QTest::newRow("profile change without 17, 18") << "UserPublicSetRequest"
-            << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 19, 20, 21, 22, 23};
-        QTest::newRow("private settings 19-22 unused") << "UserPrivateSyncResponse"
+        QTest::newRow("file list without 5")
+            << "CapacityManagementGetRequest" << QList<int>{1, 2, 3, 4, 6, 7};
+        QTest::newRow("sync request without 6")
+            << "AllSyncRequest" << QList<int>{1, 2, 3, 4, 5, 7, 8};
+        QTest::newRow("sync response without 7")
+            << "AllSyncResponse" << QList<int>{1, 2, 3, 4, 5, 6, 8, 9};
+        QTest::newRow("public profile without 17, 18")
+            << "UserPublicSyncResponse" << QList<int>{1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
+                                                      12, 13, 14, 15, 16, 19, 20, 21, 22, 23, 24};
+        QTest::newRow("profile change without 17, 18")
+            << "UserPublicSetRequest" << QList<int>{1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
+                                                    12, 13, 14, 15, 16, 19, 20, 21, 22, 23};
+        QTest::newRow("private settings 19-22 unused")
+            << "UserPrivateSyncResponse"
             << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 23};
-        QTest::newRow("stranger without 9") << "StrangerInfo"
-                                            << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14};
-        QTest::newRow("group section version is 5") << "MucRoomSyncResponse" << QList<int>{1, 2, 3, 4, 5};
+        QTest::newRow("stranger without 9")
+            << "StrangerInfo" << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14};
+        QTest::newRow("group section version is 5")
+            << "MucRoomSyncResponse" << QList<int>{1, 2, 3, 4, 5};
         QTest::newRow("head") << "E2EMessageHead" << QList<int>{1, 2, 3, 4, 5};
     }
-    void fieldNumbers()
-    {
+    void fieldNumbers() {
         QFETCH(QString, type);
         QFETCH(QList<int>, numbers);
         const auto *m = message(type);
         QVERIFY(m);
         QList<int> actual;
-        for (int f = 0; f < m->field_count(); ++f)
-            actual << m->field(f)->number();
+        for (int f = 0; f < m->field_count(); ++f) actual << m->field(f)->number();
         std::sort(actual.begin(), actual.end());
         QCOMPARE(actual, numbers);
     }
 
-    void fieldsAsTheServerKnowsThem_data()
-    {
+    void fieldsAsTheServerKnowsThem_data() {
         QTest::addColumn<QString>("type");
         QTest::addColumn<int>("number");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("declaration"); // label and type
-        QTest::newRow("group name, mm twice") << "MucRoomInfo" << 1 << "mucroommname" << "required string";
+        QTest::newRow("group name, mm twice") << "MucRoomInfo" << 1 << "mucroommname"
+                                              << "required string";
         QTest::newRow("group key bundle") << "MucRoomInfo" << 21 << "privateKeyBundle"
                                           << "optional E2EKeysPrivateBundle";
         QTest::newRow("group section version") << "MucRoomSyncResponse" << 5 << "versioncode"
                                                << "required uint64";
         QTest::newRow("signed page length") << "ChatSessionMessageGetRequest" << 3 << "len"
                                             << "required int64";
-        QTest::newRow("head index signed 64") << "E2EMessageHead" << 1 << "otkIndex" << "required int64";
-        QTest::newRow("envelope type optional") << "E2EMessage" << 1 << "type" << "optional E2EType";
-        QTest::newRow("envelope head bytes") << "E2EMessage" << 2 << "head" << "required bytes";
+        QTest::newRow("head index signed 64") << "E2EMessageHead" << 1 << "otkIndex"
+                                              << "required int64";
+        QTest::newRow("envelope type optional") << "E2EMessage" << 1 << "type"
+                                                << "optional E2EType";
+        QTest::newRow("envelope head bytes") << "E2EMessage" << 2 << "head"
+                                             << "required bytes";
         QTest::newRow("unread count") << "ChangedChatSessionInfo" << 4 << "unReadCount"
                                       << "required uint32";
         QTest::newRow("repeated seqNos") << "ChatMessageDeleteRequest" << 2 << "seqNos"
                                          << "repeated uint64";
         QTest::newRow("sort key float") << "UserPublicSyncResponse" << 21 << "sortNumber"
                                         << "optional float";
-        QTest::newRow("subscribed push field 3 text") << "ChannelUnSubscribePrecense" << 3
-                                                      << "channel_inner_id" << "required string";
-        QTest::newRow("subscribe push field 3 record") << "ChannelSubscribePrecense" << 3
-                                                       << "channelInfo" << "required ChannelInfo";
-        QTest::newRow("poll status") << "MucVoteInfo" << 8 << "status" << "required TaskStatus";
+        QTest::newRow("subscribed push field 3 text")
+            << "ChannelUnSubscribePrecense" << 3 << "channel_inner_id"
+            << "required string";
+        QTest::newRow("subscribe push field 3 record")
+            << "ChannelSubscribePrecense" << 3 << "channelInfo"
+            << "required ChannelInfo";
+        QTest::newRow("poll status") << "MucVoteInfo" << 8 << "status"
+                                     << "required TaskStatus";
         QTest::newRow("descriptor blob") << "AllInfoCheckRequest" << 6 << "file_descriptor_proto"
                                          << "optional bytes";
     }
-    void fieldsAsTheServerKnowsThem()
-    {
+    void fieldsAsTheServerKnowsThem() {
         QFETCH(QString, type);
         QFETCH(int, number);
         QFETCH(QString, name);
@@ -258,23 +252,22 @@ private slots:
         QCOMPARE(QString::fromStdString(field->name()), name);
         const char *labels[] = {"", "optional", "required", "repeated"};
         const std::string typeName = field->message_type() ? field->message_type()->name()
-            : field->enum_type()                           ? field->enum_type()->name()
+                                     : field->enum_type()  ? field->enum_type()->name()
                                                            : field->type_name();
-        QCOMPARE(QString::fromLatin1(labels[field->label()]) + ' ' + QString::fromStdString(typeName),
+        QCOMPARE(QString::fromLatin1(labels[field->label()]) + ' ' +
+                     QString::fromStdString(typeName),
                  declaration);
     }
 
-    void oddNamesAreKept()
-    {
-        for (const char *name : {"GetUploadTokeRequest", "GetUploadToketResponse",
-                                 "ChannelSubscribePrecense", "ChannelUnSubscribePrecense",
-                                 "CleanAllMessageForUserPresenece", "DesktopDessionInfo",
-                                 "UserChannleInfoSetRequest", "TaVokCapacityResponse"})
+    void oddNamesAreKept() {
+        for (const char *name :
+             {"GetUploadTokeRequest", "GetUploadToketResponse", "ChannelSubscribePrecense",
+              "ChannelUnSubscribePrecense", "CleanAllMessageForUserPresenece", "DesktopDessionInfo",
+              "UserChannleInfoSetRequest", "TaVokCapacityResponse"})
             QVERIFY2(message(QString::fromLatin1(name)), name);
     }
 
-    void enumerationNumbers_data()
-    {
+    void enumerationNumbers_data() {
         QTest::addColumn<QString>("value");
         QTest::addColumn<int>("number");
         QTest::newRow("AppPlt OSX") << "OSX" << 4;
@@ -288,8 +281,7 @@ private slots:
         QTest::newRow("VisiblePersonnel ALL") << "ALL" << 2;
         QTest::newRow("SessionEndReason INTERNALUSE") << "INTERNALUSE" << 3;
     }
-    void enumerationNumbers()
-    {
+    void enumerationNumbers() {
         QFETCH(QString, value);
         QFETCH(int, number);
         const auto *v = schema()->FindEnumValueByName(value.toStdString());
@@ -297,13 +289,11 @@ private slots:
         QCOMPARE(v->number(), number);
     }
 
-    void repeatedNumbersAreUnpacked()
-    {
+    void repeatedNumbersAreUnpacked() {
         // Three sequence numbers travel as three tagged varints, not one packed run.
         wire::ChatMessageDeleteRequest request;
         request.set_sessionid("s");
-        for (quint64 n : {5, 3, 5})
-            request.add_seqnos(n);
+        for (quint64 n : {5, 3, 5}) request.add_seqnos(n);
         const QByteArray bytes = WireTest::bytesOf(request);
         QCOMPARE(bytes, WireTest::hex("0A 01 73 10 05 10 03 10 05"));
         WIRE_COMPARE_DECODE_RAW(bytes, "1: \"s\"\n2: 5\n2: 3\n2: 5");

@@ -18,20 +18,24 @@ private slots:
     void wireWords_data() {
         QTest::addColumn<QString>("constant");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("sasl token") << XmppSaslMechanism::XmppSaslMechanismZIRADESKTOP << "ZIRA-DESKTOP";
-        QTest::newRow("sasl password") << XmppSaslMechanism::XmppSaslMechanismZIRADESKTOPSIGNATUREPWD
-                                       << "PRIO-JMPWIMO-IMUSTVHLW-HPF";
+        QTest::newRow("sasl token")
+            << XmppSaslMechanism::XmppSaslMechanismZIRADESKTOP << "ZIRA-DESKTOP";
+        QTest::newRow("sasl password")
+            << XmppSaslMechanism::XmppSaslMechanismZIRADESKTOPSIGNATUREPWD
+            << "PRIO-JMPWIMO-IMUSTVHLW-HPF";
         QTest::newRow("with device") << Message::Key::WithDevice << "message.prop.with_divice";
-        QTest::newRow("remote destroy switch") << Group::Key::RemoteDestroySwitch << "remoteDestorySwitch";
-        QTest::newRow("reply type") << Message::Key::ReplyType << "message.prop.ref_original_msg_type";
+        QTest::newRow("remote destroy switch")
+            << Group::Key::RemoteDestroySwitch << "remoteDestorySwitch";
+        QTest::newRow("reply type")
+            << Message::Key::ReplyType << "message.prop.ref_original_msg_type";
         QTest::newRow("seq no") << Message::Key::SeqNo << "message.prop.seqNo";
         QTest::newRow("encrypt version") << Message::CurrentEncryptVersion << "1";
         QTest::newRow("ctrl kind") << Message::Value::TypeCtrl << "message.prop.type.ctrl";
         QTest::newRow("log collection") << Message::Value::MsgTypeLogCollection << "collect_log";
-        QTest::newRow("attention translate") << Message::Value::MsgTypeTranslateAttention
-                                             << "translate_atten_msg";
-        QTest::newRow("bulk destroy receipt") << Message::Value::MsgTypeBulkDestroyReceipt
-                                              << "bulk_remote_destroy_receipts";
+        QTest::newRow("attention translate")
+            << Message::Value::MsgTypeTranslateAttention << "translate_atten_msg";
+        QTest::newRow("bulk destroy receipt")
+            << Message::Value::MsgTypeBulkDestroyReceipt << "bulk_remote_destroy_receipts";
         QTest::newRow("software key") << Message::Value::Velsk << "orvo.sw";
         QTest::newRow("replay type") << Attachment::Key::ReplayMsgType << "rMsgType";
         QTest::newRow("replay head") << Attachment::Key::ReplayMsgEncryptHead << "rMsgEncryptHead";
@@ -70,20 +74,26 @@ private slots:
         QTest::addColumn<QString>("appKey");
         const QString key40 = QStringLiteral("Ab0-_Ab0-_Ab0-_Ab0-_Ab0-_Ab0-_Ab0-_Ab0-_");
         const QString sec40 = QStringLiteral("zZ9_zZ9_zZ9_zZ9_zZ9_zZ9_zZ9_zZ9_zZ9_zZ9_");
-        QTest::newRow("pair") << QStringLiteral("[fileServer]\nappKey=%1\nsecretKey=%2\n").arg(key40, sec40)
-                              << true << key40;
-        QTest::newRow("short key") << QStringLiteral("[fileServer]\nappKey=abc\nsecretKey=%1\n").arg(sec40)
-                                   << false << QString();
-        QTest::newRow("plus sign") << QStringLiteral("[fileServer]\nappKey=%1\nsecretKey=%2\n")
-                                          .arg(QString(key40).replace(0, 1, QLatin1Char('+')), sec40)
-                                   << false << QString();
-        QTest::newRow("half pair") << QStringLiteral("[fileServer]\nappKey=%1\n").arg(key40) << false << QString();
+        QTest::newRow("pair")
+            << QStringLiteral("[fileServer]\nappKey=%1\nsecretKey=%2\n").arg(key40, sec40) << true
+            << key40;
+        QTest::newRow("short key")
+            << QStringLiteral("[fileServer]\nappKey=abc\nsecretKey=%1\n").arg(sec40) << false
+            << QString();
+        QTest::newRow("plus sign")
+            << QStringLiteral("[fileServer]\nappKey=%1\nsecretKey=%2\n")
+                   .arg(QString(key40).replace(0, 1, QLatin1Char('+')), sec40)
+            << false << QString();
+        QTest::newRow("half pair")
+            << QStringLiteral("[fileServer]\nappKey=%1\n").arg(key40) << false << QString();
         // A refused file changes nothing, not even its valid parts.
         QTest::newRow("good keys, base without scheme")
-            << QStringLiteral("[protocol]\nnamespaceBase=im.example.org\n[fileServer]\nappKey=%1\nsecretKey=%2\n")
+            << QStringLiteral("[protocol]\nnamespaceBase=im.example.org\n[fileServer]\nappKey=%"
+                              "1\nsecretKey=%2\n")
                    .arg(key40, sec40)
             << false << QString();
-        QTest::newRow("no keys") << QStringLiteral("[protocol]\nnamespaceBase=https://im.example.org/\n")
+        QTest::newRow("no keys") << QStringLiteral(
+                                        "[protocol]\nnamespaceBase=https://im.example.org/\n")
                                  << true << QString();
     }
     void storageKeysComeFromDeployment() {
@@ -105,7 +115,8 @@ private slots:
         QCOMPARE(FileServer::AppKey(), appKey);
         QCOMPARE(FileServer::SecretKey().isEmpty(), appKey.isEmpty());
         if (!accepted) {
-            QCOMPARE(DeploymentSettings::namespaceBase(), DeploymentSettings::defaultNamespaceBase());
+            QCOMPARE(DeploymentSettings::namespaceBase(),
+                     DeploymentSettings::defaultNamespaceBase());
             QVERIFY(!error.isEmpty());
             // A refused value is not echoed: it may be a real secret with a typo.
             QVERIFY(!error.contains(QLatin1String("zZ9_")));
@@ -125,7 +136,8 @@ private slots:
         static const IqXmlns xlns("querybot");
         QCOMPARE(QString(xlns), QStringLiteral("https://im.example.org/protocol/xmpp/iq/querybot"));
         DeploymentSettings::setNamespaceBase(QString());
-        QCOMPARE(QString(xlns), DeploymentSettings::defaultNamespaceBase() + "/protocol/xmpp/iq/querybot");
+        QCOMPARE(QString(xlns),
+                 DeploymentSettings::defaultNamespaceBase() + "/protocol/xmpp/iq/querybot");
     }
 };
 

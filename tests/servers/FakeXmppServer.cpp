@@ -19,9 +19,7 @@ void FakeXmppServer::setIdentity(const QSslCertificate &certificate, const QSslK
     m_chain = chain;
 }
 
-bool FakeXmppServer::listenLocal() {
-    return listen(QHostAddress::LocalHost, 0);
-}
+bool FakeXmppServer::listenLocal() { return listen(QHostAddress::LocalHost, 0); }
 
 void FakeXmppServer::incomingConnection(qintptr handle) {
     auto *socket = new QSslSocket(this);
@@ -88,16 +86,20 @@ void FakeXmppServer::abortConnection() {
 
 bool FakeXmppServer::waitForDisconnected(int timeoutMs) {
     return QTest::qWaitFor(
-        [&] { return !m_connection || m_connection->state() == QAbstractSocket::UnconnectedState; }, timeoutMs);
+        [&] { return !m_connection || m_connection->state() == QAbstractSocket::UnconnectedState; },
+        timeoutMs);
 }
 
 QByteArray FakeXmppServer::streamHeader(const QString &from, const QString &id) {
-    return "<?xml version='1.0'?><stream:stream xmlns='jabber:client' xmlns:stream='http://etherx.jabber.org/streams' "
-           "id='" + id.toUtf8() + "' from='" + from.toUtf8() + "' version='1.0' xml:lang='en'>";
+    return "<?xml version='1.0'?><stream:stream xmlns='jabber:client' "
+           "xmlns:stream='http://etherx.jabber.org/streams' "
+           "id='" +
+           id.toUtf8() + "' from='" + from.toUtf8() + "' version='1.0' xml:lang='en'>";
 }
 
 QByteArray FakeXmppServer::lastId(const QByteArray &tag) const {
-    const QRegularExpression pattern(QStringLiteral("<%1[^>]*\\bid=[\"']([^\"']*)[\"']").arg(QString::fromUtf8(tag)));
+    const QRegularExpression pattern(
+        QStringLiteral("<%1[^>]*\\bid=[\"']([^\"']*)[\"']").arg(QString::fromUtf8(tag)));
     QByteArray id;
     auto it = pattern.globalMatch(QString::fromUtf8(m_received));
     while (it.hasNext()) id = it.next().captured(1).toUtf8();
@@ -107,8 +109,9 @@ QByteArray FakeXmppServer::lastId(const QByteArray &tag) const {
 bool FakeXmppServer::negotiateTls() {
     if (!waitForReceived("<stream:stream")) return false;
     takeReceived();
-    send(streamHeader() + "<stream:features><starttls xmlns='urn:ietf:params:xml:ns:xmpp-tls'><required/></starttls>"
-                          "</stream:features>");
+    send(streamHeader() +
+         "<stream:features><starttls xmlns='urn:ietf:params:xml:ns:xmpp-tls'><required/></starttls>"
+         "</stream:features>");
     if (!waitForReceived("<starttls")) return false;
     takeReceived();
     send("<proceed xmlns='urn:ietf:params:xml:ns:xmpp-tls'/>");
@@ -119,12 +122,14 @@ bool FakeXmppServer::negotiateTls() {
 bool FakeXmppServer::negotiateSasl(const QByteArray &challenge) {
     if (!waitForReceived("<stream:stream")) return false;
     takeReceived();
-    send(streamHeader() + "<stream:features><mechanisms xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>"
-                          "<mechanism>ZIRA-DESKTOP</mechanism><mechanism>PRIO-JMPWIMO-IMUSTVHLW-HPF</mechanism>"
-                          "</mechanisms></stream:features>");
+    send(streamHeader() +
+         "<stream:features><mechanisms xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>"
+         "<mechanism>ZIRA-DESKTOP</mechanism><mechanism>PRIO-JMPWIMO-IMUSTVHLW-HPF</mechanism>"
+         "</mechanisms></stream:features>");
     if (!waitForReceived("<auth")) return false;
     takeReceived();
-    send("<challenge xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>" + challenge.toBase64() + "</challenge>");
+    send("<challenge xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>" + challenge.toBase64() +
+         "</challenge>");
     if (!waitForReceived("</response>")) return false;
     takeReceived();
     send("<success xmlns='urn:ietf:params:xml:ns:xmpp-sasl'/>");
@@ -134,12 +139,13 @@ bool FakeXmppServer::negotiateSasl(const QByteArray &challenge) {
 bool FakeXmppServer::negotiateBind(const QString &jid) {
     if (!waitForReceived("<stream:stream")) return false;
     takeReceived();
-    send(streamHeader() + "<stream:features><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'/></stream:features>");
+    send(streamHeader() +
+         "<stream:features><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'/></stream:features>");
     if (!waitForReceived("</iq>")) return false;
     const QByteArray id = lastId();
     takeReceived();
-    send("<iq type='result' id='" + id + "'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'><jid>" + jid.toUtf8() +
-         "</jid></bind></iq>");
+    send("<iq type='result' id='" + id + "'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'><jid>" +
+         jid.toUtf8() + "</jid></bind></iq>");
     return true;
 }
 

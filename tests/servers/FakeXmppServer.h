@@ -56,7 +56,8 @@ public:
     bool waitForDisconnected(int timeoutMs = 15000);
 
     // The server's stream header.
-    static QByteArray streamHeader(const QString &from = QStringLiteral("localhost"), const QString &id = QStringLiteral("fake1"));
+    static QByteArray streamHeader(const QString &from = QStringLiteral("localhost"),
+                                   const QString &id = QStringLiteral("fake1"));
     // The value of the attribute "id" of the last element `tag` in the received data.
     QByteArray lastId(const QByteArray &tag = QByteArrayLiteral("iq")) const;
 
@@ -64,7 +65,8 @@ public:
     // and returns false when the client did not do its part in time.
     bool negotiateTls();
     bool negotiateSasl(const QByteArray &challenge =
-                           QByteArrayLiteral("realm=\"localhost\",nonce=\"srvnonce\",qop=\"auth\",charset=utf-8,algorithm=md5-sess"));
+                           QByteArrayLiteral("realm=\"localhost\",nonce=\"srvnonce\",qop=\"auth\","
+                                             "charset=utf-8,algorithm=md5-sess"));
     bool negotiateBind(const QString &jid = QStringLiteral("u1001@localhost/Jx"));
 
 signals:

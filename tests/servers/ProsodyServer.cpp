@@ -19,11 +19,10 @@ QString luaString(const QString &value) {
     QString out = QStringLiteral("\"");
     for (const char c : value.toUtf8()) {
         const unsigned char u = static_cast<unsigned char>(c);
-        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '-' ||
-            u == '.' || u == '/' || u == ' ')
+        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+            u == '_' || u == '-' || u == '.' || u == '/' || u == ' ')
             out += QLatin1Char(c);
-        else
-            out += QStringLiteral("\\%1").arg(u, 3, 10, QLatin1Char('0'));
+        else out += QStringLiteral("\\%1").arg(u, 3, 10, QLatin1Char('0'));
     }
     return out + QLatin1Char('"');
 }
@@ -35,8 +34,7 @@ QString encodeName(const QString &name) {
         const unsigned char u = static_cast<unsigned char>(c);
         if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9'))
             out += QLatin1Char(c);
-        else
-            out += QStringLiteral("%%1").arg(u, 2, 16, QLatin1Char('0'));
+        else out += QStringLiteral("%%1").arg(u, 2, 16, QLatin1Char('0'));
     }
     return out;
 }
@@ -67,23 +65,20 @@ bool portAccepts(quint16 port) {
 
 ProsodyServer::ProsodyServer(const QString &domain) : m_domain(domain) {}
 
-ProsodyServer::~ProsodyServer() {
-    stop();
-}
+ProsodyServer::~ProsodyServer() { stop(); }
 
 bool ProsodyServer::isAvailable() {
     return !QStandardPaths::findExecutable(QStringLiteral("prosody")).isEmpty();
 }
 
-QString ProsodyServer::directory() const {
-    return m_dir ? m_dir->path() : QString();
-}
+QString ProsodyServer::directory() const { return m_dir ? m_dir->path() : QString(); }
 
 QString ProsodyServer::dataHostDir() const {
     return directory() + QStringLiteral("/data/") + encodeName(m_domain);
 }
 
-bool ProsodyServer::addAccount(const QString &user, const QString &password, const QString &sessionId) {
+bool ProsodyServer::addAccount(const QString &user, const QString &password,
+                               const QString &sessionId) {
     Account account;
     account.user = user;
     account.password = password;
@@ -99,10 +94,12 @@ bool ProsodyServer::addAccount(const Account &account) {
     const QString folder = dataHostDir() + QStringLiteral("/accounts");
     if (!QDir().mkpath(folder)) return false;
     QString lua = QStringLiteral("return { [\"password\"] = %1;").arg(luaString(account.password));
-    if (!account.sessionId.isEmpty()) lua += QStringLiteral(" [\"session\"] = %1;").arg(luaString(account.sessionId));
+    if (!account.sessionId.isEmpty())
+        lua += QStringLiteral(" [\"session\"] = %1;").arg(luaString(account.sessionId));
     if (account.locked) lua += QStringLiteral(" [\"locked\"] = true;");
     lua += QStringLiteral(" };\n");
-    return writeFile(folder + QLatin1Char('/') + encodeName(account.user) + QStringLiteral(".dat"), lua.toUtf8());
+    return writeFile(folder + QLatin1Char('/') + encodeName(account.user) + QStringLiteral(".dat"),
+                     lua.toUtf8());
 }
 
 bool ProsodyServer::prepare() {
@@ -114,13 +111,15 @@ bool ProsodyServer::prepare() {
         return false;
     }
     m_certificates = TestCertificates::generate(m_domain);
-    if (!writeFile(directory() + QStringLiteral("/server.crt"), m_certificates.leaf.certificatePem + m_certificates.ca.certificatePem) ||
+    if (!writeFile(directory() + QStringLiteral("/server.crt"),
+                   m_certificates.leaf.certificatePem + m_certificates.ca.certificatePem) ||
         !writeFile(directory() + QStringLiteral("/server.key"), m_certificates.leaf.keyPem) ||
         !QDir().mkpath(dataHostDir())) {
         m_error = QStringLiteral("cannot write the server's files");
         return false;
     }
-    QFile::setPermissions(directory() + QStringLiteral("/server.key"), QFile::ReadOwner | QFile::WriteOwner);
+    QFile::setPermissions(directory() + QStringLiteral("/server.key"),
+                          QFile::ReadOwner | QFile::WriteOwner);
     const QList<Account> pending = m_pending;
     m_pending.clear();
     for (const Account &account : pending) {
@@ -134,8 +133,9 @@ bool ProsodyServer::prepare() {
 
 bool ProsodyServer::writeConfig() {
     const QString dir = directory();
-    QStringList modules = {QStringLiteral("roster"), QStringLiteral("saslauth"), QStringLiteral("tls"),
-                           QStringLiteral("disco"),  QStringLiteral("ping"),     QStringLiteral("presence"),
+    QStringList modules = {QStringLiteral("roster"),  QStringLiteral("saslauth"),
+                           QStringLiteral("tls"),     QStringLiteral("disco"),
+                           QStringLiteral("ping"),    QStringLiteral("presence"),
                            QStringLiteral("message"), QStringLiteral("iq")};
     modules += m_extraModules;
     QStringList quoted;
@@ -146,23 +146,27 @@ bool ProsodyServer::writeConfig() {
     config += QStringLiteral("run_as_root = true\n");
     config += QStringLiteral("pidfile = %1\n").arg(luaString(dir + QStringLiteral("/prosody.pid")));
     config += QStringLiteral("data_path = %1\n").arg(luaString(dir + QStringLiteral("/data")));
-    config += QStringLiteral("plugin_paths = { %1 }\n").arg(luaString(QStringLiteral(TESSALY_PROSODY_MODULES_DIR)));
+    config += QStringLiteral("plugin_paths = { %1 }\n")
+                  .arg(luaString(QStringLiteral(TESSALY_PROSODY_MODULES_DIR)));
     config += QStringLiteral("interfaces = { \"127.0.0.1\" }\n");
     config += QStringLiteral("c2s_interfaces = { \"127.0.0.1\" }\n");
     config += QStringLiteral("c2s_ports = { %1 }\n").arg(m_port);
     config += QStringLiteral("c2s_direct_tls_ports = {}\nlegacy_ssl_ports = {}\ns2s_ports = {}\n");
     config += QStringLiteral("modules_enabled = { %1 }\n").arg(quoted.join(QStringLiteral(", ")));
-    config += QStringLiteral("modules_disabled = { \"s2s\", \"offline\", \"c2s_legacyauth\", \"posix\" }\n");
+    config += QStringLiteral(
+        "modules_disabled = { \"s2s\", \"offline\", \"c2s_legacyauth\", \"posix\" }\n");
     config += QStringLiteral("c2s_require_encryption = true\n");
     config += QStringLiteral("authentication = \"tessaly\"\n");
     config += QStringLiteral("storage = \"internal\"\n");
     config += QStringLiteral("certificates = %1\n").arg(luaString(dir));
     config += QStringLiteral("log = { { levels = { min = %1 }, to = \"file\", filename = %2 } }\n")
-                  .arg(luaString(qEnvironmentVariableIsSet("TESSALY_PROSODY_DEBUG") ? QStringLiteral("debug")
-                                                                                    : QStringLiteral("info")),
+                  .arg(luaString(qEnvironmentVariableIsSet("TESSALY_PROSODY_DEBUG")
+                                     ? QStringLiteral("debug")
+                                     : QStringLiteral("info")),
                        luaString(dir + QStringLiteral("/prosody.log")));
     config += QStringLiteral("ssl = { certificate = %1, key = %2 }\n")
-                  .arg(luaString(dir + QStringLiteral("/server.crt")), luaString(dir + QStringLiteral("/server.key")));
+                  .arg(luaString(dir + QStringLiteral("/server.crt")),
+                       luaString(dir + QStringLiteral("/server.key")));
     config += m_extraConfig + QLatin1Char('\n');
     config += QStringLiteral("VirtualHost %1\n").arg(luaString(m_domain));
     if (!writeFile(dir + QStringLiteral("/prosody.cfg.lua"), config.toUtf8())) {
@@ -175,10 +179,12 @@ bool ProsodyServer::writeConfig() {
 bool ProsodyServer::launch(int timeoutMs) {
     m_process.reset(new QProcess);
     m_process->setProcessChannelMode(QProcess::MergedChannels);
-    m_process->setStandardOutputFile(directory() + QStringLiteral("/prosody.out"), QIODevice::Append);
+    m_process->setStandardOutputFile(directory() + QStringLiteral("/prosody.out"),
+                                     QIODevice::Append);
     m_process->setWorkingDirectory(directory());
-    m_process->start(QStringLiteral("prosody"), {QStringLiteral("--config"),
-                                                 directory() + QStringLiteral("/prosody.cfg.lua"), QStringLiteral("-F")});
+    m_process->start(QStringLiteral("prosody"),
+                     {QStringLiteral("--config"), directory() + QStringLiteral("/prosody.cfg.lua"),
+                      QStringLiteral("-F")});
     if (!m_process->waitForStarted(10000)) {
         m_error = QStringLiteral("prosody did not start: ") + m_process->errorString();
         m_process.reset();
@@ -195,7 +201,8 @@ bool ProsodyServer::launch(int timeoutMs) {
         if (portAccepts(m_port)) return true;
         m_process->waitForFinished(50);
     }
-    m_error = QStringLiteral("prosody did not listen on port %1 in time; its log:\n").arg(m_port) + log();
+    m_error =
+        QStringLiteral("prosody did not listen on port %1 in time; its log:\n").arg(m_port) + log();
     stop();
     return false;
 }
@@ -254,7 +261,8 @@ QString ProsodyServer::log() const {
 
 QStringList ProsodyServer::loggedAccessTokens() const {
     QStringList tokens;
-    static const QRegularExpression pattern(QStringLiteral("tessaly-login .* access_token=([0-9a-f]+)"));
+    static const QRegularExpression pattern(
+        QStringLiteral("tessaly-login .* access_token=([0-9a-f]+)"));
     auto it = pattern.globalMatch(log());
     while (it.hasNext()) tokens << it.next().captured(1);
     return tokens;

@@ -53,7 +53,8 @@ public:
 
     // Writes (or replaces) an account.
     bool addAccount(const Account &account);
-    bool addAccount(const QString &user, const QString &password, const QString &sessionId = QString());
+    bool addAccount(const QString &user, const QString &password,
+                    const QString &sessionId = QString());
 
     // Extra modules for "modules_enabled" (e.g. "time", "version"); set before start().
     void setExtraModules(const QStringList &modules) { m_extraModules = modules; }

@@ -11,9 +11,15 @@ namespace TestServers {
 
 namespace {
 
-struct PkeyFree { void operator()(EVP_PKEY *p) const { EVP_PKEY_free(p); } };
-struct X509Free { void operator()(X509 *p) const { X509_free(p); } };
-struct BioFree { void operator()(BIO *p) const { BIO_free(p); } };
+struct PkeyFree {
+    void operator()(EVP_PKEY *p) const { EVP_PKEY_free(p); }
+};
+struct X509Free {
+    void operator()(X509 *p) const { X509_free(p); }
+};
+struct BioFree {
+    void operator()(BIO *p) const { BIO_free(p); }
+};
 using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
 using Cert = std::unique_ptr<X509, X509Free>;
 using Bio = std::unique_ptr<BIO, BioFree>;
@@ -47,19 +53,22 @@ void addExtension(X509 *cert, X509 *issuer, int nid, const char *value) {
 }
 
 // A certificate for `key`, signed by `issuerKey` (self-signed when issuer is null).
-Cert makeCert(EVP_PKEY *key, const QString &commonName, X509 *issuer, EVP_PKEY *issuerKey, bool isCa,
-              const QString &dnsName) {
+Cert makeCert(EVP_PKEY *key, const QString &commonName, X509 *issuer, EVP_PKEY *issuerKey,
+              bool isCa, const QString &dnsName) {
     static long serial = 1;
     Cert cert(X509_new());
     X509_set_version(cert.get(), 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), long(QDateTime::currentMSecsSinceEpoch() % 1000000) * 100 + serial++);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert.get()),
+                     long(QDateTime::currentMSecsSinceEpoch() % 1000000) * 100 + serial++);
     X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
     X509_gmtime_adj(X509_getm_notAfter(cert.get()), 2 * 24 * 3600);
     X509_set_pubkey(cert.get(), key);
     X509_NAME *name = X509_get_subject_name(cert.get());
     const QByteArray cn = commonName.toUtf8();
-    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_UTF8, reinterpret_cast<const unsigned char *>("Tessaly tests"), -1, -1, 0);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char *>(cn.constData()), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_UTF8,
+                               reinterpret_cast<const unsigned char *>("Tessaly tests"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
+                               reinterpret_cast<const unsigned char *>(cn.constData()), -1, -1, 0);
     X509_set_issuer_name(cert.get(), issuer ? X509_get_subject_name(issuer) : name);
     X509 *signer = issuer ? issuer : cert.get();
     if (isCa) {
@@ -76,9 +85,7 @@ Cert makeCert(EVP_PKEY *key, const QString &commonName, X509 *issuer, EVP_PKEY *
     return cert;
 }
 
-Pkey newKey() {
-    return Pkey(EVP_EC_gen("P-256"));
-}
+Pkey newKey() { return Pkey(EVP_EC_gen("P-256")); }
 
 } // namespace
 
@@ -86,9 +93,7 @@ QSslCertificate TestCertificate::certificate() const {
     return QSslCertificate(certificatePem, QSsl::Pem);
 }
 
-QSslKey TestCertificate::key() const {
-    return QSslKey(keyPem, QSsl::Ec, QSsl::Pem);
-}
+QSslKey TestCertificate::key() const { return QSslKey(keyPem, QSsl::Ec, QSsl::Pem); }
 
 TestCertificates TestCertificates::generate(const QString &hostName, const QString &caName) {
     TestCertificates out;

@@ -22,7 +22,8 @@ struct TestCertificate {
 // `hostName` as common name and DNS subject alternative name.
 class TestCertificates {
 public:
-    static TestCertificates generate(const QString &hostName, const QString &caName = QStringLiteral("Tessaly Test CA"));
+    static TestCertificates generate(const QString &hostName,
+                                     const QString &caName = QStringLiteral("Tessaly Test CA"));
     // A self-signed server certificate without an authority.
     static TestCertificate selfSigned(const QString &hostName);
 

@@ -16,9 +16,9 @@ namespace TestSupport {
 
 struct E2EKeyBundle {
     QString name;
-    SMKeyPair identity;          // (private, public)
+    SMKeyPair identity; // (private, public)
     SMKeyPair sign;
-    QList<SMKeyPair> onetime;    // 100 pairs, index = position
+    QList<SMKeyPair> onetime; // 100 pairs, index = position
 
     static SMKeyPair newPair() {
         unsigned char *pub = nullptr;

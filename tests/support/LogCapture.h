@@ -39,7 +39,7 @@ public:
 private:
     static QFileInfoList logFiles() {
         return QDir(cWorkingDir() + QStringLiteral("DebugLogs"))
-            .entryInfoList({ QStringLiteral("log_*.txt") }, QDir::Files, QDir::Name);
+            .entryInfoList({QStringLiteral("log_*.txt")}, QDir::Files, QDir::Name);
     }
 
     QHash<QString, qint64> _start;

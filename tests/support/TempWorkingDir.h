@@ -17,7 +17,8 @@ namespace TestSupport {
 class TempWorkingDir {
 public:
     explicit TempWorkingDir(bool openLog = true)
-        : _previousWorkingDir(cWorkingDir()), _previousCurrent(QDir::currentPath()),
+        : _previousWorkingDir(cWorkingDir()),
+          _previousCurrent(QDir::currentPath()),
           _openLog(openLog) {
         logsClose();
         cForceWorkingDir(QDir(_dir.path()).absolutePath() + QLatin1Char('/'));

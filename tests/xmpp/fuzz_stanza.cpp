@@ -10,11 +10,13 @@
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    const QByteArray input = QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size));
+    const QByteArray input =
+        QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size));
     for (bool namespaces : {true, false}) {
         QDomDocument doc;
         if (!doc.setContent(input, namespaces)) continue;
-        const QString problems = StanzaFuzz::checkAll(doc.documentElement(), namespaces && StanzaFuzz::isStrictXml(input));
+        const QString problems = StanzaFuzz::checkAll(doc.documentElement(),
+                                                      namespaces && StanzaFuzz::isStrictXml(input));
         if (!problems.isEmpty()) {
             std::fprintf(stderr, "%s\n", problems.toUtf8().constData());
             std::abort();

@@ -24,10 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static FedStream *stream = new FedStream;
     static JxSaslClient *mechanisms[2] = {nullptr, nullptr};
 
-    const QByteArray input = QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size));
+    const QByteArray input =
+        QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size));
     if (input.isEmpty()) return 0;
     // The first byte picks where the data is cut into two chunks.
-    const int cut = input.size() > 1 ? 1 + (static_cast<unsigned char>(input.at(0)) % (input.size() - 1)) : 1;
+    const int cut =
+        input.size() > 1 ? 1 + (static_cast<unsigned char>(input.at(0)) % (input.size() - 1)) : 1;
     stream->handleStart();
     stream->parseReceived(input.mid(1, cut - 1));
     stream->parseReceived(input.mid(cut));

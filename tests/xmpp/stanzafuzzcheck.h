@@ -43,7 +43,8 @@ inline bool wellFormed(const QString &xml) {
 
 inline QString canonical(const QString &xml) {
     QDomDocument doc;
-    doc.setContent(QStringLiteral("<w xmlns='jabber:client'>") + xml + QStringLiteral("</w>"), true);
+    doc.setContent(QStringLiteral("<w xmlns='jabber:client'>") + xml + QStringLiteral("</w>"),
+                   true);
     return doc.toString(-1);
 }
 
@@ -58,7 +59,8 @@ QString checkStanza(const QDomElement &element, bool stable) {
     if (!wellFormed(out)) return QStringLiteral("ill-formed output: ") + out;
     if (!stable) return QString();
     QDomDocument doc;
-    if (!doc.setContent(QStringLiteral("<w xmlns='jabber:client'>") + out + QStringLiteral("</w>"), true)) {
+    if (!doc.setContent(QStringLiteral("<w xmlns='jabber:client'>") + out + QStringLiteral("</w>"),
+                        true)) {
         return QStringLiteral("unreadable output: ") + out;
     }
     T second;
@@ -67,7 +69,8 @@ QString checkStanza(const QDomElement &element, bool stable) {
     const QString again = write(second);
     // Compared as the DOM sees them: text that is only white space, and the choice of
     // escapes, are the XML parser's business, not a difference.
-    if (canonical(again) != canonical(out)) return QStringLiteral("unstable: ") + out + QStringLiteral(" -> ") + again;
+    if (canonical(again) != canonical(out))
+        return QStringLiteral("unstable: ") + out + QStringLiteral(" -> ") + again;
     return QString();
 }
 
@@ -104,6 +107,5 @@ inline QString checkAll(const QDomElement &root, bool strict) {
     iq.verificationString();
     return problems.join(QLatin1Char('\n'));
 }
-
 
 } // namespace StanzaFuzz

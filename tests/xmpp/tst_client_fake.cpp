@@ -24,16 +24,19 @@ using XmppTest::Trace;
 
 namespace {
 const int kWait = 15000;
-const QByteArray kHeader = "<?xml version='1.0'?><stream:stream to='localhost' xmlns='jabber:client' "
-                           "xmlns:stream='http://etherx.jabber.org/streams' version='1.0'>";
+const QByteArray kHeader =
+    "<?xml version='1.0'?><stream:stream to='localhost' xmlns='jabber:client' "
+    "xmlns:stream='http://etherx.jabber.org/streams' version='1.0'>";
 
 // Records what reaches it and consumes what the predicate accepts.
 class RecordingExtension : public JxClientExtension {
 public:
-    explicit RecordingExtension(QString name, QStringList *order, std::function<bool(const QDomElement &)> take = nullptr)
+    explicit RecordingExtension(QString name, QStringList *order,
+                                std::function<bool(const QDomElement &)> take = nullptr)
         : m_name(std::move(name)), m_order(order), m_take(std::move(take)) {}
     bool handleStanza(const QDomElement &element) override {
-        m_order->append(m_name + QLatin1Char(':') + (element.isNull() ? QStringLiteral("null") : element.localName()));
+        m_order->append(m_name + QLatin1Char(':') +
+                        (element.isNull() ? QStringLiteral("null") : element.localName()));
         return m_take && m_take(element);
     }
 
@@ -72,24 +75,28 @@ private:
     }
 
     // Runs the whole negotiation; the client ends connected.
-    bool connectFully(JxClient &client, const JxConfiguration &config, const QString &jid = QStringLiteral("u1001@localhost/desk")) {
+    bool connectFully(JxClient &client, const JxConfiguration &config,
+                      const QString &jid = QStringLiteral("u1001@localhost/desk")) {
         QSignalSpy connected(&client, &JxClient::connected);
         client.connectToServer(config);
-        return m_server->negotiateTls() && m_server->negotiateSasl() && m_server->negotiateBind(jid) &&
-               (connected.count() || connected.wait(kWait));
+        return m_server->negotiateTls() && m_server->negotiateSasl() &&
+               m_server->negotiateBind(jid) && (connected.count() || connected.wait(kWait));
     }
 
     // Connects and logs in, up to the stream restart after SASL; what was received is cleared,
     // so the test scripts the stream features from there.
     bool connectUntilRestart(JxClient &client) {
         client.connectToServer(config());
-        if (!m_server->negotiateTls() || !m_server->negotiateSasl() || !m_server->waitForReceived("<stream:stream"))
+        if (!m_server->negotiateTls() || !m_server->negotiateSasl() ||
+            !m_server->waitForReceived("<stream:stream"))
             return false;
         m_server->takeReceived();
         return true;
     }
 
-    static JxOutgoingClient *streamOf(JxClient &client) { return client.findChild<JxOutgoingClient *>(); }
+    static JxOutgoingClient *streamOf(JxClient &client) {
+        return client.findChild<JxOutgoingClient *>();
+    }
 
 private slots:
     void initTestCase();
@@ -138,13 +145,12 @@ void TestClientFake::initTestCase() {
 
 void TestClientFake::init() {
     m_server.reset(new FakeXmppServer);
-    m_server->setIdentity(m_certs.leaf.certificate(), m_certs.leaf.key(), {m_certs.ca.certificate()});
+    m_server->setIdentity(m_certs.leaf.certificate(), m_certs.leaf.key(),
+                          {m_certs.ca.certificate()});
     QVERIFY(m_server->listenLocal());
 }
 
-void TestClientFake::cleanup() {
-    m_server.reset();
-}
+void TestClientFake::cleanup() { m_server.reset(); }
 
 void TestClientFake::negotiationByteExact() {
     JxClient client;
@@ -153,31 +159,40 @@ void TestClientFake::negotiationByteExact() {
     QVERIFY(m_server->waitForReceived("version='1.0'>"));
     QCOMPARE(m_server->received(), kHeader);
     m_server->takeReceived();
-    m_server->send(FakeXmppServer::streamHeader() +
-                   "<stream:features><starttls xmlns='urn:ietf:params:xml:ns:xmpp-tls'><required/></starttls></stream:features>");
+    m_server->send(
+        FakeXmppServer::streamHeader() +
+        "<stream:features><starttls "
+        "xmlns='urn:ietf:params:xml:ns:xmpp-tls'><required/></starttls></stream:features>");
     QVERIFY(m_server->waitForReceived("/>"));
-    QCOMPARE(m_server->takeReceived(), QByteArray("<starttls xmlns='urn:ietf:params:xml:ns:xmpp-tls'/>"));
+    QCOMPARE(m_server->takeReceived(),
+             QByteArray("<starttls xmlns='urn:ietf:params:xml:ns:xmpp-tls'/>"));
     m_server->send("<proceed xmlns='urn:ietf:params:xml:ns:xmpp-tls'/>");
     m_server->startTls();
     QVERIFY(m_server->waitForEncrypted());
     QVERIFY(m_server->waitForReceived("version='1.0'>"));
     QCOMPARE(m_server->takeReceived(), kHeader);
-    m_server->send(FakeXmppServer::streamHeader() + "<stream:features><mechanisms xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>"
-                                                    "<mechanism>PRIO-JMPWIMO-IMUSTVHLW-HPF</mechanism></mechanisms></stream:features>");
+    m_server->send(
+        FakeXmppServer::streamHeader() +
+        "<stream:features><mechanisms xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>"
+        "<mechanism>PRIO-JMPWIMO-IMUSTVHLW-HPF</mechanism></mechanisms></stream:features>");
     QVERIFY(m_server->waitForReceived("/>"));
     // The initial response is empty, so the auth element has no text at all.
     QCOMPARE(m_server->takeReceived(),
-             QByteArray("<auth xmlns=\"urn:ietf:params:xml:ns:xmpp-sasl\" mechanism=\"PRIO-JMPWIMO-IMUSTVHLW-HPF\"/>"));
+             QByteArray("<auth xmlns=\"urn:ietf:params:xml:ns:xmpp-sasl\" "
+                        "mechanism=\"PRIO-JMPWIMO-IMUSTVHLW-HPF\"/>"));
     m_server->send("<challenge xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>" +
-                   QByteArray("realm=\"localhost\",nonce=\"n1\",qop=\"auth\"").toBase64() + "</challenge>");
+                   QByteArray("realm=\"localhost\",nonce=\"n1\",qop=\"auth\"").toBase64() +
+                   "</challenge>");
     QVERIFY(m_server->waitForReceived("</response>"));
-    QVERIFY(m_server->takeReceived().startsWith("<response xmlns=\"urn:ietf:params:xml:ns:xmpp-sasl\">"));
+    QVERIFY(m_server->takeReceived().startsWith(
+        "<response xmlns=\"urn:ietf:params:xml:ns:xmpp-sasl\">"));
     m_server->send("<success xmlns='urn:ietf:params:xml:ns:xmpp-sasl'/>");
     QVERIFY(m_server->negotiateBind(QStringLiteral("u77@example.net/other")));
     QVERIFY(connected.wait(kWait));
     // The server's bind answer rewrites user, domain and resource.
     QCOMPARE(client.configuration().jid(), QStringLiteral("u77@example.net/other"));
-    QCOMPARE(client.configuration().extendParams().value(QStringLiteral("access_token")).size(), 32);
+    QCOMPARE(client.configuration().extendParams().value(QStringLiteral("access_token")).size(),
+             32);
 }
 
 void TestClientFake::sessionRequestedWhenOffered() {
@@ -189,7 +204,8 @@ void TestClientFake::sessionRequestedWhenOffered() {
                    "<stream:features><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'/>"
                    "<session xmlns='urn:ietf:params:xml:ns:xmpp-session'/></stream:features>");
     QVERIFY(m_server->waitForReceived("</iq>"));
-    m_server->send("<iq type='result' id='" + m_server->lastId() + "'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'>"
+    m_server->send("<iq type='result' id='" + m_server->lastId() +
+                   "'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'>"
                    "<jid>no-u-prefix@localhost/desk</jid></bind></iq>");
     // A JID whose node does not start with "u" is not taken, and negotiation goes on.
     QVERIFY(m_server->waitForReceived("urn:ietf:params:xml:ns:xmpp-session"));
@@ -209,13 +225,16 @@ void TestClientFake::bindErrorLeftToTheWatchdog() {
     QSignalSpy connected(&client, &JxClient::connected);
     QSignalSpy error(&client, &JxClient::error);
     QVERIFY(connectUntilRestart(client));
-    m_server->send(FakeXmppServer::streamHeader() + "<stream:features><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'/>"
-                                                    "<session xmlns='urn:ietf:params:xml:ns:xmpp-session'/></stream:features>");
+    m_server->send(FakeXmppServer::streamHeader() +
+                   "<stream:features><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'/>"
+                   "<session xmlns='urn:ietf:params:xml:ns:xmpp-session'/></stream:features>");
     QVERIFY(m_server->waitForReceived("</iq>"));
     m_server->takeReceived();
     watchdog->setInterval(300); // the same path, sooner
-    m_server->send("<iq type='error' id='" + m_server->lastId() + "'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'/>"
-                   "<error type='cancel'><not-allowed xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></iq>");
+    m_server->send("<iq type='error' id='" + m_server->lastId() +
+                   "'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'/>"
+                   "<error type='cancel'><not-allowed "
+                   "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></iq>");
     // Nothing more is asked, nothing is reported as connected: the watchdog ends the attempt.
     QVERIFY(error.wait(kWait));
     QCOMPARE(error.first().first().value<JxClient::Error>(), JxClient::SocketError);
@@ -243,11 +262,16 @@ void TestClientFake::pinning() {
     if (pin == QLatin1String("leaf")) cfg.setPinnedCertificates({m_certs.leaf.certificate()});
     if (pin == QLatin1String("ca")) cfg.setPinnedCertificates({m_certs.ca.certificate()});
     if (pin == QLatin1String("other"))
-        cfg.setPinnedCertificates({TestCertificates::generate(QStringLiteral("localhost")).ca.certificate()});
+        cfg.setPinnedCertificates(
+            {TestCertificates::generate(QStringLiteral("localhost")).ca.certificate()});
     if (pin.startsWith(QLatin1String("appended"))) {
-        const TestCertificates impostor = TestCertificates::generate(QStringLiteral("localhost"), QStringLiteral("Other CA"));
-        const QSslCertificate pinned = pin.endsWith(QLatin1String("ca")) ? m_certs.ca.certificate() : m_certs.leaf.certificate();
-        m_server->setIdentity(impostor.leaf.certificate(), impostor.leaf.key(), {impostor.ca.certificate(), pinned});
+        const TestCertificates impostor =
+            TestCertificates::generate(QStringLiteral("localhost"), QStringLiteral("Other CA"));
+        const QSslCertificate pinned = pin.endsWith(QLatin1String("ca"))
+                                           ? m_certs.ca.certificate()
+                                           : m_certs.leaf.certificate();
+        m_server->setIdentity(impostor.leaf.certificate(), impostor.leaf.key(),
+                              {impostor.ca.certificate(), pinned});
         cfg.setCaCertificates({m_certs.ca.certificate(), impostor.ca.certificate()});
         cfg.setPinnedCertificates({pinned});
     }
@@ -263,8 +287,9 @@ void TestClientFake::pinning() {
     }
     // The client drops the connection as soon as its side is encrypted.
     QVERIFY(m_server->waitForReceived("<stream:stream"));
-    m_server->send(FakeXmppServer::streamHeader() +
-                   "<stream:features><starttls xmlns='urn:ietf:params:xml:ns:xmpp-tls'/></stream:features>");
+    m_server->send(
+        FakeXmppServer::streamHeader() +
+        "<stream:features><starttls xmlns='urn:ietf:params:xml:ns:xmpp-tls'/></stream:features>");
     QVERIFY(m_server->waitForReceived("<starttls"));
     m_server->takeReceived();
     m_server->send("<proceed xmlns='urn:ietf:params:xml:ns:xmpp-tls'/>");
@@ -288,7 +313,8 @@ void TestClientFake::untrustedCertificate_data() {
 
 void TestClientFake::untrustedCertificate() {
     QFETCH(bool, ignore);
-    const TestServers::TestCertificate self = TestCertificates::selfSigned(QStringLiteral("localhost"));
+    const TestServers::TestCertificate self =
+        TestCertificates::selfSigned(QStringLiteral("localhost"));
     m_server->setIdentity(self.certificate(), self.key());
     JxConfiguration cfg = config();
     cfg.setIgnoreSslErrors(ignore);
@@ -297,8 +323,9 @@ void TestClientFake::untrustedCertificate() {
     QSignalSpy error(&client, &JxClient::error);
     client.connectToServer(cfg);
     QVERIFY(m_server->waitForReceived("<stream:stream"));
-    m_server->send(FakeXmppServer::streamHeader() +
-                   "<stream:features><starttls xmlns='urn:ietf:params:xml:ns:xmpp-tls'/></stream:features>");
+    m_server->send(
+        FakeXmppServer::streamHeader() +
+        "<stream:features><starttls xmlns='urn:ietf:params:xml:ns:xmpp-tls'/></stream:features>");
     QVERIFY(m_server->waitForReceived("<starttls"));
     m_server->takeReceived();
     m_server->send("<proceed xmlns='urn:ietf:params:xml:ns:xmpp-tls'/>");
@@ -325,8 +352,10 @@ void TestClientFake::saslNeedsEncryption() {
         QVERIFY(m_server->waitForReceived("<stream:stream"));
         m_server->takeReceived();
         // No TLS offered, but mechanisms.
-        m_server->send(FakeXmppServer::streamHeader() + "<stream:features><mechanisms xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>"
-                                                        "<mechanism>PRIO-JMPWIMO-IMUSTVHLW-HPF</mechanism></mechanisms></stream:features>");
+        m_server->send(
+            FakeXmppServer::streamHeader() +
+            "<stream:features><mechanisms xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>"
+            "<mechanism>PRIO-JMPWIMO-IMUSTVHLW-HPF</mechanism></mechanisms></stream:features>");
         if (testSwitch) {
             QVERIFY(m_server->waitForReceived("<auth"));
             client.disconnectFromServer();
@@ -354,9 +383,11 @@ void TestClientFake::unsafeUserNameRefusedBeforeConnecting() {
 void TestClientFake::saslFailureConditions_data() {
     QTest::addColumn<QByteArray>("failure");
     QTest::addColumn<int>("condition");
-    QTest::newRow("not-authorized") << QByteArray("<not-authorized/>") << int(JxStanza::Error::NotAuthorized);
+    QTest::newRow("not-authorized")
+        << QByteArray("<not-authorized/>") << int(JxStanza::Error::NotAuthorized);
     QTest::newRow("bad-auth") << QByteArray("<bad-auth/>") << int(JxStanza::Error::NotAuthorized);
-    QTest::newRow("other") << QByteArray("<temporary-auth-failure/>") << int(JxStanza::Error::UndefinedCondition);
+    QTest::newRow("other") << QByteArray("<temporary-auth-failure/>")
+                           << int(JxStanza::Error::UndefinedCondition);
     QTest::newRow("none") << QByteArray() << int(JxStanza::Error::UndefinedCondition);
 }
 
@@ -370,8 +401,10 @@ void TestClientFake::saslFailureConditions() {
     QVERIFY(m_server->negotiateTls());
     QVERIFY(m_server->waitForReceived("<stream:stream"));
     m_server->takeReceived();
-    m_server->send(FakeXmppServer::streamHeader() + "<stream:features><mechanisms xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>"
-                                                    "<mechanism>PRIO-JMPWIMO-IMUSTVHLW-HPF</mechanism></mechanisms></stream:features>");
+    m_server->send(
+        FakeXmppServer::streamHeader() +
+        "<stream:features><mechanisms xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>"
+        "<mechanism>PRIO-JMPWIMO-IMUSTVHLW-HPF</mechanism></mechanisms></stream:features>");
     QVERIFY(m_server->waitForReceived("<auth"));
     m_server->send("<failure xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>" + failure + "</failure>");
     QVERIFY(disconnected.wait(kWait));
@@ -382,40 +415,49 @@ void TestClientFake::saslFailureConditions() {
 }
 
 namespace {
-const QByteArray kMechanisms = "<mechanisms xmlns='urn:ietf:params:xml:ns:xmpp-sasl'><mechanism>ZIRA-DESKTOP</mechanism>"
-                               "<mechanism>PRIO-JMPWIMO-IMUSTVHLW-HPF</mechanism></mechanisms>";
+const QByteArray kMechanisms =
+    "<mechanisms xmlns='urn:ietf:params:xml:ns:xmpp-sasl'><mechanism>ZIRA-DESKTOP</mechanism>"
+    "<mechanism>PRIO-JMPWIMO-IMUSTVHLW-HPF</mechanism></mechanisms>";
 }
 
 void TestClientFake::negotiationRefused_data() {
-    QTest::addColumn<bool>("beforeTls");        // features sent in place of the STARTTLS offer
+    QTest::addColumn<bool>("beforeTls"); // features sent in place of the STARTTLS offer
     QTest::addColumn<QByteArray>("features");
     QTest::addColumn<QString>("mechanism");
-    QTest::addColumn<QByteArray>("challenge");  // sent after the auth when not empty
+    QTest::addColumn<QByteArray>("challenge"); // sent after the auth when not empty
     QTest::addColumn<QString>("warning");
-    QTest::addColumn<QByteArray>("saslError");  // empty: no report
-    QTest::newRow("TLS required, not offered") << true << kMechanisms << QString() << QByteArray()
-                                               << "Disconnecting as TLS is required, but not supported by the server"
-                                               << QByteArray();
+    QTest::addColumn<QByteArray>("saslError"); // empty: no report
+    QTest::newRow("TLS required, not offered")
+        << true << kMechanisms << QString() << QByteArray()
+        << "Disconnecting as TLS is required, but not supported by the server" << QByteArray();
     QTest::newRow("only other mechanisms")
-        << false << QByteArray("<mechanisms xmlns='urn:ietf:params:xml:ns:xmpp-sasl'><mechanism>PLAIN</mechanism>"
-                               "<mechanism>zira-desktop</mechanism></mechanisms>")
-        << QString() << QByteArray() << "No supported SASL Authentication mechanism available" << QByteArray();
+        << false
+        << QByteArray(
+               "<mechanisms xmlns='urn:ietf:params:xml:ns:xmpp-sasl'><mechanism>PLAIN</mechanism>"
+               "<mechanism>zira-desktop</mechanism></mechanisms>")
+        << QString() << QByteArray() << "No supported SASL Authentication mechanism available"
+        << QByteArray();
     QTest::newRow("configured mechanism not common")
-        << false << QByteArray("<mechanisms xmlns='urn:ietf:params:xml:ns:xmpp-sasl'><mechanism>ZIRA-DESKTOP</mechanism>"
-                               "</mechanisms>")
-        << "PRIO-JMPWIMO-IMUSTVHLW-HPF" << QByteArray() << "No SASL Authentication mechanism available" << QByteArray();
-    QTest::newRow("configured mechanism unknown") << false << kMechanisms << "SCRAM-SHA-1" << QByteArray()
-                                                  << "No SASL Authentication mechanism available" << QByteArray();
-    QTest::newRow("non-SASL offered") << false << QByteArray("<auth xmlns='http://jabber.org/features/iq-auth'/>")
-                                      << QString() << QByteArray()
-                                      << "nonSaslAvailable and configuration useNonSASLAuthentication" << QByteArray();
-    QTest::newRow("challenge without nonce") << false << kMechanisms << QString() << QByteArray("realm=\"x\",qop=auth")
-                                             << "Could not respond to SASL challenge"
-                                             << QByteArray("result=\"failed-servererror\"");
-    QTest::newRow("challenge without auth qop") << false << kMechanisms << "ZIRA-DESKTOP"
-                                                << QByteArray("nonce=\"n\",qop=\"auth-int,auth-conf\"")
-                                                << "Could not respond to SASL challenge"
-                                                << QByteArray("result=\"failed-servererror\"");
+        << false
+        << QByteArray("<mechanisms "
+                      "xmlns='urn:ietf:params:xml:ns:xmpp-sasl'><mechanism>ZIRA-DESKTOP</mechanism>"
+                      "</mechanisms>")
+        << "PRIO-JMPWIMO-IMUSTVHLW-HPF" << QByteArray()
+        << "No SASL Authentication mechanism available" << QByteArray();
+    QTest::newRow("configured mechanism unknown")
+        << false << kMechanisms << "SCRAM-SHA-1" << QByteArray()
+        << "No SASL Authentication mechanism available" << QByteArray();
+    QTest::newRow("non-SASL offered")
+        << false << QByteArray("<auth xmlns='http://jabber.org/features/iq-auth'/>") << QString()
+        << QByteArray() << "nonSaslAvailable and configuration useNonSASLAuthentication"
+        << QByteArray();
+    QTest::newRow("challenge without nonce")
+        << false << kMechanisms << QString() << QByteArray("realm=\"x\",qop=auth")
+        << "Could not respond to SASL challenge" << QByteArray("result=\"failed-servererror\"");
+    QTest::newRow("challenge without auth qop")
+        << false << kMechanisms << "ZIRA-DESKTOP"
+        << QByteArray("nonce=\"n\",qop=\"auth-int,auth-conf\"")
+        << "Could not respond to SASL challenge" << QByteArray("result=\"failed-servererror\"");
 }
 
 void TestClientFake::negotiationRefused() {
@@ -436,11 +478,13 @@ void TestClientFake::negotiationRefused() {
     if (!beforeTls) QVERIFY(m_server->negotiateTls());
     QVERIFY(m_server->waitForReceived("<stream:stream"));
     m_server->takeReceived();
-    m_server->send(FakeXmppServer::streamHeader() + "<stream:features>" + features + "</stream:features>");
+    m_server->send(FakeXmppServer::streamHeader() + "<stream:features>" + features +
+                   "</stream:features>");
     if (!challenge.isEmpty()) {
         QVERIFY(m_server->waitForReceived("<auth"));
         m_server->takeReceived();
-        m_server->send("<challenge xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>" + challenge.toBase64() + "</challenge>");
+        m_server->send("<challenge xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>" +
+                       challenge.toBase64() + "</challenge>");
     }
     QVERIFY(disconnected.wait(kWait));
     QVERIFY2(trace.lines.contains(warning), qPrintable(trace.text()));
@@ -459,8 +503,10 @@ void TestClientFake::streamErrors_data() {
     QTest::addColumn<int>("expected");
     QTest::addColumn<bool>("reconnects");
     QTest::newRow("conflict") << QByteArray("conflict") << int(JxStanza::Error::Conflict) << false;
-    QTest::newRow("not-authorized") << QByteArray("not-authorized") << int(JxStanza::Error::NotAuthorized) << true;
-    QTest::newRow("other") << QByteArray("system-shutdown") << int(JxStanza::Error::UndefinedCondition) << true;
+    QTest::newRow("not-authorized")
+        << QByteArray("not-authorized") << int(JxStanza::Error::NotAuthorized) << true;
+    QTest::newRow("other") << QByteArray("system-shutdown")
+                           << int(JxStanza::Error::UndefinedCondition) << true;
 }
 
 void TestClientFake::streamErrors() {
@@ -474,15 +520,18 @@ void TestClientFake::streamErrors() {
     QVERIFY(connectFully(client, cfg));
     QSignalSpy errors(&client, &JxClient::error);
     QSignalSpy disconnected(&client, &JxClient::disconnected);
-    m_server->send("<stream:error><" + condition + " xmlns='urn:ietf:params:xml:ns:xmpp-streams'/>"
-                   "<text xmlns='urn:ietf:params:xml:ns:xmpp-streams'>signed in elsewhere</text></stream:error>");
+    m_server->send("<stream:error><" + condition +
+                   " xmlns='urn:ietf:params:xml:ns:xmpp-streams'/>"
+                   "<text xmlns='urn:ietf:params:xml:ns:xmpp-streams'>signed in "
+                   "elsewhere</text></stream:error>");
     QVERIFY(errors.wait(kWait));
     QCOMPARE(errors.first().first().value<JxClient::Error>(), JxClient::XmppStreamError);
     QCOMPARE(int(client.xmppStreamError()), expected);
     // The element is the server's own, so its children can be read.
     const QDomElement element = errors.first().at(1).value<QDomElement>();
     QCOMPARE(element.firstChildElement().localName(), QString::fromLatin1(condition));
-    QCOMPARE(element.firstChildElement(QStringLiteral("text")).text(), QStringLiteral("signed in elsewhere"));
+    QCOMPARE(element.firstChildElement(QStringLiteral("text")).text(),
+             QStringLiteral("signed in elsewhere"));
     QCOMPARE(trace.lines.contains(QStringLiteral("kicked by cellphone")), condition == "conflict");
     // The stream leaves the closing to the server.
     QVERIFY(disconnected.isEmpty());
@@ -518,8 +567,10 @@ void TestClientFake::srvLookup() {
         client.connectToServer(cfg);
         QVERIFY(trace.lines.contains(QStringLiteral("Looking up server for domain localhost")));
         QVERIFY(m_server->waitForConnections(1, 30000));
-        QVERIFY(trace.text().contains(QStringLiteral("Lookup for domain _xmpp-client._tcp.localhost failed: ")));
-        QVERIFY(trace.text().contains(QStringLiteral("Connecting to XMPP server localhost:%1").arg(m_server->port())));
+        QVERIFY(trace.text().contains(
+            QStringLiteral("Lookup for domain _xmpp-client._tcp.localhost failed: ")));
+        QVERIFY(trace.text().contains(
+            QStringLiteral("Connecting to XMPP server localhost:%1").arg(m_server->port())));
         QVERIFY(m_server->waitForReceived("<stream:stream"));
         client.disconnectFromServer();
     }
@@ -546,14 +597,17 @@ void TestClientFake::noSecretInTrace() {
         JxClient client;
         Trace trace(&client);
         QVERIFY(connectFully(client, cfg));
-        const QString token = client.configuration().extendParams().value(QStringLiteral("access_token"));
+        const QString token =
+            client.configuration().extendParams().value(QStringLiteral("access_token"));
         QVERIFY(!token.isEmpty());
         const QString text = trace.text();
         QVERIFY(text.contains(QStringLiteral("(payload not logged)")));
-        for (const QString &secret : {QStringLiteral("pass-word-1"), QStringLiteral("session-secret-7"), token,
-                                      QStringLiteral("srvnonce"), QStringLiteral("cnonce"), QStringLiteral("response="),
-                                      QString::fromLatin1(QByteArray("realm=\"localhost\",nonce").toBase64().left(12))})
-            QVERIFY2(!text.contains(secret), qPrintable(QLatin1String(mechanism) + QStringLiteral(": ") + secret));
+        for (const QString &secret :
+             {QStringLiteral("pass-word-1"), QStringLiteral("session-secret-7"), token,
+              QStringLiteral("srvnonce"), QStringLiteral("cnonce"), QStringLiteral("response="),
+              QString::fromLatin1(QByteArray("realm=\"localhost\",nonce").toBase64().left(12))})
+            QVERIFY2(!text.contains(secret),
+                     qPrintable(QLatin1String(mechanism) + QStringLiteral(": ") + secret));
         client.disconnectFromServer();
         m_server->abortConnection();
     }
@@ -565,16 +619,20 @@ void TestClientFake::emptyIdNeverCompletesNegotiation() {
     QSignalSpy connected(&client, &JxClient::connected);
     QVERIFY(connectUntilRestart(client));
     // Before any request: answers without an id match none of the (still empty) request ids.
-    m_server->send(FakeXmppServer::streamHeader() + "<iq type='result'/><iq type='result' id=''>"
-                                                    "<bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'><jid>u5@x/y</jid></bind></iq>");
+    m_server->send(FakeXmppServer::streamHeader() +
+                   "<iq type='result'/><iq type='result' id=''>"
+                   "<bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'><jid>u5@x/y</jid></bind></iq>");
     QTest::qWait(300);
     QVERIFY(connected.isEmpty());
     QCOMPARE(client.state(), JxClient::ConnectingState);
     QCOMPARE(client.configuration().user(), QStringLiteral("u1001"));
-    m_server->send("<stream:features><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'/></stream:features>");
+    m_server->send(
+        "<stream:features><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'/></stream:features>");
     QVERIFY(m_server->waitForReceived("</iq>"));
-    m_server->send("<iq type='result' id='" + m_server->lastId() +
-                   "'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'><jid>u1001@localhost/desk</jid></bind></iq>");
+    m_server->send(
+        "<iq type='result' id='" + m_server->lastId() +
+        "'><bind "
+        "xmlns='urn:ietf:params:xml:ns:xmpp-bind'><jid>u1001@localhost/desk</jid></bind></iq>");
     QVERIFY(connected.wait(kWait));
 }
 
@@ -583,12 +641,14 @@ void TestClientFake::unsolicitedNonSaslResultIgnored() {
     Trace trace(&client);
     QVERIFY(connectFully(client, config()));
     m_server->takeReceived();
-    m_server->send("<iq type='result' id='auth1'><query xmlns='jabber:iq:auth'><username/><password/><digest/>"
-                   "<resource/></query></iq><iq type='get' id='after'><nothing xmlns='urn:x'/></iq>");
+    m_server->send(
+        "<iq type='result' id='auth1'><query xmlns='jabber:iq:auth'><username/><password/><digest/>"
+        "<resource/></query></iq><iq type='get' id='after'><nothing xmlns='urn:x'/></iq>");
     QVERIFY(m_server->waitForReceived("after"));
     QVERIFY(!m_server->received().contains("pass-word-1"));
     QVERIFY(!m_server->received().contains("jabber:iq:auth"));
-    QVERIFY(trace.text().contains(QStringLiteral("Unsolicited non-SASL authentication result ignored")));
+    QVERIFY(trace.text().contains(
+        QStringLiteral("Unsolicited non-SASL authentication result ignored")));
 }
 
 void TestClientFake::iqHandling() {
@@ -596,15 +656,17 @@ void TestClientFake::iqHandling() {
     QSignalSpy iqReceived(&client, &JxClient::iqReceived);
     QVERIFY(connectFully(client, config()));
     m_server->takeReceived();
-    m_server->send("<iq type='get' id='p1' from='localhost'><ping xmlns='urn:xmpp:ping'/></iq>"
-                   "<iq type='set' id='q1' from='u2@localhost/r'><unknown xmlns='urn:x:y'/></iq>"
-                   "<iq type='result' id='r1' from='u2@localhost/r'><data xmlns='urn:x:y'>v</data></iq>");
+    m_server->send(
+        "<iq type='get' id='p1' from='localhost'><ping xmlns='urn:xmpp:ping'/></iq>"
+        "<iq type='set' id='q1' from='u2@localhost/r'><unknown xmlns='urn:x:y'/></iq>"
+        "<iq type='result' id='r1' from='u2@localhost/r'><data xmlns='urn:x:y'>v</data></iq>");
     QVERIFY(m_server->waitForReceived("id=\"q1\""));
     QVERIFY(iqReceived.count() || iqReceived.wait(kWait));
     const QByteArray sent = m_server->received();
     QVERIFY(sent.contains("<iq id=\"p1\" to=\"localhost\" type=\"result\"/>"));
-    QVERIFY(sent.contains("<iq id=\"q1\" to=\"u2@localhost/r\" type=\"error\"><error type=\"cancel\">"
-                          "<feature-not-implemented xmlns=\"urn:ietf:params:xml:ns:xmpp-stanzas\"/></error></iq>"));
+    QVERIFY(sent.contains(
+        "<iq id=\"q1\" to=\"u2@localhost/r\" type=\"error\"><error type=\"cancel\">"
+        "<feature-not-implemented xmlns=\"urn:ietf:params:xml:ns:xmpp-stanzas\"/></error></iq>"));
     // Only the result travels on.
     QCOMPARE(iqReceived.count(), 1);
     QCOMPARE(iqReceived.first().first().value<JxIq>().id(), QStringLiteral("r1"));
@@ -633,8 +695,9 @@ void TestClientFake::unwritableStanzaRefused() {
 void TestClientFake::extensionsInOrder() {
     JxClient client;
     QStringList order;
-    auto *first = new RecordingExtension(QStringLiteral("first"), &order,
-                                         [](const QDomElement &e) { return e.localName() == QLatin1String("message"); });
+    auto *first = new RecordingExtension(QStringLiteral("first"), &order, [](const QDomElement &e) {
+        return e.localName() == QLatin1String("message");
+    });
     auto *second = new RecordingExtension(QStringLiteral("second"), &order);
     auto *zeroth = new RecordingExtension(QStringLiteral("zeroth"), &order);
     QVERIFY(client.addExtension(first));
@@ -655,10 +718,12 @@ void TestClientFake::extensionsInOrder() {
     QSignalSpy presences(&client, &JxClient::presenceReceived);
     QVERIFY(connectFully(client, config()));
     order.clear();
-    m_server->send("<message from='u2@localhost/r' to='u1001@localhost/desk'><body>hi</body></message>"
-                   "<presence from='u2@localhost/r'/>");
+    m_server->send(
+        "<message from='u2@localhost/r' to='u1001@localhost/desk'><body>hi</body></message>"
+        "<presence from='u2@localhost/r'/>");
     QVERIFY(presences.wait(kWait));
-    QCOMPARE(order, QStringList({"zeroth:message", "first:message", "zeroth:presence", "first:presence", "second:presence"}));
+    QCOMPARE(order, QStringList({"zeroth:message", "first:message", "zeroth:presence",
+                                 "first:presence", "second:presence"}));
     // The consumed message never reached the stream's own handling.
     QVERIFY(messages.isEmpty());
 }
@@ -715,8 +780,10 @@ void TestClientFake::malformedInputDisconnects() {
 void TestClientFake::seeOtherHost_data() {
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("connectsTo");
-    QTest::newRow("host and port") << "127.0.0.1:%1" << "127.0.0.1:%1";
-    QTest::newRow("host alone") << "127.0.0.1" << "127.0.0.1:5222";
+    QTest::newRow("host and port") << "127.0.0.1:%1"
+                                   << "127.0.0.1:%1";
+    QTest::newRow("host alone") << "127.0.0.1"
+                                << "127.0.0.1:5222";
     QTest::newRow("port out of range") << "127.0.0.1:70000" << QString();
     QTest::newRow("empty") << "" << QString();
 }
@@ -737,8 +804,8 @@ void TestClientFake::seeOtherHost() {
     client.connectToServer(config());
     QVERIFY(m_server->waitForReceived("<stream:stream"));
     m_server->send(FakeXmppServer::streamHeader() +
-                   "<stream:error><see-other-host xmlns='urn:ietf:params:xml:ns:xmpp-streams'>" + target.toUtf8() +
-                   "</see-other-host></stream:error>");
+                   "<stream:error><see-other-host xmlns='urn:ietf:params:xml:ns:xmpp-streams'>" +
+                   target.toUtf8() + "</see-other-host></stream:error>");
     if (connectsTo.isEmpty()) {
         if (target.isEmpty()) {
             // Not a redirect: an ordinary stream error.
@@ -750,7 +817,8 @@ void TestClientFake::seeOtherHost() {
         }
         return;
     }
-    QTRY_VERIFY_WITH_TIMEOUT(trace.text().contains(QStringLiteral("Connecting to XMPP server ") + connectsTo), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        trace.text().contains(QStringLiteral("Connecting to XMPP server ") + connectsTo), kWait);
     QVERIFY(disconnected.isEmpty());
     if (target.contains(QLatin1Char(':'))) {
         QVERIFY(other.waitForReceived(kHeader));
@@ -853,7 +921,9 @@ void TestClientFake::pingTimeoutReconnects() {
 
 void TestClientFake::presenceOnConnectAndLogout() {
     JxClient client;
-    QVERIFY(client.clientPresence().capabilityNode().isEmpty()); // built before discovery was registered
+    QVERIFY(client.clientPresence()
+                .capabilityNode()
+                .isEmpty()); // built before discovery was registered
     JxConfiguration cfg = config();
     cfg.setSendInitialPresence(true);
     QVERIFY(connectFully(client, cfg));
@@ -878,7 +948,8 @@ void TestClientFake::busySocketAndKeepAliveOff() {
     QVERIFY(!keepAlive->isActive());
     // A second connect while connected is dropped and leaves the connection alone.
     client.connectToServer(cfg);
-    QVERIFY(trace.text().contains(QStringLiteral("Attempting to Connecting while socket is in progress. drop this")));
+    QVERIFY(trace.text().contains(
+        QStringLiteral("Attempting to Connecting while socket is in progress. drop this")));
     QTest::qWait(100);
     QCOMPARE(m_server->connectionCount(), 1);
     QCOMPARE(client.state(), JxClient::ConnectedState);
@@ -911,7 +982,8 @@ void TestClientFake::loggerRebinding() {
     for (auto pair : {qMakePair(&first, &firstLines), qMakePair(&second, &secondLines)}) {
         pair.first->setLoggingType(JxLogger::SignalLogging);
         QStringList *lines = pair.second;
-        connect(pair.first, &JxLogger::message, [lines](JxLogger::MessageType, const QString &text) { *lines << text; });
+        connect(pair.first, &JxLogger::message,
+                [lines](JxLogger::MessageType, const QString &text) { *lines << text; });
     }
     client.setLogger(&first);
     client.setLogger(&first);

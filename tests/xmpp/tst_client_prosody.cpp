@@ -30,7 +30,8 @@ class TestClientProsody : public QObject {
     Q_OBJECT
 
 private:
-    JxConfiguration configFor(const QString &user, const QString &password, const QString &mechanism,
+    JxConfiguration configFor(const QString &user, const QString &password,
+                              const QString &mechanism,
                               const QString &resource = QStringLiteral("desk")) const {
         JxConfiguration config;
         config.setHost(m_server->host());
@@ -72,14 +73,13 @@ void TestClientProsody::initTestCase() {
     if (!ProsodyServer::isAvailable()) QSKIP("prosody is not installed");
     m_server.reset(new ProsodyServer);
     for (const char *user : {"u1001", "u1002", "u1003"})
-        QVERIFY(m_server->addAccount(QLatin1String(user), QStringLiteral("secret-") + QLatin1String(user),
+        QVERIFY(m_server->addAccount(QLatin1String(user),
+                                     QStringLiteral("secret-") + QLatin1String(user),
                                      QStringLiteral("sess_") + QLatin1String(user)));
     QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
 }
 
-void TestClientProsody::cleanupTestCase() {
-    m_server.reset();
-}
+void TestClientProsody::cleanupTestCase() { m_server.reset(); }
 
 void TestClientProsody::loginByEitherMechanism_data() {
     QTest::addColumn<QString>("mechanism");
@@ -96,7 +96,8 @@ void TestClientProsody::loginByEitherMechanism() {
     Trace trace(&client);
     QSignalSpy connected(&client, &JxClient::connected);
     QSignalSpy disconnected(&client, &JxClient::disconnected);
-    JxConfiguration config = configFor(QStringLiteral("u1001"), QStringLiteral("secret-u1001"), mechanism);
+    JxConfiguration config =
+        configFor(QStringLiteral("u1001"), QStringLiteral("secret-u1001"), mechanism);
     config.setLdap(ldap);
     client.connectToServer(config);
     QVERIFY(connected.wait(kWait));
@@ -106,10 +107,12 @@ void TestClientProsody::loginByEitherMechanism() {
     // The bound JID was written back; the token generated for this login reached both
     // the server and the configuration.
     QCOMPARE(client.configuration().jid(), QStringLiteral("u1001@localhost/desk"));
-    const QString token = client.configuration().extendParams().value(QStringLiteral("access_token"));
+    const QString token =
+        client.configuration().extendParams().value(QStringLiteral("access_token"));
     QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(token).hasMatch());
     QCOMPARE(m_server->loggedAccessTokens().last(), token);
-    QVERIFY(m_server->log().contains(QStringLiteral("mechanism=") + mechanism + QStringLiteral(" user=u1001")));
+    QVERIFY(m_server->log().contains(QStringLiteral("mechanism=") + mechanism +
+                                     QStringLiteral(" user=u1001")));
     if (ldap) QVERIFY(m_server->log().contains(QStringLiteral("ldap=yes")));
 
     // A stanza round trip after the session started.
@@ -125,8 +128,9 @@ void TestClientProsody::loginByEitherMechanism() {
     // Nothing secret reached the trace.
     const QString text = trace.text();
     QVERIFY(text.contains(QStringLiteral("SASL mechanism '") + mechanism));
-    for (const QString &secret : {QStringLiteral("secret-u1001"), token, QStringLiteral("sess_u1001"),
-                                  QStringLiteral("cnonce"), QStringLiteral("response=")})
+    for (const QString &secret :
+         {QStringLiteral("secret-u1001"), token, QStringLiteral("sess_u1001"),
+          QStringLiteral("cnonce"), QStringLiteral("response=")})
         QVERIFY2(!text.contains(secret), qPrintable(secret));
 }
 
@@ -163,11 +167,11 @@ void TestClientProsody::rosterAndSubscriptionBetweenTwoClients() {
     JxClient bob;
     QSignalSpy aliceConnected(&alice, &JxClient::connected);
     QSignalSpy bobConnected(&bob, &JxClient::connected);
-    JxConfiguration aliceConfig = configFor(QStringLiteral("u1001"), QStringLiteral("secret-u1001"), QLatin1String(kPrio),
-                                            QStringLiteral("a"));
+    JxConfiguration aliceConfig = configFor(QStringLiteral("u1001"), QStringLiteral("secret-u1001"),
+                                            QLatin1String(kPrio), QStringLiteral("a"));
     aliceConfig.setSendInitialPresence(true);
-    JxConfiguration bobConfig = configFor(QStringLiteral("u1002"), QStringLiteral("secret-u1002"), QLatin1String(kZira),
-                                          QStringLiteral("b"));
+    JxConfiguration bobConfig = configFor(QStringLiteral("u1002"), QStringLiteral("secret-u1002"),
+                                          QLatin1String(kZira), QStringLiteral("b"));
     bobConfig.setSendInitialPresence(true);
     bobConfig.setSendRosterRequest(true);
     alice.connectToServer(aliceConfig);
@@ -189,24 +193,31 @@ void TestClientProsody::rosterAndSubscriptionBetweenTwoClients() {
     QSignalSpy changed(aliceRoster, &JxRosterManager::itemChanged);
     QSignalSpy presenceChanged(aliceRoster, &JxRosterManager::presenceChanged);
     QSignalSpy request(bobRoster, &JxRosterManager::subscriptionReceived);
-    QVERIFY(aliceRoster->subscribe(QStringLiteral("u1002@localhost/ignored"), QStringLiteral("hello bob")));
+    QVERIFY(aliceRoster->subscribe(QStringLiteral("u1002@localhost/ignored"),
+                                   QStringLiteral("hello bob")));
 
     // The server pushes the pending item to Alice's roster; Bob sees the request.
     QTRY_VERIFY_WITH_TIMEOUT(!added.isEmpty(), kWait);
     QCOMPARE(added.first().first().toString(), QStringLiteral("u1002@localhost"));
-    QCOMPARE(aliceRoster->getRosterEntry(QStringLiteral("u1002@localhost")).subscriptionStatus(), QStringLiteral("subscribe"));
+    QCOMPARE(aliceRoster->getRosterEntry(QStringLiteral("u1002@localhost")).subscriptionStatus(),
+             QStringLiteral("subscribe"));
     QTRY_VERIFY_WITH_TIMEOUT(!request.isEmpty(), kWait);
     QCOMPARE(request.first().at(0).toString(), QStringLiteral("u1001@localhost"));
     QCOMPARE(request.first().at(1).toString(), QStringLiteral("hello bob"));
 
     QVERIFY(bobRoster->acceptSubscription(QStringLiteral("u1001@localhost")));
-    QTRY_VERIFY_WITH_TIMEOUT(aliceRoster->getRosterEntry(QStringLiteral("u1002@localhost")).subscriptionType() ==
-                                 JxRosterIq::Item::To, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        aliceRoster->getRosterEntry(QStringLiteral("u1002@localhost")).subscriptionType() ==
+            JxRosterIq::Item::To,
+        kWait);
     QVERIFY(!changed.isEmpty());
     // Bob's presence follows, with the capabilities of his client.
-    QTRY_VERIFY_WITH_TIMEOUT(aliceRoster->getResources(QStringLiteral("u1002@localhost")).contains(QStringLiteral("b")), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        aliceRoster->getResources(QStringLiteral("u1002@localhost")).contains(QStringLiteral("b")),
+        kWait);
     QVERIFY(!presenceChanged.isEmpty());
-    const JxPresence bobPresence = aliceRoster->getPresence(QStringLiteral("u1002@localhost"), QStringLiteral("b"));
+    const JxPresence bobPresence =
+        aliceRoster->getPresence(QStringLiteral("u1002@localhost"), QStringLiteral("b"));
     QCOMPARE(bobPresence.type(), JxPresence::Available);
     const JxDiscoveryManager *bobDiscovery = bob.findExtension<JxDiscoveryManager>();
     QCOMPARE(bobPresence.capabilityNode(), bobDiscovery->clientCapabilitiesNode());
@@ -214,8 +225,10 @@ void TestClientProsody::rosterAndSubscriptionBetweenTwoClients() {
     QCOMPARE(bobPresence.capabilityVer(), bobDiscovery->capabilities().verificationString());
 
     // Bob's roster got Alice as well (subscription from), by a push.
-    QTRY_VERIFY_WITH_TIMEOUT(bobRoster->getRosterEntry(QStringLiteral("u1001@localhost")).subscriptionType() ==
-                                 JxRosterIq::Item::From, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        bobRoster->getRosterEntry(QStringLiteral("u1001@localhost")).subscriptionType() ==
+            JxRosterIq::Item::From,
+        kWait);
 
     // Disconnecting empties the roster without signals.
     QSignalSpy removed(aliceRoster, &JxRosterManager::itemRemoved);
@@ -233,10 +246,10 @@ void TestClientProsody::discoveryAndTimeBetweenTwoClients() {
     JxClient bob;
     QSignalSpy aliceConnected(&alice, &JxClient::connected);
     QSignalSpy bobConnected(&bob, &JxClient::connected);
-    alice.connectToServer(configFor(QStringLiteral("u1001"), QStringLiteral("secret-u1001"), QLatin1String(kPrio),
-                                    QStringLiteral("a")));
-    bob.connectToServer(configFor(QStringLiteral("u1003"), QStringLiteral("secret-u1003"), QLatin1String(kPrio),
-                                  QStringLiteral("b")));
+    alice.connectToServer(configFor(QStringLiteral("u1001"), QStringLiteral("secret-u1001"),
+                                    QLatin1String(kPrio), QStringLiteral("a")));
+    bob.connectToServer(configFor(QStringLiteral("u1003"), QStringLiteral("secret-u1003"),
+                                  QLatin1String(kPrio), QStringLiteral("b")));
     QVERIFY(aliceConnected.wait(kWait));
     QVERIFY(bobConnected.count() || bobConnected.wait(kWait));
     const QString bobJid = QStringLiteral("u1003@localhost/b");
@@ -258,7 +271,8 @@ void TestClientProsody::discoveryAndTimeBetweenTwoClients() {
     QCOMPARE(answer.identities().size(), 1);
     QCOMPARE(answer.identities().first().category(), QStringLiteral("client"));
     QCOMPARE(answer.identities().first().type(), QStringLiteral("pc"));
-    QCOMPARE(answer.verificationString(), bob.findExtension<JxDiscoveryManager>()->capabilities().verificationString());
+    QCOMPARE(answer.verificationString(),
+             bob.findExtension<JxDiscoveryManager>()->capabilities().verificationString());
 
     JxEntityTimeManager *time = alice.findExtension<JxEntityTimeManager>();
     QSignalSpy timeReceived(time, &JxEntityTimeManager::timeReceived);
@@ -271,7 +285,8 @@ void TestClientProsody::discoveryAndTimeBetweenTwoClients() {
     QCOMPARE(timeAnswer.type(), JxIq::Result);
     QCOMPARE(timeAnswer.id(), timeQuery.id());
     QVERIFY(timeAnswer.utc().isValid());
-    QVERIFY(timeAnswer.utc() >= before && timeAnswer.utc() <= QDateTime::currentDateTimeUtc().addSecs(5));
+    QVERIFY(timeAnswer.utc() >= before &&
+            timeAnswer.utc() <= QDateTime::currentDateTimeUtc().addSecs(5));
     QCOMPARE(timeAnswer.tzo(), QDateTime::currentDateTime().offsetFromUtc());
 
     // A "set" is not defined for entity time: it is answered with an error, not left hanging.
@@ -293,13 +308,15 @@ void TestClientProsody::keepAlivePing() {
     Trace trace(&client);
     QSignalSpy connected(&client, &JxClient::connected);
     QSignalSpy error(&client, &JxClient::error);
-    JxConfiguration config = configFor(QStringLiteral("u1003"), QStringLiteral("secret-u1003"), QLatin1String(kPrio));
+    JxConfiguration config =
+        configFor(QStringLiteral("u1003"), QStringLiteral("secret-u1003"), QLatin1String(kPrio));
     config.setKeepAliveInterval(1);
     config.setKeepAliveTimeout(5);
     client.connectToServer(config);
     QVERIFY(connected.wait(kWait));
     // Two pings out, each answered by the server, and the connection still up.
-    QTRY_VERIFY_WITH_TIMEOUT(trace.text().count(QStringLiteral("<ping xmlns='urn:xmpp:ping'/>")) >= 2, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        trace.text().count(QStringLiteral("<ping xmlns='urn:xmpp:ping'/>")) >= 2, kWait);
     QTRY_VERIFY_WITH_TIMEOUT(trace.text().count(QStringLiteral("type='result'")) >= 2, kWait);
     QCOMPARE(client.state(), JxClient::ConnectedState);
     QVERIFY(error.isEmpty());
@@ -313,8 +330,8 @@ void TestClientProsody::sameResourceConflictDoesNotReconnect() {
     QSignalSpy firstError(&first, &JxClient::error);
     QSignalSpy firstDisconnected(&first, &JxClient::disconnected);
     QSignalSpy secondConnected(&second, &JxClient::connected);
-    JxConfiguration config = configFor(QStringLiteral("u1002"), QStringLiteral("secret-u1002"), QLatin1String(kPrio),
-                                       QStringLiteral("same"));
+    JxConfiguration config = configFor(QStringLiteral("u1002"), QStringLiteral("secret-u1002"),
+                                       QLatin1String(kPrio), QStringLiteral("same"));
     config.setAutoReconnectionEnabled(true);
     first.connectToServer(config);
     QVERIFY(firstConnected.wait(kWait));
@@ -345,18 +362,21 @@ void TestClientProsody::serverRestartReconnects() {
     JxClient client;
     QSignalSpy connected(&client, &JxClient::connected);
     QSignalSpy disconnected(&client, &JxClient::disconnected);
-    JxConfiguration config = configFor(QStringLiteral("u1003"), QStringLiteral("secret-u1003"), QLatin1String(kZira));
+    JxConfiguration config =
+        configFor(QStringLiteral("u1003"), QStringLiteral("secret-u1003"), QLatin1String(kZira));
     config.setAutoReconnectionEnabled(true);
     client.connectToServer(config);
     QVERIFY(connected.wait(kWait));
-    const QString firstToken = client.configuration().extendParams().value(QStringLiteral("access_token"));
+    const QString firstToken =
+        client.configuration().extendParams().value(QStringLiteral("access_token"));
 
     QVERIFY2(m_server->restart(), qPrintable(m_server->errorString()));
     QTRY_VERIFY_WITH_TIMEOUT(!disconnected.isEmpty(), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(connected.count() == 2, 3 * kWait);
     QCOMPARE(client.state(), JxClient::ConnectedState);
     // The new login carried a new token.
-    const QString secondToken = client.configuration().extendParams().value(QStringLiteral("access_token"));
+    const QString secondToken =
+        client.configuration().extendParams().value(QStringLiteral("access_token"));
     QVERIFY(secondToken != firstToken);
     QCOMPARE(m_server->loggedAccessTokens().last(), secondToken);
     client.disconnectFromServer();

@@ -84,8 +84,10 @@ void TestJxDiscovery::capsSimpleExample() {
     iq.setFeatures(shuffled);
     QCOMPARE(iq.verificationString().toBase64(), QByteArray("QgayPKawpkPSDYmwT/WM94uAlu0="));
 
-    const JxDiscoveryIq read = parsedIq(QString::fromUtf8(TestSupport::readFixture("xmpp/fixtures/caps-simple.xml")));
-    QCOMPARE(read.queryNode(), QStringLiteral("http://code.google.com/p/exodus#QgayPKawpkPSDYmwT/WM94uAlu0="));
+    const JxDiscoveryIq read =
+        parsedIq(QString::fromUtf8(TestSupport::readFixture("xmpp/fixtures/caps-simple.xml")));
+    QCOMPARE(read.queryNode(),
+             QStringLiteral("http://code.google.com/p/exodus#QgayPKawpkPSDYmwT/WM94uAlu0="));
     QCOMPARE(read.verificationString().toBase64(), QByteArray("QgayPKawpkPSDYmwT/WM94uAlu0="));
 }
 
@@ -110,22 +112,27 @@ void TestJxDiscovery::verificationOrdering_data() {
     QTest::addColumn<QString>("input"); // the string that is hashed
     QTest::newRow("empty") << QList<JxDiscoveryIq::Identity>() << QStringList() << "";
     QTest::newRow("repeated feature once, repeated identity twice")
-        << QList<JxDiscoveryIq::Identity>{identity("client", "pc", "", "A"), identity("client", "pc", "", "A")}
+        << QList<JxDiscoveryIq::Identity>{identity("client", "pc", "", "A"),
+                                          identity("client", "pc", "", "A")}
         << QStringList{"b", "a", "b"} << "client/pc//A<client/pc//A<a<b<";
     QTest::newRow("name decides last")
-        << QList<JxDiscoveryIq::Identity>{identity("client", "pc", "", "Zed"), identity("client", "pc", "", "Alpha")}
+        << QList<JxDiscoveryIq::Identity>{identity("client", "pc", "", "Zed"),
+                                          identity("client", "pc", "", "Alpha")}
         << QStringList() << "client/pc//Alpha<client/pc//Zed<";
     QTest::newRow("upper case sorts first, not by locale")
-        << QList<JxDiscoveryIq::Identity>{identity("client", "pc", "", ""), identity("Client", "pc", "", "")}
+        << QList<JxDiscoveryIq::Identity>{identity("client", "pc", "", ""),
+                                          identity("Client", "pc", "", "")}
         << QStringList{"b", "B", "a", "_"} << "Client/pc//<client/pc//<B<_<a<b<";
     QTest::newRow("type before language")
-        << QList<JxDiscoveryIq::Identity>{identity("c", "t2", "a", ""), identity("c", "t1", "z", "")}
+        << QList<JxDiscoveryIq::Identity>{identity("c", "t2", "a", ""),
+                                          identity("c", "t1", "z", "")}
         << QStringList() << "c/t1/z/<c/t2/a/<";
     QTest::newRow("percent signs copied")
         << QList<JxDiscoveryIq::Identity>{identity("%2", "%1", "", "50%")} << QStringList{"%1"}
         << "%2/%1//50%<%1<";
     QTest::newRow("utf16 order beyond the basic plane")
-        << QList<JxDiscoveryIq::Identity>() << QStringList{QString::fromUtf8("\xef\xbd\x81"), QString::fromUtf8("\xf0\x9f\x98\x80")}
+        << QList<JxDiscoveryIq::Identity>()
+        << QStringList{QString::fromUtf8("\xef\xbd\x81"), QString::fromUtf8("\xf0\x9f\x98\x80")}
         << QString::fromUtf8("\xf0\x9f\x98\x80<\xef\xbd\x81<");
 }
 
@@ -178,16 +185,21 @@ void TestJxDiscovery::writeQueries() {
     iq.setItems({item});
     iq.setQueryNode(QStringLiteral("n#v"));
     iq.setQueryType(JxDiscoveryIq::DiscoInfo);
-    QCOMPARE(write(iq), QStringLiteral(
-        "<iq id=\"d1\" type=\"result\"><query xmlns=\"http://jabber.org/protocol/disco#info\" node=\"n#v\">"
-        "<identity xml:lang=\"en\" category=\"client\" name=\"Tessaly\" type=\"pc\"/>"
-        "<feature var=\"urn:a\"/><feature/></query></iq>"));
+    QCOMPARE(write(iq),
+             QStringLiteral(
+                 "<iq id=\"d1\" type=\"result\"><query "
+                 "xmlns=\"http://jabber.org/protocol/disco#info\" node=\"n#v\">"
+                 "<identity xml:lang=\"en\" category=\"client\" name=\"Tessaly\" type=\"pc\"/>"
+                 "<feature var=\"urn:a\"/><feature/></query></iq>"));
     iq.setQueryType(JxDiscoveryIq::DiscoItems);
     iq.setQueryNode(QString());
     iq.setForm(JxDataForm(JxDataForm::Result));
-    QCOMPARE(write(iq), QStringLiteral(
-        "<iq id=\"d1\" type=\"result\"><query xmlns=\"http://jabber.org/protocol/disco#items\">"
-        "<item jid=\"conf.lit\" name=\"Rooms\"/><x xmlns=\"jabber:x:data\" type=\"result\"/></query></iq>"));
+    QCOMPARE(
+        write(iq),
+        QStringLiteral(
+            "<iq id=\"d1\" type=\"result\"><query xmlns=\"http://jabber.org/protocol/disco#items\">"
+            "<item jid=\"conf.lit\" name=\"Rooms\"/><x xmlns=\"jabber:x:data\" "
+            "type=\"result\"/></query></iq>"));
 }
 
 void TestJxDiscovery::parseAppends() {
@@ -216,8 +228,10 @@ void TestJxDiscovery::parseAppends() {
 void TestJxDiscovery::isDiscoveryIq_data() {
     QTest::addColumn<QString>("xml");
     QTest::addColumn<bool>("is");
-    QTest::newRow("info") << "<iq><query xmlns='http://jabber.org/protocol/disco#info'/></iq>" << true;
-    QTest::newRow("items") << "<iq><query xmlns='http://jabber.org/protocol/disco#items'/></iq>" << true;
+    QTest::newRow("info") << "<iq><query xmlns='http://jabber.org/protocol/disco#info'/></iq>"
+                          << true;
+    QTest::newRow("items") << "<iq><query xmlns='http://jabber.org/protocol/disco#items'/></iq>"
+                           << true;
     QTest::newRow("roster") << "<iq><query xmlns='jabber:iq:roster'/></iq>" << false;
     QTest::newRow("no query") << "<iq><ping xmlns='urn:xmpp:ping'/></iq>" << false;
 }
@@ -259,7 +273,8 @@ void TestJxDiscovery::formFields() {
         "<option label='One'><value>1</value></option><option><value/></option></field>"
         "<field var='ts' type='text-single'><option label='x'><value>y</value></option></field>"
         "<field var='empty' type='text-single'><value/></field>"
-        "<field var='m' type='text-single'><media height='tall'><uri type='image/png'>cid:a</uri></media>"
+        "<field var='m' type='text-single'><media height='tall'><uri "
+        "type='image/png'>cid:a</uri></media>"
         "<description>d</description><required>anything</required></field>"
         "<field var='nouri'><media xmlns='urn:xmpp:media-element' width='5'/></field>"
         "</x>"));
@@ -307,27 +322,38 @@ void TestJxDiscovery::formWrite() {
     form.setFields({field("b", QVariant(), JxDataForm::Field::BooleanField), media, list, text,
                     field("e", QStringLiteral(""), JxDataForm::Field::TextPrivateField),
                     field("jm", QStringList(), JxDataForm::Field::JidMultiField)});
-    QCOMPARE(write(form), QStringLiteral(
-        "<x xmlns=\"jabber:x:data\" type=\"submit\"><title>T</title><instructions>I</instructions>"
-        "<field type=\"boolean\" var=\"b\"><value>0</value></field>"
-        "<field type=\"text-single\" var=\"m\"><media xmlns=\"urn:xmpp:media-element\" width=\"80\">"
-        "<uri>http://x/a.png</uri><uri type=\"image/png\">cid:b</uri></media><required/></field>"
-        "<field type=\"list-single\" label=\"Pick\" var=\"l\"><value>v</value><option><value/></option>"
-        "<option label=\"Label\"><value>v</value></option><description>D</description></field>"
-        "<field type=\"text-single\" var=\"t\"/>"
-        "<field type=\"text-private\" var=\"e\"><value/></field>"
-        "<field type=\"jid-multi\" var=\"jm\"/></x>"));
+    QCOMPARE(
+        write(form),
+        QStringLiteral(
+            "<x xmlns=\"jabber:x:data\" "
+            "type=\"submit\"><title>T</title><instructions>I</instructions>"
+            "<field type=\"boolean\" var=\"b\"><value>0</value></field>"
+            "<field type=\"text-single\" var=\"m\"><media xmlns=\"urn:xmpp:media-element\" "
+            "width=\"80\">"
+            "<uri>http://x/a.png</uri><uri "
+            "type=\"image/png\">cid:b</uri></media><required/></field>"
+            "<field type=\"list-single\" label=\"Pick\" "
+            "var=\"l\"><value>v</value><option><value/></option>"
+            "<option label=\"Label\"><value>v</value></option><description>D</description></field>"
+            "<field type=\"text-single\" var=\"t\"/>"
+            "<field type=\"text-private\" var=\"e\"><value/></field>"
+            "<field type=\"jid-multi\" var=\"jm\"/></x>"));
 }
 
 void TestJxDiscovery::formRoundTrip() {
     const QString xml = QStringLiteral(
         "<x xmlns=\"jabber:x:data\" type=\"form\"><title>Bot Configuration</title>"
-        "<field type=\"list-multi\" label=\"Features\" var=\"features\"><value>news</value><value>search</value>"
-        "<option label=\"Contests\"><value>contests</value></option><option label=\"News\"><value>news</value></option>"
+        "<field type=\"list-multi\" label=\"Features\" "
+        "var=\"features\"><value>news</value><value>search</value>"
+        "<option label=\"Contests\"><value>contests</value></option><option "
+        "label=\"News\"><value>news</value></option>"
         "<required/></field>"
-        "<field type=\"text-single\" var=\"ocr\"><media xmlns=\"urn:xmpp:media-element\" height=\"80\" width=\"290\">"
+        "<field type=\"text-single\" var=\"ocr\"><media xmlns=\"urn:xmpp:media-element\" "
+        "height=\"80\" width=\"290\">"
         "<uri type=\"image/jpeg\">http://www.victim.com/challenges/ocr.jpeg?F3A6292C</uri>"
-        "<uri type=\"image/jpeg\">cid:sha1+f24030b8d91d233bac14777be5ab531ca3b9f102@bob.xmpp.org</uri></media></field>"
+        "<uri "
+        "type=\"image/jpeg\">cid:sha1+f24030b8d91d233bac14777be5ab531ca3b9f102@bob.xmpp.org</uri></"
+        "media></field>"
         "<field type=\"boolean\" var=\"public\"><value>1</value></field></x>");
     const JxDataForm form = parsedForm(xml);
     QCOMPARE(write(form), xml);

@@ -66,7 +66,10 @@ void TestJxElement::moveBetweenParents() {
     QVERIFY(p1.firstChildElement().isNull());
 
     // The old parent dying must not take the moved child with it.
-    { JxElement tmp = p1; p1 = JxElement(); }
+    {
+        JxElement tmp = p1;
+        p1 = JxElement();
+    }
     child = JxElement();
     QCOMPARE(write(p2), QStringLiteral("<p2><c/></p2>"));
     QCOMPARE(p2.firstChildElement().tagName(), QStringLiteral("c"));
@@ -135,7 +138,8 @@ void TestJxElement::navigation() {
     JxElement root = element(QStringLiteral("r"));
     for (const char *n : {"x", "y", "x", "z"}) root.appendChild(element(QLatin1String(n)));
     QStringList all;
-    for (JxElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) all << e.tagName();
+    for (JxElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
+        all << e.tagName();
     QCOMPARE(all, QStringList({"x", "y", "x", "z"}));
     int xs = 0;
     for (JxElement e = root.firstChildElement(QStringLiteral("x")); !e.isNull();
@@ -156,18 +160,20 @@ void TestJxElement::fromDom_data() {
     QTest::newRow("parent namespace gets none")
         << "<m xmlns='jabber:client'><x><y xmlns='urn:b'/></x></m>"
         << "<x><y xmlns=\"urn:b\"/></x>";
-    QTest::newRow("mixed content text first")
-        << "<m><p>one<b>bold</b>two</p></m>"
-        << "<p>onetwo<b>bold</b></p>";
+    QTest::newRow("mixed content text first") << "<m><p>one<b>bold</b>two</p></m>"
+                                              << "<p>onetwo<b>bold</b></p>";
     QTest::newRow("attributes sorted, empty dropped")
         << "<m><e z='1' a='2' m='' xmlns='urn:c'/></m>"
         << "<e xmlns=\"urn:c\" a=\"2\" z=\"1\"/>";
     QTest::newRow("escaping") << "<m><e a='&lt;&amp;'>&lt;&gt;&amp;</e></m>"
                               << "<e a=\"&lt;&amp;\">&lt;&gt;&amp;</e>";
-    QTest::newRow("cdata is text") << "<m><e><![CDATA[<raw>]]></e></m>" << "<e>&lt;raw&gt;</e>";
-    QTest::newRow("comment skipped") << "<m><e><!-- c -->t</e></m>" << "<e>t</e>";
+    QTest::newRow("cdata is text") << "<m><e><![CDATA[<raw>]]></e></m>"
+                                   << "<e>&lt;raw&gt;</e>";
+    QTest::newRow("comment skipped") << "<m><e><!-- c -->t</e></m>"
+                                     << "<e>t</e>";
     // The DOM parser hands over "-a" as the local name of "xml:-a": not writable as XML.
-    QTest::newRow("unwritable names left out") << "<m><e xml:-a='1' b='2'><p:-x/></e></m>" << "<e b=\"2\"/>";
+    QTest::newRow("unwritable names left out") << "<m><e xml:-a='1' b='2'><p:-x/></e></m>"
+                                               << "<e b=\"2\"/>";
 }
 
 void TestJxElement::fromDom() {
@@ -181,7 +187,8 @@ void TestJxElement::fromDom() {
 
     // A detached DOM element with a namespace carries it as "xmlns".
     const JxElement top(root);
-    if (!root.namespaceURI().isEmpty()) QCOMPARE(top.attribute(QStringLiteral("xmlns")), root.namespaceURI());
+    if (!root.namespaceURI().isEmpty())
+        QCOMPARE(top.attribute(QStringLiteral("xmlns")), root.namespaceURI());
 }
 
 void TestJxElement::writing() {
@@ -190,7 +197,7 @@ void TestJxElement::writing() {
     e.setAttribute(QStringLiteral("empty"), QString());
     e.setAttribute(QStringLiteral("alpha"), QStringLiteral("a"));
     e.setAttribute(QStringLiteral("xmlns"), QString()); // written even when empty
-    e.appendChild(JxElement());                        // a null child is skipped
+    e.appendChild(JxElement());                         // a null child is skipped
     e.appendChild(element(QStringLiteral("c")));
     QCOMPARE(e.attributeNames(), QStringList({"alpha", "empty", "xmlns", "zeta"}));
     QCOMPARE(e.attribute(QStringLiteral("empty")), QString());
@@ -202,8 +209,10 @@ void TestJxElement::writing() {
 void TestJxElement::sourceDomElement() {
     QVERIFY(JxElement().sourceDomElement().isNull());
     QDomDocument doc;
-    const QDomElement root = XmppTest::dom(QStringLiteral(
-        "<m xmlns='jabber:client'><x xmlns='urn:a' k='v'>t<!-- c --><a/><b n='1'><c>deep</c></b>u</x></m>"), &doc);
+    const QDomElement root =
+        XmppTest::dom(QStringLiteral("<m xmlns='jabber:client'><x xmlns='urn:a' k='v'>t<!-- c "
+                                     "--><a/><b n='1'><c>deep</c></b>u</x></m>"),
+                      &doc);
     const JxElement e(root.firstChildElement());
     const QDomElement source = e.sourceDomElement();
     QCOMPARE(source.tagName(), QStringLiteral("x"));
@@ -221,7 +230,9 @@ void TestJxElement::sourceDomElement() {
     QCOMPARE(cSource.tagName(), QStringLiteral("c"));
     QCOMPARE(cSource.namespaceURI(), QStringLiteral("urn:a"));
     QCOMPARE(cSource.text(), QStringLiteral("deep"));
-    QCOMPARE(e.firstChildElement(QStringLiteral("b")).sourceDomElement().attribute(QStringLiteral("n")), QStringLiteral("1"));
+    QCOMPARE(
+        e.firstChildElement(QStringLiteral("b")).sourceDomElement().attribute(QStringLiteral("n")),
+        QStringLiteral("1"));
 
     // Elements built in code have no source.
     QVERIFY(other.sourceDomElement().isNull());

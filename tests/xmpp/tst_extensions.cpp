@@ -64,7 +64,8 @@ void TestExtensions::initTestCase() {
 
 void TestExtensions::init() {
     m_server.reset(new FakeXmppServer);
-    m_server->setIdentity(m_certs.leaf.certificate(), m_certs.leaf.key(), {m_certs.ca.certificate()});
+    m_server->setIdentity(m_certs.leaf.certificate(), m_certs.leaf.key(),
+                          {m_certs.ca.certificate()});
     QVERIFY(m_server->listenLocal());
     m_client.reset(new JxClient);
     JxConfiguration config;
@@ -81,7 +82,8 @@ void TestExtensions::init() {
     config.setSendRosterRequest(false);
     QSignalSpy connected(m_client.get(), &JxClient::connected);
     m_client->connectToServer(config);
-    QVERIFY(m_server->negotiateTls() && m_server->negotiateSasl() && m_server->negotiateBind(QStringLiteral("u1001@localhost/desk")));
+    QVERIFY(m_server->negotiateTls() && m_server->negotiateSasl() &&
+            m_server->negotiateBind(QStringLiteral("u1001@localhost/desk")));
     QVERIFY(connected.count() || connected.wait(kWait));
     m_server->takeReceived();
 }
@@ -112,9 +114,10 @@ void TestExtensions::rosterPush() {
     const JxRosterIq::Item item = roster()->getRosterEntry(QStringLiteral("u2@localhost"));
     QCOMPARE(item.subscriptionType(), JxRosterIq::Item::To);
     QCOMPARE(item.groups(), QSet<QString>({QStringLiteral("A")}));
-    QVERIFY(roster()->handleStanza(dom(QStringLiteral(
-        "<iq type='set' id='push3'><query xmlns='jabber:iq:roster'><item jid='u2@localhost' subscription='remove'/>"
-        "</query></iq>"))));
+    QVERIFY(roster()->handleStanza(
+        dom(QStringLiteral("<iq type='set' id='push3'><query xmlns='jabber:iq:roster'><item "
+                           "jid='u2@localhost' subscription='remove'/>"
+                           "</query></iq>"))));
     QCOMPARE(removed.count(), 1);
     QVERIFY(roster()->getRosterBareJids().isEmpty());
 }
@@ -125,23 +128,30 @@ void TestExtensions::rosterResults() {
     const QByteArray request = sent();
     QVERIFY(request.contains("<query xmlns=\"jabber:iq:roster\"/>"));
     QVERIFY(request.contains("from=\"u1001@localhost/desk\""));
-    const QString id = QString::fromUtf8(request.mid(request.indexOf("id=\"") + 4).split('"').first());
+    const QString id =
+        QString::fromUtf8(request.mid(request.indexOf("id=\"") + 4).split('"').first());
 
     // A result with another id merges silently.
-    QVERIFY(roster()->handleStanza(dom(QStringLiteral(
-        "<iq type='result' id='other'><query xmlns='jabber:iq:roster'><item jid='u3@localhost' subscription='remove'/>"
-        "</query></iq>"))));
+    QVERIFY(roster()->handleStanza(
+        dom(QStringLiteral("<iq type='result' id='other'><query xmlns='jabber:iq:roster'><item "
+                           "jid='u3@localhost' subscription='remove'/>"
+                           "</query></iq>"))));
     QVERIFY(received.isEmpty());
     QVERIFY(!roster()->isRosterReceived());
-    QCOMPARE(roster()->getRosterEntry(QStringLiteral("u3@localhost")).subscriptionType(), JxRosterIq::Item::Remove);
+    QCOMPARE(roster()->getRosterEntry(QStringLiteral("u3@localhost")).subscriptionType(),
+             JxRosterIq::Item::Remove);
     // The answer to the request sets the flag, each time it comes.
-    const QString answer = QStringLiteral("<iq type='result' id='%1'><query xmlns='jabber:iq:roster'>"
-                                          "<item jid='u4@localhost' subscription='from' ask='subscribe'/></query></iq>").arg(id);
+    const QString answer =
+        QStringLiteral(
+            "<iq type='result' id='%1'><query xmlns='jabber:iq:roster'>"
+            "<item jid='u4@localhost' subscription='from' ask='subscribe'/></query></iq>")
+            .arg(id);
     QVERIFY(roster()->handleStanza(dom(answer)));
     QVERIFY(roster()->handleStanza(dom(answer)));
     QCOMPARE(received.count(), 2);
     QVERIFY(roster()->isRosterReceived());
-    QCOMPARE(roster()->getRosterEntry(QStringLiteral("u4@localhost")).subscriptionStatus(), QStringLiteral("subscribe"));
+    QCOMPARE(roster()->getRosterEntry(QStringLiteral("u4@localhost")).subscriptionStatus(),
+             QStringLiteral("subscribe"));
     QCOMPARE(roster()->getRosterBareJids(), QStringList({"u3@localhost", "u4@localhost"}));
 }
 
@@ -154,7 +164,8 @@ void TestExtensions::rosterForeignSenderIgnored() {
     QVERIFY(roster()->getRosterBareJids().isEmpty());
     QVERIFY(sent().isEmpty());
     QVERIFY(!roster()->handleStanza(QDomElement()));
-    QVERIFY(!roster()->handleStanza(dom(QStringLiteral("<message><query xmlns='jabber:iq:roster'/></message>"))));
+    QVERIFY(!roster()->handleStanza(
+        dom(QStringLiteral("<message><query xmlns='jabber:iq:roster'/></message>"))));
 }
 
 void TestExtensions::rosterPresences() {
@@ -171,13 +182,16 @@ void TestExtensions::rosterPresences() {
     QVERIFY(roster()->getResources(QStringLiteral("u2@localhost")).isEmpty());
     deliver(QStringLiteral("<presence from='u7@localhost/x' type='unavailable'/>")); // never seen
     QCOMPARE(presence.count(), 3);
-    QCOMPARE(roster()->getPresence(QStringLiteral("u7@localhost"), QStringLiteral("x")).type(), JxPresence::Unavailable);
+    QCOMPARE(roster()->getPresence(QStringLiteral("u7@localhost"), QStringLiteral("x")).type(),
+             JxPresence::Unavailable);
     deliver(QStringLiteral("<presence type='probe' from='u2@localhost'/>"));
     deliver(QStringLiteral("<presence/>")); // no sender
     QCOMPARE(presence.count(), 3);
-    deliver(QStringLiteral("<presence from='u5@localhost/r' type='subscribe'><status>hi</status></presence>"));
+    deliver(QStringLiteral(
+        "<presence from='u5@localhost/r' type='subscribe'><status>hi</status></presence>"));
     QCOMPARE(subscription.count(), 1);
-    QCOMPARE(subscription.first(), QVariantList({QStringLiteral("u5@localhost"), QStringLiteral("hi")}));
+    QCOMPARE(subscription.first(),
+             QVariantList({QStringLiteral("u5@localhost"), QStringLiteral("hi")}));
 
     // With automatic acceptance the request is answered instead.
     m_client->configuration().setAutoAcceptSubscriptions(true);
@@ -204,7 +218,8 @@ void TestExtensions::rosterItemWire() {
     JxRosterIq::Item item;
     item.setBareJid(QStringLiteral("u2@localhost"));
     item.setSubscriptionType(JxRosterIq::Item::Both);
-    QCOMPARE(XmppTest::write(item), QStringLiteral("<item jid=\"u2@localhost\" subscription=\"both\"/>"));
+    QCOMPARE(XmppTest::write(item),
+             QStringLiteral("<item jid=\"u2@localhost\" subscription=\"both\"/>"));
     QTest::ignoreMessage(QtWarningMsg, "JxRosterIq::Item::setTypeFromStr(): invalid type");
     item.setSubscriptionTypeFromStr(QStringLiteral("BOTH"));
     QCOMPARE(item.subscriptionType(), JxRosterIq::Item::Both);
@@ -219,12 +234,23 @@ void TestExtensions::timeAnswers_data() {
     QTest::addColumn<QString>("xml");
     QTest::addColumn<bool>("consumed");
     QTest::addColumn<QString>("answerType");
-    QTest::newRow("get") << "<iq type='get' id='t1' from='u2@localhost/r'><time xmlns='urn:xmpp:time'/></iq>" << true << "result";
-    QTest::newRow("get without type") << "<iq id='t1' from='u2@localhost/r'><time xmlns='urn:xmpp:time'/></iq>" << true << "result";
-    QTest::newRow("set refused") << "<iq type='set' id='t1' from='u2@localhost/r'><time xmlns='urn:xmpp:time'/></iq>" << true << "error";
-    QTest::newRow("result not answered") << "<iq type='result' id='t1' from='u2@localhost/r'><time xmlns='urn:xmpp:time'/></iq>" << true << "";
-    QTest::newRow("error not answered") << "<iq type='error' id='t1' from='u2@localhost/r'><time xmlns='urn:xmpp:time'/></iq>" << true << "";
-    QTest::newRow("other namespace") << "<iq type='get' id='t1'><time xmlns='urn:other'/></iq>" << false << "";
+    QTest::newRow("get")
+        << "<iq type='get' id='t1' from='u2@localhost/r'><time xmlns='urn:xmpp:time'/></iq>" << true
+        << "result";
+    QTest::newRow("get without type")
+        << "<iq id='t1' from='u2@localhost/r'><time xmlns='urn:xmpp:time'/></iq>" << true
+        << "result";
+    QTest::newRow("set refused")
+        << "<iq type='set' id='t1' from='u2@localhost/r'><time xmlns='urn:xmpp:time'/></iq>" << true
+        << "error";
+    QTest::newRow("result not answered")
+        << "<iq type='result' id='t1' from='u2@localhost/r'><time xmlns='urn:xmpp:time'/></iq>"
+        << true << "";
+    QTest::newRow("error not answered")
+        << "<iq type='error' id='t1' from='u2@localhost/r'><time xmlns='urn:xmpp:time'/></iq>"
+        << true << "";
+    QTest::newRow("other namespace")
+        << "<iq type='get' id='t1'><time xmlns='urn:other'/></iq>" << false << "";
 }
 
 void TestExtensions::timeAnswers() {
@@ -240,7 +266,8 @@ void TestExtensions::timeAnswers() {
         QVERIFY(out.isEmpty());
         return;
     }
-    QVERIFY(out.startsWith("<iq id=\"t1\" to=\"u2@localhost/r\" type=\"" + answerType.toUtf8() + "\">"));
+    QVERIFY(out.startsWith("<iq id=\"t1\" to=\"u2@localhost/r\" type=\"" + answerType.toUtf8() +
+                           "\">"));
     if (answerType == QLatin1String("result")) {
         QVERIFY(out.contains("<tzo>"));
         QVERIFY(out.contains("<utc>"));
@@ -253,15 +280,20 @@ void TestExtensions::timeWire() {
     JxEntityTimeIq iq(JxIq::Result);
     iq.setId(QStringLiteral("x"));
     iq.setTzo(8 * 3600);
-    QCOMPARE(XmppTest::write(iq), QStringLiteral("<iq id=\"x\" type=\"result\"><time xmlns=\"urn:xmpp:time\"/></iq>"));
+    QCOMPARE(XmppTest::write(iq),
+             QStringLiteral("<iq id=\"x\" type=\"result\"><time xmlns=\"urn:xmpp:time\"/></iq>"));
     iq.setUtc(QDateTime(QDate(2019, 3, 5), QTime(9, 12, 3, 7), Qt::UTC));
-    QCOMPARE(XmppTest::write(iq), QStringLiteral("<iq id=\"x\" type=\"result\"><time xmlns=\"urn:xmpp:time\"><tzo>+08:00</tzo>"
-                                                 "<utc>2019-03-05T09:12:03.007Z</utc></time></iq>"));
+    QCOMPARE(XmppTest::write(iq),
+             QStringLiteral(
+                 "<iq id=\"x\" type=\"result\"><time xmlns=\"urn:xmpp:time\"><tzo>+08:00</tzo>"
+                 "<utc>2019-03-05T09:12:03.007Z</utc></time></iq>"));
     iq.setTzo(0);
     iq.setUtc(QDateTime(QDate(2019, 3, 5), QTime(9, 12, 3), Qt::UTC));
-    QVERIFY(XmppTest::write(iq).contains(QStringLiteral("<tzo>Z</tzo><utc>2019-03-05T09:12:03Z</utc>")));
+    QVERIFY(XmppTest::write(iq).contains(
+        QStringLiteral("<tzo>Z</tzo><utc>2019-03-05T09:12:03Z</utc>")));
     JxEntityTimeIq parsed;
-    parsed.parse(dom(QStringLiteral("<iq type='result'><time xmlns='urn:xmpp:time'><utc>bad</utc></time></iq>")));
+    parsed.parse(dom(QStringLiteral(
+        "<iq type='result'><time xmlns='urn:xmpp:time'><utc>bad</utc></time></iq>")));
     QCOMPARE(parsed.tzo(), 0);
     QVERIFY(!parsed.utc().isValid());
 }
@@ -271,14 +303,31 @@ void TestExtensions::discoveryAnswers_data() {
     QTest::addColumn<bool>("consumed");
     QTest::addColumn<bool>("answered");
     const QString node = QStringLiteral("urn:tessaly:desktop");
-    QTest::newRow("info without node") << "<iq type='get' id='d1' from='u2@localhost/r'><query xmlns='http://jabber.org/protocol/disco#info'/></iq>" << true << true;
-    QTest::newRow("info for caps node") << "<iq type='get' id='d1' from='u2@localhost/r'><query xmlns='http://jabber.org/protocol/disco#info' node='" + node + "#abc='/></iq>" << true << true;
-    QTest::newRow("info without type") << "<iq id='d1' from='u2@localhost/r'><query xmlns='http://jabber.org/protocol/disco#info'/></iq>" << true << true;
-    QTest::newRow("info for another node") << "<iq type='get' id='d1'><query xmlns='http://jabber.org/protocol/disco#info' node='urn:x'/></iq>" << false << false;
-    QTest::newRow("items get") << "<iq type='get' id='d1'><query xmlns='http://jabber.org/protocol/disco#items'/></iq>" << false << false;
-    QTest::newRow("set") << "<iq type='set' id='d1'><query xmlns='http://jabber.org/protocol/disco#info'/></iq>" << false << false;
-    QTest::newRow("result consumed") << "<iq type='result' id='d1'><query xmlns='http://jabber.org/protocol/disco#items'/></iq>" << true << false;
-    QTest::newRow("other namespace") << "<iq type='get' id='d1'><query xmlns='jabber:iq:version'/></iq>" << false << false;
+    QTest::newRow("info without node") << "<iq type='get' id='d1' from='u2@localhost/r'><query "
+                                          "xmlns='http://jabber.org/protocol/disco#info'/></iq>"
+                                       << true << true;
+    QTest::newRow("info for caps node") << "<iq type='get' id='d1' from='u2@localhost/r'><query "
+                                           "xmlns='http://jabber.org/protocol/disco#info' node='" +
+                                               node + "#abc='/></iq>"
+                                        << true << true;
+    QTest::newRow("info without type") << "<iq id='d1' from='u2@localhost/r'><query "
+                                          "xmlns='http://jabber.org/protocol/disco#info'/></iq>"
+                                       << true << true;
+    QTest::newRow("info for another node")
+        << "<iq type='get' id='d1'><query xmlns='http://jabber.org/protocol/disco#info' "
+           "node='urn:x'/></iq>"
+        << false << false;
+    QTest::newRow("items get")
+        << "<iq type='get' id='d1'><query xmlns='http://jabber.org/protocol/disco#items'/></iq>"
+        << false << false;
+    QTest::newRow("set")
+        << "<iq type='set' id='d1'><query xmlns='http://jabber.org/protocol/disco#info'/></iq>"
+        << false << false;
+    QTest::newRow("result consumed")
+        << "<iq type='result' id='d1'><query xmlns='http://jabber.org/protocol/disco#items'/></iq>"
+        << true << false;
+    QTest::newRow("other namespace")
+        << "<iq type='get' id='d1'><query xmlns='jabber:iq:version'/></iq>" << false << false;
 }
 
 void TestExtensions::discoveryAnswers() {
@@ -291,20 +340,24 @@ void TestExtensions::discoveryAnswers() {
     QCOMPARE(out.startsWith("<iq id=\"d1\" to=\"u2@localhost/r\" type=\"result\">"), answered);
     if (answered) {
         QDomDocument doc;
-        const QDomElement query = XmppTest::dom(QString::fromUtf8(out), &doc).firstChildElement(QStringLiteral("query"));
+        const QDomElement query =
+            XmppTest::dom(QString::fromUtf8(out), &doc).firstChildElement(QStringLiteral("query"));
         // The request's node is echoed exactly (none when there was none).
-        QCOMPARE(query.attribute(QStringLiteral("node")), dom(xml).firstChildElement().attribute(QStringLiteral("node")));
+        QCOMPARE(query.attribute(QStringLiteral("node")),
+                 dom(xml).firstChildElement().attribute(QStringLiteral("node")));
     }
 }
 
 void TestExtensions::discoveryCapabilities() {
     auto *manager = m_client->findExtension<JxDiscoveryManager>();
     const JxDiscoveryIq caps = manager->capabilities();
-    QCOMPARE(caps.features(), QStringList({"jabber:x:data", "http://jabber.org/protocol/rsm",
-                                           "http://jabber.org/protocol/xhtml-im", "http://jabber.org/protocol/chatstates",
-                                           "http://jabber.org/protocol/caps", "urn:xmpp:ping", "urn:xmpp:attention:0",
-                                           "urn:xmpp:chat-markers:0", "urn:xmpp:time",
-                                           "http://jabber.org/protocol/disco#info"}));
+    QCOMPARE(
+        caps.features(),
+        QStringList({"jabber:x:data", "http://jabber.org/protocol/rsm",
+                     "http://jabber.org/protocol/xhtml-im", "http://jabber.org/protocol/chatstates",
+                     "http://jabber.org/protocol/caps", "urn:xmpp:ping", "urn:xmpp:attention:0",
+                     "urn:xmpp:chat-markers:0", "urn:xmpp:time",
+                     "http://jabber.org/protocol/disco#info"}));
     QCOMPARE(caps.identities().size(), 1);
     QCOMPARE(manager->clientName(), QCoreApplication::applicationName() + QLatin1Char(' '));
     // A feature contributed twice is listed twice.

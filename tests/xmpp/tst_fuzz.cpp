@@ -48,7 +48,8 @@ private slots:
 
 static QList<QByteArray> seeds() {
     QList<QByteArray> list;
-    const QByteArray file = TestSupport::readFixture(QStringLiteral("xmpp/fixtures/seed-stanzas.txt"));
+    const QByteArray file =
+        TestSupport::readFixture(QStringLiteral("xmpp/fixtures/seed-stanzas.txt"));
     for (const QByteArray &line : file.split('\n')) {
         if (!line.isEmpty()) list << line;
     }
@@ -86,7 +87,8 @@ void TestStanzaFuzz::mutatedInputs() {
             const QString problems = checkAll(doc.documentElement(), strict);
             if (!problems.isEmpty()) {
                 QFAIL(qPrintable(QStringLiteral("input #%1: %2\n%3")
-                                     .arg(i).arg(QString::fromUtf8(input), problems)));
+                                     .arg(i)
+                                     .arg(QString::fromUtf8(input), problems)));
             }
         }
     }

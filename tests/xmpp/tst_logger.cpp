@@ -65,9 +65,11 @@ void TestJxLogger::defaults() {
 }
 
 void TestJxLogger::traceFilePath() {
-    QCOMPARE(JxLogger::traceFilePath(QStringLiteral("/w/"), QDateTime(QDate(2019, 3, 5), QTime(9, 12, 3))),
+    QCOMPARE(JxLogger::traceFilePath(QStringLiteral("/w/"),
+                                     QDateTime(QDate(2019, 3, 5), QTime(9, 12, 3))),
              QStringLiteral("/w/DebugLogs/xmpp_2019_3_5_9.txt"));
-    QCOMPARE(JxLogger::traceFilePath(QStringLiteral("/w/"), QDateTime(QDate(2020, 12, 31), QTime(23, 59))),
+    QCOMPARE(JxLogger::traceFilePath(QStringLiteral("/w/"),
+                                     QDateTime(QDate(2020, 12, 31), QTime(23, 59))),
              QStringLiteral("/w/DebugLogs/xmpp_2020_12_31_23.txt"));
 }
 
@@ -87,7 +89,8 @@ void TestJxLogger::lineFormat() {
     QFETCH(QString, name);
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("DebugLogs")));
-    const QString path = JxLogger::traceFilePath(dir.path() + QLatin1Char('/'), QDateTime::currentDateTime());
+    const QString path =
+        JxLogger::traceFilePath(dir.path() + QLatin1Char('/'), QDateTime::currentDateTime());
     JxLogger logger;
     logger.setLoggingType(JxLogger::FileLogging);
     logger.setLogFilePath(path);
@@ -98,8 +101,9 @@ void TestJxLogger::lineFormat() {
     // Date in the toolkit's text form, the type's name, the text unchanged: nothing else.
     const QStringList lines = fileLines(path);
     QCOMPARE(lines.size(), 2);
-    const QRegularExpression line(QStringLiteral("^[A-Z][a-z]{2} [A-Z][a-z]{2} \\d{1,2} \\d\\d:\\d\\d:\\d\\d \\d{4} ")
-                                  + QRegularExpression::escape(name) + QStringLiteral(" <iq id=\"1\"/>$"));
+    const QRegularExpression line(
+        QStringLiteral("^[A-Z][a-z]{2} [A-Z][a-z]{2} \\d{1,2} \\d\\d:\\d\\d:\\d\\d \\d{4} ") +
+        QRegularExpression::escape(name) + QStringLiteral(" <iq id=\"1\"/>$"));
     QVERIFY2(line.match(lines.at(0)).hasMatch(), qPrintable(lines.at(0)));
     QCOMPARE(lines.at(1), QStringLiteral("second line"));
 }
@@ -115,8 +119,9 @@ void TestJxLogger::standardOutput() {
     logger.log(JxLogger::SentMessage, QStringLiteral("filtered"));
     std::cout.rdbuf(saved);
     const QString out = QString::fromLocal8Bit(captured.str().c_str());
-    const QRegularExpression line(QStringLiteral(
-        "^[A-Z][a-z]{2} [A-Z][a-z]{2} \\d{1,2} \\d\\d:\\d\\d:\\d\\d \\d{4} RECEIVED <presence/>\n$"));
+    const QRegularExpression line(
+        QStringLiteral("^[A-Z][a-z]{2} [A-Z][a-z]{2} \\d{1,2} \\d\\d:\\d\\d:\\d\\d \\d{4} RECEIVED "
+                       "<presence/>\n$"));
     QVERIFY2(line.match(out).hasMatch(), qPrintable(out));
 }
 
@@ -149,7 +154,8 @@ void TestJxLogger::filterAndModes() {
     logger.setLoggingType(JxLogger::FileLogging);
     logger.setMessageTypes(JxLogger::DebugMessage);
     logger.log(JxLogger::WarningMessage, QStringLiteral("filtered"));
-    logger.log(JxLogger::MessageType(int(JxLogger::DebugMessage) | int(JxLogger::SentMessage)), QStringLiteral("half in"));
+    logger.log(JxLogger::MessageType(int(JxLogger::DebugMessage) | int(JxLogger::SentMessage)),
+               QStringLiteral("half in"));
     QVERIFY(!QFile::exists(path));
     logger.log(JxLogger::DebugMessage, QStringLiteral("kept"));
     QCOMPARE(fileLines(path).size(), 1);
@@ -209,12 +215,12 @@ void TestJxLogger::relayThroughParents() {
     Source root;
     root.bindLogger(nullptr, &logger);
 
-    Source *born = new Source(&root);           // relayed by its constructor
-    Source *adopted = new Source;               // relayed when it gets the parent
+    Source *born = new Source(&root); // relayed by its constructor
+    Source *adopted = new Source;     // relayed when it gets the parent
     adopted->setParent(&root);
-    Source *grandChild = new Source(adopted);   // two levels up
+    Source *grandChild = new Source(adopted); // two levels up
     QObject plain;
-    Source *underPlain = new Source(&plain);    // a plain parent relays nothing
+    Source *underPlain = new Source(&plain); // a plain parent relays nothing
 
     born->say(JxLogger::InformationMessage, QStringLiteral("born"));
     adopted->say(JxLogger::InformationMessage, QStringLiteral("adopted"));
@@ -238,13 +244,13 @@ void TestJxLogger::relayConnectedOnce() {
     QSignalSpy spy(&logger, &JxLogger::message);
     Source root;
     root.bindLogger(nullptr, &logger);
-    root.bindLogger(nullptr, &logger);   // bound twice
-    root.bindLogger(&logger, &logger);   // re-bound to the same logger
+    root.bindLogger(nullptr, &logger); // bound twice
+    root.bindLogger(&logger, &logger); // re-bound to the same logger
     QObject elsewhere;
     Source *child = new Source(&root);
-    child->setParent(&root);             // same parent again
+    child->setParent(&root); // same parent again
     child->setParent(&elsewhere);
-    child->setParent(&root);             // away and back
+    child->setParent(&root); // away and back
 
     child->say(JxLogger::SentMessage, QStringLiteral("once"));
     QCOMPARE(spy.size(), 1);

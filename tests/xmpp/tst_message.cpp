@@ -23,8 +23,9 @@ QStringList extensionNames(const JxStanza &s) {
 
 // A message with every field set, and its exact written form.
 JxMessage fullMessage() {
-    JxMessage m(QStringLiteral("romeo@montague.lit/orchard"), QStringLiteral("juliet@capulet.lit/balcony"),
-                QStringLiteral("B & <b>"), QStringLiteral("T"));
+    JxMessage m(QStringLiteral("romeo@montague.lit/orchard"),
+                QStringLiteral("juliet@capulet.lit/balcony"), QStringLiteral("B & <b>"),
+                QStringLiteral("T"));
     m.setId(QStringLiteral("m1"));
     m.setSubject(QStringLiteral("S"));
     JxStanza::Error err;
@@ -60,11 +61,13 @@ JxMessage fullMessage() {
 }
 
 const char fullXml[] =
-    "<message id=\"m1\" to=\"juliet@capulet.lit/balcony\" from=\"romeo@montague.lit/orchard\" type=\"chat\">"
+    "<message id=\"m1\" to=\"juliet@capulet.lit/balcony\" from=\"romeo@montague.lit/orchard\" "
+    "type=\"chat\">"
     "<subject>S</subject><body>B &amp; &lt;b&gt;</body><thread>T</thread>"
     "<error type=\"modify\"><bad-request xmlns=\"urn:ietf:params:xml:ns:xmpp-stanzas\"/></error>"
     "<composing xmlns=\"http://jabber.org/protocol/chatstates\"/>"
-    "<html xmlns=\"http://jabber.org/protocol/xhtml-im\"><body xmlns=\"http://www.w3.org/1999/xhtml\">"
+    "<html xmlns=\"http://jabber.org/protocol/xhtml-im\"><body "
+    "xmlns=\"http://www.w3.org/1999/xhtml\">"
     "<p>Hi <em>there</em></p></body></html>"
     "<delay xmlns=\"urn:xmpp:delay\" stamp=\"2019-03-05T07:12:03.007Z\"/>"
     "<received xmlns=\"urn:xmpp:receipts\" id=\"r0\"/>"
@@ -73,7 +76,8 @@ const char fullXml[] =
     "<x xmlns=\"jabber:x:conference\" jid=\"room@conf.lit\" password=\"pw\" reason=\"join\"/>"
     "<markable xmlns=\"urn:xmpp:chat-markers:0\"/>"
     "<displayed xmlns=\"urn:xmpp:chat-markers:0\" id=\"m0\" thread=\"T\"/>"
-    "<addresses xmlns=\"http://jabber.org/protocol/address\"><address jid=\"a@b\" type=\"to\"/></addresses>"
+    "<addresses xmlns=\"http://jabber.org/protocol/address\"><address jid=\"a@b\" "
+    "type=\"to\"/></addresses>"
     "<props xmlns=\"urn:test:props\"><p>v</p></props>"
     "</message>";
 
@@ -85,7 +89,8 @@ QString inClient(const QString &xml) {
 
 int elementCount(const QDomElement &e) {
     int n = 0;
-    for (QDomElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement()) n += 1 + elementCount(c);
+    for (QDomElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
+        n += 1 + elementCount(c);
     return n;
 }
 
@@ -148,7 +153,8 @@ void TestJxMessage::defaults() {
     QCOMPARE(parsed(QStringLiteral("<message type='CHAT'/>")).type(), JxMessage::Normal);
     // A marker with an empty id still writes the id; an empty thread is left out.
     m.setMarker(JxMessage::Acknowledged);
-    QCOMPARE(write(m), QStringLiteral("<message type=\"chat\"><acknowledged xmlns=\"urn:xmpp:chat-markers:0\" id=\"\"/></message>"));
+    QCOMPARE(write(m), QStringLiteral("<message type=\"chat\"><acknowledged "
+                                      "xmlns=\"urn:xmpp:chat-markers:0\" id=\"\"/></message>"));
 }
 
 void TestJxMessage::readExamples_data() {
@@ -156,64 +162,85 @@ void TestJxMessage::readExamples_data() {
     QTest::addColumn<QString>("expect"); // field=value pairs separated by ";"
     // RFC 6121, 5.2.
     QTest::newRow("rfc6121 chat")
-        << "<message from='juliet@example.com/balcony' id='ktx72v49' to='romeo@example.net' type='chat' xml:lang='en'>"
-           "<body>Art thou not Romeo, and a Montague?</body><thread>e0ffe42b28561960c6b12b944a092794b9683a38</thread></message>"
-        << "type=2;id=ktx72v49;body=Art thou not Romeo, and a Montague?;thread=e0ffe42b28561960c6b12b944a092794b9683a38;ext=";
+        << "<message from='juliet@example.com/balcony' id='ktx72v49' to='romeo@example.net' "
+           "type='chat' xml:lang='en'>"
+           "<body>Art thou not Romeo, and a "
+           "Montague?</body><thread>e0ffe42b28561960c6b12b944a092794b9683a38</thread></message>"
+        << "type=2;id=ktx72v49;body=Art thou not Romeo, and a "
+           "Montague?;thread=e0ffe42b28561960c6b12b944a092794b9683a38;ext=";
     // XEP-0184, 5.
     QTest::newRow("xep0184 request")
-        << "<message from='northumberland@shakespeare.lit/westminster' id='richard2-4.1.247' to='kingrichard@royalty.england.lit/throne'>"
-           "<body>My lord, dispatch; read o'er these articles.</body><request xmlns='urn:xmpp:receipts'/></message>"
+        << "<message from='northumberland@shakespeare.lit/westminster' id='richard2-4.1.247' "
+           "to='kingrichard@royalty.england.lit/throne'>"
+           "<body>My lord, dispatch; read o'er these articles.</body><request "
+           "xmlns='urn:xmpp:receipts'/></message>"
         << "type=1;request=1;receipt=;ext=";
     QTest::newRow("xep0184 received")
-        << "<message from='kingrichard@royalty.england.lit/throne' id='bi29sg183b4v' to='northumberland@shakespeare.lit/westminster'>"
+        << "<message from='kingrichard@royalty.england.lit/throne' id='bi29sg183b4v' "
+           "to='northumberland@shakespeare.lit/westminster'>"
            "<received xmlns='urn:xmpp:receipts' id='richard2-4.1.247'/></message>"
         << "receipt=richard2-4.1.247;request=0;ext=";
     QTest::newRow("received without id is own id")
-        << "<message id='own'><received xmlns='urn:xmpp:receipts'/></message>" << "receipt=own;ext=";
-    QTest::newRow("request in other namespace")
-        << "<message><request xmlns='urn:other'/></message>" << "request=0;ext=";
+        << "<message id='own'><received xmlns='urn:xmpp:receipts'/></message>"
+        << "receipt=own;ext=";
+    QTest::newRow("request in other namespace") << "<message><request xmlns='urn:other'/></message>"
+                                                << "request=0;ext=";
     // XEP-0085.
-    QTest::newRow("xep0085 active")
-        << "<message type='chat'><body>Hi</body><active xmlns='http://jabber.org/protocol/chatstates'/></message>"
-        << "state=1;ext=";
+    QTest::newRow("xep0085 active") << "<message type='chat'><body>Hi</body><active "
+                                       "xmlns='http://jabber.org/protocol/chatstates'/></message>"
+                                    << "state=1;ext=";
     QTest::newRow("composing in wrong namespace")
-        << "<message><composing xmlns='urn:other'/></message>" << "state=0;ext=";
+        << "<message><composing xmlns='urn:other'/></message>"
+        << "state=0;ext=";
     QTest::newRow("first state in the namespace wins")
-        << "<message><active xmlns='urn:other'/><paused xmlns='http://jabber.org/protocol/chatstates'/></message>"
+        << "<message><active xmlns='urn:other'/><paused "
+           "xmlns='http://jabber.org/protocol/chatstates'/></message>"
         << "state=5;ext=";
     // XEP-0333.
     QTest::newRow("xep0333 markable")
-        << "<message id='message-1'><thread>sleeping</thread><body>My lord</body><markable xmlns='urn:xmpp:chat-markers:0'/></message>"
+        << "<message id='message-1'><thread>sleeping</thread><body>My lord</body><markable "
+           "xmlns='urn:xmpp:chat-markers:0'/></message>"
         << "markable=1;ext=markable";
     QTest::newRow("xep0333 received marker")
-        << "<message id='message-2'><received xmlns='urn:xmpp:chat-markers:0' id='message-1' thread='sleeping'/></message>"
+        << "<message id='message-2'><received xmlns='urn:xmpp:chat-markers:0' id='message-1' "
+           "thread='sleeping'/></message>"
         << "marker=1;markedId=message-1;markedThread=sleeping;receipt=;ext=received";
     QTest::newRow("marker behind a receipt")
-        << "<message id='m'><received xmlns='urn:xmpp:receipts' id='a'/><received xmlns='urn:xmpp:chat-markers:0' id='b'/></message>"
+        << "<message id='m'><received xmlns='urn:xmpp:receipts' id='a'/><received "
+           "xmlns='urn:xmpp:chat-markers:0' id='b'/></message>"
         << "marker=0;receipt=a;ext=received";
     // XEP-0224.
     QTest::newRow("xep0224 attention")
-        << "<message type='headline'><attention xmlns='urn:xmpp:attention:0'/></message>" << "type=4;attention=1;ext=";
+        << "<message type='headline'><attention xmlns='urn:xmpp:attention:0'/></message>"
+        << "type=4;attention=1;ext=";
     QTest::newRow("attention in other namespace")
-        << "<message><attention xmlns='urn:other'/></message>" << "attention=0;ext=";
+        << "<message><attention xmlns='urn:other'/></message>"
+        << "attention=0;ext=";
     // XEP-0249.
     QTest::newRow("xep0249 invitation")
         << "<message from='crone1@shakespeare.lit/desktop' to='hecate@shakespeare.lit'>"
-           "<x xmlns='jabber:x:conference' jid='darkcave@macbeth.shakespeare.lit' password='cauldronburn' reason='Hey Hecate, this is the place for all good witches!'/></message>"
+           "<x xmlns='jabber:x:conference' jid='darkcave@macbeth.shakespeare.lit' "
+           "password='cauldronburn' reason='Hey Hecate, this is the place for all good "
+           "witches!'/></message>"
         << "invite=darkcave@macbeth.shakespeare.lit;invitePassword=cauldronburn;ext=";
     // XEP-0071, example 1 (with a link and a line break added): the inner markup of the
     // XHTML body, without the body's own tag, language and namespace.
     QTest::newRow("xep0071 bold")
         << "<message><body>hi!</body><html xmlns='http://jabber.org/protocol/xhtml-im'>"
-           "<body xmlns='http://www.w3.org/1999/xhtml' xml:lang='en'>\n  <p style='font-weight:bold'>hi! "
+           "<body xmlns='http://www.w3.org/1999/xhtml' xml:lang='en'>\n  <p "
+           "style='font-weight:bold'>hi! "
            "<a href='http://x/?a=1'>l</a></p><br/>\n</body></html></message>"
-        << "body=hi!;xhtml=<p style=\"font-weight:bold\">hi! <a href=\"http://x/?a=1\">l</a></p><br/>;ext=";
+        << "body=hi!;xhtml=<p style=\"font-weight:bold\">hi! <a "
+           "href=\"http://x/?a=1\">l</a></p><br/>;ext=";
     QTest::newRow("html in other namespace")
-        << "<message><html xmlns='urn:other'><body xmlns='http://www.w3.org/1999/xhtml'>x</body></html></message>"
+        << "<message><html xmlns='urn:other'><body "
+           "xmlns='http://www.w3.org/1999/xhtml'>x</body></html></message>"
         << "xhtml=;ext=";
     QTest::newRow("unknown x kept")
-        << "<message><x xmlns='urn:unknown' a='1'/><body>b</body></message>" << "body=b;ext=x";
-    QTest::newRow("groupchat") << "<message type='groupchat'/>" << "type=3;ext=";
+        << "<message><x xmlns='urn:unknown' a='1'/><body>b</body></message>"
+        << "body=b;ext=x";
+    QTest::newRow("groupchat") << "<message type='groupchat'/>"
+                               << "type=3;ext=";
 }
 
 void TestJxMessage::readExamples() {
@@ -266,26 +293,34 @@ void TestJxMessage::receiptRequestGivesId() {
 
 void TestJxMessage::delays() {
     // XEP-0203 wins over the legacy form of XEP-0091.
-    const JxMessage both = parsed(QStringLiteral(
-        "<message><x xmlns='jabber:x:delay' from='capulet.com' stamp='20020910T23:08:25'>Offline Storage</x>"
-        "<delay xmlns='urn:xmpp:delay' from='capulet.com' stamp='2002-09-10T23:41:07Z'>Offline Storage</delay></message>"));
+    const JxMessage both =
+        parsed(QStringLiteral("<message><x xmlns='jabber:x:delay' from='capulet.com' "
+                              "stamp='20020910T23:08:25'>Offline Storage</x>"
+                              "<delay xmlns='urn:xmpp:delay' from='capulet.com' "
+                              "stamp='2002-09-10T23:41:07Z'>Offline Storage</delay></message>"));
     QCOMPARE(both.stamp(), QDateTime(QDate(2002, 9, 10), QTime(23, 41, 7), Qt::UTC));
     QVERIFY(!write(both).contains(QStringLiteral("jabber:x:delay")));
 
-    const JxMessage legacy = parsed(QStringLiteral(
-        "<message><x xmlns='jabber:x:delay' from='capulet.com' stamp='20020910T23:08:25'>Offline Storage</x></message>"));
+    const JxMessage legacy =
+        parsed(QStringLiteral("<message><x xmlns='jabber:x:delay' from='capulet.com' "
+                              "stamp='20020910T23:08:25'>Offline Storage</x></message>"));
     QCOMPARE(legacy.stamp(), QDateTime(QDate(2002, 9, 10), QTime(23, 8, 25), Qt::UTC));
-    QCOMPARE(write(legacy), QStringLiteral("<message type=\"normal\"><x xmlns=\"jabber:x:delay\" stamp=\"20020910T23:08:25\"/></message>"));
+    QCOMPARE(write(legacy), QStringLiteral("<message type=\"normal\"><x xmlns=\"jabber:x:delay\" "
+                                           "stamp=\"20020910T23:08:25\"/></message>"));
 
     // An unreadable XEP-0203 stamp leaves room for the legacy one.
-    const JxMessage bad = parsed(QStringLiteral(
-        "<message><delay xmlns='urn:xmpp:delay' stamp='yesterday'/><x xmlns='jabber:x:delay' stamp='20020910T23:08:25'/></message>"));
+    const JxMessage bad =
+        parsed(QStringLiteral("<message><delay xmlns='urn:xmpp:delay' stamp='yesterday'/><x "
+                              "xmlns='jabber:x:delay' stamp='20020910T23:08:25'/></message>"));
     QCOMPARE(bad.stamp(), QDateTime(QDate(2002, 9, 10), QTime(23, 8, 25), Qt::UTC));
-    QVERIFY(!parsed(QStringLiteral("<message><delay xmlns='urn:xmpp:delay' stamp='x'/></message>")).stamp().isValid());
+    QVERIFY(!parsed(QStringLiteral("<message><delay xmlns='urn:xmpp:delay' stamp='x'/></message>"))
+                 .stamp()
+                 .isValid());
 
     JxMessage fresh;
     fresh.setStamp(QDateTime(QDate(2019, 3, 5), QTime(9, 12, 3), Qt::OffsetFromUTC, 7200));
-    QCOMPARE(write(fresh), QStringLiteral("<message type=\"chat\"><delay xmlns=\"urn:xmpp:delay\" stamp=\"2019-03-05T07:12:03Z\"/></message>"));
+    QCOMPARE(write(fresh), QStringLiteral("<message type=\"chat\"><delay xmlns=\"urn:xmpp:delay\" "
+                                          "stamp=\"2019-03-05T07:12:03Z\"/></message>"));
 }
 
 void TestJxMessage::extensionsKeptInOrder() {
@@ -293,13 +328,15 @@ void TestJxMessage::extensionsKeptInOrder() {
     // take that place, and unknown ones keep document order.
     const JxMessage m = parsed(inClient(QStringLiteral(
         "<message type='chat'><body>b</body><properties xmlns='urn:app'><p>1</p></properties>"
-        "<active xmlns='http://jabber.org/protocol/chatstates'/><request xmlns='urn:xmpp:receipts'/>"
+        "<active xmlns='http://jabber.org/protocol/chatstates'/><request "
+        "xmlns='urn:xmpp:receipts'/>"
         "<other xmlns='urn:o'/><x xmlns='jabber:x:oob'><url>u</url></x></message>")));
     QCOMPARE(extensionNames(m), QStringList({"properties", "other", "x"}));
     QCOMPARE(m.extensions().first().firstChildElement().value(), QStringLiteral("1"));
     const QString out = write(m);
-    QVERIFY(out.endsWith(QStringLiteral("<properties xmlns=\"urn:app\"><p>1</p></properties><other xmlns=\"urn:o\"/>"
-                                        "<x xmlns=\"jabber:x:oob\"><url>u</url></x></message>")));
+    QVERIFY(out.endsWith(
+        QStringLiteral("<properties xmlns=\"urn:app\"><p>1</p></properties><other xmlns=\"urn:o\"/>"
+                       "<x xmlns=\"jabber:x:oob\"><url>u</url></x></message>")));
 }
 
 void TestJxMessage::xhtmlSoundForm_data() {
@@ -313,7 +350,8 @@ void TestJxMessage::xhtmlSoundForm_data() {
     QTest::newRow("unclosed") << "<p>open" << false;
     QTest::newRow("stray close") << "text</p>" << false;
     QTest::newRow("stream injection")
-        << "</body></html><message to='victim@x'><body>forged</body></message><html><body>" << false;
+        << "</body></html><message to='victim@x'><body>forged</body></message><html><body>"
+        << false;
     QTest::newRow("close only own body") << "</body>" << false;
     QTest::newRow("unknown entity") << "a&nbsp;b" << false;
     QTest::newRow("processing instruction") << "<?evil x?>" << false;
@@ -340,8 +378,9 @@ void TestJxMessage::xhtmlSoundForm() {
     if (asMarkup) {
         // The same markup arrives: same text, same elements.
         QDomDocument ref;
-        QVERIFY(ref.setContent(QStringLiteral("<body xmlns='http://www.w3.org/1999/xhtml'>") + xhtml
-                                   + QStringLiteral("</body>"), true));
+        QVERIFY(ref.setContent(QStringLiteral("<body xmlns='http://www.w3.org/1999/xhtml'>") +
+                                   xhtml + QStringLiteral("</body>"),
+                               true));
         QCOMPARE(body.text(), ref.documentElement().text());
         QCOMPARE(elementCount(body), elementCount(ref.documentElement()));
     } else {
@@ -356,9 +395,11 @@ void TestJxMessage::xhtmlWithoutDevice() {
     QString out;
     QXmlStreamWriter writer(&out);
     m.toXml(&writer);
-    QCOMPARE(out, QStringLiteral("<message type=\"chat\"><html xmlns=\"http://jabber.org/protocol/xhtml-im\">"
-                                 "<body xmlns=\"http://www.w3.org/1999/xhtml\"><p class=\"c\">Hi <em>there</em></p>"
-                                 "</body></html></message>"));
+    QCOMPARE(out,
+             QStringLiteral(
+                 "<message type=\"chat\"><html xmlns=\"http://jabber.org/protocol/xhtml-im\">"
+                 "<body xmlns=\"http://www.w3.org/1999/xhtml\"><p class=\"c\">Hi <em>there</em></p>"
+                 "</body></html></message>"));
 }
 
 void TestJxMessage::copyOnWrite() {

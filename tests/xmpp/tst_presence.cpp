@@ -23,8 +23,8 @@ JxMucItem parsedItem(const QString &xml) {
 }
 
 QString client(const QString &inner, const QString &attrs = QString()) {
-    return QStringLiteral("<presence xmlns='jabber:client'") + attrs + QLatin1Char('>') + inner
-        + QStringLiteral("</presence>");
+    return QStringLiteral("<presence xmlns='jabber:client'") + attrs + QLatin1Char('>') + inner +
+           QStringLiteral("</presence>");
 }
 
 const char fullXml[] =
@@ -32,11 +32,13 @@ const char fullXml[] =
     "<show>dnd</show><status>Busy &amp; away</status><priority>-1</priority>"
     "<x xmlns=\"http://jabber.org/protocol/muc\"><password>cauldron</password></x>"
     "<x xmlns=\"http://jabber.org/protocol/muc#user\">"
-    "<item affiliation=\"member\" jid=\"hag66@shakespeare.lit/pda\" nick=\"thirdwitch\" role=\"participant\">"
+    "<item affiliation=\"member\" jid=\"hag66@shakespeare.lit/pda\" nick=\"thirdwitch\" "
+    "role=\"participant\">"
     "<actor jid=\"crone1@shakespeare.lit\"/><reason>welcome</reason></item>"
     "<status code=\"110\"/><status code=\"210\"/></x>"
     "<x xmlns=\"vcard-temp:x:update\"><photo>01abff</photo></x>"
-    "<c xmlns=\"http://jabber.org/protocol/caps\" hash=\"sha-1\" node=\"http://code.google.com/p/exodus\" "
+    "<c xmlns=\"http://jabber.org/protocol/caps\" hash=\"sha-1\" "
+    "node=\"http://code.google.com/p/exodus\" "
     "ver=\"QgayPKawpkPSDYmwT/WM94uAlu0=\"/>"
     "<x xmlns=\"urn:service:push\"><p>1</p></x>"
     "</presence>";
@@ -101,8 +103,9 @@ void TestJxPresence::writeGolden() {
     QCOMPARE(write(p), QString::fromLatin1(fullXml));
     p.setLang(QStringLiteral("en"));
     p.setType(JxPresence::Unavailable);
-    QVERIFY(write(p).startsWith(QStringLiteral(
-        "<presence xml:lang=\"en\" id=\"p1\" to=\"room@conf.lit/nick\" from=\"u@d/r\" type=\"unavailable\">")));
+    QVERIFY(write(p).startsWith(
+        QStringLiteral("<presence xml:lang=\"en\" id=\"p1\" to=\"room@conf.lit/nick\" "
+                       "from=\"u@d/r\" type=\"unavailable\">")));
 }
 
 void TestJxPresence::roundTrip() {
@@ -139,20 +142,24 @@ void TestJxPresence::typesAndShows_data() {
     QTest::addColumn<int>("show");
     QTest::addColumn<QString>("written");
     // RFC 6121, 3.1.1 and 4.
-    QTest::newRow("subscribe") << "<presence id='xk3h1v69' to='juliet@example.com' type='subscribe'/>"
-                               << 1 << 3 << 0 << "<presence id=\"xk3h1v69\" to=\"juliet@example.com\" type=\"subscribe\"/>";
-    QTest::newRow("probe") << "<presence type='probe'/>" << 1 << 7 << 0 << "<presence type=\"probe\"/>";
+    QTest::newRow("subscribe")
+        << "<presence id='xk3h1v69' to='juliet@example.com' type='subscribe'/>" << 1 << 3 << 0
+        << "<presence id=\"xk3h1v69\" to=\"juliet@example.com\" type=\"subscribe\"/>";
+    QTest::newRow("probe") << "<presence type='probe'/>" << 1 << 7 << 0
+                           << "<presence type=\"probe\"/>";
     QTest::newRow("away") << "<presence><show>away</show></presence>" << 1 << 1 << 1
                           << "<presence><show>away</show></presence>";
     QTest::newRow("invisible") << "<presence><show>invisible</show></presence>" << 1 << 1 << 5
                                << "<presence><show>invisible</show></presence>";
-    QTest::newRow("type word not in table") << "<presence type='available'/>" << 2 << 2 << 0
-                                            << "<presence type=\"unavailable\"/>";
-    QTest::newRow("unknown show keeps value") << "<presence><show>Away</show></presence>" << 1 << 1 << 0
-                                              << "<presence/>";
-    QTest::newRow("error") << "<presence type='error'><error type='cancel'><gone xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></presence>"
+    QTest::newRow("type word not in table")
+        << "<presence type='available'/>" << 2 << 2 << 0 << "<presence type=\"unavailable\"/>";
+    QTest::newRow("unknown show keeps value")
+        << "<presence><show>Away</show></presence>" << 1 << 1 << 0 << "<presence/>";
+    QTest::newRow("error") << "<presence type='error'><error type='cancel'><gone "
+                              "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></presence>"
                            << 1 << 0 << 0
-                           << "<presence type=\"error\"><error type=\"cancel\"><gone xmlns=\"urn:ietf:params:xml:ns:xmpp-stanzas\"/></error></presence>";
+                           << "<presence type=\"error\"><error type=\"cancel\"><gone "
+                              "xmlns=\"urn:ietf:params:xml:ns:xmpp-stanzas\"/></error></presence>";
 }
 
 void TestJxPresence::typesAndShows() {
@@ -174,14 +181,16 @@ void TestJxPresence::priority_data() {
     QTest::newRow("positive") << "5" << 5 << "<presence><priority>5</priority></presence>";
     QTest::newRow("negative") << "-1" << -1 << "<presence><priority>-1</priority></presence>";
     QTest::newRow("not a number") << "high" << 0 << "<presence/>";
-    QTest::newRow("no range check") << "300" << 300 << "<presence><priority>300</priority></presence>";
+    QTest::newRow("no range check")
+        << "300" << 300 << "<presence><priority>300</priority></presence>";
 }
 
 void TestJxPresence::priority() {
     QFETCH(QString, text);
     QFETCH(int, value);
     QFETCH(QString, written);
-    const JxPresence p = parsed(client(QStringLiteral("<priority>") + text + QStringLiteral("</priority>")));
+    const JxPresence p =
+        parsed(client(QStringLiteral("<priority>") + text + QStringLiteral("</priority>")));
     QCOMPARE(p.priority(), value);
     QCOMPARE(write(p), written);
 }
@@ -192,14 +201,17 @@ void TestJxPresence::vCardUpdate_data() {
     QTest::addColumn<QByteArray>("hash");
     QTest::addColumn<QString>("written");
     // XEP-0153, 4.1.
-    QTest::newRow("xep0153") << "<x xmlns='vcard-temp:x:update'><photo>sha1-hash-of-image</photo></x>"
-                             << 2 << QByteArray::fromHex("a1afae")
-                             << "<presence><x xmlns=\"vcard-temp:x:update\"><photo>a1afae</photo></x></presence>";
-    QTest::newRow("mixed case") << "<x xmlns='vcard-temp:x:update'><photo>aB0f</photo></x>" << 2
-                                << QByteArray("\xab\x0f", 2)
-                                << "<presence><x xmlns=\"vcard-temp:x:update\"><photo>ab0f</photo></x></presence>";
-    QTest::newRow("empty photo") << "<x xmlns='vcard-temp:x:update'><photo/></x>" << 1 << QByteArray()
-                                 << "<presence><x xmlns=\"vcard-temp:x:update\"><photo/></x></presence>";
+    QTest::newRow("xep0153")
+        << "<x xmlns='vcard-temp:x:update'><photo>sha1-hash-of-image</photo></x>" << 2
+        << QByteArray::fromHex("a1afae")
+        << "<presence><x xmlns=\"vcard-temp:x:update\"><photo>a1afae</photo></x></presence>";
+    QTest::newRow("mixed case")
+        << "<x xmlns='vcard-temp:x:update'><photo>aB0f</photo></x>" << 2
+        << QByteArray("\xab\x0f", 2)
+        << "<presence><x xmlns=\"vcard-temp:x:update\"><photo>ab0f</photo></x></presence>";
+    QTest::newRow("empty photo")
+        << "<x xmlns='vcard-temp:x:update'><photo/></x>" << 1 << QByteArray()
+        << "<presence><x xmlns=\"vcard-temp:x:update\"><photo/></x></presence>";
     QTest::newRow("no photo") << "<x xmlns='vcard-temp:x:update'/>" << 3 << QByteArray()
                               << "<presence><x xmlns=\"vcard-temp:x:update\"/></presence>";
 }
@@ -218,9 +230,10 @@ void TestJxPresence::vCardUpdate() {
 
 void TestJxPresence::capabilities() {
     // XEP-0115, 1.2, with a legacy ext attribute.
-    const JxPresence p = parsed(client(QStringLiteral(
-        "<c xmlns='http://jabber.org/protocol/caps' hash='sha-1' node='http://code.google.com/p/exodus' "
-        "ver='QgayPKawpkPSDYmwT/WM94uAlu0=' ext='voice-v1  video-v1 '/>")));
+    const JxPresence p = parsed(
+        client(QStringLiteral("<c xmlns='http://jabber.org/protocol/caps' hash='sha-1' "
+                              "node='http://code.google.com/p/exodus' "
+                              "ver='QgayPKawpkPSDYmwT/WM94uAlu0=' ext='voice-v1  video-v1 '/>")));
     QCOMPARE(p.capabilityHash(), QStringLiteral("sha-1"));
     QCOMPARE(p.capabilityNode(), QStringLiteral("http://code.google.com/p/exodus"));
     QCOMPARE(p.capabilityVer().size(), 20);
@@ -228,54 +241,64 @@ void TestJxPresence::capabilities() {
     QVERIFY(!write(p).contains(QStringLiteral("ext=")));
 
     // Without a hash the element is read but not written back.
-    const JxPresence noHash = parsed(client(QStringLiteral(
-        "<c xmlns='http://jabber.org/protocol/caps' node='n' ver='QgayPKawpkPSDYmwT/WM94uAlu0='/>")));
+    const JxPresence noHash =
+        parsed(client(QStringLiteral("<c xmlns='http://jabber.org/protocol/caps' node='n' "
+                                     "ver='QgayPKawpkPSDYmwT/WM94uAlu0='/>")));
     QCOMPARE(noHash.capabilityNode(), QStringLiteral("n"));
     QCOMPARE(write(noHash), QStringLiteral("<presence/>"));
 
     // A "c" in another namespace is an extension.
     const JxPresence other = parsed(client(QStringLiteral("<c xmlns='urn:other' node='n'/>")));
     QVERIFY(other.capabilityNode().isEmpty());
-    QCOMPARE(write(other), QStringLiteral("<presence><c xmlns=\"urn:other\" node=\"n\"/></presence>"));
+    QCOMPARE(write(other),
+             QStringLiteral("<presence><c xmlns=\"urn:other\" node=\"n\"/></presence>"));
 }
 
 void TestJxPresence::mucParts() {
     // XEP-0045, 7.2.3: presence of an occupant, with self-presence codes.
-    JxPresence p = parsed(client(QStringLiteral(
-        "<x xmlns='http://jabber.org/protocol/muc#user'>"
-        "<item affiliation='member' role='participant' jid='hag66@shakespeare.lit/pda'/>"
-        "<status code='110'/><status code='210'/></x>"),
-        QStringLiteral(" from='coven@chat.shakespeare.lit/thirdwitch' to='hag66@shakespeare.lit/pda' id='n13mt3l'")));
+    JxPresence p = parsed(
+        client(QStringLiteral(
+                   "<x xmlns='http://jabber.org/protocol/muc#user'>"
+                   "<item affiliation='member' role='participant' jid='hag66@shakespeare.lit/pda'/>"
+                   "<status code='110'/><status code='210'/></x>"),
+               QStringLiteral(" from='coven@chat.shakespeare.lit/thirdwitch' "
+                              "to='hag66@shakespeare.lit/pda' id='n13mt3l'")));
     QCOMPARE(p.mucItem().affiliation(), JxMucItem::MemberAffiliation);
     QCOMPARE(p.mucItem().role(), JxMucItem::ParticipantRole);
     QCOMPARE(p.mucStatusCodes(), QList<int>({110, 210}));
 
     // A second muc#user element replaces the codes; it does not append.
     QDomDocument doc;
-    p.parse(XmppTest::dom(client(QStringLiteral(
-        "<x xmlns='http://jabber.org/protocol/muc#user'><status code='x'/></x>")), &doc));
+    p.parse(
+        XmppTest::dom(client(QStringLiteral(
+                          "<x xmlns='http://jabber.org/protocol/muc#user'><status code='x'/></x>")),
+                      &doc));
     QCOMPARE(p.mucStatusCodes(), QList<int>({0}));
     QVERIFY(p.mucItem().isNull());
 
     // XEP-0045, 7.2.1: the join presence, no password.
-    const JxPresence join = parsed(client(QStringLiteral("<x xmlns='http://jabber.org/protocol/muc'/>")));
+    const JxPresence join =
+        parsed(client(QStringLiteral("<x xmlns='http://jabber.org/protocol/muc'/>")));
     QVERIFY(join.isMucSupported());
     QVERIFY(join.mucPassword().isEmpty());
-    QCOMPARE(write(join), QStringLiteral("<presence><x xmlns=\"http://jabber.org/protocol/muc\"/></presence>"));
+    QCOMPARE(write(join),
+             QStringLiteral("<presence><x xmlns=\"http://jabber.org/protocol/muc\"/></presence>"));
 }
 
 void TestJxPresence::unknownChildrenKept() {
-    const JxPresence p = parsed(client(QStringLiteral(
-        "<x xmlns='urn:service:push'>payload</x><show>chat</show>"
-        "<status xmlns='urn:other'>s</status><addresses xmlns='urn:any'/>"
-        "<nick xmlns='http://jabber.org/protocol/nick'>Romeo</nick>")));
+    const JxPresence p = parsed(
+        client(QStringLiteral("<x xmlns='urn:service:push'>payload</x><show>chat</show>"
+                              "<status xmlns='urn:other'>s</status><addresses xmlns='urn:any'/>"
+                              "<nick xmlns='http://jabber.org/protocol/nick'>Romeo</nick>")));
     QStringList names;
     for (const JxElement &e : p.extensions()) names << e.tagName();
     QCOMPARE(names, QStringList({"x", "nick"}));
     // Extensions come after every standard child.
-    QCOMPARE(write(p), QStringLiteral(
-        "<presence><show>chat</show><status>s</status><x xmlns=\"urn:service:push\">payload</x>"
-        "<nick xmlns=\"http://jabber.org/protocol/nick\">Romeo</nick></presence>"));
+    QCOMPARE(
+        write(p),
+        QStringLiteral(
+            "<presence><show>chat</show><status>s</status><x xmlns=\"urn:service:push\">payload</x>"
+            "<nick xmlns=\"http://jabber.org/protocol/nick\">Romeo</nick></presence>"));
 }
 
 void TestJxPresence::copyOnWrite() {
@@ -308,20 +331,26 @@ void TestJxPresence::mucItemParse_data() {
     QTest::addColumn<QString>("fields"); // affiliation,role,jid,nick,actor,reason
     QTest::addColumn<QString>("written");
     // XEP-0045, 9.2: a kick with actor and reason.
-    QTest::newRow("xep0045 kick")
-        << "<item affiliation='none' role='none' nick='pistol'><actor nick='Fluellen' jid='fluellen@shakespeare.lit'/>"
-           "<reason>Avaunt, you cullion!</reason></item>"
-        << "2,1,,pistol,fluellen@shakespeare.lit,Avaunt, you cullion!"
-        << "<item affiliation=\"none\" nick=\"pistol\" role=\"none\"><actor jid=\"fluellen@shakespeare.lit\"/>"
-           "<reason>Avaunt, you cullion!</reason></item>";
-    QTest::newRow("mixed case") << "<item affiliation='Owner' role='MODERATOR'/>" << "5,4,,,,"
+    QTest::newRow("xep0045 kick") << "<item affiliation='none' role='none' nick='pistol'><actor "
+                                     "nick='Fluellen' jid='fluellen@shakespeare.lit'/>"
+                                     "<reason>Avaunt, you cullion!</reason></item>"
+                                  << "2,1,,pistol,fluellen@shakespeare.lit,Avaunt, you cullion!"
+                                  << "<item affiliation=\"none\" nick=\"pistol\" "
+                                     "role=\"none\"><actor jid=\"fluellen@shakespeare.lit\"/>"
+                                     "<reason>Avaunt, you cullion!</reason></item>";
+    QTest::newRow("mixed case") << "<item affiliation='Owner' role='MODERATOR'/>"
+                                << "5,4,,,,"
                                 << "<item affiliation=\"owner\" role=\"moderator\"/>";
-    QTest::newRow("unknown words") << "<item affiliation='king' role='jester' jid='a@b'/>" << "0,0,a@b,,,"
+    QTest::newRow("unknown words") << "<item affiliation='king' role='jester' jid='a@b'/>"
+                                   << "0,0,a@b,,,"
                                    << "<item jid=\"a@b\"/>";
     QTest::newRow("actor by nick only, empty reason")
-        << "<item role='visitor'><actor nick='x'/><reason/></item>" << "0,2,,,,"
+        << "<item role='visitor'><actor nick='x'/><reason/></item>"
+        << "0,2,,,,"
         << "<item role=\"visitor\"/>";
-    QTest::newRow("empty") << "<item/>" << "0,0,,,," << "<item/>";
+    QTest::newRow("empty") << "<item/>"
+                           << "0,0,,,,"
+                           << "<item/>";
 }
 
 void TestJxPresence::mucItemParse() {

@@ -72,20 +72,24 @@ void TestSasl::elementsWireForm_data() {
         << "<auth xmlns=\"urn:ietf:params:xml:ns:xmpp-sasl\" mechanism=\"ZIRA-DESKTOP\"/>";
     QTest::newRow("auth with value in Base64")
         << XmppTest::write(JxSaslAuth(QLatin1String(kPrio), QByteArray("\x00\x01xyz", 5)))
-        << "<auth xmlns=\"urn:ietf:params:xml:ns:xmpp-sasl\" mechanism=\"PRIO-JMPWIMO-IMUSTVHLW-HPF\">AAF4eXo=</auth>";
-    QTest::newRow("response") << XmppTest::write(JxSaslResponse("a=b"))
-                              << "<response xmlns=\"urn:ietf:params:xml:ns:xmpp-sasl\">YT1i</response>";
+        << "<auth xmlns=\"urn:ietf:params:xml:ns:xmpp-sasl\" "
+           "mechanism=\"PRIO-JMPWIMO-IMUSTVHLW-HPF\">AAF4eXo=</auth>";
+    QTest::newRow("response")
+        << XmppTest::write(JxSaslResponse("a=b"))
+        << "<response xmlns=\"urn:ietf:params:xml:ns:xmpp-sasl\">YT1i</response>";
     QTest::newRow("empty response") << XmppTest::write(JxSaslResponse())
                                     << "<response xmlns=\"urn:ietf:params:xml:ns:xmpp-sasl\"/>";
-    QTest::newRow("challenge") << XmppTest::write(JxSaslChallenge("x"))
-                               << "<challenge xmlns=\"urn:ietf:params:xml:ns:xmpp-sasl\">eA==</challenge>";
+    QTest::newRow("challenge")
+        << XmppTest::write(JxSaslChallenge("x"))
+        << "<challenge xmlns=\"urn:ietf:params:xml:ns:xmpp-sasl\">eA==</challenge>";
     QTest::newRow("success") << XmppTest::write(JxSaslSuccess())
                              << "<success xmlns=\"urn:ietf:params:xml:ns:xmpp-sasl\"/>";
     QTest::newRow("failure with condition")
         << XmppTest::write(JxSaslFailure(QStringLiteral("not-authorized")))
         << "<failure xmlns=\"urn:ietf:params:xml:ns:xmpp-sasl\"><not-authorized/></failure>";
-    QTest::newRow("failure without condition") << XmppTest::write(JxSaslFailure())
-                                               << "<failure xmlns=\"urn:ietf:params:xml:ns:xmpp-sasl\"/>";
+    QTest::newRow("failure without condition")
+        << XmppTest::write(JxSaslFailure())
+        << "<failure xmlns=\"urn:ietf:params:xml:ns:xmpp-sasl\"/>";
 }
 
 void TestSasl::elementsWireForm() {
@@ -98,34 +102,48 @@ void TestSasl::elementsParse() {
     QDomDocument doc;
     JxSaslChallenge challenge;
     // Characters outside the Base64 alphabet (here the line break and blanks) are skipped.
-    challenge.parse(XmppTest::dom(QStringLiteral("<challenge xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>bm9u\n Y2U9\"</challenge>"), &doc));
+    challenge.parse(XmppTest::dom(
+        QStringLiteral(
+            "<challenge xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>bm9u\n Y2U9\"</challenge>"),
+        &doc));
     QCOMPARE(challenge.value(), QByteArray("nonce="));
 
     JxSaslAuth auth;
-    auth.parse(XmppTest::dom(QStringLiteral("<auth xmlns='urn:ietf:params:xml:ns:xmpp-sasl' mechanism='X'>YQ==</auth>"), &doc));
+    auth.parse(XmppTest::dom(
+        QStringLiteral("<auth xmlns='urn:ietf:params:xml:ns:xmpp-sasl' mechanism='X'>YQ==</auth>"),
+        &doc));
     QCOMPARE(auth.mechanism(), QStringLiteral("X"));
     QCOMPARE(auth.value(), QByteArray("a"));
 
     JxSaslFailure failure;
-    failure.parse(XmppTest::dom(QStringLiteral("<failure xmlns='urn:ietf:params:xml:ns:xmpp-sasl'><bad-auth/><text>x</text></failure>"), &doc));
+    failure.parse(XmppTest::dom(
+        QStringLiteral(
+            "<failure "
+            "xmlns='urn:ietf:params:xml:ns:xmpp-sasl'><bad-auth/><text>x</text></failure>"),
+        &doc));
     QCOMPARE(failure.condition(), QStringLiteral("bad-auth"));
-    failure.parse(XmppTest::dom(QStringLiteral("<failure xmlns='urn:ietf:params:xml:ns:xmpp-sasl'/>"), &doc));
+    failure.parse(
+        XmppTest::dom(QStringLiteral("<failure xmlns='urn:ietf:params:xml:ns:xmpp-sasl'/>"), &doc));
     QCOMPARE(failure.condition(), QString());
 }
 
 void TestSasl::createByExactName() {
-    QCOMPARE(JxSaslClient::availableMechanisms(), QStringList({QLatin1String(kZira), QLatin1String(kPrio)}));
+    QCOMPARE(JxSaslClient::availableMechanisms(),
+             QStringList({QLatin1String(kZira), QLatin1String(kPrio)}));
     QObject parent;
     JxSaslClient *zira = JxSaslClient::create(QLatin1String(kZira), &parent);
     QVERIFY(qobject_cast<JxSaslClientZIRADesktop *>(zira));
     QCOMPARE(zira->parent(), &parent);
-    QVERIFY(qobject_cast<JxSaslClientZIRADesktopSignaturePwd *>(JxSaslClient::create(QLatin1String(kPrio), &parent)));
+    QVERIFY(qobject_cast<JxSaslClientZIRADesktopSignaturePwd *>(
+        JxSaslClient::create(QLatin1String(kPrio), &parent)));
     QVERIFY(!JxSaslClient::create(QStringLiteral("zira-desktop"), &parent));
     QVERIFY(!JxSaslClient::create(QStringLiteral("DIGEST-MD5"), &parent));
 
     // The client nonce: at most 43 characters of A-Z, a-z, 0-9, new for every object.
     const QByteArray nonce = static_cast<JxSaslClientZIRADesktop *>(zira)->clientNonce();
-    QVERIFY(QRegularExpression(QStringLiteral("^[A-Za-z0-9]{30,43}$")).match(QString::fromLatin1(nonce)).hasMatch());
+    QVERIFY(QRegularExpression(QStringLiteral("^[A-Za-z0-9]{30,43}$"))
+                .match(QString::fromLatin1(nonce))
+                .hasMatch());
     QVERIFY(nonce != JxSaslClientZIRADesktop(nullptr).clientNonce());
 }
 
@@ -133,19 +151,23 @@ void TestSasl::parseMessage_data() {
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<bool>("warns");
-    QTest::newRow("plain and quoted") << QByteArray("realm=\"r\",nonce=\"n1\",qop=\"auth\",charset=utf-8,algorithm=md5-sess")
-                                      << "algorithm=md5-sess|charset=utf-8|nonce=n1|qop=auth|realm=r" << false;
-    QTest::newRow("escaped quote kept, backslash removed") << QByteArray("realm=\"a\\\"b\",nonce=x")
-                                                           << "nonce=x|realm=a\"b" << false;
+    QTest::newRow("plain and quoted")
+        << QByteArray("realm=\"r\",nonce=\"n1\",qop=\"auth\",charset=utf-8,algorithm=md5-sess")
+        << "algorithm=md5-sess|charset=utf-8|nonce=n1|qop=auth|realm=r" << false;
+    QTest::newRow("escaped quote kept, backslash removed")
+        << QByteArray("realm=\"a\\\"b\",nonce=x") << "nonce=x|realm=a\"b" << false;
     QTest::newRow("double backslash") << QByteArray("realm=\"a\\\\b\"") << "realm=a\\b" << false;
-    QTest::newRow("quoted qop list stays one value") << QByteArray("qop=\"auth,auth-int\",nonce=n")
-                                                     << "nonce=n|qop=auth,auth-int" << false;
-    QTest::newRow("keys trimmed, unquoted values not") << QByteArray("  nonce = a b ,\tqop=auth")
-                                                       << "nonce= a b |qop=auth" << false;
-    QTest::newRow("empty value counts") << QByteArray("nonce=,qop=auth") << "nonce=|qop=auth" << false;
+    QTest::newRow("quoted qop list stays one value")
+        << QByteArray("qop=\"auth,auth-int\",nonce=n") << "nonce=n|qop=auth,auth-int" << false;
+    QTest::newRow("keys trimmed, unquoted values not")
+        << QByteArray("  nonce = a b ,\tqop=auth") << "nonce= a b |qop=auth" << false;
+    QTest::newRow("empty value counts")
+        << QByteArray("nonce=,qop=auth") << "nonce=|qop=auth" << false;
     QTest::newRow("later duplicate wins") << QByteArray("nonce=a,nonce=b") << "nonce=b" << false;
-    QTest::newRow("unterminated quote stops") << QByteArray("nonce=\"abc,qop=auth") << QString() << true;
-    QTest::newRow("unterminated after entries") << QByteArray("qop=auth,realm=\"x") << "qop=auth" << true;
+    QTest::newRow("unterminated quote stops")
+        << QByteArray("nonce=\"abc,qop=auth") << QString() << true;
+    QTest::newRow("unterminated after entries")
+        << QByteArray("qop=auth,realm=\"x") << "qop=auth" << true;
     QTest::newRow("no equals sign") << QByteArray("garbage") << QString() << false;
     QTest::newRow("empty") << QByteArray() << QString() << false;
 }
@@ -162,13 +184,15 @@ void TestSasl::randomChallengesNeverCrash() {
     // Challenges come from the network: any bytes give a map or a refusal, never a crash.
     QRandomGenerator random(99);
     const QByteArray alphabet = QByteArrayLiteral("=,\"\\ \tnonceqopauthrealm\x00\xff");
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     QObject parent;
     for (int round = 0; round < 3000; ++round) {
         QByteArray challenge;
         const int size = random.bounded(0, 80);
         for (int i = 0; i < size; ++i) challenge += alphabet.at(random.bounded(alphabet.size()));
-        JxSaslClient *m = makeMechanism(round % 2 ? QLatin1String(kZira) : QLatin1String(kPrio), &parent);
+        JxSaslClient *m =
+            makeMechanism(round % 2 ? QLatin1String(kZira) : QLatin1String(kPrio), &parent);
         QByteArray out;
         m->respond(QByteArray(), out);
         if (m->respond(challenge, out)) QVERIFY(out.contains("response="));
@@ -184,10 +208,14 @@ void TestSasl::stepMachine_data() {
     QTest::addColumn<QString>("warning");
     for (const char *name : {kZira, kPrio}) {
         const QString prefix = QLatin1String(name) + QLatin1Char(' ');
-        const QString cls = QLatin1String(name) == QLatin1String(kZira) ? QStringLiteral("JxSaslClientZIRADesktop")
-                                                                        : QStringLiteral("JxSaslClientZIRADesktopSignaturePwd");
-        QTest::newRow(qPrintable(prefix + "no qop")) << QString(QLatin1String(name)) << QByteArray("nonce=\"n\"") << true << QString();
-        QTest::newRow(qPrintable(prefix + "qop list")) << QString(QLatin1String(name)) << QByteArray("nonce=n,qop=\"auth-int,auth\"") << true << QString();
+        const QString cls = QLatin1String(name) == QLatin1String(kZira)
+                                ? QStringLiteral("JxSaslClientZIRADesktop")
+                                : QStringLiteral("JxSaslClientZIRADesktopSignaturePwd");
+        QTest::newRow(qPrintable(prefix + "no qop"))
+            << QString(QLatin1String(name)) << QByteArray("nonce=\"n\"") << true << QString();
+        QTest::newRow(qPrintable(prefix + "qop list"))
+            << QString(QLatin1String(name)) << QByteArray("nonce=n,qop=\"auth-int,auth\"") << true
+            << QString();
         QTest::newRow(qPrintable(prefix + "qop list with blank"))
             << QString(QLatin1String(name)) << QByteArray("nonce=n,qop=\"auth-int, auth\"") << false
             << cls + QStringLiteral(" : Invalid quality of protection");
@@ -243,24 +271,29 @@ void TestSasl::ziraResponseByteExact() {
     // md5("abc:secret:cnonce123"), computed outside this code base.
     QCOMPARE(m->ziraResponse(), QByteArray("03c6cb64ffc83fbb53005979caddda4e"));
     QCOMPARE(out, "access_token=" + token +
-                      ",app_plt=linux,cnonce=cnonce123,nonce=abc,qop=auth,response=03c6cb64ffc83fbb53005979caddda4e,"
+                      ",app_plt=linux,cnonce=cnonce123,nonce=abc,qop=auth,response="
+                      "03c6cb64ffc83fbb53005979caddda4e,"
                       "sessionId=S1,version_code==1.2,zz=last");
 
     // An empty password still proves something: md5 of nonce, two colons and cnonce.
-    auto *empty = static_cast<JxSaslClientZIRADesktop *>(makeMechanism(QLatin1String(kZira), &parent));
+    auto *empty =
+        static_cast<JxSaslClientZIRADesktop *>(makeMechanism(QLatin1String(kZira), &parent));
     empty->setPassword(QString());
     empty->setClientNonce("c");
     QVERIFY(empty->respond(QByteArray(), out));
     QVERIFY(empty->respond("nonce=n", out));
-    QCOMPARE(empty->ziraResponse(), QCryptographicHash::hash("n::c", QCryptographicHash::Md5).toHex());
+    QCOMPARE(empty->ziraResponse(),
+             QCryptographicHash::hash("n::c", QCryptographicHash::Md5).toHex());
     QCOMPARE(JxSaslClientZIRADesktop::serializeMessage({}), QByteArray());
 }
 
 void TestSasl::passwordDigestKnownAnswer() {
     // RFC 2831, section 4: user chris, password secret, realm elwood.innosoft.com.
-    const QByteArray secret = QCryptographicHash::hash("chris:elwood.innosoft.com:secret", QCryptographicHash::Md5);
-    QCOMPARE(JxSaslClientZIRADesktopSignaturePwd::calculateDigest("AUTHENTICATE", "imap/elwood.innosoft.com", secret,
-                                                                  "OA6MG9tEQGm2hh", "OA6MHXh6VqTrRk", "00000001"),
+    const QByteArray secret =
+        QCryptographicHash::hash("chris:elwood.innosoft.com:secret", QCryptographicHash::Md5);
+    QCOMPARE(JxSaslClientZIRADesktopSignaturePwd::calculateDigest(
+                 "AUTHENTICATE", "imap/elwood.innosoft.com", secret, "OA6MG9tEQGm2hh",
+                 "OA6MHXh6VqTrRk", "00000001"),
              QByteArray("d388dad90d4bbd760a152321f2143af7"));
 }
 
@@ -273,7 +306,8 @@ void TestSasl::passwordPayloadByteExact_data() {
 void TestSasl::passwordPayloadByteExact() {
     QFETCH(bool, ldap);
     QObject parent;
-    auto *m = static_cast<JxSaslClientZIRADesktopSignaturePwd *>(makeMechanism(QLatin1String(kPrio), &parent));
+    auto *m = static_cast<JxSaslClientZIRADesktopSignaturePwd *>(
+        makeMechanism(QLatin1String(kPrio), &parent));
     m->setPassword(QStringLiteral("pw,1"));
     m->setLdap(ldap);
     m->setClientNonce("cnonce123");
@@ -282,9 +316,10 @@ void TestSasl::passwordPayloadByteExact() {
     QVERIFY(m->respond("realm=\"example.org\",nonce=\"srvN\",qop=\"auth\"", out));
     const QByteArray token = m->extendParams().value(QStringLiteral("access_token")).toUtf8();
     // Digest computed outside this code base (Python's hashlib) for u1001 / example.org / pw,1.
-    QByteArray expected = "username=\"u1001\",realm=\"example.org\",cnonce=\"cnonce123\",nc=00000001,qop=auth,"
-                          "digest-uri=\"xmpp/example.org\",response=6dbb6a57c1ad7372c358525dfd15b444,charset=utf-8,"
-                          "nonce=\"srvN\",platform=linux,appVersion=1.2,resource=desk,deviceName=Desktop";
+    QByteArray expected =
+        "username=\"u1001\",realm=\"example.org\",cnonce=\"cnonce123\",nc=00000001,qop=auth,"
+        "digest-uri=\"xmpp/example.org\",response=6dbb6a57c1ad7372c358525dfd15b444,charset=utf-8,"
+        "nonce=\"srvN\",platform=linux,appVersion=1.2,resource=desk,deviceName=Desktop";
     if (ldap) expected += ",alias=pw,1";
     expected += ",access_token=" + token;
     QCOMPARE(out, expected);
@@ -320,7 +355,8 @@ void TestSasl::accessTokenFreshPerAttempt() {
         QVERIFY(!m->extendParams().value(QStringLiteral("access_token")).isEmpty());
         QVERIFY(m->respond("nonce=n", out));
         const QString token = m->extendParams().value(QStringLiteral("access_token"));
-        QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(token).hasMatch(), qPrintable(token));
+        QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(token).hasMatch(),
+                 qPrintable(token));
         QVERIFY(!seen.contains(token));
         seen.insert(token);
         QVERIFY(out.contains("access_token=" + token.toUtf8()));
@@ -332,14 +368,20 @@ void TestSasl::unsafeValuesRefused_data() {
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("session");
     QTest::addColumn<bool>("refused");
-    QTest::newRow("password road, quote") << QString(kPrio) << "u1\",realm=\"evil" << QString() << true;
+    QTest::newRow("password road, quote")
+        << QString(kPrio) << "u1\",realm=\"evil" << QString() << true;
     QTest::newRow("password road, comma") << QString(kPrio) << "u1,alias=x" << QString() << true;
     QTest::newRow("password road, backslash") << QString(kPrio) << "u1\\" << QString() << true;
-    QTest::newRow("password road, odd session id ignored") << QString(kPrio) << "u1" << "a,b" << false;
-    QTest::newRow("session road, comma") << QString(kZira) << "" << "S,response=0" << true;
-    QTest::newRow("session road, quote") << QString(kZira) << "" << "S\"" << true;
-    QTest::newRow("session road, user not sent") << QString(kZira) << "u,\"" << "S1" << false;
-    QTest::newRow("plain values") << QString(kPrio) << "u1001" << "S1" << false;
+    QTest::newRow("password road, odd session id ignored") << QString(kPrio) << "u1"
+                                                           << "a,b" << false;
+    QTest::newRow("session road, comma") << QString(kZira) << ""
+                                         << "S,response=0" << true;
+    QTest::newRow("session road, quote") << QString(kZira) << ""
+                                         << "S\"" << true;
+    QTest::newRow("session road, user not sent") << QString(kZira) << "u,\""
+                                                 << "S1" << false;
+    QTest::newRow("plain values") << QString(kPrio) << "u1001"
+                                  << "S1" << false;
 }
 
 void TestSasl::unsafeValuesRefused() {

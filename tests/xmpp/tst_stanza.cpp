@@ -88,13 +88,28 @@ void TestJxStanza::errorTables() {
     JxStanza::Error e;
     QCOMPARE(int(e.type()), -1);
     QCOMPARE(int(e.condition()), -1);
-    const QStringList conditions = {
-        "bad-request", "conflict", "feature-not-implemented", "forbidden", "gone",
-        "internal-server-error", "item-not-found", "jid-malformed", "not-acceptable",
-        "not-allowed", "not-authorized", "payment-required", "recipient-unavailable",
-        "redirect", "registration-required", "remote-server-not-found",
-        "remote-server-timeout", "resource-constraint", "service-unavailable",
-        "subscription-required", "undefined-condition", "unexpected-request"};
+    const QStringList conditions = {"bad-request",
+                                    "conflict",
+                                    "feature-not-implemented",
+                                    "forbidden",
+                                    "gone",
+                                    "internal-server-error",
+                                    "item-not-found",
+                                    "jid-malformed",
+                                    "not-acceptable",
+                                    "not-allowed",
+                                    "not-authorized",
+                                    "payment-required",
+                                    "recipient-unavailable",
+                                    "redirect",
+                                    "registration-required",
+                                    "remote-server-not-found",
+                                    "remote-server-timeout",
+                                    "resource-constraint",
+                                    "service-unavailable",
+                                    "subscription-required",
+                                    "undefined-condition",
+                                    "unexpected-request"};
     for (int i = 0; i < conditions.size(); ++i) {
         e.setConditionFromStr(conditions.at(i));
         QCOMPARE(int(e.condition()), i);
@@ -122,13 +137,14 @@ void TestJxStanza::errorWrite_data() {
     QTest::addColumn<QString>("xml");
     QTest::newRow("code and text alone write nothing") << makeError(404, -1, -1, "gone") << "";
     QTest::newRow("type only") << makeError(0, 4, -1, "") << "<error type=\"wait\"/>";
-    QTest::newRow("type and code") << makeError(500, 4, -1, "") << "<error type=\"wait\" code=\"500\"/>";
-    QTest::newRow("full")
-        << makeError(503, 0, 18, "Try later & again")
-        << "<error type=\"cancel\" code=\"503\"><service-unavailable xmlns=\"" + stanzaNs
-               + "\"/><text xml:lang=\"en\" xmlns=\"" + stanzaNs + "\">Try later &amp; again</text></error>";
-    QTest::newRow("condition only") << makeError(-5, -1, 0, "")
-                                    << "<error><bad-request xmlns=\"" + stanzaNs + "\"/></error>";
+    QTest::newRow("type and code")
+        << makeError(500, 4, -1, "") << "<error type=\"wait\" code=\"500\"/>";
+    QTest::newRow("full") << makeError(503, 0, 18, "Try later & again")
+                          << "<error type=\"cancel\" code=\"503\"><service-unavailable xmlns=\"" +
+                                 stanzaNs + "\"/><text xml:lang=\"en\" xmlns=\"" + stanzaNs +
+                                 "\">Try later &amp; again</text></error>";
+    QTest::newRow("condition only")
+        << makeError(-5, -1, 0, "") << "<error><bad-request xmlns=\"" + stanzaNs + "\"/></error>";
 }
 
 void TestJxStanza::errorWrite() {
@@ -142,20 +158,21 @@ void TestJxStanza::errorParse_data() {
     QTest::addColumn<JxStanza::Error>("error");
     const QString ns = " xmlns='" + stanzaNs + "'";
     // RFC 6120, 8.3.2.
-    QTest::newRow("rfc6120")
-        << "<error type='cancel'><service-unavailable" + ns + "/><text" + ns
-               + " xml:lang='en'>Service not available</text></error>"
-        << makeError(0, 0, 18, "Service not available");
-    QTest::newRow("code not a number") << "<error code='x4' type='auth'><forbidden" + ns + "/></error>"
-                                       << makeError(0, 3, 3, "");
-    QTest::newRow("later condition wins") << "<error code='409'><conflict" + ns + "/><gone" + ns + "/></error>"
-                                          << makeError(409, -1, 4, "");
-    QTest::newRow("text in any namespace") << "<error type='modify'><text xmlns='urn:other'>t</text></error>"
-                                           << makeError(0, 2, -1, "t");
+    QTest::newRow("rfc6120") << "<error type='cancel'><service-unavailable" + ns + "/><text" + ns +
+                                    " xml:lang='en'>Service not available</text></error>"
+                             << makeError(0, 0, 18, "Service not available");
+    QTest::newRow("code not a number")
+        << "<error code='x4' type='auth'><forbidden" + ns + "/></error>" << makeError(0, 3, 3, "");
+    QTest::newRow("later condition wins")
+        << "<error code='409'><conflict" + ns + "/><gone" + ns + "/></error>"
+        << makeError(409, -1, 4, "");
+    QTest::newRow("text in any namespace")
+        << "<error type='modify'><text xmlns='urn:other'>t</text></error>"
+        << makeError(0, 2, -1, "t");
     QTest::newRow("condition in other namespace ignored")
         << "<error type='cancel'><conflict xmlns='urn:other'/></error>" << makeError(0, 0, -1, "");
-    QTest::newRow("unknown condition") << "<error type='cancel'><no-such" + ns + "/></error>"
-                                       << makeError(0, 0, -1, "");
+    QTest::newRow("unknown condition")
+        << "<error type='cancel'><no-such" + ns + "/></error>" << makeError(0, 0, -1, "");
     QTest::newRow("unknown type") << "<error type='CANCEL'/>" << makeError(0, -1, -1, "");
 }
 
@@ -172,9 +189,10 @@ void TestJxStanza::errorParse() {
 }
 
 void TestJxStanza::commonAttributes() {
-    const PlainStanza s = parsed<PlainStanza>(QStringLiteral(
-        "<s xmlns='jabber:client' from='a@b/c' to='d@e' id='i1' lang='de'>"
-        "<error type='wait'><resource-constraint xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></s>"));
+    const PlainStanza s = parsed<PlainStanza>(
+        QStringLiteral("<s xmlns='jabber:client' from='a@b/c' to='d@e' id='i1' lang='de'>"
+                       "<error type='wait'><resource-constraint "
+                       "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></s>"));
     QCOMPARE(s.from(), QStringLiteral("a@b/c"));
     QCOMPARE(s.to(), QStringLiteral("d@e"));
     QCOMPARE(s.id(), QStringLiteral("i1"));
@@ -182,31 +200,33 @@ void TestJxStanza::commonAttributes() {
     QCOMPARE(s.error().condition(), JxStanza::Error::ResourceConstraint);
 
     const PlainStanza empty = parsed<PlainStanza>(QStringLiteral("<s/>"));
-    QVERIFY(empty.from().isEmpty() && empty.to().isEmpty() && empty.id().isEmpty() && empty.lang().isEmpty());
+    QVERIFY(empty.from().isEmpty() && empty.to().isEmpty() && empty.id().isEmpty() &&
+            empty.lang().isEmpty());
     QCOMPARE(int(empty.error().type()), -1);
 }
 
 void TestJxStanza::extendedAddresses() {
     // XEP-0033 example, plus entries that must be dropped.
-    const PlainStanza s = parsed<PlainStanza>(QStringLiteral(
-        "<s><addresses xmlns='urn:any'>"
-        "<address type='to' jid='hildjj@jabber.org/Work' desc='Joe Hildebrand'/>"
-        "<address type='cc' jid='jer@jabber.org/Home' delivered='true'/>"
-        "<address type='bcc' jid='x@y' delivered='TRUE'/>"
-        "<address jid='notype@y'/>"
-        "<address type='to'/>"
-        "</addresses></s>"));
+    const PlainStanza s = parsed<PlainStanza>(
+        QStringLiteral("<s><addresses xmlns='urn:any'>"
+                       "<address type='to' jid='hildjj@jabber.org/Work' desc='Joe Hildebrand'/>"
+                       "<address type='cc' jid='jer@jabber.org/Home' delivered='true'/>"
+                       "<address type='bcc' jid='x@y' delivered='TRUE'/>"
+                       "<address jid='notype@y'/>"
+                       "<address type='to'/>"
+                       "</addresses></s>"));
     const QList<JxExtendedAddress> list = s.extendedAddresses();
     QCOMPARE(list.size(), 3);
     QCOMPARE(list.at(0).description(), QStringLiteral("Joe Hildebrand"));
     QVERIFY(!list.at(0).isDelivered());
     QVERIFY(list.at(1).isDelivered());
     QVERIFY(!list.at(2).isDelivered());
-    QCOMPARE(write(s), QStringLiteral(
-        "<s><addresses xmlns=\"http://jabber.org/protocol/address\">"
-        "<address desc=\"Joe Hildebrand\" jid=\"hildjj@jabber.org/Work\" type=\"to\"/>"
-        "<address delivered=\"true\" jid=\"jer@jabber.org/Home\" type=\"cc\"/>"
-        "<address jid=\"x@y\" type=\"bcc\"/></addresses></s>"));
+    QCOMPARE(write(s),
+             QStringLiteral(
+                 "<s><addresses xmlns=\"http://jabber.org/protocol/address\">"
+                 "<address desc=\"Joe Hildebrand\" jid=\"hildjj@jabber.org/Work\" type=\"to\"/>"
+                 "<address delivered=\"true\" jid=\"jer@jabber.org/Home\" type=\"cc\"/>"
+                 "<address jid=\"x@y\" type=\"bcc\"/></addresses></s>"));
 
     JxExtendedAddress noJid;
     noJid.setType(QStringLiteral("to"));
@@ -236,11 +256,18 @@ void TestJxStanza::iqWrite_data() {
     QTest::addColumn<QString>("to");
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("xml"); // %1 = the generated id
-    QTest::newRow("get all attributes") << 1 << "a@b" << "c@d/r"
+    QTest::newRow("get all attributes") << 1 << "a@b"
+                                        << "c@d/r"
                                         << "<iq id=\"%1\" to=\"a@b\" from=\"c@d/r\" type=\"get\"/>";
-    QTest::newRow("no to") << 2 << "" << "c@d" << "<iq id=\"%1\" from=\"c@d\" type=\"set\"/>";
-    QTest::newRow("result") << 3 << "" << "" << "<iq id=\"%1\" type=\"result\"/>";
-    QTest::newRow("error") << 0 << "s" << "" << "<iq id=\"%1\" to=\"s\" type=\"error\"/>";
+    QTest::newRow("no to") << 2 << ""
+                           << "c@d"
+                           << "<iq id=\"%1\" from=\"c@d\" type=\"set\"/>";
+    QTest::newRow("result") << 3 << ""
+                            << ""
+                            << "<iq id=\"%1\" type=\"result\"/>";
+    QTest::newRow("error") << 0 << "s"
+                           << ""
+                           << "<iq id=\"%1\" to=\"s\" type=\"error\"/>";
 }
 
 void TestJxStanza::iqWrite() {
@@ -271,12 +298,15 @@ void TestJxStanza::iqParse_data() {
     // RFC 6120, 7.6.1: bind result.
     QTest::newRow("bind result")
         << "<iq xmlns='jabber:client' id='tn281v37' type='result'>"
-           "<bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'><jid>juliet@im.example.com/4db06f06</jid></bind></iq>"
+           "<bind "
+           "xmlns='urn:ietf:params:xml:ns:xmpp-bind'><jid>juliet@im.example.com/4db06f06</jid></"
+           "bind></iq>"
         << 3 << "tn281v37" << QStringList{"bind"}
         << "<iq id=\"tn281v37\" type=\"result\"><bind xmlns=\"urn:ietf:params:xml:ns:xmpp-bind\">"
            "<jid>juliet@im.example.com/4db06f06</jid></bind></iq>";
     QTest::newRow("type in capitals keeps constructed")
-        << "<iq id='x' type='RESULT'/>" << 1 << "x" << QStringList{} << "<iq id=\"x\" type=\"get\"/>";
+        << "<iq id='x' type='RESULT'/>" << 1 << "x" << QStringList{}
+        << "<iq id=\"x\" type=\"get\"/>";
     QTest::newRow("no attributes") << "<iq/>" << 1 << "" << QStringList{} << "<iq type=\"get\"/>";
 }
 
@@ -303,7 +333,8 @@ void TestJxStanza::iqErrorWrittenOnce() {
     const QString xml = QStringLiteral(
         "<iq xmlns='jabber:client' id='l3b1vs75' type='error'>"
         "<bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'><resource>balcony</resource></bind>"
-        "<error type='modify'><bad-request xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></iq>");
+        "<error type='modify'><bad-request "
+        "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error></iq>");
     const JxIq iq = parsed<JxIq>(xml);
     QCOMPARE(iq.type(), JxIq::Error);
     QCOMPARE(iq.error().condition(), JxStanza::Error::BadRequest);
@@ -317,8 +348,8 @@ void TestJxStanza::iqErrorWrittenOnce() {
     QCOMPARE(write(parsed<JxIq>(write(iq))), expected);
 
     // An error child the table cannot express still goes out once, as it came.
-    const JxIq odd = parsed<JxIq>(QStringLiteral(
-        "<iq xmlns='jabber:client' id='o' type='error'><error code='999'/></iq>"));
+    const JxIq odd = parsed<JxIq>(
+        QStringLiteral("<iq xmlns='jabber:client' id='o' type='error'><error code='999'/></iq>"));
     QCOMPARE(write(odd), QStringLiteral("<iq id=\"o\" type=\"error\"><error code=\"999\"/></iq>"));
 }
 
@@ -351,11 +382,14 @@ void TestJxStanza::iqPayloadHooks() {
     err.setCondition(JxStanza::Error::ItemNotFound);
     iq.setError(err);
     // The payload comes before the error.
-    QCOMPARE(write(iq), QStringLiteral(
-        "<iq id=\"p1\" type=\"set\"><query xmlns=\"urn:test\" item=\"v\"/><error type=\"cancel\">"
-        "<item-not-found xmlns=\"urn:ietf:params:xml:ns:xmpp-stanzas\"/></error></iq>"));
+    QCOMPARE(write(iq),
+             QStringLiteral(
+                 "<iq id=\"p1\" type=\"set\"><query xmlns=\"urn:test\" item=\"v\"/><error "
+                 "type=\"cancel\">"
+                 "<item-not-found xmlns=\"urn:ietf:params:xml:ns:xmpp-stanzas\"/></error></iq>"));
     // The hook runs after the type is read.
-    const PayloadIq back = parsed<PayloadIq>(QStringLiteral("<iq type='result'><query item='w'/></iq>"));
+    const PayloadIq back =
+        parsed<PayloadIq>(QStringLiteral("<iq type='result'><query item='w'/></iq>"));
     QCOMPARE(back.seenType, JxIq::Result);
     QCOMPARE(back.item, QStringLiteral("w"));
 
@@ -366,9 +400,10 @@ void TestJxStanza::iqPayloadHooks() {
     ext.setAttribute(QStringLiteral("xmlns"), QStringLiteral("urn:x"));
     plain.setExtensions({ext});
     plain.setError(err);
-    QCOMPARE(write(plain), QStringLiteral(
-        "<iq id=\"e\" type=\"result\"><x xmlns=\"urn:x\"/><error type=\"cancel\">"
-        "<item-not-found xmlns=\"urn:ietf:params:xml:ns:xmpp-stanzas\"/></error></iq>"));
+    QCOMPARE(write(plain),
+             QStringLiteral(
+                 "<iq id=\"e\" type=\"result\"><x xmlns=\"urn:x\"/><error type=\"cancel\">"
+                 "<item-not-found xmlns=\"urn:ietf:params:xml:ns:xmpp-stanzas\"/></error></iq>"));
 }
 
 QTEST_GUILESS_MAIN(TestJxStanza)

@@ -17,7 +17,9 @@
 #include "xmpptestutil.h"
 
 namespace {
-const QString kFeaturesOpen = QStringLiteral("<stream:stream xmlns:stream='http://etherx.jabber.org/streams' xmlns='jabber:client'><stream:features>");
+const QString kFeaturesOpen =
+    QStringLiteral("<stream:stream xmlns:stream='http://etherx.jabber.org/streams' "
+                   "xmlns='jabber:client'><stream:features>");
 const QString kFeaturesClose = QStringLiteral("</stream:features></stream:stream>");
 
 JxStreamFeatures features(const QString &inner) {
@@ -35,20 +37,28 @@ public:
     using JxOutgoingClient::parseReceived;
 };
 
-const QByteArray kTranscript =
-    "<?xml version='1.0'?><stream:stream xmlns='jabber:client' xmlns:stream='http://etherx.jabber.org/streams' "
-    "id='s1' from='localhost' version='1.0'><stream:features><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'/>"
-    "</stream:features> <message from='u2@localhost/r' type='chat'><body>h\xc3\xa9 &amp; &lt;x&gt;</body>"
-    "<x xmlns='urn:x'><![CDATA[a<b]]></x></message>\n<presence from='u3@localhost/r'><status>s</status></presence>"
-    "<iq type='result' id='q1'><query xmlns='jabber:iq:roster'><item jid='u4@localhost'/></query></iq>";
+const QByteArray kTranscript = "<?xml version='1.0'?><stream:stream xmlns='jabber:client' "
+                               "xmlns:stream='http://etherx.jabber.org/streams' "
+                               "id='s1' from='localhost' version='1.0'><stream:features><bind "
+                               "xmlns='urn:ietf:params:xml:ns:xmpp-bind'/>"
+                               "</stream:features> <message from='u2@localhost/r' "
+                               "type='chat'><body>h\xc3\xa9 &amp; &lt;x&gt;</body>"
+                               "<x xmlns='urn:x'><![CDATA[a<b]]></x></message>\n<presence "
+                               "from='u3@localhost/r'><status>s</status></presence>"
+                               "<iq type='result' id='q1'><query xmlns='jabber:iq:roster'><item "
+                               "jid='u4@localhost'/></query></iq>";
 
 // Elements of a transcript as the stream hands them out: name, namespace and text.
-QStringList feed(FedStream &stream, const QByteArray &data, const QList<int> &cuts, int *errors = nullptr) {
+QStringList feed(FedStream &stream, const QByteArray &data, const QList<int> &cuts,
+                 int *errors = nullptr) {
     QStringList seen;
-    QObject::connect(&stream, &JxOutgoingClient::elementReceived, [&seen](const QDomElement &e, bool &handled) {
-        if (!e.isNull()) seen << e.localName() + QLatin1Char('|') + e.namespaceURI() + QLatin1Char('|') + e.text();
-        handled = true;
-    });
+    QObject::connect(&stream, &JxOutgoingClient::elementReceived,
+                     [&seen](const QDomElement &e, bool &handled) {
+                         if (!e.isNull())
+                             seen << e.localName() + QLatin1Char('|') + e.namespaceURI() +
+                                         QLatin1Char('|') + e.text();
+                         handled = true;
+                     });
     if (errors) QObject::connect(&stream, &JxOutgoingClient::error, [errors] { ++*errors; });
     int from = 0;
     for (const int cut : cuts) {
@@ -84,13 +94,16 @@ private slots:
 };
 
 void TestStream::clientStreamHeader() {
-    QCOMPARE(JxOutgoingClient::streamHeader(QStringLiteral("example.org")),
-             QByteArray("<?xml version='1.0'?><stream:stream to='example.org' xmlns='jabber:client' "
-                        "xmlns:stream='http://etherx.jabber.org/streams' version='1.0'>"));
+    QCOMPARE(
+        JxOutgoingClient::streamHeader(QStringLiteral("example.org")),
+        QByteArray("<?xml version='1.0'?><stream:stream to='example.org' xmlns='jabber:client' "
+                   "xmlns:stream='http://etherx.jabber.org/streams' version='1.0'>"));
     // A domain cannot add attributes to the header.
-    QVERIFY(JxOutgoingClient::streamHeader(QStringLiteral("x' version='0.9")).startsWith(
-        "<?xml version='1.0'?><stream:stream to='x&apos; version=&apos;0.9' xmlns="));
-    QCOMPARE(JxOutgoingClient::startTlsRequest, QByteArray("<starttls xmlns='urn:ietf:params:xml:ns:xmpp-tls'/>"));
+    QVERIFY(JxOutgoingClient::streamHeader(QStringLiteral("x' version='0.9"))
+                .startsWith(
+                    "<?xml version='1.0'?><stream:stream to='x&apos; version=&apos;0.9' xmlns="));
+    QCOMPARE(JxOutgoingClient::startTlsRequest,
+             QByteArray("<starttls xmlns='urn:ietf:params:xml:ns:xmpp-tls'/>"));
     QCOMPARE(JxOutgoingClient::streamRootElementEnd, QByteArray("</stream:stream>"));
 }
 
@@ -130,7 +143,9 @@ void TestStream::damagedInputNeverCrashes() {
             switch (random.bounded(3)) {
             case 0: data[at] = specials[random.bounded(int(sizeof(specials)) - 1)]; break;
             case 1: data.remove(at, random.bounded(1, 20)); break;
-            default: data.insert(at, data.mid(random.bounded(data.size()), random.bounded(1, 40))); break;
+            default:
+                data.insert(at, data.mid(random.bounded(data.size()), random.bounded(1, 40)));
+                break;
             }
         }
         int errors = 0;
@@ -145,25 +160,35 @@ void TestStream::damagedInputNeverCrashes() {
 void TestStream::featuresParse_data() {
     QTest::addColumn<QString>("inner");
     QTest::addColumn<QString>("expected"); // bind session auth tls | mechanisms | compression
-    QTest::newRow("starttls required") << "<starttls xmlns='urn:ietf:params:xml:ns:xmpp-tls'><required/></starttls>"
-                                       << "0002||";
-    QTest::newRow("starttls offered") << "<starttls xmlns='urn:ietf:params:xml:ns:xmpp-tls'/>" << "0001||";
-    QTest::newRow("starttls other namespace") << "<starttls xmlns='urn:other'><required/></starttls>" << "0000||";
+    QTest::newRow("starttls required")
+        << "<starttls xmlns='urn:ietf:params:xml:ns:xmpp-tls'><required/></starttls>"
+        << "0002||";
+    QTest::newRow("starttls offered") << "<starttls xmlns='urn:ietf:params:xml:ns:xmpp-tls'/>"
+                                      << "0001||";
+    QTest::newRow("starttls other namespace")
+        << "<starttls xmlns='urn:other'><required/></starttls>"
+        << "0000||";
     QTest::newRow("only the first bind counts")
-        << "<bind xmlns='urn:wrong'/><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'/>" << "0000||";
+        << "<bind xmlns='urn:wrong'/><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'/>"
+        << "0000||";
     QTest::newRow("bind, session, non-SASL")
-        << "<bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'/><session xmlns='urn:ietf:params:xml:ns:xmpp-session'/>"
+        << "<bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'/><session "
+           "xmlns='urn:ietf:params:xml:ns:xmpp-session'/>"
            "<auth xmlns='http://jabber.org/features/iq-auth'/>"
         << "1110||";
     QTest::newRow("mechanisms keep order and duplicates")
-        << "<mechanisms xmlns='urn:ietf:params:xml:ns:xmpp-sasl'><mechanism>B</mechanism><mechanism>A</mechanism>"
+        << "<mechanisms "
+           "xmlns='urn:ietf:params:xml:ns:xmpp-sasl'><mechanism>B</mechanism><mechanism>A</"
+           "mechanism>"
            "<mechanism>B</mechanism></mechanisms>"
         << "0000|B,A,B|";
-    QTest::newRow("mechanisms other namespace") << "<mechanisms xmlns='urn:x'><mechanism>A</mechanism></mechanisms>"
-                                                << "0000||";
-    QTest::newRow("compression") << "<compression xmlns='http://jabber.org/features/compress'><method>zlib</method>"
-                                    "<method>lzw</method></compression>"
-                                 << "0000||zlib,lzw";
+    QTest::newRow("mechanisms other namespace")
+        << "<mechanisms xmlns='urn:x'><mechanism>A</mechanism></mechanisms>"
+        << "0000||";
+    QTest::newRow("compression")
+        << "<compression xmlns='http://jabber.org/features/compress'><method>zlib</method>"
+           "<method>lzw</method></compression>"
+        << "0000||zlib,lzw";
 }
 
 void TestStream::featuresParse() {
@@ -171,8 +196,12 @@ void TestStream::featuresParse() {
     QFETCH(QString, expected);
     const JxStreamFeatures f = features(inner);
     const QString got = QStringLiteral("%1%2%3%4|%5|%6")
-                            .arg(f.bindMode()).arg(f.sessionMode()).arg(f.nonSaslAuthMode()).arg(f.tlsMode())
-                            .arg(f.authMechanisms().join(QLatin1Char(',')), f.compressionMethods().join(QLatin1Char(',')));
+                            .arg(f.bindMode())
+                            .arg(f.sessionMode())
+                            .arg(f.nonSaslAuthMode())
+                            .arg(f.tlsMode())
+                            .arg(f.authMechanisms().join(QLatin1Char(',')),
+                                 f.compressionMethods().join(QLatin1Char(',')));
     QCOMPARE(got, expected);
 }
 
@@ -184,11 +213,14 @@ void TestStream::featuresWrite() {
     f.setAuthMechanisms({QStringLiteral("ZIRA-DESKTOP")});
     f.setCompressionMethods({QStringLiteral("zlib")});
     QCOMPARE(XmppTest::write(f),
-             QStringLiteral("<stream:features><bind xmlns=\"urn:ietf:params:xml:ns:xmpp-bind\"/>"
-                            "<starttls xmlns=\"urn:ietf:params:xml:ns:xmpp-tls\"><required/></starttls>"
-                            "<compression xmlns=\"http://jabber.org/features/compress\"><method>zlib</method></compression>"
-                            "<mechanisms xmlns=\"urn:ietf:params:xml:ns:xmpp-sasl\"><mechanism>ZIRA-DESKTOP</mechanism>"
-                            "</mechanisms></stream:features>"));
+             QStringLiteral(
+                 "<stream:features><bind xmlns=\"urn:ietf:params:xml:ns:xmpp-bind\"/>"
+                 "<starttls xmlns=\"urn:ietf:params:xml:ns:xmpp-tls\"><required/></starttls>"
+                 "<compression "
+                 "xmlns=\"http://jabber.org/features/compress\"><method>zlib</method></compression>"
+                 "<mechanisms "
+                 "xmlns=\"urn:ietf:params:xml:ns:xmpp-sasl\"><mechanism>ZIRA-DESKTOP</mechanism>"
+                 "</mechanisms></stream:features>"));
 }
 
 void TestStream::iqsWrite_data() {
@@ -197,23 +229,27 @@ void TestStream::iqsWrite_data() {
     JxBindIq bind(JxIq::Set);
     bind.setId(QStringLiteral("b1"));
     bind.setResource(QStringLiteral("desk"));
-    QTest::newRow("bind") << XmppTest::write(bind)
-                          << "<iq id=\"b1\" type=\"set\"><bind xmlns=\"urn:ietf:params:xml:ns:xmpp-bind\">"
-                             "<resource>desk</resource></bind></iq>";
+    QTest::newRow("bind")
+        << XmppTest::write(bind)
+        << "<iq id=\"b1\" type=\"set\"><bind xmlns=\"urn:ietf:params:xml:ns:xmpp-bind\">"
+           "<resource>desk</resource></bind></iq>";
     JxBindIq emptyBind(JxIq::Set);
     emptyBind.setId(QStringLiteral("b2"));
-    QTest::newRow("empty bind") << XmppTest::write(emptyBind)
-                                << "<iq id=\"b2\" type=\"set\"><bind xmlns=\"urn:ietf:params:xml:ns:xmpp-bind\"/></iq>";
+    QTest::newRow("empty bind")
+        << XmppTest::write(emptyBind)
+        << "<iq id=\"b2\" type=\"set\"><bind xmlns=\"urn:ietf:params:xml:ns:xmpp-bind\"/></iq>";
     JxSessionIq session(JxIq::Set);
     session.setId(QStringLiteral("s1"));
     session.setTo(QStringLiteral("example.org"));
     QTest::newRow("session") << XmppTest::write(session)
-                             << "<iq id=\"s1\" to=\"example.org\" type=\"set\"><session xmlns=\"urn:ietf:params:xml:ns:xmpp-session\"/></iq>";
+                             << "<iq id=\"s1\" to=\"example.org\" type=\"set\"><session "
+                                "xmlns=\"urn:ietf:params:xml:ns:xmpp-session\"/></iq>";
     JxPingIq ping;
     ping.setId(QStringLiteral("p1"));
     ping.setTo(QStringLiteral("example.org"));
-    QTest::newRow("ping") << XmppTest::write(ping)
-                          << "<iq id=\"p1\" to=\"example.org\" type=\"get\"><ping xmlns=\"urn:xmpp:ping\"/></iq>";
+    QTest::newRow("ping")
+        << XmppTest::write(ping)
+        << "<iq id=\"p1\" to=\"example.org\" type=\"get\"><ping xmlns=\"urn:xmpp:ping\"/></iq>";
     JxNonSASLAuthIq auth;
     auth.setId(QStringLiteral("a1"));
     auth.setUsername(QStringLiteral("u1"));
@@ -221,8 +257,10 @@ void TestStream::iqsWrite_data() {
     auth.setResource(QStringLiteral("r"));
     QTest::newRow("non-SASL with digest of an empty password")
         << XmppTest::write(auth)
-        << "<iq id=\"a1\" type=\"set\"><query xmlns=\"jabber:iq:auth\"><username>u1</username><digest>" +
-               QString::fromLatin1(QCryptographicHash::hash("sid", QCryptographicHash::Sha1).toHex()) +
+        << "<iq id=\"a1\" type=\"set\"><query "
+           "xmlns=\"jabber:iq:auth\"><username>u1</username><digest>" +
+               QString::fromLatin1(
+                   QCryptographicHash::hash("sid", QCryptographicHash::Sha1).toHex()) +
                "</digest><resource>r</resource></query></iq>";
 }
 
@@ -235,13 +273,26 @@ void TestStream::iqsWrite() {
 void TestStream::iqsRecognise_data() {
     QTest::addColumn<QString>("xml");
     QTest::addColumn<QString>("kinds"); // b s p n for bind, session, ping, non-SASL
-    QTest::newRow("bind result") << "<iq type='result'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'><jid>u@d/r</jid></bind></iq>" << "b";
-    QTest::newRow("ping get") << "<iq type='get'><ping xmlns='urn:xmpp:ping'/></iq>" << "p";
-    QTest::newRow("ping result is no ping") << "<iq type='result'><ping xmlns='urn:xmpp:ping'/></iq>" << "";
-    QTest::newRow("ping other namespace") << "<iq type='get'><ping xmlns='urn:x'/></iq>" << "";
-    QTest::newRow("session") << "<iq type='result'><session xmlns='urn:ietf:params:xml:ns:xmpp-session'/></iq>" << "s";
-    QTest::newRow("non-SASL") << "<iq type='result'><query xmlns='jabber:iq:auth'><digest/></query></iq>" << "n";
-    QTest::newRow("first query decides") << "<iq type='result'><query xmlns='jabber:iq:roster'/><query xmlns='jabber:iq:auth'/></iq>" << "";
+    QTest::newRow("bind result")
+        << "<iq type='result'><bind "
+           "xmlns='urn:ietf:params:xml:ns:xmpp-bind'><jid>u@d/r</jid></bind></iq>"
+        << "b";
+    QTest::newRow("ping get") << "<iq type='get'><ping xmlns='urn:xmpp:ping'/></iq>"
+                              << "p";
+    QTest::newRow("ping result is no ping")
+        << "<iq type='result'><ping xmlns='urn:xmpp:ping'/></iq>"
+        << "";
+    QTest::newRow("ping other namespace") << "<iq type='get'><ping xmlns='urn:x'/></iq>"
+                                          << "";
+    QTest::newRow("session")
+        << "<iq type='result'><session xmlns='urn:ietf:params:xml:ns:xmpp-session'/></iq>"
+        << "s";
+    QTest::newRow("non-SASL")
+        << "<iq type='result'><query xmlns='jabber:iq:auth'><digest/></query></iq>"
+        << "n";
+    QTest::newRow("first query decides")
+        << "<iq type='result'><query xmlns='jabber:iq:roster'/><query xmlns='jabber:iq:auth'/></iq>"
+        << "";
 }
 
 void TestStream::iqsRecognise() {
@@ -270,10 +321,11 @@ void TestStream::nonSaslDigest() {
     QCOMPARE(auth.digest().toHex(), QByteArray("48fc78be9ec8f86d8ce1c39c320c97c21d62334d"));
     QDomDocument doc;
     JxNonSASLAuthIq parsed;
-    parsed.parse(XmppTest::dom(QStringLiteral("<iq type='set'><query xmlns='jabber:iq:auth'><username>bill</username>"
-                                              "<digest>48fc78be9ec8f86d8ce1c39c320c97c21d62334d</digest>"
-                                              "<resource>globe</resource></query></iq>"),
-                               &doc));
+    parsed.parse(XmppTest::dom(
+        QStringLiteral("<iq type='set'><query xmlns='jabber:iq:auth'><username>bill</username>"
+                       "<digest>48fc78be9ec8f86d8ce1c39c320c97c21d62334d</digest>"
+                       "<resource>globe</resource></query></iq>"),
+        &doc));
     QCOMPARE(parsed.username(), QStringLiteral("bill"));
     QCOMPARE(parsed.digest(), auth.digest());
     QCOMPARE(parsed.resource(), QStringLiteral("globe"));
@@ -296,8 +348,10 @@ void TestStream::configurationDefaults() {
     QVERIFY(c.sendInitialPresence());
     QVERIFY(c.sendRosterRequest());
     QVERIFY(!c.autoAcceptSubscriptions());
-    QVERIFY(c.host().isEmpty() && c.domain().isEmpty() && c.user().isEmpty() && c.password().isEmpty());
-    QVERIFY(c.caCertificates().isEmpty() && c.pinnedCertificates().isEmpty() && c.extendParams().isEmpty());
+    QVERIFY(c.host().isEmpty() && c.domain().isEmpty() && c.user().isEmpty() &&
+            c.password().isEmpty());
+    QVERIFY(c.caCertificates().isEmpty() && c.pinnedCertificates().isEmpty() &&
+            c.extendParams().isEmpty());
     QCOMPARE(c.networkProxy().type(), QNetworkProxy().type());
 }
 
@@ -305,9 +359,15 @@ void TestStream::configurationJid_data() {
     QTest::addColumn<QString>("setJid");
     QTest::addColumn<QString>("jid");
     QTest::addColumn<QString>("bare");
-    QTest::newRow("resource kept") << "u@d" << "u@d/r" << "u@d";
-    QTest::newRow("resource replaced") << "u@d/r2" << "u@d/r2" << "u@d";
-    QTest::newRow("domain only") << "d" << "d" << "d";
+    QTest::newRow("resource kept") << "u@d"
+                                   << "u@d/r"
+                                   << "u@d";
+    QTest::newRow("resource replaced") << "u@d/r2"
+                                       << "u@d/r2"
+                                       << "u@d";
+    QTest::newRow("domain only") << "d"
+                                 << "d"
+                                 << "d";
 }
 
 void TestStream::configurationJid() {

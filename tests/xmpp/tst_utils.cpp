@@ -31,16 +31,52 @@ void TestJxUtils::jidParts_data() {
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("domain");
     QTest::addColumn<QString>("resource");
-    QTest::newRow("full") << "u@d/r" << "u@d" << "u" << "d" << "r";
-    QTest::newRow("resource with slash") << "u@d/r/s" << "u@d" << "u" << "d" << "r/s";
-    QTest::newRow("domain only") << "d" << "d" << "" << "d" << "";
-    QTest::newRow("two at signs") << "a@b@c/r" << "a@b@c" << "a" << "c" << "r";
+    QTest::newRow("full") << "u@d/r"
+                          << "u@d"
+                          << "u"
+                          << "d"
+                          << "r";
+    QTest::newRow("resource with slash") << "u@d/r/s"
+                                         << "u@d"
+                                         << "u"
+                                         << "d"
+                                         << "r/s";
+    QTest::newRow("domain only") << "d"
+                                 << "d"
+                                 << ""
+                                 << "d"
+                                 << "";
+    QTest::newRow("two at signs") << "a@b@c/r"
+                                  << "a@b@c"
+                                  << "a"
+                                  << "c"
+                                  << "r";
     // An "@" inside the resource is no node separator: the user comes from the bare JID.
-    QTest::newRow("at in resource") << "d/r@x" << "d" << "" << "d" << "r@x";
-    QTest::newRow("user and at in resource") << "u@d/n@x" << "u@d" << "u" << "d" << "n@x";
-    QTest::newRow("empty domain") << "u@" << "u@" << "u" << "" << "";
-    QTest::newRow("empty") << "" << "" << "" << "" << "";
-    QTest::newRow("case kept") << "U@D/R" << "U@D" << "U" << "D" << "R";
+    QTest::newRow("at in resource") << "d/r@x"
+                                    << "d"
+                                    << ""
+                                    << "d"
+                                    << "r@x";
+    QTest::newRow("user and at in resource") << "u@d/n@x"
+                                             << "u@d"
+                                             << "u"
+                                             << "d"
+                                             << "n@x";
+    QTest::newRow("empty domain") << "u@"
+                                  << "u@"
+                                  << "u"
+                                  << ""
+                                  << "";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << ""
+                           << ""
+                           << "";
+    QTest::newRow("case kept") << "U@D/R"
+                               << "U@D"
+                               << "U"
+                               << "D"
+                               << "R";
 }
 
 void TestJxUtils::jidParts() {
@@ -66,10 +102,14 @@ void TestJxUtils::datetimeFromString_data() {
     QTest::newRow("xep0082 utc") << "1969-07-21T02:56:15Z" << utc(1969, 7, 21, 2, 56, 15);
     QTest::newRow("xep0082 offset") << "1969-07-20T21:56:15-05:00" << utc(1969, 7, 21, 2, 56, 15);
     QTest::newRow("zulu") << "2019-03-05T09:12:03Z" << utc(2019, 3, 5, 9, 12, 3);
-    QTest::newRow("half second plus two") << "2019-03-05T09:12:03.5+02:00" << utc(2019, 3, 5, 7, 12, 3, 500);
-    QTest::newRow("micro cut not rounded") << "2019-03-05T09:12:03.123456-01:30" << utc(2019, 3, 5, 10, 42, 3, 123);
-    QTest::newRow("999 not rounded") << "2019-03-05T09:12:03.9999Z" << utc(2019, 3, 5, 9, 12, 3, 999);
-    QTest::newRow("comma fraction ignored") << "2019-03-05T09:12:03,5Z" << utc(2019, 3, 5, 9, 12, 3);
+    QTest::newRow("half second plus two")
+        << "2019-03-05T09:12:03.5+02:00" << utc(2019, 3, 5, 7, 12, 3, 500);
+    QTest::newRow("micro cut not rounded")
+        << "2019-03-05T09:12:03.123456-01:30" << utc(2019, 3, 5, 10, 42, 3, 123);
+    QTest::newRow("999 not rounded")
+        << "2019-03-05T09:12:03.9999Z" << utc(2019, 3, 5, 9, 12, 3, 999);
+    QTest::newRow("comma fraction ignored")
+        << "2019-03-05T09:12:03,5Z" << utc(2019, 3, 5, 9, 12, 3);
     QTest::newRow("garbage fraction") << "2019-03-05T09:12:03.abZ" << utc(2019, 3, 5, 9, 12, 3);
     QTest::newRow("crosses date") << "2019-01-01T00:30:00+01:00" << utc(2018, 12, 31, 23, 30, 0);
     // A clock time that is a daylight-saving gap in many local zones is still fine in UTC.
@@ -198,7 +238,8 @@ void TestJxUtils::randomBytes() {
         QT_WARNING_POP
         std::srand(42);
         (round ? secondBytes : firstBytes) = JxUtils::generateRandomBytes(32);
-        for (int i = 0; i < 16; ++i) (round ? secondInts : firstInts) << JxUtils::generateRandomInteger(1 << 30);
+        for (int i = 0; i < 16; ++i)
+            (round ? secondInts : firstInts) << JxUtils::generateRandomInteger(1 << 30);
     }
     QVERIFY(firstBytes != secondBytes);
     QVERIFY(firstInts != secondInts);
@@ -215,12 +256,11 @@ void TestJxUtils::xmlHelpers() {
         helperToXmlAddTextElement(&w, QStringLiteral("t"), QStringLiteral("x<y"));
         w.writeEndElement();
     }
-    QCOMPARE(QString::fromUtf8(out), QStringLiteral("<e a=\"1&amp;&quot;\"><none/><t>x&lt;y</t></e>"));
+    QCOMPARE(QString::fromUtf8(out),
+             QStringLiteral("<e a=\"1&amp;&quot;\"><none/><t>x&lt;y</t></e>"));
 }
 
-void TestJxUtils::version() {
-    QCOMPARE(JxVersion(), QStringLiteral("0.9.3"));
-}
+void TestJxUtils::version() { QCOMPARE(JxVersion(), QStringLiteral("0.9.3")); }
 
 QTEST_GUILESS_MAIN(TestJxUtils)
 #include "tst_utils.moc"

@@ -16,7 +16,8 @@ struct Trace {
     QStringList lines;
     explicit Trace(JxClient *client) {
         logger.setLoggingType(JxLogger::SignalLogging);
-        QObject::connect(&logger, &JxLogger::message, [this](JxLogger::MessageType, const QString &text) { lines << text; });
+        QObject::connect(&logger, &JxLogger::message,
+                         [this](JxLogger::MessageType, const QString &text) { lines << text; });
         client->setLogger(&logger);
     }
     QString text() const { return lines.join(QLatin1Char('\n')); }
