@@ -1,5 +1,6 @@
 # Shared build settings and the helpers every folder uses:
 #   tessaly_library(<name> [LIBS ...])   one static library from the folder's *.cpp
+#   tessaly_program(<name> SOURCES ...)  an executable of a layer folder
 #   tessaly_test(<name> SOURCES ... [LIBS ...])   one QtTest executable, registered with CTest
 #   tessaly_tests_from_folder([LIBS ...])  one test executable per tst_*.cpp of the folder
 
@@ -56,18 +57,62 @@ function(_tessaly_common target)
     target_precompile_headers(${target} REUSE_FROM tessaly_pch)
 endfunction()
 
-# tessaly_library(<name> [LIBS <libs>...] [SOURCES <extra>...])
-# Collects the folder's *.cpp (new files join without editing this list).
+# Layer walls. TESSALY_LAYERS (top-level CMakeLists.txt) lists the library folders bottom
+# first. Each library sees, as include root, a folder of the build tree that links only
+# its own layer and the layers below it, so "#include "<upper layer>/..."" does not compile.
+# tests/house checks every include of the tree against the same list.
+function(_tessaly_layer_view out_var layer)
+    list(FIND TESSALY_LAYERS ${layer} _index)
+    if(_index LESS 0)
+        message(FATAL_ERROR "${layer} is not in TESSALY_LAYERS")
+    endif()
+    string(REPLACE "/" "_" _tag ${layer})
+    # Keyed by the list itself: a changed list gets fresh views, never stale links.
+    string(MD5 _key "${TESSALY_LAYERS}")
+    string(SUBSTRING ${_key} 0 8 _key)
+    set(_view ${CMAKE_BINARY_DIR}/layers/${_key}/${_tag})
+    if(NOT EXISTS ${_view})
+        foreach(_i RANGE ${_index})
+            list(GET TESSALY_LAYERS ${_i} _below)
+            get_filename_component(_parent ${_view}/${_below} DIRECTORY)
+            file(MAKE_DIRECTORY ${_parent})
+            file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${_below} ${_view}/${_below} SYMBOLIC)
+        endforeach()
+    endif()
+    set(${out_var} ${_view} PARENT_SCOPE)
+endfunction()
+
+# tessaly_library(<name> [LIBS <libs>...] [SOURCES <extra>...] [SUBFOLDERS <folders>...])
+# Collects the folder's *.cpp and *.h, and those of the given subfolders (new files join
+# without editing a list). The folder must be one of TESSALY_LAYERS.
 function(tessaly_library name)
-    cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
-    file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
-        ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    cmake_parse_arguments(ARG "" "" "LIBS;SOURCES;SUBFOLDERS" ${ARGN})
+    set(_globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    foreach(_sub IN LISTS ARG_SUBFOLDERS)
+        list(APPEND _globs ${CMAKE_CURRENT_SOURCE_DIR}/${_sub}/*.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/${_sub}/*.h)
+    endforeach()
+    file(GLOB _src CONFIGURE_DEPENDS ${_globs})
     add_library(${name} STATIC ${_src} ${ARG_SOURCES})
-    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    file(RELATIVE_PATH _layer ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    _tessaly_layer_view(_view ${_layer})
+    target_include_directories(${name} PUBLIC ${_view} ${CMAKE_CURRENT_SOURCE_DIR})
     _tessaly_common(${name})
     if(ARG_LIBS)
         target_link_libraries(${name} PUBLIC ${ARG_LIBS})
     endif()
+endfunction()
+
+# tessaly_program(<name> SOURCES <files>... [LIBS <libs>...])
+# An executable of a layer folder, with the same include walls as the folder's library.
+function(tessaly_program name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    file(RELATIVE_PATH _layer ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    _tessaly_layer_view(_view ${_layer})
+    target_include_directories(${name} PRIVATE ${_view} ${CMAKE_CURRENT_SOURCE_DIR})
+    _tessaly_common(${name})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
 endfunction()
 
 # tessaly_test(<name> SOURCES <files>... [LIBS <libs>...] [ENV <VAR=value>...])

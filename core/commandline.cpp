@@ -1,9 +1,9 @@
 #include "core/commandline.h"
 
-#include "app/platform/platform.h"
 #include "core/logs.h"
 #include "core/settings.h"
 #include "core/types.h"
+#include "platform/platform.h"
 
 #include <QDir>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
 #include "core/logs.h"
 
-#include "app/platform/platform.h"
 #include "core/settings.h"
 #include "core/types.h"
+#include "platform/platform.h"
 
 #include <QDateTime>
 #include <QDir>

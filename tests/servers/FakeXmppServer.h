@@ -64,9 +64,9 @@ public:
     // Standard negotiation steps of the server side. Each waits for the client, answers,
     // and returns false when the client did not do its part in time.
     bool negotiateTls();
-    bool negotiateSasl(const QByteArray &challenge =
-                           QByteArrayLiteral("realm=\"localhost\",nonce=\"srvnonce\",qop=\"auth\","
-                                             "charset=utf-8,algorithm=md5-sess"));
+    bool negotiateSasl(const QByteArray &challenge = QByteArrayLiteral(
+                           "realm=\"localhost\",nonce=\"srvnonce\",qop=\"auth\","
+                           "charset=utf-8,algorithm=md5-sess"));
     bool negotiateBind(const QString &jid = QStringLiteral("u1001@localhost/Jx"));
 
 signals:
