@@ -51,9 +51,21 @@ const MsStarter _msStarter;
 
 } // namespace
 
-int32 unixtime() { return int32(uint32(uint64(time(nullptr)) & 0xFFFFFFFFULL)); }
+namespace {
+std::atomic<ClockSource *> _clockSource{nullptr};
+} // namespace
+
+ClockSource *setClockSource(ClockSource *source) { return _clockSource.exchange(source); }
+
+int32 unixtime() {
+    if (ClockSource *source = _clockSource.load(std::memory_order_acquire))
+        return source->unixSeconds();
+    return int32(uint32(uint64(time(nullptr)) & 0xFFFFFFFFULL));
+}
 
 uint64 getms(bool) {
+    if (ClockSource *source = _clockSource.load(std::memory_order_acquire))
+        return source->monotonicMs();
     ensureClockBase();
     const uint64 elapsed = monotonicTicks() - _msStart;
     return uint64(double(elapsed) * _msFreq);

@@ -26,6 +26,19 @@ int32 unixtime();
 // any thread; takes no lock and allocates nothing.
 uint64 getms(bool checked = false);
 
+// Where unixtime() and getms() read the time. The process uses the system clocks; a test
+// installs its own source (tests/support/fakes/FakeClock.h) to move time by hand. The
+// source is read through one atomic pointer, so getms() still takes no lock.
+class ClockSource {
+public:
+    virtual ~ClockSource() = default;
+    virtual uint64 monotonicMs() = 0;
+    virtual int32 unixSeconds() = 0;
+};
+
+// Installs `source` (nullptr: the system clocks again) and returns the one it replaces.
+ClockSource *setClockSource(ClockSource *source);
+
 // A parentless single-shot timer. start() on a running timer restarts it with the new
 // interval; timeout() then fires once.
 class SingleTimer : public QTimer {

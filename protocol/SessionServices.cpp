@@ -18,6 +18,8 @@ QString SessionServices::selfBareJid() const {
 
 SessionServices *sessionServices() { return gServices.loadAcquire(); }
 
-void setSessionServices(SessionServices *services) { gServices.storeRelease(services); }
+SessionServices *setSessionServices(SessionServices *services) {
+    return gServices.fetchAndStoreOrdered(services);
+}
 
 } // namespace Xmpp

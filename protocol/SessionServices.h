@@ -21,8 +21,8 @@ public:
 };
 
 // The registered services, or null. Not owned; the provider outlives its registration
-// (set it back to null before destroying it).
+// (set it back to null before destroying it). The setter returns the services it replaces.
 SessionServices *sessionServices();
-void setSessionServices(SessionServices *services);
+SessionServices *setSessionServices(SessionServices *services);
 
 } // namespace Xmpp

@@ -1,4 +1,5 @@
 #include "core/types.h"
+#include "support/fakes/FakeClock.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -66,6 +67,22 @@ private slots:
         const int32 now = unixtime();
         const qint64 after = QDateTime::currentSecsSinceEpoch();
         QVERIFY(now >= int32(before) && now <= int32(after));
+    }
+
+    // A test clock takes over both clocks while installed; the system clocks come back after.
+    void fakeClockInstalledAndRestored() {
+        const int32 wall = unixtime();
+        {
+            TestSupport::FakeClock clock(5000, 1234);
+            TestSupport::ScopedClock use(&clock);
+            QCOMPARE(getms(), uint64(5000));
+            QCOMPARE(unixtime(), 1234);
+            clock.advance(2500);
+            QCOMPARE(getms(), uint64(7500));
+            QCOMPARE(unixtime(), 1236);
+        }
+        QVERIFY(qAbs(unixtime() - wall) < 5);
+        QVERIFY(getms() != 7500);
     }
 
     void restartedSingleTimerFiresOnce() {

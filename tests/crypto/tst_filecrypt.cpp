@@ -6,10 +6,10 @@
 #include "crypto/messageenvelope.h"
 
 #include "core/types.h"
-#include "support/E2EKeyBundles.h"
 #include "support/FileBytes.h"
 #include "support/LogCapture.h"
 #include "support/TempWorkingDir.h"
+#include "support/fakes/E2EKeyBundles.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,7 +7,7 @@
 
 #include "core/types.h"
 #include "protocol/tessaly.pb.h"
-#include "support/E2EKeyBundles.h"
+#include "support/fakes/E2EKeyBundles.h"
 
 #include <QtTest>
 

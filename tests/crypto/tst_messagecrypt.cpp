@@ -13,9 +13,9 @@
 #include "protocol/payloadKeyBundle.h"
 
 #include "core/types.h"
-#include "support/E2EKeyBundles.h"
 #include "support/LogCapture.h"
 #include "support/TempWorkingDir.h"
+#include "support/fakes/E2EKeyBundles.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>

@@ -9,6 +9,7 @@
 #include "protocol/XmppResultHandler.h"
 #include "support/LogCapture.h"
 #include "support/TempWorkingDir.h"
+#include "support/fakes/FakeSessionServices.h"
 #include "xmpp/xmpptestutil.h"
 
 #include <functional>
@@ -84,12 +85,6 @@ ProtoBufBaseIQ *newIq(const QString &to = QString()) {
     iq->setTo(to);
     return iq;
 }
-
-class FakeSession : public SessionServices {
-public:
-    QString selfName() const override { return QStringLiteral("alice"); }
-    QString xmppDomain() const override { return QStringLiteral("im.test"); }
-};
 
 void tick(XmppIqManager &engine, Wire &wire, int count = 1) {
     for (int i = 0; i < count; ++i) {
@@ -401,8 +396,9 @@ private slots:
         QFETCH(QString, to);
         QFETCH(QString, from);
         QFETCH(bool, claimed);
-        FakeSession session;
-        if (withSession) setSessionServices(&session);
+        TestSupport::FakeSessionServices session(QStringLiteral("alice"),
+                                                 QStringLiteral("im.test"));
+        TestSupport::ScopedSessionServices use(withSession ? &session : nullptr);
         XmppIqManager engine;
         Wire wire;
         wire.attach(engine);
@@ -411,7 +407,6 @@ private slots:
         const QString id = iq->id();
         QVERIFY(engine.iqRequest(iq, rec.handler(), 10, 3));
         const bool got = engine.handleStanza(answer(id, QStringLiteral("result"), from));
-        setSessionServices(nullptr);
         QCOMPARE(got, claimed);
         QCOMPARE(rec.calls.size(), claimed ? 1 : 0);
         QCOMPARE(engine.hasTask(id), !claimed);

@@ -6,6 +6,7 @@
 #include "protocol/XmppIqManager.h"
 #include "protocol/XmppResultHandler.h"
 #include "servers/ProsodyServer.h"
+#include "support/fakes/FakeSessionServices.h"
 #include "xmpp/JxClient.h"
 #include "xmpp/JxClientExtension.h"
 #include "xmpp/JxConfiguration.h"
@@ -68,14 +69,6 @@ public:
     }
 };
 
-class Session : public SessionServices {
-public:
-    QString name;
-    QString domain;
-    QString selfName() const override { return name; }
-    QString xmppDomain() const override { return domain; }
-};
-
 } // namespace
 
 // The request engine against a real server: what the server's answers become.
@@ -86,7 +79,7 @@ class TestEngineProsody : public QObject {
     JxClient *m_client = nullptr;
     QList<JxClient *> m_others;
     XmppIqManager *m_engine = nullptr;
-    Session m_session;
+    TestSupport::FakeSessionServices m_session;
 
     JxConfiguration configFor(const QString &user) const {
         JxConfiguration config;

@@ -7,6 +7,7 @@
 
 #include "crypto/keybundle.h"
 #include "crypto/tsl_encrypt.h"
+#include "support/fakes/ScopedInstall.h"
 
 #include <QByteArray>
 #include <QList>
@@ -62,17 +63,8 @@ struct E2EKeyBundle {
     }
 };
 
-// Points KeyBundleManager::shareInstance() at a manager for the life of one object.
-class ScopedKeyBundleManager {
-public:
-    explicit ScopedKeyBundleManager(KeyBundleManager *manager)
-        : _before(KeyBundleManager::setShareInstance(manager)) {}
-    ~ScopedKeyBundleManager() { KeyBundleManager::setShareInstance(_before); }
-    ScopedKeyBundleManager(const ScopedKeyBundleManager &) = delete;
-    ScopedKeyBundleManager &operator=(const ScopedKeyBundleManager &) = delete;
-
-private:
-    KeyBundleManager *_before;
-};
+// Points KeyBundleManager::shareInstance() at a manager (filled with the bundles above) for
+// the life of one guard.
+using ScopedKeyBundleManager = ScopedInstall<KeyBundleManager, &KeyBundleManager::setShareInstance>;
 
 } // namespace TestSupport
