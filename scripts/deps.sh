@@ -43,6 +43,7 @@ tessaly_configure_build() {
     fi
 }
 
+# Parallel build and test jobs: TESSALY_JOBS when set, else one per core.
 tessaly_jobs() {
-    nproc 2>/dev/null || echo 2
+    if [ -n "${TESSALY_JOBS:-}" ]; then echo "$TESSALY_JOBS"; else nproc 2>/dev/null || echo 2; fi
 }
