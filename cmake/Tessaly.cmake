@@ -82,17 +82,21 @@ function(_tessaly_layer_view out_var layer)
     set(${out_var} ${_view} PARENT_SCOPE)
 endfunction()
 
-# tessaly_library(<name> [LIBS <libs>...] [SOURCES <extra>...] [SUBFOLDERS <folders>...])
+# tessaly_library(<name> [LIBS <libs>...] [SOURCES <extra>...] [SUBFOLDERS <folders>...]
+#                 [EXCLUDE <file names>...])
 # Collects the folder's *.cpp and *.h, and those of the given subfolders (new files join
-# without editing a list). The folder must be one of TESSALY_LAYERS.
+# without editing a list), less the excluded names. The folder must be one of TESSALY_LAYERS.
 function(tessaly_library name)
-    cmake_parse_arguments(ARG "" "" "LIBS;SOURCES;SUBFOLDERS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "LIBS;SOURCES;SUBFOLDERS;EXCLUDE" ${ARGN})
     set(_globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     foreach(_sub IN LISTS ARG_SUBFOLDERS)
         list(APPEND _globs ${CMAKE_CURRENT_SOURCE_DIR}/${_sub}/*.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/${_sub}/*.h)
     endforeach()
     file(GLOB _src CONFIGURE_DEPENDS ${_globs})
+    foreach(_ex IN LISTS ARG_EXCLUDE)
+        list(REMOVE_ITEM _src ${CMAKE_CURRENT_SOURCE_DIR}/${_ex})
+    endforeach()
     add_library(${name} STATIC ${_src} ${ARG_SOURCES})
     file(RELATIVE_PATH _layer ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
     _tessaly_layer_view(_view ${_layer})

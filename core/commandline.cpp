@@ -6,10 +6,12 @@
 #include "platform/platform.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextCodec>
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -102,6 +104,44 @@ bool isLink(const char *arg) {
 
 } // namespace
 
+namespace {
+
+// Arguments can be anything up to the system's limit; a log line holds this much of each.
+constexpr int kArgumentLogLength = 256;
+
+QStringList &argWarnings() {
+    static QStringList warnings;
+    return warnings;
+}
+
+void argWarning(const QString &text) {
+    argWarnings().push_back(text);
+    fprintf(stderr, "Tessaly: %s\n", text.toLocal8Bit().constData());
+}
+
+QString cutForLog(const QString &arg) {
+    if (arg.size() <= kArgumentLogLength) return arg;
+    return arg.left(kArgumentLogLength) + QStringLiteral("... (%1 characters)").arg(arg.size());
+}
+
+} // namespace
+
+QStringList settingsArgWarnings() { return argWarnings(); }
+
+QString launchArgumentsForLog(int argc, char **argv) {
+    QStringList args;
+    for (int i = 0; i < argc; ++i) {
+        if (!argv[i]) continue;
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (validString(cAccessToken()) && i == 1 && arg == cAccessToken()) {
+            args.push_back(QStringLiteral("<token, %1 characters>").arg(arg.size()));
+        } else {
+            args.push_back(cutForLog(arg));
+        }
+    }
+    return args.join(QLatin1Char(' '));
+}
+
 void settingsParseArgs(int argc, char **argv) {
     uint64 instance = 0;
     memset_rand(&instance, sizeof(instance));
@@ -133,7 +173,13 @@ void settingsParseArgs(int argc, char **argv) {
             }
         } else if (!strcmp(arg, "-workdir") && i + 1 < argc) {
             const QString dir = QString::fromLocal8Bit(argv[++i]);
-            if (!dir.isEmpty() && QDir(dir).exists()) cSetWorkingDir(dir);
+            if (!dir.isEmpty() && QFileInfo(dir).isDir()) {
+                cSetWorkingDir(dir);
+            } else {
+                argWarning(QStringLiteral("-workdir %1 is not an existing folder; the data "
+                                          "folder is used instead")
+                               .arg(cutForLog(dir)));
+            }
         } else if (startsWith(arg, kPartnerPrefix)) {
             parsePartnerLink(QString::fromLocal8Bit(arg + strlen(kPartnerPrefix)));
         } else if (startsWith(arg, kSharePrefix)) {

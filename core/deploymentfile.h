@@ -1,12 +1,32 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
-#include <memory>
+#include <optional>
 
-class QSettings;
+// The settings file that comes with a deployment of the service, in INI form:
+//
+//     ; comment
+//     [section]
+//     key = value
+//
+// Each layer reads its own section from it. The file is read strictly and whole: one that is
+// not UTF-8 text of sections and key=value lines is refused, so every reader sees the same
+// verdict, and a refused file supplies nothing.
+class DeploymentFile {
+public:
+    // The file at `path`, or nothing, with the reason (naming the file and what is wrong)
+    // in *error when given.
+    static std::optional<DeploymentFile> open(const QString &path, QString *error = nullptr);
+    // The same over the bytes of a file; `name` names it in the reason.
+    static std::optional<DeploymentFile> parse(const QByteArray &bytes, const QString &name,
+                                               QString *error = nullptr);
 
-// The settings file that comes with a deployment of the service (INI form). Each layer reads
-// its own section from it. Returns null, with the reason in *error when given, when the file
-// is missing, unreadable or malformed.
-std::unique_ptr<QSettings> openDeploymentFile(const QString &path, QString *error = nullptr);
+    // Keys are "section/key" ("key" alone before the first section).
+    bool contains(const QString &key) const { return _values.contains(key); }
+    QString value(const QString &key) const { return _values.value(key); }
+
+private:
+    QHash<QString, QString> _values;
+};

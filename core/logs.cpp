@@ -1,5 +1,7 @@
 #include "core/logs.h"
 
+#include <cstdio>
+
 #include "core/settings.h"
 #include "core/types.h"
 #include "platform/platform.h"
@@ -169,6 +171,18 @@ void logsInitDebug() {
     if (!debugLog.open(mode)) {
         QDir().mkdir(cWorkingDir() + QStringLiteral("DebugLogs"));
         debugLog.open(mode);
+    }
+
+    if (!debugLog.isOpen()) {
+        // Said once: the log retries every quarter hour, and a folder that cannot be written
+        // usually stays so.
+        static bool told = false;
+        if (!told) {
+            told = true;
+            fprintf(stderr, "Tessaly: cannot write the debug log %s: %s\n",
+                    QFile::encodeName(debugLog.fileName()).constData(),
+                    debugLog.errorString().toLocal8Bit().constData());
+        }
     }
 
     if (debugLog.isOpen()) {

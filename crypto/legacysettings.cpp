@@ -3,7 +3,7 @@
 #include "core/deploymentfile.h"
 #include "crypto/velsk.h"
 
-#include <QSettings>
+#include <optional>
 
 #include <mutex>
 
@@ -68,16 +68,14 @@ bool hasLegacySettings() {
     return settings().key.size() == kKeySize && settings().iv.size() == kIVSize;
 }
 
-bool loadLegacySettings(const QString &path, QString *error) {
+namespace {
+
+// The [legacy] values of a file: nothing when the section is absent; false when refused.
+bool readLegacy(const DeploymentFile &file, QByteArray *key, QByteArray *iv, QString *error) {
     auto fail = [error](const QString &why) {
         if (error) *error = why;
         return false;
     };
-    QString openError;
-    const std::unique_ptr<QSettings> opened = openDeploymentFile(path, &openError);
-    if (!opened) return fail(openError);
-    const QSettings &file = *opened;
-
     const QString keyName = QStringLiteral("legacy/key");
     const QString ivName = QStringLiteral("legacy/iv");
     const bool hasKey = file.contains(keyName);
@@ -86,12 +84,35 @@ bool loadLegacySettings(const QString &path, QString *error) {
     if (hasKey != hasIV) return fail(QStringLiteral("legacy key and IV must be given together"));
 
     // The reasons never repeat a value: it may be the real key with a typo.
-    QByteArray key = fromStrictHex(file.value(keyName).toString(), kKeySize);
-    QByteArray iv = fromStrictHex(file.value(ivName).toString(), kIVSize);
-    if (key.isEmpty() || iv.isEmpty()) {
-        wipeBytes(key);
+    *key = fromStrictHex(file.value(keyName), kKeySize);
+    *iv = fromStrictHex(file.value(ivName), kIVSize);
+    if (key->isEmpty() || iv->isEmpty()) {
+        wipeBytes(*key);
+        key->clear();
+        iv->clear();
         return fail(QStringLiteral("legacy key must be 64 and legacy IV 32 hexadecimal digits"));
     }
+    return true;
+}
+
+} // namespace
+
+bool loadLegacySettings(const QString &path, QString *error) {
+    const std::optional<DeploymentFile> file = DeploymentFile::open(path, error);
+    return file && loadLegacySettings(*file, error);
+}
+
+bool checkLegacySettings(const DeploymentFile &file, QString *error) {
+    QByteArray key, iv;
+    const bool ok = readLegacy(file, &key, &iv, error);
+    wipeBytes(key);
+    return ok;
+}
+
+bool loadLegacySettings(const DeploymentFile &file, QString *error) {
+    QByteArray key, iv;
+    if (!readLegacy(file, &key, &iv, error)) return false;
+    if (key.isEmpty()) return true;
     std::lock_guard<std::mutex> lock(settings().mutex);
     wipeBytes(settings().key);
     settings().key = key;

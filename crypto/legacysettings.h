@@ -18,6 +18,8 @@
 #include <QByteArray>
 #include <QString>
 
+class DeploymentFile;
+
 namespace Orvo {
 
 // 32 bytes once configured, else empty.
@@ -37,6 +39,9 @@ bool hasLegacySettings();
 // when given, which never repeats a value) when the file cannot be read or a value has the
 // wrong form; nothing is changed then.
 bool loadLegacySettings(const QString &path, QString *error = nullptr);
+bool loadLegacySettings(const DeploymentFile &file, QString *error = nullptr);
+// Whether loadLegacySettings(file) would succeed; changes nothing.
+bool checkLegacySettings(const DeploymentFile &file, QString *error = nullptr);
 
 // Back to the unconfigured state: no key, no IV.
 void resetLegacySettings();

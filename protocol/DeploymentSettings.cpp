@@ -6,6 +6,8 @@
 #include <QReadWriteLock>
 #include <QSettings>
 
+#include <optional>
+
 namespace Xmpp {
 namespace {
 
@@ -81,36 +83,62 @@ void DeploymentSettings::reset() {
     state().secretKey.clear();
 }
 
-bool DeploymentSettings::load(const QString &path, QString *error) {
+namespace {
+
+struct DeploymentValues {
+    QString base;
+    bool hasKeys = false;
+    QString app;
+    QString secret;
+};
+
+std::optional<DeploymentValues> readValues(const DeploymentFile &file, QString *error) {
     auto fail = [error](const QString &why) {
         if (error) *error = why;
-        return false;
+        return std::optional<DeploymentValues>();
     };
-    QString openError;
-    const std::unique_ptr<QSettings> opened = openDeploymentFile(path, &openError);
-    if (!opened) return fail(openError);
-    const QSettings &file = *opened;
-
     const QString baseKey = QStringLiteral("protocol/namespaceBase");
     const QString appKeyKey = QStringLiteral("fileServer/appKey");
     const QString secretKeyKey = QStringLiteral("fileServer/secretKey");
 
-    QString base;
+    DeploymentValues v;
     if (file.contains(baseKey)) {
-        base = trimmedBase(file.value(baseKey).toString());
-        if (!base.contains(QLatin1String("://")))
+        v.base = trimmedBase(file.value(baseKey));
+        if (!v.base.contains(QLatin1String("://")))
             return fail(QStringLiteral("namespace base must be a scheme and host"));
     }
     const bool hasApp = file.contains(appKeyKey);
     const bool hasSecret = file.contains(secretKeyKey);
     if (hasApp != hasSecret) return fail(QStringLiteral("file server keys must be given together"));
-    const QString app = file.value(appKeyKey).toString();
-    const QString secret = file.value(secretKeyKey).toString();
+    v.hasKeys = hasApp;
+    v.app = file.value(appKeyKey);
+    v.secret = file.value(secretKeyKey);
     // The reason never repeats a key: it may be a real secret with a typo.
-    if (hasApp && !(isValidStorageKey(app) && isValidStorageKey(secret)))
+    if (hasApp && !(DeploymentSettings::isValidStorageKey(v.app) &&
+                    DeploymentSettings::isValidStorageKey(v.secret)))
         return fail(QStringLiteral(
             "file server keys must be 40 characters of the URL-safe Base64 alphabet"));
+    return v;
+}
 
+} // namespace
+
+bool DeploymentSettings::load(const QString &path, QString *error) {
+    const std::optional<DeploymentFile> file = DeploymentFile::open(path, error);
+    return file && load(*file, error);
+}
+
+bool DeploymentSettings::check(const DeploymentFile &file, QString *error) {
+    return readValues(file, error).has_value();
+}
+
+bool DeploymentSettings::load(const DeploymentFile &file, QString *error) {
+    const std::optional<DeploymentValues> v = readValues(file, error);
+    if (!v) return false;
+    const QString &base = v->base;
+    const bool hasApp = v->hasKeys;
+    const QString &app = v->app;
+    const QString &secret = v->secret;
     QWriteLocker l(&state().lock);
     if (!base.isEmpty()) state().base = base;
     if (hasApp) {

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class DeploymentFile;
+
 namespace Xmpp {
 
 // Values that belong to a deployment of the service rather than to the program: the
@@ -22,6 +24,9 @@ public:
     // (with a reason in *error when given) when the file cannot be read or a value has
     // the wrong form; nothing is changed then.
     static bool load(const QString &path, QString *error = nullptr);
+    static bool load(const DeploymentFile &file, QString *error = nullptr);
+    // Whether load(file) would succeed; changes nothing.
+    static bool check(const DeploymentFile &file, QString *error = nullptr);
 
     // "<scheme>://<host>" without a trailing slash; every custom namespace starts with it.
     static QString namespaceBase();

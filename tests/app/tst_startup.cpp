@@ -15,6 +15,7 @@ QString programPath() { return TestSupport::binaryDir() + QStringLiteral("/app/T
 struct Run {
     int exitCode = -1;
     QString log; // every debug-log file of the folder, concatenated
+    QString standardError;
 };
 
 Run runProgram(const QStringList &args, const QProcessEnvironment &env, const QString &logFolder) {
@@ -24,6 +25,7 @@ Run runProgram(const QStringList &args, const QProcessEnvironment &env, const QS
     Run run;
     if (!program.waitForFinished(60000) || program.exitStatus() != QProcess::NormalExit) return run;
     run.exitCode = program.exitCode();
+    run.standardError = QString::fromLocal8Bit(program.readAllStandardError());
     for (const QString &name :
          QDir(logFolder).entryList({QStringLiteral("log_*.txt")}, QDir::Files)) {
         QFile file(logFolder + name);
@@ -81,6 +83,63 @@ private slots:
         QVERIFY2(run.log.contains(QStringLiteral("<token, 18 characters>")), qPrintable(run.log));
         QVERIFY(!run.log.contains(QStringLiteral("Zm9vYmFyLXNlY3JldA")));
         QVERIFY(QDir(logs).entryList({QStringLiteral("xmpp_*")}, QDir::Files).isEmpty());
+    }
+
+    // A "-workdir" that names no folder is said on standard error and in the log of the data
+    // folder that is used instead.
+    void refusedWorkFolder_data() {
+        QTest::addColumn<bool>("isFile");
+        QTest::newRow("missing") << false;
+        QTest::newRow("a file") << true;
+    }
+    void refusedWorkFolder() {
+        QFETCH(bool, isFile);
+        QTemporaryDir root;
+        const QString given = root.path() + QStringLiteral("/given");
+        if (isFile) {
+            QFile file(given);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), root.path());
+        const Run run = runProgram({QStringLiteral("-workdir"), given}, env,
+                                   root.path() + QStringLiteral("/Tessaly/DebugLogs/"));
+        QCOMPARE(run.exitCode, 0);
+        const QString said = QStringLiteral("-workdir %1 is not an existing folder").arg(given);
+        QVERIFY2(run.standardError.contains(said), qPrintable(run.standardError));
+        QVERIFY2(run.log.contains(said), qPrintable(run.log));
+    }
+
+    // Each argument reaches the log cut to a sane length, with its full length noted.
+    void longArgumentsCut() {
+        QTemporaryDir root;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), root.path());
+        const QString huge(100000, QLatin1Char('x'));
+        const Run run = runProgram({QStringLiteral("-debug"), huge, huge}, env,
+                                   root.path() + QStringLiteral("/Tessaly/DebugLogs/"));
+        QCOMPARE(run.exitCode, 0);
+        const QStringList lines =
+            run.log.split(QLatin1Char('\n')).filter(QStringLiteral("Launched with arguments"));
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().size() < 2000, qPrintable(lines.first().left(300)));
+        QCOMPARE(lines.first().count(QStringLiteral("(100000 characters)")), 2);
+        QVERIFY(lines.first().contains(QStringLiteral("-debug")));
+    }
+
+    // A log that cannot be written is said once on standard error; the program still runs.
+    void unwritableLogFolder() {
+        QTemporaryDir root;
+        const QString work = root.path() + QStringLiteral("/work");
+        QVERIFY(QDir().mkpath(work));
+        QFile blocker(work + QStringLiteral("/DebugLogs")); // a file where the folder would be
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), root.path());
+        const Run run = runProgram({QStringLiteral("-workdir"), work}, env, work);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.standardError.count(QStringLiteral("cannot write the debug log")), 1);
     }
 };
 
