@@ -1,7 +1,14 @@
 #include <QtTest>
 
+#include "protocol/AccountIqs.h"
+#include "protocol/BotChannelIqs.h"
 #include "protocol/DeploymentSettings.h"
-#include "protocol/ProtoBufIqs.h"
+#include "protocol/FileIqs.h"
+#include "protocol/GroupPropertyIqs.h"
+#include "protocol/KeyBundleIqs.h"
+#include "protocol/PollReviewIqs.h"
+#include "protocol/SearchIqs.h"
+#include "protocol/SessionIqs.h"
 #include "xmpp/xmpptestutil.h"
 
 #include <functional>

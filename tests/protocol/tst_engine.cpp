@@ -3,7 +3,7 @@
 #include <QXmlStreamWriter>
 #include <QtTest>
 
-#include "protocol/ProtoBufIqs.h"
+#include "protocol/FileIqs.h"
 #include "protocol/SessionServices.h"
 #include "protocol/XmppIqManager.h"
 #include "protocol/XmppResultHandler.h"

@@ -3,10 +3,15 @@
 // cases, the JSON conversions of articles and share cards, the sync option marker, the
 // parse kind of every parser, and the chunk-plan check.
 
+#include "protocol/payloadAccount.h"
+#include "protocol/payloadBotChannel.h"
 #include "protocol/payloadConfigSync.h"
-#include "protocol/payloadFeatures.h"
+#include "protocol/payloadFiles.h"
 #include "protocol/payloadKeyBundle.h"
 #include "protocol/payloadMessageSync.h"
+#include "protocol/payloadPollReview.h"
+#include "protocol/payloadSearch.h"
+#include "protocol/payloadSession.h"
 #include "wireTestHelpers.h"
 
 #include <google/protobuf/descriptor.h>

@@ -1,6 +1,8 @@
 #include <QtTest>
 
-#include "protocol/ProtoBufIqs.h"
+#include "protocol/AccountIqs.h"
+#include "protocol/FileIqs.h"
+#include "protocol/GroupPropertyIqs.h"
 #include "protocol/XmppIqManager.h"
 
 using namespace Xmpp;
