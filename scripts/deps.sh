@@ -9,7 +9,7 @@ TESSALY_PACKAGES=(
     libssl-dev zlib1g-dev libminizip-dev
     protobuf-compiler libprotobuf-dev
     libbenchmark-dev
-    prosody
+    prosody python3-slixmpp
 )
 
 tessaly_install_deps() {

@@ -171,9 +171,24 @@ function provider.delete_user(username)
 	return accounts:set(username, nil);
 end
 
+-- A test that lets an ordinary XMPP client (one that knows neither of the service's
+-- mechanisms) take part as a peer switches on "PLAIN" as well, over TLS only:
+--   tessaly_allow_plain = true
+local allow_plain = module:get_option_boolean("tessaly_allow_plain", false);
+
 function provider.get_sasl_handler()
-	-- Only the two mechanisms of this module are offered.
-	return new_sasl(host, { tessaly = true, mechanisms = { ["ZIRA-DESKTOP"] = true, ["PRIO-JMPWIMO-IMUSTVHLW-HPF"] = true } });
+	-- Only the two mechanisms of this module are offered (and "PLAIN" when allowed).
+	local mechanisms = { ["ZIRA-DESKTOP"] = true, ["PRIO-JMPWIMO-IMUSTVHLW-HPF"] = true };
+	local profile = { tessaly = true, mechanisms = mechanisms };
+	if allow_plain then
+		mechanisms["PLAIN"] = true;
+		profile.plain_test = function(_, username, password)
+			local account = accounts:get(username);
+			if account and account.locked then return false, true; end
+			return provider.test_password(username, password) == true, true;
+		end;
+	end
+	return new_sasl(host, profile);
 end
 
 module:provides("auth", provider);

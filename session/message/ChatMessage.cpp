@@ -1,0 +1,263 @@
+#include "session/message/ChatMessage.h"
+
+#include "core/logs.h"
+#include "core/settings.h"
+#include "protocol/xmppHeader.h"
+#include "session/message/MessageDecryption.h"
+#include "session/message/XmppProperties.h"
+
+#include <QDomDocument>
+
+namespace Xmpp {
+
+namespace MKey = Constants::Message::Key;
+namespace MValue = Constants::Message::Value;
+
+namespace {
+
+// The key of each cached property, in the order of ChatMessage::Property.
+const QString &keyOf(int property) {
+    static const QString keys[] = {
+        MKey::Type,
+        MKey::Destroy,
+        MKey::Time,
+        MKey::Timestamp,
+        MKey::ChatType,
+        MKey::ID,
+        MKey::Security,
+        MKey::With,
+        MKey::OrvoType,
+        MKey::TextMsgType,
+        MKey::CtrlMsgType,
+        MKey::SysMsgType,
+        MKey::Attention,
+        MKey::AtSomeone,
+        MKey::AttentionSender,
+        MKey::SourceDevice,
+        MKey::WithDevice,
+        MKey::ReceivedId,
+        MKey::SeqNo,
+        MKey::Storage,
+        MKey::ReplyUid,
+        MKey::ReplyBody,
+        MKey::ReplySrc,
+        MKey::ReplyType,
+        MKey::ReplyEncryptHead,
+        MKey::EncryptVer,
+    };
+    return keys[property];
+}
+
+bool isMediaWord(const QString &word) {
+    for (const QString &media :
+         {MValue::MsgTypeAudio, MValue::MsgTypeImage, MValue::MsgTypeVideo, MValue::MsgTypeFile,
+          MValue::MsgTypeCard, MValue::MsgTypeGroupVote, MValue::MsgTypeGroupReview,
+          MValue::MsgTypeChannelArticle, MValue::MsgTypeShare}) {
+        if (word == media) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+ChatMessage::ChatMessage() = default;
+
+ChatMessage::ChatMessage(const std::string &xml) {
+    QDomDocument document;
+    if (document.setContent(QByteArray(xml.c_str()), true)) parse(document.documentElement());
+}
+
+ChatMessage::~ChatMessage() = default;
+
+void ChatMessage::set(Property key, const QString &value, bool reload) {
+    m_properties[key].setProperty(keyOf(key), value);
+    if (reload) reloadProperties();
+}
+
+void ChatMessage::setChatType(const QString &v) {
+    JxMessage::setType(v == MValue::GroupChat ? JxMessage::GroupChat : JxMessage::Chat);
+    set(PChatType, v);
+}
+
+void ChatMessage::setUniqueId(const QString &v) {
+    setId(v);
+    set(PUniqueId, v);
+}
+
+void ChatMessage::setReplyBody(const QString &v, bool reload) { set(PReplyBody, v, reload); }
+
+void ChatMessage::setReplyEncryptHead(const QString &v, bool reload) {
+    set(PReplyEncryptHead, v, reload);
+}
+
+Message::ChatMessageType ChatMessage::replyType() const {
+    const QString word = value(PReplyType);
+    const std::pair<const QString &, Message::ChatMessageType> types[] = {
+        {MValue::MsgTypeText, Message::Text},
+        {MValue::MsgTypeImage, Message::Image},
+        {MValue::MsgTypeAudio, Message::Audio},
+        {MValue::MsgTypeVideo, Message::Video},
+        {MValue::MsgTypeFile, Message::File},
+        {MValue::MsgTypeCard, Message::Card},
+        {MValue::MsgTypeGroupVote, Message::GroupVote},
+        {MValue::MsgTypeGroupReview, Message::GroupReview},
+        {MValue::MsgTypeChannelArticle, Message::ChannelArticle},
+        {MValue::MsgTypeShare, Message::Share},
+    };
+    for (const auto &type : types) {
+        if (word == type.first) return type.second;
+    }
+    return Message::Text;
+}
+
+void ChatMessage::setAttachment(const Attachment &attachment) {
+    m_attachment = attachment;
+    setBody(m_attachment.dumpToBody());
+}
+
+void ChatMessage::reloadProperties() {
+    static const Property writeOrder[] = {
+        PType,
+        PTime,
+        PTimestamp,
+        PChatType,
+        PUniqueId,
+        PSecurity,
+        PDestroy,
+        PWith,
+        POrvoType,
+        PTextMsgType,
+        PCtrlMsgType,
+        PAttention,
+        PAttentionSender,
+        PAtSomeone,
+        PSourceDevice,
+        PWithDevice,
+        PSeqNo,
+        PReceivedId,
+        PStorage,
+        PReplyUid,
+        PReplyBody,
+        PReplySrc,
+        PReplyType,
+        PEncryptVer,
+        PReplyEncryptHead,
+    };
+    XmppProperties properties;
+    for (Property key : writeOrder) {
+        if (!m_properties[key].isNull()) properties.addProperty(m_properties[key]);
+    }
+    setExtensions({properties.element()});
+}
+
+bool ChatMessage::isTextMessage() const {
+    return type() == MValue::TypeChat && !textMsgType().isNull();
+}
+
+bool ChatMessage::isMediaMessage() const {
+    return type() == MValue::TypeCtrl && !ctrlMsgType().isNull() && isMediaWord(ctrlMsgType());
+}
+
+bool ChatMessage::isCtrlMessage() const {
+    return type() == MValue::TypeCtrl && !ctrlMsgType().isNull() && !isMediaMessage();
+}
+
+bool ChatMessage::isSysMessage() const { return type() == MValue::TypeSys; }
+
+bool ChatMessage::isCardMessage() const {
+    return type() == MValue::TypeCtrl && ctrlMsgType() == MValue::MsgTypeCard;
+}
+
+bool ChatMessage::hasAttachment() const {
+    if (type() != MValue::TypeCtrl) return false;
+    const QString word = ctrlMsgType();
+    return word == MValue::MsgTypeAudio || word == MValue::MsgTypeImage ||
+           word == MValue::MsgTypeVideo || word == MValue::MsgTypeFile;
+}
+
+QString ChatMessage::getMessageUUID(const QDomElement &element) {
+    return element.attribute(QStringLiteral("id"));
+}
+
+void ChatMessage::parse(const QDomElement &element) {
+    JxMessage::parse(element);
+    // What the element does not carry is absent, whatever this object held before.
+    for (int key = 0; key < PropCount; ++key) {
+        if (key != PReceivedId) m_properties[key] = XmppProperty();
+    }
+    m_attachment = Attachment();
+
+    const QList<JxElement> received = extensions();
+    if (received.isEmpty()) return;
+    // Only a first extension that is the properties extension is read.
+    XmppProperties properties;
+    if (!properties.parse(received.first())) return;
+    for (int key = 0; key < PropCount; ++key) {
+        if (key != PReceivedId) m_properties[key] = properties.property(keyOf(key));
+    }
+
+    if (security() == MValue::Encryption) {
+        setBody(decryptBody(body()));
+        if (validString(replyBody())) setReplyBody(decryptReplyBody(replyBody()), false);
+        if (validString(replyEncryptHead())) {
+            MessageDecryption *decryption = messageDecryption();
+            setReplyEncryptHead(decryption ? decryption->decryptReplyHead(*this, replyEncryptHead())
+                                           : QString(),
+                                false);
+        }
+    }
+    if (isMediaMessage() && hasAttachment()) m_attachment.loadFromBody(body());
+}
+
+QString ChatMessage::decryptBody(const QString &body) {
+    MessageDecryption *decryption = messageDecryption();
+    if (!decryption) {
+        LOG_E(QStringLiteral("no end-to-end decryption available; the body of message %1 is "
+                             "left empty")
+                  .arg(uniqueId()));
+        return QString();
+    }
+    QString attachmentHead;
+    const QString text = decryption->decryptBody(*this, body, &attachmentHead);
+    if (hasAttachment() && !attachmentHead.isNull()) m_attachment.setEncryptHead(attachmentHead);
+    return text;
+}
+
+QString ChatMessage::decryptReplyBody(const QString &text) {
+    MessageDecryption *decryption = messageDecryption();
+    return decryption ? decryption->decryptReplyBody(*this, text) : QString();
+}
+
+QString ChatMessage::toString() const {
+    static const char *const stanzaTypes[] = {"error", "normal", "chat", "groupchat", "headline"};
+    const int stanzaType = JxMessage::type();
+    QString text = QStringLiteral("Chat Message: type ") +
+                   QLatin1String(stanzaType >= 0 && stanzaType < 5 ? stanzaTypes[stanzaType] : "");
+    const std::pair<const char *, QString> fields[] = {
+        {", id ", id()},
+        {", from ", from()},
+        {", to ", to()},
+        {", body ", body()},
+        {", type ", type()},
+        {", destroy ", destroy()},
+        {", time ", time()},
+        {", timestamp ", timestamp()},
+        {", chatType ", chatType()},
+        {", uniqueId ", uniqueId()},
+        {", security ", security()},
+        {", with ", with()},
+        {", orvoType ", orvoType()},
+        {", textMsgType ", textMsgType()},
+        {", ctrlMsgType ", ctrlMsgType()},
+        {", attention ", attention()},
+        {", atSomeone ", atSomeone()},
+        {", attentionSender ", attentionSender()},
+        {", sourceDevice ", sourceDevice()},
+        {", withDevice ", withDevice()},
+        {", receivedId ", receivedId()},
+    };
+    for (const auto &field : fields) text += QLatin1String(field.first) + field.second;
+    return text;
+}
+
+} // namespace Xmpp

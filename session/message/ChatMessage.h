@@ -1,0 +1,153 @@
+#pragma once
+
+#include <QString>
+
+#include <string>
+
+#include "session/message/Attachment.h"
+#include "session/message/Message.h"
+#include "session/message/XmppProperty.h"
+#include "xmpp/JxMessage.h"
+
+class QDomElement;
+
+namespace Xmpp {
+
+// The wire form of every chat, control and system message: an XMPP message whose metadata
+// travel as "message.prop.*" values of one properties extension. Each known property is
+// cached; every setter rebuilds the extension, so the stanza always carries the cached
+// values (an empty value leaves its property off the wire). Reading a received message
+// decrypts its body and quoted text when it is end-to-end encrypted.
+//
+// After parse the body is decrypted text: toString() holds it and must never be logged.
+class ChatMessage : public JxMessage {
+public:
+    ChatMessage();
+    // Parses the text up to its first NUL; text that is no XML leaves the message empty.
+    explicit ChatMessage(const std::string &xml);
+    ~ChatMessage() override;
+
+    QString type() const { return value(PType); }
+    void setType(const QString &v) { set(PType, v); }
+    QString destroy() const { return value(PDestroy); }
+    void setDestroy(const QString &v) { set(PDestroy, v); }
+    QString time() const { return value(PTime); }
+    void setTime(const QString &v) { set(PTime, v); }
+    QString timestamp() const { return value(PTimestamp); }
+    void setTimestamp(const QString &v) { set(PTimestamp, v); }
+    QString chatType() const { return value(PChatType); }
+    // Also the stanza type: "groupchat" for "group", "chat" for any other word.
+    void setChatType(const QString &v);
+    QString uniqueId() const { return value(PUniqueId); }
+    // Also the stanza's id.
+    void setUniqueId(const QString &v);
+    QString security() const { return value(PSecurity); }
+    void setSecurity(const QString &v) { set(PSecurity, v); }
+    QString with() const { return value(PWith); }
+    void setWith(const QString &v) { set(PWith, v); }
+    QString orvoType() const { return value(POrvoType); }
+    void setOrvoType(const QString &v) { set(POrvoType, v); }
+    QString textMsgType() const { return value(PTextMsgType); }
+    void setTextMsgType(const QString &v) { set(PTextMsgType, v); }
+    QString ctrlMsgType() const { return value(PCtrlMsgType); }
+    void setCtrlMsgType(const QString &v) { set(PCtrlMsgType, v); }
+    // Received only: the client sends no system messages.
+    QString sysMsgType() const { return value(PSysMsgType); }
+    QString attention() const { return value(PAttention); }
+    void setAttention(const QString &v) { set(PAttention, v); }
+    QString atSomeone() const { return value(PAtSomeone); }
+    void setAtSomeone(const QString &v) { set(PAtSomeone, v); }
+    QString attentionSender() const { return value(PAttentionSender); }
+    void setAttentionSender(const QString &v) { set(PAttentionSender, v); }
+    QString sourceDevice() const { return value(PSourceDevice); }
+    void setSourceDevice(const QString &v) { set(PSourceDevice, v); }
+    QString withDevice() const { return value(PWithDevice); }
+    void setWithDevice(const QString &v) { set(PWithDevice, v); }
+    // Sent only: a received value is not read.
+    QString receivedId() const { return value(PReceivedId); }
+    void setReceivedId(const QString &v) { set(PReceivedId, v); }
+    QString seqNo() const { return value(PSeqNo); }
+    void setSeqNo(const QString &v) { set(PSeqNo, v); }
+    QString storage() const { return value(PStorage); }
+    void setStorage(const QString &v) { set(PStorage, v); }
+    QString replyUid() const { return value(PReplyUid); }
+    void setReplyUid(const QString &v) { set(PReplyUid, v); }
+    QString replyBody() const { return value(PReplyBody); }
+    // With reload false only the cached value changes; the extension keeps what it
+    // carries until the next rebuild (parse keeps the received XML this way).
+    void setReplyBody(const QString &v, bool reload);
+    QString replySrc() const { return value(PReplySrc); }
+    void setReplySrc(const QString &v) { set(PReplySrc, v); }
+    // The quoted message's type; Text for an unknown or absent word.
+    Message::ChatMessageType replyType() const;
+    void setReplyType(const QString &v) { set(PReplyType, v); }
+    QString replyEncryptHead() const { return value(PReplyEncryptHead); }
+    void setReplyEncryptHead(const QString &v, bool reload);
+    QString encrypyVer() const { return value(PEncryptVer); }
+    void setEncrypyVer(const QString &v) { set(PEncryptVer, v); }
+
+    // Stores the attachment and makes its body form the message body.
+    void setAttachment(const Attachment &attachment);
+    Attachment attachment() const { return m_attachment; }
+
+    // Replaces the stanza's extensions by one properties extension of the cached values.
+    void reloadProperties();
+
+    bool isTextMessage() const;
+    bool isMediaMessage() const;
+    bool isCtrlMessage() const;
+    bool isSysMessage() const;
+    bool isCardMessage() const;
+    bool hasAttachment() const;
+
+    // The "id" attribute of a message element, empty when it has none.
+    static QString getMessageUUID(const QDomElement &element);
+
+    void parse(const QDomElement &element) override;
+
+    // The plain text of an encrypted body or quoted text, empty on any failure.
+    QString decryptBody(const QString &body);
+    QString decryptReplyBody(const QString &text);
+
+    // A one-line description for interactive debugging. It holds the body: never log it.
+    QString toString() const;
+
+private:
+    enum Property {
+        PType,
+        PDestroy,
+        PTime,
+        PTimestamp,
+        PChatType,
+        PUniqueId,
+        PSecurity,
+        PWith,
+        POrvoType,
+        PTextMsgType,
+        PCtrlMsgType,
+        PSysMsgType,
+        PAttention,
+        PAtSomeone,
+        PAttentionSender,
+        PSourceDevice,
+        PWithDevice,
+        PReceivedId,
+        PSeqNo,
+        PStorage,
+        PReplyUid,
+        PReplyBody,
+        PReplySrc,
+        PReplyType,
+        PReplyEncryptHead,
+        PEncryptVer,
+        PropCount
+    };
+
+    QString value(Property key) const { return m_properties[key].propertyValue(); }
+    void set(Property key, const QString &value, bool reload = true);
+
+    XmppProperty m_properties[PropCount];
+    Attachment m_attachment;
+};
+
+} // namespace Xmpp

@@ -1,0 +1,51 @@
+#include "session/message/XmppProperties.h"
+
+#ifndef TESSALY_PROPERTIES_NAMESPACE
+#error "TESSALY_PROPERTIES_NAMESPACE is a build setting (session/CMakeLists.txt)"
+#endif
+
+namespace Xmpp {
+
+XmppProperties::XmppProperties() {
+    m_element.setTagName(QStringLiteral("properties"));
+    m_element.setAttribute(QStringLiteral("xmlns"), xmlns());
+}
+
+XmppProperties::XmppProperties(const XmppProperty &property) : XmppProperties() {
+    addProperty(property);
+}
+
+QString XmppProperties::xmlns() { return QStringLiteral(TESSALY_PROPERTIES_NAMESPACE); }
+
+void XmppProperties::addProperty(const XmppProperty &property) {
+    const QString name = property.propertyName();
+    removeProperty(name);
+    const JxElement node = property.element();
+    m_element.appendChild(node);
+    m_properties.insert(name, property);
+    m_nodes.insert(name, node);
+}
+
+void XmppProperties::removeProperty(const QString &name) {
+    const auto node = m_nodes.find(name);
+    if (node == m_nodes.end()) return;
+    m_element.removeChild(node.value());
+    m_nodes.erase(node);
+    m_properties.remove(name);
+}
+
+XmppProperty XmppProperties::property(const QString &name) const {
+    return m_properties.value(name);
+}
+
+bool XmppProperties::parse(const JxElement &element) {
+    if (element.tagName() != QLatin1String("properties")) return false;
+    for (JxElement child = element.firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement()) {
+        XmppProperty property;
+        if (property.parse(child)) addProperty(property);
+    }
+    return true;
+}
+
+} // namespace Xmpp

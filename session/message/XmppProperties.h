@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+
+#include "session/message/XmppProperty.h"
+#include "xmpp/JxElement.h"
+
+namespace Xmpp {
+
+// The message-properties extension: one "properties" element in the service's properties
+// namespace, holding one "property" per value in the order they were added, and the values
+// looked up by name.
+class XmppProperties {
+public:
+    XmppProperties();
+    explicit XmppProperties(const XmppProperty &property);
+
+    // The namespace of the extension, as the service's server and clients know it.
+    static QString xmlns();
+
+    // Stores the property under its name and appends its element. A property already
+    // stored under that name is replaced, its element included, so the XML always holds
+    // exactly the values that are found by name.
+    void addProperty(const XmppProperty &property);
+    void removeProperty(const QString &name);
+    // A copy of the property of that name, or an empty property (null value).
+    XmppProperty property(const QString &name) const;
+    QMap<QString, XmppProperty> properties() const { return m_properties; }
+
+    // The extension element that a stanza carries.
+    JxElement element() const { return m_element; }
+
+    // Reads a received "properties" element (the namespace is not compared). Children
+    // that are no well-formed "property" are skipped; a repeated name keeps its last
+    // value. False, and nothing added, when the element is not named "properties".
+    bool parse(const JxElement &element);
+
+private:
+    JxElement m_element;
+    QMap<QString, XmppProperty> m_properties;
+    QMap<QString, JxElement> m_nodes;
+};
+
+} // namespace Xmpp

@@ -1,0 +1,251 @@
+// The message-properties codec: one "property" per named text value inside one
+// "properties" extension element.
+
+#include <QDomDocument>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QXmlStreamWriter>
+#include <QtTest>
+
+#include "session/message/XmppProperties.h"
+#include "support/PythonScript.h"
+
+using Xmpp::XmppProperties;
+using Xmpp::XmppProperty;
+
+namespace {
+
+QString write(const JxElement &element) {
+    QString xml;
+    QXmlStreamWriter writer(&xml);
+    element.toXml(&writer);
+    return xml;
+}
+
+JxElement read(const QString &xml) {
+    QDomDocument document;
+    if (!document.setContent(xml, true)) return JxElement();
+    return JxElement(document.documentElement());
+}
+
+// "name=value" of every property found by name, in name order.
+QStringList found(const XmppProperties &properties) {
+    QStringList result;
+    const auto map = properties.properties();
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+        result << it.key() + QLatin1Char('=') + it.value().propertyValue();
+    return result;
+}
+
+QString propertyXml(const QString &name, const QString &value) {
+    return QStringLiteral("<property><name>%1</name><value type='string'>%2</value></property>")
+        .arg(name, value);
+}
+
+} // namespace
+
+class TestProperties : public QObject {
+    Q_OBJECT
+
+private slots:
+    void writtenForm();
+    void roundTripKeepsText();
+    void readsReceivedExtension_data();
+    void readsReceivedExtension();
+    void refusesOtherElements_data();
+    void refusesOtherElements();
+    void addAndRemoveKeepXmlInStep();
+    void propertyNullness_data();
+    void propertyNullness();
+    void elementTreeReadsWrittenExtension();
+};
+
+void TestProperties::writtenForm() {
+    XmppProperties properties(XmppProperty(QStringLiteral("message.prop.type"),
+                                           QStringLiteral("message.prop.type.chat")));
+    properties.addProperty(XmppProperty(QStringLiteral("b"), QStringLiteral("2")));
+    properties.addProperty(XmppProperty(QStringLiteral("a"), QStringLiteral("1")));
+    // Children in the order of adding (not by name); every value typed "string".
+    QCOMPARE(write(properties.element()),
+             QStringLiteral("<properties xmlns=\"%1\">"
+                            "<property><name>message.prop.type</name>"
+                            "<value type=\"string\">message.prop.type.chat</value></property>"
+                            "<property><name>b</name><value type=\"string\">2</value></property>"
+                            "<property><name>a</name><value type=\"string\">1</value></property>"
+                            "</properties>")
+                 .arg(XmppProperties::xmlns()));
+    QVERIFY(XmppProperties::xmlns().startsWith(QLatin1String("http")));
+    QCOMPARE(write(XmppProperty().element()), QStringLiteral("<property/>"));
+}
+
+void TestProperties::roundTripKeepsText() {
+    const QStringList values = {QStringLiteral("<a href=\"x\">&amp; 'q' > </a>"),
+                                QStringLiteral("  padded  "),
+                                QStringLiteral("多语言 ✓ \U0001F600"),
+                                QStringLiteral("line\nbreak\ttab"),
+                                QStringLiteral("eyJrIjoiYiJ9+/=="),
+                                QStringLiteral("]]>")};
+    XmppProperties written;
+    for (int i = 0; i < values.size(); ++i)
+        written.addProperty(XmppProperty(QStringLiteral("k&<%1>").arg(i), values.at(i)));
+
+    XmppProperties parsed;
+    QVERIFY(parsed.parse(read(write(written.element()))));
+    QCOMPARE(parsed.properties().size(), values.size());
+    for (int i = 0; i < values.size(); ++i)
+        QCOMPARE(parsed.property(QStringLiteral("k&<%1>").arg(i)).propertyValue(), values.at(i));
+}
+
+void TestProperties::readsReceivedExtension_data() {
+    QTest::addColumn<QString>("children");
+    QTest::addColumn<QStringList>("expected");
+    const QString before = propertyXml(QStringLiteral("a"), QStringLiteral("1"));
+    const QString after = propertyXml(QStringLiteral("z"), QStringLiteral("26"));
+    const QStringList neighbours = {QStringLiteral("a=1"), QStringLiteral("z=26")};
+    auto row = [&](const char *name, const QString &middle, const QStringList &extra = {}) {
+        QStringList expected = neighbours + extra;
+        expected.sort();
+        QTest::newRow(name) << before + middle + after << expected;
+    };
+    // Only the bad child is lost.
+    row("name and value swapped",
+        QStringLiteral("<property><value type='string'>v</value><name>m</name></property>"));
+    row("value missing", QStringLiteral("<property><name>m</name></property>"));
+    row("name missing", QStringLiteral("<property><value>v</value></property>"));
+    row("other tag first",
+        QStringLiteral("<property><x/><name>m</name><value>v</value></property>"));
+    row("other child tag", QStringLiteral("<item><name>m</name><value>v</value></item>"));
+    row("empty property", QStringLiteral("<property/>"));
+    row("text only", QStringLiteral("<property>m=v</property>"));
+    // Read as they stand.
+    row("declared int",
+        QStringLiteral("<property><name>m</name><value type='integer'>042</value>"
+                       "</property>"),
+        {QStringLiteral("m=042")});
+    row("no type, extra children after value",
+        QStringLiteral("<property><name>m</name><value>v</value><junk/></property>"),
+        {QStringLiteral("m=v")});
+    row("text split by a comment",
+        QStringLiteral("<property><name>m</name><value>v<!-- c -->w</value></property>"),
+        {QStringLiteral("m=vw")});
+    row("value with markup inside",
+        QStringLiteral("<property><name>m</name><value>v<b>bold</b></value></property>"),
+        {QStringLiteral("m=v")});
+    QTest::newRow("repeated name keeps the last")
+        << before + propertyXml(QStringLiteral("a"), QStringLiteral("2")) + after
+        << QStringList{QStringLiteral("a=2"), QStringLiteral("z=26")};
+}
+
+void TestProperties::readsReceivedExtension() {
+    QFETCH(QString, children);
+    QFETCH(QStringList, expected);
+    // The namespace is not compared: none, another, or the service's.
+    for (const QString &ns : {QString(), QStringLiteral("urn:other"), XmppProperties::xmlns()}) {
+        const QString xml = (ns.isEmpty() ? QStringLiteral("<properties>")
+                                          : QStringLiteral("<properties xmlns='%1'>").arg(ns)) +
+                            children + QStringLiteral("</properties>");
+        XmppProperties properties;
+        QVERIFY2(properties.parse(read(xml)), qPrintable(xml));
+        QCOMPARE(found(properties), expected);
+        // The extension's own element holds exactly what is found by name.
+        XmppProperties reread;
+        QVERIFY(reread.parse(properties.element()));
+        QCOMPARE(found(reread), expected);
+    }
+}
+
+void TestProperties::refusesOtherElements_data() {
+    QTest::addColumn<QString>("xml");
+    QTest::newRow("a property") << propertyXml(QStringLiteral("a"), QStringLiteral("1"));
+    QTest::newRow("another tag") << QStringLiteral("<props>%1</props>")
+                                        .arg(propertyXml(QStringLiteral("a"), QStringLiteral("1")));
+}
+
+void TestProperties::refusesOtherElements() {
+    QFETCH(QString, xml);
+    XmppProperties properties(XmppProperty(QStringLiteral("kept"), QStringLiteral("k")));
+    QVERIFY(!properties.parse(read(xml)));
+    QCOMPARE(found(properties), QStringList{QStringLiteral("kept=k")});
+    QVERIFY(properties.parse(read(QStringLiteral("<properties/>"))));
+    QCOMPARE(found(properties), QStringList{QStringLiteral("kept=k")});
+}
+
+void TestProperties::addAndRemoveKeepXmlInStep() {
+    XmppProperties properties;
+    for (const char *name : {"a", "b", "c"})
+        properties.addProperty(XmppProperty(QLatin1String(name), QStringLiteral("v")));
+    properties.removeProperty(QStringLiteral("b"));
+    properties.removeProperty(QStringLiteral("absent"));
+    properties.addProperty(XmppProperty(QStringLiteral("a"), QStringLiteral("new")));
+    QCOMPARE(properties.property(QStringLiteral("b")).propertyValue(), QString());
+    QVERIFY(properties.property(QStringLiteral("b")).propertyValue().isNull());
+    const QString xml = write(properties.element());
+    QVERIFY2(!xml.contains(QLatin1String("<name>b</name>")), qPrintable(xml));
+    QCOMPARE(xml.count(QLatin1String("<name>a</name>")), 1);
+    QVERIFY(xml.indexOf(QLatin1String("<name>c</name>")) <
+            xml.indexOf(QLatin1String("<name>a</name>")));
+    QVERIFY(xml.contains(QLatin1String("<value type=\"string\">new</value>")));
+
+    // A property is a value: changing a copy touches neither the original nor the XML.
+    XmppProperty copy = properties.property(QStringLiteral("c"));
+    copy.setProperty(QStringLiteral("c"), QStringLiteral("changed"));
+    QCOMPARE(properties.property(QStringLiteral("c")).propertyValue(), QStringLiteral("v"));
+    QCOMPARE(write(properties.element()), xml);
+}
+
+void TestProperties::propertyNullness_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("null");
+    QTest::newRow("both") << "n"
+                          << "v" << false;
+    QTest::newRow("blank value counts") << "n"
+                                        << " " << false;
+    QTest::newRow("empty value") << "n"
+                                 << "" << true;
+    QTest::newRow("null value") << "n" << QString() << true;
+    QTest::newRow("empty name") << ""
+                                << "v" << true;
+}
+
+void TestProperties::propertyNullness() {
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QFETCH(bool, null);
+    QCOMPARE(XmppProperty(name, value).isNull(), null);
+    QVERIFY(XmppProperty().isNull());
+}
+
+void TestProperties::elementTreeReadsWrittenExtension() {
+    XmppProperties properties;
+    const QList<QPair<QString, QString>> values = {
+        {QStringLiteral("message.prop.body"), QStringLiteral("<tag attr=\"1\">&amp;'</tag>")},
+        {QStringLiteral("message.prop.uni"), QStringLiteral("多语言 ✓ \U0001F600")},
+        {QStringLiteral("message.prop.spaces"), QStringLiteral(" \t lead and trail ")}};
+    for (const auto &v : values) properties.addProperty(XmppProperty(v.first, v.second));
+
+    // ElementTree, told the namespace, lists [name, value, type] of each property.
+    const char *code = R"PY(
+import sys, json, xml.etree.ElementTree as ET
+ns = '{' + sys.argv[1] + '}'
+root = ET.fromstring(sys.stdin.buffer.read())
+assert root.tag == ns + 'properties', root.tag
+out = [[p.find(ns + 'name').text, p.find(ns + 'value').text, p.find(ns + 'value').get('type')]
+       for p in root.findall(ns + 'property')]
+sys.stdout.write(json.dumps(out))
+)PY";
+    const TestSupport::PythonResult result = TestSupport::runPython(
+        QString::fromLatin1(code), {XmppProperties::xmlns()}, write(properties.element()).toUtf8());
+    if (TestSupport::systemPython().isEmpty()) QSKIP("no python3");
+    QVERIFY2(result.ok, qPrintable(result.error));
+    const QJsonArray list = QJsonDocument::fromJson(result.output).array();
+    QCOMPARE(list.size(), values.size());
+    for (int i = 0; i < values.size(); ++i) {
+        QCOMPARE(list.at(i).toArray().at(0).toString(), values.at(i).first);
+        QCOMPARE(list.at(i).toArray().at(1).toString(), values.at(i).second);
+        QCOMPARE(list.at(i).toArray().at(2).toString(), QStringLiteral("string"));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestProperties)
+#include "tst_properties.moc"

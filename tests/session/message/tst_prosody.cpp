@@ -1,0 +1,286 @@
+// Chat messages through a real XMPP server (Prosody, started here on 127.0.0.1), with
+// slixmpp as the peer on the other account: an independent XML writer and reader.
+
+#include <QDomElement>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+#include "servers/ProsodyServer.h"
+#include "session/message/ChatMessage.h"
+#include "session/message/XmppProperties.h"
+#include "support/PythonScript.h"
+#include "support/TestSupport.h"
+#include "xmpp/JxClient.h"
+#include "xmpp/JxClientExtension.h"
+#include "xmpp/JxConfiguration.h"
+
+using TestServers::ProsodyServer;
+using Xmpp::ChatMessage;
+
+namespace {
+const int kWait = 60000;
+
+// Keeps every message stanza that reaches the client, parsed as a chat message.
+class MessageCatcher : public JxClientExtension {
+public:
+    bool handleStanza(const QDomElement &element) override {
+        if (element.tagName() != QLatin1String("message")) return false;
+        messages.append(ChatMessage());
+        messages.last().parse(element);
+        return true;
+    }
+    QList<ChatMessage> messages;
+};
+
+// One value per property that is sent, with the characters that XML and JSON escape.
+QList<QPair<QString, QString>> sampleProperties() {
+    const char *const keys[] = {"message.prop.type",
+                                "message.prop.time",
+                                "message.prop.timestamp",
+                                "message.prop.chattype",
+                                "message.prop.id",
+                                "message.prop.security",
+                                "message.prop.destroy",
+                                "message.prop.with",
+                                "message.prop.orvo",
+                                "message.prop.im.msgtype",
+                                "message.prop.ctrl.msgtype",
+                                "message.prop.attention",
+                                "message.prop.attentionsender",
+                                "message.prop.at",
+                                "message.prop.source_device",
+                                "message.prop.with_divice",
+                                "message.prop.seqNo",
+                                "message.prop.received",
+                                "message.prop.storage",
+                                "message.prop.ref_uid",
+                                "message.prop.ref_body",
+                                "message.prop.ref_src",
+                                "message.prop.ref_original_msg_type",
+                                "message.prop.encryptVer",
+                                "message.prop.ref_original_msg_head"};
+    QList<QPair<QString, QString>> values;
+    int i = 0;
+    for (const char *key : keys) {
+        values.append(
+            {QLatin1String(key), QStringLiteral("%1 <&> \"'\" 多语言 \U0001F600").arg(i++)});
+    }
+    values[0].second = QStringLiteral("message.prop.type.chat");
+    values[3].second = QStringLiteral("single");
+    values[4].second = QStringLiteral("0b9f6c4e-uid");
+    values[5].second = QStringLiteral("plain");
+    values[18].second = QStringLiteral("{\"keys\":[\"a\"],\"size\":[1],\"files\":[\"f\"]}");
+    return values;
+}
+
+} // namespace
+
+class TestMessageProsody : public QObject {
+    Q_OBJECT
+
+private:
+    JxConfiguration configFor(const QString &user) const {
+        JxConfiguration config;
+        config.setHost(m_server->host());
+        config.setPort(m_server->port());
+        config.setDomain(m_server->domain());
+        config.setUser(user);
+        config.setPassword(QStringLiteral("secret-") + user);
+        config.setResource(QStringLiteral("desk"));
+        config.setSaslAuthMechanism(QStringLiteral("PRIO-JMPWIMO-IMUSTVHLW-HPF"));
+        config.setPlatform(QStringLiteral("linux"));
+        config.setVersion(QStringLiteral("1.0.0"));
+        config.setStreamSecurityMode(JxConfiguration::TlsMandatory);
+        config.setCaCertificates({m_server->certificates().ca.certificate()});
+        config.setAutoReconnectionEnabled(false);
+        config.setSendInitialPresence(true);
+        config.setSendRosterRequest(false);
+        return config;
+    }
+
+    // Starts the slixmpp peer signed in as u1002.
+    void startPeer(QProcess *peer, const QString &mode) const {
+        const QString script =
+            TestSupport::sourceDir() + QStringLiteral("/tests/session/message/xmpp_peer.py");
+        peer->start(TestSupport::systemPython(),
+                    {script, mode, QString::number(m_server->port()),
+                     QStringLiteral("u1002@") + m_server->domain(), QStringLiteral("secret-u1002"),
+                     m_caFile, Xmpp::XmppProperties::xmlns()});
+    }
+
+    static bool waitForLine(QProcess *peer, const QByteArray &line) {
+        QByteArray seen;
+        QElapsedTimer limit;
+        limit.start();
+        while (limit.elapsed() < kWait) {
+            if (peer->canReadLine()) {
+                seen = peer->readLine().trimmed();
+                if (seen == line) return true;
+                qWarning("peer: %s", seen.constData());
+            } else if (peer->state() == QProcess::NotRunning) {
+                return false;
+            } else {
+                peer->waitForReadyRead(200);
+                QCoreApplication::processEvents();
+            }
+        }
+        return false;
+    }
+
+    std::unique_ptr<ProsodyServer> m_server;
+    QString m_caFile;
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void sentMessageArrivesIntact();
+    void peerMessageIsRead();
+};
+
+void TestMessageProsody::initTestCase() {
+    if (!ProsodyServer::isAvailable()) QSKIP("prosody is not installed");
+    if (!TestSupport::runPython(QStringLiteral("import slixmpp")).ok)
+        QSKIP("python3-slixmpp is not installed");
+    m_server.reset(new ProsodyServer);
+    m_server->setExtraModules({QStringLiteral("ping")});
+    m_server->setExtraConfig(QStringLiteral("tessaly_allow_plain = true"));
+    for (const char *user : {"u1001", "u1002"})
+        QVERIFY(m_server->addAccount(QLatin1String(user),
+                                     QStringLiteral("secret-") + QLatin1String(user)));
+    QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
+    m_caFile = m_server->directory() + QStringLiteral("/peer-ca.pem");
+    QFile ca(m_caFile);
+    QVERIFY(ca.open(QIODevice::WriteOnly));
+    ca.write(m_server->certificates().ca.certificate().toPem());
+}
+
+void TestMessageProsody::cleanupTestCase() { m_server.reset(); }
+
+void TestMessageProsody::sentMessageArrivesIntact() {
+    QProcess peer;
+    startPeer(&peer, QStringLiteral("receive"));
+    QVERIFY2(waitForLine(&peer, "ready"), peer.readAllStandardError().constData());
+
+    JxClient client;
+    QSignalSpy connected(&client, &JxClient::connected);
+    client.connectToServer(configFor(QStringLiteral("u1001")));
+    QVERIFY(connected.wait(kWait));
+
+    ChatMessage message;
+    const auto values = sampleProperties();
+    for (const auto &v : values) {
+        const QString &key = v.first;
+        const QString &value = v.second;
+        if (key == QLatin1String("message.prop.type")) message.setType(value);
+        else if (key == QLatin1String("message.prop.time")) message.setTime(value);
+        else if (key == QLatin1String("message.prop.timestamp")) message.setTimestamp(value);
+        else if (key == QLatin1String("message.prop.chattype")) message.setChatType(value);
+        else if (key == QLatin1String("message.prop.id")) message.setUniqueId(value);
+        else if (key == QLatin1String("message.prop.security")) message.setSecurity(value);
+        else if (key == QLatin1String("message.prop.destroy")) message.setDestroy(value);
+        else if (key == QLatin1String("message.prop.with")) message.setWith(value);
+        else if (key == QLatin1String("message.prop.orvo")) message.setOrvoType(value);
+        else if (key == QLatin1String("message.prop.im.msgtype")) message.setTextMsgType(value);
+        else if (key == QLatin1String("message.prop.ctrl.msgtype")) message.setCtrlMsgType(value);
+        else if (key == QLatin1String("message.prop.attention")) message.setAttention(value);
+        else if (key == QLatin1String("message.prop.attentionsender"))
+            message.setAttentionSender(value);
+        else if (key == QLatin1String("message.prop.at")) message.setAtSomeone(value);
+        else if (key == QLatin1String("message.prop.source_device")) message.setSourceDevice(value);
+        else if (key == QLatin1String("message.prop.with_divice")) message.setWithDevice(value);
+        else if (key == QLatin1String("message.prop.seqNo")) message.setSeqNo(value);
+        else if (key == QLatin1String("message.prop.received")) message.setReceivedId(value);
+        else if (key == QLatin1String("message.prop.storage")) message.setStorage(value);
+        else if (key == QLatin1String("message.prop.ref_uid")) message.setReplyUid(value);
+        else if (key == QLatin1String("message.prop.ref_body")) message.setReplyBody(value, true);
+        else if (key == QLatin1String("message.prop.ref_src")) message.setReplySrc(value);
+        else if (key == QLatin1String("message.prop.ref_original_msg_type"))
+            message.setReplyType(value);
+        else if (key == QLatin1String("message.prop.encryptVer")) message.setEncrypyVer(value);
+        else if (key == QLatin1String("message.prop.ref_original_msg_head"))
+            message.setReplyEncryptHead(value, true);
+        else QFAIL(qPrintable(key));
+    }
+    message.setBody(QStringLiteral("hello <b>&amp;</b> 你好"));
+    message.setTo(QStringLiteral("u1002@") + m_server->domain());
+    QVERIFY(client.sendPacket(message));
+
+    QTRY_VERIFY_WITH_TIMEOUT(peer.state() == QProcess::NotRunning, kWait);
+    const QByteArray output = peer.readAllStandardOutput();
+    QVERIFY2(peer.exitCode() == 0, QByteArray(output + peer.readAllStandardError()).constData());
+    const QJsonObject got = QJsonDocument::fromJson(output.trimmed().split('\n').last()).object();
+    QCOMPARE(got.value("id").toString(), QStringLiteral("0b9f6c4e-uid"));
+    QCOMPARE(got.value("type").toString(), QStringLiteral("chat"));
+    QCOMPARE(got.value("body").toString(), message.body());
+    QVERIFY(got.value("from").toString().startsWith(QLatin1String("u1001@")));
+    QVERIFY(got.value("children")
+                .toVariant()
+                .toStringList()
+                .contains(QStringLiteral("{%1}properties").arg(Xmpp::XmppProperties::xmlns())));
+    const QJsonArray properties = got.value("properties").toArray();
+    QCOMPARE(properties.size(), values.size());
+    for (int i = 0; i < values.size(); ++i) {
+        const QJsonArray p = properties.at(i).toArray();
+        QCOMPARE(p.at(0).toString(), values.at(i).first);
+        QCOMPARE(p.at(1).toString(), values.at(i).second);
+        QCOMPARE(p.at(2).toString(), QStringLiteral("string"));
+    }
+    client.disconnectFromServer();
+}
+
+void TestMessageProsody::peerMessageIsRead() {
+    JxClient client;
+    auto *catcher = new MessageCatcher;
+    client.addExtension(catcher);
+    QSignalSpy connected(&client, &JxClient::connected);
+    client.connectToServer(configFor(QStringLiteral("u1001")));
+    QVERIFY(connected.wait(kWait));
+
+    // Written by slixmpp; a repeated name, and a value typed as a number, as another client
+    // might send them.
+    QJsonArray properties;
+    for (const auto &v : sampleProperties()) properties.append(QJsonArray{v.first, v.second});
+    properties.append(QJsonArray{"message.prop.sys.msgtype", "collect_log"});
+    properties.append(QJsonArray{"message.prop.with", "u1001@localhost"});
+    QJsonObject request;
+    request.insert("to", QStringLiteral("u1001@%1/desk").arg(m_server->domain()));
+    request.insert("id", "py-1");
+    request.insert("type", "chat");
+    request.insert("body", QStringLiteral("from python <&> 你好"));
+    request.insert("properties", properties);
+
+    QProcess peer;
+    startPeer(&peer, QStringLiteral("send"));
+    peer.write(QJsonDocument(request).toJson());
+    peer.closeWriteChannel();
+    QTRY_VERIFY_WITH_TIMEOUT(!catcher->messages.isEmpty(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(peer.state() == QProcess::NotRunning, kWait);
+    QCOMPARE(peer.exitCode(), 0);
+
+    const ChatMessage &m = catcher->messages.first();
+    QCOMPARE(m.id(), QStringLiteral("py-1"));
+    QCOMPARE(m.body(), QStringLiteral("from python <&> 你好"));
+    const auto values = sampleProperties();
+    const QStringList got = {
+        m.type(),        m.time(),      m.timestamp(),       m.chatType(),   m.uniqueId(),
+        m.security(),    m.destroy(),   QString(),           m.orvoType(),   m.textMsgType(),
+        m.ctrlMsgType(), m.attention(), m.attentionSender(), m.atSomeone(),  m.sourceDevice(),
+        m.withDevice(),  m.seqNo(),     QString(),           m.storage(),    m.replyUid(),
+        m.replyBody(),   m.replySrc(),  QString(),           m.encrypyVer(), m.replyEncryptHead()};
+    for (int i = 0; i < values.size(); ++i) {
+        if (!got.at(i).isNull()) QCOMPARE(got.at(i), values.at(i).second);
+    }
+    QCOMPARE(m.with(), QStringLiteral("u1001@localhost"));
+    QVERIFY(m.receivedId().isNull());
+    QCOMPARE(m.sysMsgType(), QStringLiteral("collect_log"));
+    QVERIFY(m.isTextMessage());
+    client.disconnectFromServer();
+}
+
+QTEST_GUILESS_MAIN(TestMessageProsody)
+#include "tst_prosody.moc"
