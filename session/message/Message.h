@@ -10,10 +10,10 @@ class Message {
     Q_GADGET
 
 public:
-    enum MessageStatus { Inprogress = 0, Success = 1, Error = 2, Hide = 3, Downloading = 4 };
+    enum MessageStatus : int { Inprogress = 0, Success = 1, Error = 2, Hide = 3, Downloading = 4 };
     Q_ENUM(MessageStatus)
 
-    enum ReadStatus {
+    enum ReadStatus : int {
         Read = 0,
         Unread = 1,
         Sent = 2,
@@ -34,7 +34,7 @@ public:
     };
     Q_ENUM(ReadStatus)
 
-    enum ChatMessageType {
+    enum ChatMessageType : int {
         Unknown = 0,
         Text = 1,
         Audio = 2,
@@ -50,13 +50,13 @@ public:
     };
     Q_ENUM(ChatMessageType)
 
-    enum MessageDir { Send = 0, Recv = 1 };
+    enum MessageDir : int { Send = 0, Recv = 1 };
     Q_ENUM(MessageDir)
 
-    enum ChatType { SingleChat = 0, GroupChat = 1, ChannelChat = 2, BotChat = 3 };
+    enum ChatType : int { SingleChat = 0, GroupChat = 1, ChannelChat = 2, BotChat = 3 };
     Q_ENUM(ChatType)
 
-    enum MessageBurnType { BurnNever = 0, BurnShould = 1 };
+    enum MessageBurnType : int { BurnNever = 0, BurnShould = 1 };
     Q_ENUM(MessageBurnType)
 };
 
