@@ -13,6 +13,7 @@
 #include "servers/ProsodyServer.h"
 #include "session/message/ChatMessage.h"
 #include "session/message/XmppProperties.h"
+#include "support/ChatMessageFields.h"
 #include "support/PythonScript.h"
 #include "support/TestSupport.h"
 #include "xmpp/JxClient.h"
@@ -37,44 +38,17 @@ public:
     QList<ChatMessage> messages;
 };
 
-// One value per property that is sent, with the characters that XML and JSON escape.
-QList<QPair<QString, QString>> sampleProperties() {
-    const char *const keys[] = {"message.prop.type",
-                                "message.prop.time",
-                                "message.prop.timestamp",
-                                "message.prop.chattype",
-                                "message.prop.id",
-                                "message.prop.security",
-                                "message.prop.destroy",
-                                "message.prop.with",
-                                "message.prop.orvo",
-                                "message.prop.im.msgtype",
-                                "message.prop.ctrl.msgtype",
-                                "message.prop.attention",
-                                "message.prop.attentionsender",
-                                "message.prop.at",
-                                "message.prop.source_device",
-                                "message.prop.with_divice",
-                                "message.prop.seqNo",
-                                "message.prop.received",
-                                "message.prop.storage",
-                                "message.prop.ref_uid",
-                                "message.prop.ref_body",
-                                "message.prop.ref_src",
-                                "message.prop.ref_original_msg_type",
-                                "message.prop.encryptVer",
-                                "message.prop.ref_original_msg_head"};
-    QList<QPair<QString, QString>> values;
-    int i = 0;
-    for (const char *key : keys) {
-        values.append(
-            {QLatin1String(key), QStringLiteral("%1 <&> \"'\" 多语言 \U0001F600").arg(i++)});
-    }
-    values[0].second = QStringLiteral("message.prop.type.chat");
-    values[3].second = QStringLiteral("single");
-    values[4].second = QStringLiteral("0b9f6c4e-uid");
-    values[5].second = QStringLiteral("plain");
-    values[18].second = QStringLiteral("{\"keys\":[\"a\"],\"size\":[1],\"files\":[\"f\"]}");
+// One value per property that is sent (in wire order), with the characters that XML and
+// JSON escape.
+QStringList sampleValues() {
+    QStringList values;
+    for (int i = 0; i < TestSupport::kSentCount; ++i)
+        values << QStringLiteral("%1 <&> \"'\" 多语言 \U0001F600").arg(i);
+    values[0] = QStringLiteral("message.prop.type.chat");
+    values[3] = QStringLiteral("single");
+    values[4] = QStringLiteral("0b9f6c4e-uid");
+    values[5] = QStringLiteral("plain");
+    values[18] = QStringLiteral("{\"keys\":[\"a\"],\"size\":[1],\"files\":[\"f\"]}");
     return values;
 }
 
@@ -172,40 +146,9 @@ void TestMessageProsody::sentMessageArrivesIntact() {
     QVERIFY(connected.wait(kWait));
 
     ChatMessage message;
-    const auto values = sampleProperties();
-    for (const auto &v : values) {
-        const QString &key = v.first;
-        const QString &value = v.second;
-        if (key == QLatin1String("message.prop.type")) message.setType(value);
-        else if (key == QLatin1String("message.prop.time")) message.setTime(value);
-        else if (key == QLatin1String("message.prop.timestamp")) message.setTimestamp(value);
-        else if (key == QLatin1String("message.prop.chattype")) message.setChatType(value);
-        else if (key == QLatin1String("message.prop.id")) message.setUniqueId(value);
-        else if (key == QLatin1String("message.prop.security")) message.setSecurity(value);
-        else if (key == QLatin1String("message.prop.destroy")) message.setDestroy(value);
-        else if (key == QLatin1String("message.prop.with")) message.setWith(value);
-        else if (key == QLatin1String("message.prop.orvo")) message.setOrvoType(value);
-        else if (key == QLatin1String("message.prop.im.msgtype")) message.setTextMsgType(value);
-        else if (key == QLatin1String("message.prop.ctrl.msgtype")) message.setCtrlMsgType(value);
-        else if (key == QLatin1String("message.prop.attention")) message.setAttention(value);
-        else if (key == QLatin1String("message.prop.attentionsender"))
-            message.setAttentionSender(value);
-        else if (key == QLatin1String("message.prop.at")) message.setAtSomeone(value);
-        else if (key == QLatin1String("message.prop.source_device")) message.setSourceDevice(value);
-        else if (key == QLatin1String("message.prop.with_divice")) message.setWithDevice(value);
-        else if (key == QLatin1String("message.prop.seqNo")) message.setSeqNo(value);
-        else if (key == QLatin1String("message.prop.received")) message.setReceivedId(value);
-        else if (key == QLatin1String("message.prop.storage")) message.setStorage(value);
-        else if (key == QLatin1String("message.prop.ref_uid")) message.setReplyUid(value);
-        else if (key == QLatin1String("message.prop.ref_body")) message.setReplyBody(value, true);
-        else if (key == QLatin1String("message.prop.ref_src")) message.setReplySrc(value);
-        else if (key == QLatin1String("message.prop.ref_original_msg_type"))
-            message.setReplyType(value);
-        else if (key == QLatin1String("message.prop.encryptVer")) message.setEncrypyVer(value);
-        else if (key == QLatin1String("message.prop.ref_original_msg_head"))
-            message.setReplyEncryptHead(value, true);
-        else QFAIL(qPrintable(key));
-    }
+    const QStringList values = sampleValues();
+    for (int i = 0; i < TestSupport::kSentCount; ++i)
+        TestSupport::apply(message, TestSupport::kSentFields[i], values.at(i));
     message.setBody(QStringLiteral("hello <b>&amp;</b> 你好"));
     message.setTo(QStringLiteral("u1002@") + m_server->domain());
     QVERIFY(client.sendPacket(message));
@@ -226,8 +169,8 @@ void TestMessageProsody::sentMessageArrivesIntact() {
     QCOMPARE(properties.size(), values.size());
     for (int i = 0; i < values.size(); ++i) {
         const QJsonArray p = properties.at(i).toArray();
-        QCOMPARE(p.at(0).toString(), values.at(i).first);
-        QCOMPARE(p.at(1).toString(), values.at(i).second);
+        QCOMPARE(p.at(0).toString(), QLatin1String(TestSupport::kSentFields[i].key));
+        QCOMPARE(p.at(1).toString(), values.at(i));
         QCOMPARE(p.at(2).toString(), QStringLiteral("string"));
     }
     client.disconnectFromServer();
@@ -243,10 +186,13 @@ void TestMessageProsody::peerMessageIsRead() {
 
     // Written by slixmpp; a repeated name, and a value typed as a number, as another client
     // might send them.
+    const QStringList values = sampleValues();
     QJsonArray properties;
-    for (const auto &v : sampleProperties()) properties.append(QJsonArray{v.first, v.second});
+    for (int i = 0; i < TestSupport::kSentCount; ++i)
+        properties.append(QJsonArray{TestSupport::kSentFields[i].key, values.at(i)});
     properties.append(QJsonArray{"message.prop.sys.msgtype", "collect_log"});
     properties.append(QJsonArray{"message.prop.with", "u1001@localhost"});
+    properties.append(QJsonArray{"message.prop.seqNo", "42", "long"});
     QJsonObject request;
     request.insert("to", QStringLiteral("u1001@%1/desk").arg(m_server->domain()));
     request.insert("id", "py-1");
@@ -265,16 +211,16 @@ void TestMessageProsody::peerMessageIsRead() {
     const ChatMessage &m = catcher->messages.first();
     QCOMPARE(m.id(), QStringLiteral("py-1"));
     QCOMPARE(m.body(), QStringLiteral("from python <&> 你好"));
-    const auto values = sampleProperties();
-    const QStringList got = {
-        m.type(),        m.time(),      m.timestamp(),       m.chatType(),   m.uniqueId(),
-        m.security(),    m.destroy(),   QString(),           m.orvoType(),   m.textMsgType(),
-        m.ctrlMsgType(), m.attention(), m.attentionSender(), m.atSomeone(),  m.sourceDevice(),
-        m.withDevice(),  m.seqNo(),     QString(),           m.storage(),    m.replyUid(),
-        m.replyBody(),   m.replySrc(),  QString(),           m.encrypyVer(), m.replyEncryptHead()};
-    for (int i = 0; i < values.size(); ++i) {
-        if (!got.at(i).isNull()) QCOMPARE(got.at(i), values.at(i).second);
+    for (int i = 0; i < TestSupport::kSentCount; ++i) {
+        const TestSupport::Field &field = TestSupport::kSentFields[i];
+        const QString key = QLatin1String(field.key);
+        if (!field.get || key == QLatin1String("message.prop.with") ||
+            key == QLatin1String("message.prop.seqNo") ||
+            key == QLatin1String("message.prop.received"))
+            continue;
+        QCOMPARE((m.*field.get)(), values.at(i));
     }
+    QCOMPARE(m.seqNo(), QStringLiteral("42"));
     QCOMPARE(m.with(), QStringLiteral("u1001@localhost"));
     QVERIFY(m.receivedId().isNull());
     QCOMPARE(m.sysMsgType(), QStringLiteral("collect_log"));

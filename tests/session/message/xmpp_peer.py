@@ -7,7 +7,7 @@
         [name, value, type] of each property, read with ElementTree from the raw stanza.
 
     xmpp_peer.py send <port> <jid> <password> <ca file> <properties namespace>
-        Reads {"to", "id", "type", "body", "properties": [[name, value], ...]} as JSON from
+        Reads {"to", "id", "type", "body", "properties": [[name, value, (type)], ...]} as JSON from
         standard input, sends that message with a properties extension and prints "sent".
 """
 
@@ -49,11 +49,12 @@ def main():
                                       mtype=request.get('type', 'chat'))
         message['id'] = request['id']
         properties = ET.SubElement(message.xml, '{%s}properties' % ns)
-        for name, value in request['properties']:
+        for entry in request['properties']:
+            name, value = entry[0], entry[1]
             prop = ET.SubElement(properties, '{%s}property' % ns)
             ET.SubElement(prop, '{%s}name' % ns).text = name
             value_element = ET.SubElement(prop, '{%s}value' % ns)
-            value_element.set('type', 'string')
+            value_element.set('type', entry[2] if len(entry) > 2 else 'string')
             value_element.text = value
         message.send()
         # A round trip to the server after the message: it has been routed when this returns.

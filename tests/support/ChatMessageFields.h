@@ -1,0 +1,61 @@
+#pragma once
+
+// Every property a chat message sends, with its wire key, setter and getter, in the order
+// it goes on the wire: a table for the tests that write messages.
+
+#include "session/message/ChatMessage.h"
+
+namespace TestSupport {
+
+using Xmpp::ChatMessage;
+
+using Setter = void (ChatMessage::*)(const QString &);
+using Getter = QString (ChatMessage::*)() const;
+struct Field {
+    const char *key;
+    Setter set;
+    Getter get;
+};
+
+// Every property that is sent, in the order it goes on the wire.
+inline const Field kSentFields[] = {
+    {"message.prop.type", &ChatMessage::setType, &ChatMessage::type},
+    {"message.prop.time", &ChatMessage::setTime, &ChatMessage::time},
+    {"message.prop.timestamp", &ChatMessage::setTimestamp, &ChatMessage::timestamp},
+    {"message.prop.chattype", &ChatMessage::setChatType, &ChatMessage::chatType},
+    {"message.prop.id", &ChatMessage::setUniqueId, &ChatMessage::uniqueId},
+    {"message.prop.security", &ChatMessage::setSecurity, &ChatMessage::security},
+    {"message.prop.destroy", &ChatMessage::setDestroy, &ChatMessage::destroy},
+    {"message.prop.with", &ChatMessage::setWith, &ChatMessage::with},
+    {"message.prop.orvo", &ChatMessage::setOrvoType, &ChatMessage::orvoType},
+    {"message.prop.im.msgtype", &ChatMessage::setTextMsgType, &ChatMessage::textMsgType},
+    {"message.prop.ctrl.msgtype", &ChatMessage::setCtrlMsgType, &ChatMessage::ctrlMsgType},
+    {"message.prop.attention", &ChatMessage::setAttention, &ChatMessage::attention},
+    {"message.prop.attentionsender", &ChatMessage::setAttentionSender,
+     &ChatMessage::attentionSender},
+    {"message.prop.at", &ChatMessage::setAtSomeone, &ChatMessage::atSomeone},
+    {"message.prop.source_device", &ChatMessage::setSourceDevice, &ChatMessage::sourceDevice},
+    {"message.prop.with_divice", &ChatMessage::setWithDevice, &ChatMessage::withDevice},
+    {"message.prop.seqNo", &ChatMessage::setSeqNo, &ChatMessage::seqNo},
+    {"message.prop.received", &ChatMessage::setReceivedId, &ChatMessage::receivedId},
+    {"message.prop.storage", &ChatMessage::setStorage, &ChatMessage::storage},
+    {"message.prop.ref_uid", &ChatMessage::setReplyUid, &ChatMessage::replyUid},
+    {"message.prop.ref_body", nullptr, &ChatMessage::replyBody},
+    {"message.prop.ref_src", &ChatMessage::setReplySrc, &ChatMessage::replySrc},
+    {"message.prop.ref_original_msg_type", &ChatMessage::setReplyType, nullptr},
+    {"message.prop.encryptVer", &ChatMessage::setEncrypyVer, &ChatMessage::encrypyVer},
+    {"message.prop.ref_original_msg_head", nullptr, &ChatMessage::replyEncryptHead},
+};
+inline const int kSentCount = int(sizeof kSentFields / sizeof kSentFields[0]);
+
+inline void apply(ChatMessage &message, const Field &field, const QString &value) {
+    if (field.set) {
+        (message.*field.set)(value);
+    } else if (QLatin1String(field.key) == QLatin1String("message.prop.ref_body")) {
+        message.setReplyBody(value, true);
+    } else {
+        message.setReplyEncryptHead(value, true);
+    }
+}
+
+} // namespace TestSupport
