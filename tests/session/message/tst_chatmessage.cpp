@@ -262,7 +262,8 @@ void TestChatMessage::withoutPropertiesFirstNothingIsRead_data() {
     const QString props = QStringLiteral(
         "<properties xmlns='urn:p'><property><name>message.prop.type</name>"
         "<value>message.prop.type.chat</value></property><property><name>message.prop."
-        "im.msgtype</name><value>text</value></property></properties>");
+        "im.msgtype</name><value>text</value></property><property><name>message.prop.security"
+        "</name><value>encryption</value></property></properties>");
     QTest::newRow("no extension") << QStringLiteral("<message><body>hi</body></message>");
     QTest::newRow("properties second")
         << QStringLiteral("<message><body>hi</body><x xmlns='urn:x'/>%1</message>").arg(props);
