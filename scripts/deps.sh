@@ -10,6 +10,8 @@ TESSALY_PACKAGES=(
     protobuf-compiler libprotobuf-dev
     libbenchmark-dev
     prosody python3-slixmpp
+    libopenal-dev libavcodec-dev libavformat-dev libavutil-dev libswresample-dev
+    ffmpeg sox
 )
 
 tessaly_install_deps() {
