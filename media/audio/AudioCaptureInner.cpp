@@ -1,6 +1,7 @@
 #include "media/audio/AudioCaptureInner.h"
 
 #include "core/logs.h"
+#include "media/audio/ffmpegio.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -27,14 +28,8 @@ constexpr int kPollMs = 50;
 constexpr int kVariableFrameSize = 10000;
 constexpr int kBitRate = 44100;
 
-QString errorText(int error) {
-    char buffer[64] = {0};
-    av_strerror(error, buffer, sizeof(buffer));
-    return QString::fromUtf8(buffer);
-}
-
 QString withError(const char *text, int error) {
-    return QString::fromLatin1(text).arg(error).arg(errorText(error));
+    return QString::fromLatin1(text).arg(error).arg(ffmpegErrorText(error));
 }
 
 qint16 scaled(qint16 sample, qint64 numerator, qint64 denominator) {
@@ -83,13 +78,8 @@ struct AudioCapturePrivate {
 
     static int64_t seek(void *opaque, int64_t offset, int whence) {
         auto *d = static_cast<AudioCapturePrivate *>(opaque);
-        int64_t target = -1;
-        switch (whence) {
-        case SEEK_SET: target = offset; break;
-        case SEEK_CUR: target = d->outputPosition + offset; break;
-        case SEEK_END: target = d->output.size() + offset; break;
-        default: return -1;
-        }
+        const int64_t target =
+            ffmpegSeekTarget(offset, whence, d->outputPosition, d->output.size());
         if (target < 0 || target > std::numeric_limits<int>::max()) return -1;
         d->outputPosition = int(target);
         return target;

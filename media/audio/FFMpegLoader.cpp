@@ -1,6 +1,7 @@
 #include "media/audio/FFMpegLoader.h"
 
 #include "core/logs.h"
+#include "media/audio/ffmpegio.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -17,24 +18,7 @@ constexpr qint32 kMono16 = 0x1101;
 constexpr qint32 kStereo8 = 0x1102;
 constexpr qint32 kStereo16 = 0x1103;
 
-QString errorText(int error) {
-    char buffer[64] = {0};
-    av_strerror(error, buffer, sizeof(buffer));
-    return QString::fromUtf8(buffer);
-}
-
 bool isPlayableRate(int rate) { return rate == 44100 || rate == 48000; }
-
-// The new position of a seek callback, or -1 for a whence it does not serve (among them
-// FFmpeg's size query).
-int64_t seekTarget(int64_t offset, int whence, int64_t current, int64_t size) {
-    switch (whence) {
-    case SEEK_SET: return offset;
-    case SEEK_CUR: return current + offset;
-    case SEEK_END: return size + offset;
-    default: return -1;
-    }
-}
 
 } // namespace
 
@@ -70,7 +54,7 @@ void FFMpegLoader::logError(const char *what, int error) const {
               .arg(filePath)
               .arg(bytes.size())
               .arg(error)
-              .arg(errorText(error)));
+              .arg(ffmpegErrorText(error)));
 }
 
 bool FFMpegLoader::open(qint64 position) {
@@ -310,7 +294,7 @@ int FFMpegLoader::readMore(QByteArray &result, qint64 &samplesAdded) {
                           .arg(filePath)
                           .arg(bytes.size())
                           .arg(res)
-                          .arg(errorText(res)));
+                          .arg(ffmpegErrorText(res)));
             }
             // Whatever the decoder still holds is delivered before the end.
             draining = true;
@@ -344,8 +328,8 @@ int FFMpegLoader::readFile(void *opaque, uint8_t *buffer, int size) {
 
 int64_t FFMpegLoader::seekFile(void *opaque, int64_t offset, int whence) {
     auto *loader = static_cast<FFMpegLoader *>(opaque);
-    const int64_t target = seekTarget(offset, whence, loader->file.pos(), loader->file.size());
-    if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return -1;
+    const int64_t target =
+        ffmpegSeekTarget(offset, whence, loader->file.pos(), loader->file.size());
     if (target < 0 || !loader->file.seek(target)) return -1;
     return loader->file.pos();
 }
@@ -362,8 +346,8 @@ int FFMpegLoader::readMemory(void *opaque, uint8_t *buffer, int size) {
 
 int64_t FFMpegLoader::seekMemory(void *opaque, int64_t offset, int whence) {
     auto *loader = static_cast<FFMpegLoader *>(opaque);
-    if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return -1;
-    const int64_t target = seekTarget(offset, whence, loader->readOffset, loader->bytes.size());
+    const int64_t target =
+        ffmpegSeekTarget(offset, whence, loader->readOffset, loader->bytes.size());
     if (target < 0 || target > loader->bytes.size()) return -1;
     loader->readOffset = qint32(target);
     return target;
