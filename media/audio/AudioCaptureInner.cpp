@@ -103,6 +103,8 @@ AudioCaptureInner::~AudioCaptureInner() {
 void AudioCaptureInner::onInit() {}
 
 void AudioCaptureInner::onStart() {
+    // A second start while recording would drop the running encoder and its device.
+    if (_timer.isActive()) return;
     _device = _deviceFactory ? _deviceFactory() : nullptr;
     const QByteArray name = _device ? _device->defaultName() : QByteArray();
     LOG_I(QStringLiteral("Audio Info: Capture device name '%1'").arg(QString::fromUtf8(name)));
@@ -437,6 +439,8 @@ void AudioCaptureInner::onStop(bool needResult) {
         if (!poll()) return;
     }
 
+    // A frame that fails here is logged; the rest of the recording is still written.
+    bool failed = false;
     if (!_captured.isEmpty()) {
         const int count = _captured.size() / 2;
         if (d->encodedSamples + count < kMinimumSamples || count < kFadeSamples) {
@@ -453,7 +457,7 @@ void AudioCaptureInner::onStop(bool needResult) {
             const int padded = ((_captured.size() + frameBytes - 1) / frameBytes) * frameBytes;
             _captured.append(QByteArray(padded - _captured.size(), char(0)));
             for (int offset = 0; offset < _captured.size(); offset += frameBytes) {
-                if (!writeFrame(offset, frameBytes)) emit error();
+                if (!writeFrame(offset, frameBytes)) failed = true;
             }
         }
     }
@@ -468,7 +472,7 @@ void AudioCaptureInner::onStop(bool needResult) {
     qint32 samples = 0;
     if (_device) {
         // Frames the encoder still holds are written before the trailer closes the file.
-        if (d->encodedSamples > 0 && !encode(nullptr)) emit error();
+        if (d->encodedSamples > 0 && !encode(nullptr)) failed = true;
         const int res = av_write_trailer(d->fmtContext);
         if (res < 0) {
             LOG_E(withError("Audio Error: Unable to av_write_trailer for capture, error %1, %2",
@@ -478,5 +482,6 @@ void AudioCaptureInner::onStop(bool needResult) {
         samples = result.isEmpty() ? 0 : d->encodedSamples;
     }
     release();
+    if (failed) emit error();
     if (needResult) emit done(result, samples);
 }

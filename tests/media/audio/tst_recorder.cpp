@@ -30,6 +30,7 @@ struct Script {
     int tailAfterStop = 0; // samples that are still in the device when it stops
     int errorAfter = -1;   // the device fails once this many samples were read
     int handed = 0;
+    int opens = 0;
     bool stopped = false;
     bool closed = false;
 
@@ -54,6 +55,7 @@ public:
     bool open(const QByteArray &) override {
         QMutexLocker lock(&_script->mutex);
         _open = true;
+        ++_script->opens;
         _script->closed = false;
         _script->stopped = false;
         return true;
@@ -112,7 +114,7 @@ struct Result {
 };
 
 // Records `script->total` samples, then stops with a result.
-Result record(const std::shared_ptr<Script> &script) {
+Result record(const std::shared_ptr<Script> &script, bool startTwice = false) {
     Result result;
     AudioCapture capture(scripted(script));
     QSignalSpy done(&capture, &AudioCapture::onDone);
@@ -237,11 +239,14 @@ void RecorderTest::twoSeconds() {
     QCOMPARE(samples, qint64(result.samples));
 }
 
+// Also: a second start while recording is ignored, the running recording goes on.
 void RecorderTest::samplesLeftInDeviceAtStop() {
     auto script = std::make_shared<Script>();
     script->total = 96000;
     script->tailAfterStop = 20000;
-    const Result result = record(script);
+    const Result result = record(script, true);
+    QCOMPARE(result.errors, 0);
+    QCOMPARE(script->opens, 1);
     QCOMPARE(result.samples, (116000 + 1023) / 1024 * 1024);
     QCOMPARE(script->handedOut(), 116000);
 }
