@@ -122,6 +122,11 @@ void DecoderTest::output_data() {
         << args("-ac 2") << qint64(48000) << 1;
     QTest::newRow("s16 mono 16k") << "s16m16k.wav" << args("-ac 1 -c:a pcm_s16le") << tone16
                                   << 0x1103 << 48000 << "s16le" << stereo << qint64(48000) << 2;
+    // 22051 samples at 22050 Hz are 48002.18 at 48000 Hz: the length rounds up.
+    QTest::newRow("s16 mono 22.05k, odd length")
+        << "s16m22k.wav" << args("-ac 1 -af atrim=end_sample=22051 -c:a pcm_s16le")
+        << QStringLiteral("sine=frequency=440:sample_rate=22050:duration=2") << 0x1103 << 48000
+        << "s16le" << stereo << qint64(48003) << 2;
     QTest::newRow("5.1 48k") << "six.wav" << args("-ac 6 -c:a pcm_s16le") << tone48 << 0x1103
                              << 48000 << "s16le" << args("-ac 2") << qint64(48000) << 2;
     QTest::newRow("mp3 stereo 44.1k")
