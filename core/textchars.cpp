@@ -1,0 +1,3 @@
+#include "core/textchars.h"
+
+bool gTextOriyaMarksBad = false;
