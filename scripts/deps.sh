@@ -4,7 +4,7 @@
 set -euo pipefail
 
 TESSALY_PACKAGES=(
-    build-essential cmake ninja-build ccache pkg-config python3 openssl clang-format
+    build-essential cmake ninja-build ccache pkg-config python3 python3-icu openssl clang-format
     qtbase5-dev qtbase5-dev-tools
     libssl-dev zlib1g-dev libminizip-dev
     protobuf-compiler libprotobuf-dev
