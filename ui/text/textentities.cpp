@@ -304,6 +304,21 @@ int webAddressEnd(const QString &text, int from) {
     return p;
 }
 
+// Whether a web address whose host ends at `from` goes on past it: decided by the first
+// character (and a run of trailing punctuation there), exactly as webAddressEnd would.
+bool addressRunsOn(const QString &text, int from) {
+    const int length = text.size();
+    if (from >= length) return false;
+    const QChar ch = text.at(from);
+    if (chIsLinkEnd(ch) || isClosingBracket(ch)) return false;
+    if (chIsAlmostLinkEnd(ch)) {
+        int after = from + 1;
+        while (after < length && chIsAlmostLinkEnd(text.at(after))) ++after;
+        return after < length && !chIsLinkEnd(text.at(after));
+    }
+    return true;
+}
+
 // The start of the e-mail local part that ends just before the "@" at `at`, looking no
 // further back than `floor`; -1 when there is none. Only the last 256 characters can
 // belong to it, so only they are searched, and the local part must reach the "@" itself
@@ -446,13 +461,16 @@ QList<EntityInText> textParseEntities(QString &text, int flags, bool rich) {
             position = chosen.end;
             continue;
         }
-        const int end = webAddressEnd(text, chosen.end);
-        if (end > chosen.end && text.at(chosen.end) != QLatin1Char('/') &&
-            text.at(chosen.end) != QLatin1Char('?')) {
+        // A host glued to anything but a path or a query is no address. That is known from
+        // the character after the host, so a refused address is never scanned to its end.
+        const QChar next = (chosen.end < length) ? text.at(chosen.end) : QChar();
+        if (next == QLatin1Char('/') || next == QLatin1Char('?')) {
+            add(EntityInTextUrl, chosen.start, webAddressEnd(text, chosen.end));
+        } else if (!addressRunsOn(text, chosen.end)) {
+            add(EntityInTextUrl, chosen.start, chosen.end);
+        } else {
             position = chosen.end;
-            continue;
         }
-        add(EntityInTextUrl, chosen.start, end);
     }
     while (blockIndex < blocks.size()) result.push_back(blocks.at(blockIndex++));
     return result;

@@ -106,6 +106,8 @@ private slots:
         row("code then address", "see `example.com` and example.org", mono, "code:4:11 url:20:11",
             "see example.com and example.org");
         row("code after ideographic space", "a\u3000`b`", mono, "code:2:1", "a\u3000b");
+        row("pre after ideographic space", "a\u3000```x```", mono, "pre:2:1", "a\nx");
+        row("look-behind of a protocol on a non-ASCII letter", "\u00E9http://localhost", 0, "");
         // An address may not run into a block that follows it.
         row("address before a code span", "example.com/a,`b`", mono, "url:0:14 code:14:1",
             "example.com/a,b");
