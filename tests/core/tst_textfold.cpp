@@ -1,11 +1,11 @@
 #include "core/textchars.h"
 #include "core/textfold.h"
 
-#include <QFile>
+#include "support/PythonScript.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QtTest>
 
 namespace {
@@ -67,12 +67,6 @@ print(json.dumps({"groupA": group_a, "groupB": group_b, "disagree": disagree,
                   "table": {str(c): l for c, l in table.items()}}))
 )PY";
 
-// The Debian interpreter, which sees the Debian ICU module, before any other in PATH.
-QString python() {
-    return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                             : QStringLiteral("python3");
-}
-
 } // namespace
 
 class TextFoldTest : public QObject {
@@ -80,12 +74,10 @@ class TextFoldTest : public QObject {
 
 private slots:
     void tableAgainstUnicodeData() {
-        QProcess process;
-        process.start(python(), {QStringLiteral("-c"), QString::fromLatin1(kTableScript)});
-        QVERIFY2(process.waitForFinished(120000) && process.exitCode() == 0,
-                 process.readAllStandardError().constData());
-        const QJsonObject result =
-            QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+        const TestSupport::PythonResult python =
+            TestSupport::runPython(QString::fromLatin1(kTableScript), {}, {}, 120000);
+        QVERIFY2(python.ok, qPrintable(python.error));
+        const QJsonObject result = QJsonDocument::fromJson(python.output).object();
         QVERIFY2(!result.contains(QStringLiteral("error")),
                  qPrintable(result.value(QStringLiteral("error")).toString()));
         QCOMPARE(result.value(QStringLiteral("groupA")).toInt(), 488);

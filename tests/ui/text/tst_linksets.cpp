@@ -1,9 +1,9 @@
 #include "ui/text/linksets.h"
 
-#include <QFile>
+#include "support/PythonScript.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QtTest>
 
 namespace {
@@ -88,17 +88,11 @@ QList<int> pythonKeys(const QStringList &list) {
     const char script[] = "import json, sys, zlib\n"
                           "names = json.loads(sys.stdin.read())\n"
                           "print(json.dumps([zlib.crc32(n.encode('utf-16-le')) for n in names]))\n";
-    QProcess process;
-    process.start(QFile::exists(QStringLiteral("/usr/bin/python3"))
-                      ? QStringLiteral("/usr/bin/python3")
-                      : QStringLiteral("python3"),
-                  {QStringLiteral("-c"), QString::fromLatin1(script)});
-    process.write(QJsonDocument(QJsonArray::fromStringList(list)).toJson());
-    process.closeWriteChannel();
+    const TestSupport::PythonResult python = TestSupport::runPython(
+        QString::fromLatin1(script), {}, QJsonDocument(QJsonArray::fromStringList(list)).toJson());
     QList<int> result;
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) return result;
-    for (const QJsonValue &value :
-         QJsonDocument::fromJson(process.readAllStandardOutput()).array()) {
+    if (!python.ok) return result;
+    for (const QJsonValue &value : QJsonDocument::fromJson(python.output).array()) {
         result.push_back(int(quint32(value.toDouble())));
     }
     return result;
