@@ -12,6 +12,7 @@ TESSALY_PACKAGES=(
     prosody python3-slixmpp
     libopenal-dev libavcodec-dev libavformat-dev libavutil-dev libswresample-dev
     ffmpeg sox
+    libleveldb-dev python3-plyvel python3-cryptography
 )
 
 tessaly_install_deps() {

@@ -1,0 +1,164 @@
+// The encrypted account database (data stream + SM4 over leveldb) beside plain leveldb
+// with the same keys and value bytes, in the same run: 100,000 writes and 100,000 random
+// reads of 200-byte values, and the open of an account's two databases holding them.
+// Prints the ratios ours / plain leveldb (below 1: ours is faster).
+
+#include "BenchRatio.h"
+
+#include "core/logs.h"
+#include "core/settings.h"
+#include "core/types.h"
+#include "storage/localdb.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QString>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <leveldb/db.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRecords = 100000;
+constexpr int kValueSize = 200;
+const QByteArray kKey(32, '\x42');
+const QString kAccount = QStringLiteral("u1@bench");
+
+struct Data {
+    std::vector<QString> keys;
+    std::vector<std::string> rawKeys;
+    std::vector<QByteArray> values;
+    std::vector<int> readOrder;
+};
+
+const Data &data() {
+    static const Data d = [] {
+        Data d;
+        std::mt19937 rng(7);
+        for (int i = 0; i < kRecords; ++i) {
+            d.keys.push_back(QStringLiteral("message:%1:content").arg(i));
+            d.rawKeys.push_back(d.keys.back().toStdString());
+            QByteArray v(kValueSize, Qt::Uninitialized);
+            for (char &c : v) c = char(rng());
+            d.values.push_back(v);
+            d.readOrder.push_back(int(rng() % kRecords));
+        }
+        return d;
+    }();
+    return d;
+}
+
+// The plain side: two folders, as an account has two databases.
+QString plainPath(int which) { return cWorkingDir() + QStringLiteral("plain%1").arg(which); }
+
+std::unique_ptr<leveldb::DB> openPlain(int which) {
+    leveldb::Options options;
+    options.create_if_missing = true;
+    leveldb::DB *db = nullptr;
+    leveldb::DB::Open(options, plainPath(which).toStdString(), &db);
+    return std::unique_ptr<leveldb::DB>(db);
+}
+
+std::unique_ptr<leveldb::DB> gPlain;
+
+void DB_write_ours(benchmark::State &state) {
+    const Data &d = data();
+    if (!Local::DB::initDB(kAccount, kKey)) state.SkipWithError("open failed");
+    for (auto _ : state) {
+        for (int i = 0; i < kRecords; ++i) {
+            if (!Local::DB::setValueForKey(d.keys[i], d.values[i]))
+                state.SkipWithError("write failed");
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+void DB_write_leveldb(benchmark::State &state) {
+    const Data &d = data();
+    gPlain = openPlain(0);
+    for (auto _ : state) {
+        for (int i = 0; i < kRecords; ++i) {
+            gPlain->Put(leveldb::WriteOptions(), d.rawKeys[i],
+                        leveldb::Slice(d.values[i].constData(), size_t(d.values[i].size())));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+void DB_read_ours(benchmark::State &state) {
+    const Data &d = data();
+    if (!Local::DB::isOpen()) state.SkipWithError("run with the write benchmark");
+    for (auto _ : state) {
+        for (int i : d.readOrder) {
+            const QVariant v = Local::DB::valueForKey(d.keys[i]);
+            if (v.toByteArray().size() != kValueSize) state.SkipWithError("read failed");
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+void DB_read_leveldb(benchmark::State &state) {
+    const Data &d = data();
+    if (!gPlain) state.SkipWithError("run with the write benchmark");
+    std::string value;
+    for (auto _ : state) {
+        for (int i : d.readOrder) {
+            if (!gPlain->Get(leveldb::ReadOptions(), d.rawKeys[i], &value).ok() ||
+                value.size() != size_t(kValueSize))
+                state.SkipWithError("read failed");
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+// Open and close both databases holding the records (the logs of the writes are replayed
+// by the first open, on both sides).
+void DB_open_ours(benchmark::State &state) {
+    Local::DB::closeDB();
+    for (auto _ : state) {
+        if (!Local::DB::initDB(kAccount, kKey)) state.SkipWithError("open failed");
+        Local::DB::closeDB();
+    }
+}
+
+void DB_open_leveldb(benchmark::State &state) {
+    gPlain.reset();
+    { // the second database of the plain side
+        auto second = openPlain(1);
+        second->Put(leveldb::WriteOptions(), "k", "v");
+    }
+    for (auto _ : state) {
+        auto a = openPlain(0);
+        auto b = openPlain(1);
+        if (!a || !b) state.SkipWithError("open failed");
+    }
+}
+
+BENCHMARK(DB_write_ours)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(DB_write_leveldb)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(DB_read_ours)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(DB_read_leveldb)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(DB_open_ours)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(DB_open_leveldb)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QTemporaryDir dir;
+    cForceWorkingDir(QDir(dir.path()).absolutePath() + QLatin1Char('/'));
+    benchmark::Initialize(&argc, argv);
+    TimeKeepingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    Local::DB::closeDB();
+    gPlain.reset();
+    reporter.printTimeRatio("DB_write_ours/iterations:3", "DB_write_leveldb/iterations:3");
+    reporter.printTimeRatio("DB_read_ours/iterations:3", "DB_read_leveldb/iterations:3");
+    reporter.printTimeRatio("DB_open_ours/iterations:20", "DB_open_leveldb/iterations:20");
+    return 0;
+}

@@ -1,0 +1,234 @@
+#include "storage/localdb.h"
+
+#include "core/logs.h"
+#include "core/version.h"
+#include "crypto/EncryptManager.h"
+#include "storage/dbkeys.h"
+#include "storage/localpaths.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QHash>
+#include <QMetaType>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <leveldb/db.h>
+#include <leveldb/options.h>
+
+#include <memory>
+#include <string>
+
+namespace Local {
+namespace DB {
+namespace {
+
+constexpr int kDatabaseKeySize = 32;
+constexpr QDataStream::Version kValueStreamVersion = QDataStream::Qt_5_4;
+
+// Everything below is touched only under gMutex (the handles included: a read of one
+// while another thread closes it would use a deleted database).
+QMutex gMutex;
+std::unique_ptr<leveldb::DB> gInfoDB;
+std::unique_ptr<leveldb::DB> gMessageDB;
+QByteArray gHeadKey;
+QHash<QString, QVariant> gCache;
+
+#define DB_LOG(level, text) LOG_MODULE((level), DebugLogModuleDB, (text))
+
+leveldb::Slice keySlice(const QByteArray &utf8) {
+    return leveldb::Slice(utf8.constData(), size_t(utf8.size()));
+}
+
+// The database folder of a name under the data folder, created when missing.
+QString prepareFolder(const QString &base, const QString &name) {
+    QDir().mkpath(base);
+    const QString path = base + dbName(name) + QLatin1Char('/');
+    DB_LOG(DebugLogLevelInfo, QStringLiteral("init db path:%1").arg(path));
+    QDir().mkpath(path);
+    return path;
+}
+
+std::unique_ptr<leveldb::DB> open(const QString &path, const char *what) {
+    leveldb::Options options;
+    options.create_if_missing = true;
+    leveldb::DB *db = nullptr;
+    const leveldb::Status s =
+        leveldb::DB::Open(options, QFile::encodeName(path).toStdString(), &db);
+    if (!s.ok()) {
+        DB_LOG(DebugLogLevelError,
+               QStringLiteral("open %1 db file failed: %2")
+                   .arg(QLatin1String(what), QString::fromStdString(s.ToString())));
+        return nullptr;
+    }
+    std::unique_ptr<leveldb::DB> result(db);
+    if (dbIsNew(db)) writeDBVersion(db);
+    return result;
+}
+
+void closeLocked() {
+    gInfoDB.reset();
+    gMessageDB.reset();
+    gCache.clear();
+    gHeadKey = QByteArray();
+}
+
+// The guards every read, write and removal shares.
+bool usable(leveldb::DB *db, const QString &key) {
+    return db && gHeadKey.size() == kDatabaseKeySize && !key.isEmpty();
+}
+
+QVariant read(const std::unique_ptr<leveldb::DB> &handle, const QString &key, bool cache) {
+    QMutexLocker lock(&gMutex);
+    leveldb::DB *db = handle.get();
+    if (!usable(db, key)) return QVariant();
+    if (cache) {
+        const auto it = gCache.constFind(key);
+        if (it != gCache.constEnd()) return it.value();
+    }
+    std::string stored;
+    if (!db->Get(leveldb::ReadOptions(), keySlice(key.toUtf8()), &stored).ok()) return QVariant();
+    const QVariant value =
+        decodeValue(QByteArray::fromRawData(stored.data(), int(stored.size())), gHeadKey);
+    if (value.isValid() && (cache || gCache.contains(key))) gCache.insert(key, value);
+    return value;
+}
+
+bool write(const std::unique_ptr<leveldb::DB> &handle, const QString &key, const QVariant &value) {
+    QMutexLocker lock(&gMutex);
+    leveldb::DB *db = handle.get();
+    if (!usable(db, key)) return false;
+    const QByteArray stored = encodeValue(value, gHeadKey);
+    if (stored.isEmpty()) return false;
+    if (!db->Put(leveldb::WriteOptions(), keySlice(key.toUtf8()), keySlice(stored)).ok())
+        return false;
+    const auto it = gCache.find(key);
+    if (it != gCache.end()) it.value() = value;
+    return true;
+}
+
+bool remove(const std::unique_ptr<leveldb::DB> &handle, const QString &key) {
+    QMutexLocker lock(&gMutex);
+    leveldb::DB *db = handle.get();
+    if (!usable(db, key)) return false;
+    if (!db->Delete(leveldb::WriteOptions(), keySlice(key.toUtf8())).ok()) return false;
+    gCache.remove(key);
+    return true;
+}
+
+} // namespace
+
+QMutex &databaseMutex() { return gMutex; }
+
+bool dbIsNew(leveldb::DB *db) {
+    std::unique_ptr<leveldb::Iterator> it(db->NewIterator(leveldb::ReadOptions()));
+    it->SeekToFirst();
+    return !it->Valid();
+}
+
+void writeDBVersion(leveldb::DB *db) {
+    const leveldb::Status s =
+        db->Put(leveldb::WriteOptions(), Key::OrvoDBVersion, leveldb::Slice(AppVersionStr));
+    if (!s.ok()) {
+        DB_LOG(DebugLogLevelError, QStringLiteral("write db version failed: %1")
+                                       .arg(QString::fromStdString(s.ToString())));
+    }
+}
+
+QString dbName(const QString &name) {
+    return toFilePart(md5Prefix64(QString(name + QStringLiteral("gm")).toUtf8())) +
+           QStringLiteral("00");
+}
+
+QString oldDbName(const QString &name) { return toFilePart(md5Prefix64(name.toUtf8())); }
+
+QString infoDBPath(const QString &name) { return dataFolderPath() + dbName(name) + '/'; }
+
+QString messageDBPath(const QString &name) {
+    return dataFolderPath() + dbName(name + QStringLiteral("message")) + '/';
+}
+
+QByteArray encodeValue(const QVariant &value, const QByteArray &key) {
+    QByteArray plain;
+    {
+        QDataStream stream(&plain, QIODevice::WriteOnly);
+        stream.setVersion(kValueStreamVersion);
+        stream << value;
+        if (stream.status() != QDataStream::Ok) return QByteArray();
+    }
+    QByteArray cipher;
+    if (!EncryptManager::encryptHead_ECDH(plain, cipher, key)) return QByteArray();
+    return cipher;
+}
+
+QVariant decodeValue(const QByteArray &stored, const QByteArray &key) {
+    if (stored.isEmpty() || stored.size() % 16 != 0) return QVariant();
+    QByteArray plain;
+    if (!EncryptManager::decryptHead_ECDH(stored, plain, key) || plain.size() < 5)
+        return QVariant();
+    // A value under another key decrypts to noise. Only the core types are ever stored:
+    // refuse the others before the toolkit builds them (a pixmap, for one, cannot even be
+    // made without a GUI application and would end the program).
+    const uint type = (uint(uchar(plain[0])) << 24) | (uint(uchar(plain[1])) << 16) |
+                      (uint(uchar(plain[2])) << 8) | uint(uchar(plain[3]));
+    if (type >= uint(QMetaType::FirstGuiType)) return QVariant();
+    QDataStream stream(plain);
+    stream.setVersion(kValueStreamVersion);
+    QVariant value;
+    stream >> value;
+    if (stream.status() != QDataStream::Ok) return QVariant();
+    return value;
+}
+
+bool initDB(const QString &name, const QByteArray &key) {
+    QMutexLocker lock(&gMutex);
+    DB_LOG(DebugLogLevelInfo, QStringLiteral("init db, headkey length:%1").arg(key.size()));
+    // Never two handles on one folder, nor the previous account's key or cache.
+    closeLocked();
+    const QString base = dataFolderPath();
+    gInfoDB = open(prepareFolder(base, name), "info");
+    if (!gInfoDB) return false;
+    gMessageDB = open(prepareFolder(base, name + QStringLiteral("message")), "message");
+    if (!gMessageDB) return false;
+    gCache.clear();
+    gHeadKey = key;
+    return true;
+}
+
+void closeDB() {
+    QMutexLocker lock(&gMutex);
+    closeLocked();
+}
+
+bool isOpen() {
+    QMutexLocker lock(&gMutex);
+    return gInfoDB || gMessageDB;
+}
+
+bool removeDB(const QString &name) {
+    QMutexLocker lock(&gMutex);
+    if (gInfoDB || gMessageDB) return false;
+    bool removed = QDir(infoDBPath(name)).removeRecursively();
+    removed = QDir(messageDBPath(name)).removeRecursively() && removed;
+    return removed;
+}
+
+bool cacheContains(const QString &key) {
+    QMutexLocker lock(&gMutex);
+    return gCache.contains(key);
+}
+
+QVariant valueForKey(const QString &key, bool cache) { return read(gInfoDB, key, cache); }
+bool setValueForKey(const QString &key, const QVariant &value) {
+    return write(gInfoDB, key, value);
+}
+bool removeKey(const QString &key) { return remove(gInfoDB, key); }
+
+QVariant messageValueForKey(const QString &key, bool cache) { return read(gMessageDB, key, cache); }
+bool setMessageValueForKey(const QString &key, const QVariant &value) {
+    return write(gMessageDB, key, value);
+}
+bool removeMessageKey(const QString &key) { return remove(gMessageDB, key); }
+
+} // namespace DB
+} // namespace Local

@@ -1,0 +1,99 @@
+#pragma once
+
+// The two encrypted leveldb databases of the signed-in account: the account database
+// (peers, lists, synchronisation versions, user settings, file locations) and the message
+// database (messages property by property, sequence index, topics).
+//
+// Folders: cWorkingDir() + "zdata/" + dbName(account) for the account database and
+// dbName(account + "message") for the message database.
+//
+// Record format: the key is the UTF-8 key text (storage/dbkeys.h); the value is one
+// QVariant written by QDataStream version Qt_5_4 (big-endian: type number, null flag, data)
+// and encrypted with SM4-CBC under the database key (key = bytes 0-15, IV = bytes 16-31,
+// padding of 1 to 16 bytes each holding the pad length). Every value is encrypted with the
+// same key and IV, so equal values give equal stored bytes: existing databases are written
+// so and stay readable only this way. A new, empty database also receives the version
+// record "orvo:db:version" = the raw application version (neither serialised nor encrypted).
+//
+// One mutex serialises every operation (leveldb access and encryption included); all
+// functions may be called from any thread. One read cache serves both databases: a read
+// with the cache flag fills it, a write refreshes a cached key (never adds one), a removal
+// drops it. Values and keys never reach the log.
+
+#include "core/types.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+class QMutex;
+
+namespace leveldb {
+class DB;
+}
+
+namespace Local {
+namespace DB {
+
+// Opens both databases of the account (bare JID) with the 32-byte database key (the
+// account's head key with itself). Databases already open are closed first. True when
+// both opened. When the account database opens and the message database does not, the
+// account database stays open without a key: its reads give invalid values and its writes
+// fail until closeDB(). An empty or short key opens both, but every read then gives an
+// invalid value and every write or removal fails.
+[[nodiscard]] bool initDB(const QString &name, const QByteArray &key);
+
+// Closes both databases and forgets the key and the read cache. Safe when closed.
+void closeDB();
+
+// Whether either database is open.
+bool isOpen();
+
+// Deletes both database folders of the account; does nothing (false) while a database is
+// open. True when both folders are gone.
+bool removeDB(const QString &name);
+
+// Account database. An absent, undecryptable or damaged value reads as an invalid QVariant
+// and stays in place (the next write replaces it). Writes and removals return false when
+// the database is closed, no 32-byte key is set, the key text is empty, or leveldb fails;
+// removing an absent key succeeds.
+QVariant valueForKey(const QString &key, bool cache = false);
+[[nodiscard]] bool setValueForKey(const QString &key, const QVariant &value);
+[[nodiscard]] bool removeKey(const QString &key);
+
+// The same on the message database.
+QVariant messageValueForKey(const QString &key, bool cache = false);
+[[nodiscard]] bool setMessageValueForKey(const QString &key, const QVariant &value);
+[[nodiscard]] bool removeMessageKey(const QString &key);
+
+// Whether the read cache holds the key text (diagnostics and tests).
+bool cacheContains(const QString &key);
+
+// Folder names (18 characters): toFilePart of the first 8 MD5 bytes of UTF-8(name + "gm"),
+// then "00". dbName("abc") = "7C50D7C26079AC0C00".
+QString dbName(const QString &name);
+// The folder name of the first format (16 characters): toFilePart of the first 8 MD5 bytes
+// of UTF-8(name). Only a migration of old databases needs it.
+QString oldDbName(const QString &name);
+
+// The database folders of an account, ending in "/".
+QString infoDBPath(const QString &name);
+QString messageDBPath(const QString &name);
+
+// The stored form of a value and back (serialise + encrypt under a 32-byte key). The
+// reverse gives an invalid QVariant for anything that is not such a value under that key.
+QByteArray encodeValue(const QVariant &value, const QByteArray &key);
+QVariant decodeValue(const QByteArray &stored, const QByteArray &key);
+
+// ---- For the migration of databases of earlier formats ----
+//
+// The one mutex every function above holds for its whole run. A migration holds it for each
+// of its steps; it is not recursive, so nothing above may be called meanwhile.
+QMutex &databaseMutex();
+// True when the database holds no entry at all.
+bool dbIsNew(leveldb::DB *db);
+// Puts the version record (the raw application version) into the database.
+void writeDBVersion(leveldb::DB *db);
+
+} // namespace DB
+} // namespace Local

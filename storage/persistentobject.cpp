@@ -1,0 +1,107 @@
+#include "storage/persistentobject.h"
+
+#include <QMetaProperty>
+
+#include <atomic>
+
+namespace Xmpp {
+namespace {
+
+constexpr int kIdentifierIndex = 1;
+constexpr int kFirstStoredIndex = 2;
+
+std::atomic<PersistentObject::StopProbe *> gStopProbe{nullptr};
+
+bool stopRequested() {
+    PersistentObject::StopProbe *probe = gStopProbe.load(std::memory_order_acquire);
+    return probe && probe();
+}
+
+// Restores the auto-save flag however load() leaves.
+class AutoSaveOff {
+public:
+    explicit AutoSaveOff(PersistentObject *object) : _object(object), _was(object->autoSave()) {
+        object->setAutoSave(false);
+    }
+    ~AutoSaveOff() { _object->setAutoSave(_was); }
+
+private:
+    PersistentObject *_object;
+    bool _was;
+};
+
+// The stored value in the property's declared type. Qt converts more to a text list than
+// lists (any text, any number) and more to a map than maps, so the declared type decides,
+// not what the value happens to convert to.
+bool toDeclaredType(const QMetaProperty &property, QVariant &value) {
+    const int type = property.userType();
+    if (type == QMetaType::QVariant || value.userType() == type) return true;
+    if (property.isEnumType()) return value.convert(QMetaType::Int);
+    return value.canConvert(type) && value.convert(type);
+}
+
+} // namespace
+
+PersistentObject::PersistentObject(const QString &keyPattern) : _keyPattern(keyPattern) {}
+
+QString PersistentObject::identifier() const {
+    const QMetaObject *meta = metaObject();
+    if (meta->propertyCount() <= kIdentifierIndex) return QString();
+    return meta->property(kIdentifierIndex).read(this).toString();
+}
+
+QString PersistentObject::propertyKey(const char *propertyName) const {
+    const QString id = identifier();
+    if (_keyPattern.isEmpty() || id.isEmpty()) return QString();
+    return _keyPattern.arg(id, QLatin1String(propertyName));
+}
+
+bool PersistentObject::writeProperty(const char *propertyName, const QVariant &value) {
+    if (!_autoSave) return false;
+    const QString key = propertyKey(propertyName);
+    return !key.isEmpty() && write(key, value);
+}
+
+bool PersistentObject::load() {
+    if (_keyPattern.isEmpty()) return false;
+    AutoSaveOff off(this);
+    const QString id = identifier();
+    if (id.isEmpty()) return false;
+    const QMetaObject *meta = metaObject();
+    for (int i = kFirstStoredIndex; i < meta->propertyCount(); ++i) {
+        if (stopRequested()) return false;
+        const QMetaProperty property = meta->property(i);
+        QVariant value = read(_keyPattern.arg(id, QLatin1String(property.name())));
+        if (i == kFirstStoredIndex && value.isNull()) return false;
+        // An absent key leaves the constructor's default in place.
+        if (!value.isValid()) continue;
+        if (toDeclaredType(property, value)) property.write(this, value);
+    }
+    return true;
+}
+
+bool PersistentObject::save() {
+    const QString id = identifier();
+    if (_keyPattern.isEmpty() || id.isEmpty()) return false;
+    const QMetaObject *meta = metaObject();
+    for (int i = kFirstStoredIndex; i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        write(_keyPattern.arg(id, QLatin1String(property.name())), property.read(this));
+    }
+    return true;
+}
+
+bool PersistentObject::destroy() {
+    const QString id = identifier();
+    if (_keyPattern.isEmpty() || id.isEmpty()) return false;
+    const QMetaObject *meta = metaObject();
+    for (int i = kFirstStoredIndex; i < meta->propertyCount(); ++i)
+        remove(_keyPattern.arg(id, QLatin1String(meta->property(i).name())));
+    return true;
+}
+
+PersistentObject::StopProbe *PersistentObject::setLoadStopProbe(StopProbe *probe) {
+    return gStopProbe.exchange(probe, std::memory_order_acq_rel);
+}
+
+} // namespace Xmpp

@@ -1,0 +1,358 @@
+#include "core/types.h"
+#include "crypto/EncryptManager.h"
+#include "storage/dbkeys.h"
+#include "storage/localdb.h"
+#include "storage/localpaths.h"
+#include "support/LogCapture.h"
+#include "support/TempWorkingDir.h"
+#include "support/TestSupport.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QtTest/QtTest>
+
+#include <leveldb/db.h>
+
+#include <memory>
+#include <string>
+
+using namespace Local;
+
+namespace {
+
+const QByteArray kKey =
+    QByteArray::fromHex("00112233445566778899aabbccddeeff0f1e2d3c4b5a69788796a5b4c3d2e1f0");
+const QByteArray kOtherKey(32, '\x5a');
+
+// The Debian packages of the external checks install for the system interpreter.
+const QString kPython = QStringLiteral("/usr/bin/python3");
+
+// Direct access to a closed database folder, past our code.
+struct RawDB {
+    explicit RawDB(const QString &path) {
+        leveldb::Options options;
+        leveldb::DB *raw = nullptr;
+        ok = leveldb::DB::Open(options, QFile::encodeName(path).toStdString(), &raw).ok();
+        db.reset(raw);
+    }
+    QByteArray get(const char *key) {
+        std::string v;
+        return db->Get(leveldb::ReadOptions(), key, &v).ok() ? QByteArray::fromStdString(v)
+                                                             : QByteArray();
+    }
+    void put(const char *key, const QByteArray &value) {
+        db->Put(leveldb::WriteOptions(), key, value.toStdString());
+    }
+    bool ok = false;
+    std::unique_ptr<leveldb::DB> db;
+};
+
+QByteArray run(const QString &program, const QStringList &args, const QByteArray &input = {}) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForStarted()) return "not started";
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return "failed: " + p.readAllStandardError();
+    return p.readAllStandardOutput();
+}
+
+} // namespace
+
+class TestLocalDB : public QObject {
+    Q_OBJECT
+
+    InitOpenSSL openssl;
+    std::unique_ptr<TestSupport::TempWorkingDir> dir;
+
+    void reopen(const QString &name = QStringLiteral("abc")) {
+        DB::closeDB();
+        QVERIFY(DB::initDB(name, kKey));
+    }
+
+private slots:
+    void init() {
+        dir = std::make_unique<TestSupport::TempWorkingDir>();
+        QVERIFY(dir->isValid());
+    }
+    void cleanup() {
+        DB::closeDB();
+        dir.reset();
+    }
+
+    void names_data() {
+        QTest::addColumn<QString>("actual");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("account folder") << DB::dbName("abc") << QString("7C50D7C26079AC0C00");
+        QTest::newRow("message folder")
+            << DB::dbName("abcmessage") << QString("02A302B273F3960800");
+        QTest::newRow("first format, account")
+            << DB::oldDbName("abc") << QString("09100589C32DF40B");
+        QTest::newRow("first format, message")
+            << DB::oldDbName("abcmessage") << QString("10F8078F34395D85");
+        QTest::newRow("user folder") << userFolderName() << QString("D877F783D5D3EF8C");
+        QTest::newRow("key 1") << toFilePart(1) << QString("1000000000000000");
+        QTest::newRow("key 15") << toFilePart(15) << QString("F000000000000000");
+        QTest::newRow("key digits")
+            << toFilePart(0x0123456789ABCDEFull) << QString("FEDCBA9876543210");
+    }
+    void names() {
+        QFETCH(QString, actual);
+        QFETCH(QString, expected);
+        QCOMPARE(actual, expected);
+    }
+
+    void foldersAndVersionRecord() {
+        QVERIFY(DB::initDB("abc", kKey));
+        const QString info = dir->path() + "zdata/7C50D7C26079AC0C00/";
+        const QString message = dir->path() + "zdata/02A302B273F3960800/";
+        QCOMPARE(DB::infoDBPath("abc"), info);
+        QCOMPARE(DB::messageDBPath("abc"), message);
+        DB::closeDB();
+        for (const QString &path : {info, message}) {
+            RawDB raw(path);
+            QVERIFY(raw.ok);
+            QCOMPARE(raw.get(DB::Key::OrvoDBVersion), QByteArray("2.2.18"));
+            raw.put(DB::Key::OrvoDBVersion, "older");
+        }
+        // A database that holds entries keeps its record.
+        reopen();
+        DB::closeDB();
+        for (const QString &path : {info, message})
+            QCOMPARE(RawDB(path).get(DB::Key::OrvoDBVersion), QByteArray("older"));
+    }
+
+    void roundTrip_data() {
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("text") << QVariant(QStringLiteral("h\u00e9llo \u4f60\u597d"));
+        QTest::newRow("empty text") << QVariant(QString(""));
+        QTest::newRow("bytes") << QVariant(QByteArray("\x00\x01\xff", 3));
+        QTest::newRow("text list") << QVariant(QStringList{"u1", "", "u2_3"});
+        QVariantMap map{{"a", 1}, {"b", QStringList{"x"}}, {"c", QVariantMap{{"d", true}}}};
+        QTest::newRow("map") << QVariant(map);
+        QTest::newRow("int") << QVariant(-7);
+        QTest::newRow("uint64") << QVariant(quint64(0xFFFFFFFFFFFFFFFFull));
+        QTest::newRow("date-time")
+            << QVariant(QDateTime(QDate(2024, 3, 5), QTime(14, 0, 1, 500), Qt::UTC));
+        QTest::newRow("sixteen-byte multiple") << QVariant(QByteArray(7, 'x')); // 16 bytes
+    }
+    void roundTrip() {
+        QFETCH(QVariant, value);
+        reopen();
+        QVERIFY(DB::setValueForKey("k", value));
+        QVERIFY(DB::setMessageValueForKey("message:m1:content", value));
+        reopen(); // from disk, not from any cache
+        QCOMPARE(DB::valueForKey("k"), value);
+        QCOMPARE(DB::messageValueForKey("message:m1:content"), value);
+        QVERIFY(!DB::valueForKey("message:m1:content").isValid()); // the other database
+    }
+
+    void cache_data() {
+        // Steps on one key that holds "old": R cached read, r plain read, W write "new",
+        // D removal.
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<bool>("cached");
+        QTest::newRow("cached read fills") << QString("R") << true;
+        QTest::newRow("plain read does not") << QString("r") << false;
+        QTest::newRow("write never adds") << QString("W") << false;
+        QTest::newRow("write refreshes") << QString("RW") << true;
+        QTest::newRow("plain read keeps") << QString("Rr") << true;
+        QTest::newRow("removal drops") << QString("RD") << false;
+        QTest::newRow("write after removal") << QString("RDW") << false;
+    }
+    void cache() {
+        QFETCH(QString, steps);
+        QFETCH(bool, cached);
+        reopen();
+        QVERIFY(DB::setValueForKey("k", "old"));
+        QString expected = "old";
+        for (QChar step : steps) {
+            switch (step.toLatin1()) {
+            case 'R': QCOMPARE(DB::valueForKey("k", true).toString(), expected); break;
+            case 'r': QCOMPARE(DB::valueForKey("k", false).toString(), expected); break;
+            case 'W':
+                QVERIFY(DB::setValueForKey("k", "new"));
+                expected = "new";
+                break;
+            case 'D':
+                QVERIFY(DB::removeKey("k"));
+                expected.clear();
+                break;
+            }
+        }
+        QCOMPARE(DB::cacheContains("k"), cached);
+        // A cached read never returns an older value than the last write.
+        QCOMPARE(DB::valueForKey("k", true).toString(), expected);
+    }
+
+    void damagedValues_data() {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::newRow("not a multiple of 16") << QByteArray(17, 'x');
+        QTest::newRow("other key") << DB::encodeValue(QStringLiteral("abc"), kOtherKey);
+        QByteArray pixmap;
+        {
+            // A well-formed value of a type that needs a GUI application to exist.
+            QDataStream s(&pixmap, QIODevice::WriteOnly);
+            s << quint32(QMetaType::QPixmap) << qint8(0) << QByteArray(32, 'p');
+        }
+        QByteArray cipher;
+        QVERIFY(EncryptManager::encryptHead_ECDH(pixmap, cipher, kKey));
+        QTest::newRow("GUI type") << cipher;
+    }
+    void damagedValues() {
+        QFETCH(QByteArray, stored);
+        reopen();
+        DB::closeDB();
+        RawDB(DB::infoDBPath("abc")).put("k", stored);
+        reopen();
+        QVERIFY(!DB::valueForKey("k", true).isValid());
+        QVERIFY(!DB::cacheContains("k"));
+        DB::closeDB();
+        QCOMPARE(RawDB(DB::infoDBPath("abc")).get("k"), stored); // left in place
+        reopen();
+        QVERIFY(DB::setValueForKey("k", 5));
+        QCOMPARE(DB::valueForKey("k"), QVariant(5));
+    }
+
+    // An empty key text, a closed database or a database key of the wrong size: reads are
+    // invalid and writes and removals fail, on both databases.
+    void refusals_data() {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("empty key text") << QString("open") << QString("");
+        QTest::newRow("null key text") << QString("open") << QString();
+        QTest::newRow("closed") << QString("closed") << QString("k");
+        QTest::newRow("empty database key") << QString("no key") << QString("k");
+        QTest::newRow("short database key") << QString("short key") << QString("k");
+    }
+    void refusals() {
+        QFETCH(QString, state);
+        QFETCH(QString, key);
+        reopen();
+        QVERIFY(DB::setValueForKey("k", 1));
+        QVERIFY(DB::setMessageValueForKey("k", 1));
+        if (state == "closed") DB::closeDB();
+        if (state == "no key") QVERIFY(DB::initDB("abc", QByteArray()));
+        if (state == "short key") QVERIFY(DB::initDB("abc", kKey.left(31)));
+        QVERIFY(!DB::valueForKey(key, true).isValid());
+        QVERIFY(!DB::messageValueForKey(key, true).isValid());
+        QVERIFY(!DB::setValueForKey(key, 2));
+        QVERIFY(!DB::setMessageValueForKey(key, 2));
+        QVERIFY(!DB::removeKey(key));
+        QVERIFY(!DB::removeMessageKey(key));
+        reopen();
+        QCOMPARE(DB::valueForKey("k"), QVariant(1)); // untouched
+        QCOMPARE(DB::messageValueForKey("k"), QVariant(1));
+    }
+
+    void removeAbsentKeySucceeds() {
+        reopen();
+        QVERIFY(DB::removeKey("never"));
+        QVERIFY(DB::removeMessageKey("never"));
+    }
+
+    void removeDB() {
+        reopen();
+        QVERIFY(DB::setValueForKey("k", 1));
+        QVERIFY(!DB::removeDB("abc"));
+        QVERIFY(QDir(DB::infoDBPath("abc")).exists());
+        QCOMPARE(DB::valueForKey("k"), QVariant(1));
+        DB::closeDB();
+        QVERIFY(DB::removeDB("abc"));
+        QVERIFY(!QDir(DB::infoDBPath("abc")).exists());
+        QVERIFY(!QDir(DB::messageDBPath("abc")).exists());
+        reopen(); // starts empty
+        QVERIFY(!DB::valueForKey("k").isValid());
+    }
+
+    void initTwiceSwitchesCleanly() {
+        QVERIFY(DB::initDB("abc", kKey));
+        QVERIFY(DB::setValueForKey("k", "abc's"));
+        QCOMPARE(DB::valueForKey("k", true).toString(), QString("abc's"));
+        // Again on the open account: no second handle (leveldb would refuse its lock).
+        QVERIFY(DB::initDB("abc", kKey));
+        QVERIFY(!DB::cacheContains("k"));
+        QCOMPARE(DB::valueForKey("k").toString(), QString("abc's"));
+        // Another account while open: its own folders and key, no stale cache.
+        QVERIFY(DB::valueForKey("k", true).isValid());
+        QVERIFY(DB::initDB("xyz", kOtherKey));
+        QVERIFY(!DB::valueForKey("k", true).isValid());
+        QVERIFY(DB::setValueForKey("k", "xyz's"));
+        reopen();
+        QCOMPARE(DB::valueForKey("k").toString(), QString("abc's"));
+    }
+
+    void messageDatabaseFailsToOpen() {
+        // A file where the message database's folder belongs.
+        QVERIFY(QDir().mkpath(dir->path() + "zdata"));
+        QFile blocker(DB::messageDBPath("abc").chopped(1));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        TestSupport::LogCapture log;
+        QVERIFY(!DB::initDB("abc", kKey));
+        QVERIFY(log.contains("open message db file failed: "));
+        QVERIFY(DB::isOpen()); // the account database, without a key
+        QVERIFY(!DB::setValueForKey("k", 1));
+        QVERIFY(!DB::valueForKey(DB::Key::OrvoDBVersion).isValid());
+        DB::closeDB();
+        QVERIFY(!DB::isOpen());
+    }
+
+    void nothingSecretLogged() {
+        TestSupport::LogCapture log;
+        reopen();
+        QVERIFY(DB::setValueForKey("k", "visible-value-text"));
+        QCOMPARE(DB::valueForKey("k").toString(), QString("visible-value-text"));
+        const QString text = log.text();
+        QVERIFY(text.contains("init db, headkey length:32"));
+        QVERIFY(text.contains("init db path:"));
+        QVERIFY(!text.contains(QString::fromLatin1(kKey.toHex()), Qt::CaseInsensitive));
+        QVERIFY(!text.contains("visible-value-text"));
+    }
+
+    // plyvel reads both folders; openssl's SM4 turns a stored value back into its bytes.
+    void externalReaders() {
+        reopen();
+        QVERIFY(DB::setValueForKey("k", QStringLiteral("abc")));
+        QVERIFY(DB::setMessageValueForKey("message:m1:content", QStringLiteral("abc")));
+        DB::closeDB();
+        const QString script = TestSupport::sourceDir() + "/tests/storage/leveldb_dump.py";
+        QByteArray storedInfo, storedMessage;
+        for (const QString &path : {DB::infoDBPath("abc"), DB::messageDBPath("abc")}) {
+            const QByteArray out = run(kPython, {script, path});
+            const QJsonObject records = QJsonDocument::fromJson(out).object();
+            QVERIFY2(!records.isEmpty(), out.constData());
+            QCOMPARE(records.size(), 2);
+            QCOMPARE(QByteArray::fromHex(
+                         records.value(QString::fromLatin1(QByteArray("orvo:db:version").toHex()))
+                             .toString()
+                             .toLatin1()),
+                     QByteArray("2.2.18"));
+            const QByteArray k =
+                path == DB::infoDBPath("abc") ? QByteArray("k") : QByteArray("message:m1:content");
+            const QByteArray stored = QByteArray::fromHex(
+                records.value(QString::fromLatin1(k.toHex())).toString().toLatin1());
+            (path == DB::infoDBPath("abc") ? storedInfo : storedMessage) = stored;
+        }
+        QCOMPARE(storedInfo.size(), 16);
+        QCOMPARE(storedMessage, storedInfo); // one key and IV for every value
+        const QStringList sm4{"enc",
+                              "-d",
+                              "-sm4-cbc",
+                              "-K",
+                              QString::fromLatin1(kKey.left(16).toHex()),
+                              "-iv",
+                              QString::fromLatin1(kKey.mid(16).toHex())};
+        const QByteArray expected = QByteArray::fromHex("0000000a00000000060061006200"
+                                                        "63");
+        QCOMPARE(run("openssl", sm4, storedInfo).toHex(), expected.toHex());
+        QCOMPARE(run("openssl", sm4 + QStringList{"-nopad"}, storedInfo).toHex(),
+                 QByteArray(expected + '\x01').toHex());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLocalDB)
+#include "tst_localdb.moc"
