@@ -25,6 +25,16 @@ QString _self;
 QString _lastSelf;
 QString _customerServerName;
 
+QString lockedRead(const QString &field) {
+    QMutexLocker lock(&gNamesMutex);
+    return field;
+}
+
+void lockedWrite(QString &field, const QString &value) {
+    QMutexLocker lock(&gNamesMutex);
+    field = value;
+}
+
 bool quittingProbe() { return _quiting.load(std::memory_order_acquire); }
 
 // Persistent objects stop loading once the program quits. Registered before main():
@@ -38,36 +48,19 @@ void quit() { _quiting.store(true, std::memory_order_release); }
 
 bool isQuiting() { return quittingProbe(); }
 
-QString selfName() {
-    QMutexLocker lock(&gNamesMutex);
-    return _self;
-}
+QString selfName() { return lockedRead(_self); }
+void setSelf(const QString &name) { lockedWrite(_self, name); }
 
-void setSelf(const QString &name) {
-    QMutexLocker lock(&gNamesMutex);
-    _self = name;
-}
-
-QString lastSelfName() {
-    QMutexLocker lock(&gNamesMutex);
-    return _lastSelf;
-}
-
-void setLastSelf(const QString &name) {
-    QMutexLocker lock(&gNamesMutex);
-    _lastSelf = name;
-}
+QString lastSelfName() { return lockedRead(_lastSelf); }
+void setLastSelf(const QString &name) { lockedWrite(_lastSelf, name); }
 
 void invalidLoginToken() { LOG_I(QStringLiteral("login token invalid.")); }
 
-void setCustomerServer(const QString &name, bool) {
-    QMutexLocker lock(&gNamesMutex);
-    _customerServerName = name;
-}
+void setCustomerServer(const QString &name, bool) { lockedWrite(_customerServerName, name); }
 
 QString customerServer() {
-    QMutexLocker lock(&gNamesMutex);
-    return _customerServerName.isEmpty() ? defaultCustomerServerNumber() : _customerServerName;
+    const QString name = lockedRead(_customerServerName);
+    return name.isEmpty() ? defaultCustomerServerNumber() : name;
 }
 
 bool isCustomerServerNumber(const QString &name) { return name == defaultCustomerServerNumber(); }

@@ -14,6 +14,7 @@
 
 #include <leveldb/db.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -299,6 +300,39 @@ private slots:
         QVERIFY(!DB::valueForKey(DB::Key::OrvoDBVersion).isValid());
         DB::closeDB();
         QVERIFY(!DB::isOpen());
+    }
+
+    // Threads read and write while the databases are closed and opened again under them:
+    // every read gives the thread's own value or nothing, and no handle is used after close.
+    void threadsAcrossReopen() {
+        reopen();
+        std::atomic<int> wrong{0}, running{4};
+        QList<QThread *> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads << QThread::create([t, &wrong, &running] {
+                const QString key = QStringLiteral("thread:%1").arg(t);
+                for (int i = 0; i < 1500; ++i) {
+                    (void)DB::setValueForKey(key, i);
+                    const QVariant v = DB::valueForKey(key, i % 2);
+                    if (v.isValid() && v.toInt() > i) ++wrong;
+                    (void)DB::removeKey(key + QStringLiteral(":gone"));
+                }
+                --running;
+            });
+            threads.last()->start();
+        }
+        int reopened = 0;
+        while (running.load() > 0) {
+            DB::closeDB();
+            QVERIFY(DB::initDB("abc", kKey));
+            ++reopened;
+        }
+        for (QThread *thread : threads) {
+            QVERIFY(thread->wait(60000));
+            delete thread;
+        }
+        QCOMPARE(wrong.load(), 0);
+        QVERIFY(reopened > 0);
     }
 
     void nothingSecretLogged() {
