@@ -43,7 +43,7 @@ leveldb::Slice keySlice(const QByteArray &utf8) {
 // The database folder of a name under the data folder, created when missing.
 QString prepareFolder(const QString &base, const QString &name) {
     QDir().mkpath(base);
-    const QString path = base + dbName(name) + QLatin1Char('/');
+    const QString path = base + _dbName(name) + QLatin1Char('/');
     DB_LOG(DebugLogLevelInfo, QStringLiteral("init db path:%1").arg(path));
     QDir().mkpath(path);
     return path;
@@ -116,6 +116,86 @@ bool remove(const std::unique_ptr<leveldb::DB> &handle, const QString &key) {
     return true;
 }
 
+// A value under another key decrypts to noise, and a damaged one to a value with damaged
+// fields. Two kinds of those must never reach the toolkit's reader: a list whose count is
+// far beyond the bytes there (the reader reserves the count before reading, and the
+// allocation ends the program), and a GUI type (a pixmap may only be made on the GUI
+// thread; reads run on worker threads too, and nothing stored here is one). So the
+// serialised value is walked first: only the core types pass, and no list, text list or map
+// may claim more entries than the bytes left could hold. Types the walk does not take apart
+// check their own sizes when read.
+class ValueWalk {
+public:
+    explicit ValueWalk(const QByteArray &bytes)
+        : _p(reinterpret_cast<const uchar *>(bytes.constData())), _left(bytes.size()) {}
+
+    enum Result { Bad, Fine, Opaque };
+
+    Result variant(int depth) {
+        quint32 type = 0;
+        if (depth > kMaxDepth || !u32(type) || !skip(1)) return Bad;
+        if (type >= quint32(QMetaType::FirstGuiType)) return Bad;
+        switch (type) {
+        case QMetaType::UnknownType: return Fine; // an invalid value has no data
+        case QMetaType::Bool: return skip(1) ? Fine : Bad;
+        case QMetaType::Int:
+        case QMetaType::UInt: return skip(4) ? Fine : Bad;
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double: return skip(8) ? Fine : Bad;
+        case QMetaType::QString:
+        case QMetaType::QByteArray: return sized() ? Fine : Bad;
+        case QMetaType::QStringList:
+            return entries(4, [this](int) { return sized() ? Fine : Bad; });
+        case QMetaType::QVariantList:
+            return entries(
+                5, [this](int d) { return variant(d); }, depth);
+        case QMetaType::QVariantMap:
+        case QMetaType::QVariantHash:
+            return entries(
+                9, [this](int d) { return sized() ? variant(d) : Bad; }, depth);
+        default: return Opaque;
+        }
+    }
+
+private:
+    static constexpr int kMaxDepth = 64;
+
+    bool skip(qint64 n) {
+        if (n > _left) return false;
+        _p += n;
+        _left -= n;
+        return true;
+    }
+    bool u32(quint32 &v) {
+        if (_left < 4) return false;
+        v = (quint32(_p[0]) << 24) | (quint32(_p[1]) << 16) | (quint32(_p[2]) << 8) | _p[3];
+        return skip(4);
+    }
+    // A length-prefixed text or byte array (0xFFFFFFFF: null, no bytes).
+    bool sized() {
+        quint32 n = 0;
+        return u32(n) && (n == 0xFFFFFFFFu || skip(n));
+    }
+    template <typename Entry>
+    Result entries(qint64 minimumSize, Entry entry, int depth = 0) {
+        quint32 n = 0;
+        if (!u32(n) || qint64(n) * minimumSize > _left) return Bad;
+        for (quint32 i = 0; i < n; ++i) {
+            const Result r = entry(depth + 1);
+            if (r != Fine) return r;
+        }
+        return Fine;
+    }
+
+    const uchar *_p;
+    qint64 _left;
+};
+
+bool plausibleValue(const QByteArray &plain) {
+    return ValueWalk(plain).variant(0) != ValueWalk::Bad;
+}
+
 } // namespace
 
 QMutex &databaseMutex() { return gMutex; }
@@ -135,17 +215,17 @@ void writeDBVersion(leveldb::DB *db) {
     }
 }
 
-QString dbName(const QString &name) {
+QString _dbName(const QString &name) {
     return toFilePart(md5Prefix64(QString(name + QStringLiteral("gm")).toUtf8())) +
            QStringLiteral("00");
 }
 
-QString oldDbName(const QString &name) { return toFilePart(md5Prefix64(name.toUtf8())); }
+QString _oldDbName(const QString &name) { return toFilePart(md5Prefix64(name.toUtf8())); }
 
-QString infoDBPath(const QString &name) { return dataFolderPath() + dbName(name) + '/'; }
+QString infoDBPath(const QString &name) { return dataFolderPath() + _dbName(name) + '/'; }
 
 QString messageDBPath(const QString &name) {
-    return dataFolderPath() + dbName(name + QStringLiteral("message")) + '/';
+    return dataFolderPath() + _dbName(name + QStringLiteral("message")) + '/';
 }
 
 QByteArray encodeValue(const QVariant &value, const QByteArray &key) {
@@ -164,14 +244,8 @@ QByteArray encodeValue(const QVariant &value, const QByteArray &key) {
 QVariant decodeValue(const QByteArray &stored, const QByteArray &key) {
     if (stored.isEmpty() || stored.size() % 16 != 0) return QVariant();
     QByteArray plain;
-    if (!EncryptManager::decryptHead_ECDH(stored, plain, key) || plain.size() < 5)
+    if (!EncryptManager::decryptHead_ECDH(stored, plain, key) || !plausibleValue(plain))
         return QVariant();
-    // A value under another key decrypts to noise. Only the core types are ever stored:
-    // refuse the others before the toolkit builds them (a pixmap, for one, cannot even be
-    // made without a GUI application and would end the program).
-    const uint type = (uint(uchar(plain[0])) << 24) | (uint(uchar(plain[1])) << 16) |
-                      (uint(uchar(plain[2])) << 8) | uint(uchar(plain[3]));
-    if (type >= uint(QMetaType::FirstGuiType)) return QVariant();
     QDataStream stream(plain);
     stream.setVersion(kValueStreamVersion);
     QVariant value;

@@ -4,8 +4,8 @@
 // (peers, lists, synchronisation versions, user settings, file locations) and the message
 // database (messages property by property, sequence index, topics).
 //
-// Folders: cWorkingDir() + "zdata/" + dbName(account) for the account database and
-// dbName(account + "message") for the message database.
+// Folders: cWorkingDir() + "zdata/" + _dbName(account) for the account database and
+// _dbName(account + "message") for the message database.
 //
 // Record format: the key is the UTF-8 key text (storage/dbkeys.h); the value is one
 // QVariant written by QDataStream version Qt_5_4 (big-endian: type number, null flag, data)
@@ -70,11 +70,11 @@ QVariant messageValueForKey(const QString &key, bool cache = false);
 bool cacheContains(const QString &key);
 
 // Folder names (18 characters): toFilePart of the first 8 MD5 bytes of UTF-8(name + "gm"),
-// then "00". dbName("abc") = "7C50D7C26079AC0C00".
-QString dbName(const QString &name);
+// then "00". _dbName("abc") = "7C50D7C26079AC0C00".
+QString _dbName(const QString &name);
 // The folder name of the first format (16 characters): toFilePart of the first 8 MD5 bytes
 // of UTF-8(name). Only a migration of old databases needs it.
-QString oldDbName(const QString &name);
+QString _oldDbName(const QString &name);
 
 // The database folders of an account, ending in "/".
 QString infoDBPath(const QString &name);

@@ -323,7 +323,7 @@ bool readEncryptedFile(FileReadDescriptor &result, const QString &name, int opti
     bool ok = readFile(result, name, options);
     if (ok) {
         result.stream >> encrypted;
-        ok = checkStreamStatus(result.stream) && decryptLocal(decrypted, encrypted, key);
+        ok = _checkStreamStatus(result.stream) && decryptLocal(decrypted, encrypted, key);
     }
     if (!ok) {
         result.detach();
@@ -368,12 +368,12 @@ void clearKey(uint64 key, int options) {
     if (options & FileOption_Safe) QFile::remove(name + QLatin1Char('1'));
 }
 
-bool checkStreamStatus(QDataStream &stream) {
+bool _checkStreamStatus(QDataStream &stream) {
     if (stream.status() == QDataStream::Ok) return true;
     LOG_W(QStringLiteral("Bad data stream status: %1").arg(int(stream.status())));
     return false;
 }
 
-uint32 stringSize(const QString &text) { return uint32(text.size()) * 2 + 4; }
+uint32 _stringSize(const QString &text) { return uint32(text.size()) * 2 + 4; }
 
 } // namespace Local

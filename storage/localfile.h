@@ -134,8 +134,8 @@ bool keyAlreadyUsed(const QString &path, int options = FileOption_User | FileOpt
 
 // True when the stream status is Ok; otherwise logs it and returns false. Readers call it
 // after each value or group of values.
-bool checkStreamStatus(QDataStream &stream);
+bool _checkStreamStatus(QDataStream &stream);
 // The size of a text in the data stream: 2 * length + 4.
-uint32 stringSize(const QString &text);
+uint32 _stringSize(const QString &text);
 
 } // namespace Local

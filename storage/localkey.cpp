@@ -139,14 +139,14 @@ bool createLocalKey(const QByteArray &passcode, const QByteArray &salt, zvqAuthK
     return ok;
 }
 
-bool aesIgeEncrypt(const void *src, void *dst, uint32 len, const uchar aesKey[32],
-                   const uchar aesIV[32]) {
+bool aesEncrypt(const void *src, void *dst, uint32 len, const uchar aesKey[32],
+                const uchar aesIV[32]) {
     return aesIge(static_cast<const uchar *>(src), static_cast<uchar *>(dst), len, aesKey, aesIV,
                   true);
 }
 
-bool aesIgeDecrypt(const void *src, void *dst, uint32 len, const uchar aesKey[32],
-                   const uchar aesIV[32]) {
+bool aesDecrypt(const void *src, void *dst, uint32 len, const uchar aesKey[32],
+                const uchar aesIV[32]) {
     return aesIge(static_cast<const uchar *>(src), static_cast<uchar *>(dst), len, aesKey, aesIV,
                   false);
 }
@@ -157,8 +157,8 @@ bool aesLocal(const void *src, void *dst, uint32 len, const zvqAuthKey &key, con
               bool encrypt) {
     uchar aesKey[32], aesIV[32];
     if (!key.prepareAES(static_cast<const uchar *>(messageKey), aesKey, aesIV)) return false;
-    const bool ok = encrypt ? aesIgeEncrypt(src, dst, len, aesKey, aesIV)
-                            : aesIgeDecrypt(src, dst, len, aesKey, aesIV);
+    const bool ok = encrypt ? aesEncrypt(src, dst, len, aesKey, aesIV)
+                            : aesDecrypt(src, dst, len, aesKey, aesIV);
     OPENSSL_cleanse(aesKey, sizeof(aesKey));
     OPENSSL_cleanse(aesIV, sizeof(aesIV));
     return ok;

@@ -53,10 +53,10 @@ QByteArray pbkdf2Sha1(const QByteArray &password, const QByteArray &salt, int it
 // AES-256 in IGE mode over len bytes (a multiple of 16), with the 32-byte vector as IGE's
 // two blocks (the first paired with the ciphertext, the second with the plaintext). Built
 // on AES-256-ECB. False when len is not a multiple of 16 or the cipher fails.
-[[nodiscard]] bool aesIgeEncrypt(const void *src, void *dst, uint32 len, const uchar aesKey[32],
-                                 const uchar aesIV[32]);
-[[nodiscard]] bool aesIgeDecrypt(const void *src, void *dst, uint32 len, const uchar aesKey[32],
-                                 const uchar aesIV[32]);
+[[nodiscard]] bool aesEncrypt(const void *src, void *dst, uint32 len, const uchar aesKey[32],
+                              const uchar aesIV[32]);
+[[nodiscard]] bool aesDecrypt(const void *src, void *dst, uint32 len, const uchar aesKey[32],
+                              const uchar aesIV[32]);
 
 // prepareAES, then AES-256-IGE in the matching direction. False when the key is not ready.
 [[nodiscard]] bool aesEncryptLocal(const void *src, void *dst, uint32 len, const zvqAuthKey &key,

@@ -87,13 +87,13 @@ private slots:
     void names_data() {
         QTest::addColumn<QString>("actual");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("account folder") << DB::dbName("abc") << QString("7C50D7C26079AC0C00");
+        QTest::newRow("account folder") << DB::_dbName("abc") << QString("7C50D7C26079AC0C00");
         QTest::newRow("message folder")
-            << DB::dbName("abcmessage") << QString("02A302B273F3960800");
+            << DB::_dbName("abcmessage") << QString("02A302B273F3960800");
         QTest::newRow("first format, account")
-            << DB::oldDbName("abc") << QString("09100589C32DF40B");
+            << DB::_oldDbName("abc") << QString("09100589C32DF40B");
         QTest::newRow("first format, message")
-            << DB::oldDbName("abcmessage") << QString("10F8078F34395D85");
+            << DB::_oldDbName("abcmessage") << QString("10F8078F34395D85");
         QTest::newRow("user folder") << userFolderName() << QString("D877F783D5D3EF8C");
         QTest::newRow("key 1") << toFilePart(1) << QString("1000000000000000");
         QTest::newRow("key 15") << toFilePart(15) << QString("F000000000000000");
@@ -191,17 +191,32 @@ private slots:
 
     void damagedValues_data() {
         QTest::addColumn<QByteArray>("stored");
+        // Well-formed SM4 under the right key around a damaged serialised value.
+        const auto sealed = [](const QByteArray &plain) {
+            QByteArray cipher;
+            return EncryptManager::encryptHead_ECDH(plain, cipher, kKey) ? cipher : QByteArray();
+        };
+        const auto serialised = [](auto... parts) {
+            QByteArray out;
+            QDataStream s(&out, QIODevice::WriteOnly);
+            (s << ... << parts);
+            return out;
+        };
+        const quint32 huge = 0x7FFFFFFF;
         QTest::newRow("not a multiple of 16") << QByteArray(17, 'x');
         QTest::newRow("other key") << DB::encodeValue(QStringLiteral("abc"), kOtherKey);
-        QByteArray pixmap;
-        {
-            // A well-formed value of a type that needs a GUI application to exist.
-            QDataStream s(&pixmap, QIODevice::WriteOnly);
-            s << quint32(QMetaType::QPixmap) << qint8(0) << QByteArray(32, 'p');
-        }
-        QByteArray cipher;
-        QVERIFY(EncryptManager::encryptHead_ECDH(pixmap, cipher, kKey));
-        QTest::newRow("GUI type") << cipher;
+        QTest::newRow("bad padding") << sealed("abc").replace(15, 1, "\x55");
+        // A type that needs a GUI application to exist.
+        QTest::newRow("GUI type") << sealed(
+            serialised(quint32(QMetaType::QPixmap), qint8(0), QByteArray(32, 'p')));
+        // Counts that the toolkit would reserve before finding the bytes missing.
+        QTest::newRow("text list count")
+            << sealed(serialised(quint32(QMetaType::QStringList), qint8(0), huge));
+        QTest::newRow("list count in a map")
+            << sealed(serialised(quint32(QMetaType::QVariantMap), qint8(0), quint32(1),
+                                 QString("k"), quint32(QMetaType::QVariantList), qint8(0), huge));
+        QTest::newRow("truncated")
+            << sealed(serialised(QVariant(QStringList{"a", "bc"})).chopped(3));
     }
     void damagedValues() {
         QFETCH(QByteArray, stored);

@@ -145,7 +145,7 @@ private slots:
             QCOMPARE(read, a);
             QCOMPARE(read.isNull(), a.isNull());
         }
-        QVERIFY(checkStreamStatus(r.stream));
+        QVERIFY(_checkStreamStatus(r.stream));
         QVERIFY(r.stream.atEnd());
     }
 
@@ -160,7 +160,7 @@ private slots:
     void encryptedRoundTrip() {
         QFETCH(QString, text);
         QFETCH(int, blockSize);
-        EncryptedDescriptor data(stringSize(text));
+        EncryptedDescriptor data(_stringSize(text));
         data.stream << text;
         const QByteArray block = FileWriteDescriptor::prepareEncrypted(data, key);
         QCOMPARE(block.size(), blockSize);
@@ -174,7 +174,7 @@ private slots:
         QCOMPARE(r.data.size(), 8 + 2 * text.size());
         QString back;
         r.stream >> back;
-        QVERIFY(checkStreamStatus(r.stream));
+        QVERIFY(_checkStreamStatus(r.stream));
         QCOMPARE(back, text);
     }
 
@@ -349,7 +349,7 @@ private slots:
         memset_rand(iv, 32);
         memset_rand(plain.data(), uint32(plain.size()));
         QByteArray ours(plain.size(), 0), theirs(plain.size(), 0), back(plain.size(), 0);
-        QVERIFY(aesIgeEncrypt(plain.constData(), ours.data(), uint32(plain.size()), aesKey, iv));
+        QVERIFY(aesEncrypt(plain.constData(), ours.data(), uint32(plain.size()), aesKey, iv));
         AES_KEY k;
         AES_set_encrypt_key(aesKey, 256, &k);
         unsigned char ivCopy[32];
@@ -358,9 +358,9 @@ private slots:
                         reinterpret_cast<uchar *>(theirs.data()), size_t(plain.size()), &k, ivCopy,
                         AES_ENCRYPT);
         QCOMPARE(ours.toHex(), theirs.toHex());
-        QVERIFY(aesIgeDecrypt(ours.constData(), back.data(), uint32(ours.size()), aesKey, iv));
+        QVERIFY(aesDecrypt(ours.constData(), back.data(), uint32(ours.size()), aesKey, iv));
         QCOMPARE(back, plain);
-        QVERIFY(!aesIgeEncrypt(plain.constData(), ours.data(), 15, aesKey, iv));
+        QVERIFY(!aesEncrypt(plain.constData(), ours.data(), 15, aesKey, iv));
     }
 
     // RFC 6070 vectors; the 256-byte output begins with the 20-byte one.
@@ -400,7 +400,7 @@ private slots:
         zvqAuthKey k;
         QVERIFY(createLocalKey(passcode, kSalt, k));
         const QString text = QStringLiteral("h\u00e9llo \u4f60\u597d");
-        EncryptedDescriptor data(stringSize(text) + 8);
+        EncryptedDescriptor data(_stringSize(text) + 8);
         data.stream << text << quint64(0x0123456789ABCDEFull);
         {
             FileWriteDescriptor w("py");
@@ -437,7 +437,7 @@ private slots:
         QString back;
         quint64 number = 0;
         result.stream >> back >> number;
-        QVERIFY(checkStreamStatus(result.stream));
+        QVERIFY(_checkStreamStatus(result.stream));
         QCOMPARE(back, text);
         QCOMPARE(number, quint64(0x0123456789ABCDEFull));
     }
