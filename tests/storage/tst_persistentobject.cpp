@@ -2,7 +2,7 @@
 #include "storage/localdb.h"
 #include "storage/persistentobject.h"
 #include "support/TempWorkingDir.h"
-#include "support/fakes/ScopedInstall.h"
+#include "support/fakes/LoadStopProbe.h"
 
 #include <QtTest/QtTest>
 
@@ -95,13 +95,6 @@ private:
     QVariantMap _extra{{"default", 1}};
 };
 
-using ScopedStopProbe = TestSupport::ScopedInstall<Xmpp::PersistentObject::StopProbe,
-                                                   &Xmpp::PersistentObject::setLoadStopProbe>;
-
-int gProbeCalls = 0;
-int gStopAfter = 0;
-bool stopAfterSomeProperties() { return ++gProbeCalls > gStopAfter; }
-
 QString key(const char *property) { return QStringLiteral("message:m1:%1").arg(property); }
 
 } // namespace
@@ -167,9 +160,7 @@ private slots:
     void quittingStopsLoad() {
         Store store;
         store.values = {{key("timestamp"), "1"}, {key("state"), 2}, {key("text"), "t"}};
-        gProbeCalls = 0;
-        gStopAfter = 2; // timestamp and state load, then the program quits
-        ScopedStopProbe probe(&stopAfterSomeProperties);
+        TestSupport::QuitAfter quit(2); // timestamp and state load, then the program quits
         Item item(&store, "m1");
         QVERIFY(!item.load());
         QVERIFY(item.autoSave());
