@@ -1,7 +1,8 @@
 // The encrypted account database (data stream + SM4 over leveldb) beside plain leveldb
 // with the same keys and value bytes, in the same run: 100,000 writes and 100,000 random
 // reads of 200-byte values, and the open of an account's two databases holding them.
-// Prints the ratios ours / plain leveldb (below 1: ours is faster).
+// Prints the ratios ours / plain leveldb (below 1: ours is faster), each side the fastest of
+// three runs.
 
 #include "BenchRatio.h"
 
@@ -18,6 +19,7 @@
 
 #include <leveldb/db.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -81,7 +83,8 @@ void DB_write_ours(benchmark::State &state) {
 
 void DB_write_leveldb(benchmark::State &state) {
     const Data &d = data();
-    gPlain = openPlain(0);
+    if (!gPlain) gPlain = openPlain(0);
+    if (!gPlain) state.SkipWithError("open failed");
     for (auto _ : state) {
         for (int i = 0; i < kRecords; ++i) {
             gPlain->Put(leveldb::WriteOptions(), d.rawKeys[i],
@@ -140,12 +143,25 @@ void DB_open_leveldb(benchmark::State &state) {
     }
 }
 
-BENCHMARK(DB_write_ours)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(DB_write_leveldb)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(DB_read_ours)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(DB_read_leveldb)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(DB_open_ours)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(DB_open_leveldb)->Unit(benchmark::kMillisecond)->Iterations(20);
+// On a shared machine the least disturbed of three runs is the fairest comparison.
+double fastest(const std::vector<double> &v) {
+    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
+
+#define DB_BENCH(fn, iterations)                                                                   \
+    BENCHMARK(fn)                                                                                  \
+        ->Unit(benchmark::kMillisecond)                                                            \
+        ->Iterations(iterations)                                                                   \
+        ->Repetitions(3)                                                                           \
+        ->ComputeStatistics("min", fastest)                                                        \
+        ->ReportAggregatesOnly(true)
+
+DB_BENCH(DB_write_ours, 2);
+DB_BENCH(DB_write_leveldb, 2);
+DB_BENCH(DB_read_ours, 2);
+DB_BENCH(DB_read_leveldb, 2);
+DB_BENCH(DB_open_ours, 10);
+DB_BENCH(DB_open_leveldb, 10);
 
 } // namespace
 
@@ -157,8 +173,12 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     Local::DB::closeDB();
     gPlain.reset();
-    reporter.printTimeRatio("DB_write_ours/iterations:3", "DB_write_leveldb/iterations:3");
-    reporter.printTimeRatio("DB_read_ours/iterations:3", "DB_read_leveldb/iterations:3");
-    reporter.printTimeRatio("DB_open_ours/iterations:20", "DB_open_leveldb/iterations:20");
+    for (const char *what : {"write", "read", "open"}) {
+        const std::string suffix =
+            std::string(what == std::string("open") ? "/iterations:10" : "/iterations:2") +
+            "/repeats:3_min";
+        reporter.printTimeRatio(std::string("DB_") + what + "_ours" + suffix,
+                                std::string("DB_") + what + "_leveldb" + suffix);
+    }
     return 0;
 }
