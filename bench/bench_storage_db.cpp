@@ -94,9 +94,24 @@ void DB_write_leveldb(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
+// Both sides read from fully compacted databases, so neither pays for the other's pending
+// background compaction.
+void settleOurs() {
+    Local::DB::closeDB();
+    for (const QString &path :
+         {Local::DB::infoDBPath(kAccount), Local::DB::messageDBPath(kAccount)}) {
+        leveldb::DB *db = nullptr;
+        if (leveldb::DB::Open(leveldb::Options(), path.toStdString(), &db).ok()) {
+            db->CompactRange(nullptr, nullptr);
+            delete db;
+        }
+    }
+}
+
 void DB_read_ours(benchmark::State &state) {
     const Data &d = data();
-    if (!Local::DB::isOpen()) state.SkipWithError("run with the write benchmark");
+    settleOurs();
+    if (!Local::DB::initDB(kAccount, kKey)) state.SkipWithError("run with the write benchmark");
     for (auto _ : state) {
         for (int i : d.readOrder) {
             const QVariant v = Local::DB::valueForKey(d.keys[i]);
@@ -109,6 +124,7 @@ void DB_read_ours(benchmark::State &state) {
 void DB_read_leveldb(benchmark::State &state) {
     const Data &d = data();
     if (!gPlain) state.SkipWithError("run with the write benchmark");
+    else gPlain->CompactRange(nullptr, nullptr);
     std::string value;
     for (auto _ : state) {
         for (int i : d.readOrder) {
