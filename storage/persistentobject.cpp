@@ -40,6 +40,14 @@ bool toDeclaredType(const QMetaProperty &property, QVariant &value) {
     return value.canConvert(type) && value.convert(type);
 }
 
+// An enumeration is stored as its number: the data stream cannot write an enumeration's own
+// type (it would store a value that never reads back), and the databases hold core types only.
+QVariant storable(const QVariant &value) {
+    if (QMetaType::typeFlags(value.userType()) & QMetaType::IsEnumeration)
+        return QVariant(value.toInt());
+    return value;
+}
+
 } // namespace
 
 PersistentObject::PersistentObject(const QString &keyPattern) : _keyPattern(keyPattern) {}
@@ -59,7 +67,7 @@ QString PersistentObject::propertyKey(const char *propertyName) const {
 bool PersistentObject::writeProperty(const char *propertyName, const QVariant &value) {
     if (!_autoSave) return false;
     const QString key = propertyKey(propertyName);
-    return !key.isEmpty() && write(key, value);
+    return !key.isEmpty() && write(key, storable(value));
 }
 
 bool PersistentObject::load() {
@@ -86,7 +94,7 @@ bool PersistentObject::save() {
     const QMetaObject *meta = metaObject();
     for (int i = kFirstStoredIndex; i < meta->propertyCount(); ++i) {
         const QMetaProperty property = meta->property(i);
-        write(_keyPattern.arg(id, QLatin1String(property.name())), property.read(this));
+        write(_keyPattern.arg(id, QLatin1String(property.name())), storable(property.read(this)));
     }
     return true;
 }

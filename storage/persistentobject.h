@@ -41,7 +41,8 @@ public:
     // (constructor's) value. Each value is set by the property's declared type; a value that
     // does not convert to it leaves the property as it was.
     [[nodiscard]] bool load();
-    // Writes every stored property. False when the pattern or the identifier is empty.
+    // Writes every stored property (an enumeration as its number). False when the pattern or
+    // the identifier is empty.
     bool save();
     // Removes every stored property key; the object stays as it is in memory. False when
     // the pattern or the identifier is empty.
@@ -67,8 +68,9 @@ protected:
     virtual bool write(const QString &key, const QVariant &value) = 0;
     virtual bool remove(const QString &key) = 0;
 
-    // For setters: writes the value under the property's key while auto-save is on. Nothing
-    // is written (false) when auto-save is off or the object has no pattern or identifier.
+    // For setters: writes the value (an enumeration as its number) under the property's key
+    // while auto-save is on. Nothing is written (false) when auto-save is off or the object has
+    // no pattern or identifier.
     bool writeProperty(const char *propertyName, const QVariant &value);
 
 private:

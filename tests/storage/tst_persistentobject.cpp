@@ -29,8 +29,12 @@ class Item : public Xmpp::PersistentObject {
     Q_PROPERTY(QStringList tags READ tags WRITE setTags)
     Q_PROPERTY(QVariantList counts READ counts WRITE setCounts)
     Q_PROPERTY(QVariantMap extra READ extra WRITE setExtra)
+    Q_PROPERTY(Kind kind READ kind WRITE setKind)
 
 public:
+    enum Kind { Plain = 0, Burning = 3 };
+    Q_ENUM(Kind)
+
     Item(Store *store, const QString &uid, const QString &pattern = "message:%1:%2")
         : PersistentObject(pattern), _store(store), _uid(uid) {}
 
@@ -60,6 +64,11 @@ public:
     void setCounts(const QVariantList &v) {
         _counts = v;
         writeProperty("counts", v);
+    }
+    Kind kind() const { return _kind; }
+    void setKind(Kind v) {
+        _kind = v;
+        writeProperty("kind", int(v));
     }
     QVariantMap extra() const { return _extra; }
     void setExtra(const QVariantMap &v) {
@@ -93,6 +102,7 @@ private:
     QStringList _tags{"default"};
     QVariantList _counts{9};
     QVariantMap _extra{{"default", 1}};
+    Kind _kind = Plain;
 };
 
 QString key(const char *property) { return QStringLiteral("message:m1:%1").arg(property); }
@@ -131,6 +141,7 @@ private slots:
             {key("tags"), QStringList{"a", "b"}},
             {key("counts"), QVariantList{1, 2}}, // converts to a text list, yet stays numbers
             {key("extra"), QVariantMap{{"k", QStringList{"v"}}}},
+            {key("kind"), 3},
         };
         Item item(&store, "m1");
         QVERIFY(item.load());
@@ -143,6 +154,7 @@ private slots:
         QCOMPARE(item.counts(), QVariantList({1, 2}));
         QCOMPARE(item.counts().first().userType(), int(QMetaType::Int));
         QCOMPARE(item.extra(), QVariantMap({{"k", QStringList{"v"}}}));
+        QCOMPARE(item.kind(), Item::Burning);
     }
 
     void absentOrUnfitLaterKeysKeepDefaults() {
@@ -175,7 +187,7 @@ private slots:
         item.setTimestamp("5");
         QCOMPARE(store.writes, 0);
         QVERIFY(item.save());
-        QCOMPARE(store.values.size(), 6);
+        QCOMPARE(store.values.size(), 7);
         QVERIFY(!store.values.contains(key("uid")));
         QVERIFY(!store.values.contains(key("objectName")));
         QCOMPARE(store.values.value(key("timestamp")), QVariant("5"));
@@ -217,10 +229,16 @@ private slots:
         Item item(&store, "m1");
         item.setTimestamp("1700000000000");
         QCOMPARE(Local::DB::messageValueForKey("message:m1:timestamp"), QVariant("1700000000000"));
+        // Registered (as any code that signals it would), the enumeration reads as its own
+        // type, which the data stream cannot write.
+        qRegisterMetaType<Item::Kind>();
+        item.setAutoSave(false);
+        item.setKind(Item::Burning);
         QVERIFY(item.save());
         Item again(&store, "m1");
         QVERIFY(again.load());
         QCOMPARE(again.timestamp(), QString("1700000000000"));
+        QCOMPARE(again.kind(), Item::Burning);
         QCOMPARE(again.tags(), QStringList{"default"});
         QVERIFY(again.destroy());
         QVERIFY(!Local::DB::messageValueForKey("message:m1:state").isValid());
