@@ -475,6 +475,12 @@ private slots:
         QCOMPARE(int(QFileInfo(user).permissions()) & ownerGroupOther,
                  int(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QCOMPARE(user, dataFolderPath() + "D877F783D5D3EF8C/");
+        // A folder an older run left open to others is closed again.
+        QVERIFY(QFile::setPermissions(user, QFile::permissions(user) | QFile::ReadOther |
+                                                QFile::ExeOther));
+        QVERIFY(openUserFolder());
+        QCOMPARE(int(QFileInfo(user).permissions()) & ownerGroupOther,
+                 int(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
         closeUserFolder();
         FileWriteDescriptor w("perm");
