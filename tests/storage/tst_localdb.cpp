@@ -4,12 +4,12 @@
 #include "storage/localdb.h"
 #include "storage/localpaths.h"
 #include "support/LogCapture.h"
+#include "support/PythonScript.h"
 #include "support/TempWorkingDir.h"
 #include "support/TestSupport.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QtTest/QtTest>
 
 #include <leveldb/db.h>
@@ -25,9 +25,6 @@ namespace {
 const QByteArray kKey =
     QByteArray::fromHex("00112233445566778899aabbccddeeff0f1e2d3c4b5a69788796a5b4c3d2e1f0");
 const QByteArray kOtherKey(32, '\x5a');
-
-// The Debian packages of the external checks install for the system interpreter.
-const QString kPython = QStringLiteral("/usr/bin/python3");
 
 // Direct access to a closed database folder, past our code.
 struct RawDB {
@@ -49,16 +46,21 @@ struct RawDB {
     std::unique_ptr<leveldb::DB> db;
 };
 
-QByteArray run(const QString &program, const QStringList &args, const QByteArray &input = {}) {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForStarted()) return "not started";
-    p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return "failed: " + p.readAllStandardError();
-    return p.readAllStandardOutput();
+// A script beside this test, or a command run through the interpreter: the output, or the
+// reason it failed.
+QByteArray script(const char *name, const QStringList &args) {
+    const TestSupport::PythonResult r =
+        TestSupport::runPythonFile(TestSupport::sourceDir() + "/tests/storage/" + name, args);
+    return r.ok ? r.output : "failed: " + r.error.toUtf8();
+}
+
+QByteArray opensslCommand(const QStringList &args, const QByteArray &input) {
+    const TestSupport::PythonResult r = TestSupport::runPython(
+        "import subprocess, sys\n"
+        "sys.stdout.buffer.write(subprocess.run(['openssl'] + sys.argv[1:], check=True,\n"
+        "    input=sys.stdin.buffer.read(), capture_output=True).stdout)",
+        args, input);
+    return r.ok ? r.output : "failed: " + r.error.toUtf8();
 }
 
 } // namespace
@@ -368,10 +370,9 @@ private slots:
         QVERIFY(DB::setValueForKey("k", QStringLiteral("abc")));
         QVERIFY(DB::setMessageValueForKey("message:m1:content", QStringLiteral("abc")));
         DB::closeDB();
-        const QString script = TestSupport::sourceDir() + "/tests/storage/leveldb_dump.py";
         QByteArray storedInfo, storedMessage;
         for (const QString &path : {DB::infoDBPath("abc"), DB::messageDBPath("abc")}) {
-            const QByteArray out = run(kPython, {script, path});
+            const QByteArray out = script("leveldb_dump.py", {path});
             const QJsonObject records = QJsonDocument::fromJson(out).object();
             QVERIFY2(!records.isEmpty(), out.constData());
             QCOMPARE(records.size(), 2);
@@ -397,8 +398,8 @@ private slots:
                               QString::fromLatin1(kKey.mid(16).toHex())};
         const QByteArray expected = QByteArray::fromHex("0000000a00000000060061006200"
                                                         "63");
-        QCOMPARE(run("openssl", sm4, storedInfo).toHex(), expected.toHex());
-        QCOMPARE(run("openssl", sm4 + QStringList{"-nopad"}, storedInfo).toHex(),
+        QCOMPARE(opensslCommand(sm4, storedInfo).toHex(), expected.toHex());
+        QCOMPARE(opensslCommand(sm4 + QStringList{"-nopad"}, storedInfo).toHex(),
                  QByteArray(expected + '\x01').toHex());
     }
 };

@@ -4,6 +4,7 @@
 #include "storage/localpaths.h"
 #include "support/FileBytes.h"
 #include "support/LogCapture.h"
+#include "support/PythonScript.h"
 #include "support/TempWorkingDir.h"
 #include "support/TestSupport.h"
 
@@ -11,7 +12,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QtEndian>
 #include <QtTest/QtTest>
 
@@ -27,7 +27,6 @@ using TestSupport::writeFileBytes;
 
 namespace {
 
-const QString kPython = QStringLiteral("/usr/bin/python3"); // where the Debian modules live
 const QByteArray kSalt =
     QByteArray::fromHex("a0a1a2a3a4a5a6a7a8a9aaabacadaeafb0b1b2b3b4b5b6b7b8b9babbbcbdbebf");
 
@@ -68,14 +67,11 @@ QByteArray plainWithLength(quint32 length, int size) {
     return p;
 }
 
+// The independent reader and writer of the format: its output, or why it failed.
 QByteArray runTool(const QStringList &args) {
-    QProcess p;
-    p.start(kPython,
-            QStringList{TestSupport::sourceDir() + "/tests/storage/localfile_tool.py"} + args);
-    p.waitForFinished(60000);
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return "failed: " + p.readAllStandardError();
-    return p.readAllStandardOutput();
+    const TestSupport::PythonResult r = TestSupport::runPythonFile(
+        TestSupport::sourceDir() + "/tests/storage/localfile_tool.py", args);
+    return r.ok ? r.output : "failed: " + r.error.toUtf8();
 }
 
 void setTime(const QString &path, int secondsAgo) {

@@ -53,4 +53,16 @@ inline PythonResult runPython(const QString &code, const QStringList &args = {},
     return result;
 }
 
+// Runs the Python program held in a file (a script beside a test) the same way.
+inline PythonResult runPythonFile(const QString &path, const QStringList &args = {},
+                                  const QByteArray &input = QByteArray(), int timeoutMs = 60000) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        PythonResult result;
+        result.error = QStringLiteral("cannot read ") + path;
+        return result;
+    }
+    return runPython(QString::fromUtf8(file.readAll()), args, input, timeoutMs);
+}
+
 } // namespace TestSupport
