@@ -86,6 +86,7 @@ private slots:
         Journal journal;
         Gate gate;
         TaskQueue queue(nullptr, 0);
+        QSignalSpy delivered(&queue, &TaskQueue::taskAdded);
         queue.addTask(new JournalTask(&journal, QStringLiteral("first"), gate.body()));
         QVERIFY(gate.started.tryAcquire(1, 10000));
         QStringList expected{QStringLiteral("first")};
@@ -96,6 +97,10 @@ private slots:
         gate.release.release();
         QTRY_COMPARE(journal.finished, expected);
         QCOMPARE(journal.overlaps.load(), 0);
+        // The five adds reached the worker inside its loop: one re-delivery serves them all.
+        QTRY_COMPARE(delivered.size(), 1 + 5 + 1);
+        QTest::qWait(250);
+        QCOMPARE(delivered.size(), 1 + 5 + 1);
     }
 
     void cancelWaitingRunningAndProcessed() {
