@@ -5,12 +5,12 @@
 #include "files/QNPutPolicy.h"
 #include "files/QiniuCloudFileTransmitterFactoryImpl.h"
 #include "files/SeaweedFSUploadTaskManager.h"
+#include "support/PythonScript.h"
 #include "support/fakes/FakeCloudSessionServices.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -20,11 +20,9 @@ namespace {
 
 // What python3 prints for the script, given the arguments.
 QByteArray python(const char *script, const QStringList &args) {
-    QProcess process;
-    process.start(QStringLiteral("python3"),
-                  QStringList{QStringLiteral("-c"), QString::fromLatin1(script)} + args);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0) return "python failed";
-    return process.readAllStandardOutput().trimmed();
+    const TestSupport::PythonResult result =
+        TestSupport::runPython(QString::fromLatin1(script), args);
+    return result.ok ? result.output.trimmed() : "python failed: " + result.error.toUtf8();
 }
 
 QString sparseFile(const QTemporaryDir &dir, qint64 size) {

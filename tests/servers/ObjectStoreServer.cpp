@@ -1,5 +1,7 @@
 #include "servers/ObjectStoreServer.h"
 
+#include "support/PythonScript.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -43,9 +45,10 @@ bool ObjectStoreServer::start() {
         !writeFile(key, _certificates.leaf.keyPem))
         return false;
     _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    _process.start(QStringLiteral("python3"),
-                   {QStringLiteral(TESSALY_OBJECT_STORE_SCRIPT), QStringLiteral("--cert"), cert,
-                    QStringLiteral("--key"), key});
+    const QString python = TestSupport::systemPython();
+    if (python.isEmpty()) return false;
+    _process.start(python, {QStringLiteral(TESSALY_OBJECT_STORE_SCRIPT), QStringLiteral("--cert"),
+                            cert, QStringLiteral("--key"), key});
     if (!_process.waitForStarted(kWaitMs)) return false;
     QByteArray line;
     if (!waitForLine("port ", &line)) return false;
