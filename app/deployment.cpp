@@ -3,6 +3,7 @@
 #include "core/deploymentfile.h"
 #include "core/logs.h"
 #include "crypto/legacysettings.h"
+#include "files/QNConf.h"
 #include "protocol/DeploymentSettings.h"
 
 #include <QFileInfo>
@@ -16,9 +17,9 @@ bool loadDeploymentSettings(const QString &path) {
     const std::optional<DeploymentFile> file = DeploymentFile::open(path, &error);
     // Every section is checked before any is applied: a refused file supplies nothing.
     const bool ok = file && Xmpp::DeploymentSettings::check(*file, &error) &&
-                    Orvo::checkLegacySettings(*file, &error) &&
+                    Orvo::checkLegacySettings(*file, &error) && QNConf::check(*file, &error) &&
                     Xmpp::DeploymentSettings::load(*file, &error) &&
-                    Orvo::loadLegacySettings(*file, &error);
+                    Orvo::loadLegacySettings(*file, &error) && QNConf::load(*file, &error);
     if (!ok) {
         if (file) error = QStringLiteral("deployment settings file %1: %2").arg(path, error);
         LOG_E(QStringLiteral("Deployment settings refused, none applied: %1").arg(error));

@@ -1,6 +1,7 @@
 #include "app/deployment.h"
 #include "core/deploymentfile.h"
 #include "crypto/legacysettings.h"
+#include "files/QNConf.h"
 #include "protocol/DeploymentSettings.h"
 #include "support/LogCapture.h"
 #include "support/TempWorkingDir.h"
@@ -39,6 +40,7 @@ private slots:
     void cleanup() {
         Xmpp::DeploymentSettings::reset();
         Orvo::resetLegacySettings();
+        QVERIFY(QNConf::setUploadHost(QString()));
     }
 
     // Every reader of one file sees the same verdict, however often it is read.
@@ -86,7 +88,8 @@ private slots:
         QTest::addColumn<QString>("ini");
         QTest::addColumn<bool>("applied");
         QTest::newRow("all good") << QStringLiteral("[protocol]\nnamespaceBase=https://im.example."
-                                                    "org\n[fileServer]\nappKey=%1\nsecretKey=%1\n")
+                                                    "org\n[fileServer]\nappKey=%1\nsecretKey=%1\n"
+                                                    "uploadHost=https://up.example.org\n")
                                              .arg(kKey40) +
                                          kLegacy
                                   << true;
@@ -96,6 +99,11 @@ private slots:
             << QStringLiteral("[protocol]\nnamespaceBase=https://im.example.org\n[fileServer]\n"
                               "appKey=%1\nsecretKey=%1\n[legacy]\nkey=%2\niv=abc\n")
                    .arg(kKey40, QString(64, QLatin1Char('a')))
+            << false;
+        QTest::newRow("good values, plain-http upload host")
+            << QStringLiteral("[protocol]\nnamespaceBase=https://im.example.org\n[fileServer]\n"
+                              "uploadHost=http://up.example.org\n") +
+                   kLegacy
             << false;
         QTest::newRow("good values, unclosed section later")
             << QStringLiteral("[protocol]\nnamespaceBase=https://im.example.org\n") + kLegacy +
@@ -115,6 +123,7 @@ private slots:
         QCOMPARE(Xmpp::DeploymentSettings::namespaceBase() ==
                      QStringLiteral("https://im.example.org"),
                  applied);
+        QCOMPARE(QNConf::uploadHost() == QStringLiteral("https://up.example.org"), applied);
         if (!applied) {
             const QStringList refused =
                 log.lines().filter(QStringLiteral("Deployment settings refused"));

@@ -1,5 +1,7 @@
 #include "servers/TestCertificates.h"
 
+#include <QHostAddress>
+
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -77,7 +79,9 @@ Cert makeCert(EVP_PKEY *key, const QString &commonName, X509 *issuer, EVP_PKEY *
     } else {
         addExtension(cert.get(), signer, NID_basic_constraints, "critical,CA:FALSE");
         addExtension(cert.get(), signer, NID_ext_key_usage, "serverAuth");
-        const QByteArray san = "DNS:" + dnsName.toUtf8();
+        // An address (as 127.0.0.1) is named as such, so that a client can check it.
+        const bool isAddress = !QHostAddress(dnsName).isNull();
+        const QByteArray san = (isAddress ? "IP:" : "DNS:") + dnsName.toUtf8();
         addExtension(cert.get(), signer, NID_subject_alt_name, san.constData());
     }
     addExtension(cert.get(), signer, NID_subject_key_identifier, "hash");

@@ -1,0 +1,52 @@
+#pragma once
+
+// The application object. Besides being the program's QApplication it is a small signal bus:
+// the update check, the cloud-store transmitters, the About box and the poll and review
+// exports emit here, and the title bar, the settings page and the main content listen here,
+// so that neither side needs to know the other. All signals live on the user-interface
+// thread.
+
+#include "files/CloudNotices.h"
+#include "protocol/CloudStoreConfig.h"
+
+#include <QApplication>
+
+class Application : public QApplication, public cloudFile::CloudNotices {
+    Q_OBJECT
+
+public:
+    Application(int &argc, char **argv);
+    ~Application() override;
+
+    // The application object for the whole run of the event loop, or null.
+    static Application *app();
+
+    // Where the cloud layer reports refused uploads.
+    void cloudDiskFull() override;
+    void uploadFileError(const QString &text) override;
+    void groupUploadFileError(const QString &text) override;
+
+signals:
+    void updateChecking();
+    void updateLatest();
+    void updateDownloading(qint64 ready, qint64 total);
+    void updateReady();
+    void updateFailed();
+
+    void adjustSingleTimers();
+
+    void seaweedCloudDiskFull();
+    void seaweedUploadFileError(QString text);
+    void seaweedGroupUploadFileError(QString text);
+
+    void groupVoteExportFeedback(QString text);
+    void changedTestMode();
+
+private:
+    cloudFile::CloudNotices *_previousNotices = nullptr;
+    Xmpp::CloudStoreConfigurator _previousConfigurator = nullptr;
+};
+
+namespace App {
+Application *app();
+} // namespace App

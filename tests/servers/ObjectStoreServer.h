@@ -1,0 +1,78 @@
+#pragma once
+
+#include "servers/TestCertificates.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <optional>
+
+namespace TestServers {
+
+// An HTTPS object store on a free port of 127.0.0.1 (tests/servers/objectstore.py), with a
+// certificate of a test CA made at start. It takes form uploads to "/", chunks to "/<fid>",
+// manifests to "/<fid>?cm=true" (assembling the object), serves objects on GET, and records
+// every request with its multipart parts as Python's email parser reads them.
+//
+//   ObjectStoreServer store;
+//   QVERIFY(store.start());
+//   // trust store.caCertificate(); send to store.baseUrl()
+//   QTRY_COMPARE(store.requests().size(), 1);
+class ObjectStoreServer {
+public:
+    struct Part {
+        QString name;
+        QString fileName;
+        QString disposition;
+        QByteArray data;
+    };
+    struct Request {
+        QString method;
+        QString path;                   // with the query
+        QMap<QString, QString> headers; // names in lower case
+        QByteArray body;
+        QList<Part> parts;
+        int status = 0; // 0 while hanging
+        const Part *part(const QString &name) const;
+    };
+
+    ObjectStoreServer() = default;
+    ~ObjectStoreServer();
+
+    bool start();
+    quint16 port() const { return _port; }
+    QString hostAndPort() const; // "127.0.0.1:<port>"
+    QString baseUrl() const;     // "https://127.0.0.1:<port>"
+    QSslCertificate caCertificate() const { return _certificates.ca.certificate(); }
+
+    // Per path (without query): {"status": 404}, {"hang": true}, {"redirect": "/x"},
+    // {"loop": true}, {"nolength": true}; "times": n limits a rule to n requests.
+    bool setBehaviour(const QString &path, const QJsonObject &rule);
+    bool clearBehaviours();
+    bool putObject(const QString &path, const QByteArray &data);
+    // The stored object, or nothing.
+    std::optional<QByteArray> object(const QString &path);
+
+    // Every request answered (or hanging) so far.
+    QList<Request> requests();
+
+private:
+    bool command(const QJsonObject &command, QByteArray *reply = nullptr);
+    void readOutput();
+    bool waitForLine(const QByteArray &prefix, QByteArray *line);
+
+    TestCertificates _certificates;
+    QTemporaryDir _dir;
+    QProcess _process;
+    quint16 _port = 0;
+    QByteArray _buffer;
+    QList<QByteArray> _lines;
+    QList<Request> _requests;
+};
+
+} // namespace TestServers
