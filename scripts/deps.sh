@@ -13,6 +13,7 @@ TESSALY_PACKAGES=(
     libopenal-dev libavcodec-dev libavformat-dev libavutil-dev libswresample-dev
     ffmpeg sox
     libleveldb-dev python3-plyvel python3-cryptography
+    fonts-open-sans
 )
 
 tessaly_install_deps() {

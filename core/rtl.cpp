@@ -1,0 +1,5 @@
+#include "core/rtl.h"
+
+#include "core/settings.h"
+
+bool rtl() { return cRtl(); }
