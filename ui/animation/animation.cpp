@@ -49,7 +49,14 @@ namespace anim {
 double linear(const double &delta, const double &dt) { return delta * dt; }
 
 double sineInOut(const double &delta, const double &dt) {
-    return -(delta / 2) * (std::cos(M_PI * dt) - 1);
+    // One step moves several values (a colour's four channels, positions) at the same
+    // progress: the cosine of the last progress is kept, the result is the same to the bit.
+    thread_local double lastDt = 0., lastCos = 1.;
+    if (dt != lastDt) {
+        lastCos = std::cos(M_PI * dt);
+        lastDt = dt;
+    }
+    return -(delta / 2) * (lastCos - 1);
 }
 
 double easeInCirc(const double &delta, const double &dt) {
@@ -144,7 +151,13 @@ void cvalue::restart() {
 }
 
 void cvalue::update(double dt, transition func) {
-    for (int i = 0; i < 4; ++i) setChannel(_cur, i, _from[i] + func(_delta[i], dt));
+    double channels[4];
+    for (int i = 0; i < 4; ++i) {
+        const double value = _from[i] + func(_delta[i], dt);
+        // A value that is not finite leaves its channel as it is.
+        channels[i] = std::isfinite(value) ? qBound(0., value, 1.) : channelOf(_cur, i);
+    }
+    _cur.setRgbF(channels[0], channels[1], channels[2], channels[3]);
 }
 
 void cvalue::finish() {

@@ -305,6 +305,17 @@ private slots:
         QVERIFY(std::fabs(mid) > 0 && std::fabs(mid) < std::fabs(delta));
     }
 
+    // sineInOut keeps the cosine of the last progress: results stay those of the formula
+    // whatever the order of calls.
+    void sineInOutFollowsItsFormula() {
+        const std::pair<double, double> calls[] = {{10, 0.3},  {-4, 0.3}, {255, 0.7}, {1, 0.3},
+                                                   {0.5, 0.7}, {3, 0.},   {3, 1.},    {7, 0.3}};
+        for (const auto &call : calls) {
+            const double expected = -(call.first / 2) * (std::cos(M_PI * call.second) - 1);
+            QVERIFY(anim::sineInOut(call.first, call.second) == expected);
+        }
+    }
+
     void ivalueRounding_data() {
         QTest::addColumn<int>("from");
         QTest::addColumn<int>("to");

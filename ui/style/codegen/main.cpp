@@ -47,7 +47,8 @@ int main(int argc, char *argv[]) {
         }
         return 1;
     }
-    const codegen::TableSource source = codegen::writeTable(table.entries);
+    const codegen::TableSource source =
+        codegen::writeTable(table.entries, QFileInfo(input).fileName());
     if (!QDir().mkpath(outDir)) {
         std::fprintf(stderr, "%s: cannot create\n", qPrintable(outDir));
         return 1;

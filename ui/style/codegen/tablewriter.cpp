@@ -94,19 +94,17 @@ QString fontInit(const Value &value) {
         .arg(scaled(value.numbers[0], false), number(value.numbers[1]), number(value.numbers[2]));
 }
 
-QString metaKind(Kind kind) { return kindName(kind); }
-
-const char kBanner[] =
-    "// Written by the style table generator from style.table; edit that file instead.\n";
-
 } // namespace
 
-TableSource writeTable(const QVector<Entry> &entries) {
+TableSource writeTable(const QVector<Entry> &entries, const QString &sourceName) {
     TableSource result;
+    const QString banner =
+        QStringLiteral("// Written by the style table generator from %1; edit that file instead.\n")
+            .arg(sourceName);
 
     QString h;
     QTextStream hs(&h);
-    hs << kBanner << "#pragma once\n\n"
+    hs << banner << "#pragma once\n\n"
        << "#include \"ui/style/style_records.h\"\n\n"
        << "namespace st {\n\n";
     for (const Entry &e : entries) hs << "extern const " << cppType(e) << " &" << e.name << ";\n";
@@ -138,7 +136,7 @@ TableSource writeTable(const QVector<Entry> &entries) {
 
     QString c;
     QTextStream cs(&c);
-    cs << kBanner << "#include \"ui/style/style_auto.h\"\n\n"
+    cs << banner << "#include \"ui/style/style_auto.h\"\n\n"
        << "#include \"core/settings.h\"\n\n"
        << "namespace {\n\n";
     for (const Entry &e : entries) {
@@ -232,7 +230,7 @@ TableSource writeTable(const QVector<Entry> &entries) {
        << "namespace {\n\n"
        << "const TableEntryInfo kEntries[] = {\n";
     for (const Entry &e : entries) {
-        cs << "    {\"" << e.name << "\", \"" << metaKind(e.kind) << "\", \"" << e.recordType
+        cs << "    {\"" << e.name << "\", \"" << kindName(e.kind) << "\", \"" << e.recordType
            << "\", " << (e.scalable() ? "true" : "false") << "},\n";
     }
     cs << "};\n\n"

@@ -16,6 +16,7 @@ struct TableSource {
     QByteArray source;
 };
 
-TableSource writeTable(const QVector<Entry> &entries);
+// sourceName: the data file's name, for the banner of both files.
+TableSource writeTable(const QVector<Entry> &entries, const QString &sourceName);
 
 } // namespace codegen

@@ -1,0 +1,113 @@
+// The table generator as the build runs it: a fixture with one entry of every kind gives the
+// expected source, and every refusal stops it with the line it names.
+
+#include "support/FileBytes.h"
+#include "support/TestSupport.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QString errors;
+};
+
+Run generate(const QString &input, const QString &outDir) {
+    QProcess p;
+    p.start(QStringLiteral(STYLE_CODEGEN_PATH), {input, outDir});
+    if (!p.waitForFinished(60000)) return {};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
+} // namespace
+
+class CodegenTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Also shows the rounding: 10 → 12, 23 → 29, −30 → −37 at 125 %; 39 → 58, −1 → −1 at
+    // 150 %.
+    void everyKind() {
+        QTemporaryDir out;
+        QVERIFY(out.isValid());
+        const QString fixtures = TestSupport::fixturePath(QStringLiteral("ui/style/fixtures"));
+        const Run run = generate(fixtures + QStringLiteral("/all_kinds.table"), out.path());
+        QCOMPARE(run.errors, QString());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(TestSupport::readFileBytes(out.path() + QStringLiteral("/style_auto.h")),
+                 TestSupport::readFileBytes(fixtures + QStringLiteral("/all_kinds_auto_h.txt")));
+        QCOMPARE(TestSupport::readFileBytes(out.path() + QStringLiteral("/style_auto.cpp")),
+                 TestSupport::readFileBytes(fixtures + QStringLiteral("/all_kinds_auto_cpp.txt")));
+    }
+
+    void refusals_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("why");
+        const QString ok = QStringLiteral("# fine\nfirst number 4\n");
+        QTest::newRow("duplicate name") << ok + "first point 1,2\n"
+                                        << 3 << "duplicate name 'first'";
+        QTest::newRow("unknown kind") << ok + "x colour 1,2,3\n" << 3 << "unknown kind 'colour'";
+        QTest::newRow("unknown record type") << ok + "x record fancyButton a=1\n"
+                                             << 3 << "unknown record type 'fancyButton'";
+        QTest::newRow("unknown field") << ok + "x record linkButton color=1,2,3 downColour=1,2,3\n"
+                                       << 3 << "unknown field 'downColour'";
+        QTest::newRow("field out of order")
+            << ok + "x record linkButton downColor=1,2,3 color=1,2,3\n"
+            << 3 << "out of order";
+        QTest::newRow("field missing")
+            << ok + "x record linkButton color=1,2,3 downColor=1,2,3 font=14,0,0 overColor=0,0,0\n"
+            << 3 << "field 'overFont' missing";
+        QTest::newRow("non-integer number") << ok + "x number 1.5\n" << 3 << "not an integer";
+        QTest::newRow("non-integer point") << ok + "x point 1,2.5\n" << 3 << "not an integer";
+        QTest::newRow("non-integer record number")
+            << ok + "x record flatLabel align=left font=14,0,0 extra=0 width=10.5\n"
+            << 3 << "field 'width': scalable value";
+        QTest::newRow("unscaled colour") << ok + "x color 1,2,3 unscaled\n"
+                                         << 3 << "'unscaled' on a color";
+        QTest::newRow("unscaled sprite") << ok + "x sprite 1,2,3,4 unscaled\n"
+                                         << 3 << "'unscaled' on a sprite";
+        QTest::newRow("colour above 255") << ok + "x color 1,256,3\n" << 3 << "out of 0 to 255";
+        QTest::newRow("font size 1024") << ok + "x font 1024,0,0\n" << 3 << "font size 1024";
+        QTest::newRow("font size 1024 at 200 %") << ok + "x font 512,0,0\n"
+                                                 << 3 << "font size 1024";
+        QTest::newRow("font flags 8") << ok + "x font 14,8,0\n" << 3 << "font flags 8";
+        QTest::newRow("unknown family") << ok + "x font 14,0,2\n" << 3 << "font family 2";
+        QTest::newRow("cell outside the sheet") << ok + "x sprite 390,0,10,10\n"
+                                                << 3 << "outside the 396 x 400 sheet";
+        QTest::newRow("cell below the sheet") << ok + "x sprite 0,395,10,10\n" << 3 << "outside";
+        QTest::newRow("cell in a record outside")
+            << ok + "x record sysButton color=1,2,3 duration=1 icon=0,0,400,1 overColor=1,1,1 "
+                    "size=1,1\n"
+            << 3 << "field 'icon': sprite cell outside";
+        QTest::newRow("unknown easing") << ok + "x transition bounce\n"
+                                        << 3 << "unknown transition 'bounce'";
+        QTest::newRow("unterminated string") << ok + "x string \":/a.png\n" << 3 << "unterminated";
+        QTest::newRow("two strings") << ok + "x string \":/a\" \":/b\"\n"
+                                     << 3 << "one quoted text or four";
+        QTest::newRow("not a name") << ok + "9x number 1\n" << 3 << "is not a name";
+    }
+    void refusals() {
+        QFETCH(QString, table);
+        QFETCH(int, line);
+        QFETCH(QString, why);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString input = dir.filePath(QStringLiteral("bad.table"));
+        QVERIFY(TestSupport::writeFileBytes(input, table.toUtf8()));
+        const Run run = generate(input, dir.filePath(QStringLiteral("out")));
+        QCOMPARE(run.exitCode, 1);
+        const QString where = QStringLiteral("%1:%2: error: ").arg(input).arg(line);
+        QVERIFY2(run.errors.startsWith(where), qPrintable(run.errors));
+        QVERIFY2(run.errors.contains(why), qPrintable(run.errors));
+        QCOMPARE(run.errors.count(QLatin1Char('\n')), 1); // the fine lines pass
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("out/style_auto.cpp"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(CodegenTest)
+#include "tst_codegen.moc"
