@@ -4,6 +4,7 @@
 #include "support/FileBytes.h"
 #include "support/TestSupport.h"
 
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -42,6 +43,28 @@ private slots:
                  TestSupport::readFileBytes(fixtures + QStringLiteral("/all_kinds_auto_h.txt")));
         QCOMPARE(TestSupport::readFileBytes(out.path() + QStringLiteral("/style_auto.cpp")),
                  TestSupport::readFileBytes(fixtures + QStringLiteral("/all_kinds_auto_cpp.txt")));
+
+        // The placeholder sheets: one per scale at the entry's resource paths, each cell
+        // outlined, and the resource list naming them.
+        const std::pair<const char *, QSize> sheets[] = {{"a.png", QSize(396, 400)},
+                                                         {"b.png", QSize(495, 500)},
+                                                         {"c.png", QSize(594, 600)},
+                                                         {"d.png", QSize(792, 800)}};
+        for (const auto &sheet : sheets) {
+            const QImage image(out.filePath(QLatin1String(sheet.first)));
+            QCOMPARE(image.size(), sheet.second);
+        }
+        const QImage small(out.filePath(QStringLiteral("a.png")));
+        QCOMPARE(qAlpha(small.pixel(348, 71)), 255); // the shadow cell's corner
+        QCOMPARE(qAlpha(small.pixel(395, 71)), 255); // and its right edge, at the sheet's
+        QCOMPARE(qAlpha(small.pixel(300, 300)), 0);  // nothing outside the cells
+        QCOMPARE(qAlpha(small.pixel(277, 2)), 0);    // inside a cell (276, 1, 19, 19)
+        QCOMPARE(qAlpha(small.pixel(276, 19)), 255); // its left edge
+        const QImage large(out.filePath(QStringLiteral("d.png")));
+        QCOMPARE(qAlpha(large.pixel(552, 2)), 255); // the same cell doubled
+        const QByteArray qrc =
+            TestSupport::readFileBytes(out.filePath(QStringLiteral("style_sprites.qrc")));
+        QVERIFY(qrc.contains("<file>a.png</file>") && qrc.contains("<file>d.png</file>"));
     }
 
     void refusals_data() {
@@ -90,6 +113,13 @@ private slots:
         QTest::newRow("two strings") << ok + "x string \":/a\" \":/b\"\n"
                                      << 3 << "one quoted text or four";
         QTest::newRow("not a name") << ok + "9x number 1\n" << 3 << "is not a name";
+        QTest::newRow("sheet path leaving the folder")
+            << ok + "x string \":/a.png\" \":/../b.png\" \":/c.png\" \":/d.png\"\n"
+            << 3 << "is not a resource path";
+        QTest::newRow("second sheet")
+            << ok + "x string \":/a.png\" \":/b.png\" \":/c.png\" \":/d.png\"\n"
+                    "y string \":/e.png\" \":/f.png\" \":/g.png\" \":/h.png\"\n"
+            << 4 << "the sprite sheet is named at line 3";
     }
     void refusals() {
         QFETCH(QString, table);

@@ -326,6 +326,19 @@ private slots:
         }
     }
 
+    // The sheet of this scale is a resource of the table, as wide as the cells expect, with
+    // every cell drawn in it.
+    void spriteSheet() {
+        const QImage sheet(st::spriteFile);
+        QCOMPARE(sheet.width(), style::_spriteWidth);
+        QCOMPARE(sheet.height(), int(scaled(400, _scale.cells)));
+        for (const style::sprite &cell :
+             {st::boxShadow, st::cbDefFlat.checkedIcon, st::sysCls.icon}) {
+            QCOMPARE(qAlpha(sheet.pixel(cell.topLeft())), 255);
+            QCOMPARE(qAlpha(sheet.pixel(cell.bottomRight())), 255);
+        }
+    }
+
     void fontFamilies() {
         QCOMPARE(style::_fontFamilies, (QVector<QString>{"Open Sans", "Open Sans Semibold"}));
         // The installed families are the ones asked for, not a fallback.

@@ -1,9 +1,12 @@
 // style_codegen <data file> <output folder>: checks the style table's data file and writes
-// style_auto.h and style_auto.cpp into the folder. Errors name their line and stop the build.
+// style_auto.h and style_auto.cpp into the folder, with placeholder sprite sheets and their
+// resource list. Errors name their line and stop the build.
 
+#include "ui/style/codegen/spritesheet.h"
 #include "ui/style/codegen/tablefile.h"
 #include "ui/style/codegen/tablewriter.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +26,29 @@ bool writeIfChanged(const QString &path, const QByteArray &content) {
         return false;
     }
     return true;
+}
+
+// The placeholder sheets at the resource paths of the sheet's entry, under outDir, and the
+// resource list style_sprites.qrc that names them (empty when the table has no sheet). The
+// list carries a digest of the sheets, so that a changed cell also changes it.
+bool writeSheets(const QVector<codegen::Entry> &entries, const QString &outDir) {
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    QByteArray files;
+    if (const codegen::Entry *sheet = codegen::sheetEntry(entries)) {
+        for (int s = 0; s < codegen::kScaleCount; ++s) {
+            const QString relative = sheet->value.texts[s].mid(2);
+            const QString path = outDir + QLatin1Char('/') + relative;
+            const QByteArray png = codegen::placeholderSheet(
+                codegen::sheetWidth(s), codegen::sheetHeight(s), codegen::sheetCells(entries, s));
+            if (!QDir().mkpath(QFileInfo(path).path()) || !writeIfChanged(path, png)) return false;
+            digest.addData(png);
+            files += "    <file>" + relative.toUtf8() + "</file>\n";
+        }
+    }
+    const QByteArray qrc = "<!DOCTYPE RCC>\n<!-- " + digest.result().toHex() +
+                           " -->\n<RCC version=\"1.0\">\n  <qresource prefix=\"/\">\n" + files +
+                           "  </qresource>\n</RCC>\n";
+    return writeIfChanged(outDir + QStringLiteral("/style_sprites.qrc"), qrc);
 }
 
 } // namespace
@@ -54,6 +80,7 @@ int main(int argc, char *argv[]) {
         return 1;
     }
     const bool ok = writeIfChanged(outDir + QStringLiteral("/style_auto.h"), source.header) &&
-                    writeIfChanged(outDir + QStringLiteral("/style_auto.cpp"), source.source);
+                    writeIfChanged(outDir + QStringLiteral("/style_auto.cpp"), source.source) &&
+                    writeSheets(table.entries, outDir);
     return ok ? 0 : 1;
 }

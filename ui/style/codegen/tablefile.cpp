@@ -117,6 +117,22 @@ bool splitWords(const QString &line, QStringList &words, QString &error) {
     return true;
 }
 
+bool isSheetPath(const QString &path) {
+    if (!path.startsWith(QLatin1String(":/")) || !path.endsWith(QLatin1String(".png")))
+        return false;
+    for (const QString &part : path.mid(2).split(QLatin1Char('/'))) {
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+        for (QChar c : part) {
+            if (!(c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-') ||
+                  c == QLatin1Char('.')) ||
+                c.unicode() > 127)
+                return false;
+        }
+    }
+    return true;
+}
+
 bool isInteger(double v) { return std::floor(v) == v && std::fabs(v) < 1e9; }
 
 class ValueReader {
@@ -260,6 +276,15 @@ private:
                 return false;
             }
             _value.texts.push_back(word.mid(1, word.size() - 2));
+        }
+        // Four texts name the sprite sheets, which the generator writes: resource paths
+        // that stay inside the output folder.
+        for (const QString &text : qAsConst(_value.texts)) {
+            if (words.size() == kScaleCount && !isSheetPath(text)) {
+                error =
+                    QStringLiteral("'%1' is not a resource path (\":/folder/name.png\")").arg(text);
+                return false;
+            }
         }
         return true;
     }
@@ -414,6 +439,28 @@ bool Entry::scalable() const {
     return false;
 }
 
+const Entry *sheetEntry(const QVector<Entry> &entries) {
+    for (const Entry &e : entries) {
+        if (e.kind == Kind::String && e.value.texts.size() == kScaleCount) return &e;
+    }
+    return nullptr;
+}
+
+QVector<QRect> sheetCells(const QVector<Entry> &entries, int s) {
+    QVector<QRect> cells;
+    const auto add = [&](const Value &v) {
+        if (v.kind != Kind::Sprite) return;
+        const auto &n = v.numbers;
+        cells.push_back(QRect(int(scaleValue(qint64(n[0]), s)), int(scaleValue(qint64(n[1]), s)),
+                              int(scaleValue(qint64(n[2]), s)), int(scaleValue(qint64(n[3]), s))));
+    };
+    for (const Entry &e : entries) {
+        add(e.value);
+        for (const Field &f : e.fields) add(f.value);
+    }
+    return cells;
+}
+
 const QVector<RecordField> *recordFields(const QString &type) {
     const auto &types = recordTypes();
     const auto i = types.constFind(type);
@@ -423,6 +470,7 @@ const QVector<RecordField> *recordFields(const QString &type) {
 TableFile readTable(const QString &text) {
     TableFile result;
     QHash<QString, int> seen;
+    int sheetLine = 0;
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (int i = 0; i < lines.size(); ++i) {
         const int line = i + 1;
@@ -438,7 +486,12 @@ TableFile readTable(const QString &text) {
                 error = QStringLiteral("duplicate name '%1' (first at line %2)")
                             .arg(entry.name)
                             .arg(first.value());
+            } else if (entry.kind == Kind::String && entry.value.texts.size() > 1 && sheetLine) {
+                error = QStringLiteral("a second string with one text per scale (the sprite sheet "
+                                       "is named at line %1)")
+                            .arg(sheetLine);
             } else {
+                if (entry.kind == Kind::String && entry.value.texts.size() > 1) sheetLine = line;
                 seen.insert(entry.name, line);
                 result.entries.push_back(entry);
                 continue;

@@ -8,12 +8,14 @@
 // margins "left,top,right,bottom", a sprite cell "x,y,w,h" in the 100 % sheet, a colour
 // "r,g,b" or "r,g,b,a", a font "size,flags,family" (flags: 1 bold, 2 italic, 4 underline;
 // family: 0 "Open Sans", 1 "Open Sans Semibold"). A string is one quoted text, or four (one
-// per sprite sheet: 100, 125, 150, 200 %). An alignment is topleft, top, bottom, left, right
-// or center; a cursor arrow, text or pointer; an easing function one of linear, sineInOut,
-// easeInCirc, easeOutCirc. Text after '#' at the start of a line is a comment.
+// per sprite sheet: 100, 125, 150, 200 %; only the sheet's entry has four, resource paths
+// ":/folder/name.png" for which the generator writes placeholder sheets). An alignment is topleft,
+// top, bottom, left, right or center; a cursor arrow, text or pointer; an easing function one of
+// linear, sineInOut, easeInCirc, easeOutCirc. Text after '#' at the start of a line is a comment.
 // Scalable values are integers at 100 %; "unscaled" keeps a number, point, size or margins
 // the same at every scale (then a number may be a real).
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -83,6 +85,13 @@ struct TableFile {
 };
 
 TableFile readTable(const QString &text);
+
+// The string entry with one text per scale: the sprite sheet's resource paths; null when the
+// table has none.
+const Entry *sheetEntry(const QVector<Entry> &entries);
+
+// Every sprite cell of the table (plain or in a record) at scale index s.
+QVector<QRect> sheetCells(const QVector<Entry> &entries, int s);
 
 // The record types and their fields, from ui/style/style_fields.h.
 struct RecordField {

@@ -136,9 +136,14 @@ TableSource writeTable(const QVector<Entry> &entries, const QString &sourceName)
 
     QString c;
     QTextStream cs(&c);
+    const bool sheet = sheetEntry(entries) != nullptr;
     cs << banner << "#include \"ui/style/style_auto.h\"\n\n"
-       << "#include \"core/settings.h\"\n\n"
-       << "namespace {\n\n";
+       << "#include \"core/settings.h\"\n\n";
+    if (sheet) {
+        cs << "// The sprite sheets written beside this unit (resource style_sprites).\n"
+           << "static void initSpriteSheets() { Q_INIT_RESOURCE(style_sprites); }\n\n";
+    }
+    cs << "namespace {\n\n";
     for (const Entry &e : entries) {
         if (e.kind == Kind::Record) {
             const QString expr = recordExpression(e, false);
@@ -168,8 +173,9 @@ TableSource writeTable(const QVector<Entry> &entries, const QString &sourceName)
     }
     cs << "\n} // namespace st\n\n"
        << "namespace style {\n\n"
-       << "void startManager() {\n"
-       << "    if (cRetina()) {\n"
+       << "void startManager() {\n";
+    if (sheet) cs << "    initSpriteSheets();\n";
+    cs << "    if (cRetina()) {\n"
        << "        cSetRealScale(dbisOne);\n"
        << "        numberScale = 0;\n"
        << "        cellScale = 3;\n"

@@ -1,0 +1,16 @@
+#pragma once
+
+// Placeholder sprite sheets until the program's own art exists: a transparent sheet with one
+// outlined box per cell, written as PNG with Qt Core alone.
+
+#include <QByteArray>
+#include <QRect>
+#include <QVector>
+
+namespace codegen {
+
+// A width × height RGBA PNG, transparent but for a one-pixel outline of every cell (cells
+// lie inside the sheet; the reader checks that).
+QByteArray placeholderSheet(int width, int height, const QVector<QRect> &cells);
+
+} // namespace codegen
