@@ -124,11 +124,12 @@ private slots:
         QCOMPARE(a.steps.size(), 1);
     }
 
-    // What a step does to another object during a pass, and what the next pass sees.
+    // What a step does to another object during a pass, and what the next pass sees. The
+    // order of steps within a pass is free, so only the target's steps after the action count.
     void changesDuringAPass_data() {
         QTest::addColumn<QString>("action");
         QTest::addColumn<bool>("targetRunsBefore"); // target is running before the pass
-        QTest::addColumn<int>("stepsInPass");       // target's steps in the pass
+        QTest::addColumn<int>("stepsAfterAction");  // target's steps after it in that pass
         QTest::addColumn<bool>("flagAfterAction");  // target's flag right after the action
         QTest::addColumn<bool>("runningAfter");     // stepped in the next pass
 
@@ -140,14 +141,16 @@ private slots:
     void changesDuringAPass() {
         QFETCH(QString, action);
         QFETCH(bool, targetRunsBefore);
-        QFETCH(int, stepsInPass);
+        QFETCH(int, stepsAfterAction);
         QFETCH(bool, flagAfterAction);
         QFETCH(bool, runningAfter);
 
         Probe driver, target;
-        bool flagSeen = false;
+        bool acted = false, flagSeen = false;
+        int afterAction = 0;
         driver.onStep = [&](Probe *, double) {
-            if (!driver.steps.size() || driver.steps.size() > 1) return true;
+            if (acted) return true;
+            acted = true;
             for (const QString &a : action.split(QLatin1Char(','))) {
                 if (a == QLatin1String("start")) anim::start(&target);
                 if (a == QLatin1String("stop")) anim::stop(&target);
@@ -155,17 +158,23 @@ private slots:
             flagSeen = target.animating();
             return true;
         };
+        target.onStep = [&](Probe *, double) {
+            if (acted && driver.steps.size() == 1) ++afterAction;
+            return true;
+        };
         anim::start(&driver);
         if (targetRunsBefore) anim::start(&target);
         _clock.advance(10);
         manager()->timeout();
+        QVERIFY(acted);
         QCOMPARE(flagSeen, flagAfterAction);
         // A stopped object is never stepped after its stop; a restarted one may be stepped
         // in the same pass when it comes later in the walk (then with a zero elapsed time).
-        if (stepsInPass >= 0) {
-            QCOMPARE(target.steps.size(), stepsInPass);
+        if (stepsAfterAction >= 0) {
+            QCOMPARE(afterAction, stepsAfterAction);
         } else {
-            QVERIFY(target.steps.size() <= 1);
+            QVERIFY(afterAction <= 1);
+            if (afterAction) QCOMPARE(target.steps.last(), 0.);
         }
         const int before = target.steps.size();
         _clock.advance(10);
