@@ -105,6 +105,21 @@
     F(number, thickness)                                                                           \
     F(number, width)
 
+// The placeholder, colours, margins and width that end both flat text inputs.
+#define STYLE_FIELDS_FLAT_PLACEHOLDER(F)                                                           \
+    F(align, placeholderAlign)                                                                     \
+    F(transition, placeholderOpacityTransition)                                                    \
+    F(color, placeholderColor)                                                                     \
+    F(transition, colorTransition)                                                                 \
+    F(fixed, duration)                                                                             \
+    F(color, placeholderActiveColor)                                                               \
+    F(transition, placeholderShiftTransition)                                                      \
+    F(point, placeholderPos)                                                                       \
+    F(number, placeholderShift)                                                                    \
+    F(color, textColor)                                                                            \
+    F(margins, textMargins)                                                                        \
+    F(number, width)
+
 #define STYLE_FIELDS_flatInput(F)                                                                  \
     F(align, align)                                                                                \
     F(color, bgActiveColor)                                                                        \
@@ -118,38 +133,17 @@
     F(number, height)                                                                              \
     F(point, iconPos)                                                                              \
     F(sprite, icon)                                                                                \
-    F(align, placeholderAlign)                                                                     \
-    F(transition, placeholderOpacityTransition)                                                    \
-    F(color, placeholderColor)                                                                     \
-    F(transition, colorTransition)                                                                 \
-    F(fixed, duration)                                                                             \
-    F(color, placeholderActiveColor)                                                               \
-    F(transition, placeholderShiftTransition)                                                      \
-    F(point, placeholderPos)                                                                       \
-    F(number, placeholderShift)                                                                    \
-    F(color, textColor)                                                                            \
-    F(margins, textMargins)                                                                        \
-    F(number, width)
+    STYLE_FIELDS_FLAT_PLACEHOLDER(F)
 
 #define STYLE_FIELDS_flatTextarea(F)                                                               \
     F(align, align)                                                                                \
     F(color, bgColor)                                                                              \
     F(cursor, cursor)                                                                              \
     F(font, font)                                                                                  \
-    F(align, placeholderAlign)                                                                     \
-    F(transition, placeholderOpacityTransition)                                                    \
-    F(color, placeholderColor)                                                                     \
-    F(transition, colorTransition)                                                                 \
-    F(fixed, duration)                                                                             \
-    F(color, placeholderActiveColor)                                                               \
-    F(transition, placeholderShiftTransition)                                                      \
-    F(point, placeholderPos)                                                                       \
-    F(number, placeholderShift)                                                                    \
-    F(color, textColor)                                                                            \
-    F(margins, textMargins)                                                                        \
-    F(number, width)
+    STYLE_FIELDS_FLAT_PLACEHOLDER(F)
 
-#define STYLE_FIELDS_InputField(F)                                                                 \
+// The leading fields of the two bordered inputs, and their placeholder fields.
+#define STYLE_FIELDS_INPUT_BORDER(F)                                                               \
     F(number, borderWidth)                                                                         \
     F(number, borderActiveWidth)                                                                   \
     F(number, extra)                                                                               \
@@ -157,36 +151,31 @@
     F(color, borderActiveColor)                                                                    \
     F(color, borderErrorColor)                                                                     \
     F(fixed, duration)                                                                             \
-    F(font, font)                                                                                  \
-    F(number, height)                                                                              \
-    F(point, iconPos)                                                                              \
-    F(sprite, icon)                                                                                \
+    F(font, font)
+
+#define STYLE_FIELDS_INPUT_PLACEHOLDER(F)                                                          \
     F(align, placeholderAlign)                                                                     \
     F(color, placeholderColor)                                                                     \
     F(color, placeholderActiveColor)                                                               \
     F(margins, placeholderMargins)                                                                 \
-    F(number, placeholderShift)                                                                    \
+    F(number, placeholderShift)
+
+#define STYLE_FIELDS_InputField(F)                                                                 \
+    STYLE_FIELDS_INPUT_BORDER(F)                                                                   \
+    F(number, height)                                                                              \
+    F(point, iconPos)                                                                              \
+    F(sprite, icon)                                                                                \
+    STYLE_FIELDS_INPUT_PLACEHOLDER(F)                                                              \
     F(align, textAlign)                                                                            \
     F(color, textColor)                                                                            \
     F(margins, textMargins)                                                                        \
     F(number, width)
 
 #define STYLE_FIELDS_InputArea(F)                                                                  \
-    F(number, borderWidth)                                                                         \
-    F(number, borderActiveWidth)                                                                   \
-    F(number, extra)                                                                               \
-    F(color, borderColor)                                                                          \
-    F(color, borderActiveColor)                                                                    \
-    F(color, borderErrorColor)                                                                     \
-    F(fixed, duration)                                                                             \
-    F(font, font)                                                                                  \
+    STYLE_FIELDS_INPUT_BORDER(F)                                                                   \
     F(number, heightMax)                                                                           \
     F(number, heightMin)                                                                           \
-    F(align, placeholderAlign)                                                                     \
-    F(color, placeholderColor)                                                                     \
-    F(color, placeholderActiveColor)                                                               \
-    F(margins, placeholderMargins)                                                                 \
-    F(number, placeholderShift)                                                                    \
+    STYLE_FIELDS_INPUT_PLACEHOLDER(F)                                                              \
     F(color, textColor)                                                                            \
     F(margins, textMargins)                                                                        \
     F(number, width)

@@ -83,6 +83,22 @@ QString recordExpression(const Entry &entry, bool atScale) {
     return QStringLiteral("style::%1(%2)").arg(entry.recordType, args.join(QStringLiteral(", ")));
 }
 
+// The C++ name of a value's object: "_name", or "_name.field" in a record.
+QString objectName(const QString &entry, const QString &field) {
+    const QString object = QLatin1Char('_') + entry;
+    return field.isEmpty() ? object : object + QLatin1Char('.') + field;
+}
+
+// Calls fn(entry name, field name or empty, value) with every value of the table, a plain
+// entry's or a record field's.
+template <typename Fn>
+void forEachValue(const QVector<Entry> &entries, Fn fn) {
+    for (const Entry &e : entries) {
+        if (e.kind != Kind::Record) fn(e.name, QString(), e.value);
+        for (const Field &f : e.fields) fn(e.name, f.name, f.value);
+    }
+}
+
 QString colorInit(const Value &value) {
     const auto &v = value.numbers;
     return QStringLiteral(".init(%1, %2, %3, %4);")
@@ -197,13 +213,9 @@ TableSource writeTable(const QVector<Entry> &entries, const QString &sourceName)
            << ";\n";
     }
     cs << "    }\n\n    // Colours, the same at every scale.\n";
-    for (const Entry &e : entries) {
-        if (e.kind == Kind::Color) cs << "    _" << e.name << colorInit(e.value) << "\n";
-        for (const Field &f : e.fields) {
-            if (f.value.kind == Kind::Color)
-                cs << "    _" << e.name << '.' << f.name << colorInit(f.value) << "\n";
-        }
-    }
+    forEachValue(entries, [&cs](const QString &entry, const QString &field, const Value &v) {
+        if (v.kind == Kind::Color) cs << "    " << objectName(entry, field) << colorInit(v) << "\n";
+    });
     cs << "\n    // Fonts: family 0 and 1, then every font at the current scale.\n"
        << "    const uint regular = internal::registerFontFamily(QStringLiteral(\"Open Sans\"));\n"
        << "    const uint semibold =\n"
@@ -211,26 +223,16 @@ TableSource writeTable(const QVector<Entry> &entries, const QString &sourceName)
        << "    Q_ASSERT(regular == 0 && semibold == 1);\n"
        << "    Q_UNUSED(regular);\n"
        << "    Q_UNUSED(semibold);\n";
-    for (const Entry &e : entries) {
-        if (e.kind == Kind::Font) cs << "    _" << e.name << fontInit(e.value) << "\n";
-        for (const Field &f : e.fields) {
-            if (f.value.kind == Kind::Font)
-                cs << "    _" << e.name << '.' << f.name << fontInit(f.value) << "\n";
-        }
-    }
+    forEachValue(entries, [&cs](const QString &entry, const QString &field, const Value &v) {
+        if (v.kind == Kind::Font) cs << "    " << objectName(entry, field) << fontInit(v) << "\n";
+    });
     cs << "}\n\n"
        << "void stopManager() {\n"
        << "    // Nothing in the table may point at the freed data afterwards.\n";
-    for (const Entry &e : entries) {
-        if (e.kind == Kind::Color) cs << "    clearColor(_" << e.name << ");\n";
-        if (e.kind == Kind::Font) cs << "    clearFont(_" << e.name << ");\n";
-        for (const Field &f : e.fields) {
-            if (f.value.kind == Kind::Color)
-                cs << "    clearColor(_" << e.name << '.' << f.name << ");\n";
-            if (f.value.kind == Kind::Font)
-                cs << "    clearFont(_" << e.name << '.' << f.name << ");\n";
-        }
-    }
+    forEachValue(entries, [&cs](const QString &entry, const QString &field, const Value &v) {
+        if (v.kind == Kind::Color) cs << "    clearColor(" << objectName(entry, field) << ");\n";
+        if (v.kind == Kind::Font) cs << "    clearFont(" << objectName(entry, field) << ");\n";
+    });
     cs << "    internal::destroyFontsAndColors();\n"
        << "}\n\n"
        << "namespace {\n\n"
@@ -241,8 +243,7 @@ TableSource writeTable(const QVector<Entry> &entries, const QString &sourceName)
     }
     cs << "};\n\n"
        << "const TableValueInfo kValues[] = {\n";
-    const auto valueRow = [&cs](const QString &entry, const QString &field, const QString &object,
-                                const Value &v) {
+    forEachValue(entries, [&cs](const QString &entry, const QString &field, const Value &v) {
         switch (v.kind) {
         case Kind::Number:
         case Kind::Point:
@@ -256,16 +257,9 @@ TableSource writeTable(const QVector<Entry> &entries, const QString &sourceName)
         QStringList base;
         for (double x : v.numbers) base << number(x);
         cs << "    {\"" << entry << "\", \"" << field << "\", \"" << kindName(v.kind) << "\", "
-           << (v.scaled ? "true" : "false") << ", &" << object << ", " << v.numbers.size() << ", {"
-           << base.join(QStringLiteral(", ")) << "}},\n";
-    };
-    for (const Entry &e : entries) {
-        if (e.kind != Kind::Record) valueRow(e.name, QString(), QLatin1Char('_') + e.name, e.value);
-        for (const Field &f : e.fields) {
-            valueRow(e.name, f.name, QLatin1Char('_') + e.name + QLatin1Char('.') + f.name,
-                     f.value);
-        }
-    }
+           << (v.scaled ? "true" : "false") << ", &" << objectName(entry, field) << ", "
+           << v.numbers.size() << ", {" << base.join(QStringLiteral(", ")) << "}},\n";
+    });
     cs << "};\n\n"
        << "} // namespace\n\n"
        << "const TableEntryInfo *tableEntries(int *count) {\n"
