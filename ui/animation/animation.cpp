@@ -10,6 +10,13 @@ namespace {
 
 AnimationManager *_manager = nullptr;
 
+struct CosineCache {
+    double dt;
+    double value;
+};
+// Per thread; the libraries are linked into the program itself, so the fast model serves.
+thread_local CosineCache lastCosine __attribute__((tls_model("initial-exec"))) = {0., 1.};
+
 constexpr int kTimerInterval = 7;
 
 // The value rounded to the nearest integer, halves upward; false (and nothing written) when
@@ -51,12 +58,12 @@ double linear(const double &delta, const double &dt) { return delta * dt; }
 double sineInOut(const double &delta, const double &dt) {
     // One step moves several values (a colour's four channels, positions) at the same
     // progress: the cosine of the last progress is kept, the result is the same to the bit.
-    thread_local double lastDt = 0., lastCos = 1.;
-    if (dt != lastDt) {
-        lastCos = std::cos(M_PI * dt);
-        lastDt = dt;
+    CosineCache &cache = lastCosine;
+    if (dt != cache.dt) {
+        cache.value = std::cos(M_PI * dt);
+        cache.dt = dt;
     }
-    return -(delta / 2) * (lastCos - 1);
+    return -(delta / 2) * (cache.value - 1);
 }
 
 double easeInCirc(const double &delta, const double &dt) {
@@ -216,14 +223,30 @@ AnimationManager::AnimationManager() {
     connect(&_timer, &QTimer::timeout, this, &AnimationManager::timeout);
 }
 
+void AnimationManager::insertActive(Animated *obj) {
+    if (obj->_animIndex >= 0) return;
+    obj->_animIndex = int(_active.size());
+    _active.push_back(obj);
+}
+
+void AnimationManager::removeActive(Animated *obj) {
+    const int index = obj->_animIndex;
+    if (index < 0) return;
+    Animated *last = _active.back();
+    _active[size_t(index)] = last;
+    last->_animIndex = index;
+    _active.pop_back();
+    obj->_animIndex = -1;
+}
+
 void AnimationManager::start(Animated *obj) {
     obj->animReset();
     if (_iterating) {
         _starting.insert(obj);
         if (!_stopping.isEmpty()) _stopping.remove(obj);
     } else {
-        if (_active.isEmpty()) _timer.start(kTimerInterval);
-        _active.insert(obj);
+        if (_active.empty()) _timer.start(kTimerInterval);
+        insertActive(obj);
     }
     obj->_animating = true;
 }
@@ -232,20 +255,24 @@ void AnimationManager::stop(Animated *obj) {
     if (_iterating) {
         _stopping.insert(obj);
         if (!_starting.isEmpty()) _starting.remove(obj);
-    } else if (_active.remove(obj) && _active.isEmpty()) {
-        _timer.stop();
+    } else {
+        removeActive(obj);
+        if (_active.empty()) _timer.stop();
     }
     obj->_animating = false;
 }
 
 void AnimationManager::forget(Animated *obj) {
+    // The object is still alive here: it leaves the running list now, so that nothing reads
+    // it after its destruction.
+    removeActive(obj);
     if (_iterating) {
         // The pass may still hold the pointer: mark it so that neither this object nor a
         // new one built at the same address is stepped in this pass.
         _gone.insert(obj);
         if (!_starting.isEmpty()) _starting.remove(obj);
         if (!_stopping.isEmpty()) _stopping.remove(obj);
-    } else if (obj->_animating && _active.remove(obj) && _active.isEmpty()) {
+    } else if (_active.empty()) {
         _timer.stop();
     }
     obj->_animating = false;
@@ -257,11 +284,9 @@ void AnimationManager::timeout() {
     const double now = double(getms());
 
     // The pass walks a copy, so nothing started, stopped or destroyed during it changes the
-    // set being walked.
-    _walking.clear();
-    _walking.reserve(_active.size());
-    for (Animated *obj : qAsConst(_active)) _walking.push_back(obj);
-    for (Animated *obj : qAsConst(_walking)) {
+    // list being walked.
+    _walking.assign(_active.begin(), _active.end());
+    for (Animated *obj : _walking) {
         if (!_stopping.isEmpty() && _stopping.contains(obj)) continue;
         if (!_gone.isEmpty() && _gone.contains(obj)) continue;
         const bool goOn = obj->animStep(now - obj->_animStarted);
@@ -270,24 +295,22 @@ void AnimationManager::timeout() {
             // Its answer ends it, even if it restarted itself in that step.
             if (!_starting.isEmpty()) _starting.remove(obj);
             obj->_animating = false;
-            _finished.push_back(obj);
+            removeActive(obj);
         }
     }
     _iterating = false;
 
-    for (Animated *obj : qAsConst(_finished)) _active.remove(obj);
-    for (Animated *obj : qAsConst(_gone)) _active.remove(obj);
     // Starting members join before stopping members leave: of a start and a stop in one
-    // pass the later one decides, since each takes the object out of the other's set.
-    for (Animated *obj : qAsConst(_starting)) _active.insert(obj);
-    for (Animated *obj : qAsConst(_stopping)) _active.remove(obj);
-    _finished.clear();
+    // pass the later one decides, since each takes the object out of the other's set. Every
+    // member of these sets is alive: a destroyed object leaves them.
+    for (Animated *obj : qAsConst(_starting)) insertActive(obj);
+    for (Animated *obj : qAsConst(_stopping)) removeActive(obj);
     _gone.clear();
     _starting.clear();
     _stopping.clear();
     _walking.clear();
 
-    if (_active.isEmpty()) {
+    if (_active.empty()) {
         _timer.stop();
     } else if (!_timer.isActive()) {
         _timer.start(kTimerInterval);

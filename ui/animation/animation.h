@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QVector>
 
+#include <vector>
+
 namespace anim {
 
 // An easing function: the offset from the start value, at progress dt (0 to 1), of a change
@@ -113,6 +115,7 @@ private:
     friend class AnimationManager;
 
     double _animStarted = 0.;
+    int _animIndex = -1; // place in the manager's running list, -1 when not in it
     bool _animating = false;
 };
 
@@ -171,19 +174,22 @@ public:
 
     bool timerActive() const { return _timer.isActive(); }
     int timerInterval() const { return _timer.interval(); }
-    int activeCount() const { return _active.size(); }
+    int activeCount() const { return int(_active.size()); }
 
 public slots:
     // One pass: steps every running object once.
     void timeout();
 
 private:
-    QSet<Animated *> _active;
-    QSet<Animated *> _starting; // started while a pass runs
-    QSet<Animated *> _stopping; // stopped while a pass runs
-    QSet<Animated *> _gone;     // destroyed while a pass runs; never stepped again in it
-    QVector<Animated *> _walking;
-    QVector<Animated *> _finished; // their step returned false in this pass
+    void insertActive(Animated *obj);
+    void removeActive(Animated *obj);
+
+    // The running objects, unordered; each knows its place, so leaving costs no search.
+    std::vector<Animated *> _active;
+    QSet<Animated *> _starting;       // started while a pass runs
+    QSet<Animated *> _stopping;       // stopped while a pass runs
+    QSet<Animated *> _gone;           // destroyed while a pass runs; never stepped again in it
+    std::vector<Animated *> _walking; // the copy of _active that a pass walks
     QTimer _timer;
     bool _iterating = false;
 };

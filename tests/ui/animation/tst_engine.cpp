@@ -268,6 +268,38 @@ private slots:
         Q_UNUSED(destroyed);
     }
 
+    // Each finishes, and the one stepped second destroys the first (already finished) and
+    // starts a new object, likely at the same address: nothing reads the destroyed one, and
+    // the new one is stepped from the next pass on.
+    void finishedThenDestroyedInThePass() {
+        Probe *objects[2] = {new Probe, new Probe};
+        Probe *fresh = nullptr;
+        for (int i = 0; i < 2; ++i) {
+            objects[i]->onStep = [&, i](Probe *, double) {
+                Probe *&other = objects[1 - i];
+                if (other && !other->steps.isEmpty()) {
+                    delete other;
+                    other = nullptr;
+                    fresh = new Probe;
+                    anim::start(fresh);
+                }
+                return false;
+            };
+            anim::start(objects[i]);
+        }
+        manager()->timeout();
+        QVERIFY(fresh);
+        QVERIFY(fresh->steps.isEmpty());
+        QCOMPARE(manager()->activeCount(), 1);
+        manager()->timeout();
+        QCOMPARE(fresh->steps.size(), 1);
+        delete objects[0];
+        delete objects[1];
+        delete fresh;
+        QCOMPARE(manager()->activeCount(), 0);
+        QVERIFY(!manager()->timerActive());
+    }
+
     void animationOwnsItsCallback() {
         int destroyed = 0, stepped = 0;
         {
