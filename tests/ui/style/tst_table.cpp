@@ -1,5 +1,6 @@
 // The style table at one interface scale per process (TESSALY_STYLE_SCALE: 100, 125, 150,
-// 200 or retina; 100 when unset), checked from its metadata: every value against its 100 %
+// 200 or retina; 100 when unset; TESSALY_STYLE_RTL=1 for a right-to-left layout), checked
+// from its metadata: every value against its 100 %
 // value and the scaling rule, computed here on its own, and the values the program relies on.
 
 #include "core/settings.h"
@@ -16,13 +17,15 @@ struct Scale {
     int numbers = 0; // index for numbers and fonts: 0 100 %, 1 125 %, 2 150 %, 3 200 %
     int cells = 0;   // index for sprite cells and the sheet
     bool retina = false;
+    bool rtl = false;
 };
 
 Scale currentScale() {
     const QString name = qEnvironmentVariable("TESSALY_STYLE_SCALE", QStringLiteral("100"));
-    if (name == QLatin1String("retina")) return {name, 0, 3, true};
-    const int index = QStringList{"100", "125", "150", "200"}.indexOf(name);
-    return {name, qMax(index, 0), qMax(index, 0), false};
+    const bool rtl = qEnvironmentVariableIntValue("TESSALY_STYLE_RTL") == 1;
+    if (name == QLatin1String("retina")) return {name, 0, 3, true, rtl};
+    const int index = qMax(QStringList{"100", "125", "150", "200"}.indexOf(name), 0);
+    return {name, index, index, false, rtl};
 }
 
 // v × factor rounded to the nearest integer, halves toward zero.
@@ -50,7 +53,14 @@ class StyleTableTest : public QObject {
 private slots:
     void initTestCase() {
         _scale = currentScale();
-        qInfo("scale %s", qPrintable(_scale.name));
+        qInfo("scale %s%s", qPrintable(_scale.name), _scale.rtl ? ", right to left" : "");
+        // Loaded, not started: the 100 % values, empty colours and fonts.
+        QCOMPARE(st::fsize, 14.);
+        QCOMPARE(QRect(st::boxShadow), QRect(363, 50, 15, 15));
+        QVERIFY(!st::mainGreen && !st::normalFont && !st::scrollDef.barColor);
+        QCOMPARE(st::scrollDef.width, 10.);
+
+        cSetRtl(_scale.rtl);
         if (_scale.retina) {
             cSetRetina(true);
             cSetRetinaFactor(2.);
@@ -158,6 +168,9 @@ private slots:
             for (int k = 0; k < v.count; ++k) {
                 const bool component = v.scaled && !(kind == QLatin1String("font") && k > 0);
                 expected << (component ? scaled(v.base[k], index) : v.base[k]);
+            }
+            if (kind == QLatin1String("sprite") && _scale.rtl) {
+                expected[0] = style::_spriteWidth - expected[0] - expected[2];
             }
             if (kind == QLatin1String("number")) {
                 actual << *static_cast<const double *>(v.object);
@@ -329,7 +342,8 @@ private slots:
     // The sheet of this scale is a resource of the table, as wide as the cells expect, with
     // every cell drawn in it.
     void spriteSheet() {
-        const QImage sheet(st::spriteFile);
+        // The image registry mirrors the sheet in a right-to-left layout, as the cells are.
+        const QImage sheet = QImage(st::spriteFile).mirrored(_scale.rtl, false);
         QCOMPARE(sheet.width(), style::_spriteWidth);
         QCOMPARE(sheet.height(), int(scaled(400, _scale.cells)));
         for (const style::sprite &cell :

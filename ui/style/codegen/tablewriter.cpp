@@ -154,6 +154,7 @@ TableSource writeTable(const QVector<Entry> &entries, const QString &sourceName)
     QTextStream cs(&c);
     const bool sheet = sheetEntry(entries) != nullptr;
     cs << banner << "#include \"ui/style/style_auto.h\"\n\n"
+       << "#include \"core/rtl.h\"\n"
        << "#include \"core/settings.h\"\n\n";
     if (sheet) {
         cs << "// The sprite sheets written beside this unit (resource style_sprites).\n"
@@ -204,8 +205,9 @@ TableSource writeTable(const QVector<Entry> &entries, const QString &sourceName)
     for (int s = 0; s < kScaleCount; ++s) widths << QString::number(sheetWidth(s));
     cs << "    _spriteWidth = c(" << widths.join(QStringLiteral(", ")) << ");\n\n"
        << "    // Values that follow the scale; a record is rebuilt whole, its colours and fonts\n"
-       << "    // come back in the next two steps.\n"
-       << "    if (numberScale != 0 || cellScale != 0) {\n";
+       << "    // come back in the next two steps. In a right-to-left layout the cells are built\n"
+       << "    // again at 100 % too, mirrored as the sheet is.\n"
+       << "    if (numberScale != 0 || cellScale != 0 || rtl()) {\n";
     for (const Entry &e : entries) {
         if (!e.scalable() || e.kind == Kind::Font) continue;
         cs << "        _" << e.name << " = "
