@@ -1,10 +1,11 @@
-// SM3, SM4-CBC and SM2 of our own beside OpenSSL's, measured in the same run.
+// SM3, SM4 and SM2 of our own beside OpenSSL's, measured in the same run.
 // After the runs a table gives, per operation, both figures (best of five repetitions) and
 // the ratio ours/OpenSSL (throughput or operations per second; above 1: ours is faster).
 
 #include "crypto/sm2.h"
 #include "crypto/sm3.h"
 #include "crypto/sm4.h"
+#include "crypto/sm4_blocks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,10 +18,18 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <x86intrin.h>
+#endif
 
 namespace {
 
@@ -59,41 +68,86 @@ void SM3_openssl(benchmark::State &state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBuffer));
 }
 
-// ---- SM4-CBC ----
+// ---- SM4 ----
+// Every operation for each of our implementations (forced in turn) beside OpenSSL's, whose
+// figures include the EVP call it takes to do the same (an SM4 user cannot go beneath it).
 
-void cbcOurs(benchmark::State &state, int mode) {
+enum class Sm4Op { CbcEncrypt, CbcDecrypt, Ecb, KeySchedule };
+
+struct Sm4Case {
+    const char *label;
+    Sm4Op op;
+    int bytes;
+};
+
+const Sm4Case kSm4Cases[] = {
+    {"SM4-CBC encrypt, 1 MiB", Sm4Op::CbcEncrypt, int(kBuffer)},
+    {"SM4-CBC decrypt, 1 MiB", Sm4Op::CbcDecrypt, int(kBuffer)},
+    {"SM4-CBC encrypt, 1 block", Sm4Op::CbcEncrypt, 16},
+    {"SM4-CBC decrypt, 1 block", Sm4Op::CbcDecrypt, 16},
+    {"SM4-CBC encrypt, 3 blocks", Sm4Op::CbcEncrypt, 48},
+    {"SM4-CBC decrypt, 3 blocks", Sm4Op::CbcDecrypt, 48},
+    {"SM4 one block (ECB)", Sm4Op::Ecb, 16},
+    {"SM4 key schedule", Sm4Op::KeySchedule, 0},
+};
+
+const Sm4Impl kSm4Impls[] = {Sm4Impl::Gfni, Sm4Impl::AesNi, Sm4Impl::Portable};
+
+std::string sm4Name(const Sm4Case &c, const char *who) { return std::string(c.label) + "/" + who; }
+
+void sm4Ours(benchmark::State &state, Sm4Case c, Sm4Impl impl) {
+    if (!sm4_force_impl(impl)) {
+        state.SkipWithError("not on this CPU");
+        return;
+    }
     sm4_key_schedule ctx;
-    if (mode == SM4_ENCRYPT) sm4_setkey_enc(&ctx, kKey);
-    else sm4_setkey_dec(&ctx, kKey);
-    std::vector<unsigned char> out(kBuffer);
+    if (c.op == Sm4Op::CbcDecrypt) sm4_setkey_dec(&ctx, kKey);
+    else sm4_setkey_enc(&ctx, kKey);
+    std::vector<unsigned char> out(std::max(c.bytes, 16));
     unsigned char iv[16];
     for (auto _ : state) {
-        std::copy(kIv, kIv + 16, iv);
-        sm4_crypt_cbc(&ctx, mode, int(kBuffer), iv, buffer().data(), out.data());
+        switch (c.op) {
+        case Sm4Op::CbcEncrypt:
+        case Sm4Op::CbcDecrypt:
+            std::copy(kIv, kIv + 16, iv);
+            sm4_crypt_cbc(&ctx, c.op == Sm4Op::CbcEncrypt ? SM4_ENCRYPT : SM4_DECRYPT, c.bytes, iv,
+                          buffer().data(), out.data());
+            break;
+        case Sm4Op::Ecb:
+            sm4_crypt_ecb(&ctx, SM4_ENCRYPT, c.bytes, buffer().data(), out.data());
+            break;
+        case Sm4Op::KeySchedule: sm4_setkey_enc(&ctx, kKey); break;
+        }
         benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(ctx.sk);
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBuffer));
+    if (!sm4_force_impl(Sm4Impl::Auto)) state.SkipWithError("cannot return to the default");
+    state.SetBytesProcessed(int64_t(state.iterations()) * c.bytes);
 }
 
-void cbcOpenssl(benchmark::State &state, int enc) {
+void sm4Openssl(benchmark::State &state, Sm4Case c) {
+    const int enc = c.op == Sm4Op::CbcDecrypt ? 0 : 1;
     EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
-    EVP_CipherInit_ex(ctx, EVP_sm4_cbc(), nullptr, kKey, kIv, enc);
+    EVP_CipherInit_ex(ctx, c.op == Sm4Op::Ecb ? EVP_sm4_ecb() : EVP_sm4_cbc(), nullptr, kKey, kIv,
+                      enc);
     EVP_CIPHER_CTX_set_padding(ctx, 0);
-    std::vector<unsigned char> out(kBuffer);
+    std::vector<unsigned char> out(std::max(c.bytes, 16));
     for (auto _ : state) {
         int len = 0;
-        EVP_CipherInit_ex(ctx, nullptr, nullptr, nullptr, kIv, enc);
-        EVP_CipherUpdate(ctx, out.data(), &len, buffer().data(), int(kBuffer));
+        switch (c.op) {
+        case Sm4Op::CbcEncrypt:
+        case Sm4Op::CbcDecrypt:
+            EVP_CipherInit_ex(ctx, nullptr, nullptr, nullptr, kIv, enc);
+            EVP_CipherUpdate(ctx, out.data(), &len, buffer().data(), c.bytes);
+            break;
+        case Sm4Op::Ecb: EVP_CipherUpdate(ctx, out.data(), &len, buffer().data(), c.bytes); break;
+        case Sm4Op::KeySchedule: EVP_CipherInit_ex(ctx, nullptr, nullptr, kKey, nullptr, 1); break;
+        }
         benchmark::DoNotOptimize(out.data());
     }
     EVP_CIPHER_CTX_free(ctx);
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBuffer));
+    state.SetBytesProcessed(int64_t(state.iterations()) * c.bytes);
 }
-
-void SM4_CBC_encrypt_ours(benchmark::State &s) { cbcOurs(s, SM4_ENCRYPT); }
-void SM4_CBC_encrypt_openssl(benchmark::State &s) { cbcOpenssl(s, 1); }
-void SM4_CBC_decrypt_ours(benchmark::State &s) { cbcOurs(s, SM4_DECRYPT); }
-void SM4_CBC_decrypt_openssl(benchmark::State &s) { cbcOpenssl(s, 0); }
 
 // ---- SM2 ----
 
@@ -238,10 +292,6 @@ double fastest(const std::vector<double> &v) {
 
 SM_BENCH(SM3_ours, benchmark::kMillisecond);
 SM_BENCH(SM3_openssl, benchmark::kMillisecond);
-SM_BENCH(SM4_CBC_encrypt_ours, benchmark::kMillisecond);
-SM_BENCH(SM4_CBC_encrypt_openssl, benchmark::kMillisecond);
-SM_BENCH(SM4_CBC_decrypt_ours, benchmark::kMillisecond);
-SM_BENCH(SM4_CBC_decrypt_openssl, benchmark::kMillisecond);
 SM_BENCH(SM2_sign_ours, benchmark::kMicrosecond);
 SM_BENCH(SM2_sign_openssl, benchmark::kMicrosecond);
 SM_BENCH(SM2_verify_ours, benchmark::kMicrosecond);
@@ -270,8 +320,6 @@ public:
         };
         const Row rows[] = {
             {"SM3, 1 MiB", "SM3_ours", "SM3_openssl", true},
-            {"SM4-CBC encrypt, 1 MiB", "SM4_CBC_encrypt_ours", "SM4_CBC_encrypt_openssl", true},
-            {"SM4-CBC decrypt, 1 MiB", "SM4_CBC_decrypt_ours", "SM4_CBC_decrypt_openssl", true},
             {"SM2 sign", "SM2_sign_ours", "SM2_sign_openssl", false},
             {"SM2 verify", "SM2_verify_ours", "SM2_verify_openssl", false},
             {"SM2 ECDH", "SM2_ECDH_ours", "SM2_ECDH_openssl", false},
@@ -288,17 +336,164 @@ public:
         }
     }
 
+    // SM4: per operation OpenSSL's figure, then each of ours with the ratio ours/OpenSSL
+    // (above 1: ours is faster). Throughput for 1 MiB, else the time of one call.
+    void printSm4Table() const {
+        std::printf("\n%-26s %13s", "operation", "OpenSSL");
+        for (Sm4Impl impl : kSm4Impls) std::printf(" %21s", sm4_impl_name(impl));
+        std::printf("\n");
+        for (const Sm4Case &c : kSm4Cases) {
+            const auto theirs = seconds.find(sm4Name(c, "openssl"));
+            if (theirs == seconds.end()) continue;
+            const bool large = c.bytes >= (1 << 20);
+            auto figure = [&](double secondsPerOp) {
+                char text[32];
+                if (large)
+                    std::snprintf(text, sizeof(text), "%.1f MiB/s",
+                                  c.bytes / secondsPerOp / (1 << 20));
+                else std::snprintf(text, sizeof(text), "%.0f ns", secondsPerOp * 1e9);
+                return std::string(text);
+            };
+            std::printf("%-26s %13s", c.label, figure(theirs->second).c_str());
+            for (Sm4Impl impl : kSm4Impls) {
+                const auto ours = seconds.find(sm4Name(c, sm4_impl_name(impl)));
+                if (ours == seconds.end()) {
+                    std::printf(" %21s", "-");
+                    continue;
+                }
+                std::printf(" %12s (%5.2fx)", figure(ours->second).c_str(),
+                            theirs->second / ours->second);
+            }
+            std::printf("\n");
+        }
+    }
+
 private:
     std::map<std::string, double> seconds;
 };
+
+void registerSm4() {
+    for (const Sm4Case &c : kSm4Cases) {
+        const benchmark::TimeUnit unit =
+            c.bytes >= (1 << 20) ? benchmark::kMillisecond : benchmark::kNanosecond;
+        benchmark::RegisterBenchmark(sm4Name(c, "openssl").c_str(), sm4Openssl, c)
+            ->Unit(unit)
+            ->Repetitions(5)
+            ->ComputeStatistics("min", fastest)
+            ->ReportAggregatesOnly(true);
+        for (Sm4Impl impl : kSm4Impls) {
+            if (!sm4_force_impl(impl)) continue;
+            benchmark::RegisterBenchmark(sm4Name(c, sm4_impl_name(impl)).c_str(), sm4Ours, c, impl)
+                ->Unit(unit)
+                ->Repetitions(5)
+                ->ComputeStatistics("min", fastest)
+                ->ReportAggregatesOnly(true);
+        }
+    }
+    if (!sm4_force_impl(Sm4Impl::Auto)) std::abort();
+}
+
+// ---- Timing check ----
+// Welch's t between the times of one call on fixed input (key and block) and on random
+// input, taken interleaved in random order. Both classes read their inputs from arrays of the
+// same layout, so that only the values differ. |t| above 4.5 would say that the time depends
+// on the data; the figures are printed, never asserted.
+
+uint64_t ticks() {
+#if defined(__x86_64__)
+    unsigned aux;
+    return __rdtscp(&aux);
+#else
+    return uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+#endif
+}
+
+struct Welch {
+    double n[2] = {0, 0}, mean[2] = {0, 0}, m2[2] = {0, 0};
+    void add(int cls, double x) {
+        n[cls] += 1;
+        const double d = x - mean[cls];
+        mean[cls] += d / n[cls];
+        m2[cls] += d * (x - mean[cls]);
+    }
+    double t() const {
+        const double v0 = m2[0] / (n[0] - 1), v1 = m2[1] / (n[1] - 1);
+        return (mean[0] - mean[1]) / std::sqrt(v0 / n[0] + v1 / n[1]);
+    }
+};
+
+// batches x perBatch samples of op(i) on input i; the slowest percent are left out (the
+// same cut for both classes: interrupts and migrations, not the cipher).
+template <class Prepare, class Op>
+double welchT(Prepare prepare, Op op) {
+    const int batches = 40, perBatch = 10000;
+    std::vector<uint8_t> cls(perBatch);
+    std::vector<double> times(perBatch);
+    std::vector<std::pair<int, double>> all;
+    all.reserve(size_t(batches) * perBatch);
+    for (int b = 0; b < batches; ++b) {
+        RAND_bytes(cls.data(), perBatch);
+        for (int i = 0; i < perBatch; ++i) cls[i] &= 1;
+        prepare(cls);
+        for (int i = 0; i < perBatch; ++i) {
+            const uint64_t t0 = ticks();
+            op(i);
+            times[i] = double(ticks() - t0);
+        }
+        for (int i = 0; i < perBatch; ++i) all.emplace_back(cls[i], times[i]);
+    }
+    std::vector<double> sorted;
+    for (const auto &s : all) sorted.push_back(s.second);
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() * 99 / 100, sorted.end());
+    const double cut = sorted[sorted.size() * 99 / 100];
+    Welch w;
+    for (const auto &s : all)
+        if (s.second <= cut) w.add(s.first, s.second);
+    return w.t();
+}
+
+void timingCheck() {
+    const int perBatch = 10000;
+    std::vector<std::array<unsigned char, 16>> keys(perBatch), blocks(perBatch);
+    std::vector<sm4_key_schedule> schedules(perBatch);
+    unsigned char out[16];
+    std::printf("\nTiming check (Welch's t, fixed against random input, 400000 samples; "
+                "|t| < 4.5: no dependence seen)\n");
+    for (Sm4Impl impl : kSm4Impls) {
+        if (!sm4_force_impl(impl)) continue;
+        auto prepare = [&](const std::vector<uint8_t> &cls) {
+            for (int i = 0; i < perBatch; ++i) {
+                if (cls[i]) {
+                    RAND_bytes(keys[i].data(), 16);
+                    RAND_bytes(blocks[i].data(), 16);
+                } else {
+                    std::copy(kKey, kKey + 16, keys[i].begin());
+                    std::copy(kIv, kIv + 16, blocks[i].begin());
+                }
+                sm4_setkey_enc(&schedules[i], keys[i].data());
+            }
+        };
+        const double tBlock = welchT(prepare, [&](int i) {
+            sm4_crypt_ecb(&schedules[i], SM4_ENCRYPT, 16, blocks[i].data(), out);
+        });
+        const double tKey =
+            welchT(prepare, [&](int i) { sm4_setkey_enc(&schedules[i], keys[i].data()); });
+        std::printf("%-10s one block: t = %6.2f   key schedule: t = %6.2f\n", sm4_impl_name(impl),
+                    tBlock, tKey);
+    }
+    if (!sm4_force_impl(Sm4Impl::Auto)) std::abort();
+}
 
 } // namespace
 
 int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
+    registerSm4();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printTable();
+    reporter.printSm4Table();
+    timingCheck();
     benchmark::Shutdown();
     return 0;
 }

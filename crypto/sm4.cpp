@@ -1,12 +1,17 @@
 #include "sm4.h"
 
 #include "sm4_blocks.h"
+#include "sm4_maps.h"
 #include "sm_wipe.h"
 
-#include <array>
+#include <atomic>
 #include <cstring>
 
-// constexpr, so that the round tables below are made at compile time from it.
+// No path indexes memory with key or data bits: the S-box is computed (sm4_maps.h), here
+// with bit operations on several bytes at once, in the vector paths with the CPU's AES or
+// GFNI instructions. The table below is the published S-box, kept as the reference that the
+// computed one is checked against at compile time.
+
 constexpr unsigned char SboxTable[256] = {
     0xd6, 0x90, 0xe9, 0xfe, 0xcc, 0xe1, 0x3d, 0xb7, 0x16, 0xb6, 0x14, 0xc2, 0x28, 0xfb, 0x2c, 0x05,
     0x2b, 0x67, 0x9a, 0x76, 0x2a, 0xbe, 0x04, 0xc3, 0xaa, 0x44, 0x13, 0x26, 0x49, 0x86, 0x06, 0x99,
@@ -25,34 +30,95 @@ constexpr unsigned char SboxTable[256] = {
     0x89, 0x69, 0x97, 0x4a, 0x0c, 0x96, 0x77, 0x7e, 0x65, 0xb9, 0xf1, 0x09, 0xc5, 0x6e, 0xc6, 0x84,
     0x18, 0xf0, 0x7d, 0xec, 0x3a, 0xdc, 0x4d, 0x20, 0x79, 0xee, 0x5f, 0x3e, 0xd7, 0xcb, 0x39, 0x48};
 
-const uint32_t FK[4] = {0xa3b1bac6, 0x56aa3350, 0x677d9197, 0xb27022dc};
-
 namespace {
 
-constexpr uint32_t rotl_c(uint32_t x, int n) { return n ? (x << n) | (x >> (32 - n)) : x; }
-
-// CK: byte j of word i is (4i + j) * 7 mod 256.
-constexpr std::array<uint32_t, 32> makeCK() {
-    std::array<uint32_t, 32> ck{};
-    for (int i = 0; i < 32; ++i) {
-        uint32_t w = 0;
-        for (int j = 0; j < 4; ++j) w = (w << 8) | uint32_t(((4 * i + j) * 7) & 0xFF);
-        ck[i] = w;
-    }
-    return ck;
+constexpr bool computedSboxMatchesTable() {
+    for (int x = 0; x < 256; ++x)
+        if (sm4maps::sbox(uint8_t(x)) != SboxTable[x]) return false;
+    return true;
 }
-constexpr std::array<uint32_t, 32> kCK = makeCK();
+static_assert(computedSboxMatchesTable(), "the computed S-box must be the published one");
 
 } // namespace
 
+const uint32_t FK[4] = {sm4maps::FKWords[0], sm4maps::FKWords[1], sm4maps::FKWords[2],
+                        sm4maps::FKWords[3]};
+
 const uint32_t CK[32] = {
-    kCK[0],  kCK[1],  kCK[2],  kCK[3],  kCK[4],  kCK[5],  kCK[6],  kCK[7],
-    kCK[8],  kCK[9],  kCK[10], kCK[11], kCK[12], kCK[13], kCK[14], kCK[15],
-    kCK[16], kCK[17], kCK[18], kCK[19], kCK[20], kCK[21], kCK[22], kCK[23],
-    kCK[24], kCK[25], kCK[26], kCK[27], kCK[28], kCK[29], kCK[30], kCK[31],
+    sm4maps::ck(0),  sm4maps::ck(1),  sm4maps::ck(2),  sm4maps::ck(3),  sm4maps::ck(4),
+    sm4maps::ck(5),  sm4maps::ck(6),  sm4maps::ck(7),  sm4maps::ck(8),  sm4maps::ck(9),
+    sm4maps::ck(10), sm4maps::ck(11), sm4maps::ck(12), sm4maps::ck(13), sm4maps::ck(14),
+    sm4maps::ck(15), sm4maps::ck(16), sm4maps::ck(17), sm4maps::ck(18), sm4maps::ck(19),
+    sm4maps::ck(20), sm4maps::ck(21), sm4maps::ck(22), sm4maps::ck(23), sm4maps::ck(24),
+    sm4maps::ck(25), sm4maps::ck(26), sm4maps::ck(27), sm4maps::ck(28), sm4maps::ck(29),
+    sm4maps::ck(30), sm4maps::ck(31),
 };
 
+// ---- The portable path ----
+// The S-box on every byte of a word computed with bit operations: the inversion as x^254
+// (four multiplications and three linear maps), between the two affine maps. One word is a
+// block's round input; two blocks' words share a 64-bit word.
+
 namespace {
+
+// The byte b in every byte of a W.
+template <class W>
+constexpr W lanes(uint8_t b) {
+    return W(~W(0)) / 0xff * b;
+}
+
+// 0xff in every byte whose bit j is set, else 0.
+template <class W>
+inline W bitMask(W x, int j) {
+    const W m = (x >> j) & lanes<W>(1);
+    return (m << 8) - m;
+}
+
+// A linear byte map as the images of the eight bits.
+struct Columns {
+    uint8_t c[8];
+    template <class F>
+    constexpr Columns(F f) : c{} {
+        for (int j = 0; j < 8; ++j) c[j] = uint8_t(f(uint8_t(1 << j)) ^ f(0));
+    }
+};
+
+template <class W>
+inline W linearMap(W x, const Columns &f) {
+    W y = 0;
+    for (int j = 0; j < 8; ++j) y ^= bitMask(x, j) & lanes<W>(f.c[j]);
+    return y;
+}
+
+// Multiplication in the AES field, bytewise.
+template <class W>
+inline W gfMul(W a, W b) {
+    W r = 0;
+    for (int i = 0; i < 8; ++i) {
+        r ^= a & bitMask(b, i);
+        a = W((a & lanes<W>(0x7f)) << 1) ^ (bitMask(a, 7) & lanes<W>(0x1b));
+    }
+    return r;
+}
+
+constexpr Columns kPre(sm4maps::pre);
+constexpr Columns kAfterInv(sm4maps::afterInv);
+constexpr Columns kSquare([](uint8_t x) { return sm4maps::gpow(x, 2); });
+constexpr Columns kFourth([](uint8_t x) { return sm4maps::gpow(x, 4); });
+constexpr Columns kSixteenth([](uint8_t x) { return sm4maps::gpow(x, 16); });
+
+template <class W>
+inline W sboxes(W x) {
+    const W u = linearMap(x, kPre) ^ lanes<W>(sm4maps::pre(0));
+    const W u2 = linearMap(u, kSquare);
+    const W u3 = gfMul(u2, u);
+    const W u12 = linearMap(u3, kFourth);
+    const W u14 = gfMul(u12, u2);
+    const W u15 = gfMul(u12, u3);
+    const W u240 = linearMap(u15, kSixteenth);
+    const W inv = gfMul(u240, u14);
+    return linearMap(inv, kAfterInv) ^ lanes<W>(sm4maps::afterInv(0));
+}
 
 inline uint32_t rol(uint32_t x, int n) { return (x << n) | (x >> ((32 - n) & 31)); }
 
@@ -67,47 +133,30 @@ inline void store_be32(unsigned char *p, uint32_t v) {
     p[3] = (unsigned char)v;
 }
 
-inline unsigned char sm4Sbox(unsigned char in) { return SboxTable[in]; }
+// tau: the S-box on each byte of a word.
+inline uint32_t sm4Sbox(uint32_t a) { return sboxes(a); }
 
-inline uint32_t tau(uint32_t a) {
-    return (uint32_t(sm4Sbox(a >> 24)) << 24) | (uint32_t(sm4Sbox((a >> 16) & 0xFF)) << 16) |
-           (uint32_t(sm4Sbox((a >> 8) & 0xFF)) << 8) | uint32_t(sm4Sbox(a & 0xFF));
-}
+inline uint32_t linearL(uint32_t b) { return b ^ rol(b, 2) ^ rol(b, 10) ^ rol(b, 18) ^ rol(b, 24); }
 
-// L' of the key expansion.
-inline uint32_t sm4CalciRK(uint32_t ka) {
-    const uint32_t b = tau(ka);
-    return b ^ rol(b, 13) ^ rol(b, 23);
-}
-
-// Round tables: S-box and the linear transform L combined, one table per byte position.
-struct RoundTables {
-    uint32_t t[4][256];
-};
-
-constexpr RoundTables makeTables() {
-    RoundTables r{};
-    for (int x = 0; x < 256; ++x) {
-        const uint32_t b = uint32_t(SboxTable[x]) << 24;
-        const uint32_t l = b ^ rotl_c(b, 2) ^ rotl_c(b, 10) ^ rotl_c(b, 18) ^ rotl_c(b, 24);
-        r.t[0][x] = l;
-        r.t[1][x] = rotl_c(l, 24);
-        r.t[2][x] = rotl_c(l, 16);
-        r.t[3][x] = rotl_c(l, 8);
-    }
-    return r;
-}
-
-constexpr RoundTables kT = makeTables();
-
-// T = L(tau(x)) through the combined tables.
-inline uint32_t sm4Lt(uint32_t x) {
-    return kT.t[0][x >> 24] ^ kT.t[1][(x >> 16) & 0xFF] ^ kT.t[2][(x >> 8) & 0xFF] ^
-           kT.t[3][x & 0xFF];
-}
+// T = L(tau(x)).
+inline uint32_t sm4Lt(uint32_t x) { return linearL(sm4Sbox(x)); }
 
 inline uint32_t sm4F(uint32_t x0, uint32_t x1, uint32_t x2, uint32_t x3, uint32_t rk) {
     return x0 ^ sm4Lt(x1 ^ x2 ^ x3 ^ rk);
+}
+
+// L' of the key expansion after tau.
+inline uint32_t sm4CalciRK(uint32_t ka) {
+    const uint32_t b = sm4Sbox(ka);
+    return b ^ rol(b, 13) ^ rol(b, 23);
+}
+
+// The round of two blocks at once: both S-box words in one 64-bit word.
+inline void sm4F2(uint32_t &a0, uint32_t a1, uint32_t a2, uint32_t a3, uint32_t &b0, uint32_t b1,
+                  uint32_t b2, uint32_t b3, uint32_t rk) {
+    const uint64_t s = sboxes((uint64_t(a1 ^ a2 ^ a3 ^ rk) << 32) | uint64_t(b1 ^ b2 ^ b3 ^ rk));
+    a0 ^= linearL(uint32_t(s >> 32));
+    b0 ^= linearL(uint32_t(s));
 }
 
 // The 32 rounds over one block held as four words; the result comes back in the
@@ -128,7 +177,18 @@ inline void sm4_words(const uint32_t sk[32], uint32_t &x0, uint32_t &x1, uint32_
     x2 = t;
 }
 
-void sm4_setkey(uint32_t sk[32], const unsigned char key[16]) {
+// One block.
+void sm4_one_round(const uint32_t sk[32], const unsigned char input[16], unsigned char output[16]) {
+    uint32_t x0 = load_be32(input), x1 = load_be32(input + 4);
+    uint32_t x2 = load_be32(input + 8), x3 = load_be32(input + 12);
+    sm4_words(sk, x0, x1, x2, x3);
+    store_be32(output, x0);
+    store_be32(output + 4, x1);
+    store_be32(output + 8, x2);
+    store_be32(output + 12, x3);
+}
+
+void portableExpandKey(uint32_t sk[32], const unsigned char key[16]) {
     uint32_t k[4];
     for (int i = 0; i < 4; ++i) k[i] = load_be32(key + 4 * i) ^ FK[i];
     for (int i = 0; i < 32; ++i) {
@@ -142,35 +202,18 @@ void sm4_setkey(uint32_t sk[32], const unsigned char key[16]) {
     sm_wipe(k, sizeof(k));
 }
 
-} // namespace
-
-void sm4_one_round(const uint32_t sk[32], const unsigned char input[16], unsigned char output[16]) {
-    uint32_t x0 = load_be32(input), x1 = load_be32(input + 4);
-    uint32_t x2 = load_be32(input + 8), x3 = load_be32(input + 12);
-    sm4_words(sk, x0, x1, x2, x3);
-    store_be32(output, x0);
-    store_be32(output + 4, x1);
-    store_be32(output + 8, x2);
-    store_be32(output + 12, x3);
-}
-
-void sm4_blocks_generic(const uint32_t sk[32], const unsigned char *in, unsigned char *out,
-                        size_t blocks) {
-    // Two blocks interleaved: independent chains keep more of the core busy.
-    while (blocks >= 2) {
+void portableBlocks(const uint32_t sk[32], const unsigned char *in, unsigned char *out,
+                    size_t blocks) {
+    for (; blocks >= 2; blocks -= 2, in += 32, out += 32) {
         uint32_t a0 = load_be32(in), a1 = load_be32(in + 4);
         uint32_t a2 = load_be32(in + 8), a3 = load_be32(in + 12);
         uint32_t b0 = load_be32(in + 16), b1 = load_be32(in + 20);
         uint32_t b2 = load_be32(in + 24), b3 = load_be32(in + 28);
         for (int i = 0; i < 32; i += 4) {
-            a0 = sm4F(a0, a1, a2, a3, sk[i]);
-            b0 = sm4F(b0, b1, b2, b3, sk[i]);
-            a1 = sm4F(a1, a2, a3, a0, sk[i + 1]);
-            b1 = sm4F(b1, b2, b3, b0, sk[i + 1]);
-            a2 = sm4F(a2, a3, a0, a1, sk[i + 2]);
-            b2 = sm4F(b2, b3, b0, b1, sk[i + 2]);
-            a3 = sm4F(a3, a0, a1, a2, sk[i + 3]);
-            b3 = sm4F(b3, b0, b1, b2, sk[i + 3]);
+            sm4F2(a0, a1, a2, a3, b0, b1, b2, b3, sk[i]);
+            sm4F2(a1, a2, a3, a0, b1, b2, b3, b0, sk[i + 1]);
+            sm4F2(a2, a3, a0, a1, b2, b3, b0, b1, sk[i + 2]);
+            sm4F2(a3, a0, a1, a2, b3, b0, b1, b2, sk[i + 3]);
         }
         store_be32(out, a3);
         store_be32(out + 4, a2);
@@ -180,19 +223,101 @@ void sm4_blocks_generic(const uint32_t sk[32], const unsigned char *in, unsigned
         store_be32(out + 20, b2);
         store_be32(out + 24, b1);
         store_be32(out + 28, b0);
-        in += 32;
-        out += 32;
-        blocks -= 2;
     }
     if (blocks) sm4_one_round(sk, in, out);
 }
 
+// Each block depends on the one before: one block at a time, the chaining value kept in
+// registers as four words.
+void portableCbcEncrypt(const uint32_t sk[32], unsigned char iv[16], const unsigned char *input,
+                        unsigned char *output, size_t blocks) {
+    uint32_t c0 = load_be32(iv), c1 = load_be32(iv + 4), c2 = load_be32(iv + 8),
+             c3 = load_be32(iv + 12);
+    for (; blocks; --blocks, input += 16, output += 16) {
+        c0 ^= load_be32(input);
+        c1 ^= load_be32(input + 4);
+        c2 ^= load_be32(input + 8);
+        c3 ^= load_be32(input + 12);
+        sm4_words(sk, c0, c1, c2, c3);
+        store_be32(output, c0);
+        store_be32(output + 4, c1);
+        store_be32(output + 8, c2);
+        store_be32(output + 12, c3);
+    }
+    store_be32(iv, c0);
+    store_be32(iv + 4, c1);
+    store_be32(iv + 8, c2);
+    store_be32(iv + 12, c3);
+}
+
+constexpr Sm4Ops kPortable{portableExpandKey, portableBlocks, portableCbcEncrypt};
+
+// ---- Choosing the implementation ----
+
+// The run-time choice, made on first use (never by a static initialiser that another one
+// might outrun): GFNI, else the AES instructions, else the portable path.
+const Sm4Ops &best() {
+    static const Sm4Ops *const b = [] {
+        if (const Sm4Ops *g = sm4_gfni_ops()) return g;
+        if (const Sm4Ops *a = sm4_aesni_ops()) return a;
+        return &kPortable;
+    }();
+    return *b;
+}
+
+std::atomic<const Sm4Ops *> g_forced{nullptr};
+
+const Sm4Ops *opsOf(Sm4Impl impl) {
+    switch (impl) {
+    case Sm4Impl::Auto: return &best();
+    case Sm4Impl::Portable: return &kPortable;
+    case Sm4Impl::AesNi: return sm4_aesni_ops();
+    case Sm4Impl::Gfni: return sm4_gfni_ops();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+const Sm4Ops &sm4_portable_ops() { return kPortable; }
+
+const Sm4Ops &sm4_ops() {
+    const Sm4Ops *forced = g_forced.load(std::memory_order_acquire);
+    return forced ? *forced : best();
+}
+
+bool sm4_force_impl(Sm4Impl impl) {
+    const Sm4Ops *ops = opsOf(impl);
+    if (!ops) return false;
+    g_forced.store(impl == Sm4Impl::Auto ? nullptr : ops, std::memory_order_release);
+    return true;
+}
+
+Sm4Impl sm4_active_impl() {
+    const Sm4Ops *ops = &sm4_ops();
+    if (ops == &kPortable) return Sm4Impl::Portable;
+    if (ops == sm4_gfni_ops()) return Sm4Impl::Gfni;
+    return Sm4Impl::AesNi;
+}
+
+const char *sm4_impl_name(Sm4Impl impl) {
+    switch (impl) {
+    case Sm4Impl::Auto: return "auto";
+    case Sm4Impl::Portable: return "portable";
+    case Sm4Impl::AesNi: return "aes-ni";
+    case Sm4Impl::Gfni: return "gfni";
+    }
+    return "?";
+}
+
+// ---- The public functions ----
+
 void sm4_setkey_enc(sm4_key_schedule *ctx, const unsigned char key[16]) {
-    sm4_setkey(ctx->sk, key);
+    sm4_ops().expandKey(ctx->sk, key);
 }
 
 void sm4_setkey_dec(sm4_key_schedule *ctx, const unsigned char key[16]) {
-    sm4_setkey(ctx->sk, key);
+    sm4_ops().expandKey(ctx->sk, key);
     for (int i = 0; i < 16; ++i) {
         const uint32_t t = ctx->sk[i];
         ctx->sk[i] = ctx->sk[31 - i];
@@ -204,7 +329,7 @@ int sm4_crypt_ecb(const sm4_key_schedule *ctx, int mode, int length, const unsig
                   unsigned char *output) {
     (void)mode;
     if (length < 0 || (length & 15)) return -1;
-    if (length) sm4_blocks(ctx->sk, input, output, size_t(length) / 16);
+    sm4_ops().blocks(ctx->sk, input, output, size_t(length) / 16);
     return 0;
 }
 
@@ -212,28 +337,9 @@ int sm4_crypt_cbc(const sm4_key_schedule *ctx, int mode, int length, unsigned ch
                   const unsigned char *input, unsigned char *output) {
     if (length < 0 || (length & 15)) return -1;
     size_t blocks = size_t(length) / 16;
+    const Sm4Ops &ops = sm4_ops();
     if (mode == SM4_ENCRYPT) {
-        // Each block depends on the one before: one block at a time, the chaining value
-        // kept in registers as four words.
-        uint32_t c0 = load_be32(iv), c1 = load_be32(iv + 4), c2 = load_be32(iv + 8),
-                 c3 = load_be32(iv + 12);
-        while (blocks--) {
-            c0 ^= load_be32(input);
-            c1 ^= load_be32(input + 4);
-            c2 ^= load_be32(input + 8);
-            c3 ^= load_be32(input + 12);
-            sm4_words(ctx->sk, c0, c1, c2, c3);
-            store_be32(output, c0);
-            store_be32(output + 4, c1);
-            store_be32(output + 8, c2);
-            store_be32(output + 12, c3);
-            input += 16;
-            output += 16;
-        }
-        store_be32(iv, c0);
-        store_be32(iv + 4, c1);
-        store_be32(iv + 8, c2);
-        store_be32(iv + 12, c3);
+        if (blocks) ops.cbcEncrypt(ctx->sk, iv, input, output, blocks);
         return 0;
     }
 
@@ -242,10 +348,12 @@ int sm4_crypt_cbc(const sm4_key_schedule *ctx, int mode, int length, unsigned ch
     constexpr size_t Chunk = 64;
     unsigned char saved[Chunk * 16];
     unsigned char plain[Chunk * 16];
+    size_t used = 0;
     while (blocks) {
         const size_t n = blocks < Chunk ? blocks : Chunk;
+        used = n > used ? n : used;
         std::memcpy(saved, input, n * 16);
-        sm4_blocks(ctx->sk, saved, plain, n);
+        ops.blocks(ctx->sk, saved, plain, n);
         for (int i = 0; i < 16; ++i) output[i] = plain[i] ^ iv[i];
         for (size_t b = 1; b < n; ++b)
             for (int i = 0; i < 16; ++i)
@@ -255,6 +363,6 @@ int sm4_crypt_cbc(const sm4_key_schedule *ctx, int mode, int length, unsigned ch
         output += n * 16;
         blocks -= n;
     }
-    sm_wipe(plain, sizeof(plain));
+    sm_wipe(plain, used * 16);
     return 0;
 }

@@ -7,6 +7,55 @@
 
 #include <random>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define SM4_GFNI_MODEL 1
+#include "crypto/sm4_maps.h"
+#include "crypto/sm_wipe.h"
+
+#include <cstring>
+#include <immintrin.h>
+
+#pragma GCC push_options
+#pragma GCC target("ssse3")
+
+#include "crypto/sm4_gfni_layer.h"
+
+namespace {
+
+// The two GFNI instructions as their manual defines them, one byte at a time, so that the
+// GFNI round and its constants are checked on CPUs without GFNI as well.
+struct GfniModel {
+    static uint8_t affineByte(uint64_t m, uint8_t x) {
+        uint8_t r = 0;
+        for (int i = 0; i < 8; ++i)
+            r |= uint8_t(__builtin_parity(uint8_t(m >> (8 * (7 - i))) & x) << i);
+        return r;
+    }
+    template <class F>
+    static __m128i eachByte(__m128i x, F f) {
+        alignas(16) uint8_t b[16];
+        _mm_store_si128(reinterpret_cast<__m128i *>(b), x);
+        for (uint8_t &v : b) v = f(v);
+        return _mm_load_si128(reinterpret_cast<const __m128i *>(b));
+    }
+    static __m128i affine(__m128i x, __m128i m) {
+        const uint64_t q = uint64_t(_mm_cvtsi128_si64(m));
+        return eachByte(x, [q](uint8_t v) { return affineByte(q, v); });
+    }
+    template <int C>
+    static __m128i affineInverse(__m128i x, __m128i m) {
+        const uint64_t q = uint64_t(_mm_cvtsi128_si64(m));
+        return eachByte(x, [q](uint8_t v) { return uint8_t(affineByte(q, sm4maps::ginv(v)) ^ C); });
+    }
+};
+
+const Sm4Ops kGfniModel = sm4x86::ops<sm4gfni::Layer<GfniModel>>();
+
+} // namespace
+
+#pragma GCC pop_options
+#endif
+
 namespace {
 
 const unsigned char *u(const QByteArray &b) {
@@ -37,13 +86,31 @@ QByteArray reference(const EVP_CIPHER *cipher, bool encrypt, const QByteArray &k
 
 const QByteArray kKey = QByteArray::fromHex("0123456789abcdeffedcba9876543210");
 
+// One row per implementation: every behaviour below holds for each of them. A row whose
+// implementation this CPU lacks is skipped (it says so in the output).
+void implementationRows() {
+    QTest::addColumn<int>("impl");
+    for (Sm4Impl impl : {Sm4Impl::Portable, Sm4Impl::AesNi, Sm4Impl::Gfni})
+        QTest::newRow(sm4_impl_name(impl)) << int(impl);
+}
+
 } // namespace
+
+// Runs the test body with the row's implementation forced, or skips it.
+#define USE_IMPLEMENTATION()                                                                       \
+    QFETCH(int, impl);                                                                             \
+    if (!sm4_force_impl(Sm4Impl(impl))) QSKIP("this CPU lacks the implementation");                \
+    QCOMPARE(int(sm4_active_impl()), impl)
 
 class TestSm4 : public QObject {
     Q_OBJECT
 
 private slots:
+    void cleanup() { QVERIFY(sm4_force_impl(Sm4Impl::Auto)); }
+
+    void standardExample_data() { implementationRows(); }
     void standardExample() {
+        USE_IMPLEMENTATION();
         sm4_key_schedule enc, dec;
         sm4_setkey_enc(&enc, u(kKey));
         sm4_setkey_dec(&dec, u(kKey));
@@ -54,7 +121,9 @@ private slots:
         QCOMPARE(block, kKey);
     }
 
+    void millionRounds_data() { implementationRows(); }
     void millionRounds() {
+        USE_IMPLEMENTATION();
         sm4_key_schedule enc;
         sm4_setkey_enc(&enc, u(kKey));
         QByteArray block = kKey;
@@ -62,9 +131,12 @@ private slots:
         QCOMPARE(block.toHex(), QByteArray("595298c7c6fd271f0402f804c33d3f66"));
     }
 
-    // ECB and CBC against OpenSSL for 0 to 150 blocks (past the internal chunk of 64),
-    // with separate buffers and in place.
+    // ECB and CBC against OpenSSL for 0 to 150 blocks (past the internal chunk of 64, and
+    // every count around the groups of four and eight), with separate buffers and in place,
+    // each with a fresh random key through the implementation's own key expansion.
+    void matchesOpenSsl_data() { implementationRows(); }
     void matchesOpenSsl() {
+        USE_IMPLEMENTATION();
         std::mt19937 rng(4711);
         for (int blocks = 0; blocks <= 150; blocks += (blocks < 20 ? 1 : 13)) {
             const QByteArray key = randomBytes(rng, 16), iv = randomBytes(rng, 16);
@@ -102,27 +174,69 @@ private slots:
         }
     }
 
-    // The portable many-block path and the one this CPU gets (AES instructions where
-    // present) against OpenSSL, for every count around their group sizes.
-    void blockPathsMatchOpenSsl() {
-        qInfo("accelerated SM4 path in use: %s", sm4_blocks_accelerated() ? "yes" : "no");
-        std::mt19937 rng(31337);
-        const QByteArray key = randomBytes(rng, 16);
-        sm4_key_schedule enc;
-        sm4_setkey_enc(&enc, u(key));
-        for (int blocks = 1; blocks <= 27; ++blocks) {
-            const QByteArray plain = randomBytes(rng, blocks * 16);
-            const QByteArray ref = reference(EVP_sm4_ecb(), true, key, QByteArray(), plain);
-            QByteArray a(plain.size(), '\0'), b(plain.size(), '\0');
-            sm4_blocks_generic(enc.sk, u(plain), u(a), size_t(blocks));
-            sm4_blocks(enc.sk, u(plain), u(b), size_t(blocks));
-            QCOMPARE(a, ref);
-            QCOMPARE(b, ref);
+    // The key expansion of every implementation gives the same round keys, for both
+    // directions (the encryption tests above cannot tell a wrong decryption schedule that
+    // some other key would also produce from a right one).
+    void keySchedulesAgree_data() { implementationRows(); }
+    void keySchedulesAgree() {
+        USE_IMPLEMENTATION();
+        std::mt19937 rng(2024);
+        for (int i = 0; i < 64; ++i) {
+            const QByteArray key = randomBytes(rng, 16);
+            sm4_key_schedule enc, dec, refEnc;
+            sm4_setkey_enc(&enc, u(key));
+            sm4_setkey_dec(&dec, u(key));
+            sm4_portable_ops().expandKey(refEnc.sk, u(key));
+            for (int r = 0; r < 32; ++r) {
+                QCOMPARE(enc.sk[r], refEnc.sk[r]);
+                QCOMPARE(dec.sk[r], refEnc.sk[31 - r]);
+            }
         }
     }
 
+    // An implementation this CPU lacks cannot be forced, and the choice stays as it was.
+    void forcingTheUnavailable() {
+        const Sm4Impl before = sm4_active_impl();
+        for (Sm4Impl impl : {Sm4Impl::AesNi, Sm4Impl::Gfni}) {
+            const bool present = impl == Sm4Impl::AesNi ? sm4_aesni_ops() : sm4_gfni_ops();
+            qInfo("%s: %s", sm4_impl_name(impl), present ? "present" : "absent");
+            if (present) continue;
+            QVERIFY(!sm4_force_impl(impl));
+            QCOMPARE(sm4_active_impl(), before);
+        }
+        QVERIFY(sm4_force_impl(Sm4Impl::Portable));
+        QCOMPARE(sm4_active_impl(), Sm4Impl::Portable);
+        QVERIFY(sm4_force_impl(Sm4Impl::Auto));
+        QCOMPARE(sm4_active_impl(), before);
+    }
+
+#ifdef SM4_GFNI_MODEL
+    // The GFNI round on the model of its instructions: key expansion, a group of eight, one
+    // of four and a tail of three, and CBC encryption, against the portable path and OpenSSL.
+    void gfniRoundOnModel() {
+        std::mt19937 rng(7);
+        const QByteArray key = randomBytes(rng, 16), iv = randomBytes(rng, 16);
+        const QByteArray plain = randomBytes(rng, 16 * 15);
+        sm4_key_schedule enc, ref;
+        kGfniModel.expandKey(enc.sk, u(key));
+        sm4_portable_ops().expandKey(ref.sk, u(key));
+        QCOMPARE(QByteArray::fromRawData(reinterpret_cast<const char *>(enc.sk), sizeof(enc.sk)),
+                 QByteArray::fromRawData(reinterpret_cast<const char *>(ref.sk), sizeof(ref.sk)));
+
+        QByteArray out(plain.size(), '\0');
+        kGfniModel.blocks(enc.sk, u(plain), u(out), 15);
+        QCOMPARE(out, reference(EVP_sm4_ecb(), true, key, QByteArray(), plain));
+        QByteArray ivc = iv;
+        kGfniModel.cbcEncrypt(enc.sk, u(ivc), u(plain), u(out), 15);
+        QCOMPARE(out, reference(EVP_sm4_cbc(), true, key, iv, plain));
+        QCOMPARE(ivc, out.right(16));
+    }
+#endif
+
     // Passing the IV array on between calls continues one chain.
+    void ivChaining_data() { implementationRows(); }
     void ivChaining() {
+        USE_IMPLEMENTATION();
         std::mt19937 rng(99);
         const QByteArray key = randomBytes(rng, 16), iv = randomBytes(rng, 16);
         const QByteArray plain = randomBytes(rng, 16 * 7);

@@ -1,0 +1,217 @@
+#pragma once
+
+// SM4 in 128-bit vector registers, shared by the AES-instruction and the GFNI paths. Each
+// of those files includes its headers (sm4_blocks.h, sm4_maps.h, sm_wipe.h, <cstring>,
+// <immintrin.h>) first, then selects its instruction set with a target pragma, then includes
+// this file: everything here is compiled for that instruction set only, in that file alone.
+//
+// A Layer class supplies the byte maps in the file's instructions:
+//   static __m128i toDomain(__m128i x)    sm4maps::inMap on every byte
+//   static __m128i fromDomain(__m128i y)  sm4maps::outMap on every byte
+//   template <bool Key> static __m128i transform(__m128i u)
+//        for u = pre(x) on every byte, returns inMap of L(S(x)) on every word (L' when Key)
+//
+// The state lives in the image of inMap ("the domain"): pre(a ^ b ^ c ^ rk) is then the XOR
+// of the three state words and the round key in the domain, and the round needs no map
+// before the inversion. Only loads and stores cross into and out of the domain.
+//
+// Four blocks sit in four registers, transposed: register j holds word j of each block.
+// Two or three blocks take the same four-lane round (the other lanes idle), so they cost
+// about what four cost; a single block has its word in every lane of its register.
+
+namespace {
+
+namespace sm4x86 {
+
+inline __m128i load(const void *p) { return _mm_loadu_si128(static_cast<const __m128i *>(p)); }
+inline void store(void *p, __m128i v) { _mm_storeu_si128(static_cast<__m128i *>(p), v); }
+
+// Big-endian words to native ones and back.
+inline __m128i bswap32(__m128i v) {
+    return _mm_shuffle_epi8(v, _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12));
+}
+
+inline __m128i xor3(__m128i a, __m128i b, __m128i c) {
+    return _mm_xor_si128(_mm_xor_si128(a, b), c);
+}
+
+template <class Layer, bool Key>
+inline __m128i step(__m128i a, __m128i b, __m128i c, __m128i d, uint32_t k) {
+    return _mm_xor_si128(
+        a, Layer::template transform<Key>(_mm_xor_si128(xor3(b, c, d), _mm_set1_epi32(int(k)))));
+}
+
+// The round keys in the domain.
+template <class Layer>
+inline void domainKeys(const uint32_t sk[32], uint32_t dk[32]) {
+    const __m128i c = _mm_set1_epi8(char(sm4maps::kInConst));
+    for (int i = 0; i < 32; i += 4) store(dk + i, _mm_xor_si128(Layer::toDomain(load(sk + i)), c));
+}
+
+template <class Layer>
+inline __m128i loadBlock(const unsigned char *in) {
+    return Layer::toDomain(bswap32(load(in)));
+}
+template <class Layer>
+inline void storeBlock(unsigned char *out, __m128i v) {
+    store(out, bswap32(Layer::fromDomain(v)));
+}
+
+template <class Layer>
+inline void load4(const unsigned char *in, __m128i x[4]) {
+    const __m128i b0 = loadBlock<Layer>(in);
+    const __m128i b1 = loadBlock<Layer>(in + 16);
+    const __m128i b2 = loadBlock<Layer>(in + 32);
+    const __m128i b3 = loadBlock<Layer>(in + 48);
+    const __m128i t0 = _mm_unpacklo_epi32(b0, b1), t1 = _mm_unpacklo_epi32(b2, b3);
+    const __m128i t2 = _mm_unpackhi_epi32(b0, b1), t3 = _mm_unpackhi_epi32(b2, b3);
+    x[0] = _mm_unpacklo_epi64(t0, t1);
+    x[1] = _mm_unpackhi_epi64(t0, t1);
+    x[2] = _mm_unpacklo_epi64(t2, t3);
+    x[3] = _mm_unpackhi_epi64(t2, t3);
+}
+
+// Writes the blocks in the reversed word order (X35, X34, X33, X32).
+template <class Layer>
+inline void store4(unsigned char *out, const __m128i x[4]) {
+    const __m128i t0 = _mm_unpacklo_epi32(x[3], x[2]), t1 = _mm_unpacklo_epi32(x[1], x[0]);
+    const __m128i t2 = _mm_unpackhi_epi32(x[3], x[2]), t3 = _mm_unpackhi_epi32(x[1], x[0]);
+    storeBlock<Layer>(out, _mm_unpacklo_epi64(t0, t1));
+    storeBlock<Layer>(out + 16, _mm_unpackhi_epi64(t0, t1));
+    storeBlock<Layer>(out + 32, _mm_unpacklo_epi64(t2, t3));
+    storeBlock<Layer>(out + 48, _mm_unpackhi_epi64(t2, t3));
+}
+
+template <class Layer>
+inline void rounds4(const uint32_t dk[32], __m128i x[4]) {
+    for (int i = 0; i < 32; i += 4) {
+        x[0] = step<Layer, false>(x[0], x[1], x[2], x[3], dk[i]);
+        x[1] = step<Layer, false>(x[1], x[2], x[3], x[0], dk[i + 1]);
+        x[2] = step<Layer, false>(x[2], x[3], x[0], x[1], dk[i + 2]);
+        x[3] = step<Layer, false>(x[3], x[0], x[1], x[2], dk[i + 3]);
+    }
+}
+
+// Two groups of four interleaved, to keep the units busy.
+template <class Layer>
+inline void rounds8(const uint32_t dk[32], __m128i x[4], __m128i y[4]) {
+    for (int i = 0; i < 32; i += 4) {
+        x[0] = step<Layer, false>(x[0], x[1], x[2], x[3], dk[i]);
+        y[0] = step<Layer, false>(y[0], y[1], y[2], y[3], dk[i]);
+        x[1] = step<Layer, false>(x[1], x[2], x[3], x[0], dk[i + 1]);
+        y[1] = step<Layer, false>(y[1], y[2], y[3], y[0], dk[i + 1]);
+        x[2] = step<Layer, false>(x[2], x[3], x[0], x[1], dk[i + 2]);
+        y[2] = step<Layer, false>(y[2], y[3], y[0], y[1], dk[i + 2]);
+        x[3] = step<Layer, false>(x[3], x[0], x[1], x[2], dk[i + 3]);
+        y[3] = step<Layer, false>(y[3], y[0], y[1], y[2], dk[i + 3]);
+    }
+}
+
+// One block given as four words in the domain: each word goes to every lane of its register,
+// and the result (X35, X34, X33, X32) comes back as one register, in the domain.
+template <class Layer>
+inline __m128i rounds1(const uint32_t dk[32], __m128i v) {
+    __m128i x[4] = {_mm_shuffle_epi32(v, 0x00), _mm_shuffle_epi32(v, 0x55),
+                    _mm_shuffle_epi32(v, 0xaa), _mm_shuffle_epi32(v, 0xff)};
+    rounds4<Layer>(dk, x);
+    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(x[3], x[2]), _mm_unpacklo_epi32(x[1], x[0]));
+}
+
+template <class Layer>
+void blocks(const uint32_t sk[32], const unsigned char *in, unsigned char *out, size_t n) {
+    if (!n) return;
+    alignas(16) uint32_t dk[32];
+    domainKeys<Layer>(sk, dk);
+    __m128i x[4], y[4];
+    for (; n >= 8; n -= 8, in += 128, out += 128) {
+        load4<Layer>(in, x);
+        load4<Layer>(in + 64, y);
+        rounds8<Layer>(dk, x, y);
+        store4<Layer>(out, x);
+        store4<Layer>(out + 64, y);
+    }
+    if (n >= 4) {
+        load4<Layer>(in, x);
+        rounds4<Layer>(dk, x);
+        store4<Layer>(out, x);
+        in += 64;
+        out += 64;
+        n -= 4;
+    }
+    if (n == 1) {
+        storeBlock<Layer>(out, rounds1<Layer>(dk, loadBlock<Layer>(in)));
+    } else if (n) {
+        // Two or three: the four-lane round with the rest of the lanes empty.
+        unsigned char buf[64] = {};
+        std::memcpy(buf, in, n * 16);
+        load4<Layer>(buf, x);
+        rounds4<Layer>(dk, x);
+        store4<Layer>(buf, x);
+        std::memcpy(out, buf, n * 16);
+        sm_wipe(buf, sizeof(buf));
+    }
+    sm_wipe(dk, sizeof(dk));
+}
+
+// One block at a time; the chaining value stays in the domain between blocks, so the chain
+// runs through no map at all.
+template <class Layer>
+void cbcEncrypt(const uint32_t sk[32], unsigned char iv[16], const unsigned char *in,
+                unsigned char *out, size_t n) {
+    if (!n) return;
+    alignas(16) uint32_t dk[32];
+    domainKeys<Layer>(sk, dk);
+    __m128i chain = loadBlock<Layer>(iv);
+    for (; n; --n, in += 16, out += 16) {
+        chain = rounds1<Layer>(dk, _mm_xor_si128(chain, loadBlock<Layer>(in)));
+        storeBlock<Layer>(out, chain);
+    }
+    storeBlock<Layer>(iv, chain);
+    sm_wipe(dk, sizeof(dk));
+}
+
+template <class Layer>
+void expandKey(uint32_t rk[32], const unsigned char key[16]) {
+    const __m128i k = Layer::toDomain(_mm_xor_si128(bswap32(load(key)), load(sm4maps::FKWords)));
+    __m128i x0 = _mm_shuffle_epi32(k, 0x00), x1 = _mm_shuffle_epi32(k, 0x55);
+    __m128i x2 = _mm_shuffle_epi32(k, 0xaa), x3 = _mm_shuffle_epi32(k, 0xff);
+    static constexpr struct DomainCK {
+        uint32_t w[32];
+        constexpr DomainCK() : w{} {
+            for (int i = 0; i < 32; ++i) w[i] = sm4maps::ckInDomain(i);
+        }
+    } ck;
+    for (int i = 0; i < 32; i += 4) {
+        x0 = step<Layer, true>(x0, x1, x2, x3, ck.w[i]);
+        rk[i] = uint32_t(_mm_cvtsi128_si32(Layer::fromDomain(x0)));
+        x1 = step<Layer, true>(x1, x2, x3, x0, ck.w[i + 1]);
+        rk[i + 1] = uint32_t(_mm_cvtsi128_si32(Layer::fromDomain(x1)));
+        x2 = step<Layer, true>(x2, x3, x0, x1, ck.w[i + 2]);
+        rk[i + 2] = uint32_t(_mm_cvtsi128_si32(Layer::fromDomain(x2)));
+        x3 = step<Layer, true>(x3, x0, x1, x2, ck.w[i + 3]);
+        rk[i + 3] = uint32_t(_mm_cvtsi128_si32(Layer::fromDomain(x3)));
+    }
+}
+
+// Byte rotations within each word, composed with a byte permutation: rotation k moves byte
+// n - k of every word to byte n (the byte order of the transform's spread).
+struct Rotations {
+    alignas(16) uint8_t mask[4][16];
+    constexpr Rotations(const uint8_t (&from)[16]) : mask{} {
+        for (int k = 0; k < 4; ++k)
+            for (int p = 0; p < 16; ++p) mask[k][p] = from[(p & ~3) | ((p - k) & 3)];
+    }
+};
+
+inline __m128i loadConst(const uint8_t (&t)[16]) {
+    return _mm_load_si128(reinterpret_cast<const __m128i *>(t));
+}
+
+template <class Layer>
+constexpr Sm4Ops ops() {
+    return Sm4Ops{expandKey<Layer>, blocks<Layer>, cbcEncrypt<Layer>};
+}
+
+} // namespace sm4x86
+
+} // namespace
