@@ -68,25 +68,24 @@ inline __m128i highNibbles(__m128i x) {
     return _mm_and_si128(_mm_srli_epi16(x, 4), _mm_set1_epi8(0x0f));
 }
 
-inline __m128i apply(const NibbleMap &m, __m128i lo, __m128i hi) {
-    return _mm_xor_si128(_mm_shuffle_epi8(sm4x86::loadConst(m.lo), lo),
-                         _mm_shuffle_epi8(sm4x86::loadConst(m.hi), hi));
+inline __m128i apply(const NibbleMap &m, __m128i x) {
+    return _mm_xor_si128(_mm_shuffle_epi8(sm4x86::loadConst(m.lo), lowNibbles(x)),
+                         _mm_shuffle_epi8(sm4x86::loadConst(m.hi), highNibbles(x)));
 }
 
 struct AesLayer {
-    static __m128i toDomain(__m128i x) { return apply(kIn, lowNibbles(x), highNibbles(x)); }
-    static __m128i fromDomain(__m128i y) { return apply(kOut, lowNibbles(y), highNibbles(y)); }
+    static __m128i toDomain(__m128i x) { return apply(kIn, x); }
+    static __m128i fromDomain(__m128i y) { return apply(kOut, y); }
 
     template <bool Key>
-    static __m128i transform(__m128i u) {
+    static __m128i transform(__m128i u, __m128i a) {
         const TransformTables &t = Key ? kKey : kRound;
         const __m128i s = _mm_aesenclast_si128(u, _mm_setzero_si128());
-        const __m128i lo = lowNibbles(s), hi = highNibbles(s);
         __m128i r[4];
         for (int k = 0; k < 4; ++k)
-            r[k] =
-                _mm_shuffle_epi8(apply(t.part[k], lo, hi), sm4x86::loadConst(kRotations.mask[k]));
-        return _mm_xor_si128(_mm_xor_si128(r[0], r[1]), _mm_xor_si128(r[2], r[3]));
+            r[k] = _mm_shuffle_epi8(apply(t.part[k], s), sm4x86::loadConst(kRotations.mask[k]));
+        return _mm_xor_si128(_mm_xor_si128(_mm_xor_si128(r[0], a), r[1]),
+                             _mm_xor_si128(r[2], r[3]));
     }
 };
 

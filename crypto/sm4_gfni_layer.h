@@ -63,14 +63,15 @@ struct Layer {
     static __m128i fromDomain(__m128i y) { return G::affine(y, matrix(kOut)); }
 
     template <bool Key>
-    static __m128i transform(__m128i u) {
+    static __m128i transform(__m128i u, __m128i a) {
         constexpr const Shares &s = kShares[Key];
         const __m128i g0 = G::template affineInverse<s.constant[0]>(u, matrix(s.matrix[0]));
         const __m128i g1 = G::template affineInverse<s.constant[1]>(u, matrix(s.matrix[1]));
         const __m128i g2 = G::template affineInverse<s.constant[2]>(u, matrix(s.matrix[2]));
         const __m128i g3 = G::template affineInverse<s.constant[3]>(u, matrix(s.matrix[3]));
         return _mm_xor_si128(
-            _mm_xor_si128(g0, _mm_shuffle_epi8(g1, sm4x86::loadConst(kRotations.mask[1]))),
+            _mm_xor_si128(_mm_xor_si128(g0, a),
+                          _mm_shuffle_epi8(g1, sm4x86::loadConst(kRotations.mask[1]))),
             _mm_xor_si128(_mm_shuffle_epi8(g2, sm4x86::loadConst(kRotations.mask[2])),
                           _mm_shuffle_epi8(g3, sm4x86::loadConst(kRotations.mask[3]))));
     }

@@ -8,8 +8,9 @@
 // A Layer class supplies the byte maps in the file's instructions:
 //   static __m128i toDomain(__m128i x)    sm4maps::inMap on every byte
 //   static __m128i fromDomain(__m128i y)  sm4maps::outMap on every byte
-//   template <bool Key> static __m128i transform(__m128i u)
-//        for u = pre(x) on every byte, returns inMap of L(S(x)) on every word (L' when Key)
+//   template <bool Key> static __m128i transform(__m128i u, __m128i a)
+//        for u = pre(x) on every byte, returns a ^ inMap(L(S(x))) on every word (L' when
+//        Key); a joins the XOR of the transform's parts where it costs no time
 //
 // The state lives in the image of inMap ("the domain"): pre(a ^ b ^ c ^ rk) is then the XOR
 // of the three state words and the round key in the domain, and the round needs no map
@@ -35,10 +36,13 @@ inline __m128i xor3(__m128i a, __m128i b, __m128i c) {
     return _mm_xor_si128(_mm_xor_si128(a, b), c);
 }
 
+// a ^ T(b ^ c ^ d ^ k). d is the word the round before produced, so it joins last: one XOR
+// between it and the transform.
 template <class Layer, bool Key>
 inline __m128i step(__m128i a, __m128i b, __m128i c, __m128i d, uint32_t k) {
-    return _mm_xor_si128(
-        a, Layer::template transform<Key>(_mm_xor_si128(xor3(b, c, d), _mm_set1_epi32(int(k)))));
+    __m128i early = xor3(b, c, _mm_set1_epi32(int(k)));
+    __asm__("" : "+x"(early)); // keeps the compiler from pairing d with the key instead
+    return Layer::template transform<Key>(_mm_xor_si128(early, d), a);
 }
 
 // The round keys in the domain.
