@@ -339,6 +339,9 @@ public:
     // SM4: per operation OpenSSL's figure, then each of ours with the ratio ours/OpenSSL
     // (above 1: ours is faster). Throughput for 1 MiB, else the time of one call.
     void printSm4Table() const {
+        bool any = false;
+        for (const Sm4Case &c : kSm4Cases) any = any || seconds.count(sm4Name(c, "openssl"));
+        if (!any) return;
         std::printf("\n%-26s %13s", "operation", "OpenSSL");
         for (Sm4Impl impl : kSm4Impls) std::printf(" %21s", sm4_impl_name(impl));
         std::printf("\n");
@@ -487,13 +490,20 @@ void timingCheck() {
 } // namespace
 
 int main(int argc, char **argv) {
+    // The timing check runs unless a filter leaves SM4 out.
+    bool sm4Wanted = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--benchmark_filter=", 0) == 0 && arg.find("SM4") == std::string::npos)
+            sm4Wanted = false;
+    }
     benchmark::Initialize(&argc, argv);
     registerSm4();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printTable();
     reporter.printSm4Table();
-    timingCheck();
+    if (sm4Wanted) timingCheck();
     benchmark::Shutdown();
     return 0;
 }
