@@ -212,7 +212,8 @@ private slots:
 
 #ifdef SM4_GFNI_MODEL
     // The GFNI round on the model of its instructions: key expansion, a group of eight, one
-    // of four and a tail of three, and CBC encryption, against the portable path and OpenSSL.
+    // of four and a tail of three, and CBC encryption, against the portable path and OpenSSL;
+    // then the standard's example as a single block.
     void gfniRoundOnModel() {
         std::mt19937 rng(7);
         const QByteArray key = randomBytes(rng, 16), iv = randomBytes(rng, 16);
@@ -230,6 +231,12 @@ private slots:
         kGfniModel.cbcEncrypt(enc.sk, u(ivc), u(plain), u(out), 15);
         QCOMPARE(out, reference(EVP_sm4_cbc(), true, key, iv, plain));
         QCOMPARE(ivc, out.right(16));
+
+        sm4_key_schedule standard;
+        kGfniModel.expandKey(standard.sk, u(kKey));
+        QByteArray block = kKey;
+        kGfniModel.blocks(standard.sk, u(block), u(block), 1);
+        QCOMPARE(block.toHex(), QByteArray("681edf34d206965e86b3e94f536e4246"));
     }
 #endif
 
