@@ -15,6 +15,7 @@ TESSALY_PACKAGES=(
     libleveldb-dev python3-plyvel python3-cryptography
     fonts-open-sans
     liblzma-dev xz-utils libxss-dev libglib2.0-bin
+    liblzma-dev xz-utils libxss-dev libglib2.0-bin xvfb
 )
 
 tessaly_install_deps() {
