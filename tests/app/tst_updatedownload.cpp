@@ -1,3 +1,4 @@
+#include "app/ReadyUpdate.h"
 #include "app/UpdateDownloader.h"
 #include "app/UpdatePackage.h"
 #include "core/settings.h"
@@ -6,6 +7,7 @@
 #include "support/FileBytes.h"
 #include "support/LogCapture.h"
 #include "support/TempWorkingDir.h"
+#include "support/TestSupport.h"
 #include "support/UpdatePackages.h"
 
 #include "FakeUpdateServices.h"
@@ -213,6 +215,85 @@ private slots:
                 QStringLiteral("Update Error: failed to download part starting from 0, error 1")));
         }
         QVERIFY(!log.contains(QString::fromLatin1(Token)));
+    }
+
+    // The whole road: a package carrying a new program and the real Updater downloads over
+    // one redirect and unpacks; the ready check puts its Updater in the bundle; a probe starts
+    // it and exits; the Updater copies the update and starts the new program.
+    void endToEnd() {
+        const QString updaterBinary =
+            TestSupport::binaryDir() + QStringLiteral("/Tessaly.app/Contents/Frameworks/Updater");
+        const QString probe = TestSupport::binaryDir() + QStringLiteral("/tests/app/update_probe");
+        if (!QFile::exists(updaterBinary) || !QFile::exists(probe)) QSKIP("not built");
+        TempWorkingDir work;
+        const QString root = work.path() + QStringLiteral("root/");
+        const QString bundle = root + QStringLiteral("inst/Tessaly.app");
+        const QString record = root + QStringLiteral("launches");
+        auto program = [&](const QByteArray &mark) -> QByteArray {
+            return "#!/bin/sh\necho \"" + mark + " $*\" >> '" + QFile::encodeName(record) + "'\n";
+        };
+        const auto executable =
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+        auto put = [](const QString &path, const QByteArray &data, QFileDevice::Permissions mode) {
+            return QDir().mkpath(QFileInfo(path).absolutePath()) && writeFileBytes(path, data) &&
+                   QFile(path).setPermissions(mode);
+        };
+        const auto plain = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        QVERIFY(
+            put(bundle + QStringLiteral("/Contents/MacOS/Tessaly"), program("old"), executable));
+        QVERIFY(put(bundle + QStringLiteral("/Contents/Frameworks/Updater"), "old updater",
+                    executable));
+        QVERIFY(put(bundle + QStringLiteral("/Contents/Resources/kept.txt"), "kept", plain));
+        QVERIFY(put(bundle + QStringLiteral("/Contents/Resources/notes.txt"), "old notes", plain));
+
+        const QByteArray updater = readFileBytes(updaterBinary);
+        const QList<PackageFile> files{
+            {QStringLiteral("Semavra.app/Contents/MacOS/Tessaly"), program("new"), true},
+            {QStringLiteral("Semavra.app/Contents/Frameworks/Updater"), updater, true},
+            {QStringLiteral("Semavra.app/Contents/Resources/notes.txt"), "new notes", false},
+            {QStringLiteral("Semavra.app/Contents/Resources/lang/de.strings"), "\"a\"=\"b\";",
+             false}};
+        const QByteArray package = makePackage(writeFileList(20219, files), _key);
+        QVERIFY(!package.isEmpty());
+
+        // The expected bundle: the old one with the update laid over it.
+        const QString expected = root + QStringLiteral("expected/Tessaly.app");
+        QVERIFY(put(expected + QStringLiteral("/Contents/Resources/kept.txt"), "kept", plain));
+        for (const PackageFile &file : files) {
+            QVERIFY(put(expected + file.name.mid(int(strlen("Semavra.app"))), file.data,
+                        file.executable ? executable : plain));
+        }
+
+        HttpTestServer server(_localhost.chain(), _localhost.leaf.key());
+        QVERIFY(server.start());
+        server.setResponse(
+            "/latest", HttpTestServer::response(302, "", {{"Location", "/pkg/mac-2.2.19.pkg"}}));
+        server.setResponse("/pkg/mac-2.2.19.pkg", HttpTestServer::response(200, package));
+        {
+            FakeUpdateServices services;
+            services.start(QStringLiteral("https://localhost:%1/latest").arg(server.port()));
+            QTRY_VERIFY_WITH_TIMEOUT(services.ended(), 30000);
+            QCOMPARE(int(services.readyCount), 1);
+        }
+
+        cSetExeDir(root + QStringLiteral("inst/"));
+        cSetExeName(QStringLiteral("Tessaly.app"));
+        QVERIFY(checkReadyUpdate());
+        QCOMPARE(readFileBytes(bundle + QStringLiteral("/Contents/Frameworks/Updater")), updater);
+
+        QProcess probeRun;
+        probeRun.start(probe, {work.path(), bundle});
+        QVERIFY(probeRun.waitForFinished(30000));
+        QCOMPARE(probeRun.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!readFileBytes(record).isEmpty(), 60000);
+        QCOMPARE(readFileBytes(record), QByteArray("new -noupdate -debug\n"));
+        QVERIFY(!QFileInfo::exists(work.path() + QStringLiteral("zupdates")));
+
+        const std::optional<QByteArray> diff =
+            runTool(QStringLiteral("diff"), {QStringLiteral("-r"), expected, bundle});
+        QVERIFY2(diff.has_value(), "the bundle differs from the expected tree");
+        QVERIFY(QFileInfo(bundle + QStringLiteral("/Contents/MacOS/Tessaly")).isExecutable());
+        QVERIFY(QFileInfo(bundle + QStringLiteral("/Contents/Frameworks/Updater")).isExecutable());
     }
 };
 
