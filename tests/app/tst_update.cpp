@@ -19,12 +19,6 @@ namespace {
 
 const auto Executable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
-bool writeAt(const QString &path, const QByteArray &data,
-             QFileDevice::Permissions permissions = QFileDevice::Permissions()) {
-    return QDir().mkpath(QFileInfo(path).absolutePath()) && writeFileBytes(path, data) &&
-           (!permissions || QFile(path).setPermissions(permissions));
-}
-
 QList<PackageFile> sampleFiles() {
     return {{QStringLiteral("Semavra.app/Contents/MacOS/Tessaly"), "#!/bin/sh\n", true},
             {QStringLiteral("Semavra.app/Contents/Resources/notes.txt"), "notes", false}};
@@ -119,9 +113,9 @@ private slots:
         TempWorkingDir work;
         LogCapture log;
         // A waiting update is lost too: unpacking starts by clearing it.
-        QVERIFY(writeAt(work.path() + QStringLiteral("zupdates/temp/ready"), "1"));
+        QVERIFY(writeFileAt(work.path() + QStringLiteral("zupdates/temp/ready"), "1"));
         const QString path = work.path() + QStringLiteral("chosen.pkg");
-        QVERIFY(writeAt(path, package));
+        QVERIFY(writeFileAt(path, package));
         QVERIFY(!unpackLocal(path));
         QVERIFY2(log.contains(line), qPrintable(log.text()));
         QVERIFY(!QFileInfo::exists(work.path() + QStringLiteral("zupdates")));
@@ -133,7 +127,7 @@ private slots:
         TempWorkingDir work;
         LogCapture log;
         const QString path = work.path() + QStringLiteral("chosen.pkg");
-        QVERIFY(writeAt(path, makePackage(writeFileList(20219, sampleFiles()), _key)));
+        QVERIFY(writeFileAt(path, makePackage(writeFileList(20219, sampleFiles()), _key)));
         QVERIFY(!unpackLocal(path));
         QVERIFY(log.contains(QStringLiteral("Update Error: cant read public rsa key!")));
     }
@@ -149,7 +143,7 @@ private slots:
         QFETCH(QString, text);
         TempWorkingDir work;
         const QString path = work.path() + QStringLiteral("chosen.pkg");
-        QVERIFY(writeAt(path, makePackage(writeFileList(version, sampleFiles()), _key)));
+        QVERIFY(writeFileAt(path, makePackage(writeFileList(version, sampleFiles()), _key)));
         QVERIFY(unpackLocal(path));
         const QString temp = work.path() + QStringLiteral("zupdates/temp/");
         QVERIFY(!QFileInfo::exists(path));
@@ -199,27 +193,27 @@ private slots:
         cSetExeName(QStringLiteral("Tessaly.app"));
         const QString updater = w + QStringLiteral("inst/Tessaly.app/Contents/Frameworks/Updater");
         if (!steps.contains(QStringLiteral("nobundleupdater")))
-            QVERIFY(writeAt(updater, "old", Executable));
+            QVERIFY(writeFileAt(updater, "old", Executable));
         if (steps.contains(QStringLiteral("package")))
-            QVERIFY(writeAt(w + QStringLiteral("zupdates/pkg"), "x"));
+            QVERIFY(writeFileAt(w + QStringLiteral("zupdates/pkg"), "x"));
         if (steps.contains(QStringLiteral("temp"))) QVERIFY(QDir().mkpath(temp));
         if (steps.contains(QStringLiteral("oldready")))
             QVERIFY(QDir().mkpath(w + QStringLiteral("zupdates/ready")));
         if (steps.contains(QStringLiteral("marker")))
-            QVERIFY(writeAt(temp + QStringLiteral("ready"), "1"));
+            QVERIFY(writeFileAt(temp + QStringLiteral("ready"), "1"));
         if (steps.contains(QStringLiteral("short")))
-            QVERIFY(writeAt(temp + QStringLiteral("zdata/version"), "ab"));
+            QVERIFY(writeFileAt(temp + QStringLiteral("zdata/version"), "ab"));
         if (steps.contains(QStringLiteral("v20218")))
-            QVERIFY(
-                writeAt(temp + QStringLiteral("zdata/version"), versionFile(20218, "0.20.218")));
+            QVERIFY(writeFileAt(temp + QStringLiteral("zdata/version"),
+                                versionFile(20218, "0.20.218")));
         if (steps.contains(QStringLiteral("v20219"))) {
-            QVERIFY(
-                writeAt(temp + QStringLiteral("zdata/version"), versionFile(20219, "0.20.219")));
+            QVERIFY(writeFileAt(temp + QStringLiteral("zdata/version"),
+                                versionFile(20219, "0.20.219")));
             QVERIFY(QDir().mkpath(temp + QStringLiteral("Semavra.app/Contents/Frameworks")));
         }
         if (steps.contains(QStringLiteral("updater"))) {
-            QVERIFY(writeAt(temp + QStringLiteral("Semavra.app/Contents/Frameworks/Updater"), "new",
-                            Executable));
+            QVERIFY(writeFileAt(temp + QStringLiteral("Semavra.app/Contents/Frameworks/Updater"),
+                                "new", Executable));
         }
         QCOMPARE(checkReadyUpdate(), result);
         QCOMPARE(QFileInfo::exists(w + QStringLiteral("zupdates")), folderKept);
@@ -273,16 +267,16 @@ private slots:
         const QString bundle = work.path() + QStringLiteral("inst/Tessaly.app");
         psSetMainBundlePath(bundle);
         LogCapture log;
-        QVERIFY(writeAt(work.path() + QStringLiteral("zupdates/temp/ready"), "1"));
+        QVERIFY(writeFileAt(work.path() + QStringLiteral("zupdates/temp/ready"), "1"));
         psExecUpdater();
         QVERIFY(log.contains(QStringLiteral("Task not launched while executing ")));
         QVERIFY(log.contains(QStringLiteral("psExecUpdater failed")));
         QVERIFY(!QFileInfo::exists(work.path() + QStringLiteral("zupdates/temp")));
 
         const QString record = work.path() + QStringLiteral("argv");
-        QVERIFY(writeAt(bundle + QStringLiteral("/Contents/Frameworks/Updater"),
-                        "#!/bin/sh\necho \"$*\" > '" + QFile::encodeName(record) + "'\n",
-                        Executable));
+        QVERIFY(writeFileAt(bundle + QStringLiteral("/Contents/Frameworks/Updater"),
+                            "#!/bin/sh\necho \"$*\" > '" + QFile::encodeName(record) + "'\n",
+                            Executable));
         cSetTestMode(false);
         const bool launched = _execUpdater(false);
         cSetTestMode(true);

@@ -234,17 +234,15 @@ private slots:
         };
         const auto executable =
             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-        auto put = [](const QString &path, const QByteArray &data, QFileDevice::Permissions mode) {
-            return QDir().mkpath(QFileInfo(path).absolutePath()) && writeFileBytes(path, data) &&
-                   QFile(path).setPermissions(mode);
-        };
         const auto plain = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        QVERIFY(writeFileAt(bundle + QStringLiteral("/Contents/MacOS/Tessaly"), program("old"),
+                            executable));
+        QVERIFY(writeFileAt(bundle + QStringLiteral("/Contents/Frameworks/Updater"), "old updater",
+                            executable));
         QVERIFY(
-            put(bundle + QStringLiteral("/Contents/MacOS/Tessaly"), program("old"), executable));
-        QVERIFY(put(bundle + QStringLiteral("/Contents/Frameworks/Updater"), "old updater",
-                    executable));
-        QVERIFY(put(bundle + QStringLiteral("/Contents/Resources/kept.txt"), "kept", plain));
-        QVERIFY(put(bundle + QStringLiteral("/Contents/Resources/notes.txt"), "old notes", plain));
+            writeFileAt(bundle + QStringLiteral("/Contents/Resources/kept.txt"), "kept", plain));
+        QVERIFY(writeFileAt(bundle + QStringLiteral("/Contents/Resources/notes.txt"), "old notes",
+                            plain));
 
         const QByteArray updater = readFileBytes(updaterBinary);
         const QList<PackageFile> files{
@@ -258,10 +256,11 @@ private slots:
 
         // The expected bundle: the old one with the update laid over it.
         const QString expected = root + QStringLiteral("expected/Tessaly.app");
-        QVERIFY(put(expected + QStringLiteral("/Contents/Resources/kept.txt"), "kept", plain));
+        QVERIFY(
+            writeFileAt(expected + QStringLiteral("/Contents/Resources/kept.txt"), "kept", plain));
         for (const PackageFile &file : files) {
-            QVERIFY(put(expected + file.name.mid(int(strlen("Semavra.app"))), file.data,
-                        file.executable ? executable : plain));
+            QVERIFY(writeFileAt(expected + file.name.mid(int(strlen("Semavra.app"))), file.data,
+                                file.executable ? executable : plain));
         }
 
         HttpTestServer server(_localhost.chain(), _localhost.leaf.key());

@@ -1,4 +1,5 @@
 #include "platform/platform.h"
+#include "support/FileBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,9 @@
 #include <unistd.h>
 
 #include <vector>
+
+using TestSupport::readFileBytes;
+using TestSupport::writeFileAt;
 
 namespace {
 
@@ -32,19 +36,6 @@ PsLocale readInjectedLocale() { return injectedLocale; }
 
 QStringList platformLog;
 void recordLog(const QString &line) { platformLog << line; }
-
-bool writeFile(const QString &path, const QByteArray &data,
-               QFileDevice::Permissions permissions = QFileDevice::Permissions()) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size()) return false;
-    file.close();
-    return permissions ? file.setPermissions(permissions) : true;
-}
-
-QByteArray readFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 ino_t inode(const QString &path) {
     struct stat st;
@@ -207,7 +198,7 @@ private slots:
         QVERIFY(!objc_execWebBroswer());
         QVERIFY(
             platformLog.last().startsWith(QStringLiteral("Task not launched while executing ")));
-        QVERIFY(writeFile(helper, "file"));
+        QVERIFY(writeFileAt(helper, "file"));
         QVERIFY(psCheckWebbroswer());
         QVERIFY(QFile::remove(helper));
         QVERIFY(QDir().mkpath(helper + QStringLiteral("/Contents/MacOS")));
@@ -216,18 +207,18 @@ private slots:
         // A script at the helper's path records its arguments.
         const QString record = dir.path() + QStringLiteral("/argv");
         const QString program = helper + QStringLiteral("/Contents/MacOS/Lanternix");
-        QVERIFY(
-            writeFile(program, "#!/bin/sh\necho \"$#:$*\" > '" + QFile::encodeName(record) + "'\n",
-                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        QVERIFY(writeFileAt(
+            program, "#!/bin/sh\necho \"$#:$*\" > '" + QFile::encodeName(record) + "'\n",
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
         QVERIFY(objc_execWebBroswer());
-        QTRY_VERIFY(QFile::exists(record) && !readFile(record).isEmpty());
-        QCOMPARE(readFile(record), QByteArray("0:\n"));
+        QTRY_VERIFY(QFile::exists(record) && !readFileBytes(record).isEmpty());
+        QCOMPARE(readFileBytes(record), QByteArray("0:\n"));
 
         // Arguments are passed as they stand: no shell reads them.
         QVERIFY(psLaunchDetached(program, {QStringLiteral("a b"), QStringLiteral("$(id);x")}));
-        QTRY_COMPARE(readFile(record), QByteArray("2:a b $(id);x\n"));
+        QTRY_COMPARE(readFileBytes(record), QByteArray("2:a b $(id);x\n"));
         QVERIFY(!psLaunchDetached(dir.path() + QStringLiteral("/missing"), {}));
-        QVERIFY(writeFile(dir.path() + QStringLiteral("/plain"), "#!/bin/sh\n"));
+        QVERIFY(writeFileAt(dir.path() + QStringLiteral("/plain"), "#!/bin/sh\n"));
         QVERIFY(!psLaunchDetached(dir.path() + QStringLiteral("/plain"), {}));
         psSetLogWriter(nullptr);
         psSetMainBundlePath(QString());
@@ -246,22 +237,22 @@ private slots:
         const QString to = dir.path() + QStringLiteral("/to");
         const auto executable = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                 QFileDevice::ExeOwner | QFileDevice::ExeGroup;
-        QVERIFY(writeFile(from, "new contents", executable));
+        QVERIFY(writeFileAt(from, "new contents", executable));
         const ino_t sourceInode = inode(from);
         if (target == QLatin1String("file"))
-            QVERIFY(writeFile(to, "old", QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+            QVERIFY(writeFileAt(to, "old", QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         if (target == QLatin1String("folder"))
             QVERIFY(QDir().mkpath(to + QStringLiteral("/inner")));
         const bool moved = objc_moveFile(from, to);
         if (target == QLatin1String("folder")) {
             QVERIFY(!moved);
-            QCOMPARE(readFile(from), QByteArray("new contents"));
+            QCOMPARE(readFileBytes(from), QByteArray("new contents"));
             QVERIFY(QFileInfo(to + QStringLiteral("/inner")).isDir());
             return;
         }
         QVERIFY(moved);
         QVERIFY(!QFile::exists(from));
-        QCOMPARE(readFile(to), QByteArray("new contents"));
+        QCOMPARE(readFileBytes(to), QByteArray("new contents"));
         // The mode is the source's, so a moved program stays executable.
         QCOMPARE(QFile(to).permissions() & 0x7077, executable & 0x7077);
         if (target == QLatin1String("absent")) QCOMPARE(inode(to), sourceInode);
@@ -272,14 +263,14 @@ private slots:
         QTemporaryDir dir;
         const QString locked = dir.path() + QStringLiteral("/locked");
         QVERIFY(QDir().mkpath(locked));
-        QVERIFY(writeFile(locked + QStringLiteral("/to"), "old"));
-        QVERIFY(writeFile(dir.path() + QStringLiteral("/from"), "new"));
+        QVERIFY(writeFileAt(locked + QStringLiteral("/to"), "old"));
+        QVERIFY(writeFileAt(dir.path() + QStringLiteral("/from"), "new"));
         QVERIFY(QFile(locked).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         QVERIFY(
             !objc_moveFile(dir.path() + QStringLiteral("/from"), locked + QStringLiteral("/to")));
         QFile(locked).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                      QFileDevice::ExeOwner);
-        QCOMPARE(readFile(dir.path() + QStringLiteral("/from")), QByteArray("new"));
+        QCOMPARE(readFileBytes(dir.path() + QStringLiteral("/from")), QByteArray("new"));
     }
 
     // A link is removed itself; what it points to stays.
@@ -287,7 +278,7 @@ private slots:
         QTemporaryDir dir;
         const QString kept = dir.path() + QStringLiteral("/kept");
         QVERIFY(QDir().mkpath(kept + QStringLiteral("/sub")));
-        QVERIFY(writeFile(kept + QStringLiteral("/sub/file"), "x"));
+        QVERIFY(writeFileAt(kept + QStringLiteral("/sub/file"), "x"));
         const QString tree = dir.path() + QStringLiteral("/tree");
         QVERIFY(QDir().mkpath(tree + QStringLiteral("/a/b")));
         QVERIFY(QFile::link(kept, tree + QStringLiteral("/a/link")));
@@ -297,7 +288,7 @@ private slots:
         psDeleteDir(dir.path() + QStringLiteral("/missing"));
         QVERIFY(!QFileInfo::exists(tree));
         QVERIFY(!QFileInfo(dir.path() + QStringLiteral("/toplink")).isSymLink());
-        QCOMPARE(readFile(kept + QStringLiteral("/sub/file")), QByteArray("x"));
+        QCOMPARE(readFileBytes(kept + QStringLiteral("/sub/file")), QByteArray("x"));
     }
 
     void cleanupAnswers() {
@@ -317,17 +308,17 @@ private slots:
         const QString data = dir.path() + QStringLiteral("/data"),
                       config = dir.path() + QStringLiteral("/config");
         QVERIFY(QDir().mkpath(config));
-        QVERIFY(writeFile(config + QStringLiteral("/mimeapps.list"),
-                          "[Added Associations]\ntext/plain=other.desktop;\n"));
+        QVERIFY(writeFileAt(config + QStringLiteral("/mimeapps.list"),
+                            "[Added Associations]\ntext/plain=other.desktop;\n"));
         const QString install = dir.path() + QStringLiteral("/my apps");
         QVERIFY(QDir().mkpath(install));
         const QString record = dir.path() + QStringLiteral("/argv");
         const QString program = install + QStringLiteral("/Tessaly");
         QVERIFY(
-            writeFile(program,
-                      "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > '" +
-                          QFile::encodeName(record) + "'\n",
-                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+            writeFileAt(program,
+                        "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > '" +
+                            QFile::encodeName(record) + "'\n",
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
         const QByteArray oldData = qgetenv("XDG_DATA_HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_DATA_HOME", QFile::encodeName(data));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
@@ -335,7 +326,7 @@ private slots:
         qputenv("XDG_DATA_HOME", oldData);
         qputenv("XDG_CONFIG_HOME", oldConfig);
         QVERIFY(registered);
-        QVERIFY(readFile(config + QStringLiteral("/mimeapps.list"))
+        QVERIFY(readFileBytes(config + QStringLiteral("/mimeapps.list"))
                     .contains("text/plain=other.desktop;"));
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -353,8 +344,8 @@ private slots:
             {QStringLiteral("launch"), data + QStringLiteral("/applications/tessaly.desktop"),
              QStringLiteral("ov://chat?x=1 2")},
             env);
-        QTRY_VERIFY(!readFile(record).isEmpty());
-        QCOMPARE(readFile(record), QByteArray("[--]\n[ov://chat?x=1 2]\n"));
+        QTRY_VERIFY(!readFileBytes(record).isEmpty());
+        QCOMPARE(readFileBytes(record), QByteArray("[--]\n[ov://chat?x=1 2]\n"));
     }
 };
 

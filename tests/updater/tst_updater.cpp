@@ -10,7 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/FileBytes.h"
 #include "support/TestSupport.h"
+
+using TestSupport::readFileBytes;
+using TestSupport::writeFileAt;
 
 namespace {
 
@@ -20,20 +24,6 @@ QString builtUpdater() {
 
 const auto Executable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                         QFileDevice::ReadGroup | QFileDevice::ExeGroup;
-
-bool writeFile(const QString &path, const QByteArray &data,
-               QFileDevice::Permissions permissions = QFileDevice::Permissions()) {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size()) return false;
-    file.close();
-    return permissions ? file.setPermissions(permissions) : true;
-}
-
-QByteArray readFile(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A fake main program: appends its mark and arguments to the record file.
 QByteArray fakeProgram(const QString &record, const QByteArray &mark) {
@@ -55,10 +45,10 @@ struct Bundle {
     bool make() {
         return QDir().mkpath(work) && QDir().mkpath(QFileInfo(updater).absolutePath()) &&
                QFile::copy(builtUpdater(), updater) &&
-               writeFile(bundle + QStringLiteral("/Contents/MacOS/Tessaly"),
-                         fakeProgram(record, "old"), Executable) &&
-               writeFile(bundle + QStringLiteral("/Contents/Resources/kept.txt"), "kept") &&
-               writeFile(bundle + QStringLiteral("/Contents/Resources/changed.txt"), "before");
+               writeFileAt(bundle + QStringLiteral("/Contents/MacOS/Tessaly"),
+                           fakeProgram(record, "old"), Executable) &&
+               writeFileAt(bundle + QStringLiteral("/Contents/Resources/kept.txt"), "kept") &&
+               writeFileAt(bundle + QStringLiteral("/Contents/Resources/changed.txt"), "before");
     }
     // Runs the Updater to its end; its exit code, or -1.
     int run(const QStringList &args, const QString &program = QString()) {
@@ -73,26 +63,28 @@ struct Bundle {
     QString launched() {
         QElapsedTimer timer;
         timer.start();
-        while (readFile(record).isEmpty() && timer.elapsed() < 30000) QTest::qWait(20);
-        return QString::fromUtf8(readFile(record)).trimmed();
+        while (readFileBytes(record).isEmpty() && timer.elapsed() < 30000) QTest::qWait(20);
+        return QString::fromUtf8(readFileBytes(record)).trimmed();
     }
     QString log() {
         const QStringList logs = QDir(work + QStringLiteral("DebugLogs")).entryList(QDir::Files);
-        return logs.size() == 1
-                   ? QString::fromUtf8(readFile(work + QStringLiteral("DebugLogs/") + logs.first()))
-                   : QString();
+        return logs.size() == 1 ? QString::fromUtf8(readFileBytes(
+                                      work + QStringLiteral("DebugLogs/") + logs.first()))
+                                : QString();
     }
     // An unpacked update under "zupdates/<source>" whose top folder is `top`.
     bool makeUpdate(const QString &source = QStringLiteral("temp"),
                     const QString &top = QStringLiteral("Semavra.app")) {
         const QString base = work + QStringLiteral("zupdates/") + source + QLatin1Char('/');
         return (source != QLatin1String("temp") ||
-                writeFile(base + QStringLiteral("ready"), "1")) &&
-               writeFile(base + QStringLiteral("zdata/version"), "1234") &&
-               writeFile(base + top + QStringLiteral("/Contents/MacOS/Tessaly"),
-                         fakeProgram(record, "new"), Executable) &&
-               writeFile(base + top + QStringLiteral("/Contents/Resources/changed.txt"), "after") &&
-               writeFile(base + top + QStringLiteral("/Contents/Resources/new/added.txt"), "added");
+                writeFileAt(base + QStringLiteral("ready"), "1")) &&
+               writeFileAt(base + QStringLiteral("zdata/version"), "1234") &&
+               writeFileAt(base + top + QStringLiteral("/Contents/MacOS/Tessaly"),
+                           fakeProgram(record, "new"), Executable) &&
+               writeFileAt(base + top + QStringLiteral("/Contents/Resources/changed.txt"),
+                           "after") &&
+               writeFileAt(base + top + QStringLiteral("/Contents/Resources/new/added.txt"),
+                           "added");
     }
 };
 
@@ -119,7 +111,7 @@ private slots:
                  255);
         QVERIFY(QFile::exists(b.work + QStringLiteral("zupdates/temp/ready")));
         QVERIFY(!QDir(b.work + QStringLiteral("DebugLogs")).exists());
-        QVERIFY(readFile(b.record).isEmpty());
+        QVERIFY(readFileBytes(b.record).isEmpty());
     }
 
     void relaunchArguments_data() {
@@ -185,9 +177,9 @@ private slots:
         QCOMPARE(b.run({QStringLiteral("-workpath"), b.work, QStringLiteral("-debug")}), 0);
         QCOMPARE(b.launched(), QStringLiteral("new -noupdate -debug"));
         const QString resources = b.bundle + QStringLiteral("/Contents/Resources/");
-        QCOMPARE(readFile(resources + QStringLiteral("kept.txt")), QByteArray("kept"));
-        QCOMPARE(readFile(resources + QStringLiteral("changed.txt")), QByteArray("after"));
-        QCOMPARE(readFile(resources + QStringLiteral("new/added.txt")), QByteArray("added"));
+        QCOMPARE(readFileBytes(resources + QStringLiteral("kept.txt")), QByteArray("kept"));
+        QCOMPARE(readFileBytes(resources + QStringLiteral("changed.txt")), QByteArray("after"));
+        QCOMPARE(readFileBytes(resources + QStringLiteral("new/added.txt")), QByteArray("added"));
         QVERIFY(QFileInfo(b.bundle + QStringLiteral("/Contents/MacOS/Tessaly")).isExecutable());
         QVERIFY(!QFile::exists(b.bundle + QStringLiteral("/ready")));
         QVERIFY(!QFile::exists(b.bundle + QStringLiteral("/zdata")));
@@ -204,17 +196,17 @@ private slots:
         QVERIFY(b.make() && b.makeUpdate(QStringLiteral("temp"), QStringLiteral("Semavra.appX")));
         QVERIFY(QDir().mkpath(b.work + QStringLiteral("zupdates/temp/Semavra.app/Contents")));
         const QString outside = b.root.path() + QStringLiteral("/outside");
-        QVERIFY(writeFile(outside + QStringLiteral("/secret.txt"), "secret"));
+        QVERIFY(writeFileAt(outside + QStringLiteral("/secret.txt"), "secret"));
         QVERIFY(QFile::link(outside,
                             b.work + QStringLiteral("zupdates/temp/Semavra.app/Contents/Linked")));
         QCOMPARE(b.run({QStringLiteral("-workpath"), b.work}), 0);
         QCOMPARE(b.launched(), QStringLiteral("old -noupdate"));
-        QCOMPARE(readFile(b.bundle + QStringLiteral("/Contents/Resources/changed.txt")),
+        QCOMPARE(readFileBytes(b.bundle + QStringLiteral("/Contents/Resources/changed.txt")),
                  QByteArray("before"));
         QVERIFY(!QFileInfo::exists(b.bundle + QStringLiteral("/Contents/Linked")));
         QVERIFY(!QFileInfo(b.bundle + QStringLiteral("/Contents/Linked")).isSymLink());
         QVERIFY(!QDir(b.work + QStringLiteral("zupdates")).exists());
-        QCOMPARE(readFile(outside + QStringLiteral("/secret.txt")), QByteArray("secret"));
+        QCOMPARE(readFileBytes(outside + QStringLiteral("/secret.txt")), QByteArray("secret"));
     }
 
     // A copy that fails half way puts back what it replaced and removes what it added.
@@ -222,12 +214,12 @@ private slots:
         Bundle b;
         QVERIFY(b.make() && b.makeUpdate());
         // Where the update has a file, the bundle has a folder: that entry cannot be written.
-        QVERIFY(
-            writeFile(b.work + QStringLiteral("zupdates/temp/Semavra.app/Contents/Blocked"), "x"));
+        QVERIFY(writeFileAt(b.work + QStringLiteral("zupdates/temp/Semavra.app/Contents/Blocked"),
+                            "x"));
         QVERIFY(QDir().mkpath(b.bundle + QStringLiteral("/Contents/Blocked")));
         QCOMPARE(b.run({QStringLiteral("-workpath"), b.work, QStringLiteral("-debug")}), 0);
         QCOMPARE(b.launched(), QStringLiteral("old -noupdate -debug"));
-        QCOMPARE(readFile(b.bundle + QStringLiteral("/Contents/Resources/changed.txt")),
+        QCOMPARE(readFileBytes(b.bundle + QStringLiteral("/Contents/Resources/changed.txt")),
                  QByteArray("before"));
         QVERIFY(!QFileInfo::exists(b.bundle + QStringLiteral("/Contents/Resources/new")));
         QVERIFY(QFileInfo(b.bundle + QStringLiteral("/Contents/MacOS/Tessaly")).isExecutable());
