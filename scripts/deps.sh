@@ -14,7 +14,6 @@ TESSALY_PACKAGES=(
     ffmpeg sox
     libleveldb-dev python3-plyvel python3-cryptography
     fonts-open-sans
-    liblzma-dev xz-utils libxss-dev libglib2.0-bin
     liblzma-dev xz-utils libxss-dev libglib2.0-bin xvfb
 )
 
