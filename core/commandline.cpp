@@ -148,6 +148,7 @@ void settingsParseArgs(int argc, char **argv) {
     cSetInstance(instance);
     cSetExeDir(psCurrentExeDirectory(argc, argv));
     cSetExeName(psCurrentExeName(argc, argv));
+    if (!cExeDir().isEmpty()) psSetMainBundlePath(cExeDir() + cExeName());
 
     // A single bare argument is an access token; a link is never taken for one.
     if (!validString(cAccessToken()) && argc == 2 && argv[1] && argv[1][0] != '-' &&

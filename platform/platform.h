@@ -2,17 +2,93 @@
 
 // The platform layer's services that the lower layers call. Folders end in "/"; a result
 // is empty when the platform cannot tell.
+//
+// The program is installed as an application bundle:
+//   <folder>/Tessaly.app/Contents/MacOS/Tessaly          the program
+//   <folder>/Tessaly.app/Contents/Frameworks/Updater     the Updater
+//   <folder>/Tessaly.app/Contents/WebBroswer/Lanternix.app/Contents/MacOS/Lanternix
+//   <folder>/Tessaly.app/Contents/Resources/deployment.ini
 
 #include <QString>
+#include <QStringList>
+
+// Where the platform's log lines go. The platform calls nothing of ours: the program installs
+// a writer at start (its debug log, level "I"); without one the lines are dropped.
+using PsLogWriter = void (*)(const QString &line);
+void psSetLogWriter(PsLogWriter writer);
 
 // The user's per-user data folder for the program: the XDG data folder ($XDG_DATA_HOME,
 // else ~/.local/share) + "/Tessaly/". Creates nothing.
 QString psAppDataPath();
 
-// The program's install folder plays the part of an application bundle: the bundle is the
-// folder that holds the executable. psCurrentExeDirectory gives the folder that holds the
-// bundle, psCurrentExeName the bundle folder's name, so that their concatenation is the
-// bundle's path. Both are empty when argc is 0, argv[0] is empty or names no existing file
+// The user's download folder (xdg-user-dirs, else ~/Downloads) + "/Tessaly/". Creates nothing.
+QString psDownloadPath();
+
+// psCurrentExeDirectory gives the folder that holds the application bundle (three levels above
+// the executable's folder "Contents/MacOS"), psCurrentExeName the bundle folder's name, so that
+// their concatenation is the bundle's path. Paths are made absolute and cleaned textually (no
+// links resolved). Both are empty when argc is 0, argv[0] is empty or names no existing file
 // (a bare program name is looked up in PATH first).
 QString psCurrentExeDirectory(int argc, char **argv);
 QString psCurrentExeName(int argc, char **argv);
+
+// The running bundle's path (no trailing "/"), as the command-line parser found it from
+// psCurrentExeDirectory + psCurrentExeName; empty until set. Every path inside the bundle
+// derives from it.
+QString psMainBundlePath();
+void psSetMainBundlePath(const QString &path);
+
+// The locale's country and language codes; either may be empty.
+struct PsLocale {
+    QString country;
+    QString language;
+};
+using PsLocaleSource = PsLocale (*)();
+// Replaces the system locale as the source (nullptr restores it); for tests.
+void psSetLocaleSource(PsLocaleSource source);
+
+constexpr char DefaultCountry[] = "CN";
+constexpr char DefaultLanguage[] = "zh";
+
+// The locale's country, logged; DefaultCountry when it has none.
+QString psCurrentCountry();
+// DefaultLanguage when the locale's own country is DefaultCountry; otherwise the locale's
+// language, logged, or DefaultLanguage when it has none.
+QString psCurrentLanguage();
+
+// Whether every helper bundle is installed: "Contents/WebBroswer/Lanternix.app" in the main
+// bundle, as a folder or a file.
+bool psCheckWebbroswer();
+// Starts the browser helper detached, with no arguments; false (and a log line) when it could
+// not be started.
+bool objc_execWebBroswer();
+void psExecWebbroswer();
+
+// Starts `program` with `arguments` as a detached process: each argument is passed as it
+// stands, no shell is involved, and a program that cannot be executed gives false.
+bool psLaunchDetached(const QString &program, const QStringList &arguments);
+
+// Moves `from` to `to`. When something exists at `to`, it is replaced atomically by the
+// source's contents with the source's permissions, then the source is removed; a folder at
+// `to` is refused. Otherwise the file is renamed (moved across file systems when it must).
+// False when any step fails; a failed read or write leaves `from` in place.
+[[nodiscard]] bool objc_moveFile(const QString &from, const QString &to);
+
+// Removes the file, link or folder (with everything under it) at `path`. A link is removed
+// itself, never what it points to. The outcome is not reported.
+void psDeleteDir(const QString &path);
+
+// The local file a "file://" + path URL names; empty when it names none.
+QString psConvertFileUrl(const QString &path);
+
+// Makes this program the default handler of the "ov" URL scheme for the user: a desktop
+// entry "tessaly.desktop" in the XDG data folder's "applications" whose Exec line starts
+// the program with the link as one argument, named as default in the user's mimeapps.list.
+// `programPath` is the executable to start.
+bool objc_registerCustomScheme(const QString &programPath);
+
+// Nothing to clean up or fix on this platform: both answer 0.
+int psCleanup();
+int psFixPrevious();
+void psAutoStart(bool enabled, bool silent);
+void psSendToMenu(bool enabled, bool silent);

@@ -1,10 +1,25 @@
 #include "platform/platform.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QLocale>
+#include <QProcess>
+#include <QSaveFile>
 #include <QStandardPaths>
+#include <QUrl>
+
+#include <sys/stat.h>
 
 namespace {
+
+PsLogWriter logWriter = nullptr;
+PsLocaleSource localeSource = nullptr;
+QString mainBundlePath;
+
+void psLog(const QString &line) {
+    if (logWriter) logWriter(line);
+}
 
 // The absolute, cleaned folder of the executable, or empty.
 QString executableFolder(int argc, char **argv) {
@@ -19,28 +34,255 @@ QString executableFolder(int argc, char **argv) {
     return QDir::cleanPath(info.absolutePath());
 }
 
-} // namespace
+PsLocale systemLocale() {
+    // "en_US", "de", "C": language, then the country after "_".
+    const QString name = QLocale::system().name();
+    PsLocale result;
+    if (name == QLatin1String("C")) return result;
+    const int split = name.indexOf(QLatin1Char('_'));
+    result.language = split < 0 ? name : name.left(split);
+    if (split >= 0) result.country = name.mid(split + 1);
+    return result;
+}
 
-QString psAppDataPath() {
-    // A relative XDG_DATA_HOME is invalid and ignored, as the XDG base directory rules say.
-    QString base = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
+PsLocale currentLocale() { return localeSource ? localeSource() : systemLocale(); }
+
+QString xdgFolder(const char *variable, const QString &fallback) {
+    // A relative XDG value is invalid and ignored, as the XDG base directory rules say.
+    QString base = QString::fromLocal8Bit(qgetenv(variable));
     if (base.isEmpty() || !QDir::isAbsolutePath(base)) {
         const QString home = QDir::homePath();
         if (home.isEmpty() || !QDir::isAbsolutePath(home)) return QString();
-        base = home + QStringLiteral("/.local/share");
+        base = home + QLatin1Char('/') + fallback;
     }
-    return QDir::cleanPath(base) + QStringLiteral("/Tessaly/");
+    return QDir::cleanPath(base);
+}
+
+// The Exec value of a desktop entry that runs `program` with one link argument: the path
+// quoted by the entry format's rules (quote, backquote, dollar and backslash escaped inside
+// quotes, "%" doubled), then the string-value escaping of backslashes.
+QString desktopExec(const QString &program) {
+    QString quoted;
+    for (const QChar c : program) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') ||
+            c == QLatin1Char('\\')) {
+            quoted += QLatin1Char('\\');
+        }
+        if (c == QLatin1Char('%')) quoted += QLatin1Char('%');
+        quoted += c;
+    }
+    QString value = QLatin1Char('"') + quoted + QStringLiteral("\" -- %u");
+    value.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    return value;
+}
+
+// Writes `key`=`value` into the [Default Applications] group of a mimeapps.list, keeping
+// every other line as it stands.
+QByteArray withDefaultApplication(const QByteArray &existing, const QByteArray &key,
+                                  const QByteArray &value) {
+    const QByteArray group = "[Default Applications]";
+    QList<QByteArray> lines = existing.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    int groupAt = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines[i].trimmed() == group) groupAt = i;
+    }
+    const QByteArray entry = key + '=' + value;
+    if (groupAt < 0) {
+        lines << group << entry;
+    } else {
+        int i = groupAt + 1;
+        bool replaced = false;
+        for (; i < lines.size() && !lines[i].trimmed().startsWith('['); ++i) {
+            const QByteArray line = lines[i].trimmed();
+            if (line.startsWith(key) && line.mid(key.size()).trimmed().startsWith('=')) {
+                lines[i] = entry;
+                replaced = true;
+            }
+        }
+        if (!replaced) lines.insert(groupAt + 1, entry);
+    }
+    return lines.join('\n') + '\n';
+}
+
+bool writeWhole(const QString &path, const QByteArray &data) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (file.write(data) != data.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace
+
+void psSetLogWriter(PsLogWriter writer) { logWriter = writer; }
+
+QString psAppDataPath() {
+    const QString base = xdgFolder("XDG_DATA_HOME", QStringLiteral(".local/share"));
+    return base.isEmpty() ? QString() : base + QStringLiteral("/Tessaly/");
+}
+
+QString psDownloadPath() {
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    return base.isEmpty() ? QString() : QDir::cleanPath(base) + QStringLiteral("/Tessaly/");
 }
 
 QString psCurrentExeDirectory(int argc, char **argv) {
     const QString folder = executableFolder(argc, argv);
     if (folder.isEmpty()) return QString();
-    const QString parent = QDir::cleanPath(folder + QStringLiteral("/.."));
+    const QString parent = QDir::cleanPath(folder + QStringLiteral("/../../.."));
     return parent.endsWith(QLatin1Char('/')) ? parent : parent + QLatin1Char('/');
 }
 
 QString psCurrentExeName(int argc, char **argv) {
     const QString folder = executableFolder(argc, argv);
     if (folder.isEmpty()) return QString();
-    return QFileInfo(folder).fileName();
+    return QFileInfo(QDir::cleanPath(folder + QStringLiteral("/../.."))).fileName();
 }
+
+QString psMainBundlePath() { return mainBundlePath; }
+
+void psSetMainBundlePath(const QString &path) {
+    mainBundlePath = path;
+    while (mainBundlePath.size() > 1 && mainBundlePath.endsWith(QLatin1Char('/'))) {
+        mainBundlePath.chop(1);
+    }
+}
+
+void psSetLocaleSource(PsLocaleSource source) { localeSource = source; }
+
+QString psCurrentCountry() {
+    const QString country = currentLocale().country;
+    psLog(QStringLiteral("objc_currentCountry: %1").arg(country));
+    return country.isEmpty() ? QString::fromLatin1(DefaultCountry) : country;
+}
+
+QString psCurrentLanguage() {
+    const PsLocale locale = currentLocale();
+    // The locale's own country decides, not the defaulted one.
+    if (locale.country == QLatin1String(DefaultCountry)) {
+        return QString::fromLatin1(DefaultLanguage);
+    }
+    psLog(QStringLiteral("objc_currentLang: %1").arg(locale.language));
+    return locale.language.isEmpty() ? QString::fromLatin1(DefaultLanguage) : locale.language;
+}
+
+bool psCheckWebbroswer() {
+    static const QStringList helpers{QStringLiteral("Lanternix.app")};
+    if (mainBundlePath.isEmpty()) return false;
+    const QString base = mainBundlePath + QStringLiteral("/Contents/WebBroswer/");
+    for (const QString &name : helpers) {
+        const QFileInfo info(base + name);
+        if (!info.isDir() && !info.isFile()) return false;
+    }
+    return true;
+}
+
+bool objc_execWebBroswer() {
+    if (mainBundlePath.isEmpty()) {
+        psLog(QStringLiteral("Could not get bundle path!!"));
+        return false;
+    }
+    const QString program =
+        mainBundlePath +
+        QStringLiteral("/Contents/WebBroswer/Lanternix.app/Contents/MacOS/Lanternix");
+    if (!psLaunchDetached(program, QStringList())) {
+        psLog(QStringLiteral("Task not launched while executing %1").arg(program));
+        return false;
+    }
+    return true;
+}
+
+void psExecWebbroswer() { (void)objc_execWebBroswer(); }
+
+bool psLaunchDetached(const QString &program, const QStringList &arguments) {
+    // QProcess runs the program itself (no shell) and reports an exec failure of the child.
+    const QFileInfo info(program);
+    if (!info.isFile() || !info.isExecutable()) return false;
+    return QProcess::startDetached(program, arguments, QString());
+}
+
+bool objc_moveFile(const QString &from, const QString &to) {
+    const QFileInfo target(to);
+    if (!target.exists() && !target.isSymLink()) return QFile::rename(from, to);
+    if (target.isDir() && !target.isSymLink()) {
+        psLog(QStringLiteral("Could not move %1 over the folder %2").arg(from, to));
+        return false;
+    }
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly)) return false;
+    const QByteArray data = source.readAll();
+    const QFileDevice::Permissions permissions = source.permissions();
+    if (source.error() != QFileDevice::NoError) return false;
+    source.close();
+    QSaveFile file(to);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    // The replacement keeps the source's mode, so an executable stays executable.
+    if (file.write(data) != data.size() || !file.setPermissions(permissions)) {
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) return false;
+    return QFile::remove(from);
+}
+
+void psDeleteDir(const QString &path) {
+    if (path.isEmpty()) return;
+    struct stat st;
+    if (lstat(QFile::encodeName(path).constData(), &st) != 0) return;
+    if (S_ISDIR(st.st_mode)) {
+        QDir(path).removeRecursively();
+    } else {
+        QFile::remove(path);
+    }
+}
+
+QString psConvertFileUrl(const QString &path) {
+    const QUrl url(QStringLiteral("file://") + path, QUrl::StrictMode);
+    if (!url.isValid() || !url.isLocalFile()) return QString();
+    return url.toLocalFile();
+}
+
+bool objc_registerCustomScheme(const QString &programPath) {
+    const QString data = xdgFolder("XDG_DATA_HOME", QStringLiteral(".local/share"));
+    const QString config = xdgFolder("XDG_CONFIG_HOME", QStringLiteral(".config"));
+    if (data.isEmpty() || config.isEmpty() || programPath.isEmpty()) return false;
+    const QString applications = data + QStringLiteral("/applications");
+    const QByteArray entry = "[Desktop Entry]\n"
+                             "Type=Application\n"
+                             "Name=Tessaly\n"
+                             "Exec=" +
+                             desktopExec(programPath).toUtf8() +
+                             "\n"
+                             "Terminal=false\n"
+                             "NoDisplay=true\n"
+                             "MimeType=x-scheme-handler/ov;\n";
+    bool ok = QDir().mkpath(applications) &&
+              writeWhole(applications + QStringLiteral("/tessaly.desktop"), entry);
+    if (ok) {
+        const QString list = config + QStringLiteral("/mimeapps.list");
+        QFile existing(list);
+        QByteArray current;
+        if (existing.open(QIODevice::ReadOnly)) current = existing.readAll();
+        ok = QDir().mkpath(config) &&
+             writeWhole(list,
+                        withDefaultApplication(current, "x-scheme-handler/ov", "tessaly.desktop"));
+    }
+    psLog(
+        QStringLiteral("App Info: set default handler for 'ov' scheme result: %1").arg(ok ? 0 : 1));
+    return ok;
+}
+
+int psCleanup() {
+    psAutoStart(false, true);
+    psSendToMenu(false, true);
+    return 0;
+}
+
+int psFixPrevious() { return 0; }
+
+void psAutoStart(bool, bool) {}
+
+void psSendToMenu(bool, bool) {}

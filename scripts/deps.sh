@@ -14,6 +14,7 @@ TESSALY_PACKAGES=(
     ffmpeg sox
     libleveldb-dev python3-plyvel python3-cryptography
     fonts-open-sans
+    liblzma-dev xz-utils libxss-dev libglib2.0-bin xvfb
 )
 
 tessaly_install_deps() {

@@ -1,3 +1,4 @@
+#include "app/UpdatePackage.h"
 #include "app/deployment.h"
 #include "core/deploymentfile.h"
 #include "crypto/legacysettings.h"
@@ -5,6 +6,7 @@
 #include "protocol/DeploymentSettings.h"
 #include "support/LogCapture.h"
 #include "support/TempWorkingDir.h"
+#include "support/UpdatePackages.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -41,6 +43,7 @@ private slots:
         Xmpp::DeploymentSettings::reset();
         Orvo::resetLegacySettings();
         QVERIFY(QNConf::setUploadHost(QString()));
+        UpdateKey::set(QByteArray());
     }
 
     // Every reader of one file sees the same verdict, however often it is read.
@@ -131,6 +134,51 @@ private slots:
             QVERIFY2(refused.first().contains(path), qPrintable(refused.first()));
             QVERIFY(!log.contains(kKey40));
         }
+    }
+
+    // The update key is a PEM file named in [update]; only a 1024-bit RSA public key is
+    // taken, and a refused key refuses the whole file.
+    void updateKey_data() {
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("value"); // "<key>" stands for the key file's path
+        QTest::addColumn<bool>("applied");
+        QTest::newRow("PKCS#1, absolute") << 1024 << "-RSAPublicKey_out"
+                                          << "<key>" << true;
+        QTest::newRow("SubjectPublicKeyInfo, relative") << 1024 << "-pubout"
+                                                        << "keys/public.pem" << true;
+        QTest::newRow("2048 bits") << 2048 << "-RSAPublicKey_out"
+                                   << "<key>" << false;
+        QTest::newRow("missing file") << 1024 << "-RSAPublicKey_out"
+                                      << "<key>.missing" << false;
+        QTest::newRow("private key file") << 1024 << "-RSAPublicKey_out"
+                                          << "<private>" << false;
+        QTest::newRow("empty value") << 1024 << "-RSAPublicKey_out"
+                                     << "" << false;
+    }
+    void updateKey() {
+        QFETCH(int, bits);
+        QFETCH(QString, form);
+        QFETCH(QString, value);
+        QFETCH(bool, applied);
+        TestSupport::TempWorkingDir work;
+        TestSupport::RsaKeyFiles key;
+        QVERIFY(key.generate(bits, form));
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("keys"))));
+        QVERIFY(QFile::copy(key.publicPath(), dir.filePath(QStringLiteral("keys/public.pem"))));
+        value.replace(QStringLiteral("<key>"), key.publicPath());
+        value.replace(QStringLiteral("<private>"), key.privatePath());
+        const QString path = writeFile(
+            dir, (QStringLiteral("[protocol]\nnamespaceBase=https://im.example.org\n[update]\n"
+                                 "publicKey=") +
+                  value + QLatin1Char('\n'))
+                     .toUtf8());
+        QCOMPARE(loadDeploymentSettings(path), applied);
+        QCOMPARE(UpdateKey::get(), applied ? key.publicPem() : QByteArray());
+        QCOMPARE(Xmpp::DeploymentSettings::namespaceBase() ==
+                     QStringLiteral("https://im.example.org"),
+                 applied);
     }
 };
 

@@ -10,7 +10,9 @@
 
 namespace {
 
-QString programPath() { return TestSupport::binaryDir() + QStringLiteral("/app/Tessaly"); }
+QString programPath() {
+    return TestSupport::binaryDir() + QStringLiteral("/Tessaly.app/Contents/MacOS/Tessaly");
+}
 
 struct Run {
     int exitCode = -1;
@@ -83,6 +85,24 @@ private slots:
         QVERIFY2(run.log.contains(QStringLiteral("<token, 18 characters>")), qPrintable(run.log));
         QVERIFY(!run.log.contains(QStringLiteral("Zm9vYmFyLXNlY3JldA")));
         QVERIFY(QDir(logs).entryList({QStringLiteral("xmpp_*")}, QDir::Files).isEmpty());
+    }
+
+    // "-cleanup" and "-fixprevious" have nothing to do on this platform: exit 0, no data
+    // folder made.
+    void cleanupAndFixPrevious_data() {
+        QTest::addColumn<QString>("option");
+        QTest::newRow("-cleanup") << QStringLiteral("-cleanup");
+        QTest::newRow("-fixprevious") << QStringLiteral("-fixprevious");
+    }
+    void cleanupAndFixPrevious() {
+        QFETCH(QString, option);
+        QTemporaryDir root;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), root.path());
+        const Run run =
+            runProgram({option}, env, root.path() + QStringLiteral("/Tessaly/DebugLogs/"));
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(!QDir(root.path() + QStringLiteral("/Tessaly")).exists());
     }
 
     // A "-workdir" that names no folder is said on standard error and in the log of the data

@@ -268,7 +268,9 @@ private slots:
         parse({});
         QVERIFY(cInstance() != first);
         const QFileInfo exe(QCoreApplication::applicationFilePath());
-        QCOMPARE(cExeDir() + cExeName(), QFileInfo(exe.absolutePath()).absoluteFilePath());
+        // The bundle holds the executable in its "Contents/MacOS".
+        QCOMPARE(cExeDir() + cExeName(),
+                 QDir::cleanPath(exe.absolutePath() + QStringLiteral("/../..")));
         QVERIFY(cExeDir().endsWith(QLatin1Char('/')));
     }
 

@@ -1,11 +1,20 @@
 #include "platform/platform.h"
+#include "support/FileBytes.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <vector>
+
+using TestSupport::readFileBytes;
+using TestSupport::writeFileAt;
 
 namespace {
 
@@ -22,6 +31,26 @@ struct Args {
     std::vector<char *> pointers;
 };
 
+PsLocale injectedLocale;
+PsLocale readInjectedLocale() { return injectedLocale; }
+
+QStringList platformLog;
+void recordLog(const QString &line) { platformLog << line; }
+
+ino_t inode(const QString &path) {
+    struct stat st;
+    return stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Runs a program to its end; its standard output, or a null array when it failed.
+QByteArray run(const QString &program, const QStringList &args, const QProcessEnvironment &env) {
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(program, args);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) return QByteArray();
+    return process.readAllStandardOutput();
+}
+
 } // namespace
 
 class PlatformTest : public QObject {
@@ -33,9 +62,9 @@ class PlatformTest : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(_root.isValid());
-        // <root>/opt/Tessaly/Tessaly: the install folder "Tessaly" plays the bundle.
-        QVERIFY(QDir().mkpath(_root.path() + QStringLiteral("/opt/Tessaly")));
-        _exe = _root.path() + QStringLiteral("/opt/Tessaly/Tessaly");
+        // <root>/opt/Tessaly.app/Contents/MacOS/Tessaly: the installed bundle.
+        QVERIFY(QDir().mkpath(_root.path() + QStringLiteral("/opt/Tessaly.app/Contents/MacOS")));
+        _exe = _root.path() + QStringLiteral("/opt/Tessaly.app/Contents/MacOS/Tessaly");
         QFile file(_exe);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
@@ -50,12 +79,14 @@ private slots:
         QTest::newRow("empty program path") << QStringList(QString()) << QString() << QString();
         QTest::newRow("missing file")
             << QStringList(QStringLiteral("/no/such/Tessaly")) << QString() << QString();
-        QTest::newRow("absolute") << QStringList{QStringLiteral("<root>/opt/Tessaly/Tessaly"),
-                                                 QStringLiteral("-debug")}
-                                  << QStringLiteral("/opt/") << QStringLiteral("Tessaly");
+        QTest::newRow("absolute")
+            << QStringList{QStringLiteral("<root>/opt/Tessaly.app/Contents/MacOS/Tessaly"),
+                           QStringLiteral("-debug")}
+            << QStringLiteral("/opt/") << QStringLiteral("Tessaly.app");
         QTest::newRow("uncleaned")
-            << QStringList(QStringLiteral("<root>/opt/./Tessaly/../Tessaly/Tessaly"))
-            << QStringLiteral("/opt/") << QStringLiteral("Tessaly");
+            << QStringList(
+                   QStringLiteral("<root>/opt/./Tessaly.app/../Tessaly.app/Contents/MacOS/Tessaly"))
+            << QStringLiteral("/opt/") << QStringLiteral("Tessaly.app");
     }
     void executablePaths() {
         QFETCH(QStringList, args);
@@ -72,12 +103,12 @@ private slots:
     void relativeProgramPath() {
         const QString previous = QDir::currentPath();
         QVERIFY(QDir::setCurrent(_root.path() + QStringLiteral("/opt")));
-        Args argv({QStringLiteral("./Tessaly/Tessaly")});
+        Args argv({QStringLiteral("./Tessaly.app/Contents/MacOS/Tessaly")});
         const QString dir = psCurrentExeDirectory(argv.argc(), argv.argv());
         const QString name = psCurrentExeName(argv.argc(), argv.argv());
         QDir::setCurrent(previous);
         QCOMPARE(dir, QDir(_root.path()).canonicalPath() + QStringLiteral("/opt/"));
-        QCOMPARE(name, QStringLiteral("Tessaly"));
+        QCOMPARE(name, QStringLiteral("Tessaly.app"));
     }
 
     void dataFolder_data() {
@@ -111,6 +142,210 @@ private slots:
         }
         QCOMPARE(got, expected);
         QVERIFY(!QDir(QStringLiteral("/srv/data/Tessaly")).exists() || xdg.isEmpty());
+    }
+
+    // The language follows the locale's own country, not the defaulted one.
+    void locale_data() {
+        QTest::addColumn<QString>("country");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("expectedCountry");
+        QTest::addColumn<QString>("expectedLanguage");
+        QTest::newRow("CN, en") << "CN"
+                                << "en"
+                                << "CN"
+                                << "zh";
+        QTest::newRow("none, de") << ""
+                                  << "de"
+                                  << "CN"
+                                  << "de";
+        QTest::newRow("US, none") << "US"
+                                  << ""
+                                  << "US"
+                                  << "zh";
+        QTest::newRow("DE, de") << "DE"
+                                << "de"
+                                << "DE"
+                                << "de";
+    }
+    void locale() {
+        QFETCH(QString, country);
+        QFETCH(QString, language);
+        injectedLocale = PsLocale{country, language};
+        psSetLocaleSource(readInjectedLocale);
+        platformLog.clear();
+        psSetLogWriter(recordLog);
+        const QString gotCountry = psCurrentCountry();
+        const QString gotLanguage = psCurrentLanguage();
+        psSetLocaleSource(nullptr);
+        psSetLogWriter(nullptr);
+        QTEST(gotCountry, "expectedCountry");
+        QTEST(gotLanguage, "expectedLanguage");
+        QVERIFY(platformLog.contains(QStringLiteral("objc_currentCountry: ") + country));
+    }
+
+    // The helper counts as installed as a folder or as a file; its launch passes no
+    // arguments, and a helper that is missing or cannot run gives false with its line.
+    void browserHelper() {
+        QTemporaryDir dir;
+        const QString bundle = dir.path() + QStringLiteral("/Tessaly.app");
+        const QString helper = bundle + QStringLiteral("/Contents/WebBroswer/Lanternix.app");
+        QVERIFY(QDir().mkpath(bundle + QStringLiteral("/Contents/WebBroswer")));
+        psSetMainBundlePath(bundle + QLatin1Char('/'));
+        QCOMPARE(psMainBundlePath(), bundle);
+        platformLog.clear();
+        psSetLogWriter(recordLog);
+        QVERIFY(!psCheckWebbroswer());
+        QVERIFY(!objc_execWebBroswer());
+        QVERIFY(
+            platformLog.last().startsWith(QStringLiteral("Task not launched while executing ")));
+        QVERIFY(writeFileAt(helper, "file"));
+        QVERIFY(psCheckWebbroswer());
+        QVERIFY(QFile::remove(helper));
+        QVERIFY(QDir().mkpath(helper + QStringLiteral("/Contents/MacOS")));
+        QVERIFY(psCheckWebbroswer());
+
+        // A script at the helper's path records its arguments.
+        const QString record = dir.path() + QStringLiteral("/argv");
+        const QString program = helper + QStringLiteral("/Contents/MacOS/Lanternix");
+        QVERIFY(writeFileAt(
+            program, "#!/bin/sh\necho \"$#:$*\" > '" + QFile::encodeName(record) + "'\n",
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        QVERIFY(objc_execWebBroswer());
+        QTRY_VERIFY(QFile::exists(record) && !readFileBytes(record).isEmpty());
+        QCOMPARE(readFileBytes(record), QByteArray("0:\n"));
+
+        // Arguments are passed as they stand: no shell reads them.
+        QVERIFY(psLaunchDetached(program, {QStringLiteral("a b"), QStringLiteral("$(id);x")}));
+        QTRY_COMPARE(readFileBytes(record), QByteArray("2:a b $(id);x\n"));
+        QVERIFY(!psLaunchDetached(dir.path() + QStringLiteral("/missing"), {}));
+        QVERIFY(writeFileAt(dir.path() + QStringLiteral("/plain"), "#!/bin/sh\n"));
+        QVERIFY(!psLaunchDetached(dir.path() + QStringLiteral("/plain"), {}));
+        psSetLogWriter(nullptr);
+        psSetMainBundlePath(QString());
+    }
+
+    void moveFile_data() {
+        QTest::addColumn<QString>("target"); // "absent", "file", "folder"
+        QTest::newRow("absent target: renamed") << "absent";
+        QTest::newRow("present target: replaced") << "file";
+        QTest::newRow("folder target: refused") << "folder";
+    }
+    void moveFile() {
+        QFETCH(QString, target);
+        QTemporaryDir dir;
+        const QString from = dir.path() + QStringLiteral("/from");
+        const QString to = dir.path() + QStringLiteral("/to");
+        const auto executable = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                QFileDevice::ExeOwner | QFileDevice::ExeGroup;
+        QVERIFY(writeFileAt(from, "new contents", executable));
+        const ino_t sourceInode = inode(from);
+        if (target == QLatin1String("file"))
+            QVERIFY(writeFileAt(to, "old", QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        if (target == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(to + QStringLiteral("/inner")));
+        const bool moved = objc_moveFile(from, to);
+        if (target == QLatin1String("folder")) {
+            QVERIFY(!moved);
+            QCOMPARE(readFileBytes(from), QByteArray("new contents"));
+            QVERIFY(QFileInfo(to + QStringLiteral("/inner")).isDir());
+            return;
+        }
+        QVERIFY(moved);
+        QVERIFY(!QFile::exists(from));
+        QCOMPARE(readFileBytes(to), QByteArray("new contents"));
+        // The mode is the source's, so a moved program stays executable.
+        QCOMPARE(QFile(to).permissions() & 0x7077, executable & 0x7077);
+        if (target == QLatin1String("absent")) QCOMPARE(inode(to), sourceInode);
+    }
+
+    void moveFileOntoUnwritableFolder() {
+        if (geteuid() == 0) QSKIP("root writes into any folder");
+        QTemporaryDir dir;
+        const QString locked = dir.path() + QStringLiteral("/locked");
+        QVERIFY(QDir().mkpath(locked));
+        QVERIFY(writeFileAt(locked + QStringLiteral("/to"), "old"));
+        QVERIFY(writeFileAt(dir.path() + QStringLiteral("/from"), "new"));
+        QVERIFY(QFile(locked).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        QVERIFY(
+            !objc_moveFile(dir.path() + QStringLiteral("/from"), locked + QStringLiteral("/to")));
+        QFile(locked).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                     QFileDevice::ExeOwner);
+        QCOMPARE(readFileBytes(dir.path() + QStringLiteral("/from")), QByteArray("new"));
+    }
+
+    // A link is removed itself; what it points to stays.
+    void deleteDir() {
+        QTemporaryDir dir;
+        const QString kept = dir.path() + QStringLiteral("/kept");
+        QVERIFY(QDir().mkpath(kept + QStringLiteral("/sub")));
+        QVERIFY(writeFileAt(kept + QStringLiteral("/sub/file"), "x"));
+        const QString tree = dir.path() + QStringLiteral("/tree");
+        QVERIFY(QDir().mkpath(tree + QStringLiteral("/a/b")));
+        QVERIFY(QFile::link(kept, tree + QStringLiteral("/a/link")));
+        QVERIFY(QFile::link(kept, dir.path() + QStringLiteral("/toplink")));
+        psDeleteDir(tree);
+        psDeleteDir(dir.path() + QStringLiteral("/toplink"));
+        psDeleteDir(dir.path() + QStringLiteral("/missing"));
+        QVERIFY(!QFileInfo::exists(tree));
+        QVERIFY(!QFileInfo(dir.path() + QStringLiteral("/toplink")).isSymLink());
+        QCOMPARE(readFileBytes(kept + QStringLiteral("/sub/file")), QByteArray("x"));
+    }
+
+    void cleanupAnswers() {
+        QCOMPARE(psCleanup(), 0);
+        QCOMPARE(psFixPrevious(), 0);
+        QCOMPARE(psConvertFileUrl(QStringLiteral("/tmp/a%20b")), QStringLiteral("/tmp/a b"));
+        QCOMPARE(psConvertFileUrl(QStringLiteral("/tmp/a b")), QString());
+        QCOMPARE(psConvertFileUrl(QStringLiteral("/tmp/%zz")), QString());
+    }
+
+    // The registration names our entry as the handler in the user's folders, and the
+    // entry's command passes a link as one argument even from a path with a space.
+    void customScheme() {
+        const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
+        if (gio.isEmpty()) QSKIP("no gio");
+        QTemporaryDir dir;
+        const QString data = dir.path() + QStringLiteral("/data"),
+                      config = dir.path() + QStringLiteral("/config");
+        QVERIFY(QDir().mkpath(config));
+        QVERIFY(writeFileAt(config + QStringLiteral("/mimeapps.list"),
+                            "[Added Associations]\ntext/plain=other.desktop;\n"));
+        const QString install = dir.path() + QStringLiteral("/my apps");
+        QVERIFY(QDir().mkpath(install));
+        const QString record = dir.path() + QStringLiteral("/argv");
+        const QString program = install + QStringLiteral("/Tessaly");
+        QVERIFY(
+            writeFileAt(program,
+                        "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > '" +
+                            QFile::encodeName(record) + "'\n",
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        const QByteArray oldData = qgetenv("XDG_DATA_HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+        const bool registered = objc_registerCustomScheme(program);
+        qputenv("XDG_DATA_HOME", oldData);
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+        QVERIFY(registered);
+        QVERIFY(readFileBytes(config + QStringLiteral("/mimeapps.list"))
+                    .contains("text/plain=other.desktop;"));
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        env.insert(QStringLiteral("XDG_DATA_DIRS"), dir.path() + QStringLiteral("/none"));
+        const QByteArray answer =
+            run(gio, {QStringLiteral("mime"), QStringLiteral("x-scheme-handler/ov")}, env);
+        QVERIFY2(
+            answer.contains("Default application for “x-scheme-handler/ov”: tessaly.desktop") ||
+                answer.contains("tessaly.desktop"),
+            answer.constData());
+        QVERIFY(answer.split('\n').first().contains("tessaly.desktop"));
+        run(gio,
+            {QStringLiteral("launch"), data + QStringLiteral("/applications/tessaly.desktop"),
+             QStringLiteral("ov://chat?x=1 2")},
+            env);
+        QTRY_VERIFY(!readFileBytes(record).isEmpty());
+        QCOMPARE(readFileBytes(record), QByteArray("[--]\n[ov://chat?x=1 2]\n"));
     }
 };
 

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "app/UpdateServices.h"
+
+#include <QObject>
+#include <QPointer>
+
+class Application;
+class QThread;
+class UpdateDownloader;
+
+// What the session tells the update road: the access token and the application server's
+// host. The session manager installs it once it exists; without one no token is sent.
+class UpdateSession {
+public:
+    virtual ~UpdateSession() = default;
+    virtual QString accessToken() const = 0;
+    virtual QString applicationServerHost() const = 0;
+};
+void setUpdateSession(UpdateSession *session);
+
+// The application object's side of the update road: the download thread and its downloader,
+// the update signals of Application, and the updating state. Lives on the user-interface
+// thread; installs itself as the update services for its lifetime.
+class ApplicationUpdates : public QObject, public UpdateServices {
+    Q_OBJECT
+
+public:
+    explicit ApplicationUpdates(Application *application);
+    ~ApplicationUpdates() override;
+
+    // 0 nothing, 1 downloading, 2 an update is ready.
+    int updatingState() const;
+    qint32 updatingReady() const;
+    qint32 updatingSize() const;
+
+    // UpdateServices; callable from the download thread.
+    void updateDownloading(qint64 ready, qint64 total) override;
+    void updateReady() override;
+    void updateFailed() override;
+    void startUpdateFileDownload(const QString &url) override;
+    QString accessToken() const override;
+    QString applicationServerHost() const override;
+
+public slots:
+    void onUpdateReady();
+    void onUpdateFailed();
+
+private:
+    void startDownload(const QString &url);
+    void retire();
+
+    QPointer<Application> _application;
+    QThread *_thread = nullptr;
+    UpdateDownloader *_downloader = nullptr;
+};

@@ -1,0 +1,108 @@
+#include "app/PlatformWindow.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/scrnsaver.h>
+
+namespace {
+
+PsMainWindowGetter mainWindowGetter = nullptr;
+PsScreenAreaReader screenAreaReader = nullptr;
+QRect desktopRect;
+uint64 desktopRectTime = 0;
+uint64 lastUserAction = 0;
+
+QWidget *mainWindow() { return mainWindowGetter ? mainWindowGetter() : nullptr; }
+
+QRect screenArea(QWidget *window) {
+    QScreen *screen = nullptr;
+    if (window && window->windowHandle()) screen = window->windowHandle()->screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+// The X server's idle time, when there is a display with the screen-saver extension.
+bool xIdleTime(uint64 *ms) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) return false;
+    Display *display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    bool ok = false;
+    int eventBase = 0, errorBase = 0;
+    if (XScreenSaverQueryExtension(display, &eventBase, &errorBase)) {
+        XScreenSaverInfo *info = XScreenSaverAllocInfo();
+        if (info && XScreenSaverQueryInfo(display, DefaultRootWindow(display), info)) {
+            *ms = info->idle;
+            ok = true;
+        }
+        if (info) XFree(info);
+    }
+    XCloseDisplay(display);
+    return ok;
+}
+
+} // namespace
+
+void psSetMainWindowGetter(PsMainWindowGetter getter) { mainWindowGetter = getter; }
+
+void psSetScreenAreaReader(PsScreenAreaReader reader) {
+    screenAreaReader = reader;
+    desktopRectTime = 0;
+    desktopRect = QRect();
+}
+
+QRect psDesktopRect() {
+    const uint64 now = getms(true);
+    if (now > desktopRectTime + 1000 || now < desktopRectTime || desktopRect.isNull()) {
+        desktopRectTime = now;
+        desktopRect = (screenAreaReader ? screenAreaReader : screenArea)(mainWindow());
+    }
+    return desktopRect;
+}
+
+void psShowOverAll(QWidget *w, bool canActivate) {
+    if (!w) return;
+    Qt::WindowFlags flags = w->windowFlags() | Qt::WindowStaysOnTopHint;
+    if (!canActivate) flags |= Qt::WindowDoesNotAcceptFocus;
+    if (flags != w->windowFlags()) {
+        const bool visible = w->isVisible();
+        w->setWindowFlags(flags);
+        if (visible) w->show();
+    }
+}
+
+void psBringToBack(QWidget *w) {
+    if (!w) return;
+    const Qt::WindowFlags flags =
+        w->windowFlags() & ~(Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
+    if (flags != w->windowFlags()) {
+        const bool visible = w->isVisible();
+        w->setWindowFlags(flags);
+        if (visible) w->show();
+    }
+}
+
+void psActivateProcess(uint64 pid) {
+    if (pid) return;
+    if (QWidget *window = mainWindow()) {
+        window->raise();
+        window->activateWindow();
+    }
+}
+
+void psUpdateOverlayed(QWidget *) {}
+
+void psUserActionDone() { lastUserAction = getms(true); }
+
+bool psIdleSupported() {
+    uint64 ms = 0;
+    return xIdleTime(&ms);
+}
+
+uint64 psIdleTime() {
+    uint64 ms = 0;
+    return xIdleTime(&ms) ? ms : getms(true) - lastUserAction;
+}

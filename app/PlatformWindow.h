@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/types.h"
+
+#include <QRect>
+
+class QWidget;
+
+// The platform functions that need the application's windows or its clock: the usable screen
+// area, window levels and activation, and the user's idle time.
+
+// The main window, or none before it exists; the window code installs the accessor.
+using PsMainWindowGetter = QWidget *(*)();
+void psSetMainWindowGetter(PsMainWindowGetter getter);
+
+// How the available area of the main window's screen (the primary screen's without a main
+// window) is read; replaceable for tests (nullptr restores the screen's).
+using PsScreenAreaReader = QRect (*)(QWidget *mainWindow);
+void psSetScreenAreaReader(PsScreenAreaReader reader);
+
+// The available screen area, read at most once a second (getms), and at once after the clock
+// went back.
+QRect psDesktopRect();
+
+// Keeps `w` above other windows; without activation it does not take the focus.
+void psShowOverAll(QWidget *w, bool canActivate);
+// Returns `w` to the normal level.
+void psBringToBack(QWidget *w);
+// pid 0: raises and activates the main window; another process: nothing on this platform.
+void psActivateProcess(uint64 pid = 0);
+void psUpdateOverlayed(QWidget *w);
+
+// Notes a user action now (getms).
+void psUserActionDone();
+// Whether the system's idle time can be read (the X screen-saver extension on the display).
+bool psIdleSupported();
+// The system's idle time in ms; without it, the time since the last psUserActionDone.
+uint64 psIdleTime();

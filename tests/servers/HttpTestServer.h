@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QTcpServer>
+
+namespace TestServers {
+
+// A small HTTP server on 127.0.0.1 for tests, over TLS when given a certificate. Each path
+// answers with a scripted raw response (status line, headers and body as they stand) and
+// the connection closes after it; an unknown path gets 404. Requests are recorded.
+class HttpTestServer : public QTcpServer {
+    Q_OBJECT
+
+public:
+    struct Request {
+        QByteArray method;
+        QByteArray path;
+        QList<QPair<QByteArray, QByteArray>> headers; // names lower-cased
+
+        QByteArray header(const QByteArray &name) const;
+        bool hasHeader(const QByteArray &name) const;
+    };
+
+    // Plain HTTP without a certificate.
+    explicit HttpTestServer(const QList<QSslCertificate> &chain = {}, const QSslKey &key = {});
+
+    bool start(); // listens on 127.0.0.1, any port
+    quint16 port() const { return serverPort(); }
+
+    void setResponse(const QByteArray &path, const QByteArray &raw);
+    // "HTTP/1.1 <status>\r\n<headers>Content-Length: n\r\n\r\n<body>", or without the length.
+    static QByteArray response(int status, const QByteArray &body,
+                               const QList<QPair<QByteArray, QByteArray>> &headers = {},
+                               bool withLength = true);
+
+    QList<Request> requests() const;
+
+protected:
+    void incomingConnection(qintptr descriptor) override;
+
+private:
+    void serve(QTcpSocket *socket);
+
+    QList<QSslCertificate> _chain;
+    QSslKey _key;
+    QHash<QByteArray, QByteArray> _responses;
+    mutable QMutex _mutex;
+    QList<Request> _requests;
+};
+
+} // namespace TestServers
