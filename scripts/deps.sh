@@ -46,6 +46,16 @@ tessaly_configure_build() {
     else
         cmake -S "$TESSALY_ROOT" -B "$dir" "$@" >/dev/null
     fi
+    # A header with signals that joined a target after its first build is not always picked
+    # up by the toolkit's code generator: start its generated folder afresh when the target's
+    # list changed after the folder was last written.
+    local info stale
+    while IFS= read -r info; do
+        stale="${info%/CMakeFiles/*}/$(basename "$(dirname "$info")" .dir)"
+        if [ -f "$stale/mocs_compilation.cpp" ] && [ "$info" -nt "$stale/mocs_compilation.cpp" ]; then
+            rm -rf "$stale"
+        fi
+    done < <(find "$dir" -path '*/CMakeFiles/*_autogen.dir/AutogenInfo.json' 2>/dev/null)
 }
 
 # Parallel build and test jobs: TESSALY_JOBS when set, else one per core.
