@@ -1,0 +1,544 @@
+#include "ui/text/text.h"
+
+#include "core/textcommands.h"
+#include "ui/text/textparser.h"
+#include "ui/text/textstyle.h"
+
+#include <QUrl>
+
+namespace {
+
+// A command of no arguments: marker, code, marker.
+QString simpleCommand(ushort code) {
+    QString result(3, QChar(TextCommand));
+    result[1] = QChar(code);
+    return result;
+}
+
+} // namespace
+
+const TextParseOptions _defaultOptions = {TextParseLinks | TextParseMultiline, 0, 0,
+                                          Qt::LayoutDirectionAuto};
+const TextParseOptions _textPlainOptions = {TextParseMultiline, 0, 0, Qt::LayoutDirectionAuto};
+
+Text::Text(int32 minResizeWidth) : _minResizeWidth(minResizeWidth) {}
+
+Text::Text(const style::Font &font, const QString &text, const TextParseOptions &options,
+           int32 minResizeWidth, bool richText)
+    : _minResizeWidth(minResizeWidth) {
+    if (richText) {
+        setRichText(font, text, options);
+    } else {
+        setText(font, text, options);
+    }
+}
+
+Text::Text(const Text &other)
+    : _minResizeWidth(other._minResizeWidth),
+      _maxWidth(other._maxWidth),
+      _minHeight(other._minHeight),
+      _text(other._text),
+      _font(other._font),
+      _links(other._links),
+      _startDir(other._startDir) {
+    _blocks.reserve(other._blocks.size());
+    for (const ITextBlock *block : other._blocks) {
+        _blocks.push_back(block->clone());
+    }
+}
+
+Text &Text::operator=(const Text &other) {
+    if (this == &other) {
+        return *this;
+    }
+    clean();
+    _minResizeWidth = other._minResizeWidth;
+    _maxWidth = other._maxWidth;
+    _minHeight = other._minHeight;
+    _text = other._text;
+    _font = other._font;
+    _links = other._links;
+    _startDir = other._startDir;
+    _blocks.reserve(other._blocks.size());
+    for (const ITextBlock *block : other._blocks) {
+        _blocks.push_back(block->clone());
+    }
+    return *this;
+}
+
+Text::~Text() { clean(); }
+
+void Text::clean() {
+    qDeleteAll(_blocks);
+    _blocks.clear();
+    _links.clear();
+    _maxWidth = 0;
+    _minHeight = 0;
+    _startDir = Qt::LayoutDirectionAuto;
+}
+
+void Text::setText(const style::Font &font, const QString &text, const TextParseOptions &options) {
+    if (!textstyleCurrent()) {
+        _initDefault();
+    }
+    _font = font;
+    clean();
+    { TextParser parser(this, text, options); }
+    recountNaturalSize(true, options.dir);
+}
+
+void Text::setMarkedText(const style::Font &font, const QString &text,
+                         const QList<EntityInText> &entities, const TextParseOptions &options) {
+    if (!textstyleCurrent()) {
+        _initDefault();
+    }
+    _font = font;
+    clean();
+    { TextParser parser(this, text, entities, options); }
+    recountNaturalSize(true, options.dir);
+}
+
+void Text::setRichText(const style::Font &font, const QString &text, TextParseOptions options,
+                       const QMap<QChar, QPair<QString, QString>> &tags) {
+    QString parsed;
+    parsed.reserve(text.size());
+    const QChar *s = text.constData();
+    const QChar *const e = s + text.size();
+    const QChar *b = s; // start of the run not yet copied
+    auto flush = [&](const QChar *upTo) {
+        if (upTo > b) {
+            parsed.append(b, int(upTo - b));
+        }
+    };
+    while (s < e) {
+        if (s->unicode() == '\\') {
+            flush(s);
+            ++s;
+            b = s;
+            if (s < e) {
+                ++s; // the escaped character is copied with the next run
+            }
+            continue;
+        }
+        if (s->unicode() != '[') {
+            ++s;
+            continue;
+        }
+        const QChar *tag = s + 1;
+        const bool closing = (tag < e && tag->unicode() == '/');
+        if (closing) {
+            ++tag;
+        }
+        if (tag + 1 < e && tag[1].unicode() == ']') {
+            const ushort letter = tag->unicode();
+            QString replacement;
+            bool found = true;
+            switch (letter) {
+            case 'b':
+                replacement = simpleCommand(closing ? TextCommandBoldOff : TextCommandBoldOn);
+                break;
+            case 'i':
+                replacement = simpleCommand(closing ? TextCommandItalicOff : TextCommandItalicOn);
+                break;
+            case 'u':
+                replacement =
+                    simpleCommand(closing ? TextCommandUnderlineOff : TextCommandUnderlineOn);
+                break;
+            default: {
+                if (closing && letter == 'a') {
+                    replacement = textcmdStopLink();
+                } else {
+                    const auto i = tags.constFind(*tag);
+                    if (i == tags.cend()) {
+                        found = false;
+                    } else {
+                        replacement = closing ? i->second : i->first;
+                    }
+                }
+            } break;
+            }
+            if (found) {
+                flush(s);
+                parsed.append(replacement);
+                s = tag + 2;
+                b = s;
+                continue;
+            }
+        }
+        if (!closing && tag < e && tag->unicode() == 'a') {
+            // [a href="URL"]: the letter, one or more spaces, the keyword, the URL in quotes.
+            const QChar *p = tag + 1;
+            const QChar *spaces = p;
+            while (p < e && p->unicode() == ' ') {
+                ++p;
+            }
+            static const QString keyword = QStringLiteral("href=\"");
+            if (p > spaces && e - p >= keyword.size() &&
+                QString::fromRawData(p, keyword.size()) == keyword) {
+                const QChar *urlStart = p + keyword.size();
+                const QChar *urlEnd = urlStart;
+                while (urlEnd < e && urlEnd->unicode() != '"') {
+                    ++urlEnd;
+                }
+                if (urlEnd + 1 < e && urlEnd[1].unicode() == ']') {
+                    flush(s);
+                    parsed.append(textcmdStartLink(QString(urlStart, int(urlEnd - urlStart))));
+                    s = urlEnd + 2;
+                    b = s;
+                    continue;
+                }
+            }
+        }
+        ++s; // not a tag: the bracket stays as written
+    }
+    flush(e);
+    options.flags |= TextParseRichText;
+    setText(font, parsed, options);
+}
+
+bool Text::hasSkipBlock() const {
+    return !_blocks.isEmpty() && _blocks.back()->type() == TextBlockTypeSkip;
+}
+
+void Text::setLink(uint16 lnkIndex, const TextLinkPtr &link) {
+    if (!lnkIndex || lnkIndex > _links.size()) {
+        return;
+    }
+    _links[lnkIndex - 1] = link;
+}
+
+void Text::removeLastBlock() {
+    ITextBlock *block = _blocks.takeLast();
+    _text.resize(block->from());
+    delete block;
+}
+
+void Text::setSkipBlock(int32 width, int32 height) {
+    if (hasSkipBlock()) {
+        const auto block = static_cast<const SkipBlock *>(_blocks.back());
+        if (block->width() == width && block->height() == height) {
+            return;
+        }
+        removeLastBlock();
+    }
+    _text.push_back(QLatin1Char('_'));
+    _blocks.push_back(new SkipBlock(_font, _text, uint16(_text.size() - 1), width, height, 0));
+    recountNaturalSize(false, Qt::LayoutDirectionAuto);
+}
+
+void Text::removeSkipBlock() {
+    if (hasSkipBlock()) {
+        removeLastBlock();
+        recountNaturalSize(false, Qt::LayoutDirectionAuto);
+    }
+}
+
+void Text::recountNaturalSize(bool initial, Qt::LayoutDirection optionsDir) {
+    NewlineBlock *lastNewline = nullptr;
+    int lastNewlineStart = 0;
+    auto storeDirection = [&](int to) {
+        Qt::LayoutDirection dir = optionsDir;
+        if (dir == Qt::LayoutDirectionAuto) {
+            dir = TextParser::stringDirection(_text, lastNewlineStart, to);
+        }
+        if (lastNewline) {
+            lastNewline->setNextDirection(dir);
+        } else {
+            _startDir = dir;
+        }
+    };
+
+    _maxWidth = 0;
+    _minHeight = 0;
+    QFixed width = 0, last_rBearing = 0, last_rPadding = 0;
+    int32 lineHeight = 0;
+    for (ITextBlock *block : qAsConst(_blocks)) {
+        const int32 blockHeight = _blockHeight(block, _font);
+        const QFixed rBearing = _blockRBearing(block);
+        if (block->type() == TextBlockTypeNewline) {
+            if (!lineHeight) {
+                lineHeight = blockHeight;
+            }
+            if (initial) {
+                storeDirection(block->from());
+            }
+            lastNewlineStart = block->from();
+            lastNewline = static_cast<NewlineBlock *>(block);
+
+            _minHeight += lineHeight;
+            lineHeight = 0;
+            last_rBearing = rBearing;
+            last_rPadding = block->f_rpadding();
+            if (_maxWidth < width) {
+                _maxWidth = width;
+            }
+            width = block->f_width() - last_rBearing;
+            continue;
+        }
+        width += block->f_lpadding();
+        width += last_rBearing + (last_rPadding + block->f_width() - rBearing);
+        lineHeight = qMax(lineHeight, blockHeight);
+        last_rBearing = rBearing;
+        last_rPadding = block->f_rpadding();
+    }
+    if (initial) {
+        storeDirection(_text.size());
+    }
+    if (width > 0) {
+        if (!lineHeight) {
+            lineHeight = _blockHeight(_blocks.back(), _font);
+        }
+        _minHeight += lineHeight;
+        if (_maxWidth < width) {
+            _maxWidth = width;
+        }
+    }
+}
+
+int32 Text::countHeight(int32 w) const {
+    QFixed width = w;
+    if (width < _minResizeWidth) {
+        width = _minResizeWidth;
+    }
+    if (width >= _maxWidth) {
+        return _minHeight;
+    }
+    int32 result = 0, lineHeight = 0;
+    QFixed widthLeft = width, last_rBearing = 0, last_rPadding = 0;
+    bool longWordLine = true;
+    for (const ITextBlock *b : _blocks) {
+        const int32 blockHeight = _blockHeight(b, _font);
+        const QFixed rBearing = _blockRBearing(b);
+        if (b->type() == TextBlockTypeNewline) {
+            if (!lineHeight) {
+                lineHeight = blockHeight;
+            }
+            result += lineHeight;
+            lineHeight = 0;
+            last_rBearing = rBearing;
+            last_rPadding = b->f_rpadding();
+            widthLeft = width - (b->f_width() - last_rBearing);
+            longWordLine = true;
+            continue;
+        }
+        widthLeft -= b->f_lpadding();
+        const QFixed newWidthLeft =
+            widthLeft - last_rBearing - (last_rPadding + b->f_width() - rBearing);
+        if (newWidthLeft >= 0) {
+            last_rBearing = rBearing;
+            last_rPadding = b->f_rpadding();
+            widthLeft = newWidthLeft;
+            lineHeight = qMax(lineHeight, blockHeight);
+            longWordLine = false;
+            continue;
+        }
+        if (b->type() == TextBlockTypeText) {
+            const auto &words = static_cast<const TextBlock *>(b)->words();
+            const int count = words.size();
+            QFixed f_wLeft = widthLeft;
+            int32 f_lineHeight = lineHeight;
+            int f = 0;
+            for (int j = 0; j < count; ++j) {
+                const TextWord *word = &words[j];
+                const bool wordEndsHere = (word->f_width() >= 0);
+                QFixed j_width = wordEndsHere ? word->f_width() : -word->f_width();
+                const QFixed newWidthLeft =
+                    widthLeft - last_rBearing - (last_rPadding + j_width - word->f_rbearing());
+                if (newWidthLeft >= 0) {
+                    last_rBearing = word->f_rbearing();
+                    last_rPadding = word->f_rpadding();
+                    widthLeft = newWidthLeft;
+                    lineHeight = qMax(lineHeight, blockHeight);
+                    if (wordEndsHere) {
+                        longWordLine = false;
+                    }
+                    if (wordEndsHere || longWordLine) {
+                        f_wLeft = widthLeft;
+                        f_lineHeight = lineHeight;
+                        f = j + 1;
+                    }
+                    continue;
+                }
+                if (f != j) {
+                    j = f;
+                    word = &words[j];
+                    widthLeft = f_wLeft;
+                    lineHeight = f_lineHeight;
+                    j_width = word->f_width() >= 0 ? word->f_width() : -word->f_width();
+                }
+                result += lineHeight;
+                lineHeight = qMax(0, blockHeight);
+                last_rBearing = word->f_rbearing();
+                last_rPadding = word->f_rpadding();
+                widthLeft = width - (j_width - last_rBearing);
+                longWordLine = true;
+                f = j + 1;
+                f_wLeft = widthLeft;
+                f_lineHeight = lineHeight;
+            }
+            continue;
+        }
+        result += lineHeight;
+        lineHeight = qMax(0, blockHeight);
+        last_rBearing = rBearing;
+        last_rPadding = b->f_rpadding();
+        widthLeft = width - (b->f_width() - last_rBearing);
+        longWordLine = true;
+    }
+    if (widthLeft < width) {
+        result += lineHeight;
+    }
+    return result;
+}
+
+namespace {
+
+// How the shown text of a link relates to its address.
+bool shownIsAddress(const QString &shown, const QString &address) {
+    const QUrl url(address, QUrl::TolerantMode);
+    const QString display = url.isValid() ? url.toDisplayString() : address;
+    if (display.startsWith(shown) || address.startsWith(shown)) {
+        return true;
+    }
+    // A shortened form is the display form's beginning followed by "..."; a shown text of
+    // its own that merely starts like the address (as "here" does "http://...") is not one.
+    const int len = shown.size() - 3;
+    return shown.size() > 3 && shown.endsWith(QLatin1String("...")) && display.size() >= len &&
+           shown.leftRef(len) == display.leftRef(len);
+}
+
+const QString &linkAddress(const QVector<TextLinkPtr> &links, uint16 index) {
+    static const QString empty;
+    if (!index || index > links.size() || !links.at(index - 1)) {
+        return empty;
+    }
+    return links.at(index - 1)->text();
+}
+
+} // namespace
+
+QString Text::original(uint16 selectedFrom, uint16 selectedTo, ExpandLinksMode mode) const {
+    QString result;
+    if (selectedFrom >= selectedTo) {
+        return result;
+    }
+    result.reserve(_text.size());
+    const int from = selectedFrom, to = selectedTo;
+    int lnkFrom = 0;
+    uint16 lnkIndex = 0;
+    for (int i = 0, count = _blocks.size(); i <= count; ++i) {
+        const ITextBlock *block = (i < count) ? _blocks.at(i) : nullptr;
+        const uint16 blockLnkIndex = block ? block->lnkIndex() : 0;
+        const int blockFrom = block ? block->from() : _text.size();
+        if (blockLnkIndex != lnkIndex) {
+            if (lnkIndex) {
+                const int rangeFrom = qMax(from, lnkFrom), rangeTo = qMin(to, blockFrom);
+                if (rangeTo > rangeFrom) {
+                    const QString shown = _text.mid(rangeFrom, rangeTo - rangeFrom);
+                    const QString &address = linkAddress(_links, lnkIndex);
+                    const bool whole = (rangeFrom == lnkFrom && rangeTo == blockFrom);
+                    if (address.isEmpty() || mode == ExpandLinksNone || !whole) {
+                        result += shown;
+                    } else if (shownIsAddress(shown, address)) {
+                        result += address;
+                    } else if (mode == ExpandLinksAll) {
+                        result += shown + QLatin1String(" ( ") + address + QLatin1String(" )");
+                    } else {
+                        result += shown;
+                    }
+                }
+            }
+            lnkIndex = blockLnkIndex;
+            lnkFrom = blockFrom;
+        }
+        if (!block) {
+            break;
+        }
+        if (block->type() == TextBlockTypeSkip || blockLnkIndex) {
+            continue;
+        }
+        const int blockTo = (i + 1 < count) ? _blocks.at(i + 1)->from() : _text.size();
+        const int rangeFrom = qMax(from, blockFrom), rangeTo = qMin(to, blockTo);
+        if (rangeTo > rangeFrom) {
+            result += _text.midRef(rangeFrom, rangeTo - rangeFrom);
+        }
+    }
+    return result;
+}
+
+QList<EntityInText> Text::originalEntities() const {
+    QList<EntityInText> result;
+    int originalLength = 0, lnkStart = 0, italicStart = 0, boldStart = 0, codeStart = 0,
+        preStart = 0;
+    int lnkFrom = 0;
+    uint16 lnkIndex = 0;
+    int32 flags = 0;
+    for (int i = 0, count = _blocks.size(); i <= count; ++i) {
+        const ITextBlock *block = (i < count) ? _blocks.at(i) : nullptr;
+        const uint16 blockLnkIndex = block ? block->lnkIndex() : 0;
+        const int blockFrom = block ? block->from() : _text.size();
+        const int32 blockFlags = block ? block->flags() : 0;
+        if (blockLnkIndex != lnkIndex) {
+            if (lnkIndex && blockFrom > lnkFrom) {
+                const QString shown = _text.mid(lnkFrom, blockFrom - lnkFrom);
+                const QString &address = linkAddress(_links, lnkIndex);
+                if (address.isEmpty()) {
+                    originalLength += shown.size();
+                } else if (shownIsAddress(shown, address)) {
+                    originalLength += address.size();
+                    const QChar first = address.at(0);
+                    EntityInTextType type = EntityInTextUrl;
+                    if (first == QLatin1Char('@')) {
+                        type = EntityInTextMention;
+                    } else if (first == QLatin1Char('#')) {
+                        type = EntityInTextHashtag;
+                    } else if (first == QLatin1Char('/')) {
+                        type = EntityInTextBotCommand;
+                    } else if (address.indexOf(QLatin1Char('@')) > 0 &&
+                               address.indexOf(QLatin1Char('/')) < 0) {
+                        type = EntityInTextEmail;
+                    }
+                    result.push_back(EntityInText(type, lnkStart, originalLength - lnkStart));
+                } else {
+                    originalLength += shown.size();
+                    result.push_back(EntityInText(EntityInTextCustomUrl, lnkStart,
+                                                  originalLength - lnkStart, address));
+                }
+            }
+            lnkIndex = blockLnkIndex;
+            lnkFrom = blockFrom;
+            lnkStart = originalLength;
+        }
+        if (blockFlags != flags) {
+            const struct {
+                int32 flag;
+                EntityInTextType type;
+                int *start;
+            } styles[] = {
+                {TextBlockFlagItalic, EntityInTextItalic, &italicStart},
+                {TextBlockFlagSemibold, EntityInTextBold, &boldStart},
+                {TextBlockFlagCode, EntityInTextCode, &codeStart},
+                {TextBlockFlagPre, EntityInTextPre, &preStart},
+            };
+            for (const auto &style : styles) {
+                const bool was = flags & style.flag, now = blockFlags & style.flag;
+                if (was && !now) {
+                    result.push_back(
+                        EntityInText(style.type, *style.start, originalLength - *style.start));
+                } else if (!was && now) {
+                    *style.start = originalLength;
+                }
+            }
+            flags = blockFlags;
+        }
+        if (!block) {
+            break;
+        }
+        if (block->type() == TextBlockTypeSkip || blockLnkIndex) {
+            continue;
+        }
+        const int blockTo = (i + 1 < count) ? _blocks.at(i + 1)->from() : _text.size();
+        originalLength += blockTo - blockFrom;
+    }
+    return result;
+}
