@@ -1,0 +1,184 @@
+// Rich texts of a chat history: ours parse, measure and count heights; the reference lays
+// the same strings out with QTextLayout in the same font at the same widths.
+
+#include "BenchRatio.h"
+#include "ui/text/text.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QRandomGenerator>
+#include <QTextLayout>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+const int kTexts = 10000;
+const int kWidths[] = {300, 450, 600};
+
+style::Font benchFont() { return style::Font(14, 0, style::FamilyMain); }
+
+QString randomWord(QRandomGenerator &random, const QString &letters, int minLength) {
+    const int length = minLength + int(random.bounded(9));
+    QString result;
+    for (int i = 0; i < length; ++i) {
+        result += letters.at(int(random.bounded(letters.size())));
+    }
+    return result;
+}
+
+// 10,000 messages of 1 to 2,000 characters from a fixed seed: words with links and
+// mentions, one in twenty in Hebrew or Arabic, some with CJK runs, some paragraphs.
+const std::vector<QString> &history() {
+    static const std::vector<QString> result = [] {
+        QRandomGenerator random(20261217);
+        const QString latin = QStringLiteral("abcdefghijklmnopqrstuvwxyzetaoinshr");
+        const QString hebrew = QStringLiteral("\u05d0\u05d1\u05d2\u05d3\u05d4\u05d5\u05d6\u05d7"
+                                              "\u05d8\u05d9\u05da\u05db\u05dc\u05dd\u05de");
+        const QString arabic = QStringLiteral("\u0627\u0628\u062a\u062b\u062c\u062d\u062e\u062f"
+                                              "\u0630\u0631\u0632\u0633\u0634\u0635\u0636");
+        const QString cjk = QStringLiteral("\u4e00\u4e8c\u4e09\u56db\u4e94\u516d\u4e03\u516b"
+                                           "\u4e5d\u5341\u4eba\u5927\u5c0f\u4e2d\u6587");
+        std::vector<QString> texts;
+        texts.reserve(kTexts);
+        for (int n = 0; n < kTexts; ++n) {
+            const int target = 1 + int(random.bounded(random.bounded(4) ? 300 : 2000));
+            const int kind = int(random.bounded(100));
+            const QString &letters = kind < 3 ? hebrew : kind < 5 ? arabic : latin;
+            const bool withCjk = kind >= 5 && kind < 10;
+            QString text;
+            while (text.size() < target) {
+                const int r = int(random.bounded(100));
+                if (r < 2) {
+                    text += QStringLiteral("https://example.com/") + randomWord(random, latin, 3);
+                } else if (r < 4) {
+                    text += QLatin1Char('@') + randomWord(random, latin, 3);
+                } else if (r < 5) {
+                    text += QLatin1Char('\n');
+                } else if (withCjk && r < 30) {
+                    text += randomWord(random, cjk, 1);
+                } else {
+                    text += randomWord(random, letters, 1);
+                }
+                text += QLatin1Char(' ');
+            }
+            texts.push_back(text.left(target));
+        }
+        return texts;
+    }();
+    return result;
+}
+
+const TextParseOptions kOptions = {TextParseLinks | TextParseMultiline | TextParseMentions, 0, 0,
+                                   Qt::LayoutDirectionAuto};
+
+void SetAndCountOurs(benchmark::State &state) {
+    const auto &texts = history();
+    for (auto _ : state) {
+        int64_t sum = 0;
+        for (const QString &source : texts) {
+            Text text(100);
+            text.setText(benchFont(), source, kOptions);
+            for (int width : kWidths) {
+                sum += text.countHeight(width);
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+int layoutHeight(QTextLayout &layout, int width) {
+    layout.beginLayout();
+    qreal height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        height += line.height();
+    }
+    layout.endLayout();
+    return int(height);
+}
+
+void LayoutReference(benchmark::State &state) {
+    const auto &texts = history();
+    const QFont font = benchFont()->qfont;
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    for (auto _ : state) {
+        int64_t sum = 0;
+        for (const QString &source : texts) {
+            QTextLayout layout(source, font);
+            layout.setTextOption(option);
+            for (int width : kWidths) {
+                sum += layoutHeight(layout, width);
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+void ResizeOurs(benchmark::State &state) {
+    const auto &texts = history();
+    std::vector<std::unique_ptr<Text>> set;
+    set.reserve(texts.size());
+    for (const QString &source : texts) {
+        set.push_back(std::make_unique<Text>(100));
+        set.back()->setText(benchFont(), source, kOptions);
+    }
+    for (auto _ : state) {
+        int64_t sum = 0;
+        for (const auto &text : set) {
+            for (int width = 200; width < 600; width += 20) {
+                sum += text->countHeight(width);
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+void ResizeReference(benchmark::State &state) {
+    const auto &texts = history();
+    const QFont font = benchFont()->qfont;
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    std::vector<std::unique_ptr<QTextLayout>> set;
+    set.reserve(texts.size());
+    for (const QString &source : texts) {
+        set.push_back(std::make_unique<QTextLayout>(source, font));
+        set.back()->setTextOption(option);
+        layoutHeight(*set.back(), 600); // shaped once, as ours is measured once
+    }
+    for (auto _ : state) {
+        int64_t sum = 0;
+        for (const auto &layout : set) {
+            for (int width = 200; width < 600; width += 20) {
+                sum += layoutHeight(*layout, width);
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+BENCHMARK(SetAndCountOurs)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(LayoutReference)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(ResizeOurs)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ResizeReference)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication app(argc, argv);
+    for (const char *name : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf"}) {
+        QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/") +
+                                          QLatin1String(name));
+    }
+    benchmark::Initialize(&argc, argv);
+    TimeKeepingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printTimeRatio("SetAndCountOurs/iterations:2", "LayoutReference/iterations:2");
+    reporter.printTimeRatio("ResizeOurs/iterations:3", "ResizeReference/iterations:3");
+    return 0;
+}
