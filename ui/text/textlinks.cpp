@@ -153,7 +153,7 @@ void EmailLink::onClick(Qt::MouseButton button) const {
     if (!actsOn(button)) {
         return;
     }
-    const QUrl url(QStringLiteral("mailto:") + _email, QUrl::TolerantMode);
+    const QUrl url(QStringLiteral("mailto:") + _value, QUrl::TolerantMode);
     if (!openExternalUrl(url) && _targets) {
         _targets->openWith(url.toString(QUrl::FullyEncoded));
     }
@@ -166,7 +166,7 @@ const QLatin1String &EmailLink::type() const {
 
 void MentionLink::onClick(Qt::MouseButton button) const {
     if (actsOn(button) && _targets) {
-        _targets->openPeerByName(_mention.mid(1), true, QString());
+        _targets->openPeerByName(_value.mid(1), true, QString());
     }
 }
 
@@ -181,7 +181,7 @@ void HashtagLink::onClick(Qt::MouseButton button) const {
     }
     const QString peer = _targets->mousedItemPeer();
     if (!peer.isEmpty()) {
-        _targets->showTopicHistory(peer, _tag);
+        _targets->showTopicHistory(peer, _value);
     }
 }
 
@@ -192,7 +192,7 @@ const QLatin1String &HashtagLink::type() const {
 
 void BotCommandLink::onClick(Qt::MouseButton button) const {
     if (actsOn(button) && _targets) {
-        _targets->sendBotCommand(_cmd, QString());
+        _targets->sendBotCommand(_value, QString());
     }
 }
 

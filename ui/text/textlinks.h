@@ -80,54 +80,43 @@ public:
     void onClick(Qt::MouseButton button) const override;
 };
 
-class EmailLink : public ITextLink {
+// A link whose target is the text it shows: an address, a mention, a hashtag, a command.
+class StringTextLink : public ITextLink {
 public:
-    EmailLink(const QString &email) : _email(email) {}
-    void onClick(Qt::MouseButton button) const override;
-    const QString &text() const override { return _email; }
-    const QString &readable() const override { return _email; }
-    QString encoded() const override { return _email; }
-    const QLatin1String &type() const override;
+    const QString &text() const override { return _value; }
+    const QString &readable() const override { return _value; }
+    QString encoded() const override { return _value; }
 
-private:
-    QString _email;
+protected:
+    explicit StringTextLink(const QString &value) : _value(value) {}
+
+    QString _value;
 };
 
-class MentionLink : public ITextLink {
+class EmailLink : public StringTextLink {
 public:
-    MentionLink(const QString &mention) : _mention(mention) {}
+    EmailLink(const QString &email) : StringTextLink(email) {}
     void onClick(Qt::MouseButton button) const override;
-    const QString &text() const override { return _mention; }
-    const QString &readable() const override { return _mention; }
-    QString encoded() const override { return _mention; }
     const QLatin1String &type() const override;
-
-private:
-    QString _mention;
 };
 
-class HashtagLink : public ITextLink {
+class MentionLink : public StringTextLink {
 public:
-    HashtagLink(const QString &tag) : _tag(tag) {}
+    MentionLink(const QString &mention) : StringTextLink(mention) {}
     void onClick(Qt::MouseButton button) const override;
-    const QString &text() const override { return _tag; }
-    const QString &readable() const override { return _tag; }
-    QString encoded() const override { return _tag; }
     const QLatin1String &type() const override;
-
-private:
-    QString _tag;
 };
 
-class BotCommandLink : public ITextLink {
+class HashtagLink : public StringTextLink {
 public:
-    BotCommandLink(const QString &cmd) : _cmd(cmd) {}
+    HashtagLink(const QString &tag) : StringTextLink(tag) {}
     void onClick(Qt::MouseButton button) const override;
-    const QString &text() const override { return _cmd; }
-    const QString &readable() const override { return _cmd; }
-    QString encoded() const override { return _cmd; }
     const QLatin1String &type() const override;
+};
 
-private:
-    QString _cmd;
+class BotCommandLink : public StringTextLink {
+public:
+    BotCommandLink(const QString &cmd) : StringTextLink(cmd) {}
+    void onClick(Qt::MouseButton button) const override;
+    const QLatin1String &type() const override;
 };

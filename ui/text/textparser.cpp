@@ -280,43 +280,20 @@ bool TextParser::readCommand() {
     if (e == _ptr) {
         return false;
     }
+    // Formatting switches make a block only when they change the flags in effect.
+    auto setFlag = [this](int32 flag, bool on) {
+        if (bool(_flags & flag) != on) {
+            createBlock();
+            _flags = on ? (_flags | flag) : (_flags & ~flag);
+        }
+    };
     switch (_ptr[1].unicode()) {
-    case TextCommandBoldOn:
-        if (!(_flags & TextBlockFlagBold)) {
-            createBlock();
-            _flags |= TextBlockFlagBold;
-        }
-        break;
-    case TextCommandBoldOff:
-        if (_flags & TextBlockFlagBold) {
-            createBlock();
-            _flags &= ~TextBlockFlagBold;
-        }
-        break;
-    case TextCommandItalicOn:
-        if (!(_flags & TextBlockFlagItalic)) {
-            createBlock();
-            _flags |= TextBlockFlagItalic;
-        }
-        break;
-    case TextCommandItalicOff:
-        if (_flags & TextBlockFlagItalic) {
-            createBlock();
-            _flags &= ~TextBlockFlagItalic;
-        }
-        break;
-    case TextCommandUnderlineOn:
-        if (!(_flags & TextBlockFlagUnderline)) {
-            createBlock();
-            _flags |= TextBlockFlagUnderline;
-        }
-        break;
-    case TextCommandUnderlineOff:
-        if (_flags & TextBlockFlagUnderline) {
-            createBlock();
-            _flags &= ~TextBlockFlagUnderline;
-        }
-        break;
+    case TextCommandBoldOn: setFlag(TextBlockFlagBold, true); break;
+    case TextCommandBoldOff: setFlag(TextBlockFlagBold, false); break;
+    case TextCommandItalicOn: setFlag(TextBlockFlagItalic, true); break;
+    case TextCommandItalicOff: setFlag(TextBlockFlagItalic, false); break;
+    case TextCommandUnderlineOn: setFlag(TextBlockFlagUnderline, true); break;
+    case TextCommandUnderlineOff: setFlag(TextBlockFlagUnderline, false); break;
     case TextCommandLinkByIndex:
         if (_ptr[2].unicode() != _lnkIndex) {
             createBlock();
