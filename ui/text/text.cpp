@@ -83,6 +83,10 @@ void Text::setText(const style::Font &font, const QString &text, const TextParse
     }
     _font = font;
     clean();
+    if (!_font) { // nothing can be measured without a font: the text stays null
+        _text.clear();
+        return;
+    }
     { TextParser parser(this, text, options); }
     recountNaturalSize(true, options.dir);
 }
@@ -94,6 +98,10 @@ void Text::setMarkedText(const style::Font &font, const QString &text,
     }
     _font = font;
     clean();
+    if (!_font) { // nothing can be measured without a font: the text stays null
+        _text.clear();
+        return;
+    }
     { TextParser parser(this, text, entities, options); }
     recountNaturalSize(true, options.dir);
 }

@@ -86,6 +86,10 @@ private slots:
         text.setText(font(), QStringLiteral("   \n  "));
         QVERIFY(text.isEmpty());
         QVERIFY(text.blocks().isEmpty());
+        // Without a font nothing is measured: the text is null and empty, never a crash.
+        text.setText(style::Font(), QStringLiteral("abc"));
+        QVERIFY(text.isNull() && text.isEmpty());
+        QCOMPARE(text.countHeight(10), 0);
     }
 
     void paragraphs() {
