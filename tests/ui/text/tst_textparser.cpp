@@ -146,6 +146,7 @@ private slots:
         Text text;
         text.setText(style::Font(13, 0, style::FamilyMain), QStringLiteral("a~~b"),
                      _textPlainOptions);
+        VERIFY_TEXT(text);
         QCOMPARE(describe(text), QStringLiteral("t[a] t8[~~] t[b]"));
         cSetRetina(true);
         text.setText(style::Font(13, 0, style::FamilyMain), QStringLiteral("a~~b"),
@@ -165,6 +166,7 @@ private slots:
         const QString words = QStringLiteral("word ").repeated(400);
         Text boxed;
         boxed.setText(big, words, {TextParseMultiline, 100, 50, Qt::LayoutDirectionAuto});
+        VERIFY_TEXT(boxed);
         QFixed sum = 0;
         for (const ITextBlock *block : boxed.blocks()) {
             sum += block->f_width();
@@ -193,6 +195,7 @@ private slots:
                      textcmdLink(3, QStringLiteral("three")) +
                          QStringLiteral(" http://a.example.com"),
                      kRich);
+        VERIFY_TEXT(text);
         QCOMPARE(linkTypes(text), QStringLiteral("null,null,null,TextLink"));
         QVERIFY(text.links().at(3)->fullDisplayed());
 
@@ -240,6 +243,7 @@ private slots:
         QFETCH(QString, target);
         Text text;
         text.setText(font(), source, {flags, 0, 0, Qt::LayoutDirectionAuto});
+        VERIFY_TEXT(text);
         QCOMPARE(text.links().size(), 1);
         QCOMPARE(QString(text.links().first()->type()), type);
         QCOMPARE(text.links().first()->text(), target);
@@ -279,6 +283,7 @@ private slots:
         tags.insert(QLatin1Char('c'), qMakePair(textcmdStartLink(1), textcmdStopLink()));
         Text text;
         text.setRichText(font(), markup, _defaultOptions, tags);
+        VERIFY_TEXT(text);
         QCOMPARE(text.plainText(), plain);
         QCOMPARE(describe(text), blocks);
         QCOMPARE(text.links().size(), links);
