@@ -17,7 +17,7 @@ namespace {
 const int kTexts = 10000;
 const int kWidths[] = {300, 450, 600};
 
-style::Font benchFont() { return style::Font(14, 0, style::FamilyMain); }
+style::Font benchFont() { return style::Font(14, 0, 0); }
 
 QString randomWord(QRandomGenerator &random, const QString &letters, int minLength) {
     const int length = minLength + int(random.bounded(9));
@@ -175,6 +175,7 @@ int main(int argc, char **argv) {
         QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/") +
                                           QLatin1String(name));
     }
+    style::startManager();
     benchmark::Initialize(&argc, argv);
     TimeKeepingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

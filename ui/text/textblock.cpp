@@ -217,7 +217,7 @@ style::Font textBlockFont(const style::Font &font, int flags) {
     if (flags & TextBlockFlagBold) {
         result = result->bold();
     } else if (flags & TextBlockFlagSemibold) {
-        const style::Font &semibold = st::semiboldFont();
+        const style::Font &semibold = st::semiboldFont;
         result = (semibold->size() != font->size() || semibold->flags() != font->flags())
                      ? style::Font(font->size(), font->flags(), semibold->family())
                      : semibold;
@@ -229,7 +229,7 @@ style::Font textBlockFont(const style::Font &font, int flags) {
         result = result->underline();
     }
     if (flags & TextBlockFlagTilde) {
-        result = st::semiboldFont();
+        result = st::semiboldFont;
     }
     return result;
 }
@@ -273,7 +273,7 @@ NewlineBlock::NewlineBlock(const style::Font &font, const QString &str, uint16 f
 const style::Font &textMonofont() {
     style::Font &slot = monofontSlot();
     if (!slot) {
-        slot = style::Font(13, 0, style::FamilyMono);
+        slot = style::Font(13, 0, QStringLiteral("monospace"));
     }
     return slot;
 }

@@ -5,7 +5,7 @@
 // over the stored numbers. Widths are 26.6 fixed point (1/64 pixel).
 
 #include "core/types.h"
-#include "ui/text/stylefacade.h"
+#include "ui/style/style_core.h"
 
 #include <QVector>
 #include <private/qfixed_p.h>
@@ -131,7 +131,7 @@ private:
 };
 
 // The monospace font code and preformatted blocks derive theirs from. The application
-// registers its own at start; until then a 13-pixel monospace face.
+// registers its own at start; until then the system's 13-pixel monospace face.
 const style::Font &textMonofont();
 void setTextMonofont(const style::Font &font);
 

@@ -5,9 +5,9 @@ const style::textStyle *_textStyle = nullptr;
 } // namespace
 
 void textstyleSet(const style::textStyle *style) {
-    _textStyle = style ? style : &st::defaultTextStyle();
+    _textStyle = style ? style : &st::defaultTextStyle;
 }
 
 const style::textStyle *textstyleCurrent() { return _textStyle; }
 
-void _initDefault() { _textStyle = &st::defaultTextStyle(); }
+void _initDefault() { _textStyle = &st::defaultTextStyle; }

@@ -3,7 +3,8 @@
 // The current text style: texts are measured and painted under one process-wide style,
 // which a widget makes current before it measures or paints its texts and puts back after.
 
-#include "ui/text/stylefacade.h"
+#include "ui/style/style_auto.h"
+#include "ui/style/style_core.h"
 
 // Makes the style current; null makes the default text style current.
 void textstyleSet(const style::textStyle *style);

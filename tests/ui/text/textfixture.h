@@ -22,7 +22,9 @@ struct EmojiData {
 
 namespace textfixture {
 
+// The test fonts and the style table (fonts and colours of the current scale).
 inline void loadFonts() {
+    style::startManager();
     for (const char *name : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf"}) {
         const QString path =
             QStringLiteral("/usr/share/fonts/truetype/dejavu/") + QLatin1String(name);
@@ -171,6 +173,6 @@ inline bool checkInvariants(const Text &text, QString *why = nullptr) {
         QVERIFY2(textfixture::checkInvariants((text), &_why), qPrintable(_why));                   \
     } while (false)
 
-inline style::Font font() { return style::Font(14, 0, style::FamilyMain); }
+inline style::Font font() { return style::Font(14, 0, 0); }
 
 } // namespace textfixture

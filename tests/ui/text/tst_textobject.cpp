@@ -51,12 +51,13 @@ private slots:
         QCOMPARE(textstyleCurrent(), nullptr);
         textfixture::loadFonts();
     }
+    void cleanupTestCase() { style::stopManager(); }
 
     void currentStyle() {
         Text text;
         text.setText(font(), QStringLiteral("x"));
-        QCOMPARE(textstyleCurrent(), &st::defaultTextStyle());
-        style::textStyle tall = st::defaultTextStyle();
+        QCOMPARE(textstyleCurrent(), &st::defaultTextStyle);
+        style::textStyle tall = st::defaultTextStyle;
         tall.lineHeight = 40;
         textstyleSet(&tall);
         QCOMPARE(textstyleCurrent(), &tall);
@@ -65,11 +66,11 @@ private slots:
         wrapped.setText(font(), QStringLiteral("aaaa bbbb"));
         QCOMPARE(wrapped.minHeight(), 40);
         textstyleSet(nullptr);
-        QCOMPARE(textstyleCurrent(), &st::defaultTextStyle());
+        QCOMPARE(textstyleCurrent(), &st::defaultTextStyle);
         QCOMPARE(wrapped.countHeight(wrapped.maxWidth() - 1), 2 * lineHeight());
         textstyleSet(&tall);
         textstyleRestore();
-        QCOMPARE(textstyleCurrent(), &st::defaultTextStyle());
+        QCOMPARE(textstyleCurrent(), &st::defaultTextStyle);
     }
 
     void emptyAndNull() {
@@ -129,8 +130,14 @@ private slots:
         QTest::newRow("one pixel less") << twoParagraphs << a + " " + b << -1 << 5;
         QTest::newRow("trailing space never wraps")
             << a + " " + b + " ccc" << a + " " + b << 0 << 2;
+        // The longest run of "x" that still fits in 200 pixels, the minimal resize width, so
+        // it is never broken: with a word on either side it stands on its own line.
+        int n = 1;
+        while (widthOf(QString(n + 1, QLatin1Char('x'))) <= QFixed(200)) {
+            ++n;
+        }
         QTest::newRow("over-wide word alone")
-            << "aa " + QString(23, QLatin1Char('x')) + " bb" << QStringLiteral("aa bb") << 0 << 3;
+            << "aa " + QString(n, QLatin1Char('x')) + " bb" << QStringLiteral("aa bb") << 0 << 3;
         QTest::newRow("left padding after a command")
             << a + textcmdStartColor(1, 2, 3) + "  " + b << a + " " + b << -1 << 2;
     }

@@ -58,6 +58,7 @@ class TextParserTest : public QObject {
 
 private slots:
     void initTestCase() { textfixture::loadFonts(); }
+    void cleanupTestCase() { style::stopManager(); }
 
     void blocks_data() {
         QTest::addColumn<QString>("source");
@@ -144,13 +145,11 @@ private slots:
         const bool retina = cRetina();
         cSetRetina(false);
         Text text;
-        text.setText(style::Font(13, 0, style::FamilyMain), QStringLiteral("a~~b"),
-                     _textPlainOptions);
+        text.setText(style::Font(13, 0, 0), QStringLiteral("a~~b"), _textPlainOptions);
         VERIFY_TEXT(text);
         QCOMPARE(describe(text), QStringLiteral("t[a] t8[~~] t[b]"));
         cSetRetina(true);
-        text.setText(style::Font(13, 0, style::FamilyMain), QStringLiteral("a~~b"),
-                     _textPlainOptions);
+        text.setText(style::Font(13, 0, 0), QStringLiteral("a~~b"), _textPlainOptions);
         QCOMPARE(describe(text), QStringLiteral("t[a~~b]"));
         cSetRetina(retina);
     }
@@ -162,7 +161,7 @@ private slots:
         VERIFY_TEXT(text);
 
         // A box of 100 x 50 in a font 20 high parses until the blocks pass 300 pixels.
-        const style::Font big(20, 0, style::FamilyMain);
+        const style::Font big(20, 0, 0);
         const QString words = QStringLiteral("word ").repeated(400);
         Text boxed;
         boxed.setText(big, words, {TextParseMultiline, 100, 50, Qt::LayoutDirectionAuto});

@@ -31,6 +31,7 @@ class TextSendingTest : public QObject {
 
 private slots:
     void initTestCase() { textfixture::loadFonts(); }
+    void cleanupTestCase() { style::stopManager(); }
 
     void extraction_data() {
         QTest::addColumn<QString>("source");

@@ -61,6 +61,7 @@ class UnicodeBreaksTest : public QObject {
 
 private slots:
     void initTestCase() { textfixture::loadFonts(); }
+    void cleanupTestCase() { style::stopManager(); }
 
     void lineBreaks() {
         const auto cases = readCases(kFolder + QStringLiteral("LineBreakTest.txt"));
