@@ -423,6 +423,43 @@ const QString &linkAddress(const QVector<TextLinkPtr> &links, uint16 index) {
     return links.at(index - 1)->text();
 }
 
+// The kind of a link entity written as its address.
+EntityInTextType addressEntityType(const QString &address) {
+    const QChar first = address.at(0);
+    if (first == QLatin1Char('@')) {
+        return EntityInTextMention;
+    } else if (first == QLatin1Char('#')) {
+        return EntityInTextHashtag;
+    } else if (first == QLatin1Char('/')) {
+        return EntityInTextBotCommand;
+    } else if (address.indexOf(QLatin1Char('@')) > 0 && address.indexOf(QLatin1Char('/')) < 0) {
+        return EntityInTextEmail;
+    }
+    return EntityInTextUrl;
+}
+
+// Walks the blocks in order and then one step for the end of the text. `linkChange` is told
+// each change of the link index with the range of the link that closes (index 0 when none
+// was open); `step` gets every block with its range, and null with the end at the end.
+template <typename LinkChange, typename Step>
+void walkBlocks(const QVector<ITextBlock *> &blocks, int textSize, LinkChange &&linkChange,
+                Step &&step) {
+    uint16 lnkIndex = 0;
+    int lnkFrom = 0;
+    for (int i = 0, count = blocks.size(); i <= count; ++i) {
+        const ITextBlock *block = (i < count) ? blocks.at(i) : nullptr;
+        const uint16 blockLnkIndex = block ? block->lnkIndex() : 0;
+        const int blockFrom = block ? block->from() : textSize;
+        if (blockLnkIndex != lnkIndex) {
+            linkChange(lnkIndex, lnkFrom, blockFrom);
+            lnkIndex = blockLnkIndex;
+            lnkFrom = blockFrom;
+        }
+        const int blockTo = (i + 1 < count) ? blocks.at(i + 1)->from() : textSize;
+        step(block, blockFrom, block ? blockTo : textSize);
+    }
+}
+
 } // namespace
 
 QString Text::original(uint16 selectedFrom, uint16 selectedTo, ExpandLinksMode mode) const {
@@ -432,45 +469,35 @@ QString Text::original(uint16 selectedFrom, uint16 selectedTo, ExpandLinksMode m
     }
     result.reserve(_text.size());
     const int from = selectedFrom, to = selectedTo;
-    int lnkFrom = 0;
-    uint16 lnkIndex = 0;
-    for (int i = 0, count = _blocks.size(); i <= count; ++i) {
-        const ITextBlock *block = (i < count) ? _blocks.at(i) : nullptr;
-        const uint16 blockLnkIndex = block ? block->lnkIndex() : 0;
-        const int blockFrom = block ? block->from() : _text.size();
-        if (blockLnkIndex != lnkIndex) {
-            if (lnkIndex) {
-                const int rangeFrom = qMax(from, lnkFrom), rangeTo = qMin(to, blockFrom);
-                if (rangeTo > rangeFrom) {
-                    const QString shown = _text.mid(rangeFrom, rangeTo - rangeFrom);
-                    const QString &address = linkAddress(_links, lnkIndex);
-                    const bool whole = (rangeFrom == lnkFrom && rangeTo == blockFrom);
-                    if (address.isEmpty() || mode == ExpandLinksNone || !whole) {
-                        result += shown;
-                    } else if (shownIsAddress(shown, address)) {
-                        result += address;
-                    } else if (mode == ExpandLinksAll) {
-                        result += shown + QLatin1String(" ( ") + address + QLatin1String(" )");
-                    } else {
-                        result += shown;
-                    }
-                }
+    walkBlocks(
+        _blocks, _text.size(),
+        [&](uint16 lnkIndex, int lnkFrom, int lnkTo) {
+            const int rangeFrom = qMax(from, lnkFrom), rangeTo = qMin(to, lnkTo);
+            if (!lnkIndex || rangeTo <= rangeFrom) {
+                return;
             }
-            lnkIndex = blockLnkIndex;
-            lnkFrom = blockFrom;
-        }
-        if (!block) {
-            break;
-        }
-        if (block->type() == TextBlockTypeSkip || blockLnkIndex) {
-            continue;
-        }
-        const int blockTo = (i + 1 < count) ? _blocks.at(i + 1)->from() : _text.size();
-        const int rangeFrom = qMax(from, blockFrom), rangeTo = qMin(to, blockTo);
-        if (rangeTo > rangeFrom) {
-            result += _text.midRef(rangeFrom, rangeTo - rangeFrom);
-        }
-    }
+            const QString shown = _text.mid(rangeFrom, rangeTo - rangeFrom);
+            const QString &address = linkAddress(_links, lnkIndex);
+            const bool whole = (rangeFrom == lnkFrom && rangeTo == lnkTo);
+            if (address.isEmpty() || mode == ExpandLinksNone || !whole) {
+                result += shown;
+            } else if (shownIsAddress(shown, address)) {
+                result += address;
+            } else if (mode == ExpandLinksAll) {
+                result += shown + QLatin1String(" ( ") + address + QLatin1String(" )");
+            } else {
+                result += shown;
+            }
+        },
+        [&](const ITextBlock *block, int blockFrom, int blockTo) {
+            if (!block || block->type() == TextBlockTypeSkip || block->lnkIndex()) {
+                return;
+            }
+            const int rangeFrom = qMax(from, blockFrom), rangeTo = qMin(to, blockTo);
+            if (rangeTo > rangeFrom) {
+                result += _text.midRef(rangeFrom, rangeTo - rangeFrom);
+            }
+        });
     return result;
 }
 
@@ -478,75 +505,54 @@ QList<EntityInText> Text::originalEntities() const {
     QList<EntityInText> result;
     int originalLength = 0, lnkStart = 0, italicStart = 0, boldStart = 0, codeStart = 0,
         preStart = 0;
-    int lnkFrom = 0;
-    uint16 lnkIndex = 0;
     int32 flags = 0;
-    for (int i = 0, count = _blocks.size(); i <= count; ++i) {
-        const ITextBlock *block = (i < count) ? _blocks.at(i) : nullptr;
-        const uint16 blockLnkIndex = block ? block->lnkIndex() : 0;
-        const int blockFrom = block ? block->from() : _text.size();
-        const int32 blockFlags = block ? block->flags() : 0;
-        if (blockLnkIndex != lnkIndex) {
-            if (lnkIndex && blockFrom > lnkFrom) {
-                const QString shown = _text.mid(lnkFrom, blockFrom - lnkFrom);
+    walkBlocks(
+        _blocks, _text.size(),
+        [&](uint16 lnkIndex, int lnkFrom, int lnkTo) {
+            if (lnkIndex && lnkTo > lnkFrom) {
+                const QString shown = _text.mid(lnkFrom, lnkTo - lnkFrom);
                 const QString &address = linkAddress(_links, lnkIndex);
                 if (address.isEmpty()) {
                     originalLength += shown.size();
                 } else if (shownIsAddress(shown, address)) {
                     originalLength += address.size();
-                    const QChar first = address.at(0);
-                    EntityInTextType type = EntityInTextUrl;
-                    if (first == QLatin1Char('@')) {
-                        type = EntityInTextMention;
-                    } else if (first == QLatin1Char('#')) {
-                        type = EntityInTextHashtag;
-                    } else if (first == QLatin1Char('/')) {
-                        type = EntityInTextBotCommand;
-                    } else if (address.indexOf(QLatin1Char('@')) > 0 &&
-                               address.indexOf(QLatin1Char('/')) < 0) {
-                        type = EntityInTextEmail;
-                    }
-                    result.push_back(EntityInText(type, lnkStart, originalLength - lnkStart));
+                    result.push_back(EntityInText(addressEntityType(address), lnkStart,
+                                                  originalLength - lnkStart));
                 } else {
                     originalLength += shown.size();
                     result.push_back(EntityInText(EntityInTextCustomUrl, lnkStart,
                                                   originalLength - lnkStart, address));
                 }
             }
-            lnkIndex = blockLnkIndex;
-            lnkFrom = blockFrom;
-            lnkStart = originalLength;
-        }
-        if (blockFlags != flags) {
-            const struct {
-                int32 flag;
-                EntityInTextType type;
-                int *start;
-            } styles[] = {
-                {TextBlockFlagItalic, EntityInTextItalic, &italicStart},
-                {TextBlockFlagSemibold, EntityInTextBold, &boldStart},
-                {TextBlockFlagCode, EntityInTextCode, &codeStart},
-                {TextBlockFlagPre, EntityInTextPre, &preStart},
-            };
-            for (const auto &style : styles) {
-                const bool was = flags & style.flag, now = blockFlags & style.flag;
-                if (was && !now) {
-                    result.push_back(
-                        EntityInText(style.type, *style.start, originalLength - *style.start));
-                } else if (!was && now) {
-                    *style.start = originalLength;
+            lnkStart = originalLength; // where the link that opens here starts
+        },
+        [&](const ITextBlock *block, int blockFrom, int blockTo) {
+            const int32 blockFlags = block ? block->flags() : 0;
+            if (blockFlags != flags) {
+                const struct {
+                    int32 flag;
+                    EntityInTextType type;
+                    int *start;
+                } styles[] = {
+                    {TextBlockFlagItalic, EntityInTextItalic, &italicStart},
+                    {TextBlockFlagSemibold, EntityInTextBold, &boldStart},
+                    {TextBlockFlagCode, EntityInTextCode, &codeStart},
+                    {TextBlockFlagPre, EntityInTextPre, &preStart},
+                };
+                for (const auto &style : styles) {
+                    const bool was = flags & style.flag, now = blockFlags & style.flag;
+                    if (was && !now) {
+                        result.push_back(
+                            EntityInText(style.type, *style.start, originalLength - *style.start));
+                    } else if (!was && now) {
+                        *style.start = originalLength;
+                    }
                 }
+                flags = blockFlags;
             }
-            flags = blockFlags;
-        }
-        if (!block) {
-            break;
-        }
-        if (block->type() == TextBlockTypeSkip || blockLnkIndex) {
-            continue;
-        }
-        const int blockTo = (i + 1 < count) ? _blocks.at(i + 1)->from() : _text.size();
-        originalLength += blockTo - blockFrom;
-    }
+            if (block && block->type() != TextBlockTypeSkip && !block->lnkIndex()) {
+                originalLength += blockTo - blockFrom;
+            }
+        });
     return result;
 }
