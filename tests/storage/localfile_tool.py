@@ -4,6 +4,8 @@
 
   localfile_tool.py read  <path> <passcode hex> <salt hex>
       prints JSON: version, the data section's arrays (hex), the block's payload (hex)
+  localfile_tool.py readraw <path> <local key hex> <array index>
+      the same for the array at that index, decrypted with a raw 256-byte local key
   localfile_tool.py write <path> <passcode hex> <salt hex> <payload hex>
       writes a container holding the salt and one encrypted block of the payload
 """
@@ -54,7 +56,7 @@ def ige(data, key, iv, encrypt):
     return bytes(out)
 
 
-def read(path, passcode, salt):
+def read(path, passcode, salt, index=-1, raw_key=None):
     raw = open(path, "rb").read()
     if raw[:4] != MAGIC:
         raise SystemExit("bad magic")
@@ -74,9 +76,9 @@ def read(path, passcode, salt):
             continue
         arrays.append(section[pos:pos + n])
         pos += n
-    block = arrays[-1]
+    block = arrays[index]
     m, body = block[:16], block[16:]
-    key, iv = aes_params(local_key(passcode, salt), m)
+    key, iv = aes_params(raw_key if raw_key is not None else local_key(passcode, salt), m)
     plain = ige(body, key, iv, False)
     if hashlib.sha1(plain).digest()[:16] != m:
         raise SystemExit("sha1 mismatch")
@@ -103,8 +105,13 @@ def write(path, passcode, salt, payload):
 
 
 if __name__ == "__main__":
+    if sys.argv[1] == "readraw":
+        print(json.dumps(read(sys.argv[2], b"", b"", int(sys.argv[4]), bytes.fromhex(sys.argv[3]))))
+        sys.exit(0)
     cmd, path, passcode, salt = sys.argv[1], sys.argv[2], bytes.fromhex(sys.argv[3]), bytes.fromhex(sys.argv[4])
-    if cmd == "read":
+    if cmd == "read" and len(sys.argv) > 5:
+        print(json.dumps(read(path, passcode, salt, int(sys.argv[5]))))
+    elif cmd == "read":
         print(json.dumps(read(path, passcode, salt)))
     else:
         write(path, passcode, salt, bytes.fromhex(sys.argv[5]))

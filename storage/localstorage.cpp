@@ -1,0 +1,1299 @@
+#include "storage/localstorage.h"
+
+#include "core/emojilookup.h"
+#include "core/logs.h"
+#include "core/settings.h"
+#include "core/taskqueue.h"
+#include "core/version.h"
+#include "storage/cachedloadtask.h"
+#include "storage/dbkeys.h"
+#include "storage/localdb.h"
+#include "storage/localfile.h"
+#include "storage/localkey.h"
+#include "storage/localmanager.h"
+#include "storage/localpaths.h"
+#include "storage/localwindow.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QMap>
+#include <QPair>
+#include <QVector>
+
+#include <cmath>
+
+namespace Local {
+namespace {
+
+// Settings block ids (both settings files; some are only read from older files).
+enum {
+    dbiKey = 0x00,
+    dbiAutoStart = 0x06,
+    dbiSoundNotify = 0x08,
+    dbiSeenTrayTooltip = 0x0a,
+    dbiDesktopNotify = 0x0b,
+    dbiAutoUpdate = 0x0c,
+    dbiLastUpdateCheck = 0x0d,
+    dbiWindowPosition = 0x0e,
+    dbiDefaultAttach = 0x11,
+    dbiCatsAndDogs = 0x12,
+    dbiReplaceEmojis = 0x13,
+    dbiAskDownloadPath = 0x14,
+    dbiDownloadPath = 0x15,
+    dbiScale = 0x16,
+    dbiEmojiTab = 0x17,
+    dbiRecentEmojisOld = 0x18,
+    dbiNotifyView = 0x1c,
+    dbiSendToMenu = 0x1d,
+    dbiCompressPastedImage = 0x1e,
+    dbiLang = 0x1f,
+    dbiLangFile = 0x20,
+    dbiTileBackground = 0x21,
+    dbiAutoLock = 0x22,
+    dbiDialogLastPath = 0x23,
+    dbiRecentEmojis = 0x24,
+    dbiEmojiVariants = 0x25,
+    dbiRecentStickers = 0x26,
+    dbiSongVolume = 0x29,
+    dbiWindowsNotifications = 0x30,
+    dbiSecurityMode = 0x42,
+    dbiCurrentDevMode = 0x43,
+    dbiNewMsgRing = 0x44,
+    dbiScreenShotType = 0x45,
+    dbiVoteWindowPos = 0x46,
+    dbiReviewWindowPos = 0x47,
+    dbiTopArticleWindowPos = 0x48,
+    dbiWebbroswerWindowPos = 0x49,
+    dbiWorkspaceWindowPos = 0x50,
+};
+
+// Map record ids.
+enum {
+    lskUserMap = 0x00, // stored login of older versions: read, never written
+    lskDraft = 0x01,
+    lskDraftPosition = 0x02,
+    lskImages = 0x03,
+    lskStickersOld = 0x07,
+    lskBackground = 0x08,
+    lskUserSettings = 0x09,
+    lskRecentHashtags = 0x0a,
+    lskStickers = 0x0b,
+    lskCloudImages = 0x0e,
+    lskServerConfig = 0x11,
+    lskDiscoverServerKey = 0x12,
+};
+
+constexpr int kStorageVersionWithFreshMap = 20218;
+constexpr int kTileBackgroundVersion = 8005;
+constexpr int kLocalLoaderStopMs = 5000;
+
+const QString kSettingsName = QStringLiteral("settings");
+const QString kMapName = QStringLiteral("map");
+constexpr int kAppOptions = FileOption_Safe;
+constexpr int kUserOptions = FileOption_User | FileOption_Safe;
+
+typedef QMap<QString, uint64> DraftsMap;
+typedef QMap<QString, bool> DraftsNotReadMap;
+typedef QPair<uint64, int32> FileDesc; // file key, estimated size
+typedef QMap<QPair<uint64, uint64>, FileDesc> StorageMap;
+typedef QMap<QPair<QString, QString>, FileDesc> CloudStorageMap;
+
+bool _started = false;
+_local_inner::Manager *_manager = nullptr;
+TaskQueue *_localLoader = nullptr;
+
+QByteArray _settingsSalt;
+zvqAuthKey _settingsKey;
+int32 _oldSettingsVersion = 0;
+
+QByteArray _passKeySalt, _passKeyEncrypted;
+zvqAuthKey _passKey, _localKey;
+bool _mapBlocked = false; // a passcode did not open the map and none was read since
+
+DraftsMap _draftsMap, _draftsPositionsMap;
+DraftsNotReadMap _draftsNotReadMap;
+StorageMap _imagesMap;
+int32 _storageImagesSize = 0;
+CloudStorageMap _cloudImagesMap;
+int32 _cloudImagesSize = 0;
+uint64 _backgroundKey = 0, _userSettingsKey = 0, _recentHashtagsKey = 0, _stickersKey = 0,
+       _recentStickersKeyOld = 0;
+QString _serverConfig, _discoverServerKey;
+QString _username, _password, _loginType;
+bool _mapChanged = false;
+int32 _oldMapVersion = 0;
+
+bool _backgroundWasRead = false;
+bool _recentHashtagsWereRead = false;
+BackgroundApplier _backgroundApplier;
+
+constexpr int kReplyToVersion = 7021;
+constexpr int kPreviewCancelledVersion = 8001;
+constexpr int32 kBuiltInBackground = 0;
+constexpr int32 kDefaultBackground = 21;
+
+// ---- Settings blocks ----
+
+bool readSwitch(QDataStream &stream, bool &on) {
+    qint32 v = 0;
+    stream >> v;
+    if (!_checkStreamStatus(stream)) return false;
+    on = (v == 1);
+    return true;
+}
+
+void writeSwitch(QDataStream &stream, quint32 id, bool on) { stream << id << qint32(on ? 1 : 0); }
+
+// Reads a one-switch block and applies it.
+template <typename Setter>
+bool readSwitchBlock(QDataStream &stream, Setter set) {
+    bool on = false;
+    if (!readSwitch(stream, on)) return false;
+    set(on);
+    return true;
+}
+
+// An int32 of which only the listed values are taken; any other becomes 0.
+template <typename Enum>
+Enum clampToKnown(qint32 v, std::initializer_list<qint32> known) {
+    for (qint32 k : known)
+        if (v == k) return Enum(v);
+    return Enum(0);
+}
+
+bool readVotePos(QDataStream &stream, TVoteWindowPos &pos) {
+    qint32 x = 0, y = 0;
+    bool init = false;
+    stream >> x >> y >> init;
+    if (!_checkStreamStatus(stream)) return false;
+    pos.x = x;
+    pos.y = y;
+    pos.init = init;
+    return true;
+}
+
+void writeVotePos(QDataStream &stream, quint32 id, const TVoteWindowPos &pos) {
+    stream << id << qint32(pos.x) << qint32(pos.y) << pos.init;
+}
+
+bool readFlexPos(QDataStream &stream, TFlexWindowPos &pos) {
+    qint32 x = 0, y = 0, w = 0, h = 0;
+    bool init = false, max = false;
+    stream >> x >> y >> w >> h >> init >> max;
+    if (!_checkStreamStatus(stream)) return false;
+    pos.x = x;
+    pos.y = y;
+    pos.w = w;
+    pos.h = h;
+    pos.init = init;
+    pos.max = max;
+    return true;
+}
+
+void writeFlexPos(QDataStream &stream, quint32 id, const TFlexWindowPos &pos) {
+    stream << id << qint32(pos.x) << qint32(pos.y) << qint32(pos.w) << qint32(pos.h) << pos.init
+           << pos.max;
+}
+
+// An older 32-bit recent emoji code, widened; a single regional-indicator letter of one of
+// the ten flags that list knew becomes that flag.
+uint64 widenOldEmoji(uint32 code) {
+    static const QMap<char, char> flags = {{'C', 'N'}, {'D', 'E'}, {'E', 'S'}, {'F', 'R'},
+                                           {'G', 'B'}, {'I', 'T'}, {'J', 'P'}, {'K', 'R'},
+                                           {'R', 'U'}, {'U', 'S'}};
+    const uint32 regionalA = 0xD83CDDE6U;
+    if (code >= regionalA && code < regionalA + 26) {
+        const char letter = char('A' + (code - regionalA));
+        const auto second = flags.constFind(letter);
+        if (second != flags.cend())
+            return (uint64(code) << 32) | uint64(regionalA + uint32(*second - 'A'));
+    }
+    return uint64(code);
+}
+
+} // namespace
+
+bool _readSetting(quint32 blockId, QDataStream &stream, int version) {
+    LOG_I(QString("ZVQ Info: read settings block id %1").arg(blockId));
+    switch (blockId) {
+    case dbiKey: {
+        qint32 dcId = 0;
+        QByteArray key(kLocalKeySize, Qt::Uninitialized);
+        stream >> dcId;
+        if (stream.readRawData(key.data(), kLocalKeySize) != kLocalKeySize)
+            stream.setStatus(QDataStream::ReadPastEnd);
+        if (!_checkStreamStatus(stream)) return false;
+        LOG_I(QString("ZVQ Info: key found, dc %1").arg(dcId));
+        return true;
+    }
+    case dbiAutoStart: return readSwitchBlock(stream, [](bool on) { cSetAutoStart(on); });
+    case dbiSoundNotify: return readSwitchBlock(stream, [](bool on) { cSetSoundNotify(on); });
+    case dbiSeenTrayTooltip:
+        return readSwitchBlock(stream, [](bool on) { cSetSeenTrayTooltip(on); });
+    case dbiDesktopNotify:
+        return readSwitchBlock(stream, [](bool on) {
+            cSetDesktopNotify(on);
+            if (LocalWindow *window = localWindow()) window->updateTrayMenu();
+        });
+    case dbiAutoUpdate: return readSwitchBlock(stream, [](bool on) { cSetAutoUpdate(on); });
+    case dbiLastUpdateCheck: {
+        qint32 v = 0;
+        stream >> v;
+        if (!_checkStreamStatus(stream)) return false;
+        cSetLastUpdateCheck(v);
+        return true;
+    }
+    case dbiWindowPosition: {
+        TWindowPos pos;
+        qint32 x = 0, y = 0, w = 0, h = 0, crc = 0, max = 0;
+        stream >> x >> y >> w >> h >> crc >> max;
+        if (!_checkStreamStatus(stream)) return false;
+        pos.x = x;
+        pos.y = y;
+        pos.w = w;
+        pos.h = h;
+        pos.screenCrc = crc;
+        pos.maximized = max;
+        cSetWindowPos(pos);
+        return true;
+    }
+    case dbiDefaultAttach:
+    case dbiNotifyView:
+    case dbiScreenShotType:
+    case dbiCatsAndDogs:
+    case dbiEmojiTab: {
+        qint32 v = 0;
+        stream >> v;
+        if (!_checkStreamStatus(stream)) return false;
+        if (blockId == dbiDefaultAttach)
+            cSetDefaultAttach(clampToKnown<DBIDefaultAttach>(v, {dbidaPhoto}));
+        else if (blockId == dbiNotifyView)
+            cSetNotifyView(clampToKnown<DBINotifyView>(v, {dbinvShowName, dbinvShowNothing}));
+        else if (blockId == dbiScreenShotType)
+            cSetScreenShotType(
+                clampToKnown<DBIScreenShotType>(v, {dbisstHideWindowFirst, dbisstWholeDesktop}));
+        return true;
+    }
+    case dbiReplaceEmojis: return readSwitchBlock(stream, [](bool on) { cSetReplaceEmojis(on); });
+    case dbiAskDownloadPath:
+        return readSwitchBlock(stream, [](bool on) { cSetAskDownloadPath(on); });
+    case dbiDownloadPath:
+    case dbiLangFile:
+    case dbiDialogLastPath:
+    case dbiCurrentDevMode: {
+        QString v;
+        stream >> v;
+        if (!_checkStreamStatus(stream)) return false;
+        if (blockId == dbiDownloadPath) cSetDownloadPath(v);
+        else if (blockId == dbiLangFile) cSetLangFile(v);
+        else if (blockId == dbiDialogLastPath) cSetDialogLastPath(v);
+        else if (!v.isEmpty()) cSetCurrentDevMode(v);
+        return true;
+    }
+    case dbiScale: {
+        qint32 v = 0;
+        stream >> v;
+        if (!_checkStreamStatus(stream)) return false;
+        DBIScale s = cRealScale();
+        if (quint32(v) <= quint32(dbisTwo)) s = DBIScale(v);
+        if (cRetina()) s = dbisOne;
+        cSetConfigScale(s);
+        cSetRealScale(s);
+        return true;
+    }
+    case dbiRecentEmojisOld: {
+        QVector<QPair<quint32, ushort>> v;
+        stream >> v;
+        if (!_checkStreamStatus(stream)) return false;
+        if (!v.isEmpty()) {
+            RecentEmojisPreload p;
+            p.reserve(v.size());
+            for (const auto &e : v) p.push_back(qMakePair(widenOldEmoji(e.first), e.second));
+            cSetRecentEmojisPreload(p);
+        }
+        return true;
+    }
+    case dbiSendToMenu: return readSwitchBlock(stream, [](bool on) { cSetSendToMenu(on); });
+    case dbiCompressPastedImage:
+        return readSwitchBlock(stream, [](bool on) { cSetCompressPastedImage(on); });
+    case dbiLang: {
+        qint32 v = 0;
+        stream >> v;
+        if (!_checkStreamStatus(stream)) return false;
+        if (v >= -1 && v <= 1) cSetLang(v);
+        return true;
+    }
+    case dbiTileBackground:
+        return readSwitchBlock(stream, [version](bool on) {
+            cSetTileBackground(on);
+            if (version < kTileBackgroundVersion && !_backgroundKey) cSetTileBackground(false);
+        });
+    case dbiAutoLock: {
+        qint32 v = 0;
+        stream >> v;
+        if (!_checkStreamStatus(stream)) return false;
+        cSetAutoLock(v);
+        return true;
+    }
+    case dbiRecentEmojis: {
+        RecentEmojisPreload v;
+        stream >> v;
+        if (!_checkStreamStatus(stream)) return false;
+        cSetRecentEmojisPreload(v);
+        return true;
+    }
+    case dbiEmojiVariants: {
+        EmojiColorVariants v;
+        stream >> v;
+        if (!_checkStreamStatus(stream)) return false;
+        cSetEmojiVariants(v);
+        return true;
+    }
+    case dbiRecentStickers: {
+        RecentStickerPreload v;
+        stream >> v;
+        if (!_checkStreamStatus(stream)) return false;
+        cSetRecentStickersPreload(v);
+        return true;
+    }
+    case dbiSongVolume: {
+        qint32 v = 0;
+        stream >> v;
+        if (!_checkStreamStatus(stream)) return false;
+        cSetSongVolume(qBound(0.0, v / 1e6, 1.0));
+        return true;
+    }
+    case dbiWindowsNotifications:
+        return readSwitchBlock(stream, [](bool on) {
+            cSetWindowsNotifications(on);
+            if (cPlatform() == 0) {
+                LocalWindow *window = localWindow();
+                cSetCustomNotifies(!(window && window->hasNativeNotifications() && on));
+            }
+        });
+    case dbiSecurityMode: return readSwitchBlock(stream, [](bool on) { cSetSecurityMode(on); });
+    case dbiNewMsgRing: return readSwitchBlock(stream, [](bool on) { cSetNewMsgRing(on); });
+    case dbiVoteWindowPos:
+    case dbiReviewWindowPos: {
+        TVoteWindowPos pos;
+        if (!readVotePos(stream, pos)) return false;
+        if (blockId == dbiVoteWindowPos) cSetVoteWindowPos(pos);
+        else cSetReviewWindowPos(pos);
+        return true;
+    }
+    case dbiTopArticleWindowPos:
+    case dbiWebbroswerWindowPos:
+    case dbiWorkspaceWindowPos: {
+        TFlexWindowPos pos;
+        if (!readFlexPos(stream, pos)) return false;
+        if (blockId == dbiTopArticleWindowPos) cSetTopArticleWindowPos(pos);
+        else if (blockId == dbiWebbroswerWindowPos) cSetWebbroswerWindowPos(pos);
+        else cSetWorkspaceWindowPos(pos);
+        return true;
+    }
+    default:
+        LOG_W(QString("App Error: unknown blockId in _readSetting: %1").arg(blockId));
+        return false;
+    }
+}
+
+// ---- Start and stop ----
+
+void start() {
+    if (_started) return;
+    _started = true;
+    _manager = new _local_inner::Manager();
+    _localLoader = new TaskQueue(nullptr, kLocalLoaderStopMs);
+}
+
+void stop() {
+    if (!_manager) return;
+    _writeMap(WriteMapNow);
+    _manager->finish();
+    _manager->deleteLater();
+    _manager = nullptr;
+    delete _localLoader;
+    _localLoader = nullptr;
+}
+
+bool started() { return _manager != nullptr; }
+
+TaskQueue *localLoader() { return _localLoader; }
+
+_local_inner::Manager *mapWriter() { return _manager; }
+
+// ---- Settings file ----
+
+void readSettings() {
+    start();
+    if (!setBasePath(dataFolderPath())) {
+        LOG_W(QString("App Error: could not create the application folder"));
+        return;
+    }
+    FileReadDescriptor file;
+    if (!readFile(file, kSettingsName, kAppOptions)) {
+        writeSettings();
+        return;
+    }
+    LOG_I(QString("App Info: reading settings.."));
+    QByteArray salt, settingsData;
+    file.stream >> salt >> settingsData;
+    if (!_checkStreamStatus(file.stream)) {
+        writeSettings();
+        return;
+    }
+    if (salt.size() != kLocalSaltSize) {
+        LOG_W(QString("App Error: bad salt in settings file, size: %1").arg(salt.size()));
+        writeSettings();
+        return;
+    }
+    zvqAuthKey key;
+    EncryptedDescriptor settings;
+    if (!createLocalKey(QByteArray(), salt, key) || !decryptLocal(settings, settingsData, key)) {
+        LOG_W(QString(
+            "App Error: could not decrypt settings from settings file, maybe bad passcode.."));
+        writeSettings();
+        return;
+    }
+    LOG_I(QString("App Info: reading encrypted settings.."));
+    while (!settings.stream.atEnd()) {
+        quint32 blockId = 0;
+        settings.stream >> blockId;
+        if (!_checkStreamStatus(settings.stream) ||
+            !_readSetting(blockId, settings.stream, file.version)) {
+            writeSettings();
+            return;
+        }
+    }
+    _settingsSalt = salt;
+    if (!createLocalKey(QByteArray(), salt, _settingsKey)) _settingsSalt.clear();
+    _oldSettingsVersion = file.version;
+    if (cCurrentDevMode().isEmpty()) {
+        cSetCurrentDevMode(cAppDevMode());
+        writeSettings();
+    }
+}
+
+void writeSettings() {
+    const QString base = basePath();
+    if (base.isEmpty()) {
+        LOG_W(QString("App Error: _basePath is empty in writeSettings()"));
+        return;
+    }
+    if (!QDir().mkpath(base)) return;
+    if (_settingsSalt.size() != kLocalSaltSize || !_settingsKey.created()) {
+        _settingsSalt.resize(kLocalSaltSize);
+        memset_rand(_settingsSalt.data(), kLocalSaltSize);
+        if (!createLocalKey(QByteArray(), _settingsSalt, _settingsKey)) {
+            _settingsSalt.clear();
+            return;
+        }
+    }
+    if (cCurrentDevMode().isEmpty()) cSetCurrentDevMode(cAppDevMode());
+
+    uint32 size = 16 * (sizeof(quint32) + sizeof(qint32)); // ids and switches
+    size += 6 * sizeof(qint32) + 2 * (3 * sizeof(qint32)) + 3 * (6 * sizeof(qint32));
+    size += _stringSize(cLangFile()) + _stringSize(cCurrentDevMode());
+
+    EncryptedDescriptor data(size);
+    QDataStream &s = data.stream;
+    writeSwitch(s, dbiAutoStart, cAutoStart());
+    writeSwitch(s, dbiSendToMenu, cSendToMenu());
+    writeSwitch(s, dbiSeenTrayTooltip, cSeenTrayTooltip());
+    writeSwitch(s, dbiAutoUpdate, cAutoUpdate());
+    s << quint32(dbiLastUpdateCheck) << qint32(cLastUpdateCheck());
+    s << quint32(dbiScale) << qint32(cConfigScale());
+    s << quint32(dbiLang) << qint32(cLang());
+    writeSwitch(s, dbiNewMsgRing, cNewMsgRing());
+    s << quint32(dbiLangFile) << cLangFile();
+    s << quint32(dbiCurrentDevMode) << cCurrentDevMode();
+    const TWindowPos &pos = cWindowPos();
+    s << quint32(dbiWindowPosition) << qint32(pos.x) << qint32(pos.y) << qint32(pos.w)
+      << qint32(pos.h) << qint32(pos.screenCrc) << qint32(pos.maximized);
+    writeVotePos(s, dbiVoteWindowPos, cVoteWindowPos());
+    writeVotePos(s, dbiReviewWindowPos, cReviewWindowPos());
+    writeFlexPos(s, dbiTopArticleWindowPos, cTopArticleWindowPos());
+    writeFlexPos(s, dbiWebbroswerWindowPos, cWebbroswerWindowPos());
+    writeFlexPos(s, dbiWorkspaceWindowPos, cWorkspaceWindowPos());
+
+    FileWriteDescriptor file(kSettingsName, kAppOptions);
+    if (file.writeData(_settingsSalt) && file.writeEncrypted(data, _settingsKey)) file.finish();
+}
+
+int32 oldSettingsVersion() { return _oldSettingsVersion; }
+
+// ---- Account map ----
+
+namespace {
+
+void readUserSettings();
+void writeUserSettingsNow();
+
+template <typename Map>
+bool readDraftsRecord(QDataStream &stream, Map &into, bool markUnread) {
+    quint32 count = 0;
+    stream >> count;
+    for (quint32 i = 0; i < count && stream.status() == QDataStream::Ok; ++i) {
+        quint64 key = 0;
+        QString peer;
+        stream >> key >> peer;
+        into.insert(peer, key);
+        if (markUnread) _draftsNotReadMap.insert(peer, true);
+    }
+    return _checkStreamStatus(stream);
+}
+
+ReadMapResult _readMap(const QByteArray &passcode) {
+    const uint64 started = getms();
+    FileReadDescriptor mapData;
+    if (!readFile(mapData, kMapName, kUserOptions)) return ReadMapFailed;
+    LOG_I(QString("App Info: reading map.."));
+
+    QByteArray salt, keyEncrypted, mapEncrypted;
+    mapData.stream >> salt >> keyEncrypted >> mapEncrypted;
+    if (!_checkStreamStatus(mapData.stream)) return ReadMapFailed;
+    if (salt.size() != kLocalSaltSize) {
+        LOG_W(QString("App Error: bad salt in map file, size: %1").arg(salt.size()));
+        return ReadMapFailed;
+    }
+    zvqAuthKey passKey;
+    EncryptedDescriptor keyData;
+    if (!createLocalKey(passcode, salt, passKey) || !decryptLocal(keyData, keyEncrypted, passKey)) {
+        LOG_I(QString(
+            "App Info: could not decrypt pass-protected key from map file, maybe bad password.."));
+        return ReadMapPasscodeNeeded;
+    }
+    QByteArray key(kLocalKeySize, Qt::Uninitialized);
+    const int read = keyData.stream.readRawData(key.data(), kLocalKeySize);
+    if (read != kLocalKeySize || !keyData.stream.atEnd()) {
+        LOG_W(QString("App Error: could not read pass-protected key from map file"));
+        return ReadMapFailed;
+    }
+    if (!_localKey.setKey(key) || !createLocalKey(passcode, salt, _passKey)) return ReadMapFailed;
+    _mapBlocked = false;
+    _passKeyEncrypted = keyEncrypted;
+    _passKeySalt = salt;
+
+    EncryptedDescriptor map;
+    if (!decryptLocal(map, mapEncrypted, _localKey)) {
+        LOG_W(QString("App Error: could not decrypt map."));
+        return ReadMapFailed;
+    }
+    LOG_I(QString("App Info: reading encrypted map.."));
+
+    DraftsMap draftsMap, draftsPositionsMap;
+    _draftsNotReadMap.clear();
+    StorageMap imagesMap;
+    CloudStorageMap cloudImagesMap;
+    int32 storageImagesSize = 0, cloudImagesSize = 0;
+    quint64 backgroundKey = 0, userSettingsKey = 0, recentHashtagsKey = 0, stickersKey = 0,
+            recentStickersKeyOld = 0;
+    bool hadStoredLogin = false;
+    QDataStream &s = map.stream;
+    while (!s.atEnd()) {
+        quint32 keyType = 0;
+        s >> keyType;
+        switch (keyType) {
+        case lskUserMap:
+            s >> _username >> _password >> _loginType;
+            hadStoredLogin = true;
+            break;
+        case lskDraft:
+            if (!readDraftsRecord(s, draftsMap, true)) return ReadMapFailed;
+            break;
+        case lskDraftPosition:
+            if (!readDraftsRecord(s, draftsPositionsMap, false)) return ReadMapFailed;
+            break;
+        case lskImages: {
+            quint32 count = 0;
+            s >> count;
+            for (quint32 i = 0; i < count && s.status() == QDataStream::Ok; ++i) {
+                quint64 fileKey = 0, first = 0, second = 0;
+                qint32 size = 0;
+                s >> fileKey >> first >> second >> size;
+                imagesMap.insert(qMakePair(first, second), FileDesc(fileKey, size));
+                storageImagesSize += size;
+            }
+        } break;
+        case lskCloudImages: {
+            quint32 count = 0;
+            s >> count;
+            for (quint32 i = 0; i < count && s.status() == QDataStream::Ok; ++i) {
+                quint64 fileKey = 0;
+                QString first, second;
+                qint32 size = 0;
+                s >> fileKey >> first >> second >> size;
+                cloudImagesMap.insert(qMakePair(first, second), FileDesc(fileKey, size));
+                cloudImagesSize += size;
+            }
+        } break;
+        case lskStickersOld: s >> recentStickersKeyOld; break;
+        case lskStickers: s >> stickersKey; break;
+        case lskBackground: s >> backgroundKey; break;
+        case lskUserSettings: s >> userSettingsKey; break;
+        case lskRecentHashtags: s >> recentHashtagsKey; break;
+        case lskServerConfig: s >> _serverConfig; break;
+        case lskDiscoverServerKey: s >> _discoverServerKey; break;
+        default:
+            LOG_W(QString("App Error: unknown key type in encrypted map: %1").arg(keyType));
+            return ReadMapFailed;
+        }
+        if (!_checkStreamStatus(s)) return ReadMapFailed;
+    }
+
+    _draftsMap = draftsMap;
+    _draftsPositionsMap = draftsPositionsMap;
+    _imagesMap = imagesMap;
+    _storageImagesSize = storageImagesSize;
+    _cloudImagesMap = cloudImagesMap;
+    _cloudImagesSize = cloudImagesSize;
+    _backgroundKey = backgroundKey;
+    _userSettingsKey = userSettingsKey;
+    _recentHashtagsKey = recentHashtagsKey;
+    _stickersKey = stickersKey;
+    _recentStickersKeyOld = recentStickersKeyOld;
+
+    _oldMapVersion = mapData.version;
+    // A stored login is kept in memory for the takeover only: the map is written again
+    // without it.
+    if (_oldMapVersion < kStorageVersionWithFreshMap || hadStoredLogin) {
+        _markMapChanged();
+        _writeMap(WriteMapSoon);
+    } else {
+        _mapChanged = false;
+    }
+    readUserSettings();
+    LOG_I(QString("Map read time: %1").arg(getms() - started));
+    if (_oldSettingsVersion < kStorageVersionWithFreshMap) writeSettings();
+    return ReadMapDone;
+}
+
+uint32 draftsRecordSize(const DraftsMap &map) {
+    uint32 size = sizeof(quint32) + sizeof(quint32);
+    for (auto i = map.cbegin(); i != map.cend(); ++i)
+        size += sizeof(quint64) + _stringSize(i.key());
+    return size;
+}
+
+void writeDraftsRecord(QDataStream &s, quint32 id, const DraftsMap &map) {
+    if (map.isEmpty()) return;
+    s << id << quint32(map.size());
+    for (auto i = map.cbegin(); i != map.cend(); ++i) s << quint64(i.value()) << i.key();
+}
+
+void writeKeyRecord(QDataStream &s, quint32 id, uint64 key) {
+    if (key) s << id << quint64(key);
+}
+
+// Makes a new local key, a new pass key from an empty passcode and the key block.
+bool createMapKeys() {
+    QByteArray random(kLocalKeySize, Qt::Uninitialized), salt(kLocalSaltSize, Qt::Uninitialized);
+    memset_rand(random.data(), kLocalKeySize);
+    memset_rand(salt.data(), kLocalSaltSize);
+    if (!createLocalKey(random, salt, _localKey)) return false;
+    _passKeySalt.resize(kLocalSaltSize);
+    memset_rand(_passKeySalt.data(), kLocalSaltSize);
+    if (!createLocalKey(QByteArray(), _passKeySalt, _passKey)) {
+        _passKeySalt.clear();
+        return false;
+    }
+    EncryptedDescriptor keyData(kLocalKeySize);
+    if (!_localKey.write(keyData.stream)) {
+        _passKeySalt.clear();
+        return false;
+    }
+    _passKeyEncrypted = FileWriteDescriptor::prepareEncrypted(keyData, _passKey);
+    if (_passKeyEncrypted.isEmpty()) {
+        _passKeySalt.clear();
+        return false;
+    }
+    return true;
+}
+
+void writeMapNow() {
+    if (_manager) _manager->writingMap();
+    if (!_mapChanged) return;
+    if (_mapBlocked) {
+        LOG_W(QString("App Error: the map is locked by a passcode, not written"));
+        return;
+    }
+    const QString userBase = userBasePath();
+    if (userBase.isEmpty()) {
+        LOG_E(QString("App Error: _userBasePath is empty in writeMap()"));
+        return;
+    }
+    if (!QDir().mkpath(userBase)) return;
+    if (_passKeySalt.isEmpty() || _passKeyEncrypted.isEmpty()) {
+        if (!createMapKeys()) return;
+    }
+
+    uint32 size = 0;
+    if (!_draftsMap.isEmpty()) size += draftsRecordSize(_draftsMap);
+    if (!_draftsPositionsMap.isEmpty()) size += draftsRecordSize(_draftsPositionsMap);
+    if (!_imagesMap.isEmpty())
+        size += 2 * sizeof(quint32) + _imagesMap.size() * (3 * sizeof(quint64) + sizeof(qint32));
+    size += 5 * (sizeof(quint32) + sizeof(quint64));
+    if (!_cloudImagesMap.isEmpty()) {
+        size += 2 * sizeof(quint32);
+        for (auto i = _cloudImagesMap.cbegin(); i != _cloudImagesMap.cend(); ++i)
+            size += sizeof(quint64) + _stringSize(i.key().first) + _stringSize(i.key().second) +
+                    sizeof(qint32);
+    }
+    if (!_serverConfig.isEmpty()) size += sizeof(quint32) + _stringSize(_serverConfig);
+    if (!_discoverServerKey.isEmpty()) size += sizeof(quint32) + _stringSize(_discoverServerKey);
+
+    EncryptedDescriptor mapData(size);
+    QDataStream &s = mapData.stream;
+    writeDraftsRecord(s, lskDraft, _draftsMap);
+    writeDraftsRecord(s, lskDraftPosition, _draftsPositionsMap);
+    if (!_imagesMap.isEmpty()) {
+        s << quint32(lskImages) << quint32(_imagesMap.size());
+        for (auto i = _imagesMap.cbegin(); i != _imagesMap.cend(); ++i)
+            s << quint64(i.value().first) << quint64(i.key().first) << quint64(i.key().second)
+              << qint32(i.value().second);
+    }
+    writeKeyRecord(s, lskStickersOld, _recentStickersKeyOld);
+    writeKeyRecord(s, lskStickers, _stickersKey);
+    writeKeyRecord(s, lskBackground, _backgroundKey);
+    writeKeyRecord(s, lskUserSettings, _userSettingsKey);
+    writeKeyRecord(s, lskRecentHashtags, _recentHashtagsKey);
+    if (!_cloudImagesMap.isEmpty()) {
+        s << quint32(lskCloudImages) << quint32(_cloudImagesMap.size());
+        for (auto i = _cloudImagesMap.cbegin(); i != _cloudImagesMap.cend(); ++i)
+            s << quint64(i.value().first) << i.key().first << i.key().second
+              << qint32(i.value().second);
+    }
+    if (!_serverConfig.isEmpty()) s << quint32(lskServerConfig) << _serverConfig;
+    if (!_discoverServerKey.isEmpty()) s << quint32(lskDiscoverServerKey) << _discoverServerKey;
+
+    FileWriteDescriptor file(kMapName, kUserOptions);
+    if (file.writeData(_passKeySalt) && file.writeData(_passKeyEncrypted) &&
+        file.writeEncrypted(mapData, _localKey)) {
+        file.finish();
+        _mapChanged = false;
+    }
+}
+
+// ---- User settings ----
+
+void readUserSettings() {
+    FileReadDescriptor file;
+    if (!_userSettingsKey || !readEncryptedFile(file, _userSettingsKey, kUserOptions, _localKey)) {
+        writeUserSettingsNow();
+        return;
+    }
+    LOG_I(QString("App Info: reading encrypted user settings.."));
+    while (!file.stream.atEnd()) {
+        quint32 blockId = 0;
+        file.stream >> blockId;
+        if (!_checkStreamStatus(file.stream) || !_readSetting(blockId, file.stream, file.version)) {
+            writeUserSettingsNow();
+            return;
+        }
+    }
+}
+
+void writeUserSettingsNow() {
+    if (!userFilesWritable()) return;
+    if (!_userSettingsKey) {
+        _userSettingsKey = genKey(kUserOptions);
+        if (!_userSettingsKey) return;
+        _markMapChanged();
+        _writeMap(WriteMapFast);
+    }
+
+    RecentEmojisPreload emojis = cRecentEmojisPreload();
+    if (emojis.isEmpty()) {
+        if (const EmojiLookup *lookup = emojiLookup()) {
+            const RecentEmojiPack &recent = cGetRecentEmojis();
+            emojis.reserve(recent.size());
+            for (const auto &e : recent)
+                emojis.push_back(qMakePair(lookup->emojiKey(e.first), e.second));
+        }
+    }
+    // The recent stickers of this run are documents of the media layer; only their preload
+    // form is stored here.
+    const RecentStickerPreload stickers = cRecentStickersPreload();
+    const QString downloadPath = cAskDownloadPath() ? QString() : cDownloadPath();
+
+    uint32 size = 16 * (sizeof(quint32) + sizeof(qint32));
+    size += _stringSize(downloadPath) + _stringSize(cDialogLastPath());
+    size += 3 * (sizeof(quint32) + sizeof(quint32));
+    size += emojis.size() * (sizeof(quint64) + sizeof(ushort));
+    size += cEmojiVariants().size() * (sizeof(quint32) + sizeof(quint64));
+    for (const auto &st : stickers) size += _stringSize(st.first) + sizeof(ushort);
+
+    EncryptedDescriptor data(size);
+    QDataStream &s = data.stream;
+    writeSwitch(s, dbiTileBackground, cTileBackground());
+    s << quint32(dbiAutoLock) << qint32(cAutoLock());
+    writeSwitch(s, dbiReplaceEmojis, cReplaceEmojis());
+    s << quint32(dbiDefaultAttach) << qint32(cDefaultAttach());
+    writeSwitch(s, dbiSoundNotify, cSoundNotify());
+    writeSwitch(s, dbiDesktopNotify, cDesktopNotify());
+    s << quint32(dbiNotifyView) << qint32(cNotifyView());
+    writeSwitch(s, dbiWindowsNotifications, cWindowsNotifications());
+    writeSwitch(s, dbiAskDownloadPath, cAskDownloadPath());
+    writeSwitch(s, dbiCompressPastedImage, cCompressPastedImage());
+    s << quint32(dbiSongVolume) << qint32(std::lround(cSongVolume() * 1e6));
+    writeSwitch(s, dbiSecurityMode, cSecurityMode());
+    s << quint32(dbiScreenShotType) << qint32(cScreenShotType());
+    s << quint32(dbiDownloadPath) << downloadPath;
+    s << quint32(dbiDialogLastPath) << cDialogLastPath();
+    s << quint32(dbiRecentEmojis) << emojis;
+    s << quint32(dbiEmojiVariants) << cEmojiVariants();
+    s << quint32(dbiRecentStickers) << stickers;
+
+    FileWriteDescriptor file(_userSettingsKey, kUserOptions);
+    if (file.writeEncrypted(data, _localKey)) file.finish();
+}
+
+} // namespace
+
+ReadMapResult readMap(const QByteArray &passcode) {
+    if (!openUserFolder()) {
+        LOG_W(QString("App Error: could not open the user folder"));
+        return ReadMapFailed;
+    }
+    const ReadMapResult result = _readMap(passcode);
+    if (result == ReadMapPasscodeNeeded && !_localKey.created()) _mapBlocked = true;
+    if (result == ReadMapFailed) {
+        _markMapChanged();
+        _writeMap(WriteMapNow);
+    }
+    return result;
+}
+
+void _writeMap(WriteMapWhen when) {
+    if (when == WriteMapNow) {
+        writeMapNow();
+    } else if (_manager) {
+        _manager->writeMap(when == WriteMapFast);
+    }
+}
+
+void _markMapChanged() { _mapChanged = true; }
+
+bool mapChanged() { return _mapChanged; }
+
+bool userFilesWritable() { return !_mapBlocked && _localKey.created(); }
+
+const zvqAuthKey &localKey() { return _localKey; }
+
+int32 oldMapVersion() { return _oldMapVersion; }
+
+void writeUserSettings() { writeUserSettingsNow(); }
+
+void reset() {
+    if (_localLoader) _localLoader->stop();
+    _passKeySalt.clear();
+    _passKeyEncrypted.clear();
+    _draftsMap.clear();
+    _draftsPositionsMap.clear();
+    _draftsNotReadMap.clear();
+    _imagesMap.clear();
+    _storageImagesSize = 0;
+    // The next local key cannot read what the current one wrote: those files go now rather
+    // than stay listed and unreadable.
+    if (_backgroundKey) clearKey(_backgroundKey, kUserOptions);
+    _backgroundKey = 0;
+    for (const FileDesc &desc : qAsConst(_cloudImagesMap)) clearKey(desc.first, kUserOptions);
+    _cloudImagesMap.clear();
+    _cloudImagesSize = 0;
+    _recentHashtagsKey = _userSettingsKey = _stickersKey = _recentStickersKeyOld = 0;
+    // The next account's background and hashtags are its own: read them again, and never
+    // write this account's lists into its files.
+    _backgroundWasRead = _recentHashtagsWereRead = false;
+    cSetRecentWriteHashtags(RecentHashtagPack());
+    cSetRecentSearchHashtags(RecentHashtagPack());
+    _username.clear();
+    _password.clear();
+    _loginType.clear();
+    _markMapChanged();
+    _writeMap(WriteMapNow);
+}
+
+QString serverConfig() { return _serverConfig; }
+
+QString discoverServerKey() { return _discoverServerKey; }
+
+void writeServerConfig(const QString &config) {
+    if (config == _serverConfig) return;
+    _serverConfig = config;
+    _markMapChanged();
+    _writeMap(WriteMapNow);
+}
+
+void writeDiscoverServerKey(const QString &key, bool markChanged) {
+    if (key == _discoverServerKey) return;
+    _discoverServerKey = key;
+    if (markChanged) _markMapChanged();
+    _writeMap(WriteMapNow);
+}
+
+// ---- Side files ----
+
+namespace {
+
+// Whether a keyed user file may be written now.
+bool sideFilesWritable() { return working(kUserOptions) && userFilesWritable(); }
+
+// Deletes a keyed file and forgets its key; marks the map changed when asked.
+void dropKey(uint64 &key, bool markChanged) {
+    if (key) clearKey(key, kUserOptions);
+    key = 0;
+    if (markChanged) _markMapChanged();
+}
+
+// The key of a chat's file, made (and the map asked to be written fast) when missing.
+uint64 keyFor(DraftsMap &map, const QString &peer) {
+    auto i = map.find(peer);
+    if (i != map.end()) return i.value();
+    const uint64 key = genKey(kUserOptions);
+    if (!key) return 0;
+    map.insert(peer, key);
+    _markMapChanged();
+    _writeMap(WriteMapFast);
+    return key;
+}
+
+// A single file's key, made when missing.
+bool ensureKey(uint64 &key) {
+    if (key) return true;
+    key = genKey(kUserOptions);
+    if (!key) return false;
+    _markMapChanged();
+    _writeMap(WriteMapFast);
+    return true;
+}
+
+void removeChatFile(DraftsMap &map, const QString &peer) {
+    auto i = map.find(peer);
+    if (i == map.end()) return;
+    clearKey(i.value(), kUserOptions);
+    map.erase(i);
+    _markMapChanged();
+    _writeMap(WriteMapSoon);
+}
+
+// Reads a chat's file; an unreadable one is deleted and its key forgotten (the map is
+// written without it with its next change).
+bool readChatFile(DraftsMap &map, const QString &peer, FileReadDescriptor &file) {
+    auto i = map.find(peer);
+    if (i == map.end()) return false;
+    if (!readEncryptedFile(file, i.value(), kUserOptions, _localKey)) {
+        clearKey(i.value(), kUserOptions);
+        map.erase(i);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void writeDraft(const QString &peer, const MessageDraft &draft) {
+    if (!sideFilesWritable()) return;
+    _draftsNotReadMap.remove(peer);
+    if (draft.replyTo.isEmpty() && draft.text.isEmpty()) {
+        removeChatFile(_draftsMap, peer);
+        return;
+    }
+    const uint64 key = keyFor(_draftsMap, peer);
+    if (!key) return;
+    EncryptedDescriptor data(_stringSize(peer) + _stringSize(draft.text) +
+                             _stringSize(draft.replyTo) + sizeof(qint32));
+    data.stream << peer << draft.text << draft.replyTo << qint32(draft.previewCancelled ? 1 : 0);
+    FileWriteDescriptor file(key, kUserOptions);
+    if (file.writeEncrypted(data, _localKey)) file.finish();
+}
+
+MessageDraft readDraft(const QString &peer) {
+    if (!_draftsNotReadMap.remove(peer)) return MessageDraft();
+    FileReadDescriptor file;
+    if (!readChatFile(_draftsMap, peer, file)) return MessageDraft();
+    QString storedPeer, text, replyTo;
+    qint32 previewCancelled = 0;
+    file.stream >> storedPeer >> text;
+    if (file.version >= kReplyToVersion) file.stream >> replyTo;
+    if (file.version >= kPreviewCancelledVersion) file.stream >> previewCancelled;
+    if (!_checkStreamStatus(file.stream) || storedPeer != peer) return MessageDraft();
+    return MessageDraft(replyTo, text, previewCancelled == 1);
+}
+
+void writeDraftPositions(const QString &peer, const MessageCursor &cursor) {
+    if (!sideFilesWritable()) return;
+    if (cursor.isDefault()) {
+        removeChatFile(_draftsPositionsMap, peer);
+        return;
+    }
+    const uint64 key = keyFor(_draftsPositionsMap, peer);
+    if (!key) return;
+    EncryptedDescriptor data(_stringSize(peer) + 3 * sizeof(qint32));
+    data.stream << peer << qint32(cursor.position) << qint32(cursor.anchor)
+                << qint32(cursor.scroll);
+    FileWriteDescriptor file(key, kUserOptions);
+    if (file.writeEncrypted(data, _localKey)) file.finish();
+}
+
+MessageCursor readDraftPositions(const QString &peer) {
+    FileReadDescriptor file;
+    if (!readChatFile(_draftsPositionsMap, peer, file)) return MessageCursor();
+    QString storedPeer;
+    qint32 position = 0, anchor = 0, scroll = 0;
+    file.stream >> storedPeer >> position >> anchor >> scroll;
+    if (!_checkStreamStatus(file.stream) || storedPeer != peer) return MessageCursor();
+    return MessageCursor(position, anchor, scroll);
+}
+
+bool hasDraftPositions(const QString &peer) { return _draftsPositionsMap.contains(peer); }
+
+void setBackgroundApplier(BackgroundApplier applier) { _backgroundApplier = std::move(applier); }
+
+void writeBackground(int32 id, const QImage &image) {
+    if (!sideFilesWritable()) return;
+    QByteArray bmp;
+    if (!image.isNull()) {
+        QBuffer buffer(&bmp);
+        if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "BMP")) return;
+    }
+    if (!ensureKey(_backgroundKey)) return;
+    EncryptedDescriptor data(sizeof(qint32) + sizeof(quint32) + uint32(bmp.size()));
+    data.stream << qint32(id);
+    if (!bmp.isEmpty()) data.stream << bmp;
+    FileWriteDescriptor file(_backgroundKey, kUserOptions);
+    if (file.writeEncrypted(data, _localKey)) file.finish();
+}
+
+bool readBackground() {
+    if (_backgroundWasRead) return false;
+    _backgroundWasRead = true;
+    FileReadDescriptor file;
+    if (!_backgroundKey || !readEncryptedFile(file, _backgroundKey, kUserOptions, _localKey)) {
+        dropKey(_backgroundKey, false);
+        _writeMap(WriteMapSoon);
+        return false;
+    }
+    qint32 id = 0;
+    file.stream >> id;
+    if (!_checkStreamStatus(file.stream)) return false;
+    if (id != kBuiltInBackground && id != kDefaultBackground) {
+        QByteArray bytes;
+        file.stream >> bytes;
+        if (!_checkStreamStatus(file.stream)) return false;
+        QBuffer buffer(&bytes);
+        QImageReader reader(&buffer);
+        const QImage image = reader.read();
+        if (image.isNull()) return false;
+        if (_backgroundApplier) _backgroundApplier(id, image, true);
+        return true;
+    }
+    if (file.version < kTileBackgroundVersion) {
+        if (id == kBuiltInBackground) cSetTileBackground(false);
+        id = kDefaultBackground;
+    }
+    if (_backgroundApplier) _backgroundApplier(id, QImage(), true);
+    return true;
+}
+
+void writeRecentHashtags() {
+    if (!sideFilesWritable()) return;
+    if (cRecentWriteHashtags().isEmpty() && cRecentSearchHashtags().isEmpty()) readRecentHashtags();
+    const RecentHashtagPack &written = cRecentWriteHashtags();
+    const RecentHashtagPack &searched = cRecentSearchHashtags();
+    if (written.isEmpty() && searched.isEmpty()) {
+        if (_recentHashtagsKey) dropKey(_recentHashtagsKey, true);
+        _writeMap(WriteMapSoon);
+        return;
+    }
+    if (!ensureKey(_recentHashtagsKey)) return;
+    quint32 writtenCount = 0, searchedCount = 0;
+    uint32 size = 2 * sizeof(quint32);
+    for (const auto &h : written) {
+        if (h.first.isEmpty()) continue;
+        ++writtenCount;
+        size += _stringSize(h.first) + sizeof(quint16);
+    }
+    for (const auto &h : searched) {
+        if (h.first.isEmpty()) continue;
+        ++searchedCount;
+        size += _stringSize(h.first) + sizeof(quint16);
+    }
+    EncryptedDescriptor data(size);
+    data.stream << writtenCount << searchedCount;
+    for (const auto &h : written)
+        if (!h.first.isEmpty()) data.stream << h.first << quint16(h.second);
+    for (const auto &h : searched)
+        if (!h.first.isEmpty()) data.stream << h.first << quint16(h.second);
+    FileWriteDescriptor file(_recentHashtagsKey, kUserOptions);
+    if (file.writeEncrypted(data, _localKey)) file.finish();
+}
+
+void readRecentHashtags() {
+    if (_recentHashtagsWereRead) return;
+    _recentHashtagsWereRead = true;
+    if (!_recentHashtagsKey) return;
+    FileReadDescriptor file;
+    if (!readEncryptedFile(file, _recentHashtagsKey, kUserOptions, _localKey)) {
+        dropKey(_recentHashtagsKey, false);
+        _writeMap(WriteMapSoon);
+        return;
+    }
+    quint32 writtenCount = 0, searchedCount = 0;
+    file.stream >> writtenCount >> searchedCount;
+    if (!_checkStreamStatus(file.stream)) return;
+    auto readList = [&file](quint32 count, RecentHashtagPack &into) {
+        for (quint32 i = 0; i < count; ++i) {
+            QString tag;
+            quint16 uses = 0;
+            file.stream >> tag >> uses;
+            if (file.stream.status() != QDataStream::Ok) break;
+            into.push_back(qMakePair(tag.trimmed(), ushort(uses)));
+        }
+    };
+    RecentHashtagPack written, searched;
+    readList(writtenCount, written);
+    readList(searchedCount, searched);
+    if (!_checkStreamStatus(file.stream)) return;
+    cSetRecentWriteHashtags(written);
+    cSetRecentSearchHashtags(searched);
+}
+
+// ---- File locations ----
+
+namespace {
+
+constexpr QDataStream::Version kLocationStreamVersion = QDataStream::Qt_5_6; // version 16
+
+bool isOfficeSuffix(const QString &suffix) {
+    static const QStringList office = {"doc", "docx", "xls", "xlsx", "ppt", "pptx"};
+    return office.contains(suffix);
+}
+
+} // namespace
+
+void writeFileLocation(const QString &id, const FileLocation &location) {
+    if (location.fname.isEmpty()) return;
+    QByteArray bytes;
+    QDataStream s(&bytes, QIODevice::WriteOnly);
+    s.setVersion(kLocationStreamVersion);
+    s << quint64(location.type) << location.fname << location.modified << qint32(location.size);
+    if (!DB::setValueForKey(QLatin1String(DB::Key::LocalFileKeyPrefix) + id, bytes))
+        LOG_W(QString("App Error: could not store a file location"));
+}
+
+FileLocation readFileLocation(const QString &id, bool check) {
+    const QString key = QLatin1String(DB::Key::LocalFileKeyPrefix) + id;
+    const QByteArray bytes = DB::valueForKey(key).toByteArray();
+    if (bytes.isEmpty()) return FileLocation();
+    QDataStream s(bytes);
+    s.setVersion(kLocationStreamVersion);
+    quint64 type = 0;
+    FileLocation result;
+    s >> type >> result.fname >> result.modified >> result.size;
+    if (s.status() != QDataStream::Ok) return FileLocation();
+    result.type = StorageFileType(type & 0xFFFFFFFFULL);
+    if (!check) return result;
+
+    const int dot = result.fname.lastIndexOf(QLatin1Char('.'));
+    const QString suffix = dot < 0 ? result.fname : result.fname.mid(dot + 1);
+    const QFileInfo info(result.fname);
+    const bool fresh = isOfficeSuffix(suffix) ? info.exists() : result.check();
+    if (!fresh) {
+        if (!DB::removeKey(key)) LOG_W(QString("App Error: could not remove a file location"));
+        return FileLocation();
+    }
+    return result;
+}
+
+// ---- Cached cloud images ----
+
+int32 _cloudImageSize(const CloudImageKey &key, int32 bytes) {
+    int32 result = bytes + key.first.size() + key.second.size() + 12;
+    if (result & 0x0F) result += 0x10 - (result & 0x0F);
+    return result + 44;
+}
+
+void writeCloudImage(const CloudImageKey &key, const StorageImageSaved &image, bool overwrite) {
+    if (!sideFilesWritable()) return;
+    const int32 size = _cloudImageSize(key, image.data.size());
+    auto i = _cloudImagesMap.find(key);
+    if (i == _cloudImagesMap.end()) {
+        const uint64 fileKey = genKey(kUserOptions);
+        if (!fileKey) return;
+        i = _cloudImagesMap.insert(key, FileDesc(fileKey, size));
+        _cloudImagesSize += size;
+        _markMapChanged();
+        _writeMap(WriteMapSoon);
+    } else if (!overwrite) {
+        return;
+    }
+    LOG_I(QString("write cloud image %1, %2 type %3 length %4")
+              .arg(key.first, key.second)
+              .arg(image.type)
+              .arg(image.data.size()));
+    EncryptedDescriptor data(uint32(image.data.size() + key.first.size() + key.second.size() + 8));
+    data.stream << key.first << key.second << quint32(image.type) << image.data;
+    FileWriteDescriptor file(i.value().first, kUserOptions);
+    if (file.writeEncrypted(data, _localKey)) file.finish();
+    if (i.value().second != size) {
+        _cloudImagesSize += size - i.value().second;
+        i.value().second = size;
+    }
+}
+
+TaskId startCloudImageLoad(const CloudImageKey &key, CachedImageReceiver *receiver) {
+    const auto i = _cloudImagesMap.constFind(key);
+    if (i == _cloudImagesMap.cend() || !receiver || !_localLoader) return nullptr;
+    return _localLoader->addTask(new CloudImageLoadTask(i.value().first, key, receiver));
+}
+
+void cancelTask(TaskId id) {
+    if (_localLoader) _localLoader->cancelTask(id);
+}
+
+void _forgetCloudImage(const CloudImageKey &key, uint64 fileKey) {
+    const auto i = _cloudImagesMap.find(key);
+    if (i == _cloudImagesMap.end() || i.value().first != fileKey) return;
+    clearKey(fileKey, kUserOptions);
+    _cloudImagesSize -= i.value().second;
+    _cloudImagesMap.erase(i);
+}
+
+StorageImagesMap _takeStorageImages() {
+    StorageImagesMap result = _imagesMap;
+    if (!_imagesMap.isEmpty()) {
+        _imagesMap.clear();
+        _markMapChanged();
+    }
+    _storageImagesSize = 0;
+    return result;
+}
+
+void _forgetUserFolderEntries() {
+    _takeStorageImages();
+    _draftsNotReadMap.clear();
+    for (DraftsMap *map : {&_draftsMap, &_draftsPositionsMap}) {
+        if (map->isEmpty()) continue;
+        map->clear();
+        _markMapChanged();
+    }
+    for (uint64 *key : {&_recentStickersKeyOld, &_stickersKey, &_recentHashtagsKey}) {
+        if (!*key) continue;
+        *key = 0;
+        _markMapChanged();
+    }
+}
+
+int hasCloudImages() { return _cloudImagesMap.size(); }
+int hasStorageImages() { return _imagesMap.size(); }
+int32 cloudImagesSize() { return _cloudImagesSize; }
+int32 storageImagesSize() { return _storageImagesSize; }
+
+QString d_username() { return _username; }
+QString d_password() { return _password; }
+QString d_loginType() { return _loginType; }
+
+} // namespace Local
