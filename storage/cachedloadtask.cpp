@@ -33,8 +33,9 @@ void BaseCachedLoadTask::process() {
     if (_readImage) {
         QBuffer buffer(&result->image.data);
         QImageReader reader(&buffer);
+        const QByteArray format = reader.format(); // named from the content, before reading
         result->decoded = reader.read();
-        if (!result->decoded.isNull()) result->format = reader.format();
+        if (!result->decoded.isNull()) result->format = format;
     }
     _result = std::move(result);
 }
