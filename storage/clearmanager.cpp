@@ -24,14 +24,6 @@ struct ClearManagerData {
 
 namespace {
 
-// Removes a folder with its contents; a symbolic link is removed itself, never followed.
-bool removeFolder(const QString &path) {
-    const QFileInfo info(path);
-    if (info.isSymLink()) return QFile::remove(path);
-    if (!info.exists()) return true;
-    return QDir(path).removeRecursively();
-}
-
 // Everything directly inside the user folder but the map's two copies.
 bool clearUserFolder(const QString &folder) {
     if (folder.isEmpty()) return true;
@@ -41,7 +33,7 @@ bool clearUserFolder(const QString &folder) {
     for (const QFileInfo &entry : entries) {
         const QString path = entry.absoluteFilePath();
         if (entry.isDir() && !entry.isSymLink()) {
-            if (!QDir(path).removeRecursively()) result = false;
+            if (!removeFolder(path)) result = false;
         } else if (!path.endsWith(QLatin1String("map0")) && !path.endsWith(QLatin1String("map1"))) {
             if (!QFile::remove(path)) result = false;
         }

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -99,5 +100,13 @@ QString folderFor(int options) {
 }
 
 bool working(int options) { return !folderFor(options).isEmpty(); }
+
+bool removeFolder(const QString &path) {
+    const QFileInfo info(path);
+    if (info.isSymLink()) return QFile::remove(path);
+    if (!info.exists()) return true;
+    // Entries are removed, never followed: a link inside is removed as a file.
+    return QDir(path).removeRecursively();
+}
 
 } // namespace Local

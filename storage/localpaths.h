@@ -56,4 +56,8 @@ bool working(int options);
 // The folder for the options, ending in "/", or empty when it is not set.
 QString folderFor(int options);
 
+// Removes a folder with its contents without following symbolic links: a link (to a folder
+// or not) is removed itself and its target stays. True when nothing is left at path.
+bool removeFolder(const QString &path);
+
 } // namespace Local
