@@ -12,9 +12,11 @@
 #include "support/TempWorkingDir.h"
 #include "support/TestSupport.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QtEndian>
 #include <QtTest/QtTest>
 
 #include <sys/resource.h>
@@ -85,6 +87,21 @@ QByteArray streamedText(const QString &text) {
     s.setVersion(kLocalStreamVersion);
     s << text;
     return out;
+}
+
+QByteArray le32(qint32 v) {
+    char b[4];
+    qToLittleEndian<qint32>(v, b);
+    return QByteArray(b, 4);
+}
+
+// Gives a container another version, as if another program had written it.
+void setVersion(const QString &path, qint32 version) {
+    const QByteArray raw = readFileBytes(path);
+    const QByteArray section = raw.mid(8, raw.size() - 24);
+    const QByteArray sign = QCryptographicHash::hash(
+        section + le32(section.size()) + le32(version) + "ZDF$", QCryptographicHash::Md5);
+    QVERIFY(TestSupport::writeFileBytes(path, "ZDF$" + le32(version) + section + sign));
 }
 
 // The payload a settings writer makes from the current globals, block by block.
@@ -261,22 +278,26 @@ private slots:
         QTest::addColumn<quint32>("block");
         QTest::addColumn<qint32>("value");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("language 2 ignored") << 31u << 2 << "lang 0";
-        QTest::newRow("language -1 taken") << 31u << -1 << "lang -1";
-        QTest::newRow("scale 3 taken") << 22u << 3 << "scale 3";
-        QTest::newRow("scale 7 keeps") << 22u << 7 << "scale 2";
-        QTest::newRow("scale -1 keeps") << 22u << -1 << "scale 2";
-        QTest::newRow("volume above") << 41u << 1500000 << "volume 1";
-        QTest::newRow("volume below") << 41u << -5 << "volume 0";
-        QTest::newRow("volume half") << 41u << 500000 << "volume 0.5";
-        QTest::newRow("notify view 3") << 28u << 3 << "view 0";
-        QTest::newRow("notify view 2") << 28u << 2 << "view 2";
-        QTest::newRow("switch 2 is off") << 6u << 2 << "autostart 0";
+        QTest::addColumn<int>("version");
+        QTest::newRow("language 2 ignored") << 31u << 2 << "lang 0" << AppVersion;
+        QTest::newRow("language -1 taken") << 31u << -1 << "lang -1" << AppVersion;
+        QTest::newRow("scale 3 taken") << 22u << 3 << "scale 3" << AppVersion;
+        QTest::newRow("scale 7 keeps") << 22u << 7 << "scale 2" << AppVersion;
+        QTest::newRow("scale -1 keeps") << 22u << -1 << "scale 2" << AppVersion;
+        QTest::newRow("volume above") << 41u << 1500000 << "volume 1" << AppVersion;
+        QTest::newRow("volume below") << 41u << -5 << "volume 0" << AppVersion;
+        QTest::newRow("volume half") << 41u << 500000 << "volume 0.5" << AppVersion;
+        QTest::newRow("notify view 3") << 28u << 3 << "view 0" << AppVersion;
+        QTest::newRow("notify view 2") << 28u << 2 << "view 2" << AppVersion;
+        QTest::newRow("switch 2 is off") << 6u << 2 << "autostart 0" << AppVersion;
+        QTest::newRow("tile on, older file, no background") << 33u << 1 << "tile 0" << 8004;
+        QTest::newRow("tile on, newer file") << 33u << 1 << "tile 1" << 8005;
     }
     void settingsBlockClamps() {
         QFETCH(quint32, block);
         QFETCH(qint32, value);
         QFETCH(QString, expected);
+        QFETCH(int, version);
         cSetLang(0);
         cSetRealScale(dbisOneAndQuarter);
         cSetRetina(false);
@@ -286,8 +307,9 @@ private slots:
         const QByteArray data = blockBytes([value](QDataStream &s) { s << value; });
         QDataStream in(data);
         in.setVersion(kLocalStreamVersion);
-        QVERIFY(_readSetting(block, in, AppVersion));
+        QVERIFY(_readSetting(block, in, version));
         const QString got = block == 31   ? QString("lang %1").arg(cLang())
+                            : block == 33 ? QString("tile %1").arg(int(cTileBackground()))
                             : block == 22 ? QString("scale %1").arg(int(cRealScale()))
                             : block == 41 ? QString("volume %1").arg(cSongVolume())
                             : block == 28 ? QString("view %1").arg(int(cNotifyView()))
@@ -342,12 +364,14 @@ private slots:
         QCOMPARE(readFileBytes(mapPath()), before);
         QCOMPARE(QDir(userBasePath()).entryList(QDir::Files), QStringList{"map0"});
 
+        TestSupport::LogCapture log;
         QCOMPARE(readMap("1234"), ReadMapDone);
         QVERIFY(userFilesWritable());
         writeServerConfig("{\"other\":2}");
         QVERIFY(readFileBytes(mapPath()) != before);
         QCOMPARE(readMap("1234"), ReadMapDone);
         QCOMPARE(serverConfig(), QString("{\"other\":2}"));
+        QVERIFY(!log.contains("\"other\"") && !log.contains("secret"));
         QCOMPARE(readMap("12345"), ReadMapPasscodeNeeded);
     }
 
@@ -433,6 +457,26 @@ private slots:
         QVERIFY(payload.endsWith(QByteArray("\0\0\0\x11", 4) + streamedText("{\"cfg\":1}")));
         QVERIFY(!payload.contains(streamedText("hunter2")));
         QVERIFY(!payload.contains(streamedText("bob")));
+    }
+
+    // A map of an older version is written again soon in the current one.
+    void olderVersionRewritten() {
+        readSettings();
+        QVERIFY(openUserFolder());
+        HandMap hand;
+        hand.write(QByteArray(),
+                   blockBytes([](QDataStream &s) { s << quint32(18) << QString("d"); }));
+        setVersion(mapPath(), 20217);
+        QCOMPARE(readMap(QByteArray()), ReadMapDone);
+        QCOMPARE(oldMapVersion(), 20217);
+        QVERIFY(mapChanged());
+        QTRY_VERIFY(!mapChanged());
+        QCOMPARE(readWithTool({"read", mapPath(), "", arraysOf(mapPath()).value(0).toHex(), "1"})
+                     .value("version")
+                     .toInt(),
+                 AppVersion);
+        QCOMPARE(readMap(QByteArray()), ReadMapDone);
+        QCOMPARE(oldMapVersion(), AppVersion);
     }
 
     void requestsMergeIntoOneWrite() {
