@@ -15,6 +15,10 @@
 
 #include <leveldb/db.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include <memory>
 
 using namespace Local;
@@ -190,6 +194,33 @@ private slots:
         QVERIFY(log.contains("[DB]"));
         QVERIFY(log.contains("no data folder"));
         QVERIFY(!QFileInfo::exists(dataFolderPath()));
+    }
+
+    // A write that fails part way (a full device) keeps the marker and the old database;
+    // the next run rebuilds the new one from it.
+    void failedWriteRetriedNextRun() {
+        QMap<QByteArray, QByteArray> records = oldRecords();
+        records.insert("big", plainValue(QByteArray(256 * 1024, 'b')));
+        makeDb(oldPath("abc"), records);
+        {
+            rlimit old{};
+            getrlimit(RLIMIT_FSIZE, &old);
+            const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit = old;
+            limit.rlim_cur = 64 * 1024;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            runUpgrade(kKey);
+            setrlimit(RLIMIT_FSIZE, &old);
+            std::signal(SIGXFSZ, handler);
+        }
+        QVERIFY(QFileInfo::exists(oldPath("abc")));
+        runUpgrade(kKey);
+        QVERIFY(!QFileInfo::exists(oldPath("abc")));
+        QVERIFY(DB::initDB("abc", kKey));
+        QCOMPARE(DB::valueForKey("big").toByteArray(), QByteArray(256 * 1024, 'b'));
+        QCOMPARE(DB::valueForKey("peer:name:bob").toString(), QString("Bob"));
+        QVERIFY(!DB::valueForKey("upgrade:sync:flag").isValid());
+        DB::closeDB();
     }
 
     // The old folder is removed without following a link inside it.
