@@ -263,7 +263,8 @@ void RecorderTest::stopWithoutResult() {
     capture.stop(false);
     QTRY_VERIFY_WITH_TIMEOUT(
         log.contains(QStringLiteral("Audio Capture: stopping (need result: 0)")), 60000);
-    QVERIFY(script->isClosed());
+    // The device is closed on the capture thread after that line is written.
+    QTRY_VERIFY_WITH_TIMEOUT(script->isClosed(), 60000);
     QTest::qWait(100);
     QCOMPARE(done.count(), 0);
 }
