@@ -292,7 +292,7 @@ void RecorderTest::deviceErrorWhileRecording() {
     QSignalSpy errors(&capture, &AudioCapture::onError);
     capture.start();
     QVERIFY(errors.wait(60000));
-    QVERIFY(script->isClosed());
+    QTRY_VERIFY_WITH_TIMEOUT(script->isClosed(), 60000);
     capture.stop(true); // the recording has already ended
     QTest::qWait(200);
     QCOMPARE(errors.count(), 1);
