@@ -5,8 +5,10 @@
 #include "crypto/velsk.h"
 
 #include <QDateTime>
+#include <QTextCodec>
 
 #include <algorithm>
+#include <optional>
 
 namespace Orvo {
 namespace {
@@ -14,6 +16,19 @@ namespace {
 QString base64(const QByteArray &bytes) { return QString::fromLatin1(bytes.toBase64()); }
 
 enum class Chain { Send, Receive };
+
+// The text of decrypted bytes; nothing when they are not UTF-8, which every sender's text
+// is. Besides the padding, this is all that tells bytes taken apart under the wrong key
+// from the real text: a body's HMAC is keyed by the message factor alone, so it passes
+// whatever chain key was used, and about one wrong key in 256 leaves a valid padding.
+// Noise that gets that far is UTF-8 only rarely (for one block about once in 6000; the
+// longer, the rarer).
+std::optional<QString> utf8Text(const QByteArray &bytes) {
+    QTextCodec::ConverterState state;
+    QTextCodec::codecForMib(106)->toUnicode(bytes.constData(), bytes.size(), &state);
+    if (state.invalidChars > 0 || state.remainingChars > 0) return std::nullopt;
+    return QString::fromUtf8(bytes);
+}
 
 QString decryptBody(const QString &self, const QString &peer, const encryptHead &head,
                     const QByteArray &cipher, Chain chain) {
@@ -73,16 +88,18 @@ QString decryptBody(const QString &self, const QString &peer, const encryptHead 
     }
 
     QByteArray plain;
-    if (!EncryptManager::decryptData_v_sm4(cipher, plain, keys.key, keys.iv) || plain.isEmpty()) {
+    const bool decrypted =
+        EncryptManager::decryptData_v_sm4(cipher, plain, keys.key, keys.iv) && !plain.isEmpty();
+    const std::optional<QString> text = decrypted ? utf8Text(plain) : std::nullopt;
+    wipeBytes(plain);
+    if (!text) {
         ORVO_LOG(DataEncrypt, Error,
                  (sent ? QStringLiteral("message sent message decrypt failed! cipherData:%1")
                        : QStringLiteral("decrypt failed! cipherData:%1"))
                      .arg(base64(cipher)));
         return QString();
     }
-    const QString text = QString::fromUtf8(plain);
-    wipeBytes(plain);
-    return text;
+    return *text;
 }
 
 // Steps of encryptWithChainKey; the caller holds velskMutex.
@@ -233,15 +250,15 @@ QString messageReplyDecryption(const QString &self, const QString &peer, const Q
     }
     CryptoLock lock(velskMutex);
     QByteArray plain;
-    const bool ok = EncryptManager::decryptHead_ECDH(cipher, plain, key);
-    if (!ok || plain.isEmpty()) {
+    const bool ok = EncryptManager::decryptHead_ECDH(cipher, plain, key) && !plain.isEmpty();
+    const std::optional<QString> text = ok ? utf8Text(plain) : std::nullopt;
+    wipeBytes(plain);
+    if (!text) {
         ORVO_LOG(DataEncrypt, Error,
                  QStringLiteral("messageReplyDecryption, decryptHead_ECDH failed."));
         return QString();
     }
-    const QString text = QString::fromUtf8(plain);
-    wipeBytes(plain);
-    return text;
+    return *text;
 }
 
 } // namespace Orvo

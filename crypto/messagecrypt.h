@@ -27,7 +27,9 @@ QByteArray messageEncryption(const QString &self, const QString &peer, const QSt
                              encryptHead &head);
 
 // Decrypts a body from someone else (receive chain) or an own body written on another
-// device (send chain). The signature and the HMAC are checked before anything is decrypted.
+// device (send chain). The signature and the HMAC are checked before anything is decrypted;
+// neither shows that the right chain key was used (the HMAC's key comes from the message
+// factor alone), so a result that is not UTF-8 text is refused as well.
 QString messageReceivedDecryption(const QString &self, const QString &peer, const encryptHead &head,
                                   const QByteArray &cipher);
 QString messageSentDecryption(const QString &self, const QString &peer, const encryptHead &head,
@@ -41,7 +43,8 @@ QByteArray messageHeadEncryption(const QString &self, const QString &peer, const
 QByteArray messageHeadDecryption(const QString &self, const QString &peer,
                                  const QByteArray &encryptedHead);
 
-// Quoted text of a reply: lower-case hex of its cipher under the pair's head key.
+// Quoted text of a reply: lower-case hex of its cipher under the pair's head key. A
+// decryption that is not UTF-8 text counts as failed.
 QString messageReplyEncryption(const QString &self, const QString &peer, const QString &text);
 QString messageReplyDecryption(const QString &self, const QString &peer, const QString &hexText);
 

@@ -1,6 +1,7 @@
 // End-to-end messages between two real parties: A encrypts, B decrypts through the receive
 // chain, A reads its own copy through the send chain, the group pair, heads and quoted
-// replies, the refusals, the legacy path, and what the debug log may never contain.
+// replies, the refusals (noise from a wrong key among them), the legacy path, and what the
+// debug log may never contain.
 
 #include "crypto/EncryptManager.h"
 #include "crypto/filecrypt.h"
@@ -9,6 +10,7 @@
 #include "crypto/legacysettings.h"
 #include "crypto/messagecrypt.h"
 #include "crypto/messageenvelope.h"
+#include "crypto/sm2.h"
 #include "crypto/velsk.h"
 #include "protocol/payloadKeyBundle.h"
 
@@ -47,6 +49,46 @@ QString legacyHex(const QByteArray &plain) {
     return QString::fromLatin1(out.left(int(written)).toHex());
 }
 
+// A fixed pair of parties, with message factors picked so that a body sealed from A's send
+// chain, taken apart under A's receive chain, ends in a valid padding: the HMAC (keyed by
+// the factor alone) passes under any chain key, and so does the padding here, so only the
+// check that the bytes are UTF-8 text stands between the noise and the reader.
+// Private keys: A's identity, sign and one-time key, then B's.
+const char *const kFixedPrivateKeys[6] = {
+    "14886d39be75eb04e3e01a295022413680658d9a74538255ecca03d86f7d8aa3",
+    "108c927f21e71b8f02c3f09b7d4d85740ddfa6bb2674a7eb18049a3f3ea8e042",
+    "5152b23a6e5a089e5681ab2b679382da736ee2569f603703b1f161f499e36c0d",
+    "dfdd5588f3d3b92fedc2ee6c9cf4572433e3a946debf1dbbd30f491fc8c76346",
+    "49fb5ecf5ec4d6c78c3c0bdcad5944b324709183dab9627638324994c1001f72",
+    "9a9875e83749905aacb8e7201873a3fe311d0186135354c325cd9b8f737d4d16",
+};
+constexpr int kFixedIndex = 7;
+constexpr int kFixedCount = 3;
+const QString kFixedA = QStringLiteral("fa");
+const QString kFixedB = QStringLiteral("fb");
+
+// A's side of the fixed pair: A's keys whole, B's public halves, at the one index.
+bool loadFixedPair(KeyBundleManager &m) {
+    SMKeyPair keys[6];
+    for (int i = 0; i < 6; ++i) {
+        const QByteArray d = QByteArray::fromHex(kFixedPrivateKeys[i]);
+        QByteArray q(64, '\0'), reduced(32, '\0');
+        if (ecc_make_key(reinterpret_cast<unsigned char *>(q.data()),
+                         reinterpret_cast<unsigned char *>(reduced.data()),
+                         reinterpret_cast<const unsigned char *>(d.constData())) != 1 ||
+            reduced != d)
+            return false;
+        keys[i] = SMKeyPair(d, q);
+    }
+    m.setIDKey(kFixedA, keys[0].first, keys[0].second);
+    m.setSignKey(kFixedA, keys[1].first, keys[1].second);
+    m.setOTKey(kFixedA, kFixedIndex, keys[2].first, keys[2].second);
+    m.setIDPublicKey(kFixedB, keys[3].second);
+    m.setSignPublicKey(kFixedB, keys[4].second);
+    m.setOTPublicKey(kFixedB, kFixedIndex, keys[5].second);
+    return true;
+}
+
 } // namespace
 
 class MessageCryptTest : public QObject {
@@ -59,6 +101,9 @@ private slots:
     void oneTimeIndexFollowsTheDay();
     void twoPartiesEndToEnd_data();
     void twoPartiesEndToEnd();
+    void wrongChainNoiseIsNeverText_data();
+    void wrongChainNoiseIsNeverText();
+    void replyUnderAnotherKeyIsRefused();
     void groupPair();
     void ratchetMovesOnEvenWhenEncryptionFails();
     void refusals_data();
@@ -152,7 +197,9 @@ void MessageCryptTest::twoPartiesEndToEnd() {
             Orvo::openMessage(_a.name, _b.name, true, QStringLiteral("1"), body);
         QCOMPARE(own.text, text);
         QVERIFY(own.endToEnd);
-        // The own copy is not readable through the receive chain.
+        // The own copy is not readable through the receive chain. Only the padding and the
+        // UTF-8 check can tell (see wrongChainNoiseIsNeverText); noise that a one-block body
+        // turns into passes both about once in 1.5 million.
         QVERIFY(!Orvo::openMessage(_a.name, _b.name, false, QStringLiteral("1"), body).ok);
     }
     ScopedKeyBundleManager onB(&_sideB);
@@ -164,6 +211,65 @@ void MessageCryptTest::twoPartiesEndToEnd() {
     QCOMPARE(received.head.otkIndex, sent.otkIndex);
     QCOMPARE(received.head.ratchetCount, sent.ratchetCount);
     QCOMPARE(received.head.messageMF, sent.messageMF);
+}
+
+void MessageCryptTest::wrongChainNoiseIsNeverText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("factor");
+    QTest::newRow("one block")
+        << QStringLiteral("123456789012345")
+        << QByteArray("0ab7a794cb8e9ce622f7fd72451562044f3c3d7c514136ffe94e6e0acdc8b0e8");
+    QTest::newRow("two blocks")
+        << QStringLiteral("12345678901234567")
+        << QByteArray("027cda7b95cc901d4a16a3697469245b769f0bb85d7529f3df80a3a891df0df3");
+    QTest::newRow("non-ASCII")
+        << QStringLiteral("\u4f60\u597d, \u00e9t\u00e9 \U0001F30D")
+        << QByteArray("76cd244419482b290d3df0508c5590980d36494efecc438df3d4c0ddb40a3f5e");
+}
+
+void MessageCryptTest::wrongChainNoiseIsNeverText() {
+    QFETCH(QString, text);
+    QFETCH(QByteArray, factor);
+    KeyBundleManager m;
+    QVERIFY(loadFixedPair(m));
+    ScopedKeyBundleManager scoped(&m);
+    Orvo::encryptHead head;
+    head.otkIndex = kFixedIndex;
+    head.ratchetCount = kFixedCount;
+    head.messageMF = QByteArray::fromHex(factor);
+    const QByteArray sendChain = m.sendChainKey(kFixedA, kFixedB, kFixedIndex, kFixedCount);
+    const QByteArray cipher = Orvo::encryptWithChainKey(sendChain, text, head, QString());
+    QVERIFY(!cipher.isEmpty());
+
+    // The case itself: under the receive chain the HMAC matches and the padding is valid.
+    const QByteArray receiveChain = m.receiveChainKey(kFixedA, kFixedB, kFixedIndex, kFixedCount);
+    QVERIFY(receiveChain.size() == 32 && receiveChain != sendChain);
+    QByteArray key, iv, mac, hmac, noise;
+    QVERIFY(EncryptManager::calculateMsgEncryptKey(receiveChain, head.messageMF, key, iv, mac));
+    QVERIFY(EncryptManager::calculateHMAC(cipher, mac, hmac));
+    QCOMPARE(hmac, head.messageHMAC);
+    QVERIFY(EncryptManager::decryptData_v_sm4(cipher, noise, key, iv));
+
+    QCOMPARE(Orvo::messageSentDecryption(kFixedA, kFixedB, head, cipher), text);
+    QCOMPARE(Orvo::messageReceivedDecryption(kFixedA, kFixedB, head, cipher), QString());
+}
+
+void MessageCryptTest::replyUnderAnotherKeyIsRefused() {
+    KeyBundleManager m;
+    QVERIFY(loadFixedPair(m));
+    ScopedKeyBundleManager scoped(&m);
+    const QByteArray quote("quoted words");
+    // A key picked so that the pair's head key takes its cipher apart into a valid padding.
+    const QByteArray otherKey =
+        QByteArray::fromHex("ea6b336a2242efac61c8f28b031f1b0ceef97e74a3f82a6e95a1cdae80f9e980");
+    QByteArray cipher, noise;
+    QVERIFY(EncryptManager::encryptHead_ECDH(quote, cipher, otherKey));
+    QVERIFY(EncryptManager::decryptHead_ECDH(cipher, noise, m.headKey(kFixedA, kFixedB)));
+    QCOMPARE(Orvo::messageReplyDecryption(kFixedA, kFixedB, QString::fromLatin1(cipher.toHex())),
+             QString());
+    const QString sound =
+        Orvo::messageReplyEncryption(kFixedA, kFixedB, QString::fromLatin1(quote));
+    QCOMPARE(Orvo::messageReplyDecryption(kFixedA, kFixedB, sound), QString::fromLatin1(quote));
 }
 
 void MessageCryptTest::groupPair() {
