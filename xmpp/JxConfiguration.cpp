@@ -36,6 +36,8 @@ public:
     QMap<QString, QString> extendParams;
     bool allowUnencryptedAuthentication = false;
     QHostAddress dnsNameserver;
+    int maxElementBytes = 8 * 1024 * 1024;
+    int maxElementNodes = 10000;
 };
 
 JxConfiguration::JxConfiguration() : d(new JxConfigurationPrivate) {}
@@ -84,6 +86,8 @@ JX_CONFIG_PROPERTY_REF(QList<QSslCertificate>, pinnedCertificates, setPinnedCert
 JX_CONFIG_PROPERTY(bool, allowUnencryptedAuthentication, setAllowUnencryptedAuthentication,
                    allowUnencryptedAuthentication)
 JX_CONFIG_PROPERTY_REF(QHostAddress, dnsNameserver, setDnsNameserver, dnsNameserver)
+JX_CONFIG_PROPERTY(int, maxElementBytes, setMaxElementBytes, maxElementBytes)
+JX_CONFIG_PROPERTY(int, maxElementNodes, setMaxElementNodes, maxElementNodes)
 
 QMap<QString, QString> JxConfiguration::extendParams() { return d->extendParams; }
 QMap<QString, QString> JxConfiguration::extendParams() const { return d->extendParams; }

@@ -100,6 +100,18 @@ public:
     QHostAddress dnsNameserver() const;
     void setDnsNameserver(const QHostAddress &address);
 
+    // Bounds on one top-level element received from the server (a stanza, or the stream
+    // header): its bytes, counted from the end of the element before it, and its elements
+    // and attributes together. They bound the memory the received tree can take; an element
+    // beyond either ends the stream as not well formed. Defaults: 8 MiB, far above the
+    // largest legal stanzas (history pulls, whose messages travel as one Base64 text), and
+    // 10000, a roster of some 2000 contacts (about five nodes each). Values below 1 count
+    // as 1.
+    int maxElementBytes() const;
+    void setMaxElementBytes(int bytes);
+    int maxElementNodes() const;
+    void setMaxElementNodes(int nodes);
+
     // user@domain, or the domain alone when there is no user.
     QString jidBare() const;
     // user@domain/resource, or the domain alone when there is no user.

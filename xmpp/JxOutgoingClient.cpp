@@ -41,9 +41,11 @@ const QByteArray JxOutgoingClient::startTlsRequest =
 
 namespace {
 const int kWatchdogMs = 10000;
-const int kDefaultMaxElementSize = 16 * 1024 * 1024;
 // Deeper nesting than any stanza needs; readers of the tree (trace, stanza classes) recurse.
 const int kMaxDepth = 200;
+// More attributes than any element carries. The XML reader compares every attribute of a
+// start tag with every other one, so a tag's cost grows with the square of its attributes.
+const int kMaxAttributesPerTag = 1000;
 const quint16 kDefaultRedirectPort = 5222;
 
 using X509Ptr = std::unique_ptr<X509, decltype(&X509_free)>;
@@ -148,6 +150,181 @@ QString receivedLogText(const QDomElement &element) {
     }
     return traceText(element);
 }
+// Looks at every received byte before the XML reader does, for what the reader cannot be
+// trusted with. Bytes that are not UTF-8 make the reader wait for more data for ever
+// instead of failing. And an element's tree costs many times its bytes (an empty child,
+// four bytes, becomes a node of some hundred bytes; a start tag's attributes are all held
+// and compared with each other before the reader returns the tag), so top-level elements
+// are bounded by their number of elements and attributes as well as by their bytes.
+// It follows the markup only as far as counting needs: tags, quoted attribute values,
+// comments, CDATA sections, processing instructions and declarations. Where it misreads
+// malformed input, the reader rejects that input on its own.
+class InputGuard {
+public:
+    // How many of the bytes may go to the reader. When that is fewer than all of them, the
+    // byte after the last one admitted can never belong to an acceptable stream, and
+    // `reason` says why.
+    int admit(const QByteArray &data, qint64 maxBytes, int maxNodes, QString &reason) {
+        for (int i = 0; i < data.size(); ++i) {
+            const uchar c = uchar(data.at(i));
+            if (!acceptUtf8(c)) {
+                reason = QStringLiteral("bytes that are not UTF-8 text");
+                return i;
+            }
+            if (++m_unitBytes > maxBytes) {
+                reason = QStringLiteral("an element is larger than %1 bytes").arg(maxBytes);
+                return i;
+            }
+            follow(c);
+            if (m_unitNodes > maxNodes) {
+                reason = QStringLiteral("an element holds more than %1 elements and attributes")
+                             .arg(maxNodes);
+                return i;
+            }
+            if (m_tagAttributes > kMaxAttributesPerTag) {
+                reason = QStringLiteral("an element has more than %1 attributes")
+                             .arg(kMaxAttributesPerTag);
+                return i;
+            }
+        }
+        return data.size();
+    }
+
+private:
+    enum State { Text, Open, StartTag, Quoted, EndTag, Instruction, Bang, Comment, CData, Other };
+
+    // UTF-8 as the Unicode standard defines it (no overlong forms, no surrogates, nothing
+    // beyond U+10FFFF), without the NUL character, which XML never allows: a stream in
+    // UTF-16 or UTF-32, which the reader would otherwise detect and decode, is refused.
+    bool acceptUtf8(uchar c) {
+        if (m_utf8Need > 0) {
+            if (c < m_utf8Low || c > m_utf8High) return false;
+            --m_utf8Need;
+            m_utf8Low = 0x80;
+            m_utf8High = 0xBF;
+            return true;
+        }
+        if (c < 0x80) return c != 0;
+        m_utf8Low = 0x80;
+        m_utf8High = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            m_utf8Need = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            m_utf8Need = 2;
+            if (c == 0xE0) m_utf8Low = 0xA0;  // overlong below U+0800
+            if (c == 0xED) m_utf8High = 0x9F; // surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            m_utf8Need = 3;
+            if (c == 0xF0) m_utf8Low = 0x90;  // overlong below U+10000
+            if (c == 0xF4) m_utf8High = 0x8F; // beyond U+10FFFF
+        } else {
+            return false; // a continuation byte without a start, C0, C1, F5 to FF
+        }
+        return true;
+    }
+
+    // One top-level element (or the stream header) is complete: counting starts again.
+    void endUnit() {
+        m_unitBytes = 0;
+        m_unitNodes = 0;
+    }
+
+    void follow(uchar c) {
+        switch (m_state) {
+        case Text:
+            if (c == '<') m_state = Open;
+            break;
+        case Open:
+            if (c == '/') {
+                m_state = EndTag;
+            } else if (c == '?') {
+                m_state = Instruction;
+                m_run = 0;
+            } else if (c == '!') {
+                m_state = Bang;
+                m_bang.clear();
+            } else {
+                m_state = StartTag;
+                ++m_unitNodes;
+                m_tagAttributes = 0;
+                m_emptyTag = false;
+            }
+            break;
+        case StartTag:
+            if (c == '\'' || c == '"') {
+                m_quote = c;
+                m_state = Quoted;
+            } else if (c == '=') {
+                ++m_unitNodes;
+                ++m_tagAttributes;
+                m_emptyTag = false;
+            } else if (c == '>') {
+                m_state = Text;
+                // The stream header ends here, or an empty element directly inside the stream.
+                if (m_emptyTag) {
+                    if (m_depth <= 1) endUnit();
+                } else if (m_depth++ == 0) {
+                    endUnit();
+                }
+            } else if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+                m_emptyTag = c == '/';
+            }
+            break;
+        case Quoted:
+            if (c == m_quote) {
+                m_state = StartTag;
+                m_emptyTag = false;
+            }
+            break;
+        case EndTag:
+            if (c == '>') {
+                m_state = Text;
+                if (m_depth > 0) --m_depth;
+                if (m_depth <= 1) endUnit();
+            }
+            break;
+        case Instruction: // up to "?>"
+            if (c == '>' && m_run > 0) m_state = Text;
+            else m_run = c == '?' ? 1 : 0;
+            break;
+        case Bang: {
+            static const QByteArray comment = QByteArrayLiteral("--");
+            static const QByteArray cdata = QByteArrayLiteral("[CDATA[");
+            m_bang += char(c);
+            m_run = 0;
+            if (m_bang == comment) m_state = Comment;
+            else if (m_bang == cdata) m_state = CData;
+            else if (!comment.startsWith(m_bang) && !cdata.startsWith(m_bang))
+                m_state = c == '>' ? Text : Other;
+            break;
+        }
+        case Comment: // up to "-->"
+            if (c == '>' && m_run >= 2) m_state = Text;
+            else m_run = c == '-' ? m_run + 1 : 0;
+            break;
+        case CData: // up to "]]>"
+            if (c == '>' && m_run >= 2) m_state = Text;
+            else m_run = c == ']' ? m_run + 1 : 0;
+            break;
+        case Other: // a declaration, which the reader refuses anyway
+            if (c == '>') m_state = Text;
+            break;
+        }
+    }
+
+    int m_utf8Need = 0;
+    uchar m_utf8Low = 0x80;
+    uchar m_utf8High = 0xBF;
+    State m_state = Text;
+    uchar m_quote = 0;
+    bool m_emptyTag = false;
+    int m_run = 0;
+    QByteArray m_bang;
+    int m_depth = 0;
+    qint64 m_unitBytes = 0;
+    int m_unitNodes = 0;
+    int m_tagAttributes = 0;
+};
 } // namespace
 
 class JxOutgoingClientPrivate {
@@ -173,14 +350,14 @@ public:
     QSslSocket *socket = nullptr;
 
     // Incremental reader of the server's stream.
+    InputGuard guard;
     QXmlStreamReader reader;
-    int depth = 0;         // 0 before the stream header, 1 inside the stream, 2+ inside an element
-    QDomDocument document; // document of the element being read
-    QDomElement current;   // innermost open element
-    qint64 pendingBytes = 0; // bytes received since the last complete element
-    quint64 generation = 0;  // changes whenever the reader is reset
-    bool broken = false;     // the stream was malformed: ignore data until the next stream start
-    int maxElementSize = kDefaultMaxElementSize;
+    int depth = 0;          // 0 before the stream header, 1 inside the stream, 2+ inside an element
+    QDomDocument document;  // document of the element being read
+    QDomElement current;    // innermost open element
+    quint64 generation = 0; // changes whenever the reader is reset
+    // The stream was malformed or the server closed it: ignore data until the next stream start.
+    bool ignoreInput = false;
 };
 
 JxOutgoingClient::JxOutgoingClient(QObject *parent)
@@ -245,10 +422,6 @@ bool JxOutgoingClient::isConnecting() const {
 }
 
 JxStanza::Error::Condition JxOutgoingClient::xmppStreamError() const { return d->streamError; }
-
-int JxOutgoingClient::maxElementSize() const { return d->maxElementSize; }
-
-void JxOutgoingClient::setMaxElementSize(int bytes) { d->maxElementSize = bytes; }
 
 bool JxOutgoingClient::isSocketConnected() const {
     return d->socket->state() == QAbstractSocket::ConnectedState;
@@ -470,23 +643,23 @@ void JxOutgoingClient::resetReader() {
     d->depth = 0;
     d->document = QDomDocument();
     d->current = QDomElement();
-    d->pendingBytes = 0;
-    d->broken = false;
+    d->guard = InputGuard();
+    d->ignoreInput = false;
     ++d->generation;
 }
 
-void JxOutgoingClient::failMalformed(const QString &reason) {
+void JxOutgoingClient::failMalformed(const QString &reason, const char *condition) {
     warning(QStringLiteral("Malformed stream from server, disconnecting: ") + reason);
     if (isSocketConnected()) {
-        const QByteArray streamError = QByteArrayLiteral("<stream:error><not-well-formed xmlns='") +
-                                       QByteArray(ns_stream_errors) +
-                                       QByteArrayLiteral("'/></stream:error>");
+        const QByteArray streamError =
+            QByteArrayLiteral("<stream:error><") + condition + QByteArrayLiteral(" xmlns='") +
+            QByteArray(ns_stream_errors) + QByteArrayLiteral("'/></stream:error>");
         _sendData(streamError + streamRootElementEnd,
                   QString::fromUtf8(streamError + streamRootElementEnd));
         d->socket->flush();
     }
     resetReader();
-    d->broken = true;
+    d->ignoreInput = true;
     _connectionTimerStop();
     d->socket->abort();
     emit error(JxClient::SocketError, QDomElement());
@@ -495,14 +668,18 @@ void JxOutgoingClient::failMalformed(const QString &reason) {
 void JxOutgoingClient::_q_socketReadyRead() { parseReceived(d->socket->readAll()); }
 
 void JxOutgoingClient::parseReceived(const QByteArray &data) {
-    if (data.isEmpty() || d->broken) return;
+    if (data.isEmpty() || d->ignoreInput) return;
     // Anything received proves the connection alive.
     d->pingTimeoutTimer->stop();
 
+    // What comes before bytes that can never be accepted is still read: the stanzas it
+    // completes are handled before the stream ends.
+    QString refusal;
+    const int admitted = d->guard.admit(data, qMax(1, d->configuration.maxElementBytes()),
+                                        qMax(1, d->configuration.maxElementNodes()), refusal);
     const quint64 generation = d->generation;
     QXmlStreamReader &reader = d->reader;
-    reader.addData(data);
-    d->pendingBytes += data.size();
+    reader.addData(admitted == data.size() ? data : data.left(admitted));
     bool delivered = false;
     bool keepAlive = false;
 
@@ -513,6 +690,17 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
             if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError) break;
             failMalformed(reader.errorString());
             return;
+        case QXmlStreamReader::StartDocument: {
+            // The bytes were checked as UTF-8; the reader must decode them as such.
+            const QString encoding = reader.documentEncoding().toString();
+            if (!encoding.isEmpty() &&
+                encoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0) {
+                failMalformed(QStringLiteral("the stream declares the encoding ") + encoding,
+                              "unsupported-encoding");
+                return;
+            }
+            break;
+        }
         case QXmlStreamReader::DTD:
         case QXmlStreamReader::EntityReference:
             failMalformed(QStringLiteral("DTD or entity reference"));
@@ -565,16 +753,17 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
         case QXmlStreamReader::EndElement:
             if (d->depth == 1) {
                 // The server closed its stream. The connection ends when the server closes
-                // it, which reaches the client as a lost connection (and so reconnects).
+                // it, which reaches the client as a lost connection (and so reconnects);
+                // nothing the server sends after its stream end is read.
                 logReceived(QString::fromUtf8(streamRootElementEnd));
                 d->depth = 0;
+                d->ignoreInput = true;
                 return;
             }
             if (d->depth == 2) {
                 const QDomElement element = d->current;
                 d->current = QDomElement();
                 d->depth = 1;
-                d->pendingBytes = 0;
                 delivered = true;
                 logReceived(receivedLogText(element));
                 handleStanza(element);
@@ -601,8 +790,8 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
         if (token == QXmlStreamReader::Invalid) break;
     }
 
-    if (d->pendingBytes > d->maxElementSize) {
-        failMalformed(QStringLiteral("an element is larger than %1 bytes").arg(d->maxElementSize));
+    if (admitted < data.size()) {
+        failMalformed(refusal);
         return;
     }
     // A whitespace keep-alive reaches the extensions as a null element. (The reader holds

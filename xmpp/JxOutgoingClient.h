@@ -24,10 +24,13 @@ class JxOutgoingClientPrivate;
 // as a signal.
 //
 // Received bytes go through an incremental XML reader that cuts out complete top-level
-// elements. The reader refuses a DTD, undeclared entities and anything that is not well
-// formed, elements nest at most 200 deep and one element may hold at most
-// maxElementSize() bytes: a stream that breaks these rules is closed with a stream error
-// and reported as a socket error, never kept waiting or growing.
+// elements. The reader refuses bytes that are not UTF-8, an encoding other than UTF-8, a
+// DTD, undeclared entities and anything that is not well formed; elements nest at most 200
+// deep, one start tag holds at most 1000 attributes, and one top-level element stays
+// within the configuration's byte and node bounds (maxElementBytes, maxElementNodes). A
+// stream that breaks these rules is closed with a stream error, logged and reported as a
+// socket error (so the client reconnects), never kept waiting or growing. Whatever the
+// server sends after closing its stream is ignored.
 //
 // SASL runs only over an encrypted connection (a test switch of the configuration aside),
 // and no authentication payload, password, session id, nonce, proof or token is logged.
@@ -50,10 +53,6 @@ public:
     // Socket looking up the host or connecting, or connected with the session not yet started.
     bool isConnecting() const;
     JxStanza::Error::Condition xmppStreamError() const;
-
-    // Largest number of bytes one top-level element may take (default 16 MiB).
-    int maxElementSize() const;
-    void setMaxElementSize(int bytes);
 
     // The client stream header for a domain.
     static QByteArray streamHeader(const QString &domain);
@@ -113,7 +112,7 @@ private:
     void handleStreamError(const QDomElement &element);
     void handleIq(const QDomElement &element);
     void sessionRequest();
-    void failMalformed(const QString &reason);
+    void failMalformed(const QString &reason, const char *condition = "not-well-formed");
     void resetReader();
 
     JxOutgoingClientPrivate *d;

@@ -10,6 +10,7 @@
 
 #include "servers/FakeXmppServer.h"
 #include "servers/TestCertificates.h"
+#include "support/ProcessMemory.h"
 #include "xmpp/JxClient.h"
 #include "xmpp/JxClientExtension.h"
 #include "xmpp/JxConfiguration.h"
@@ -21,6 +22,12 @@
 using TestServers::FakeXmppServer;
 using TestServers::TestCertificates;
 using XmppTest::Trace;
+
+#if defined(__SANITIZE_ADDRESS__)
+// The memory bound of hostileInput is on what the client holds. Freed memory that the
+// address sanitizer holds back to catch late uses would count as well, so it holds less.
+extern "C" const char *__asan_default_options() { return "quarantine_size_mb=16"; }
+#endif
 
 namespace {
 const int kWait = 15000;
@@ -126,8 +133,8 @@ private slots:
     void unwritableStanzaRefused();
     void extensionsInOrder();
     void splitAndWhitespaceChunks();
-    void malformedInputDisconnects_data();
-    void malformedInputDisconnects();
+    void hostileInput_data();
+    void hostileInput();
     void seeOtherHost_data();
     void seeOtherHost();
     void watchdog();
@@ -748,33 +755,84 @@ void TestClientFake::splitAndWhitespaceChunks() {
     QTRY_COMPARE_WITH_TIMEOUT(order, QStringList({"x:null"}), kWait);
 }
 
-void TestClientFake::malformedInputDisconnects_data() {
-    QTest::addColumn<QByteArray>("data");
-    QTest::newRow("mismatched tags") << QByteArray("<message><body>x</message>");
-    QTest::newRow("undeclared entity") << QByteArray("<message><body>&boom;</body></message>");
-    QTest::newRow("document type") << QByteArray("<!DOCTYPE lol [<!ENTITY a 'aaaa'>]><message/>");
-    QTest::newRow("text between stanzas") << QByteArray("hello<message/>");
-    QTest::newRow("deep nesting") << QByteArray("<message>") + QByteArray("<a>").repeated(5000);
-    QTest::newRow("oversized element") << QByteArray("<message><body>") + QByteArray(70000, 'a');
+void TestClientFake::hostileInput_data() {
+    // Each chunk goes out on its own, after the client had time to read the one before.
+    QTest::addColumn<QList<QByteArray>>("chunks");
+    QTest::addColumn<bool>("valid");
+    const auto rows = [](const char *name, const QByteArray &bad, bool valid = false) {
+        QTest::newRow(name) << QList<QByteArray>{"<message><body>before</body></message>" + bad,
+                                                 "<message><body>after</body></message>"}
+                            << valid;
+    };
+    rows("mismatched tags", "<message><body>x</message>");
+    rows("undeclared entity", "<message><body>&boom;</body></message>");
+    rows("document type", "<!DOCTYPE lol [<!ENTITY a 'aaaa'>]><message/>");
+    rows("text between stanzas", "hello<message/>");
+    rows("deep nesting", "<message>" + QByteArray("<a>").repeated(5000));
+    // Bytes that are never UTF-8, then valid stanzas in the next read.
+    rows("0xFF", "<message><body>MARK\xff</body></message>");
+    rows("0xFF 0xFE", "<message><body>MARK\xff\xfe</body></message>");
+    rows("overlong form", "<message><body>MARK\xc0\xaf</body></message>");
+    rows("encoded surrogate", "<message><body>MARK\xed\xa0\x80</body></message>");
+    rows("beyond U+10FFFF", "<message><body>MARK\xf4\x90\x80\x80</body></message>");
+    rows("sequence cut short", "<message><body>MARK\xe2\x82</body></message>");
+    QTest::newRow("sequence split across reads")
+        << QList<QByteArray>{"<message><body>before</body></message><message><body>MARK \xe2\x82",
+                             "\xac</body></message><message><body>after</body></message>"}
+        << true;
+    // What the received tree costs is bounded, under the default bounds.
+    rows("element-count bomb", "<message>" + QByteArray("<a/>").repeated(1000000));
+    rows("byte bomb", "<message><body>" + QByteArray(9 * 1024 * 1024, 'a'));
+    QByteArray attributes;
+    attributes.reserve(11000000);
+    for (int i = 0; i < 1000000; ++i) attributes += " a" + QByteArray::number(i) + "=''";
+    rows("a million attributes", "<message" + attributes + "/>");
 }
 
-void TestClientFake::malformedInputDisconnects() {
-    QFETCH(QByteArray, data);
+void TestClientFake::hostileInput() {
+    QFETCH(QList<QByteArray>, chunks);
+    QFETCH(bool, valid);
     JxClient client;
     JxConfiguration cfg = config();
     cfg.setAutoReconnectionEnabled(true);
-    streamOf(client)->setMaxElementSize(64 * 1024);
     QVERIFY(connectFully(client, cfg));
     QSignalSpy error(&client, &JxClient::error);
     QSignalSpy disconnected(&client, &JxClient::disconnected);
+    QSignalSpy messages(&client, &JxClient::messageReceived);
     m_server->takeReceived();
-    for (int i = 0; i < data.size(); i += 8192) m_server->send(data.mid(i, 8192));
+    QVERIFY(TestSupport::resetPeakResident());
+    const qint64 resident = TestSupport::residentBytes();
+    for (const QByteArray &chunk : chunks) {
+        for (int i = 0; i < chunk.size(); i += 8192) m_server->send(chunk.mid(i, 8192));
+        QTest::qWait(100);
+    }
+    const auto bodies = [&messages] {
+        QStringList list;
+        for (const QList<QVariant> &signal : messages)
+            list << signal.first().value<JxMessage>().body();
+        return list;
+    };
+    if (valid) {
+        QTRY_COMPARE_WITH_TIMEOUT(bodies().size(), 3, kWait);
+        QCOMPARE(bodies(),
+                 QStringList({"before", QString::fromUtf8("MARK \xe2\x82\xac"), "after"}));
+        QVERIFY(error.isEmpty());
+        return;
+    }
     QVERIFY(error.count() || error.wait(kWait));
     QCOMPARE(error.first().first().value<JxClient::Error>(), JxClient::SocketError);
     QVERIFY(disconnected.count() || disconnected.wait(kWait));
     QVERIFY(m_server->waitForReceived("<stream:error><not-well-formed"));
     // A broken stream is treated like a lost connection: a new one follows.
     QVERIFY(m_server->waitForConnections(2));
+    // What came before the bad data was handled, nothing after it.
+    QCOMPARE(bodies(), QStringList{"before"});
+    // Loosely: the client never built the tree the bombs ask for (this server's own
+    // buffers and the sanitizers' share included).
+    const qint64 added = TestSupport::peakResidentBytes() - resident;
+    qDebug("peak growth %lld MiB", added >> 20);
+    QVERIFY2(resident > 0 && added < 200 * 1024 * 1024,
+             qPrintable(QString::number(added >> 20) + " MiB more resident"));
 }
 
 void TestClientFake::seeOtherHost_data() {

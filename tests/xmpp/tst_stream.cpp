@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include "streamfuzzcheck.h"
 #include "xmpp/JxBindIq.h"
 #include "xmpp/JxConfiguration.h"
 #include "xmpp/JxNonSASLAuthIq.h"
@@ -30,12 +31,7 @@ JxStreamFeatures features(const QString &inner) {
     if (JxStreamFeatures::isStreamFeatures(element)) f.parse(element);
     return f;
 }
-// A stream that is fed bytes directly, with no socket behind it.
-class FedStream : public JxOutgoingClient {
-public:
-    using JxOutgoingClient::handleStart;
-    using JxOutgoingClient::parseReceived;
-};
+using StreamFuzz::FedStream;
 
 const QByteArray kTranscript = "<?xml version='1.0'?><stream:stream xmlns='jabber:client' "
                                "xmlns:stream='http://etherx.jabber.org/streams' "
@@ -49,8 +45,8 @@ const QByteArray kTranscript = "<?xml version='1.0'?><stream:stream xmlns='jabbe
                                "jid='u4@localhost'/></query></iq>";
 
 // Elements of a transcript as the stream hands them out: name, namespace and text.
-QStringList feed(FedStream &stream, const QByteArray &data, const QList<int> &cuts,
-                 int *errors = nullptr) {
+QStringList readElements(FedStream &stream, const QByteArray &data, const QList<int> &cuts,
+                         int *errors = nullptr) {
     QStringList seen;
     QObject::connect(&stream, &JxOutgoingClient::elementReceived,
                      [&seen](const QDomElement &e, bool &handled) {
@@ -78,7 +74,9 @@ class TestStream : public QObject {
 private slots:
     void clientStreamHeader();
     void anyChunkingGivesTheSameElements();
-    void damagedInputNeverCrashes();
+    void damagedInputReadAlikeInAnyCuts();
+    void hostileBytes_data();
+    void hostileBytes();
     void featuresParse_data();
     void featuresParse();
     void featuresWrite();
@@ -109,7 +107,7 @@ void TestStream::clientStreamHeader() {
 
 void TestStream::anyChunkingGivesTheSameElements() {
     FedStream whole;
-    const QStringList expected = feed(whole, kTranscript, {});
+    const QStringList expected = readElements(whole, kTranscript, {});
     QCOMPARE(expected.size(), 4);
     QCOMPARE(expected.at(1), QString::fromUtf8("message|jabber:client|h\xc3\xa9 & <x>a<b"));
     QRandomGenerator random(20240611);
@@ -119,21 +117,23 @@ void TestStream::anyChunkingGivesTheSameElements() {
         for (int i = 0; i < pieces; ++i) cuts << random.bounded(1, kTranscript.size());
         std::sort(cuts.begin(), cuts.end());
         FedStream stream;
-        QCOMPARE(feed(stream, kTranscript, cuts), expected);
+        QCOMPARE(readElements(stream, kTranscript, cuts), expected);
     }
     // Byte by byte, through every multi-byte character.
     QList<int> everyByte;
     for (int i = 1; i < kTranscript.size(); ++i) everyByte << i;
     FedStream slow;
-    QCOMPARE(feed(slow, kTranscript, everyByte), expected);
+    QCOMPARE(readElements(slow, kTranscript, everyByte), expected);
 }
 
-void TestStream::damagedInputNeverCrashes() {
-    // Damaged transcripts either parse or end in one reported error; nothing else happens
-    // (the sanitizers watch the rest). After an error the stream starts over.
+void TestStream::damagedInputReadAlikeInAnyCuts() {
+    // Damaged transcripts, under element bounds low enough to be reached, give the same
+    // elements and the same single error (or none) whether read at once or cut into reads;
+    // the sanitizers watch the rest.
     QRandomGenerator random(7);
-    const char specials[] = "<>&;'\"/=!?[]\x00\xff\xc3 ";
+    const char specials[] = "<>&;'\"/=!?[]-\x00\xff\xc3\xe2\x82\xed\xa0\xf4\x90 ";
     int errorsSeen = 0;
+    int elementsSeen = 0;
     FedStream stream;
     for (int round = 0; round < 2000; ++round) {
         QByteArray data = kTranscript;
@@ -148,13 +148,148 @@ void TestStream::damagedInputNeverCrashes() {
                 break;
             }
         }
-        int errors = 0;
-        stream.handleStart();
-        feed(stream, data, {random.bounded(1, data.size())}, &errors);
-        QVERIFY(errors <= 1);
-        errorsSeen += errors;
+        StreamFuzz::applyBounds(stream.configuration(), uchar(random.bounded(256)));
+        QList<int> cuts;
+        for (int i = random.bounded(1, 6); i > 0; --i) cuts << random.bounded(data.size());
+        std::sort(cuts.begin(), cuts.end());
+        StreamFuzz::Outcome whole;
+        const QString problem = StreamFuzz::checkChunking(stream, data, cuts, &whole);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem + QLatin1Char('\n') +
+                                               QString::fromLatin1(data.toPercentEncoding())));
+        errorsSeen += whole.errors;
+        elementsSeen += whole.elements.size();
     }
-    QVERIFY(errorsSeen > 0);
+    QVERIFY(errorsSeen > 200);
+    QVERIFY(elementsSeen > 200);
+}
+
+void TestStream::hostileBytes_data() {
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("maxBytes");
+    QTest::addColumn<int>("maxNodes");
+    QTest::addColumn<QStringList>("delivered"); // texts of the elements handed out
+    QTest::addColumn<bool>("fails");
+    const int bytes = JxConfiguration().maxElementBytes();
+    const int nodes = JxConfiguration().maxElementNodes();
+    QCOMPARE(bytes, 8 * 1024 * 1024);
+    QCOMPARE(nodes, 10000);
+    // Three nodes: the stream element and its two namespace declarations.
+    const QByteArray header = "<stream:stream xmlns='jabber:client' "
+                              "xmlns:stream='http://etherx.jabber.org/streams'>";
+    const auto message = [](const QByteArray &text) -> QByteArray {
+        return "<message><body>" + text + "</body></message>";
+    };
+
+    // Bytes that are never UTF-8 end the stream; what came before them is still handled.
+    const QList<QPair<const char *, QByteArray>> invalid = {
+        {"0xFF", "\xff"},
+        {"0xFF 0xFE", "\xff\xfe"},
+        {"overlong two bytes", "\xc0\xaf"},
+        {"overlong three bytes", "\xe0\x80\xaf"},
+        {"overlong four bytes", "\xf0\x8f\xbf\xbf"},
+        {"encoded surrogate", "\xed\xa0\x80"},
+        {"beyond U+10FFFF", "\xf4\x90\x80\x80"},
+        {"0xF5", "\xf5\x80\x80\x80"},
+        {"continuation without start", "\x80"},
+        {"sequence cut short", "\xe2\x82"},
+        {"NUL", QByteArray(1, '\0')},
+        {"control character", "\x01"},
+        {"U+FFFE, no XML character", "\xef\xbf\xbe"},
+    };
+    for (const auto &row : invalid) {
+        QTest::newRow(row.first) << header + message("before") + message("MARK" + row.second) +
+                                        message("after")
+                                 << bytes << nodes << QStringList{"before"} << true;
+    }
+    const QList<QPair<const char *, QByteArray>> valid = {
+        {"two bytes", "\xc3\xa9"},
+        {"three bytes", "\xe2\x82\xac"},
+        {"four bytes", "\xf0\x9f\x98\x80"},
+        {"last before the surrogates", "\xed\x9f\xbf"},
+        {"first after the surrogates", "\xee\x80\x80"},
+        {"U+10FFFF", "\xf4\x8f\xbf\xbf"},
+    };
+    for (const auto &row : valid) {
+        QTest::newRow(row.first) << header + message("a" + row.second + "b") << bytes << nodes
+                                 << QStringList{QString::fromUtf8("a" + row.second + "b")} << false;
+    }
+    QTest::newRow("declared UTF-8")
+        << "<?xml version='1.0' encoding='utf-8'?>" + header + message("x") << bytes << nodes
+        << QStringList{"x"} << false;
+    QTest::newRow("declared other encoding")
+        << "<?xml version='1.0' encoding='ISO-8859-1'?>" + header + message("x") << bytes << nodes
+        << QStringList() << true;
+
+    // Elements and attributes per top-level element.
+    QTest::newRow("elements at the bound")
+        << header + "<message>" + QByteArray("<a/>").repeated(9) + "</message>" + message("after")
+        << bytes << 10 << QStringList{"", "after"} << false;
+    QTest::newRow("elements beyond the bound")
+        << header + "<message>" + QByteArray("<a/>").repeated(10) + "</message>" + message("after")
+        << bytes << 10 << QStringList() << true;
+    // Markup characters in attribute values, text, comments, CDATA and instructions count
+    // for nothing: message, to, body and x are the four nodes.
+    const QByteArray markupInText = header +
+                                    "<message to='a=b&lt;c>d'><body>x = y > z == w</body>"
+                                    "<!-- <a b='c'> - --><x><![CDATA[<a b='c'/> ]] ]> ]]></x>"
+                                    "<?pi <a=b> ? ?></message>";
+    QTest::newRow("markup in text not counted")
+        << markupInText << bytes << 4 << QStringList{"x = y > z == w<a b='c'/> ]] ]> "} << false;
+    QTest::newRow("markup in text, bound one lower")
+        << markupInText << bytes << 3 << QStringList() << true;
+    QTest::newRow("stream header beyond the bound")
+        << "<stream:stream xmlns='jabber:client' xmlns:stream='http://etherx.jabber.org/streams' "
+           "a='1' b='2'>" +
+               message("x")
+        << bytes << 4 << QStringList() << true;
+    QByteArray attributes;
+    for (int i = 0; i < 1000; ++i) attributes += " a" + QByteArray::number(i) + "=''";
+    QTest::newRow("1000 attributes on one element")
+        << header + "<message" + attributes + "/>" + message("after") << bytes << nodes
+        << QStringList{"", "after"} << false;
+    QTest::newRow("1001 attributes on one element")
+        << header + "<message" + attributes + " z=''/>" + message("after") << bytes << nodes
+        << QStringList() << true;
+
+    // Bytes per top-level element, whitespace before it included.
+    const QByteArray big = message(QByteArray(200, 'a')); // 232 bytes
+    QTest::newRow("bytes at the bound") << header + big + message("after") << 232 << nodes
+                                        << QStringList{QString(200, 'a'), "after"} << false;
+    QTest::newRow("bytes beyond the bound")
+        << header + big + message("after") << 231 << nodes << QStringList() << true;
+    QTest::newRow("whitespace then an element within the bound")
+        << header + QByteArray(200, ' ') + message("x") << 256 << nodes << QStringList{"x"}
+        << false;
+    QTest::newRow("endless whitespace")
+        << header + QByteArray(300, ' ') << 256 << nodes << QStringList() << true;
+
+    // After the server's stream end nothing is read, broken or not.
+    QTest::newRow("stream end") << header + message("one") + "</stream:stream>" + message("two") +
+                                       "\xff"
+                                << bytes << nodes << QStringList{"one"} << false;
+}
+
+void TestStream::hostileBytes() {
+    QFETCH(QByteArray, data);
+    QFETCH(int, maxBytes);
+    QFETCH(int, maxNodes);
+    QFETCH(QStringList, delivered);
+    QFETCH(bool, fails);
+    // At once, byte by byte (every multi-byte character split across reads), and in halves.
+    QList<int> everyByte;
+    for (int i = 1; i < data.size(); ++i) everyByte << i;
+    for (const QList<int> &cuts : {QList<int>(), everyByte, QList<int>{data.size() / 2}}) {
+        FedStream stream;
+        stream.configuration().setMaxElementBytes(maxBytes);
+        stream.configuration().setMaxElementNodes(maxNodes);
+        stream.handleStart();
+        int errors = 0;
+        QStringList texts;
+        for (const QString &element : readElements(stream, data, cuts, &errors))
+            texts << element.section(QLatin1Char('|'), 2);
+        QCOMPARE(texts, delivered);
+        QCOMPARE(errors, fails ? 1 : 0);
+    }
 }
 
 void TestStream::featuresParse_data() {
