@@ -9,7 +9,6 @@
 #include <QByteArray>
 #include <QCoreApplication>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -26,26 +25,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static FedStream *stream = new FedStream;
     static JxSaslClient *mechanisms[2] = {nullptr, nullptr};
 
-    if (size < 2) return 0;
     const QByteArray input =
         QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size));
-    const QByteArray bytes = input.mid(2);
-
-    StreamFuzz::applyBounds(stream->configuration(), data[0]);
-    QList<int> cuts;
-    unsigned state = data[1] * 2654435761u + 1;
-    const int count = bytes.isEmpty() ? 0 : 1 + data[1] % 8;
-    for (int i = 0; i < count; ++i) {
-        state = state * 1103515245u + 12345u;
-        cuts << int((state >> 8) % unsigned(bytes.size()));
-    }
-    std::sort(cuts.begin(), cuts.end());
-    const QString problem = StreamFuzz::checkChunking(*stream, bytes, cuts);
+    const QString problem = StreamFuzz::checkInput(*stream, input);
     if (!problem.isEmpty()) {
         std::fprintf(stderr, "%s\n", problem.toUtf8().constData());
         std::abort();
     }
 
+    const QByteArray bytes = input.mid(2);
     JxSaslClient::parseMessage(bytes);
     for (int i = 0; i < 2; ++i) {
         delete mechanisms[i];

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <algorithm>
+
 #include "xmpp/JxConfiguration.h"
 #include "xmpp/JxOutgoingClient.h"
 
@@ -84,6 +86,23 @@ inline void applyBounds(JxConfiguration &configuration, unsigned char pick) {
     static const int bytes[] = {16, 64, 256, 8 * 1024 * 1024};
     configuration.setMaxElementNodes(nodes[pick & 7]);
     configuration.setMaxElementBytes(bytes[(pick >> 3) & 3]);
+}
+
+// One fuzz input: a byte picking the element bounds, a byte seeding up to eight cut points,
+// then the bytes of the stream. Empty when the input passes checkChunking.
+inline QString checkInput(FedStream &stream, const QByteArray &input) {
+    if (input.size() < 2) return QString();
+    const QByteArray bytes = input.mid(2);
+    applyBounds(stream.configuration(), uchar(input.at(0)));
+    QList<int> cuts;
+    unsigned state = uchar(input.at(1)) * 2654435761u + 1;
+    const int count = bytes.isEmpty() ? 0 : 1 + uchar(input.at(1)) % 8;
+    for (int i = 0; i < count; ++i) {
+        state = state * 1103515245u + 12345u;
+        cuts << int((state >> 8) % unsigned(bytes.size()));
+    }
+    std::sort(cuts.begin(), cuts.end());
+    return checkChunking(stream, bytes, cuts);
 }
 
 } // namespace StreamFuzz

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "streamfuzzcheck.h"
+#include "support/TestSupport.h"
 #include "xmpp/JxBindIq.h"
 #include "xmpp/JxConfiguration.h"
 #include "xmpp/JxNonSASLAuthIq.h"
@@ -75,6 +76,7 @@ private slots:
     void clientStreamHeader();
     void anyChunkingGivesTheSameElements();
     void damagedInputReadAlikeInAnyCuts();
+    void fuzzCorpusReadsAlike();
     void hostileBytes_data();
     void hostileBytes();
     void featuresParse_data();
@@ -161,6 +163,20 @@ void TestStream::damagedInputReadAlikeInAnyCuts() {
     }
     QVERIFY(errorsSeen > 200);
     QVERIFY(elementsSeen > 200);
+}
+
+void TestStream::fuzzCorpusReadsAlike() {
+    // The stream fuzz target's committed corpus, replayed where libFuzzer is not built.
+    const QDir corpus(TestSupport::fixturePath(QStringLiteral("xmpp/fixtures/stream")));
+    const QStringList files = corpus.entryList(QDir::Files);
+    QVERIFY(files.size() >= 5);
+    FedStream stream;
+    for (const QString &file : files) {
+        QFile input(corpus.filePath(file));
+        QVERIFY(input.open(QIODevice::ReadOnly));
+        const QString problem = StreamFuzz::checkInput(stream, input.readAll());
+        QVERIFY2(problem.isEmpty(), qPrintable(file + QStringLiteral(": ") + problem));
+    }
 }
 
 void TestStream::hostileBytes_data() {
