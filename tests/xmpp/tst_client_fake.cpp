@@ -758,41 +758,46 @@ void TestClientFake::splitAndWhitespaceChunks() {
 void TestClientFake::hostileInput_data() {
     // Each chunk goes out on its own, after the client had time to read the one before.
     QTest::addColumn<QList<QByteArray>>("chunks");
-    QTest::addColumn<bool>("valid");
-    const auto rows = [](const char *name, const QByteArray &bad, bool valid = false) {
+    QTest::addColumn<QString>("reason"); // in the log line; empty for a valid stream
+    const auto rows = [](const char *name, const QByteArray &bad, const char *reason) {
         QTest::newRow(name) << QList<QByteArray>{"<message><body>before</body></message>" + bad,
                                                  "<message><body>after</body></message>"}
-                            << valid;
+                            << QString::fromLatin1(reason);
     };
-    rows("mismatched tags", "<message><body>x</message>");
-    rows("undeclared entity", "<message><body>&boom;</body></message>");
-    rows("document type", "<!DOCTYPE lol [<!ENTITY a 'aaaa'>]><message/>");
-    rows("text between stanzas", "hello<message/>");
-    rows("deep nesting", "<message>" + QByteArray("<a>").repeated(5000));
+    rows("mismatched tags", "<message><body>x</message>", "Opening and ending tag mismatch");
+    rows("undeclared entity", "<message><body>&boom;</body></message>", "boom");
+    rows("document type", "<!DOCTYPE lol [<!ENTITY a 'aaaa'>]><message/>", "DTD");
+    rows("text between stanzas", "hello<message/>", "text outside of any element");
+    rows("deep nesting", "<message>" + QByteArray("<a>").repeated(5000), "nested deeper than 200");
     // Bytes that are never UTF-8, then valid stanzas in the next read.
-    rows("0xFF", "<message><body>MARK\xff</body></message>");
-    rows("0xFF 0xFE", "<message><body>MARK\xff\xfe</body></message>");
-    rows("overlong form", "<message><body>MARK\xc0\xaf</body></message>");
-    rows("encoded surrogate", "<message><body>MARK\xed\xa0\x80</body></message>");
-    rows("beyond U+10FFFF", "<message><body>MARK\xf4\x90\x80\x80</body></message>");
-    rows("sequence cut short", "<message><body>MARK\xe2\x82</body></message>");
+    const char *notUtf8 = "bytes that are not UTF-8 text";
+    rows("0xFF", "<message><body>MARK\xff</body></message>", notUtf8);
+    rows("0xFF 0xFE", "<message><body>MARK\xff\xfe</body></message>", notUtf8);
+    rows("overlong form", "<message><body>MARK\xc0\xaf</body></message>", notUtf8);
+    rows("encoded surrogate", "<message><body>MARK\xed\xa0\x80</body></message>", notUtf8);
+    rows("beyond U+10FFFF", "<message><body>MARK\xf4\x90\x80\x80</body></message>", notUtf8);
+    rows("sequence cut short", "<message><body>MARK\xe2\x82</body></message>", notUtf8);
     QTest::newRow("sequence split across reads")
         << QList<QByteArray>{"<message><body>before</body></message><message><body>MARK \xe2\x82",
                              "\xac</body></message><message><body>after</body></message>"}
-        << true;
+        << QString();
     // What the received tree costs is bounded, under the default bounds.
-    rows("element-count bomb", "<message>" + QByteArray("<a/>").repeated(1000000));
-    rows("byte bomb", "<message><body>" + QByteArray(9 * 1024 * 1024, 'a'));
+    rows("element-count bomb", "<message>" + QByteArray("<a/>").repeated(1000000),
+         "more than 10000 elements and attributes");
+    rows("byte bomb", "<message><body>" + QByteArray(9 * 1024 * 1024, 'a'),
+         "larger than 8388608 bytes");
     QByteArray attributes;
     attributes.reserve(11000000);
     for (int i = 0; i < 1000000; ++i) attributes += " a" + QByteArray::number(i) + "=''";
-    rows("a million attributes", "<message" + attributes + "/>");
+    rows("a million attributes", "<message" + attributes + "/>", "more than 1000 attributes");
 }
 
 void TestClientFake::hostileInput() {
     QFETCH(QList<QByteArray>, chunks);
-    QFETCH(bool, valid);
+    QFETCH(QString, reason);
+    const bool valid = reason.isNull();
     JxClient client;
+    Trace trace(&client);
     JxConfiguration cfg = config();
     cfg.setAutoReconnectionEnabled(true);
     QVERIFY(connectFully(client, cfg));
@@ -827,10 +832,13 @@ void TestClientFake::hostileInput() {
     QVERIFY(m_server->waitForConnections(2));
     // What came before the bad data was handled, nothing after it.
     QCOMPARE(bodies(), QStringList{"before"});
+    const QString logged = QStringLiteral("Malformed stream from server, disconnecting: ");
+    QVERIFY2(trace.text().contains(logged) &&
+                 trace.text().section(logged, 1).section(QLatin1Char('\n'), 0, 0).contains(reason),
+             qPrintable(trace.text().right(2000)));
     // Loosely: the client never built the tree the bombs ask for (this server's own
     // buffers and the sanitizers' share included).
     const qint64 added = TestSupport::peakResidentBytes() - resident;
-    qDebug("peak growth %lld MiB", added >> 20);
     QVERIFY2(resident > 0 && added < 200 * 1024 * 1024,
              qPrintable(QString::number(added >> 20) + " MiB more resident"));
 }
