@@ -827,7 +827,13 @@ void TestClientFake::hostileInput() {
     QVERIFY(error.count() || error.wait(kWait));
     QCOMPARE(error.first().first().value<JxClient::Error>(), JxClient::SocketError);
     QVERIFY(disconnected.count() || disconnected.wait(kWait));
-    QVERIFY(m_server->waitForReceived("<stream:error><not-well-formed"));
+    const QString streamError = QStringLiteral("<stream:error><not-well-formed");
+    QVERIFY(trace.text().contains(streamError));
+    // A server with megabytes still in flight may lose it to the reset that closing a
+    // socket with unread data sends.
+    int sent = 0;
+    for (const QByteArray &chunk : chunks) sent += chunk.size();
+    if (sent < 64 * 1024) QVERIFY(m_server->waitForReceived(streamError.toLatin1()));
     // A broken stream is treated like a lost connection: a new one follows.
     QVERIFY(m_server->waitForConnections(2));
     // What came before the bad data was handled, nothing after it.
