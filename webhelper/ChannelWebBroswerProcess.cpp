@@ -37,6 +37,12 @@ QByteArray compact(const QJsonObject &object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
+// {"key": key, "data": the bytes as a JSON array, an empty one when they are not one}.
+QByteArray keyedArray(const QString &key, const QByteArray &bytes) {
+    return compact(
+        QJsonObject{{QStringLiteral("key"), key}, {QStringLiteral("data"), webJsonArray(bytes)}});
+}
+
 // The main program's executable folder: inside the bundle when the program knows it.
 QString executableFolder() {
     const QString bundle = psMainBundlePath();
@@ -283,15 +289,11 @@ void ChannelWebBroswerProcess::parseIQCmd(const WebFrame &frame) {
 }
 
 void ChannelWebBroswerProcess::onGetFileListToSend(QString key, QByteArray bytes) {
-    const QJsonObject answer{{QStringLiteral("key"), key},
-                             {QStringLiteral("data"), webJsonArray(bytes)}};
-    writeWebFile(QString::fromLatin1(webfile::_11_getFileList), compact(answer));
+    writeWebFile(QString::fromLatin1(webfile::_11_getFileList), keyedArray(key, bytes));
 }
 
 void ChannelWebBroswerProcess::onGeDownloadOffsetToSend(QString key, QByteArray bytes) {
-    const QJsonObject answer{{QStringLiteral("key"), key},
-                             {QStringLiteral("data"), webJsonArray(bytes)}};
-    writeWebFile(QString::fromLatin1(webfile::_21_getDownloadOffset), compact(answer));
+    writeWebFile(QString::fromLatin1(webfile::_21_getDownloadOffset), keyedArray(key, bytes));
 }
 
 void ChannelWebBroswerProcess::onStartDownloadToSend(QString key) {

@@ -124,6 +124,7 @@ private slots:
     void realScreen() {
         LC::init();
         const double ratio = qApp->devicePixelRatio();
+        if (qgetenv("QT_SCALE_FACTOR") == "2") QCOMPARE(ratio, 2.0);
         QCOMPARE(LC::Retina(), ratio > 1);
         if (ratio > 1) {
             // The run with QT_SCALE_FACTOR=2.
