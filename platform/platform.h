@@ -64,6 +64,13 @@ bool psCheckWebbroswer();
 bool objc_execWebBroswer();
 void psExecWebbroswer();
 
+// The folder prefix of local-socket names: "/tmp/".
+QString psServerPrefix();
+// Removes a leftover local socket at `name` before listening there. Only a socket owned by
+// this user is removed, and a link is never followed; anything else stays (with a log line),
+// so listening then fails rather than deleting what is not ours.
+void psCheckLocalSocket(const QString &name);
+
 // Starts `program` with `arguments` as a detached process: each argument is passed as it
 // stands, no shell is involved, and a program that cannot be executed gives false.
 bool psLaunchDetached(const QString &program, const QStringList &arguments);

@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -196,6 +197,19 @@ bool objc_execWebBroswer() {
 }
 
 void psExecWebbroswer() { (void)objc_execWebBroswer(); }
+
+QString psServerPrefix() { return QStringLiteral("/tmp/"); }
+
+void psCheckLocalSocket(const QString &name) {
+    const QByteArray path = QFile::encodeName(name);
+    struct stat info;
+    if (::lstat(path.constData(), &info) != 0) return;
+    if (!S_ISSOCK(info.st_mode) || info.st_uid != ::geteuid()) {
+        psLog(QStringLiteral("Leaving %1 in place: not a socket of this user").arg(name));
+        return;
+    }
+    ::unlink(path.constData());
+}
 
 bool psLaunchDetached(const QString &program, const QStringList &arguments) {
     // QProcess runs the program itself (no shell) and reports an exec failure of the child.

@@ -1,0 +1,271 @@
+#include "webhelper/WebFileManager.h"
+
+#include "support/LogCapture.h"
+#include "support/PythonScript.h"
+#include "support/TempWorkingDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString DbFolder = QStringLiteral("zdata/a3b5bad3867e6a4c09c063f4947ff7ae");
+
+// Records what the history asks of the transfers. Like the real ones, it reports from inside
+// the call: an empty target path fails at once, a cancel reports done with an empty path.
+class FakeTransfers : public WebFileTransfers {
+public:
+    void start(const QString &key, const QString &url, const QString &path,
+               WebFileTransferSink *sink) override {
+        calls << QStringLiteral("start %1 %2 %3").arg(key, url, path);
+        running.insert(key, sink);
+        if (path.isEmpty()) sink->_downloadFailed(key);
+    }
+    void cancel(const QString &key) override {
+        calls << QStringLiteral("cancel %1").arg(key);
+        if (WebFileTransferSink *sink = running.take(key)) sink->_downloadFinished(key, QString());
+    }
+    void release(const QString &key) override {
+        calls << QStringLiteral("release %1").arg(key);
+        running.remove(key);
+    }
+
+    QStringList calls;
+    QHash<QString, WebFileTransferSink *> running;
+};
+
+QJsonArray array(const QByteArray &json) { return QJsonDocument::fromJson(json).array(); }
+
+QJsonObject stored(WebFileManager &manager, const QString &key) {
+    return QJsonDocument::fromJson(
+               manager._readDBValue(QStringLiteral("webfile:item:") + key).toByteArray())
+        .object();
+}
+
+// Reads the database with plyvel and decodes the stored variants without Qt.
+const char StoreReader[] = R"(
+import json, plyvel, struct, sys
+db = plyvel.DB(sys.argv[1])
+out = {}
+for k, v in db:
+    kind, null = struct.unpack('>IB', v[:5])
+    assert null == 0
+    if kind == 11:
+        n, = struct.unpack('>I', v[5:9]); pos = 9; strings = []
+        for _ in range(n):
+            size, = struct.unpack('>I', v[pos:pos + 4]); pos += 4
+            strings.append(v[pos:pos + size].decode('utf-16-be')); pos += size
+        assert pos == len(v)
+        out[k.decode()] = strings
+    elif kind == 12:
+        n, = struct.unpack('>I', v[5:9])
+        assert len(v) == 9 + n
+        out[k.decode()] = v[9:].decode()
+    else:
+        out[k.decode()] = 'type %d' % kind
+db.close()
+print(json.dumps(out))
+)";
+
+} // namespace
+
+class HistoryTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestSupport::TempWorkingDir> _dir;
+    FakeTransfers _transfers;
+    std::unique_ptr<WebFileManager> _manager;
+
+    WebFileManager &open() {
+        _manager = std::make_unique<WebFileManager>(&_transfers);
+        _manager->init();
+        return *_manager;
+    }
+
+private slots:
+    void init() {
+        _dir = std::make_unique<TestSupport::TempWorkingDir>();
+        _transfers = FakeTransfers();
+    }
+    void cleanup() {
+        _manager.reset();
+        _dir.reset();
+    }
+
+    void freshFolderAndStoredBytes() {
+        WebFileManager &manager = open();
+        QVERIFY(QFileInfo(_dir->path() + DbFolder).isDir());
+        QCOMPARE(manager.fileStatusJson(0, 1000), QByteArray("[]"));
+        const QString first =
+            manager.addFile(QStringLiteral("http://h/a"), QString::fromUtf8("ä.txt"));
+        QTest::qWait(2);
+        const QString second =
+            manager.addFile(QStringLiteral("http://h/a"), QString::fromUtf8("ä.txt"));
+        QVERIFY(first != second);
+        QCOMPARE(first.size(), 32);
+        const QJsonArray list = array(manager.fileStatusJson(0, 1000));
+        QCOMPARE(list.size(), 2);
+        QCOMPARE(list[0].toObject().value("key").toString(), second);
+        _manager.reset();
+
+        const auto result =
+            TestSupport::runPython(QString::fromLatin1(StoreReader), {_dir->path() + DbFolder});
+        QVERIFY2(result.ok, qPrintable(result.error));
+        const QJsonObject store = QJsonDocument::fromJson(result.output).object();
+        QCOMPARE(store.value("webfile:list").toArray(), (QJsonArray{second, first}));
+        const QString item = store.value(QStringLiteral("webfile:item:") + first).toString();
+        const QJsonObject record = QJsonDocument::fromJson(item.toUtf8()).object();
+        QVERIFY(!item.contains(QLatin1Char(' ')));
+        QCOMPARE(record.keys(), (QStringList{"createTime", "fileSize", "name", "savedPath",
+                                             "status", "updateTime", "url"}));
+        QCOMPARE(record.value("name").toString(), QString::fromUtf8("ä.txt"));
+        QCOMPARE(record.value("status").toInt(), 0);
+        QCOMPARE(record.value("createTime"), record.value("updateTime"));
+    }
+
+    void transferRoad() {
+        WebFileManager &manager = open();
+        const QString key = manager.addFile(QStringLiteral("http://h/f"), QStringLiteral("f"));
+        manager.downloadFile(key, QStringLiteral("/save/f"));
+        QCOMPARE(_transfers.calls, QStringList{"start " + key + " http://h/f /save/f"});
+        QCOMPARE(stored(manager, key).value("status").toInt(), 1);
+        manager.downloadFile(key, QStringLiteral("/save/f")); // running: nothing
+        QCOMPARE(_transfers.calls.size(), 1);
+
+        manager._downloadOffset(key, 10, 100);
+        QCOMPARE(stored(manager, key).value("fileSize").toInt(), 100);
+        // Progress with the same total writes nothing: a marker value stays.
+        QVERIFY(manager._writeDBValue("webfile:item:" + key, QByteArray(R"({"fileSize":1})")));
+        manager._downloadOffset(key, 50, 100);
+        QCOMPARE(stored(manager, key).value("fileSize").toInt(), 1);
+        manager._downloadOffset(key, 60, 200);
+        QCOMPARE(stored(manager, key).value("fileSize").toInt(), 200);
+        const QJsonObject progress = array(manager.fileDownloadProcessJson({key}))[0].toObject();
+        QCOMPARE(progress.value("downloadOffset").toInt(), 60);
+        QCOMPARE(progress.value("status").toInt(), 1);
+
+        QTemporaryDir saved;
+        const QString path = saved.filePath(QStringLiteral("f"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        manager._downloadFinished(key, path);
+        QCOMPARE(stored(manager, key).value("status").toInt(), 2);
+        QCOMPARE(stored(manager, key).value("savedPath").toString(), path);
+        QVERIFY(array(manager.fileStatusJson(0, 10))[0].toObject().value("fileExists").toBool());
+
+        // A finished record is only revealed.
+        QStringList revealed;
+        WebFileManager::setRevealer([&](const QString &p) { revealed << p; });
+        manager.downloadFile(key, QStringLiteral("/other"));
+        manager.openFileFolder(key);
+        WebFileManager::setRevealer(nullptr);
+        QCOMPARE(revealed, (QStringList{path, path}));
+        QCOMPARE(_transfers.calls.size(), 1);
+        QVERIFY(QFile::remove(path));
+        QVERIFY(!array(manager.fileStatusJson(0, 10))[0].toObject().value("fileExists").toBool());
+    }
+
+    void failureReleasesAndRestartDownloads() {
+        WebFileManager &manager = open();
+        const QString key = manager.addFile(QStringLiteral("u"), QStringLiteral("n"));
+        // An empty target path fails from inside the start.
+        manager.downloadFile(key, QString());
+        QCOMPARE(stored(manager, key).value("status").toInt(), 3);
+        QCOMPARE(_transfers.calls, (QStringList{"start " + key + " u ", "release " + key}));
+        manager.downloadFile(key, QStringLiteral("/p"));
+        QCOMPARE(_transfers.calls.last(), "start " + key + " u /p");
+        QCOMPARE(manager.fileName(key), QStringLiteral("n"));
+        QCOMPARE(manager.fileName(QStringLiteral("none")), QString());
+    }
+
+    void downloadingRecordReadsFailedAfterRestart() {
+        QString key;
+        {
+            WebFileManager &manager = open();
+            key = manager.addFile(QStringLiteral("u"), QStringLiteral("n"));
+            manager.downloadFile(key, QStringLiteral("/p"));
+            manager._downloadOffset(key, 7, 9);
+        }
+        _manager.reset();
+        WebFileManager &manager = open();
+        const QJsonObject entry = array(manager.fileStatusJson(0, 1000))[0].toObject();
+        QCOMPARE(entry.value("status").toInt(), 3);
+        QCOMPARE(entry.value("downloadOffset").toInt(), 0);
+        QCOMPARE(entry.value("fileSize").toInt(), 9);
+        QCOMPARE(
+            array(manager.fileDownloadProcessJson({key}))[0].toObject().value("status").toInt(), 3);
+    }
+
+    void keysWithoutRecords() {
+        WebFileManager &manager = open();
+        const QString a = manager.addFile(QStringLiteral("u"), QStringLiteral("a"));
+        QTest::qWait(2);
+        const QString b = manager.addFile(QStringLiteral("u"), QStringLiteral("b"));
+        _manager.reset();
+        WebFileManager &reopened = open();
+        QVERIFY(reopened._removeDBKey("webfile:item:" + a));
+        // Progress in request order, unknown keys skipped and left in the list.
+        const QJsonArray progress = array(reopened.fileDownloadProcessJson({b, a, "x", b}));
+        QCOMPARE(progress.size(), 2);
+        QCOMPARE(reopened._readDBValue("webfile:list").toStringList(), (QStringList{b, a}));
+        // The list answer drops the key and stores the shortened list.
+        const QJsonArray list = array(reopened.fileStatusJson(0, 1000));
+        QCOMPARE(list.size(), 1);
+        QCOMPARE(list[0].toObject().value("key").toString(), b);
+        QCOMPARE(reopened._readDBValue("webfile:list").toStringList(), QStringList{b});
+    }
+
+    void deleteRunningDownload() {
+        WebFileManager &manager = open();
+        const QString key = manager.addFile(QStringLiteral("u"), QStringLiteral("n"));
+        const QString other = manager.addFile(QStringLiteral("v"), QStringLiteral("m"));
+        manager.downloadFile(key, QStringLiteral("/p"));
+        // The cancel reports from inside the call; nothing may block.
+        manager.deleteHistory(key);
+        QCOMPARE(_transfers.calls.last(), "cancel " + key);
+        QCOMPARE(manager._readDBValue("webfile:list").toStringList(), QStringList{other});
+        QVERIFY(!manager._readDBValue("webfile:item:" + key).isValid());
+        QCOMPARE(array(manager.fileStatusJson(0, 1000)).size(), 1);
+        QCOMPARE(array(manager.fileDownloadProcessJson({key})).size(), 0);
+    }
+
+    void deleteAll() {
+        WebFileManager &manager = open();
+        const QString a = manager.addFile(QStringLiteral("u"), QStringLiteral("a"));
+        QTest::qWait(2);
+        const QString b = manager.addFile(QStringLiteral("u"), QStringLiteral("b"));
+        manager.downloadFile(b, QStringLiteral("/p"));
+        manager.deleteAllHistory();
+        QVERIFY(_transfers.calls.contains("cancel " + a));
+        QVERIFY(_transfers.calls.contains("cancel " + b));
+        QCOMPARE(manager._readDBValue("webfile:list").toStringList(), QStringList());
+        QVERIFY(!manager._readDBValue("webfile:item:" + a).isValid());
+        QVERIFY(!manager._readDBValue("webfile:item:" + b).isValid());
+        QCOMPARE(manager.fileStatusJson(0, 1000), QByteArray("[]"));
+    }
+
+    void unopenableFolderWorksInMemory() {
+        QVERIFY(QDir().mkpath(_dir->path() + QStringLiteral("zdata")));
+        QFile blocker(_dir->path() + DbFolder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        TestSupport::LogCapture log;
+        WebFileManager &manager = open();
+        QVERIFY(log.contains(QStringLiteral("open web file db failed: ")));
+        const QString key = manager.addFile(QStringLiteral("u"), QStringLiteral("n"));
+        const QJsonArray list = array(manager.fileStatusJson(0, 1000));
+        QCOMPARE(list.size(), 1);
+        QCOMPARE(list[0].toObject().value("key").toString(), key);
+        QVERIFY(!manager._readDBValue("webfile:list").isValid());
+    }
+};
+
+QTEST_GUILESS_MAIN(HistoryTest)
+#include "tst_history.moc"
