@@ -14,7 +14,7 @@ TESSALY_PACKAGES=(
     libopenal-dev libavcodec-dev libavformat-dev libavutil-dev libswresample-dev
     ffmpeg sox
     libleveldb-dev python3-plyvel python3-cryptography
-    fonts-open-sans
+    fonts-open-sans unicode-data
     liblzma-dev xz-utils libxss-dev libglib2.0-bin xvfb
 )
 

@@ -1,0 +1,143 @@
+#include "session/peer/Peer.h"
+
+#include "session/login/sessionstate.h"
+#include "session/registry/Pinyin.h"
+#include "storage/localdb.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QThread>
+
+namespace Xmpp {
+namespace {
+
+bool onUiThread() {
+    const QCoreApplication *app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
+// Runs f on the user-interface thread while the peer lives.
+template <typename F>
+void onUi(Peer *peer, F f) {
+    if (onUiThread()) {
+        f();
+        return;
+    }
+    QPointer<Peer> guard(peer);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [guard, f] {
+            if (guard) f();
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace
+
+Peer::Peer(const QString &name, const QString &keyPattern)
+    : PersistentObject(keyPattern), _name(name) {
+    if (PeerEnvironment *env = peerEnvironment()) _link = env->peerLink(name);
+}
+
+Peer::~Peer() = default;
+
+bool Peer::checkNameIsUser(const QString &name) {
+    static const QRegularExpression re(QStringLiteral("\\Au[0-9]*\\z"));
+    return re.match(name).hasMatch();
+}
+
+bool Peer::checkNameIsGroup(const QString &name) {
+    static const QRegularExpression re(QStringLiteral("\\Au[0-9]*_[0-9]*\\z"));
+    return re.match(name).hasMatch();
+}
+
+bool Peer::checkNameIsBot(const QString &name) { return name.startsWith(QLatin1String("bot_")); }
+
+bool Peer::checkNameIsChannel(const QString &name) {
+    if (checkNameIsUser(name) || checkNameIsGroup(name) || checkNameIsBot(name)) return false;
+    return name != customerServer();
+}
+
+bool Peer::isSelf() const { return _name == selfName(); }
+
+bool Peer::isCustomerServer() const { return _name == customerServer(); }
+
+PeerImage *Peer::photo() {
+    if (photoIsBlank() || !_photoComplete) updatePhoto(avatar());
+    return _photo.data();
+}
+
+QSharedPointer<PeerNameText> Peer::dialogName() {
+    if (!_nameText) {
+        if (PeerEnvironment *env = peerEnvironment()) _nameText = env->nameText();
+    }
+    if (_nameText) _nameText->setName(displayName());
+    return _nameText;
+}
+
+QString Peer::switchVCardStringByEnum(Switch value) {
+    switch (value) {
+    case On: return QStringLiteral("on");
+    case Off: return QStringLiteral("off");
+    default: return QString();
+    }
+}
+
+Peer::Switch Peer::switchEnumByVCardString(const QString &word) {
+    if (word == QLatin1String("on")) return On;
+    if (word == QLatin1String("off")) return Off;
+    return NoSet;
+}
+
+Peer::Switch Peer::switchEnumByBool(bool value) { return value ? On : Off; }
+
+QVariant Peer::read(const QString &key) { return Local::DB::valueForKey(key, false); }
+
+bool Peer::write(const QString &key, const QVariant &value) {
+    return Local::DB::setValueForKey(key, value);
+}
+
+bool Peer::remove(const QString &key) { return Local::DB::removeKey(key); }
+
+QString Peer::searchKey(const QString &text, const QString &previous, bool keepOnEmpty) {
+    const QString key = Pinyin::name2py(text);
+    if (!key.isEmpty()) return key.toLower();
+    return keepOnEmpty ? previous : text.toLower();
+}
+
+bool Peer::setSearchedText(QString &member, QString &key, const QString &v, const char *property) {
+    const QString old = member;
+    member = v;
+    writeProperty(property, v);
+    if (old == v) return false;
+    key = searchKey(v, key, true);
+    return true;
+}
+
+void Peer::changeDisplayNameChars(QString &member, const QString &text) {
+    const QString old = member;
+    member = searchKey(text, QString(), false);
+    announceNameChanged(QString(), old);
+}
+
+void Peer::announceNameChanged(const QString &oldName, const QString &oldChars) {
+    if (!peerEnvironment()) return;
+    onUi(this, [this, oldName, oldChars] {
+        if (PeerEnvironment *env = peerEnvironment()) env->peerNameChanged(this, oldName, oldChars);
+    });
+}
+
+void Peer::announcePhotoChanged() {
+    if (!peerEnvironment()) return;
+    onUi(this, [this] {
+        if (PeerEnvironment *env = peerEnvironment()) env->peerPhotoChanged(this);
+    });
+}
+
+void Peer::refreshPhoto(const QString &previousAvatar) {
+    if (!peerEnvironment()) return;
+    onUi(this, [this, previousAvatar] { updatePhoto(previousAvatar); });
+}
+
+} // namespace Xmpp

@@ -1,0 +1,457 @@
+#include "session/peer/User.h"
+
+#include "core/logs.h"
+#include "crypto/keybundle.h"
+#include "protocol/XmppUtils.h"
+#include "protocol/payloadKeyBundle.h"
+#include "protocol/xmppHeader.h"
+#include "session/registry/DepartmentManager.h"
+#include "storage/dbkeys.h"
+
+namespace Xmpp {
+namespace {
+
+const QString kSeparator = QStringLiteral(" - ");
+
+QString joinPresent(std::initializer_list<QString> parts) {
+    QStringList present;
+    for (const QString &p : parts)
+        if (!p.isEmpty()) present << p;
+    return present.join(kSeparator);
+}
+
+QByteArray bytes(const std::string &s) { return QByteArray(s.data(), int(s.size())); }
+
+QString text(const std::string &s) { return QString::fromStdString(s); }
+
+User::Gender genderFromWire(int sex) {
+    return sex == 0 ? User::Male : sex == 1 ? User::Female : User::Unknown;
+}
+
+} // namespace
+
+User *Peer::asUser() {
+    return (isUser() || isCustomerServer()) ? static_cast<User *>(this) : nullptr;
+}
+const User *Peer::asUser() const {
+    return (isUser() || isCustomerServer()) ? static_cast<const User *>(this) : nullptr;
+}
+
+User::User(const QString &name) : Peer(name, QLatin1String(Local::DB::Key::UserGenericKey)) {}
+
+void User::setNickname(const QString &v) {
+    if (setSearchedText(_nickname, _nickNameChars, v, "nickname"))
+        setDisplayNameChars(displayName());
+}
+
+void User::setType(UserType v) {
+    _type = v;
+    writeProperty("type", v);
+}
+
+void User::setOrvoId(const QString &v) {
+    _orvoId = v;
+    writeProperty("orvoId", v);
+}
+
+void User::setAlias(const QString &v) {
+    if (setSearchedText(_alias, _aliasChars, v, "alias")) setDisplayNameChars(displayName());
+}
+
+void User::setPushState(bool v) {
+    _pushState = v;
+    writeProperty("pushState", v);
+}
+
+void User::setGender(Gender v) {
+    _gender = v;
+    writeProperty("gender", v);
+}
+
+void User::setRemark(const QString &v) { setSearchedText(_remark, _remarkChars, v, "remark"); }
+
+void User::setLocation(const QString &v) {
+    setSearchedText(_location, _locationChars, v, "location");
+}
+
+void User::setAvatarThumb(const QString &v) {
+    _avatarThumb = v;
+    writeProperty("avatarThumb", v);
+}
+
+void User::setAvatarSrc(const QString &v) {
+    _avatarSrc = v;
+    writeProperty("avatarSrc", v);
+}
+
+void User::setPublicKey(const QString &v) {
+    _publicKey = v;
+    writeProperty("publicKey", v);
+}
+
+void User::setBindingId(const QString &v) {
+    const QString trimmed = v.trimmed();
+    if (trimmed == _bindingId) return;
+    _bindingId = trimmed;
+    if (autoSave()) LOG_I(QStringLiteral("user binding id changed:%1").arg(trimmed));
+    writeProperty("bindingId", trimmed);
+}
+
+void User::setPasscode(bool v) {
+    _passcode = v;
+    writeProperty("passcode", v);
+}
+
+void User::setAppVer(const QString &v) {
+    _appVer = v;
+    writeProperty("appVer", v);
+}
+
+void User::setAppPlt(Platform v) {
+    _appPlt = v;
+    writeProperty("appPlt", v);
+}
+
+void User::setShowPhone(Switch v) {
+    _showPhone = v;
+    writeProperty("showPhone", v);
+}
+
+void User::setLastMessage(const QString &v) {
+    _lastMessage = v;
+    writeProperty("lastMessage", v);
+}
+
+void User::setFirstUnreadMessage(const QString &v) {
+    _firstUnreadMessage = v;
+    writeProperty("firstUnreadMessage", v);
+}
+
+void User::setScreenshotPunish(Switch v) {
+    _screenshotPunish = v;
+    writeProperty("screenshotPunish", v);
+}
+
+void User::setPublicSwitch(bool v) {
+    _publicSwitch = v;
+    writeProperty("publicSwitch", v);
+}
+
+void User::setDepartment(const QString &v) {
+    setSearchedText(_department, _departmentChars, v, "department");
+}
+
+void User::setDepartmentGroup(const QString &v) {
+    setSearchedText(_departmentGroup, _departmentGroupChars, v, "departmentGroup");
+}
+
+void User::setDepartmentID(quint64 v) {
+    _departmentID = v;
+    writeProperty("departmentID", v);
+}
+
+void User::setSortNumber(float v) {
+    _sortNumber = v;
+    writeProperty("sortNumber", v);
+}
+
+void User::setFirstSeqNo(int v) {
+    _firstSeqNo = v;
+    writeProperty("firstSeqNo", v);
+}
+
+void User::setKeyBundle(const QByteArray &v) {
+    const QByteArray old = _keyBundle;
+    _keyBundle = v;
+    writeProperty("keyBundle", v);
+    if (old == v) return;
+
+    const wire::E2EKeysPublicBundle bundle = protobuf::KeyBundle::e2eKeysPublicBundleFrom(v);
+    KeyBundleManager *keys = KeyBundleManager::shareInstance();
+    const QByteArray identity = bytes(bundle.identitykey().publickey());
+    if (!identity.isEmpty()) {
+        if (!old.isEmpty()) {
+            const wire::E2EKeysPublicBundle before =
+                protobuf::KeyBundle::e2eKeysPublicBundleFrom(old);
+            const QByteArray was = bytes(before.identitykey().publickey());
+            if (!was.isEmpty() && was != identity)
+                LOG_I(QStringLiteral("identity key of user %1 changed").arg(name()));
+        }
+        keys->setIDPublicKey(name(), identity);
+    }
+    const QByteArray sign = bytes(bundle.signedkey().publickey());
+    if (!sign.isEmpty()) keys->setSignPublicKey(name(), sign);
+    for (int i = 0; i < bundle.onetimeprekeys_size(); ++i) {
+        const QByteArray key = bytes(bundle.onetimeprekeys(i).publickey());
+        if (!key.isEmpty()) keys->setOTPublicKey(name(), i, key);
+    }
+}
+
+void User::setDuty(const QString &v) {
+    _duty = v;
+    writeProperty("duty", v);
+}
+
+void User::setLabels(const QStringList &v) {
+    _labels = v;
+    writeProperty("labels", v);
+}
+
+void User::setDisplayNameChars(const QString &text) {
+    changeDisplayNameChars(_displayNameChars, text);
+}
+
+QString User::departmentName() const {
+    return _departmentID ? DepartmentManager::shareInstance()->departmentNameByID(_departmentID)
+                         : QString();
+}
+
+QString User::organizationPrefix() const {
+    QString prefix;
+    if (!_departmentGroup.isEmpty()) prefix = _departmentGroup + kSeparator;
+    const QString department = departmentName();
+    if (!department.isEmpty()) prefix = department + kSeparator + prefix;
+    return prefix;
+}
+
+QString User::organizationPrefixReal() const {
+    return joinPresent({departmentName(), _departmentGroup});
+}
+
+QString User::dutyAndOrganizationPrefix() const {
+    return joinPresent({departmentName(), _duty, _departmentGroup});
+}
+
+QString User::dutyAndGroupPrefix() const { return joinPresent({_duty, _departmentGroup}); }
+
+QString User::dispalyRealName() const { return organizationPrefix() + _nickname; }
+
+QString User::dispalyRealNameWithDuty() const {
+    const QString prefix = dutyAndOrganizationPrefix();
+    return prefix.isEmpty() ? _nickname : prefix + kSeparator + _nickname;
+}
+
+QString User::dispalyNameOnly() const { return _alias.isEmpty() ? _nickname : _alias; }
+
+QString User::displayName() const { return organizationPrefix() + dispalyNameOnly(); }
+
+User::OrvoType User::orvo() const {
+    namespace Value = Constants::Message::Value;
+    if (_bindingId.isEmpty()) return None;
+    const QString word = Utils::bindingIdToOrvoType(_bindingId);
+    if (word == Value::Dorsk) return Dorsk;
+    if (word == Value::Jorsk) return Jorsk;
+    if (word == Value::Wemsk) return Wemsk;
+    return Velsk;
+}
+
+bool User::parse(User *other) {
+    if (!other) return false;
+    setAutoSave(other->autoSave());
+    const QString previous = _avatarSrc;
+    if (!other->nickname().isEmpty()) setNickname(other->nickname());
+    setGender(other->gender());
+    if (!other->remark().isNull()) setRemark(other->remark());
+    if (!other->location().isNull()) setLocation(other->location());
+    if (!other->avatarThumb().isNull()) setAvatarThumb(other->avatarThumb());
+    if (!other->avatarSrc().isNull()) setAvatarSrc(other->avatarSrc());
+    if (!other->publicKey().isNull()) setPublicKey(other->publicKey());
+    if (!other->bindingId().isNull()) {
+        LOG_I(QStringLiteral("user parse by user update binding id"));
+        setBindingId(other->bindingId());
+    }
+    if (!other->orvoId().isEmpty()) setOrvoId(other->orvoId());
+    setPasscode(other->passcode());
+    if (!other->appVer().isNull()) setAppVer(other->appVer());
+    setAppPlt(other->appPlt());
+    setShowPhone(other->showPhone());
+    setScreenshotPunish(other->screenshotPunish());
+    setPublicSwitch(other->publicSwitch());
+    if (!other->department().isEmpty()) setDepartment(other->department());
+    if (!other->departmentGroup().isEmpty()) setDepartmentGroup(other->departmentGroup());
+    if (other->departmentID() != 0) setDepartmentID(other->departmentID());
+    if (!other->lastMessage().isEmpty()) setLastMessage(other->lastMessage());
+    if (!other->firstUnreadMessage().isEmpty()) setFirstUnreadMessage(other->firstUnreadMessage());
+    setSortNumber(other->sortNumber());
+    if (other->firstSeqNo() > 0) setFirstSeqNo(other->firstSeqNo());
+    setDuty(other->duty());
+    setLabels(other->labels());
+    refreshPhoto(previous);
+    return true;
+}
+
+bool User::parse(const wire::StrangerInfo &info) {
+    const QString previous = _avatarSrc;
+    if (info.has_nickname()) setNickname(text(info.nickname()));
+    if (info.has_sex()) setGender(genderFromWire(info.sex()));
+    if (info.has_region()) setLocation(text(info.region()));
+    if (info.has_remark()) setRemark(text(info.remark()));
+    if (info.has_photo_thumb_url()) setAvatarThumb(text(info.photo_thumb_url()));
+    if (info.has_photo_original_url()) setAvatarSrc(text(info.photo_original_url()));
+    if (info.has_orvoid()) setOrvoId(text(info.orvoid()));
+    if (info.has_departmentid()) setDepartmentID(info.departmentid());
+    if (info.has_group()) setDepartmentGroup(text(info.group()));
+    if (info.has_sortnumber()) setSortNumber(info.sortnumber());
+    if (info.has_publickeybundle())
+        setKeyBundle(protobuf::base64ByteArrayFrom(&info.publickeybundle()));
+    if (info.has_duty()) setDuty(text(info.duty()));
+    refreshPhoto(previous);
+    return true;
+}
+
+bool User::parse(const wire::UserPublicSyncResponse *record) {
+    if (!record) return true;
+    const wire::UserPublicSyncResponse &r = *record;
+    const QString previous = _avatarSrc;
+    if (r.has_nickname()) setNickname(text(r.nickname()));
+    if (r.has_sex()) setGender(genderFromWire(r.sex()));
+    if (r.has_remark()) setRemark(text(r.remark()));
+    if (r.has_region()) setLocation(text(r.region()));
+    // The full-size avatar comes only together with the thumbnail.
+    if (r.has_photo_thumb_url()) {
+        setAvatarThumb(text(r.photo_thumb_url()));
+        setAvatarSrc(text(r.photo_original_url()));
+    }
+    if (r.has_binding_id()) {
+        LOG_I(QStringLiteral("user parse by UserPublicSyncResponse update binding id"));
+        setBindingId(text(r.binding_id()));
+    }
+    if (r.has_public_key()) setPublicKey(text(r.public_key()));
+    if (r.has_app_plt()) {
+        // The wire counts Android first; the stored enumeration counts iOS first.
+        static const Platform fromWire[] = {Android, iOS, WP, Windows, OSX, Linux};
+        const int code = r.app_plt();
+        if (code >= 0 && code <= 5) setAppPlt(fromWire[code]);
+    }
+    if (r.has_app_ver()) setAppVer(text(r.app_ver()));
+    if (r.has_show_phone_switch()) {
+        if (isSelf())
+            if (PeerEnvironment *env = peerEnvironment())
+                env->setOwnShowPhone(r.show_phone_switch());
+        setShowPhone(switchEnumByBool(r.show_phone_switch()));
+    }
+    if (r.has_orvoid()) setOrvoId(text(r.orvoid()));
+    if (r.has_passcode()) setPasscode(r.passcode());
+    if (r.has_screenshot_punish()) {
+        if (isSelf())
+            if (PeerEnvironment *env = peerEnvironment())
+                env->setOwnScreenshotPunish(r.screenshot_punish());
+        setScreenshotPunish(switchEnumByBool(r.screenshot_punish()));
+    }
+    if (r.has_departmentid()) setDepartmentID(r.departmentid());
+    if (r.has_group()) setDepartmentGroup(text(r.group()));
+    if (r.has_sortnumber()) setSortNumber(r.sortnumber());
+    if (r.has_publickeybundle()) setKeyBundle(protobuf::base64ByteArrayFrom(&r.publickeybundle()));
+    if (r.has_duty()) setDuty(text(r.duty()));
+    if (r.has_label()) setLabels(Utils::fromJsonArrayString(text(r.label())));
+    refreshPhoto(previous);
+    return true;
+}
+
+QString User::vCardValue(const QString &key) const {
+    namespace Basic = Constants::UserVCard::Key::Basic;
+    namespace Ext = Constants::UserVCard::Key::Extension;
+    if (key == Basic::Nickname) return _nickname;
+    if (key == Basic::Location) return _location;
+    if (key == Ext::Gender) return genderVCardStringByEnum(_gender);
+    if (key == Ext::Remark) return _remark;
+    if (key == Ext::AvatarThumbUrl) return _avatarThumb;
+    if (key == Ext::AvatarUrl) return _avatarSrc;
+    if (key == Ext::PublicKey) return _publicKey;
+    if (key == Ext::BindingId) return _bindingId;
+    if (key == Ext::Passcode) return switchStringByBoolean(_passcode);
+    if (key == Ext::AppPlt) return platformStringByEnum(_appPlt);
+    if (key == Ext::AppVer) return _appVer;
+    if (key == Ext::ShowPhone) return switchVCardStringByEnum(_showPhone);
+    if (key == Ext::ScreenshotPunish) return switchVCardStringByEnum(_screenshotPunish);
+    return QString();
+}
+
+void User::changeToStranger() {
+    setType(Stranger);
+    setAlias(QString(""));
+    setPushState(true);
+}
+
+PeerImagePtr User::defaultPicture() const {
+    PeerEnvironment *env = peerEnvironment();
+    if (!env) return PeerImagePtr();
+    if (!_avatarSrc.isEmpty()) return env->cloudImage(name(), _avatarSrc);
+    return env->userDefAvatar(_gender == Female ? 1 : 0);
+}
+
+void User::updatePhoto(const QString &previousAvatar) {
+    updateKeyedPhoto(previousAvatar, _avatarSrc, [this] { return defaultPicture(); });
+}
+
+QString User::toString() const {
+    return QStringLiteral("User: name ") + name() + QStringLiteral(", type ") +
+           userTypeStringByEnum(_type) + QStringLiteral(", orvoId ") + _orvoId +
+           QStringLiteral(", alias ") + _alias + QStringLiteral(", pushState ") +
+           switchStringByBoolean(_pushState) + QStringLiteral(", nickname ") + _nickname +
+           QStringLiteral(", gender ") + genderStringByEnum(_gender) + QStringLiteral(", remark ") +
+           _remark + QStringLiteral(", location ") + _location + QStringLiteral(", avatarThumb ") +
+           _avatarThumb + QStringLiteral(", avatarSrc ") + _avatarSrc +
+           QStringLiteral(", publicKey ") + _publicKey + QStringLiteral(", bindingId ") +
+           _bindingId + QStringLiteral(", passcode ") + switchStringByBoolean(_passcode) +
+           QStringLiteral(", appVer ") + _appVer + QStringLiteral(", appPlt ") +
+           platformStringByEnum(_appPlt) + QStringLiteral(", showPhone ") +
+           switchVCardStringByEnum(_showPhone) + QStringLiteral(", screenshotPunish ") +
+           switchVCardStringByEnum(_screenshotPunish) + QStringLiteral(", lastMessage ") +
+           _lastMessage + QStringLiteral(", firstUnreadMessage ") + _firstUnreadMessage +
+           QStringLiteral(", publicSwitch ") + switchStringByBoolean(_publicSwitch) +
+           QStringLiteral(", unreadNumber ") + QString::number(unreadNumber()) +
+           QStringLiteral(", sortNumber:") + QString::number(double(_sortNumber), 'g', 6) +
+           QStringLiteral(", _firstSeqNo:") + QString::number(_firstSeqNo);
+}
+
+QString User::userTypeStringByEnum(UserType type) {
+    namespace V = Constants::UserVCard::Value;
+    return type == Friend ? V::UserTypeFriend : V::UserTypeStranger;
+}
+
+User::UserType User::userTypeEnumByString(const QString &word) {
+    return word == Constants::UserVCard::Value::UserTypeFriend ? Friend : Stranger;
+}
+
+QString User::switchStringByBoolean(bool value) { return Utils::switchByBool(value); }
+
+bool User::switchBooleanByString(const QString &word) { return Utils::boolBySwitch(word); }
+
+User::Gender User::genderEnumByVCardString(const QString &word) {
+    namespace V = Constants::UserVCard::Value;
+    if (word == V::GenderMaleVCard) return Male;
+    if (word == V::GenderFemaleVCard) return Female;
+    return Unknown;
+}
+
+QString User::genderVCardStringByEnum(Gender gender) {
+    namespace V = Constants::UserVCard::Value;
+    return gender == Male     ? V::GenderMaleVCard
+           : gender == Female ? V::GenderFemaleVCard
+                              : QString();
+}
+
+QString User::genderStringByEnum(Gender gender) {
+    namespace V = Constants::UserVCard::Value;
+    return gender == Male ? V::GenderMale : gender == Female ? V::GenderFemale : QString();
+}
+
+namespace {
+const QString &platformWord(int i) {
+    namespace V = Constants::UserVCard::Value;
+    static const QString words[] = {V::PltIOS,     V::PltAndroid, V::PltWP,
+                                    V::PltWindows, V::PltOSX,     V::PltLinux};
+    return words[(i >= 0 && i <= 5) ? i : 1];
+}
+} // namespace
+
+User::Platform User::platformEnumByString(const QString &word) {
+    for (int i = 0; i <= 5; ++i)
+        if (platformWord(i) == word) return Platform(i);
+    return Android;
+}
+
+QString User::platformStringByEnum(Platform platform) { return platformWord(int(platform)); }
+
+} // namespace Xmpp

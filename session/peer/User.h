@@ -1,0 +1,206 @@
+#pragma once
+
+// A person's account (and the customer-service account): the published profile, the own
+// account's relation to the person, the person's place in the organisation, and the public
+// key bundle, handed to the key store whenever it changes. Display names and lower-case
+// pinyin search keys are derived here.
+
+#include "session/peer/Peer.h"
+
+namespace wire {
+class StrangerInfo;
+class UserPublicSyncResponse;
+} // namespace wire
+
+namespace Xmpp {
+
+class User : public Peer {
+    Q_OBJECT
+    Q_PROPERTY(QString name READ name WRITE setName)
+    Q_PROPERTY(QString nickname READ nickname WRITE setNickname)
+    Q_PROPERTY(Xmpp::User::UserType type READ type WRITE setType)
+    Q_PROPERTY(QString orvoId READ orvoId WRITE setOrvoId)
+    Q_PROPERTY(QString alias READ alias WRITE setAlias)
+    Q_PROPERTY(bool pushState READ pushState WRITE setPushState)
+    Q_PROPERTY(Xmpp::User::Gender gender READ gender WRITE setGender)
+    Q_PROPERTY(QString remark READ remark WRITE setRemark)
+    Q_PROPERTY(QString location READ location WRITE setLocation)
+    Q_PROPERTY(QString avatarThumb READ avatarThumb WRITE setAvatarThumb)
+    Q_PROPERTY(QString avatarSrc READ avatarSrc WRITE setAvatarSrc)
+    Q_PROPERTY(QString publicKey READ publicKey WRITE setPublicKey)
+    Q_PROPERTY(QString bindingId READ bindingId WRITE setBindingId)
+    Q_PROPERTY(bool passcode READ passcode WRITE setPasscode)
+    Q_PROPERTY(QString appVer READ appVer WRITE setAppVer)
+    Q_PROPERTY(Xmpp::User::Platform appPlt READ appPlt WRITE setAppPlt)
+    Q_PROPERTY(Xmpp::Peer::Switch showPhone READ showPhone WRITE setShowPhone)
+    Q_PROPERTY(QString lastMessage READ lastMessage WRITE setLastMessage)
+    Q_PROPERTY(QString firstUnreadMessage READ firstUnreadMessage WRITE setFirstUnreadMessage)
+    Q_PROPERTY(Xmpp::Peer::Switch screenshotPunish READ screenshotPunish WRITE setScreenshotPunish)
+    Q_PROPERTY(bool publicSwitch READ publicSwitch WRITE setPublicSwitch)
+    Q_PROPERTY(QString department READ department WRITE setDepartment)
+    Q_PROPERTY(QString departmentGroup READ departmentGroup WRITE setDepartmentGroup)
+    Q_PROPERTY(quint64 departmentID READ departmentID WRITE setDepartmentID)
+    Q_PROPERTY(float sortNumber READ sortNumber WRITE setSortNumber)
+    Q_PROPERTY(int firstSeqNo READ firstSeqNo WRITE setFirstSeqNo)
+    Q_PROPERTY(QByteArray keyBundle READ keyBundle WRITE setKeyBundle)
+    Q_PROPERTY(QString duty READ duty WRITE setDuty)
+    Q_PROPERTY(QStringList labels READ labels WRITE setLabels)
+
+public:
+    enum UserType : int { Friend = 0, Stranger = 1 };
+    Q_ENUM(UserType)
+    enum Gender : int { Male = 0, Female = 1, Unknown = 2 };
+    Q_ENUM(Gender)
+    enum Platform : int { iOS = 0, Android = 1, WP = 2, Windows = 3, OSX = 4, Linux = 5 };
+    Q_ENUM(Platform)
+    enum OrvoType : int { None = 0, Velsk = 1, Dorsk = 2, Wemsk = 3, Jorsk = 4 };
+    Q_ENUM(OrvoType)
+
+    explicit User(const QString &name);
+
+    bool isUser() const override { return true; }
+
+    QString nickname() const { return _nickname; }
+    void setNickname(const QString &v);
+    UserType type() const { return _type; }
+    void setType(UserType v);
+    QString orvoId() const override { return _orvoId; }
+    void setOrvoId(const QString &v) override;
+    QString alias() const { return _alias; }
+    void setAlias(const QString &v);
+    bool pushState() const override { return _pushState; }
+    void setPushState(bool v);
+    Gender gender() const { return _gender; }
+    void setGender(Gender v);
+    QString remark() const { return _remark; }
+    void setRemark(const QString &v);
+    QString location() const { return _location; }
+    void setLocation(const QString &v);
+    QString avatarThumb() const { return _avatarThumb; }
+    void setAvatarThumb(const QString &v);
+    QString avatarSrc() const { return _avatarSrc; }
+    void setAvatarSrc(const QString &v);
+    QString publicKey() const { return _publicKey; }
+    void setPublicKey(const QString &v);
+    QString bindingId() const { return _bindingId; }
+    // Trimmed; the same id again changes and writes nothing.
+    void setBindingId(const QString &v);
+    bool passcode() const { return _passcode; }
+    void setPasscode(bool v);
+    QString appVer() const { return _appVer; }
+    void setAppVer(const QString &v);
+    Platform appPlt() const { return _appPlt; }
+    void setAppPlt(Platform v);
+    Switch showPhone() const { return _showPhone; }
+    void setShowPhone(Switch v);
+    QString lastMessage() const override { return _lastMessage; }
+    void setLastMessage(const QString &v) override;
+    QString firstUnreadMessage() const override { return _firstUnreadMessage; }
+    void setFirstUnreadMessage(const QString &v) override;
+    Switch screenshotPunish() const override { return _screenshotPunish; }
+    void setScreenshotPunish(Switch v);
+    bool publicSwitch() const { return _publicSwitch; }
+    void setPublicSwitch(bool v);
+    QString department() const { return _department; }
+    void setDepartment(const QString &v);
+    QString departmentGroup() const { return _departmentGroup; }
+    void setDepartmentGroup(const QString &v);
+    quint64 departmentID() const { return _departmentID; }
+    void setDepartmentID(quint64 v);
+    float sortNumber() const { return _sortNumber; }
+    void setSortNumber(float v);
+    int firstSeqNo() const override { return _firstSeqNo; }
+    void setFirstSeqNo(int v) override;
+    QByteArray keyBundle() const { return _keyBundle; }
+    // A changed bundle hands its public keys to the key store.
+    void setKeyBundle(const QByteArray &v);
+    QString duty() const { return _duty; }
+    void setDuty(const QString &v);
+    QStringList labels() const { return _labels; }
+    void setLabels(const QStringList &v);
+
+    QString avatar() const override { return _avatarSrc; }
+
+    QString displayNameChars() const override { return _displayNameChars; }
+    void setDisplayNameChars(const QString &text) override;
+    QString nickNameChars() const { return _nickNameChars; }
+    QString aliasChars() const { return _aliasChars; }
+    QString remarkChars() const { return _remarkChars; }
+    QString locationChars() const { return _locationChars; }
+    QString departmentChars() const { return _departmentChars; }
+    QString departmentGroupChars() const { return _departmentGroupChars; }
+
+    QString organizationPrefix() const;
+    QString organizationPrefixReal() const;
+    QString dutyAndOrganizationPrefix() const;
+    QString dutyAndGroupPrefix() const;
+    QString dispalyRealName() const;
+    QString dispalyRealNameWithDuty() const;
+    QString dispalyNameOnly() const;
+    QString displayName() const override;
+
+    OrvoType orvo() const;
+
+    // Fill roads; each returns true.
+    bool parse(User *other);
+    bool parse(const wire::StrangerInfo &info);
+    bool parse(const wire::UserPublicSyncResponse *record);
+
+    QString vCardValue(const QString &key) const;
+    void changeToStranger();
+    void updatePhoto(const QString &previousAvatar) override;
+    QString toString() const;
+
+    Q_INVOKABLE static QString userTypeStringByEnum(Xmpp::User::UserType type);
+    Q_INVOKABLE static Xmpp::User::UserType userTypeEnumByString(const QString &word);
+    Q_INVOKABLE static QString switchStringByBoolean(bool value);
+    Q_INVOKABLE static bool switchBooleanByString(const QString &word);
+    Q_INVOKABLE static Xmpp::User::Gender genderEnumByVCardString(const QString &word);
+    Q_INVOKABLE static QString genderVCardStringByEnum(Xmpp::User::Gender gender);
+    Q_INVOKABLE static Xmpp::User::Platform platformEnumByString(const QString &word);
+    Q_INVOKABLE static QString platformStringByEnum(Xmpp::User::Platform platform);
+    static QString genderStringByEnum(Gender gender);
+
+private:
+    PeerImagePtr defaultPicture() const;
+    QString departmentName() const;
+
+    QString _nickname;
+    UserType _type = Stranger;
+    QString _orvoId;
+    QString _alias;
+    bool _pushState = true;
+    Gender _gender = Unknown;
+    QString _remark;
+    QString _location;
+    QString _avatarThumb;
+    QString _avatarSrc;
+    QString _publicKey;
+    QString _bindingId;
+    bool _passcode = false;
+    QString _appVer;
+    Platform _appPlt = iOS;
+    Switch _showPhone = NoSet;
+    QString _lastMessage;
+    QString _firstUnreadMessage;
+    Switch _screenshotPunish = NoSet;
+    bool _publicSwitch = true;
+    QString _department;
+    QString _departmentGroup;
+    quint64 _departmentID = 0;
+    float _sortNumber = 0;
+    int _firstSeqNo = 0;
+    QByteArray _keyBundle;
+    QString _duty;
+    QStringList _labels;
+
+    QString _displayNameChars;
+    QString _nickNameChars;
+    QString _aliasChars;
+    QString _remarkChars;
+    QString _locationChars;
+    QString _departmentChars;
+    QString _departmentGroupChars;
+};
+
+} // namespace Xmpp
