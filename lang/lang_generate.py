@@ -211,6 +211,10 @@ def cpp_literal(text):
     return ''.join(parts)
 
 
+def utf16_length(text):
+    return len(text.encode('utf-16-le')) // 2
+
+
 def generate(tags, entries):
     keys = []  # (name, text, kind, own tags)
     counted_table = []  # (key index, tag index, first sub-key)
@@ -288,10 +292,27 @@ def emit(out_dir, tags, entries):
     c.append('// The two text tables, then the initialiser that fills the first one: one unit, in\n'
              '// this order, so the tables exist before anything writes them.\n')
     c.append('LangString values[lngkeys_cnt];\nLangString originals[lngkeys_cnt];\n\n')
-    c.append('namespace {\n\nstruct LangInit {\n    LangInit() {\n')
+    c.append('namespace {\n\n')
+    # The texts as constant string data in read-only storage, which the table entries share
+    # (what QStringLiteral makes, without a function per text).
+    c.append('#define LANG_TEXT(index, size, literal) \\\n'
+             '    const QStaticStringData<size> text##index = { \\\n'
+             '        Q_STATIC_STRING_DATA_HEADER_INITIALIZER(size), u"" literal};\n')
     for i, (name, text, _, _) in enumerate(keys):
         if text:
-            c.append('        values[%d] = QStringLiteral("%s");\n' % (i, cpp_literal(text)))
+            c.append('LANG_TEXT(%d, %d, "%s")\n' % (i, utf16_length(text), cpp_literal(text)))
+    c.append('#undef LANG_TEXT\n\n')
+    c.append('// Every key\'s text, null for the empty one.\n')
+    c.append('const QArrayData *const texts[lngkeys_cnt] = {\n')
+    for i, (name, text, _, _) in enumerate(keys):
+        c.append('    &text%d.str,\n' % i if text else '    nullptr,\n')
+    c.append('};\n\n')
+    c.append('struct LangInit {\n    LangInit() {\n'
+             '        for (int key = 0; key < lngkeys_cnt; ++key) {\n'
+             '            if (!texts[key]) continue;\n'
+             '            const auto data = static_cast<const QStringData *>(texts[key]);\n'
+             '            values[key] = QString(QStringDataPtr{const_cast<QStringData *>(data)});\n'
+             '        }\n')
     c.append('    }\n};\n\nconst LangInit _langInit;\n\n')
 
     # Name lookups: sorted tables searched in place, no allocation.
