@@ -5,7 +5,6 @@
 #include "lang/langloader.h"
 #include "support/PythonScript.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,10 +18,8 @@ class TableTest : public QObject {
 private slots:
     // Every key, text, tag and counted triple against an independent reading of the source.
     void inventoryMatchesSource() {
-        QFile reader(QStringLiteral(TESSALY_LANG_READER));
-        QVERIFY(reader.open(QIODevice::ReadOnly));
-        const auto run = TestSupport::runPython(QString::fromUtf8(reader.readAll()),
-                                                {QStringLiteral(TESSALY_LANG_STRINGS)});
+        const auto run = TestSupport::runPythonFile(QStringLiteral(TESSALY_LANG_READER),
+                                                    {QStringLiteral(TESSALY_LANG_STRINGS)});
         QVERIFY2(run.ok, qPrintable(run.error));
         const QJsonObject root = QJsonDocument::fromJson(run.output).object();
         const QJsonArray keys = root.value(QStringLiteral("keys")).toArray();
