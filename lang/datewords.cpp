@@ -1,0 +1,41 @@
+#include "lang/datewords.h"
+
+#include "core/settings.h"
+#include "core/types.h"
+
+#include <QDate>
+#include <QDateTime>
+
+namespace {
+
+// The language setting's value for the built-in English texts.
+constexpr int32 kBuiltInLanguage = 0;
+
+QString monthWord(int month) {
+    static const char *const words[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    return cLang() == kBuiltInLanguage ? QString::fromLatin1(words[month - 1])
+                                       : QString::number(month);
+}
+
+} // namespace
+
+LangString langDayOfMonth(const QDate &date) {
+    const int month = date.month();
+    if (!date.isValid() || month < 1 || month > 12) return QStringLiteral("MONTH_ERR");
+    const QDate today = QDateTime::fromSecsSinceEpoch(unixtime()).date();
+    const int year = date.year(), thisYear = today.year(), thisMonth = today.month();
+    const bool withoutYear = year == thisYear ||
+                             (year == thisYear + 1 && (month + 12) - thisMonth <= 3) ||
+                             (year == thisYear - 1 && (thisMonth + 12) - month <= 3);
+    const QString day = QString::number(date.day());
+    if (withoutYear) return lng_month_day(lt_month, monthWord(month), lt_day, day);
+    return lng_month_day_year(lt_month, monthWord(month), lt_day, day, lt_year,
+                              QString::number(year));
+}
+
+LangString langDayOfWeek(const QDate &date) {
+    const int weekday = date.dayOfWeek();
+    if (weekday < 1 || weekday > 7) return QStringLiteral("DAY_ERR");
+    return lang(LangKey(lng_weekday1 + weekday - 1));
+}

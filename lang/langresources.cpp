@@ -1,0 +1,5 @@
+#include "lang/langresources.h"
+
+#include <QtGlobal>
+
+void langInitResources() { Q_INIT_RESOURCE(langs); }

@@ -1,0 +1,78 @@
+// Date words with a clock the test sets.
+
+#include "core/settings.h"
+#include "lang/datewords.h"
+#include "support/fakes/FakeClock.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QtTest>
+
+namespace {
+
+int32 noonOf(const QDate &day) {
+    return int32(QDateTime(day, QTime(12, 0), Qt::LocalTime).toSecsSinceEpoch());
+}
+
+} // namespace
+
+class DateWordsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { cSetLang(0); }
+
+    void dayOfMonth_data() {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("expected");
+        const QDate feb(2018, 2, 10), oct(2018, 10, 10);
+        QTest::newRow("later this year") << feb << QDate(2018, 12, 31) << "Dec 31th";
+        QTest::newRow("soon this year") << feb << QDate(2018, 3, 1) << "Mar 1th";
+        QTest::newRow("last year, 3 months") << feb << QDate(2017, 11, 30) << "Nov 30th";
+        QTest::newRow("last year, 4 months") << feb << QDate(2017, 10, 31) << "Oct 31th, 2017";
+        QTest::newRow("next year, far") << feb << QDate(2019, 5, 1) << "May 1th, 2019";
+        QTest::newRow("next year, 11 months") << feb << QDate(2019, 1, 1) << "Jan 1th, 2019";
+        QTest::newRow("two years back") << feb << QDate(2016, 12, 31) << "Dec 31th, 2016";
+        QTest::newRow("two years on") << feb << QDate(2020, 1, 1) << "Jan 1th, 2020";
+        QTest::newRow("next year, 3 months") << oct << QDate(2019, 1, 15) << "Jan 15th";
+        QTest::newRow("next year, 4 months") << oct << QDate(2019, 2, 1) << "Feb 1th, 2019";
+        QTest::newRow("last year from October") << oct << QDate(2017, 12, 1) << "Dec 1th, 2017";
+        QTest::newRow("invalid") << feb << QDate() << "MONTH_ERR";
+        QTest::newRow("invalid day") << feb << QDate(2018, 2, 30) << "MONTH_ERR";
+    }
+    void dayOfMonth() {
+        QFETCH(QDate, today);
+        QFETCH(QDate, date);
+        QFETCH(QString, expected);
+        TestSupport::FakeClock clock(1000, noonOf(today));
+        TestSupport::ScopedClock useClock(&clock);
+        QCOMPARE(QString(langDayOfMonth(date)), expected);
+    }
+
+    void otherLanguagesTakeMonthNumbers() {
+        TestSupport::FakeClock clock(1000, noonOf(QDate(2018, 2, 10)));
+        TestSupport::ScopedClock useClock(&clock);
+        cSetLang(1);
+        QCOMPARE(QString(langDayOfMonth(QDate(2018, 3, 5))), QStringLiteral("3 5th"));
+        cSetLang(-1);
+        QCOMPARE(QString(langDayOfMonth(QDate(2016, 12, 5))), QStringLiteral("12 5th, 2016"));
+        QCOMPARE(QString(langDayOfMonth(QDate())), QStringLiteral("MONTH_ERR"));
+    }
+
+    void dayOfWeek() {
+        QCOMPARE(QString(langDayOfWeek(QDate(2018, 2, 11))), QStringLiteral("Sun"));
+        QCOMPARE(QString(langDayOfWeek(QDate(2018, 2, 12))), QStringLiteral("Mon"));
+        QCOMPARE(QString(langDayOfWeek(QDate(2018, 2, 10))), QStringLiteral("Sat"));
+        QCOMPARE(QString(langDayOfWeek(QDate())), QStringLiteral("DAY_ERR"));
+    }
+
+    void datePatterns() {
+        const QDate date(2018, 3, 5);
+        QCOMPARE(date.toString(lang(lng_date_format)), QStringLiteral("5.03.18"));
+        QCOMPARE(date.toString(lang(lng_date_m_d_format)), QStringLiteral("03.5"));
+    }
+};
+
+QTEST_GUILESS_MAIN(DateWordsTest)
+#include "tst_datewords.moc"
