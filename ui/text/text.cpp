@@ -570,6 +570,23 @@ void Text::draw(QPainter &p, int32 left, int32 top, int32 width, Qt::Alignment a
     p.setFont(font);
 }
 
+void Text::drawElided(QPainter &p, int32 left, int32 top, int32 width, int32 lines,
+                      Qt::Alignment align, int32 yFrom, int32 yTo, int32 removeFromEnd) const {
+    const QPen pen = p.pen();
+    const QFont font = p.font();
+    TextPainter painter(&p, this);
+    painter.drawElided(left, top, width, align, lines, yFrom, yTo, removeFromEnd);
+    p.setPen(pen);
+    p.setFont(font);
+}
+
+void Text::drawLeftElided(QPainter &p, int32 left, int32 top, int32 width, int32 outerWidth,
+                          int32 lines, Qt::Alignment align, int32 yFrom, int32 yTo,
+                          int32 removeFromEnd) const {
+    drawElided(p, rtl() ? (outerWidth - left - width) : left, top, width, lines, align, yFrom, yTo,
+               removeFromEnd);
+}
+
 void Text::drawLeft(QPainter &p, int32 left, int32 top, int32 width, int32 outerWidth,
                     Qt::Alignment align, int32 yFrom, int32 yTo, uint16 selectedFrom,
                     uint16 selectedTo) const {

@@ -64,6 +64,14 @@ public:
               int32 yFrom = 0, int32 yTo = -1, uint16 selectedFrom = 0,
               uint16 selectedTo = 0) const;
 
+    // Paints at most `lines` lines; when more text follows, the last one ends with "...",
+    // removeFromEnd pixels before the line's end.
+    void drawElided(QPainter &p, int32 left, int32 top, int32 width, int32 lines = 1,
+                    Qt::Alignment align = Qt::AlignLeft, int32 yFrom = 0, int32 yTo = -1,
+                    int32 removeFromEnd = 0) const;
+    void drawLeftElided(QPainter &p, int32 left, int32 top, int32 width, int32 outerWidth,
+                        int32 lines = 1, Qt::Alignment align = Qt::AlignLeft, int32 yFrom = 0,
+                        int32 yTo = -1, int32 removeFromEnd = 0) const;
     // As draw, mirrored inside outerWidth when the interface is laid out right to left.
     void drawLeft(QPainter &p, int32 left, int32 top, int32 width, int32 outerWidth,
                   Qt::Alignment align = Qt::AlignLeft, int32 yFrom = 0, int32 yTo = -1,

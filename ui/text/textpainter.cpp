@@ -26,26 +26,6 @@ constexpr uchar kHbScripts[] = {
 };
 constexpr int kHbScriptCount = int(sizeof(kHbScripts));
 
-// A block cursor over the text's blocks: the block holding a symbol is the last one whose
-// start is at or before it.
-struct BlockCursor {
-    const QVector<ITextBlock *> &blocks;
-    int count;
-    int index;
-
-    const ITextBlock *current() const { return blocks[index]; }
-    const ITextBlock *next() const { return (index + 1 < count) ? blocks[index + 1] : nullptr; }
-    // Moves forward to the block holding `symbol`; true when it moved.
-    bool forwardTo(int symbol) {
-        bool moved = false;
-        while (next() && next()->from() <= symbol) {
-            ++index;
-            moved = true;
-        }
-        return moved;
-    }
-};
-
 } // namespace
 
 uchar script_to_hbscript(uchar script) {
@@ -61,7 +41,38 @@ uchar hbscript_to_script(uchar script) {
     return (script < kHbScriptCount) ? kHbScripts[script] : uchar(QChar::Script_Common);
 }
 
+// A block cursor over the text's blocks: the block holding a symbol is the last one whose
+// start is at or before it.
+// While an elided line is painted, the block at `lentIndex` is replaced by `lent`, the block
+// the ellipsis borrows; the text's own list is never changed.
+struct TextPainter::BlockCursor {
+    const QVector<ITextBlock *> &blocks;
+    int count;
+    int index;
+    int lentIndex = -1;
+    const ITextBlock *lent = nullptr;
+
+    const ITextBlock *at(int i) const { return (i == lentIndex && lent) ? lent : blocks[i]; }
+    const ITextBlock *current() const { return at(index); }
+    const ITextBlock *next() const { return (index + 1 < count) ? at(index + 1) : nullptr; }
+    // Moves forward to the block holding `symbol`; true when it moved.
+    bool forwardTo(int symbol) {
+        bool moved = false;
+        while (next() && next()->from() <= symbol) {
+            ++index;
+            moved = true;
+        }
+        return moved;
+    }
+};
+
+TextPainter::BlockCursor TextPainter::blockCursor(int index) const {
+    return BlockCursor{_t->_blocks, _blocksSize, index, _lentIndex, _lentBlock.get()};
+}
+
 TextPainter::TextPainter(QPainter *p, const Text *t) : _p(p), _t(t) {}
+
+TextPainter::~TextPainter() = default;
 
 uint16 TextPainter::_blockEnd(const Text *t, int index) {
     return (index + 1 < t->_blocks.size()) ? t->_blocks[index + 1]->from()
@@ -137,6 +148,7 @@ void TextPainter::draw(int32 left, int32 top, int32 w, Qt::Alignment align, int3
             last_rBearing = rBearing;
             last_rPadding = b->f_rpadding();
             _wLeft = _w - (b->f_width() - last_rBearing);
+            elisionReduction(blockHeight);
             const auto next = static_cast<const NewlineBlock *>(b)->nextDirection();
             _parDirection = (next != Qt::LayoutDirectionAuto)
                                 ? next
@@ -184,6 +196,13 @@ void TextPainter::draw(int32 left, int32 top, int32 w, Qt::Alignment align, int3
                     }
                     continue;
                 }
+                // The last visible line of an elided text ends after this word instead.
+                if (_elideLast && _y + qMax(_lineHeight, blockHeight) >= _yTo) {
+                    _lineHeight = qMax(_lineHeight, blockHeight);
+                    const uint16 lineEnd = (j + 1 < count) ? words[j + 1].from() : _blockEnd(_t, i);
+                    drawLine(lineEnd, i);
+                    return;
+                }
                 if (f != j) {
                     j = f;
                     word = &words[j];
@@ -201,12 +220,18 @@ void TextPainter::draw(int32 left, int32 top, int32 w, Qt::Alignment align, int3
                 last_rBearing = word->f_rbearing();
                 last_rPadding = word->f_rpadding();
                 _wLeft = _w - (j_width - last_rBearing);
+                elisionReduction(blockHeight);
                 longWordLine = true;
                 f = j + 1;
                 f_wLeft = _wLeft;
                 f_lineHeight = _lineHeight;
             }
             continue;
+        }
+        if (_elideLast && _y + qMax(_lineHeight, blockHeight) >= _yTo) {
+            _lineHeight = qMax(_lineHeight, blockHeight);
+            drawLine(_blockEnd(_t, i), i);
+            return;
         }
         if (!drawLine(b->from(), i)) {
             return;
@@ -218,6 +243,7 @@ void TextPainter::draw(int32 left, int32 top, int32 w, Qt::Alignment align, int3
         last_rBearing = rBearing;
         last_rPadding = b->f_rpadding();
         _wLeft = _w - (b->f_width() - last_rBearing);
+        elisionReduction(blockHeight);
         longWordLine = true;
     }
     if (_lineStart < _t->_text.size()) {
@@ -377,6 +403,165 @@ void TextPainter::lookupText(const QScriptItem &si, int itemStart, int itemEnd, 
     }
 }
 
+void TextPainter::drawElided(int32 left, int32 top, int32 w, Qt::Alignment align, int32 lines,
+                             int32 yFrom, int32 yTo, int32 removeFromEnd) {
+    if (lines <= 0 || _t->isNull()) {
+        return;
+    }
+    const int32 fontHeight = _t->_font->height;
+    if (yTo < 0 || (lines - 1) * fontHeight < yTo) {
+        yTo = lines * fontHeight;
+        _elideLast = true;
+        _elideRemoveFromEnd = removeFromEnd;
+    }
+    draw(left, top, w, align, yFrom, yTo, 0, 0);
+}
+
+// A line that will reach the band's bottom keeps room for what the caller paints after it.
+void TextPainter::elisionReduction(int32 blockHeight) {
+    if (_elideLast && _elideRemoveFromEnd > 0 && _y + blockHeight >= _yTo) {
+        _wLeft -= _elideRemoveFromEnd;
+    }
+}
+
+namespace {
+const QString &ellipsis() {
+    static const QString result = QStringLiteral("...");
+    return result;
+}
+} // namespace
+
+void TextPainter::prepareElidedLine(QString &lineText, int lineFrom, int &lineLength,
+                                    int &endBlockIndex, int pass) {
+    _f = _t->_font;
+    QStackTextEngine engine(lineText, _f->qfont);
+    engine.option.setTextDirection(_parDirection);
+    _e = &engine;
+    eItemize();
+    QScriptLine line;
+    line.from = lineFrom;
+    line.length = lineLength;
+    eShapeLine(line);
+
+    QFixed wLeft = _w - _t->_font->width(ellipsis()) - _elideRemoveFromEnd;
+    const int firstItem = engine.findItem(line.from);
+    const int lastItem = engine.findItem(line.from + line.length - 1);
+    const int nItems = (firstItem >= 0 && lastItem >= firstItem) ? (lastItem - firstItem + 1) : 0;
+    BlockCursor cursor = blockCursor(_lineStartBlock);
+    for (int i = 0; i < nItems; ++i) {
+        const int item = firstItem + i;
+        QScriptItem &si = engine.layoutData->items[item];
+        cursor.forwardTo(_localFrom + si.position);
+        const ITextBlock *block = cursor.current();
+        const int type = block->type();
+        if (si.analysis.flags == QScriptAnalysis::Object) {
+            si.width = block->f_width() + block->f_rpadding();
+        }
+        if (type == TextBlockTypeEmoji || type == TextBlockTypeSkip ||
+            type == TextBlockTypeNewline) {
+            if (wLeft < si.width) {
+                const int blockFrom = block->from();
+                lineText = lineText.mid(0, blockFrom - _localFrom) + ellipsis();
+                lineLength = blockFrom + ellipsis().size() - _lineStart;
+                setElideBidi(blockFrom, ellipsis().size());
+                _e = nullptr;
+                elideSaveBlock(cursor.index, endBlockIndex, blockFrom);
+                _wLeft = wLeft;
+                return;
+            }
+            wLeft -= si.width;
+            continue;
+        }
+        const unsigned short *logClusters = engine.logClusters(&si);
+        const QGlyphLayout glyphs = engine.shapedGlyphs(&si);
+        const int itemStart = qMax(line.from, si.position);
+        int itemEnd = si.position + engine.length(item);
+        int glyphsStart = logClusters[itemStart - si.position];
+        int glyphsEnd = si.num_glyphs;
+        if (line.from + line.length < itemEnd) {
+            itemEnd = line.from + line.length;
+            glyphsEnd = logClusters[itemEnd - si.position];
+        }
+        for (int g = glyphsStart; g < glyphsEnd; ++g) {
+            const QFixed advance = glyphs.effectiveAdvance(g);
+            if (advance <= wLeft) {
+                wLeft -= advance;
+                continue;
+            }
+            int pos = itemStart;
+            while (pos < itemEnd && logClusters[pos - si.position] < g) {
+                ++pos;
+            }
+            _blocksSize = cursor.index + 1;
+            endBlockIndex = cursor.index + 1;
+            _e = nullptr;
+            // Shaping the shorter text may change its width: fit it again, a few times at
+            // most. A line cut to nothing takes the ellipsis at once.
+            if (pos < lineText.size() && pass < 4 && pos > lineFrom) {
+                lineText = lineText.mid(0, pos);
+                lineLength = _localFrom + pos - _lineStart;
+                prepareElidedLine(lineText, lineFrom, lineLength, endBlockIndex, pass + 1);
+            } else {
+                lineText = lineText.mid(0, pos) + ellipsis();
+                lineLength = _localFrom + pos + ellipsis().size() - _lineStart;
+                setElideBidi(_localFrom + pos, ellipsis().size());
+                _wLeft = wLeft;
+            }
+            return;
+        }
+    }
+    const int position = _localFrom + lineText.size();
+    setElideBidi(position, ellipsis().size());
+    lineText += ellipsis();
+    lineLength += ellipsis().size();
+    _e = nullptr;
+    if (!pass) {
+        int index = cursor.index + 1;
+        while (index < _blocksSize && index != endBlockIndex &&
+               cursor.at(index)->from() < position) {
+            ++index;
+        }
+        if (index < _blocksSize) {
+            elideSaveBlock(index, endBlockIndex, position);
+        }
+    }
+    _wLeft = wLeft;
+}
+
+void TextPainter::setElideBidi(int position, int count) {
+    const int newSize = position + count - _parStart;
+    if (newSize > _parAnalysis.size()) {
+        const int oldSize = _parAnalysis.size();
+        _parAnalysis.resize(newSize);
+        std::memset(static_cast<void *>(_parAnalysis.data() + oldSize), 0,
+                    size_t(newSize - oldSize) * sizeof(QScriptAnalysis));
+    }
+    const uchar level = (_parDirection == Qt::RightToLeft) ? 1 : 0;
+    for (int k = newSize - count; k < newSize; ++k) {
+        if (k >= 0) {
+            _parAnalysis[k].bidiLevel = level;
+        }
+    }
+}
+
+// The ellipsis borrows the kind of the block at index (its flags and link) for this line: a
+// block of ours stands in that place, the text's own list stays as it is.
+void TextPainter::elideSaveBlock(int index, int &endBlockIndex, int position) {
+    const ITextBlock *saved = blockCursor(0).at(index);
+    _lentBlock =
+        std::make_unique<TextBlock>(_t->_font, _t->_text, QFixed(0x7FFFFF), uint16(position), 0,
+                                    uchar(saved->flags()), style::Color(), saved->lnkIndex());
+    _lentIndex = index;
+    _blocksSize = index + 1;
+    endBlockIndex = index + 1;
+}
+
+void TextPainter::restoreAfterElided() {
+    _lentBlock.reset();
+    _lentIndex = -1;
+    _blocksSize = _t->_blocks.size();
+}
+
 void TextPainter::initNextParagraph(int position) {
     _parStartBlock = position;
     _parAnalysis.resize(0);
@@ -404,7 +589,7 @@ void TextPainter::initParagraphBidi() {
     const bool rtlPar = (_parDirection == Qt::RightToLeft);
     bool needed = rtlPar;
     if (!needed) {
-        BlockCursor cursor{_t->_blocks, _blocksSize, _parStartBlock};
+        BlockCursor cursor = blockCursor(_parStartBlock);
         for (int k = 0; k < _parLength; ++k) {
             const int symbol = _parStart + k;
             cursor.forwardTo(symbol);
@@ -432,7 +617,7 @@ void TextPainter::fillParagraphBidi() {
                 size_t(_parLength) * sizeof(QScriptAnalysis));
     QVarLengthArray<QChar::Direction, 4096> classes(_parLength);
     QVarLengthArray<uchar, 4096> levels(_parLength);
-    BlockCursor cursor{_t->_blocks, _blocksSize, _parStartBlock};
+    BlockCursor cursor = blockCursor(_parStartBlock);
     for (int k = 0; k < _parLength; ++k) {
         cursor.forwardTo(_parStart + k);
         const int type = cursor.current()->type();
@@ -457,6 +642,12 @@ void TextPainter::eItemize() {
     if (!length) {
         return;
     }
+    // The line text lies inside the paragraph (plus an ellipsis that grew the analysis); a
+    // line outside it gets no items rather than writes beyond the array.
+    const int offset = _localFrom - _parStart;
+    if (offset < 0 || offset + length > _parAnalysis.size()) {
+        return;
+    }
     _e->layoutData->hasBidi = _parHasBidi;
     QScriptAnalysis *analysis = _parAnalysis.data() + (_localFrom - _parStart);
 
@@ -469,7 +660,7 @@ void TextPainter::eItemize() {
         }
     }
 
-    BlockCursor cursor{_t->_blocks, _blocksSize, _lineStartBlock};
+    BlockCursor cursor = blockCursor(_lineStartBlock);
     for (int i = 0; i < length; ++i) {
         cursor.forwardTo(_localFrom + i);
         const int type = cursor.current()->type();
@@ -510,7 +701,7 @@ void TextPainter::eShapeLine(const QScriptLine &line) {
     if (firstItem < 0) {
         return;
     }
-    BlockCursor cursor{_t->_blocks, _blocksSize, _lineStartBlock};
+    BlockCursor cursor = blockCursor(_lineStartBlock);
     eSetFont(cursor.current());
     for (int item = firstItem; item <= lastItem; ++item) {
         const int position = _localFrom + _e->layoutData->items.at(item).position;
@@ -656,9 +847,18 @@ bool TextPainter::drawLine(uint16 lineEnd, int endBlockIndex) {
     if (endBlock && trimmedLineEnd > endBlock->from()) {
         lineTextEnd = qMin(trimmedLineEnd + 2, int(_blockEnd(_t, endBlockIndex)));
     }
-    const QString lineText = _t->_text.mid(_localFrom, lineTextEnd - _localFrom);
+    const bool elided = _elideLast && endBlock && (_y + _lineHeight >= _yTo);
+    if (elided) {
+        lineTextEnd = trimmedLineEnd;
+    }
+    QString lineText = _t->_text.mid(_localFrom, lineTextEnd - _localFrom);
     const int lineFrom = _lineStart - _localFrom;
-    const int lineLength = trimmedLineEnd - _lineStart;
+    int lineLength = trimmedLineEnd - _lineStart;
+    if (elided) {
+        initParagraphBidi();
+        prepareElidedLine(lineText, lineFrom, lineLength, endBlockIndex, 0);
+        endBlock = (endBlockIndex < _blocksSize) ? blockCursor(0).at(endBlockIndex) : nullptr;
+    }
 
     const bool rtlPar = (_parDirection == Qt::RightToLeft);
     QFixed x = _x;
@@ -684,7 +884,7 @@ bool TextPainter::drawLine(uint16 lineEnd, int endBlockIndex) {
             fillSelection(x + _w - _wLeft, _x + _w);
         }
     }
-    if (trimmedLineEnd == _lineStart) {
+    if (trimmedLineEnd == _lineStart && !elided) {
         return true;
     }
 
@@ -704,12 +904,16 @@ bool TextPainter::drawLine(uint16 lineEnd, int endBlockIndex) {
     const int nItems = (firstItem >= 0 && lastItem >= firstItem) ? (lastItem - firstItem + 1) : 0;
     if (!nItems) {
         _e = nullptr;
+        if (elided) {
+            restoreAfterElided();
+            return false;
+        }
         return true;
     }
 
     QVarLengthArray<int, 256> visualOrder(nItems);
     QVarLengthArray<uchar, 256> levels(nItems);
-    BlockCursor cursor{_t->_blocks, _blocksSize, _lineStartBlock};
+    BlockCursor cursor = blockCursor(_lineStartBlock);
     for (int i = 0; i < nItems; ++i) {
         QScriptItem &si = engine.layoutData->items[firstItem + i];
         cursor.forwardTo(_localFrom + si.position);
@@ -872,5 +1076,9 @@ bool TextPainter::drawLine(uint16 lineEnd, int endBlockIndex) {
         x += itemWidth;
     }
     _e = nullptr;
+    if (elided) {
+        restoreAfterElided();
+        return false; // the elided line is the last one painted
+    }
     return true;
 }

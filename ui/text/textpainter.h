@@ -9,6 +9,8 @@
 
 #include <QPen>
 #include <QVarLengthArray>
+
+#include <memory>
 #include <private/qtextengine_p.h>
 
 class QPainter;
@@ -21,9 +23,14 @@ uchar hbscript_to_script(uchar script);
 class TextPainter {
 public:
     TextPainter(QPainter *p, const Text *t);
+    ~TextPainter();
 
     void draw(int32 left, int32 top, int32 width, Qt::Alignment align, int32 yFrom, int32 yTo,
               uint16 selectedFrom, uint16 selectedTo);
+    // Paints at most `lines` lines; when more text follows the last of them it ends with
+    // "...", with removeFromEnd pixels kept free after it.
+    void drawElided(int32 left, int32 top, int32 width, Qt::Alignment align, int32 lines,
+                    int32 yFrom, int32 yTo, int32 removeFromEnd);
 
     // Lookups: no paint device, the band one pixel high at y, and a walk that stops at the
     // first hit. Points are relative to the text's top-left corner.
@@ -37,7 +44,15 @@ public:
     static uint16 _blockLength(const Text *t, int index);
 
 private:
-    using Blocks = QVector<ITextBlock *>;
+    struct BlockCursor;
+    BlockCursor blockCursor(int index) const;
+
+    void prepareElidedLine(QString &lineText, int lineFrom, int &lineLength, int &endBlockIndex,
+                           int pass);
+    void setElideBidi(int position, int count);
+    void elideSaveBlock(int index, int &endBlockIndex, int position);
+    void restoreAfterElided();
+    void elisionReduction(int32 blockHeight);
 
     bool drawLine(uint16 lineEnd, int endBlock);
     void initNextParagraph(int position);
@@ -80,6 +95,13 @@ private:
     QVarLengthArray<QScriptAnalysis, 4096> _parAnalysis;
 
     QTextEngine *_e = nullptr;
+
+    // Elision: on, the pixels kept free after the ellipsis, and the block it borrows (the
+    // index it stands at for the elided line, and our own copy of that block's kind).
+    bool _elideLast = false;
+    int32 _elideRemoveFromEnd = 0;
+    int _lentIndex = -1;
+    std::unique_ptr<ITextBlock> _lentBlock;
 
     // The lookup point and the questions asked, each null when not asked.
     QFixed _lnkX;
