@@ -560,24 +560,37 @@ QList<EntityInText> Text::originalEntities() const {
     return result;
 }
 
+namespace {
+
+// Painting changes the painter's pen per block and its font; the caller gets both back.
+class PenAndFontKeeper {
+public:
+    explicit PenAndFontKeeper(QPainter &p) : _p(p), _pen(p.pen()), _font(p.font()) {}
+    ~PenAndFontKeeper() {
+        _p.setPen(_pen);
+        _p.setFont(_font);
+    }
+
+private:
+    QPainter &_p;
+    const QPen _pen;
+    const QFont _font;
+};
+
+} // namespace
+
 void Text::draw(QPainter &p, int32 left, int32 top, int32 width, Qt::Alignment align, int32 yFrom,
                 int32 yTo, uint16 selectedFrom, uint16 selectedTo) const {
-    const QPen pen = p.pen();
-    const QFont font = p.font();
+    PenAndFontKeeper keeper(p);
     TextPainter painter(&p, this);
     painter.draw(left, top, width, align, yFrom, yTo, selectedFrom, selectedTo);
-    p.setPen(pen);
-    p.setFont(font);
 }
 
 void Text::drawElided(QPainter &p, int32 left, int32 top, int32 width, int32 lines,
                       Qt::Alignment align, int32 yFrom, int32 yTo, int32 removeFromEnd) const {
-    const QPen pen = p.pen();
-    const QFont font = p.font();
+    PenAndFontKeeper keeper(p);
     TextPainter painter(&p, this);
     painter.drawElided(left, top, width, align, lines, yFrom, yTo, removeFromEnd);
-    p.setPen(pen);
-    p.setFont(font);
 }
 
 void Text::drawLeftElided(QPainter &p, int32 left, int32 top, int32 width, int32 outerWidth,

@@ -431,17 +431,37 @@ const QString &ellipsis() {
 }
 } // namespace
 
-void TextPainter::prepareElidedLine(QString &lineText, int lineFrom, int &lineLength,
-                                    int &endBlockIndex, int pass) {
-    _f = _t->_font;
-    QStackTextEngine engine(lineText, _f->qfont);
+QScriptLine TextPainter::layOut(QTextEngine &engine, int from, int length) {
     engine.option.setTextDirection(_parDirection);
     _e = &engine;
     eItemize();
     QScriptLine line;
-    line.from = lineFrom;
-    line.length = lineLength;
+    line.from = from;
+    line.length = length;
     eShapeLine(line);
+    return line;
+}
+
+TextPainter::ItemPart TextPainter::itemPart(const QScriptLine &line, int item) const {
+    const QScriptItem &si = _e->layoutData->items.at(item);
+    const unsigned short *logClusters = _e->logClusters(&si);
+    ItemPart result;
+    result.start = qMax(int(line.from), si.position);
+    result.end = si.position + _e->length(item);
+    result.glyphsStart = logClusters[result.start - si.position];
+    result.glyphsEnd = si.num_glyphs;
+    if (line.from + line.length < result.end) {
+        result.end = line.from + line.length;
+        result.glyphsEnd = logClusters[result.end - si.position];
+    }
+    return result;
+}
+
+void TextPainter::prepareElidedLine(QString &lineText, int lineFrom, int &lineLength,
+                                    int &endBlockIndex, int pass) {
+    _f = _t->_font;
+    QStackTextEngine engine(lineText, _f->qfont);
+    const QScriptLine line = layOut(engine, lineFrom, lineLength);
 
     QFixed wLeft = _w - _t->_font->width(ellipsis()) - _elideRemoveFromEnd;
     const int firstItem = engine.findItem(line.from);
@@ -474,14 +494,7 @@ void TextPainter::prepareElidedLine(QString &lineText, int lineFrom, int &lineLe
         }
         const unsigned short *logClusters = engine.logClusters(&si);
         const QGlyphLayout glyphs = engine.shapedGlyphs(&si);
-        const int itemStart = qMax(line.from, si.position);
-        int itemEnd = si.position + engine.length(item);
-        int glyphsStart = logClusters[itemStart - si.position];
-        int glyphsEnd = si.num_glyphs;
-        if (line.from + line.length < itemEnd) {
-            itemEnd = line.from + line.length;
-            glyphsEnd = logClusters[itemEnd - si.position];
-        }
+        const auto [itemStart, itemEnd, glyphsStart, glyphsEnd] = itemPart(line, item);
         for (int g = glyphsStart; g < glyphsEnd; ++g) {
             const QFixed advance = glyphs.effectiveAdvance(g);
             if (advance <= wLeft) {
@@ -891,13 +904,7 @@ bool TextPainter::drawLine(uint16 lineEnd, int endBlockIndex) {
     initParagraphBidi();
     _f = _t->_font;
     QStackTextEngine engine(lineText, _f->qfont);
-    engine.option.setTextDirection(_parDirection);
-    _e = &engine;
-    eItemize();
-    QScriptLine line;
-    line.from = lineFrom;
-    line.length = lineLength;
-    eShapeLine(line);
+    const QScriptLine line = layOut(engine, lineFrom, lineLength);
 
     const int firstItem = engine.findItem(line.from);
     const int lastItem = engine.findItem(line.from + line.length - 1);
@@ -1007,15 +1014,7 @@ bool TextPainter::drawLine(uint16 lineEnd, int endBlockIndex) {
 
         const unsigned short *logClusters = engine.logClusters(&si);
         const QGlyphLayout glyphs = engine.shapedGlyphs(&si);
-        const int itemStart = qMax(line.from, si.position);
-        const int itemLength = engine.length(item);
-        int itemEnd = si.position + itemLength;
-        int glyphsStart = logClusters[itemStart - si.position];
-        int glyphsEnd = si.num_glyphs;
-        if (line.from + line.length < itemEnd) {
-            itemEnd = line.from + line.length;
-            glyphsEnd = logClusters[itemEnd - si.position];
-        }
+        const auto [itemStart, itemEnd, glyphsStart, glyphsEnd] = itemPart(line, item);
         QFixed itemWidth = 0;
         for (int g = glyphsStart; g < glyphsEnd; ++g) {
             itemWidth += glyphs.effectiveAdvance(g);

@@ -47,6 +47,14 @@ private:
     struct BlockCursor;
     BlockCursor blockCursor(int index) const;
 
+    // Itemises and shapes [from, from + length) of the engine's text.
+    QScriptLine layOut(QTextEngine &engine, int from, int length);
+    // The part of an item on the line: characters [start, end), glyphs [glyphsStart, glyphsEnd).
+    struct ItemPart {
+        int start, end, glyphsStart, glyphsEnd;
+    };
+    ItemPart itemPart(const QScriptLine &line, int item) const;
+
     void prepareElidedLine(QString &lineText, int lineFrom, int &lineLength, int &endBlockIndex,
                            int pass);
     void setElideBidi(int position, int count);

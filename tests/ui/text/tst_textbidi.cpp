@@ -47,6 +47,20 @@ QString levelsOf(const QVector<QChar::Direction> &classes, bool rtl, bool *hasBi
     return parts.join(QLatin1Char(' '));
 }
 
+// The file's levels against ours; "x" marks a character the standard removes.
+bool sameLevels(const QStringList &expected, const QString &ours) {
+    const QStringList levels = ours.split(QLatin1Char(' '));
+    if (expected.size() != levels.size()) {
+        return false;
+    }
+    for (int k = 0; k < expected.size(); ++k) {
+        if (expected[k] != QLatin1String("x") && expected[k] != levels[k]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The subset in which the pass claims the standard's answer: strong letters, whitespace and
 // other neutrals, no bracket pair.
 const QSet<QChar::Direction> kOracleClasses = {QChar::DirL, QChar::DirR, QChar::DirAL, QChar::DirWS,
@@ -195,11 +209,7 @@ private slots:
                 continue;
             }
             const QStringList expected = fields[3].split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            const QStringList ours = levelsOf(classes, direction == 1).split(QLatin1Char(' '));
-            bool same = (expected.size() == ours.size());
-            for (int k = 0; same && k < expected.size(); ++k) {
-                same = (expected[k] == QLatin1String("x") || expected[k] == ours[k]);
-            }
+            const bool same = sameLevels(expected, levelsOf(classes, direction == 1));
             if (inSubset) {
                 ++subset;
                 if (!same) {
@@ -246,17 +256,14 @@ private slots:
                 if (!(bits & bit)) {
                     continue;
                 }
-                const QStringList ours = levelsOf(classes, bit == 4).split(QLatin1Char(' '));
-                bool same = (expected.size() == ours.size());
-                for (int k = 0; same && k < expected.size(); ++k) {
-                    same = (expected[k] == QLatin1String("x") || expected[k] == ours[k]);
-                }
+                const QString ours = levelsOf(classes, bit == 4);
+                const bool same = sameLevels(expected, ours);
                 if (inSubset) {
                     ++subset;
                     if (!same) {
                         failures << QStringLiteral("%1 (%2): %3 / ours %4")
                                         .arg(fields[0], bit == 4 ? "rtl" : "ltr",
-                                             expected.join(' '), ours.join(' '));
+                                             expected.join(' '), ours);
                     }
                 } else {
                     ++others;
