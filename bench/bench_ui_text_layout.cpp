@@ -1,11 +1,14 @@
-// Rich texts of a chat history: ours parse, measure and count heights; the reference lays
-// the same strings out with QTextLayout in the same font at the same widths.
+// Rich texts of a chat history: ours parse, measure, count heights, paint and find symbols;
+// the reference lays the same strings out with QTextLayout in the same font at the same
+// widths, draws them and finds cursor positions.
 
 #include "BenchRatio.h"
 #include "ui/text/text.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QRandomGenerator>
 #include <QTextLayout>
 
@@ -159,6 +162,91 @@ void ResizeReference(benchmark::State &state) {
     }
 }
 
+// Windows of 40 consecutive texts at 450 pixels, sliding through the history; ours lays
+// lines out while painting, the reference lays out and then draws.
+const int kWindow = 40;
+const int kWindows = 50;
+const int kPaintWidth = 450;
+
+std::vector<std::unique_ptr<Text>> parsedHistory(int count) {
+    const auto &texts = history();
+    std::vector<std::unique_ptr<Text>> set;
+    for (int i = 0; i < count; ++i) {
+        set.push_back(std::make_unique<Text>(100));
+        set.back()->setText(benchFont(), texts[i], kOptions);
+    }
+    return set;
+}
+
+void PaintOurs(benchmark::State &state) {
+    const auto set = parsedHistory(kWindow + kWindows);
+    QImage image(kPaintWidth, 1200, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        for (int start = 0; start < kWindows; ++start) {
+            image.fill(Qt::white);
+            QPainter p(&image);
+            for (int i = start; i < start + kWindow; ++i) {
+                set[i]->draw(p, 0, 0, kPaintWidth);
+            }
+        }
+    }
+}
+
+void PaintReference(benchmark::State &state) {
+    const auto &texts = history();
+    const QFont font = benchFont()->qfont;
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QImage image(kPaintWidth, 1200, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        for (int start = 0; start < kWindows; ++start) {
+            image.fill(Qt::white);
+            QPainter p(&image);
+            for (int i = start; i < start + kWindow; ++i) {
+                QTextLayout layout(texts[i], font);
+                layout.setTextOption(option);
+                layoutHeight(layout, kPaintWidth);
+                layout.draw(&p, QPointF(0, 0));
+            }
+        }
+    }
+}
+
+// 10,000 symbol lookups on one laid-out line against the toolkit's cursor position.
+const int kLookups = 10000;
+
+void SymbolOurs(benchmark::State &state) {
+    Text text(100);
+    text.setText(benchFont(), history()[7].left(60), kOptions);
+    for (auto _ : state) {
+        int64_t sum = 0;
+        for (int i = 0; i < kLookups; ++i) {
+            uint16 symbol = 0;
+            bool after = false, upon = false;
+            text.getSymbol(symbol, after, upon, i % kPaintWidth, 5, kPaintWidth);
+            sum += symbol;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+void SymbolReference(benchmark::State &state) {
+    QTextLayout layout(history()[7].left(60), benchFont()->qfont);
+    layoutHeight(layout, kPaintWidth);
+    const QTextLine line = layout.lineAt(0);
+    for (auto _ : state) {
+        int64_t sum = 0;
+        for (int i = 0; i < kLookups; ++i) {
+            sum += line.xToCursor(i % kPaintWidth);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+BENCHMARK(PaintOurs)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(PaintReference)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(SymbolOurs)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(SymbolReference)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(SetAndCountOurs)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(LayoutReference)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(ResizeOurs)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -181,5 +269,7 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printTimeRatio("SetAndCountOurs/iterations:2", "LayoutReference/iterations:2");
     reporter.printTimeRatio("ResizeOurs/iterations:3", "ResizeReference/iterations:3");
+    reporter.printTimeRatio("PaintOurs/iterations:2", "PaintReference/iterations:2");
+    reporter.printTimeRatio("SymbolOurs/iterations:3", "SymbolReference/iterations:3");
     return 0;
 }

@@ -1,6 +1,9 @@
 #include "ui/text/text.h"
 
+#include "core/rtl.h"
+#include "core/textchars.h"
 #include "core/textcommands.h"
+#include "ui/text/textpainter.h"
 #include "ui/text/textparser.h"
 #include "ui/text/textstyle.h"
 
@@ -555,4 +558,108 @@ QList<EntityInText> Text::originalEntities() const {
             }
         });
     return result;
+}
+
+namespace {
+
+// Painting changes the painter's pen per block and its font; the caller gets both back.
+class PenAndFontKeeper {
+public:
+    explicit PenAndFontKeeper(QPainter &p) : _p(p), _pen(p.pen()), _font(p.font()) {}
+    ~PenAndFontKeeper() {
+        _p.setPen(_pen);
+        _p.setFont(_font);
+    }
+
+private:
+    QPainter &_p;
+    const QPen _pen;
+    const QFont _font;
+};
+
+} // namespace
+
+void Text::draw(QPainter &p, int32 left, int32 top, int32 width, Qt::Alignment align, int32 yFrom,
+                int32 yTo, uint16 selectedFrom, uint16 selectedTo) const {
+    PenAndFontKeeper keeper(p);
+    TextPainter painter(&p, this);
+    painter.draw(left, top, width, align, yFrom, yTo, selectedFrom, selectedTo);
+}
+
+void Text::drawElided(QPainter &p, int32 left, int32 top, int32 width, int32 lines,
+                      Qt::Alignment align, int32 yFrom, int32 yTo, int32 removeFromEnd) const {
+    PenAndFontKeeper keeper(p);
+    TextPainter painter(&p, this);
+    painter.drawElided(left, top, width, align, lines, yFrom, yTo, removeFromEnd);
+}
+
+void Text::drawLeftElided(QPainter &p, int32 left, int32 top, int32 width, int32 outerWidth,
+                          int32 lines, Qt::Alignment align, int32 yFrom, int32 yTo,
+                          int32 removeFromEnd) const {
+    drawElided(p, rtl() ? (outerWidth - left - width) : left, top, width, lines, align, yFrom, yTo,
+               removeFromEnd);
+}
+
+void Text::drawLeft(QPainter &p, int32 left, int32 top, int32 width, int32 outerWidth,
+                    Qt::Alignment align, int32 yFrom, int32 yTo, uint16 selectedFrom,
+                    uint16 selectedTo) const {
+    draw(p, rtl() ? (outerWidth - left - width) : left, top, width, align, yFrom, yTo, selectedFrom,
+         selectedTo);
+}
+
+TextLinkPtr Text::link(int32 x, int32 y, int32 width, Qt::Alignment align) const {
+    TextPainter painter(nullptr, this);
+    return painter.link(x, y, width, align);
+}
+
+TextLinkPtr Text::linkLeft(int32 x, int32 y, int32 width, int32 outerWidth,
+                           Qt::Alignment align) const {
+    return link(rtl() ? (outerWidth - x - width) : x, y, width, align);
+}
+
+void Text::getState(TextLinkPtr &lnk, bool &inText, int32 x, int32 y, int32 width,
+                    Qt::Alignment align) const {
+    TextPainter painter(nullptr, this);
+    painter.getState(lnk, inText, x, y, width, align);
+}
+
+void Text::getSymbol(uint16 &symbol, bool &after, bool &upon, int32 x, int32 y, int32 width,
+                     Qt::Alignment align) const {
+    TextPainter painter(nullptr, this);
+    painter.getSymbol(symbol, after, upon, x, y, width, align);
+}
+
+uint32 Text::adjustSelection(uint16 from, uint16 to, TextSelectType selectType) const {
+    const int length = _text.size();
+    const auto pack = [](int a, int b) { return (uint32(uint16(a)) << 16) | uint32(uint16(b)); };
+    if (from >= length || from > to) {
+        return pack(from, to);
+    }
+    int start = from, end = to;
+    if (end > length) {
+        end = length - 1;
+    }
+    bool (*separator)(QChar) = nullptr;
+    if (selectType == TextSelectWords) {
+        separator = chIsWordSeparator;
+    } else if (selectType == TextSelectParagraphs) {
+        separator = chIsParagraphSeparator;
+    }
+    if (separator) {
+        if (!separator(_text.at(start))) {
+            while (start > 0 && !separator(_text.at(start - 1))) {
+                --start;
+            }
+        }
+        if (end < length) {
+            if (separator(_text.at(end))) {
+                ++end;
+            } else {
+                while (end < length && !separator(_text.at(end))) {
+                    ++end;
+                }
+            }
+        }
+    }
+    return pack(start, end);
 }

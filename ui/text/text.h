@@ -14,8 +14,16 @@
 #include <QPair>
 #include <QVector>
 
+class QPainter;
+
 extern const TextParseOptions _defaultOptions;   // links and paragraphs
 extern const TextParseOptions _textPlainOptions; // paragraphs only
+
+enum TextSelectType {
+    TextSelectSymbols = 0x01,
+    TextSelectWords = 0x02,
+    TextSelectParagraphs = 0x03,
+};
 
 class Text {
 public:
@@ -48,6 +56,41 @@ public:
     int32 maxWidth() const { return _maxWidth.ceil().toInt(); }
     int32 minHeight() const { return _minHeight; }
     int32 countHeight(int32 width) const;
+
+    // Paints the lines that reach the band [yFrom, yTo) below top (yTo < 0: no bottom) at
+    // this width, with [selectedFrom, selectedTo) on the selection background. The painter's
+    // pen and font are as before on return.
+    void draw(QPainter &p, int32 left, int32 top, int32 width, Qt::Alignment align = Qt::AlignLeft,
+              int32 yFrom = 0, int32 yTo = -1, uint16 selectedFrom = 0,
+              uint16 selectedTo = 0) const;
+
+    // Paints at most `lines` lines; when more text follows, the last one ends with "...",
+    // removeFromEnd pixels before the line's end.
+    void drawElided(QPainter &p, int32 left, int32 top, int32 width, int32 lines = 1,
+                    Qt::Alignment align = Qt::AlignLeft, int32 yFrom = 0, int32 yTo = -1,
+                    int32 removeFromEnd = 0) const;
+    void drawLeftElided(QPainter &p, int32 left, int32 top, int32 width, int32 outerWidth,
+                        int32 lines = 1, Qt::Alignment align = Qt::AlignLeft, int32 yFrom = 0,
+                        int32 yTo = -1, int32 removeFromEnd = 0) const;
+    // As draw, mirrored inside outerWidth when the interface is laid out right to left.
+    void drawLeft(QPainter &p, int32 left, int32 top, int32 width, int32 outerWidth,
+                  Qt::Alignment align = Qt::AlignLeft, int32 yFrom = 0, int32 yTo = -1,
+                  uint16 selectedFrom = 0, uint16 selectedTo = 0) const;
+
+    // The link under a point of the text laid out at this width, or null. A copy: it stays
+    // valid when the text is set again.
+    TextLinkPtr link(int32 x, int32 y, int32 width, Qt::Alignment align = Qt::AlignLeft) const;
+    TextLinkPtr linkLeft(int32 x, int32 y, int32 width, int32 outerWidth,
+                         Qt::Alignment align = Qt::AlignLeft) const;
+    // The link under the point (null when none) and whether the point is over the text's run.
+    void getState(TextLinkPtr &lnk, bool &inText, int32 x, int32 y, int32 width,
+                  Qt::Alignment align = Qt::AlignLeft) const;
+    // The symbol under the point, whether the point stands after it, and whether it lies
+    // within the text's run.
+    void getSymbol(uint16 &symbol, bool &after, bool &upon, int32 x, int32 y, int32 width,
+                   Qt::Alignment align = Qt::AlignLeft) const;
+    // Widens [from, to) to whole words or paragraphs; packed as (from << 16) | to.
+    uint32 adjustSelection(uint16 from, uint16 to, TextSelectType selectType) const;
 
     bool isEmpty() const { return _text.isEmpty(); }
     bool isNull() const { return !_font; }
