@@ -1,0 +1,72 @@
+#pragma once
+
+// The media registry's loans to the widgets, drawn so that a grab tells them apart: the
+// sprite sheet is the style table's placeholder sheet for the current scale, and every icon
+// is a square of its own solid colour.
+
+#include "core/rtl.h"
+#include "core/settings.h"
+#include "support/fakes/ScopedInstall.h"
+#include "ui/style/style_auto.h"
+#include "ui/widgets/mediaservices.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace TestSupport {
+
+class FakeMediaServices : public Ui::MediaServices {
+public:
+    static QColor checkedColor() { return QColor(255, 0, 0); }
+    static QColor checkedGrayColor() { return QColor(0, 255, 0); }
+    static QColor uncheckedColor() { return QColor(0, 0, 255); }
+    static QColor uncheckedGrayColor() { return QColor(255, 255, 0); }
+    static QColor voteSelectColor() { return QColor(255, 0, 255); }
+    static QColor voteUnselectColor() { return QColor(0, 255, 255); }
+
+    explicit FakeMediaServices(int iconSide = 22) {
+        const int factor = cIntRetinaFactor();
+        _sprite = QPixmap(st::spriteFile);
+        if (rtl()) _sprite = QPixmap::fromImage(_sprite.toImage().mirrored(true, false));
+        if (cRetina()) _sprite.setDevicePixelRatio(cRetinaFactor());
+        _checked = square(iconSide * factor, checkedColor());
+        _checkedGray = square(iconSide * factor, checkedGrayColor());
+        _unchecked = square(iconSide * factor, uncheckedColor());
+        _uncheckedGray = square(iconSide * factor, uncheckedGrayColor());
+        _voteSelect = square(16 * factor, voteSelectColor());
+        _voteUnselect = square(16 * factor, voteUnselectColor());
+        _serviceBg = style::Color(137, 160, 180, 127);
+    }
+
+    const QPixmap &sprite() const override { return _sprite; }
+    const QPixmap &checkedIcon() const override { return _checked; }
+    const QPixmap &checkedGrayIcon() const override { return _checkedGray; }
+    const QPixmap &uncheckedIcon() const override { return _unchecked; }
+    const QPixmap &uncheckedGrayIcon() const override { return _uncheckedGray; }
+    const QPixmap &voteTypeSelectIcon() const override { return _voteSelect; }
+    const QPixmap &voteTypeUnselectIcon() const override { return _voteUnselect; }
+    void roundRect(QPainter &p, const QRect &rect, const style::Color &bg) const override {
+        ++roundRects;
+        QPainterPath path;
+        path.addRoundedRect(rect, st::msgRadius, st::msgRadius);
+        p.fillPath(path, bg->brush);
+    }
+    const style::Color &msgServiceBg() const override { return _serviceBg; }
+
+    mutable int roundRects = 0;
+
+private:
+    static QPixmap square(int side, const QColor &color) {
+        QPixmap result(side, side);
+        result.fill(color);
+        if (cRetina()) result.setDevicePixelRatio(cRetinaFactor());
+        return result;
+    }
+
+    QPixmap _sprite, _checked, _checkedGray, _unchecked, _uncheckedGray, _voteSelect, _voteUnselect;
+    style::Color _serviceBg;
+};
+
+using ScopedMediaServices = ScopedInstall<Ui::MediaServices, &Ui::setMediaServices>;
+
+} // namespace TestSupport

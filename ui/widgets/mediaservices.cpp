@@ -1,0 +1,25 @@
+#include "ui/widgets/mediaservices.h"
+
+namespace Ui {
+namespace {
+
+MediaServices *gServices = nullptr;
+
+} // namespace
+
+MediaServices::~MediaServices() = default;
+
+MediaServices *mediaServices() { return gServices; }
+
+MediaServices *setMediaServices(MediaServices *services) {
+    MediaServices *before = gServices;
+    gServices = services;
+    return before;
+}
+
+const QPixmap &spriteSheet() {
+    static const QPixmap empty;
+    return gServices ? gServices->sprite() : empty;
+}
+
+} // namespace Ui

@@ -1,0 +1,47 @@
+#pragma once
+
+// What the widgets borrow from the media registry, which loads the sprite sheet and the
+// icons at start and provides them here. Until it does, nothing is registered: widgets then
+// draw no sheet cells and no icons (their text and fills still paint).
+
+#include <QPixmap>
+
+class QPainter;
+class QRect;
+
+namespace style {
+class Color;
+} // namespace style
+
+namespace Ui {
+
+class MediaServices {
+public:
+    virtual ~MediaServices();
+
+    // The sprite sheet; sprite cells index it in sheet pixels.
+    virtual const QPixmap &sprite() const = 0;
+    // The four check box pictures.
+    virtual const QPixmap &checkedIcon() const = 0;
+    virtual const QPixmap &checkedGrayIcon() const = 0;
+    virtual const QPixmap &uncheckedIcon() const = 0;
+    virtual const QPixmap &uncheckedGrayIcon() const = 0;
+    // The marks of a selected and an unselected vote-type option (twice the logical size on a
+    // high-density display).
+    virtual const QPixmap &voteTypeSelectIcon() const = 0;
+    virtual const QPixmap &voteTypeUnselectIcon() const = 0;
+    // Fills the rectangle in the colour with its corners rounded at the message radius.
+    virtual void roundRect(QPainter &p, const QRect &rect, const style::Color &bg) const = 0;
+    // The colour of service-message bubbles.
+    virtual const style::Color &msgServiceBg() const = 0;
+};
+
+// The registered services, or null. Not owned; the provider outlives its registration. The
+// setter returns the services it replaces.
+MediaServices *mediaServices();
+MediaServices *setMediaServices(MediaServices *services);
+
+// The sprite sheet, or an empty pixmap while no services are registered.
+const QPixmap &spriteSheet();
+
+} // namespace Ui
