@@ -38,6 +38,9 @@ public:
         _serviceBg = style::Color(137, 160, 180, 127);
     }
 
+    // A sheet of the test's own in place of the placeholder sheet.
+    void setSprite(const QPixmap &sheet) { _sprite = sheet; }
+
     const QPixmap &sprite() const override { return _sprite; }
     const QPixmap &checkedIcon() const override { return _checked; }
     const QPixmap &checkedGrayIcon() const override { return _checkedGray; }
