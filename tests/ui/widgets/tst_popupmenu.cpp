@@ -1,0 +1,346 @@
+// The popup menu: item texts and widths, keys, presses, the closing chain and its fade,
+// placement on the screen, deletion around a trigger, and the pixels of its rows.
+
+#include "core/settings.h"
+#include "support/PixelChecks.h"
+#include "support/WidgetEvents.h"
+#include "support/WidgetShots.h"
+#include "support/fakes/FakeClock.h"
+#include "support/fakes/FakeMediaServices.h"
+#include "ui/style/style_auto.h"
+#include "ui/widgets/popupmenu.h"
+
+#include <QLineEdit>
+#include <QScreen>
+#include <QtTest>
+#include <memory>
+
+using namespace TestSupport;
+
+namespace {
+
+struct Item {
+    QString text; // "-" for a separator
+    bool enabled = true;
+};
+
+// A top menu (deleted when hidden, so kept by a guarded pointer) with the given items.
+QPointer<PopupMenu> makeMenu(const QVector<Item> &items, QObject *receiver = nullptr) {
+    auto *menu = new PopupMenu(st::defaultPopupMenu);
+    for (const Item &item : items) {
+        auto *action = new QAction(item.text, menu);
+        if (item.text == QLatin1String("-")) action->setSeparator(true);
+        action->setEnabled(item.enabled);
+        menu->addAction(action);
+    }
+    return menu;
+}
+
+void key(QWidget *w, int k) {
+    QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+// The global centre of an item's row.
+QPoint itemCenter(PopupMenu *menu, int index) {
+    const QMargins m = menu->shadowMargins();
+    const int itemHeight =
+        int(st::defaultPopupMenu.itemPadding.top() + st::defaultPopupMenu.itemFont->height +
+            st::defaultPopupMenu.itemPadding.bottom());
+    const int separatorHeight =
+        int(st::defaultPopupMenu.separatorPadding.top() + st::defaultPopupMenu.separatorWidth +
+            st::defaultPopupMenu.separatorPadding.bottom());
+    int top = m.top() + int(st::defaultPopupMenu.skip);
+    for (int i = 0; i < index; ++i)
+        top += menu->actions()[i]->isSeparator() ? separatorHeight : itemHeight;
+    const int h = menu->actions()[index]->isSeparator() ? separatorHeight : itemHeight;
+    return menu->mapToGlobal(QPoint(menu->width() / 2, top + h / 2));
+}
+
+void moveTo(PopupMenu *menu, QPoint global) {
+    const QPoint local = menu->mapFromGlobal(global);
+    QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(menu, &move);
+}
+
+void pressAt(PopupMenu *menu, QPoint global) {
+    moveTo(menu, global);
+    const QPoint local = menu->mapFromGlobal(global);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(menu, &press);
+}
+
+QRect screenRect() { return QGuiApplication::primaryScreen()->geometry(); }
+
+} // namespace
+
+Q_DECLARE_METATYPE(Item)
+
+class PopupMenuTest : public QObject {
+    Q_OBJECT
+
+    FakeClock _clock;
+    ScopedClock _useClock{&_clock};
+    std::unique_ptr<FakeMediaServices> _media;
+    std::unique_ptr<ScopedMediaServices> _install;
+
+    void step(int ms) {
+        _clock.advance(uint64(ms));
+        anim::manager()->timeout();
+    }
+
+private slots:
+    void initTestCase() {
+        style::startManager();
+        anim::startManager();
+        _media = std::make_unique<FakeMediaServices>();
+        _install = std::make_unique<ScopedMediaServices>(_media.get());
+    }
+    void cleanupTestCase() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        _install.reset();
+        anim::stopManager();
+    }
+    void cleanup() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    void textsAndWidths() {
+        auto menu = makeMenu({{"Copy\tCtrl+C"}, {"Paste"}});
+        QCOMPARE(menu->itemText(0), QStringLiteral("Copy"));
+        QCOMPARE(menu->shortcutText(0), QStringLiteral("Ctrl+C"));
+        QCOMPARE(menu->shortcutText(1), QString());
+        const int before = menu->width();
+        QVERIFY(before >= int(st::defaultPopupMenu.widthMin));
+
+        // Too wide: elided at the right so that text, margins and shortcut fit the most.
+        auto *wide = new QAction(QString(60, QLatin1Char('W')) + "\tCtrl+Shift+W", menu.data());
+        menu->addAction(wide);
+        const int most = int(st::defaultPopupMenu.widthMax);
+        QCOMPARE(menu->width(), most);
+        const QString shown = menu->itemText(2);
+        QVERIFY(shown.endsWith(QChar(0x2026)));
+        const QMargins m = menu->shadowMargins();
+        const QMargins pad = st::defaultPopupMenu.itemPadding;
+        const style::Font &font = st::defaultPopupMenu.itemFont;
+        QVERIFY(m.left() + pad.left() + font->width(shown) + pad.right() + m.right() + pad.left() +
+                    font->width(QStringLiteral("Ctrl+Shift+W")) <=
+                most);
+
+        // Adding a short item never shrinks; a changed text may.
+        menu->addAction(new QAction(QStringLiteral("x"), menu.data()));
+        QCOMPARE(menu->width(), most);
+        wide->setText(QStringLiteral("Short"));
+        QCOMPARE(menu->width(), before);
+        delete menu;
+    }
+
+    void keys_data() {
+        QTest::addColumn<QVector<Item>>("items");
+        QTest::addColumn<QVector<int>>("keys");
+        QTest::addColumn<int>("selected");
+        const QVector<Item> mixed{{"-"}, {"One", false}, {"Two"},
+                                  {"-"}, {"Three"},      {"Four", false}};
+        QTest::newRow("down from none") << mixed << QVector<int>{Qt::Key_Down} << 2;
+        QTest::newRow("up from none") << mixed << QVector<int>{Qt::Key_Up} << 4;
+        QTest::newRow("down skips and wraps")
+            << mixed << QVector<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down} << 2;
+        QTest::newRow("all disabled") << QVector<Item>{{"a", false}, {"-"}, {"b", false}}
+                                      << QVector<int>{Qt::Key_Down, Qt::Key_Up} << -1;
+        QTest::newRow("other keys") << mixed << QVector<int>{Qt::Key_A, Qt::Key_Left} << -1;
+    }
+    void keys() {
+        QFETCH(QVector<Item>, items);
+        QFETCH(QVector<int>, keys);
+        QFETCH(int, selected);
+        auto menu = makeMenu(items);
+        menu->popup(QPoint(100, 100));
+        for (int k : keys) key(menu, k);
+        QCOMPARE(menu->selected(), selected);
+        QVERIFY(menu->isVisible());
+        delete menu;
+    }
+
+    void enterTriggersAndEscapeFades() {
+        auto menu = makeMenu({{"One"}, {"Two"}});
+        QSignalSpy triggered(menu->actions()[1], &QAction::triggered);
+        menu->popup(QPoint(100, 100));
+        key(menu, Qt::Key_Down);
+        key(menu, Qt::Key_Down);
+        key(menu, Qt::Key_Return);
+        QCOMPARE(triggered.count(), 1);
+        QVERIFY(menu->fading());
+        step(int(st::defaultPopupMenu.duration));
+        QVERIFY(menu->isHidden());
+        cleanup();
+        QVERIFY(menu.isNull()); // a top menu deletes itself once hidden
+
+        auto other = makeMenu({{"One"}});
+        other->popup(QPoint(100, 100));
+        key(other, Qt::Key_Escape);
+        QVERIFY(other->fading() && other->isVisible());
+        // Shown again while fading: opaque at once.
+        other->popup(QPoint(100, 100));
+        QVERIFY(!other->fading());
+        QVERIFY(other->isVisible());
+        delete other;
+    }
+
+    // A sub-menu opens with the opening arrow, takes the keys, and closes alone at once.
+    void subMenuKeys() {
+        auto *own = new QMenu;
+        QAction *deep = own->addMenu(QStringLiteral("More"))->addAction(QStringLiteral("Deep"));
+        own->addAction(QStringLiteral("Plain"));
+        QPointer<PopupMenu> menu = new PopupMenu(own, st::defaultPopupMenu);
+        QVERIFY(menu->childMenu(0));
+        QVERIFY(!menu->childMenu(1));
+        QSignalSpy deepTriggered(deep, &QAction::triggered);
+        menu->popup(QPoint(100, 100));
+        key(menu, Qt::Key_Down);
+        key(menu, Qt::Key_Right);
+        PopupMenu *child = menu->childMenu(0);
+        QVERIFY(child->isVisible());
+        QCOMPARE(child->selected(), 0);
+        key(menu, Qt::Key_Left); // reaches the child, which closes
+        QVERIFY(child->isHidden());
+        QVERIFY(menu->isVisible() && !menu->fading());
+        key(menu, Qt::Key_Right);
+        key(menu, Qt::Key_Escape);
+        QVERIFY(child->isHidden());
+        QVERIFY(menu->isVisible() && !menu->fading());
+        key(menu, Qt::Key_Right);
+        key(menu, Qt::Key_Return);
+        QCOMPARE(deepTriggered.count(), 1);
+        QVERIFY(menu->fading() && child->fading()); // the whole chain fades
+        delete menu;
+    }
+
+    void pressesOnItems() {
+        auto menu = makeMenu({{"One", false}, {"-"}, {"Three"}});
+        QSignalSpy disabled(menu->actions()[0], &QAction::triggered);
+        menu->popup(QPoint(100, 100));
+        pressAt(menu, itemCenter(menu, 0));
+        pressAt(menu, itemCenter(menu, 1));
+        QVERIFY(menu->isVisible() && !menu->fading());
+        QCOMPARE(disabled.count(), 0);
+        delete menu;
+    }
+
+    void pressOutsideFadesTheChain() {
+        auto *own = new QMenu;
+        own->addMenu(QStringLiteral("More"))->addAction(QStringLiteral("Deep"));
+        QPointer<PopupMenu> menu = new PopupMenu(own, st::defaultPopupMenu);
+        menu->popup(QPoint(100, 100));
+        moveTo(menu, itemCenter(menu, 0)); // hovering opens the sub-menu
+        PopupMenu *child = menu->childMenu(0);
+        QVERIFY(child->isVisible());
+        pressAt(menu, itemCenter(menu, 0)); // a press toggles it
+        QVERIFY(child->isHidden());
+        pressAt(menu, itemCenter(menu, 0));
+        QVERIFY(child->isVisible());
+        pressAt(child, QPoint(700, 500));
+        QVERIFY(child->fading());
+        QVERIFY(menu->fading());
+        delete menu;
+    }
+
+    void placement() {
+        const QRect screen = screenRect();
+        auto menu = makeMenu({{"One"}, {"Two"}});
+        const QMargins m = menu->shadowMargins();
+        const QPoint low(100, screen.bottom() - 10);
+        menu->popup(low);
+        QCOMPARE(menu->y(), low.y() - menu->height() + m.bottom()); // upward from the point
+        delete menu;
+
+        auto tall = makeMenu(QVector<Item>(60, Item{"Row"}));
+        tall->popup(QPoint(100, screen.bottom() - 10));
+        QCOMPARE(tall->y(), screen.y()); // never above the top
+        delete tall;
+
+        // A sub-menu at the right edge flips to the parent's left side, or is pinned.
+        auto *own = new QMenu;
+        own->addMenu(QStringLiteral("More"))->addAction(QStringLiteral("Deep"));
+        QPointer<PopupMenu> parent = new PopupMenu(own, st::defaultPopupMenu);
+        parent->popup(QPoint(screen.right() - parent->width() + m.right(), 100));
+        key(parent, Qt::Key_Down);
+        key(parent, Qt::Key_Right);
+        PopupMenu *child = parent->childMenu(0);
+        QCOMPARE(child->x() + child->width() - m.right(), parent->x() + m.left()); // bodies touch
+        parent->hideMenu(true);
+        parent->popup(QPoint(screen.x() + 10, 100));
+        parent->resize(screen.width() - 20, parent->height());
+        parent->popup(QPoint(screen.x() + 10, 100));
+        key(parent, Qt::Key_Down);
+        key(parent, Qt::Key_Right);
+        QCOMPARE(child->x(), screen.x() + screen.width() - child->width() + m.right());
+        delete parent;
+    }
+
+    // Hidden while its action runs: deleted only after the action returns.
+    void hiddenDuringTrigger() {
+        auto menu = makeMenu({{"Run"}});
+        bool aliveInside = false;
+        connect(menu->actions()[0], &QAction::triggered, this, [&] {
+            menu->hideMenu(true);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            aliveInside = !menu.isNull() && menu->isHidden();
+        });
+        menu->popup(QPoint(100, 100));
+        key(menu, Qt::Key_Down);
+        key(menu, Qt::Key_Return);
+        QVERIFY(aliveInside);
+        QVERIFY(!menu.isNull());
+        cleanup();
+        QVERIFY(menu.isNull());
+    }
+
+    // The standard edit menu keeps its actions: the QMenu deletes them, once.
+    void standardContextMenu() {
+        QLineEdit edit(QStringLiteral("text"));
+        QMenu *standard = edit.createStandardContextMenu();
+        QPointer<QMenu> guard(standard);
+        QList<QPointer<QAction>> actions;
+        for (QAction *a : standard->actions()) actions << a;
+        auto *menu = new PopupMenu(standard, st::defaultPopupMenu);
+        QCOMPARE(menu->actions().size(), actions.size());
+        delete menu;
+        QVERIFY(guard.isNull());
+        for (const auto &a : actions) QVERIFY(a.isNull());
+    }
+
+    void pixels() {
+        auto menu = makeMenu({{"Selected"}, {"-"}, {"Open\tCtrl+O"}, {"Gone\tCtrl+G", false}});
+        auto *own = new QMenu(QStringLiteral("More"));
+        QAction *sub = own->menuAction();
+        menu->addAction(sub);
+        menu->popup(QPoint(100, 100));
+        key(menu, Qt::Key_Down);
+        QCOMPARE(menu->selected(), 0);
+        const QImage image = saveShot(myGrab(menu), QStringLiteral("popupmenu"));
+        auto local = [&](int i) { return menu->mapFromGlobal(itemCenter(menu, i)); };
+        const QMargins m = menu->shadowMargins();
+        const int left = m.left() + 3, right = menu->width() - m.right() - 4;
+
+        QCOMPARE(image.pixelColor(left, local(0).y()), QColor(237, 242, 245));
+        QCOMPARE(image.pixelColor(left + 20, local(1).y()), QColor(241, 241, 241));
+        QCOMPARE(image.pixelColor(left, local(2).y()), QColor(255, 255, 255));
+        const QColor white(255, 255, 255);
+        const int half = menu->width() / 2;
+        const int h = 10;
+        const QColor shortcut =
+            strongestInk(image, QRect(half, local(2).y() - h, right - half, 2 * h), white);
+        QVERIFY2(onBlend(shortcut, white, QColor(153, 153, 153)), qPrintable(shortcut.name()));
+        const QColor disabled =
+            strongestInk(image, QRect(left, local(3).y() - h, right - left, 2 * h), white);
+        QVERIFY2(onBlend(disabled, white, QColor(204, 204, 204)), qPrintable(disabled.name()));
+        // The sub-menu item shows the arrow cell at its right end, and no shortcut.
+        const QColor arrow =
+            strongestInk(image, QRect(right - 30, local(4).y() - h, 30, 2 * h), white);
+        QVERIFY(arrow != white);
+        QVERIFY(menu->childMenu(4));
+        delete menu; // with its sub-menu, which owns the QMenu it was built from
+    }
+};
+
+QTEST_MAIN(PopupMenuTest)
+#include "tst_popupmenu.moc"
