@@ -40,6 +40,16 @@ QVector<int> rising(int n, int step) {
     return result;
 }
 
+// The shadow of box painted on a transparent picture.
+QImage painted(BoxShadow &shadow, const QRect &box, int shifty, int flags = 15) {
+    QImage image = canvas();
+    {
+        QPainter p(&image);
+        shadow.paint(p, box, shifty, flags);
+    }
+    return image;
+}
+
 int alphaAt(const QImage &image, int x, int y) { return qAlpha(image.pixel(x, y)); }
 
 struct Settings {
@@ -72,11 +82,7 @@ private slots:
         _media.setSprite(sheet({}, 10));
         BoxShadow shadow(style::sprite(0, 0, 10, 10));
         QCOMPARE(shadow.getDimensions(0), QMargins(10, 10, 10, 10)); // equal alphas go on
-        QImage image = canvas();
-        {
-            QPainter p(&image);
-            shadow.paint(p, QRect(20, 20, 50, 30), 0);
-        }
+        const QImage image = painted(shadow, QRect(20, 20, 50, 30), 0);
         QCOMPARE(image, canvas());
     }
 
@@ -112,11 +118,7 @@ private slots:
         _media.setSprite(sheet(alphas, 8));
         BoxShadow shadow(style::sprite(20, 0, 8, 8));
         const QRect box(30, 20, 40, 30);
-        QImage image = canvas();
-        {
-            QPainter p(&image);
-            shadow.paint(p, box, 0);
-        }
+        const QImage image = painted(shadow, box, 0);
         saveShot(QPixmap::fromImage(image), QStringLiteral("boxshadow_bands"));
         const int n = 6, midY = box.top() + box.height() / 2, midX = box.left() + box.width() / 2;
         for (int i = 0; i < n; ++i) {
@@ -133,11 +135,7 @@ private slots:
         _media.setSprite(sheet(rising(6, 40), 8));
         BoxShadow shadow(style::sprite(20, 0, 8, 8));
         const QRect box(30, 20, 40, 30);
-        QImage image = canvas();
-        {
-            QPainter p(&image);
-            shadow.paint(p, box, 0, BoxShadow::Top);
-        }
+        const QImage image = painted(shadow, box, 0, BoxShadow::Top);
         for (int x = box.left(); x <= box.right(); ++x) QVERIFY(alphaAt(image, x, box.top() - 1));
         QCOMPARE(alphaAt(image, box.left() - 1, box.top() - 1), 0);
         QCOMPARE(alphaAt(image, box.right() + 1, box.top() - 1), 0);
@@ -149,11 +147,7 @@ private slots:
         _media.setSprite(sheet(rising(6, 40), 8));
         BoxShadow shadow(style::sprite(20, 0, 8, 8));
         const QRect box(30, 20, 40, 30);
-        QImage image = canvas();
-        {
-            QPainter p(&image);
-            shadow.paint(p, box, 6);
-        }
+        const QImage image = painted(shadow, box, 6);
         saveShot(QPixmap::fromImage(image), QStringLiteral("boxshadow_shifted"));
         const int midY = box.top() + box.height() / 2 + 6, midX = box.left() + box.width() / 2;
         QCOMPARE(alphaAt(image, box.left() - 1, midY), 0);

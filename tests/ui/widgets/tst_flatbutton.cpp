@@ -5,12 +5,12 @@
 #include "support/PixelChecks.h"
 #include "support/WidgetEvents.h"
 #include "support/WidgetShots.h"
-#include "support/fakes/FakeClock.h"
-#include "support/fakes/FakeMediaServices.h"
+#include "support/WidgetTestEnv.h"
 #include "ui/style/style_auto.h"
 #include "ui/widgets/flatbutton.h"
 
 #include <QtTest>
+#include <memory>
 
 using namespace TestSupport;
 
@@ -54,27 +54,13 @@ bool between(const QColor &c, const QColor &a, const QColor &b) {
 class FlatButtonTest : public QObject {
     Q_OBJECT
 
-    FakeClock _clock;
-    ScopedClock _useClock{&_clock};
-    FakeMediaServices *_media = nullptr;
+    std::unique_ptr<WidgetTestEnv> _env;
 
-    void step(int ms) {
-        _clock.advance(uint64(ms));
-        anim::manager()->timeout();
-    }
+    void step(int ms) { _env->step(ms); }
 
 private slots:
-    void initTestCase() {
-        style::startManager();
-        anim::startManager();
-        _media = new FakeMediaServices;
-        Ui::setMediaServices(_media);
-    }
-    void cleanupTestCase() {
-        Ui::setMediaServices(nullptr);
-        delete _media;
-        anim::stopManager();
-    }
+    void initTestCase() { _env = std::make_unique<WidgetTestEnv>(); }
+    void cleanupTestCase() { _env.reset(); }
 
     void widthRule_data() {
         QTest::addColumn<int>("requested");

@@ -5,8 +5,7 @@
 #include "support/PixelChecks.h"
 #include "support/WidgetEvents.h"
 #include "support/WidgetShots.h"
-#include "support/fakes/FakeClock.h"
-#include "support/fakes/FakeMediaServices.h"
+#include "support/WidgetTestEnv.h"
 #include "ui/style/style_auto.h"
 #include "ui/widgets/flatcheckbox.h"
 
@@ -45,15 +44,9 @@ Q_DECLARE_METATYPE(Layer)
 class CheckboxTest : public QObject {
     Q_OBJECT
 
-    FakeClock _clock;
-    ScopedClock _useClock{&_clock};
-    std::unique_ptr<FakeMediaServices> _media;
-    std::unique_ptr<ScopedMediaServices> _install;
+    std::unique_ptr<WidgetTestEnv> _env;
 
-    void step(int ms) {
-        _clock.advance(uint64(ms));
-        anim::manager()->timeout();
-    }
+    void step(int ms) { _env->step(ms); }
 
     static style::flatCheckbox boxStyle(bool checkedCellsDiffer) {
         style::flatCheckbox st = st::cbDefFlat;
@@ -62,16 +55,8 @@ class CheckboxTest : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        style::startManager();
-        anim::startManager();
-        _media = std::make_unique<FakeMediaServices>();
-        _install = std::make_unique<ScopedMediaServices>(_media.get());
-    }
-    void cleanupTestCase() {
-        _install.reset();
-        anim::stopManager();
-    }
+    void initTestCase() { _env = std::make_unique<WidgetTestEnv>(); }
+    void cleanupTestCase() { _env.reset(); }
 
     void sizes() {
         FlatCheckbox box(nullptr, QStringLiteral("Remember me"), false, st::cbDefFlat);
@@ -165,7 +150,7 @@ private slots:
                 if (spriteMode) {
                     p.drawSprite(st.iconPos, layer.cell);
                 } else {
-                    p.drawPixmap(st.iconPos, (_media.get()->*layer.icon)());
+                    p.drawPixmap(st.iconPos, (_env->media.get()->*layer.icon)());
                 }
             }
         }

@@ -5,8 +5,7 @@
 #include "support/PixelChecks.h"
 #include "support/WidgetEvents.h"
 #include "support/WidgetShots.h"
-#include "support/fakes/FakeClock.h"
-#include "support/fakes/FakeMediaServices.h"
+#include "support/WidgetTestEnv.h"
 #include "ui/style/style_auto.h"
 #include "ui/widgets/popupmenu.h"
 
@@ -80,27 +79,15 @@ Q_DECLARE_METATYPE(Item)
 class PopupMenuTest : public QObject {
     Q_OBJECT
 
-    FakeClock _clock;
-    ScopedClock _useClock{&_clock};
-    std::unique_ptr<FakeMediaServices> _media;
-    std::unique_ptr<ScopedMediaServices> _install;
+    std::unique_ptr<WidgetTestEnv> _env;
 
-    void step(int ms) {
-        _clock.advance(uint64(ms));
-        anim::manager()->timeout();
-    }
+    void step(int ms) { _env->step(ms); }
 
 private slots:
-    void initTestCase() {
-        style::startManager();
-        anim::startManager();
-        _media = std::make_unique<FakeMediaServices>();
-        _install = std::make_unique<ScopedMediaServices>(_media.get());
-    }
+    void initTestCase() { _env = std::make_unique<WidgetTestEnv>(); }
     void cleanupTestCase() {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        _install.reset();
-        anim::stopManager();
+        _env.reset();
     }
     void cleanup() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
