@@ -2,6 +2,7 @@
 
 #include "core/logs.h"
 #include "core/settings.h"
+#include "core/texthelpers.h"
 #include "core/types.h"
 #include "platform/platform.h"
 
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTextCodec>
 
 #include <cstdio>
 #include <cstring>
@@ -40,14 +40,11 @@ QJsonObject decodePayload(const QString &payload) {
                                                        QByteArray::AbortOnBase64DecodingErrors);
     if (!base64) return QJsonObject();
 
-    QTextCodec *codec = QTextCodec::codecForName("UTF-8");
-    QTextCodec::ConverterState state;
-    const QString text =
-        codec->toUnicode(base64.decoded.constData(), base64.decoded.size(), &state);
-    if (state.invalidChars > 0 || state.remainingChars > 0) return QJsonObject();
+    const std::optional<QString> text = strictUtf8(base64.decoded);
+    if (!text) return QJsonObject();
 
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) return QJsonObject();
     return document.object();
 }

@@ -1,8 +1,9 @@
 #include "core/deploymentfile.h"
 
+#include "core/texthelpers.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QTextCodec>
 
 namespace {
 
@@ -44,11 +45,9 @@ std::optional<DeploymentFile> DeploymentFile::parse(const QByteArray &bytes, con
         if (error) *error = QStringLiteral("deployment settings file %1: %2").arg(name, why);
         return std::nullopt;
     };
-    QTextCodec::ConverterState state;
-    const QString text =
-        QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
-    if (state.invalidChars > 0 || state.remainingChars > 0)
-        return fail(QStringLiteral("not UTF-8 text"));
+    const std::optional<QString> decoded = strictUtf8(bytes);
+    if (!decoded) return fail(QStringLiteral("not UTF-8 text"));
+    const QString &text = *decoded;
     for (const QChar c : text) {
         if (c.unicode() < 0x20 && c != QLatin1Char('\n') && c != QLatin1Char('\r') &&
             c != QLatin1Char('\t'))

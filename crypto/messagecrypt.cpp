@@ -1,11 +1,12 @@
 #include "crypto/messagecrypt.h"
 
+#include "core/texthelpers.h"
+
 #include "crypto/EncryptManager.h"
 #include "crypto/keybundle.h"
 #include "crypto/velsk.h"
 
 #include <QDateTime>
-#include <QTextCodec>
 
 #include <algorithm>
 #include <optional>
@@ -17,19 +18,12 @@ QString base64(const QByteArray &bytes) { return QString::fromLatin1(bytes.toBas
 
 enum class Chain { Send, Receive };
 
-// The text of decrypted bytes; nothing when they are not UTF-8, which every sender's text
+// Decrypted bytes are taken only as UTF-8 text (strictUtf8), which every sender's text
 // is. Besides the padding, this is all that tells bytes taken apart under the wrong key
 // from the real text: a body's HMAC is keyed by the message factor alone, so it passes
 // whatever chain key was used, and about one wrong key in 256 leaves a valid padding.
 // Noise that gets that far is UTF-8 only rarely (for one block about once in 6000; the
 // longer, the rarer).
-std::optional<QString> utf8Text(const QByteArray &bytes) {
-    QTextCodec::ConverterState state;
-    QTextCodec::codecForMib(106)->toUnicode(bytes.constData(), bytes.size(), &state);
-    if (state.invalidChars > 0 || state.remainingChars > 0) return std::nullopt;
-    return QString::fromUtf8(bytes);
-}
-
 QString decryptBody(const QString &self, const QString &peer, const encryptHead &head,
                     const QByteArray &cipher, Chain chain) {
     const bool sent = chain == Chain::Send;
@@ -90,7 +84,7 @@ QString decryptBody(const QString &self, const QString &peer, const encryptHead 
     QByteArray plain;
     const bool decrypted =
         EncryptManager::decryptData_v_sm4(cipher, plain, keys.key, keys.iv) && !plain.isEmpty();
-    const std::optional<QString> text = decrypted ? utf8Text(plain) : std::nullopt;
+    const std::optional<QString> text = decrypted ? strictUtf8(plain) : std::nullopt;
     wipeBytes(plain);
     if (!text) {
         ORVO_LOG(DataEncrypt, Error,
@@ -251,7 +245,7 @@ QString messageReplyDecryption(const QString &self, const QString &peer, const Q
     CryptoLock lock(velskMutex);
     QByteArray plain;
     const bool ok = EncryptManager::decryptHead_ECDH(cipher, plain, key) && !plain.isEmpty();
-    const std::optional<QString> text = ok ? utf8Text(plain) : std::nullopt;
+    const std::optional<QString> text = ok ? strictUtf8(plain) : std::nullopt;
     wipeBytes(plain);
     if (!text) {
         ORVO_LOG(DataEncrypt, Error,
