@@ -1,0 +1,199 @@
+#pragma once
+
+// The session manager: the one object through which the whole session runs. It owns the
+// XMPP client and its protocol extensions, holds the connection state that the main window
+// shows as a banner, and is the signal bus every screen listens to.
+//
+// The message traffic, synchronisation and server operations add their members, slots and
+// signals to this same class from their own folders (session/traffic, session/sync,
+// session/ops); the declarations below are those of the core, the login roads, the
+// bootstrap and the connection errors, and the signals the registries already emit.
+//
+// Everything runs on the user-interface thread.
+
+#include "protocol/XmppResultHandler.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSslError>
+#include <QString>
+#include <QVariant>
+
+class JxClient;
+class JxStanza;
+class QDomElement;
+class QNetworkReply;
+
+// First argument of loginFailed.
+enum XmppAuthFailCode : qint32 {
+    XmppAuthFailUnknown = 0,              // a SASL failure text of no known form
+    XmppAuthFailNotAuthorized = 401,      // credentials refused
+    XmppAuthFailAccountLocked = 403,      // account locked
+    XmppAuthFailConflict = 409,           // login conflict
+    XmppAuthFailSessionsExceeded = 998,   // too many login sessions
+    XmppAuthFailMustUpgrade = 1001,       // the client version must be upgraded
+    XmppAuthFailBadPartnerToken = 1002,   // the partner's sign-on gave no usable credentials
+    XmppAuthFailNoPartnerPlatform = 1003, // the deployment has no supported partner platform
+    XmppAuthFailConnection = 9999,        // connection lost or refused
+};
+
+// First argument of xmppStreamError.
+enum XmppStreamError : qint32 {
+    XmppStreamErrorConflict = 1, // the server ended the session with a conflict
+    XmppStreamErrorOther = 999,
+};
+
+namespace Xmpp {
+
+class Group;
+class Message;
+class Peer;
+class User;
+class XmppIqManager;
+
+// The connection state the main window shows; stored only by updateOrvoConnectState.
+enum OrvoConnectState : quint32 {
+    OrvoConnectNone = 0,         // nothing started
+    OrvoConnectDiscovering = 1,  // reserved for server discovery; no step sets it
+    OrvoConnectDisconnected = 2, // logged out, or lost without automatic reconnection
+    OrvoConnectConnecting = 3,   // discovery or a login road started
+    OrvoConnectConnected = 4,    // discovery answered, or authenticated with a token
+    OrvoConnectWaitReconnect = 5,
+    OrvoConnectUpgradingDB = 6,
+    OrvoConnectUpgradedDB = 7,
+    OrvoConnectFetching = 8,
+    OrvoConnectSessionsApplied = 9,
+    OrvoConnectOnline = 10,
+};
+
+class XmppManager : public QObject, public XmppCallBack {
+    Q_OBJECT
+
+public:
+    XmppManager();
+    ~XmppManager() override;
+
+    XmppManager(const XmppManager &) = delete;
+    XmppManager &operator=(const XmppManager &) = delete;
+
+    JxClient *client() const { return m_client; }
+    XmppIqManager *iqManager() const { return m_iqManager; }
+
+    // The client's state folded to 0 disconnected, 1 connecting, 2 connected.
+    int state() const;
+
+    // Stores the value and emits orvoConnectStateChanged, also when it did not change.
+    void updateOrvoConnectState(quint32 state);
+    quint32 orvoConnectState() const { return m_orvoConnectState; }
+
+    // The token the server accepted with the latest authentication; empty before the first
+    // one and after the connection dropped.
+    QString accessToken() const { return m_accessToken; }
+    // The text that goes with the latest login failure.
+    QString lastErrorText() const { return m_lastErrorText; }
+
+    // Empties the pending friend requests and the groups whose join applications await the
+    // own approval; emits userAndGroupInform when either held an entry.
+    void clear();
+
+    // Pending friend requests (filled by the server pushes): a newer request of the same
+    // user replaces its text; emits userAndGroupInform.
+    void addUserSubscription(const QString &user, const QString &text);
+    int userSubscriptionsCount() const { return m_userSubscriptions.size(); }
+
+signals:
+    // ---- connection and login ----
+    void xmppOnline();
+    void orvoConnectStateChanged();
+    void upgradingDB();
+    void upgradedDB();
+    void sslFatalError();
+    void serverDiscoverFailed();
+    void serverDiscoverSucceed();
+    void connectionChanged();
+    void loginSucceed();
+    void reloginSucceed();
+    void loginFailed(XmppAuthFailCode failCode, QString description);
+    void loginFailed(XmppAuthFailCode failCode);
+    void logoutSucceed();
+    void desktopLoginRequest(int returnCode, QString sessionID);
+    void xmppStreamError(XmppStreamError errorCode, QString errroInfo);
+    void queryMyKeyBundleFiled(QString errorInfo);
+    void verifyPasscodeWhenFirstLogin();
+
+    // ---- server parameters ----
+    void serverParamAutoAddFriendChange(bool value);
+    void serverForbiddenEditUserBasicinfoChange(bool value);
+    void serverSupportGroupWaterMarkChange(bool value);
+    void serverSupportWorkspaceChange(bool value);
+
+    // ---- requests and memberships ----
+    void userSubscribedReqeust();
+    void groupJoinReqeust();
+    void userAndGroupInform();
+    void groupDestroyed();
+
+    // ---- peers (the peer registry emits most of them) ----
+    void newPeerAdded(QString name);
+    void peersLoaded();
+    void peersUserAdded(Xmpp::User *user);
+    void peersUserUpdated(Xmpp::User *user);
+    void peersPeerRemoved(Xmpp::Peer *peer);
+    void peersContactsUpdated();
+    void peersGroupAdded(Xmpp::Group *group);
+    void peersGroupsUpdated();
+    void peersGroupUpdated(Xmpp::Group *group);
+    void peersGroupMembersRemoved(Xmpp::Peer *group, QStringList members);
+    void peersContactsFetched();
+    void peersGroupsFetched();
+    void peersSubscribedChannelsUpdated();
+    void peersSubscribedChannelsAdded(QString channel);
+    void peersSubscribedChannelsRemoved(QString channel);
+    void peersChannelsAdded(QString channel);
+    void peersChannelsUpdated(QString channel);
+    void peersChannelsRemoved(QString channel);
+    void peersSubscribedBotsUpdated();
+    void peersSubscribedBotsAdded(QString bot);
+    void peersSubscribedBotsRemoved(QString bot);
+    void peersBotsAdded(QString bot);
+    void peersBotsUpdated(QString bot);
+    void peersBotsRemoved(QString bot);
+    void peersSelfUpdated();
+    void peersSelfOrvoChanged();
+
+    // ---- messages ----
+    void newMessageReceived(Xmpp::Message *message);
+    void deleteAllDialog();
+
+public slots:
+    // Connected to the client; they do nothing.
+    void onXmppPresenceReceived();
+    void onXmppIqReceived();
+
+private:
+    JxClient *m_client = nullptr; // owned
+    quint32 m_orvoConnectState = OrvoConnectNone;
+    QString m_accessToken;
+    QString m_lastErrorText;
+    XmppIqManager *m_iqManager = nullptr; // owned by the client, as its extension
+
+    // Pending friend requests: user name -> the text that came with the request.
+    QMap<QString, QString> m_userSubscriptions;
+    // Applications to groups the own user decides on: group -> (applicant -> reason).
+    QMap<QString, QMap<QString, QVariant>> m_groupApprovalRecords;
+
+    class Services;
+    Services *m_services = nullptr;
+};
+
+// The one session manager, or null before it is created. The first manager constructed
+// becomes it, until it is destroyed.
+XmppManager *manager();
+// True when the manager exists and its client is connected.
+bool connected();
+
+} // namespace Xmpp
+
+Q_DECLARE_METATYPE(XmppAuthFailCode)
+Q_DECLARE_METATYPE(XmppStreamError)
