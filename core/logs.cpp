@@ -43,8 +43,6 @@ struct _StreamCreator {
 
 bool debugEnable() { return logDebugEnable; }
 
-tm *mylocaltime(tm *out, const time_t *t) { return localtime_r(t, out); }
-
 QString debuglogModuleMap(DebugLogModule module) {
     switch (module) {
     case DebugLogModuleFileTransfer: return QStringLiteral(" [FileUpload][FileDownLoad]");
@@ -94,6 +92,8 @@ QString sourceBaseName(const char *file) {
 QString logFolder() { return cWorkingDir() + QStringLiteral("DebugLogs/"); }
 
 } // namespace
+
+tm *mylocaltime(tm *out, const time_t *t) { return localtime_r(t, out); }
 
 void debugLogWrite(const char *file, int line, const QString &text, DebugLogModule module,
                    const QString &tag, DebugLogLevel level) {

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <ctime>
+
 class QStringList;
 
 enum DebugLogModule {
@@ -27,6 +29,10 @@ enum DebugLogLevel {
     DebugLogLevelWarning = 30,
     DebugLogLevelError = 40,
 };
+
+// Breaks `when` (seconds since 1970) into local time in `out`; safe on any thread. Null when
+// the time cannot be represented.
+tm *mylocaltime(tm *out, const time_t *when);
 
 // Appends one line and flushes it. Thread-safe; never fails towards the caller. Lines
 // written before logsInit() are dropped.

@@ -16,6 +16,7 @@ TESSALY_PACKAGES=(
     libleveldb-dev python3-plyvel python3-cryptography
     fonts-open-sans unicode-data
     liblzma-dev xz-utils libxss-dev libglib2.0-bin xvfb
+    python3-pil imagemagick gifsicle
 )
 
 tessaly_install_deps() {
