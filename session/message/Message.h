@@ -1,13 +1,62 @@
 #pragma once
 
-#include <QObject>
+// A message of a chat as the client keeps and shows it: one object per message, identified
+// by its unique id, each property stored under its own key "message:<uid>:<name>" of the
+// message database. There is no save step: every setter that changes a stored property
+// writes that one property at once while auto-save is on (always, except while load()
+// runs, which assigns through the same setters, so their guards apply to loaded values).
+//
+// A message object has no lock: one object must not be changed from two threads at once.
+// Its debug text (toString) holds neither the content nor the attachment.
+
+#include "storage/persistentobject.h"
+
+#include <QStringList>
+
+#include <memory>
 
 namespace Xmpp {
 
-// A message of a chat as the client keeps it. The enumerations are declared to the object
-// model so that their value names can be printed.
-class Message {
-    Q_GADGET
+class Attachment;
+class ChatMessage;
+
+class Message : public PersistentObject {
+    Q_OBJECT
+    // Declaration order is storage order: load() visits the properties in this order, and
+    // "content" (the first stored one) tells whether the message exists at all.
+    Q_PROPERTY(QString uniqueId READ uniqueId WRITE setUniqueId)
+    Q_PROPERTY(QString content READ content WRITE setContent)
+    Q_PROPERTY(MessageStatus state READ state WRITE setState)
+    Q_PROPERTY(ReadStatus readState READ readState WRITE setReadState)
+    Q_PROPERTY(QString with READ with WRITE setWith)
+    Q_PROPERTY(QString src READ src WRITE setSrc)
+    Q_PROPERTY(QString timestamp READ timestamp WRITE setTimestamp)
+    Q_PROPERTY(ChatMessageType type READ type WRITE setType)
+    Q_PROPERTY(MessageDir dir READ dir WRITE setDir)
+    Q_PROPERTY(ChatType chatType READ chatType WRITE setChatType)
+    Q_PROPERTY(bool security READ security WRITE setSecurity)
+    Q_PROPERTY(MessageBurnType burnType READ burnType WRITE setBurnType)
+    // Stored as the attachment's local JSON form.
+    Q_PROPERTY(QString attachment READ storedAttachment WRITE setStoredAttachment)
+    Q_PROPERTY(bool attention READ attention WRITE setAttention)
+    Q_PROPERTY(QString attentioner READ attentioner WRITE setAttentioner)
+    Q_PROPERTY(QStringList atNames READ atNames WRITE setAtNames)
+    Q_PROPERTY(QString sourceDevice READ sourceDevice WRITE setSourceDevice)
+    Q_PROPERTY(QString withDevice READ withDevice WRITE setWithDevice)
+    Q_PROPERTY(QString prev READ prev WRITE setPrev)
+    Q_PROPERTY(QString next READ next WRITE setNext)
+    Q_PROPERTY(QString prevFrom READ prevFrom WRITE setPrevFrom)
+    Q_PROPERTY(QString nextFrom READ nextFrom WRITE setNextFrom)
+    Q_PROPERTY(QString prevAttention READ prevAttention WRITE setPrevAttention)
+    Q_PROPERTY(QString nextAttention READ nextAttention WRITE setNextAttention)
+    Q_PROPERTY(QString prevUnread READ prevUnread WRITE setPrevUnread)
+    Q_PROPERTY(QString nextUnread READ nextUnread WRITE setNextUnread)
+    // Declared 64-bit for the stored format; the number itself is kept in 32 bits.
+    Q_PROPERTY(quint64 seqNo READ storedSeqNo WRITE setStoredSeqNo)
+    Q_PROPERTY(QString storage READ storage WRITE setStorage)
+    Q_PROPERTY(bool replyInfo READ getReplyState WRITE setReplyState)
+    Q_PROPERTY(bool topIsRead READ topIsRead WRITE setTopIsRead)
+    Q_PROPERTY(bool mediaIsRead READ mediaIsRead WRITE setMediaIsRead)
 
 public:
     enum MessageStatus : int { Inprogress = 0, Success = 1, Error = 2, Hide = 3, Downloading = 4 };
@@ -58,6 +107,183 @@ public:
 
     enum MessageBurnType : int { BurnNever = 0, BurnShould = 1 };
     Q_ENUM(MessageBurnType)
+
+    // Bound to its keys, with every property at its default; reads and writes nothing.
+    explicit Message(const QString &uid);
+    ~Message() override;
+
+    // Fills the message from storage; false when the uid is empty, nothing is stored under
+    // its "content" key, or the program started quitting. A key without a stored value
+    // leaves its property at the default.
+    [[nodiscard]] bool load();
+
+    // Whether a message of that uid is stored (its "timestamp" key holds a value).
+    Q_INVOKABLE static bool cached(const QString &uid);
+    // One stored value of a message without building it; invalid when none is stored.
+    Q_INVOKABLE static QVariant valueByIDAndValueName(const QString &uid, const QString &valueName,
+                                                      bool cache);
+
+    // Only assigns: the uid is part of every key, never a stored value.
+    QString uniqueId() const { return _uniqueId; }
+    void setUniqueId(const QString &uid) { _uniqueId = uid; }
+
+    QString content() const { return _content; }
+    void setContent(const QString &content);
+    MessageStatus state() const { return _state; }
+    void setState(MessageStatus state);
+    ReadStatus readState() const { return _readState; }
+    // Callers check canUpdateReadState first.
+    void setReadState(ReadStatus state);
+    QString with() const { return _with; }
+    void setWith(const QString &with);
+    QString src() const { return _src; }
+    void setSrc(const QString &src);
+    // Decimal milliseconds since the Unix epoch.
+    QString timestamp() const { return _timestamp; }
+    void setTimestamp(const QString &timestamp);
+    ChatMessageType type() const { return _type; }
+    void setType(ChatMessageType type);
+    MessageDir dir() const { return _dir; }
+    void setDir(MessageDir dir);
+    ChatType chatType() const { return _chatType; }
+    void setChatType(ChatType type);
+    bool security() const { return _security; }
+    void setSecurity(bool on);
+    MessageBurnType burnType() const { return _burnType; }
+    void setBurnType(MessageBurnType type);
+
+    Attachment attachment() const;
+    void setAttachment(const Attachment &attachment);
+    // The preview of an article or web page, written with the whole attachment.
+    void setAttachmentArticleInfo(const QString &title, const QString &url, const QString &desc,
+                                  const QString &imgUrl);
+    // The quoted message, written with the whole attachment; the reply state is the
+    // caller's (setReplyState).
+    void setReplyInfo(const QString &content, ChatMessageType type, const QString &src,
+                      const QString &uid, const QString &encryptHead);
+
+    bool attention() const { return _attention; }
+    void setAttention(bool on);
+    QString attentioner() const { return _attentioner; }
+    void setAttentioner(const QString &attentioner);
+    QStringList atNames() const { return _atNames; }
+    void setAtNames(const QStringList &names);
+    QString sourceDevice() const { return _sourceDevice; }
+    void setSourceDevice(const QString &device);
+    QString withDevice() const { return _withDevice; }
+    void setWithDevice(const QString &device);
+
+    // The links of the history, attention and unread chains. A link to the message itself
+    // or to the present value changes nothing and writes nothing; linking both neighbours is
+    // the registry's work.
+    QString prev() const { return _prev; }
+    void setPrev(const QString &uid);
+    QString next() const { return _next; }
+    void setNext(const QString &uid);
+    QString prevFrom() const { return _prevFrom; }
+    void setPrevFrom(const QString &uid);
+    QString nextFrom() const { return _nextFrom; }
+    void setNextFrom(const QString &uid);
+    QString prevAttention() const { return _prevAttention; }
+    void setPrevAttention(const QString &uid);
+    QString nextAttention() const { return _nextAttention; }
+    void setNextAttention(const QString &uid);
+    QString prevUnread() const { return _prevUnread; }
+    void setPrevUnread(const QString &uid);
+    QString nextUnread() const { return _nextUnread; }
+    void setNextUnread(const QString &uid);
+
+    // The server's sequence number within the chat; 0 until assigned. A number above 0 also
+    // writes the chat's index "message:peer:<with>:<n>" = uid (an older index key stays; the
+    // registry removes it with the message).
+    int seqNo() const { return _seqNo; }
+    void setSeqNo(int n);
+
+    // Compact JSON ("keys", "size", "files") of where the message's files lie in the cloud.
+    QString storage() const { return _storage; }
+    void setStorage(const QString &storage);
+    // Whether the message quotes another one (the quoted data is in the attachment).
+    bool getReplyState() const { return _replyInfo; }
+    void setReplyState(bool on);
+    // An unchanged value writes nothing.
+    bool topIsRead() const { return _topIsRead; }
+    void setTopIsRead(bool on);
+    bool mediaIsRead() const { return _mediaIsRead; }
+    void setMediaIsRead(bool on);
+
+    // When the read or burn status was last asked of the server; in memory only. All bits
+    // set after construction, 0 after a successful load.
+    quint64 requestedStatusTimestamp() const { return _requestedStatusTimestamp; }
+    void setRequestedStatusTimestamp(quint64 ms) { _requestedStatusTimestamp = ms; }
+
+    // A received message not yet read.
+    bool unread() const { return _dir == Recv && _readState == Unread; }
+    // Whether the @ names hold the own name (case-sensitive).
+    bool AT() const;
+    // The read-state order: a received message only moves down (Unread to Read), a sent one
+    // only up (Sent, peerReceived, peerRead, ...), so a late receipt never moves it back.
+    bool canUpdateReadState(ReadStatus status) const;
+
+    bool isCardMessage() const { return _type == Card; }
+    bool hasAttchment() const;
+    bool isMediaMessage() const;
+
+    // The timestamp as a number, 0 when it is none.
+    quint64 timestampUint() const;
+    bool operator<(const Message &other) const { return timestampUint() < other.timestampUint(); }
+    bool operator<=(const Message &other) const { return timestampUint() <= other.timestampUint(); }
+    bool operator>(const Message &other) const { return timestampUint() > other.timestampUint(); }
+    bool operator>=(const Message &other) const { return timestampUint() >= other.timestampUint(); }
+
+    // Developer's description; holds neither the content nor the attachment.
+    Q_INVOKABLE QString toString() const;
+
+protected:
+    QVariant read(const QString &key) override;
+    bool write(const QString &key, const QVariant &value) override;
+    bool remove(const QString &key) override;
+
+private:
+    QString storedAttachment() const;
+    void setStoredAttachment(const QString &json);
+    quint64 storedSeqNo() const { return quint64(_seqNo); }
+    void setStoredSeqNo(quint64 n) { setSeqNo(int(n)); }
+    // The link setters' guard and write.
+    void setLink(QString &field, const char *name, const QString &uid);
+    void writeAttachment();
+
+    QString _uniqueId;
+    QString _content;
+    MessageStatus _state = Success;
+    ReadStatus _readState = Unread;
+    QString _with;
+    QString _src;
+    QString _timestamp;
+    ChatMessageType _type = Unknown;
+    MessageDir _dir = Recv;
+    ChatType _chatType = SingleChat;
+    bool _security = false;
+    MessageBurnType _burnType = BurnNever;
+    std::unique_ptr<Attachment> _attachment;
+    bool _attention = false;
+    QString _attentioner;
+    QStringList _atNames;
+    QString _sourceDevice;
+    QString _withDevice;
+    QString _prev;
+    QString _next;
+    QString _prevFrom;
+    QString _nextFrom;
+    QString _prevAttention;
+    QString _nextAttention;
+    QString _prevUnread;
+    QString _nextUnread;
+    int _seqNo = 0;
+    QString _storage;
+    bool _replyInfo = false;
+    bool _topIsRead = false;
+    bool _mediaIsRead = false;
+    quint64 _requestedStatusTimestamp = ~quint64(0);
 };
 
 } // namespace Xmpp

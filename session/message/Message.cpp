@@ -1,0 +1,293 @@
+#include "session/message/Message.h"
+
+#include "protocol/XmppUtils.h"
+#include "session/login/sessionstate.h"
+#include "session/message/Attachment.h"
+#include "storage/dbkeys.h"
+#include "storage/localdb.h"
+
+#include <QMetaEnum>
+
+namespace Xmpp {
+
+namespace {
+
+template <typename Enum>
+QString enumName(Enum value) {
+    return QString::fromLatin1(QMetaEnum::fromType<Enum>().valueToKey(int(value)));
+}
+
+QString truth(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+
+QString messageKey(const QString &uid, const QString &name) {
+    return QString::fromLatin1(Local::DB::Key::MessageGenericKey).arg(uid, name);
+}
+
+} // namespace
+
+Message::Message(const QString &uid)
+    : PersistentObject(QString::fromLatin1(Local::DB::Key::MessageGenericKey)),
+      _uniqueId(uid),
+      _attachment(std::make_unique<Attachment>()) {}
+
+Message::~Message() = default;
+
+bool Message::load() {
+    if (!PersistentObject::load()) return false;
+    _requestedStatusTimestamp = 0;
+    return true;
+}
+
+bool Message::cached(const QString &uid) {
+    return Local::DB::messageValueForKey(messageKey(uid, QStringLiteral("timestamp")), false)
+        .isValid();
+}
+
+QVariant Message::valueByIDAndValueName(const QString &uid, const QString &valueName, bool cache) {
+    return Local::DB::messageValueForKey(messageKey(uid, valueName), cache);
+}
+
+QVariant Message::read(const QString &key) { return Local::DB::messageValueForKey(key, false); }
+
+bool Message::write(const QString &key, const QVariant &value) {
+    return Local::DB::setMessageValueForKey(key, value);
+}
+
+bool Message::remove(const QString &key) { return Local::DB::removeMessageKey(key); }
+
+void Message::setContent(const QString &content) {
+    _content = content;
+    writeProperty("content", content);
+}
+
+void Message::setState(MessageStatus state) {
+    _state = state;
+    writeProperty("state", int(state));
+}
+
+void Message::setReadState(ReadStatus state) {
+    _readState = state;
+    writeProperty("readState", int(state));
+}
+
+void Message::setWith(const QString &with) {
+    _with = with;
+    writeProperty("with", with);
+}
+
+void Message::setSrc(const QString &src) {
+    _src = src;
+    writeProperty("src", src);
+}
+
+void Message::setTimestamp(const QString &timestamp) {
+    _timestamp = timestamp;
+    writeProperty("timestamp", timestamp);
+}
+
+void Message::setType(ChatMessageType type) {
+    _type = type;
+    writeProperty("type", int(type));
+}
+
+void Message::setDir(MessageDir dir) {
+    _dir = dir;
+    writeProperty("dir", int(dir));
+}
+
+void Message::setChatType(ChatType type) {
+    _chatType = type;
+    writeProperty("chatType", int(type));
+}
+
+void Message::setSecurity(bool on) {
+    _security = on;
+    writeProperty("security", on);
+}
+
+void Message::setBurnType(MessageBurnType type) {
+    _burnType = type;
+    writeProperty("burnType", int(type));
+}
+
+Attachment Message::attachment() const { return *_attachment; }
+
+void Message::setAttachment(const Attachment &attachment) {
+    *_attachment = attachment;
+    writeAttachment();
+}
+
+QString Message::storedAttachment() const { return _attachment->dumpToLocal(); }
+
+void Message::setStoredAttachment(const QString &json) {
+    // Malformed text gives the default record.
+    _attachment->loadFromLocal(json);
+    writeAttachment();
+}
+
+void Message::writeAttachment() { writeProperty("attachment", _attachment->dumpToLocal()); }
+
+void Message::setAttachmentArticleInfo(const QString &title, const QString &url,
+                                       const QString &desc, const QString &imgUrl) {
+    _attachment->setArticleTitle(title);
+    _attachment->setArticleUrl(url);
+    _attachment->setArticleDesc(desc);
+    _attachment->setArticleImgUrl(imgUrl);
+    writeAttachment();
+}
+
+void Message::setReplyInfo(const QString &content, ChatMessageType type, const QString &src,
+                           const QString &uid, const QString &encryptHead) {
+    _attachment->setReplyMsgBody(content);
+    _attachment->setReplyMsgType(type);
+    _attachment->setReplyMsgSrc(src);
+    _attachment->setReplyMsgUid(uid);
+    _attachment->setReplyMsgEncryptHead(encryptHead);
+    writeAttachment();
+}
+
+void Message::setAttention(bool on) {
+    _attention = on;
+    writeProperty("attention", on);
+}
+
+void Message::setAttentioner(const QString &attentioner) {
+    _attentioner = attentioner;
+    writeProperty("attentioner", attentioner);
+}
+
+void Message::setAtNames(const QStringList &names) {
+    _atNames = names;
+    writeProperty("atNames", names);
+}
+
+void Message::setSourceDevice(const QString &device) {
+    _sourceDevice = device;
+    writeProperty("sourceDevice", device);
+}
+
+void Message::setWithDevice(const QString &device) {
+    _withDevice = device;
+    writeProperty("withDevice", device);
+}
+
+void Message::setLink(QString &field, const char *name, const QString &uid) {
+    if (uid == _uniqueId || uid == field) return;
+    field = uid;
+    writeProperty(name, uid);
+}
+
+void Message::setPrev(const QString &uid) { setLink(_prev, "prev", uid); }
+void Message::setNext(const QString &uid) { setLink(_next, "next", uid); }
+void Message::setPrevFrom(const QString &uid) { setLink(_prevFrom, "prevFrom", uid); }
+void Message::setNextFrom(const QString &uid) { setLink(_nextFrom, "nextFrom", uid); }
+void Message::setPrevAttention(const QString &uid) {
+    setLink(_prevAttention, "prevAttention", uid);
+}
+void Message::setNextAttention(const QString &uid) {
+    setLink(_nextAttention, "nextAttention", uid);
+}
+void Message::setPrevUnread(const QString &uid) { setLink(_prevUnread, "prevUnread", uid); }
+void Message::setNextUnread(const QString &uid) { setLink(_nextUnread, "nextUnread", uid); }
+
+void Message::setSeqNo(int n) {
+    _seqNo = n;
+    // writeProperty refuses an empty uid and a load in progress; the index follows it.
+    if (!writeProperty("seqNo", n) || n <= 0) return;
+    write(QString::fromLatin1(Local::DB::Key::MessageSeqnoKey).arg(_with, QString::number(n)),
+          _uniqueId);
+}
+
+void Message::setStorage(const QString &storage) {
+    _storage = storage;
+    writeProperty("storage", storage);
+}
+
+void Message::setReplyState(bool on) {
+    _replyInfo = on;
+    writeProperty("replyInfo", on);
+}
+
+void Message::setTopIsRead(bool on) {
+    if (on == _topIsRead) return;
+    _topIsRead = on;
+    writeProperty("topIsRead", on);
+}
+
+void Message::setMediaIsRead(bool on) {
+    if (on == _mediaIsRead) return;
+    _mediaIsRead = on;
+    writeProperty("mediaIsRead", on);
+}
+
+bool Message::AT() const { return !_atNames.isEmpty() && _atNames.contains(selfName()); }
+
+bool Message::canUpdateReadState(ReadStatus status) const {
+    if (_dir == Recv) return int(status) <= int(_readState);
+    return int(status) >= int(_readState);
+}
+
+bool Message::hasAttchment() const {
+    return _type == Audio || _type == Image || _type == Video || _type == File;
+}
+
+bool Message::isMediaMessage() const {
+    switch (_type) {
+    case Audio:
+    case Image:
+    case Video:
+    case File:
+    case Card:
+    case GroupVote:
+    case GroupReview:
+    case ChannelArticle:
+    case Share: return true;
+    case Text: return !_attachment->articleTitle().isEmpty();
+    default: return false;
+    }
+}
+
+quint64 Message::timestampUint() const {
+    bool ok = false;
+    const quint64 value = _timestamp.toULongLong(&ok);
+    return ok ? value : 0;
+}
+
+QString Message::toString() const {
+    const std::pair<const char *, QString> fields[] = {
+        {"Message: uniqueId ", _uniqueId},
+        {", state ", enumName(_state)},
+        {", readState ", enumName(_readState)},
+        {", with ", _with},
+        {", src ", _src},
+        {", timestamp ", _timestamp},
+        {", type ", enumName(_type)},
+        {", dir ", enumName(_dir)},
+        {", chatType ", enumName(_chatType)},
+        {", security ", truth(_security)},
+        {", burnType ", enumName(_burnType)},
+        {", attention ", truth(_attention)},
+        {", attentioner ", _attentioner},
+        {", atNames ", Utils::stringByList(_atNames)},
+        {", sourceDevice ", _sourceDevice},
+        {", withDevice ", _withDevice},
+        {", seqno ", QString::number(_seqNo)},
+        {", prev ", _prev},
+        {", next ", _next},
+        {", prevFrom", _prevFrom},
+        {", nextFrom ", _nextFrom},
+        {", _prevAttention ", _prevAttention},
+        {", nextAttention ", _nextAttention},
+        {", prevUnread ", _prevUnread},
+        {", nextUnread ", _nextUnread},
+        {", _storage ", _storage},
+        {", _topIsRead:", truth(_topIsRead)},
+        {", reply:", truth(_replyInfo)},
+        {", _mediaIsRead:", truth(_mediaIsRead)},
+    };
+    QString text;
+    for (const auto &field : fields) text += QLatin1String(field.first) + field.second;
+    return text;
+}
+
+} // namespace Xmpp
