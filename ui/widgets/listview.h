@@ -18,8 +18,6 @@
 #include <QVariant>
 #include <QVector>
 
-#include <functional>
-
 namespace Utils {
 
 enum QVectorBinSearchHitResult {
@@ -28,10 +26,10 @@ enum QVectorBinSearchHitResult {
     QVectorBinSearchAfter = 1, // it lies after
 };
 
-// The index of the element the probe hits, or -1.
-template <typename T>
-int QVectorBinSearch(const QVector<T> &vector,
-                     const std::function<QVectorBinSearchHitResult(int index)> &probe) {
+// The index of the element the probe hits, or -1. The probe takes an index and returns a
+// QVectorBinSearchHitResult for the element there.
+template <typename T, typename Probe>
+int QVectorBinSearch(const QVector<T> &vector, Probe &&probe) {
     int lo = 0, hi = vector.size() - 1;
     while (lo <= hi) {
         const int mid = (lo + hi) / 2;

@@ -285,25 +285,26 @@ void SplittedWidget::setHeight(int h) {
     emit resizeOther();
 }
 
-void SplittedWidget::update(const QRect &r) {
+namespace {
+
+// Repaints the main part's share of r and hands the rest on to the second part, in the
+// coordinates of the whole drawing.
+template <typename Area>
+void updateBothParts(SplittedWidget *w, const Area &r) {
     if (rtl()) {
-        TWidget::update(r.translated(-otherWidth(), 0).intersected(rect()));
-        emit updateOther(r);
+        w->TWidget::update(r.translated(-w->otherWidth(), 0).intersected(w->rect()));
+        emit w->updateOther(r);
     } else {
-        TWidget::update(r.intersected(rect()));
-        emit updateOther(r.translated(-width(), 0));
+        w->TWidget::update(r.intersected(w->rect()));
+        emit w->updateOther(r.translated(-w->width(), 0));
     }
 }
 
-void SplittedWidget::update(const QRegion &r) {
-    if (rtl()) {
-        TWidget::update(r.translated(-otherWidth(), 0).intersected(rect()));
-        emit updateOther(r);
-    } else {
-        TWidget::update(r.intersected(rect()));
-        emit updateOther(r.translated(-width(), 0));
-    }
-}
+} // namespace
+
+void SplittedWidget::update(const QRect &r) { updateBothParts(this, r); }
+
+void SplittedWidget::update(const QRegion &r) { updateBothParts(this, r); }
 
 void SplittedWidget::paintEvent(QPaintEvent *e) {
     Painter p(this);
@@ -454,28 +455,21 @@ void ScrollArea::updateColors(const style::Color &bar, const style::Color &bg,
 
 void ScrollArea::onScrolled() {
     myEnsureResized(widget());
-    bool changed = false;
-    const int left = horizontalScrollBar()->value();
-    if (left != _lastLeft) {
+    // Accepts a new value of one axis, or puts the old one back while scrolling is refused.
+    auto accept = [this](QScrollBar *slider, int &last, ScrollBar *bar) {
+        const int value = slider->value();
+        if (value == last) return false;
         if (_disabled) {
-            horizontalScrollBar()->setValue(_lastLeft);
-        } else {
-            _lastLeft = left;
-            if (_st.hideDelay != 0) _horizontalBar->hideTimeout(int64(_st.hideDelay));
-            changed = true;
+            slider->setValue(last);
+            return false;
         }
-    }
-    const int top = verticalScrollBar()->value();
-    if (top != _lastTop) {
-        if (_disabled) {
-            verticalScrollBar()->setValue(_lastTop);
-        } else {
-            _lastTop = top;
-            if (_st.hideDelay != 0) _verticalBar->hideTimeout(int64(_st.hideDelay));
-            changed = true;
-        }
-    }
-    if (changed) emit scrolled();
+        last = value;
+        if (_st.hideDelay != 0) bar->hideTimeout(int64(_st.hideDelay));
+        return true;
+    };
+    const bool horizontal = accept(horizontalScrollBar(), _lastLeft, _horizontalBar);
+    const bool vertical = accept(verticalScrollBar(), _lastTop, _verticalBar);
+    if (horizontal || vertical) emit scrolled();
 }
 
 void ScrollArea::scrollContentsBy(int dx, int dy) {

@@ -257,44 +257,42 @@ private slots:
         QCOMPARE(bar->barColor().alpha(), 0);
     }
 
-    void trackClickJumpsAndDragGoesOn() {
-        Shown s(st::scrollDef, 2000);
-        ScrollBar *bar = s.area->verticalBar();
-        QSignalSpy started(s.area, &ScrollArea::scrollStarted);
-        QSignalSpy finished(s.area, &ScrollArea::scrollFinished);
-        sendEnter(bar);
-        sendMouse(bar, QEvent::MouseMove, QPoint(5, 100), Qt::NoButton);
-        sendMouse(bar, QEvent::MouseButtonPress, QPoint(5, 100), Qt::LeftButton, Qt::LeftButton);
-        // (100 - deltaTop) of the 188 px between the deltas, of the 1800 px maximum.
-        QCOMPARE(s.area->scrollTop(), 97 * 1800 / 188);
-        QCOMPARE(started.count(), 1);
-        QCOMPARE(finished.count(), 0);
-        const int jumped = s.area->scrollTop();
-        // The drag goes on from there: 18 px of the 180 px span is a tenth of the maximum.
-        sendMouse(bar, QEvent::MouseMove, QPoint(5, 118), Qt::NoButton, Qt::LeftButton);
-        QCOMPARE(s.area->scrollTop(), jumped + 180);
-        QCOMPARE(s.content->y(), -(jumped + 180));
-        sendMouse(bar, QEvent::MouseButtonRelease, QPoint(5, 118), Qt::LeftButton);
-        QCOMPARE(finished.count(), 1);
+    // A press on the track jumps to its place and the drag goes on from there; a press on the
+    // handle does not jump. Either way the press and the release frame the drag.
+    void pressAndDrag_data() {
+        QTest::addColumn<int>("pressY");
+        QTest::addColumn<int>("afterPress");
+        QTest::addColumn<int>("dragY");
+        QTest::addColumn<int>("afterDrag");
+        // The track: (100 - deltaTop) of the 188 px between the deltas, of the 1,800 px
+        // maximum; then 18 px of the 180 px span, a tenth of the maximum.
+        QTest::newRow("track") << 100 << 97 * 1800 / 188 << 118 << 97 * 1800 / 188 + 180;
+        QTest::newRow("handle") << 10 << 0 << 100 << 900;
+        QTest::newRow("handle dragged past the end") << 10 << 0 << 1000 << 1800;
     }
 
-    void dragOnTheBar() {
+    void pressAndDrag() {
+        QFETCH(int, pressY);
+        QFETCH(int, afterPress);
+        QFETCH(int, dragY);
+        QFETCH(int, afterDrag);
         Shown s(st::scrollDef, 2000);
         ScrollBar *bar = s.area->verticalBar();
         QSignalSpy started(s.area, &ScrollArea::scrollStarted);
         QSignalSpy finished(s.area, &ScrollArea::scrollFinished);
         sendEnter(bar);
-        sendMouse(bar, QEvent::MouseMove, QPoint(5, 10), Qt::NoButton);
-        sendMouse(bar, QEvent::MouseButtonPress, QPoint(5, 10), Qt::LeftButton, Qt::LeftButton);
-        QCOMPARE(s.area->scrollTop(), 0); // a press on the bar does not jump
-        sendMouse(bar, QEvent::MouseMove, QPoint(5, 100), Qt::NoButton, Qt::LeftButton);
-        QCOMPARE(s.area->scrollTop(), 900);
-        sendMouse(bar, QEvent::MouseMove, QPoint(5, 1000), Qt::NoButton, Qt::LeftButton);
-        QCOMPARE(s.area->scrollTop(), 1800);
-        sendMouse(bar, QEvent::MouseButtonRelease, QPoint(5, 1000), Qt::LeftButton);
+        sendMouse(bar, QEvent::MouseMove, QPoint(5, pressY), Qt::NoButton);
+        sendMouse(bar, QEvent::MouseButtonPress, QPoint(5, pressY), Qt::LeftButton, Qt::LeftButton);
+        QCOMPARE(s.area->scrollTop(), afterPress);
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(finished.count(), 0);
+        sendMouse(bar, QEvent::MouseMove, QPoint(5, dragY), Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(s.area->scrollTop(), afterDrag);
+        QCOMPARE(s.content->y(), -afterDrag);
+        sendMouse(bar, QEvent::MouseButtonRelease, QPoint(5, dragY), Qt::LeftButton);
         QCOMPARE(started.count(), 1);
         QCOMPARE(finished.count(), 1);
-        QCOMPARE(bar->barRect().bottom() + 1, bar->height());
+        if (afterDrag == 1800) QCOMPARE(bar->barRect().bottom() + 1, bar->height());
     }
 
     void scrollToY_data() {

@@ -5,6 +5,7 @@
 // window. Skipped where xvfb-run, xdotool or ImageMagick's import is missing.
 
 #include "support/PixelChecks.h"
+#include "support/WidgetShots.h"
 
 #include <QImage>
 #include <QProcess>
@@ -24,7 +25,10 @@ constexpr int kBarX = 325;
 const char kScript[] = R"(set -u
 gallery=$1
 out=$2
-QT_QPA_PLATFORM=xcb "$gallery" >"$out/gallery.log" 2>&1 &
+# The X keyboard library hands strndup a buffer without a final zero, which the sanitizer's
+# strict string checks take for an overflow; the gallery is killed, so no leak check either.
+ASAN_OPTIONS="${ASAN_OPTIONS:-}:strict_string_checks=0:detect_leaks=0" \
+    QT_QPA_PLATFORM=xcb "$gallery" >"$out/gallery.log" 2>&1 &
 pid=$!
 trap 'kill $pid 2>/dev/null' EXIT
 timeout 30 xdotool search --sync --name "scroll gallery" >/dev/null || exit 3
@@ -34,7 +38,9 @@ xdotool mousemove 350 250; sleep 0.5; shot 0_outside
 xdotool mousemove 150 100; sleep 0.5; shot 1_entered
 sleep 1.7; shot 2_idle
 xdotool mousemove 350 250; sleep 0.2; xdotool mousemove 150 100; sleep 0.5; shot 3_entered_again
-xdotool mousemove 350 250; sleep 0.5; shot 4_left
+# Out, in again (which starts the idle second afresh) and out: the fade cannot be the idle one.
+xdotool mousemove 350 250; sleep 0.1; xdotool mousemove 150 100; sleep 0.2
+xdotool mousemove 350 250; sleep 0.4; shot 4_left
 xdotool mousemove 325 40; sleep 0.3; xdotool mousemove 325 43; sleep 0.3
 xdotool mousedown 1; sleep 0.2; xdotool mousemove 325 68; sleep 0.2; xdotool mousemove 325 93
 sleep 0.2; xdotool mouseup 1; sleep 0.5; shot 5_dragged
@@ -89,8 +95,13 @@ private slots:
                  details.constData());
 
         auto shot = [&dir, &details](const char *name) {
-            QImage image(dir.filePath(QLatin1String(name) + QStringLiteral(".png")));
+            const QString file = QLatin1String(name) + QStringLiteral(".png");
+            QImage image(dir.filePath(file));
             if (image.isNull()) qWarning("no shot %s: %s", name, details.constData());
+            // Kept to be looked at.
+            QFile::remove(testOutputDir() + QStringLiteral("/xvfbscroll_") + file);
+            QFile::copy(dir.filePath(file),
+                        testOutputDir() + QStringLiteral("/xvfbscroll_") + file);
             return image.convertToFormat(QImage::Format_RGB32);
         };
         const QImage outside = shot("0_outside"), entered = shot("1_entered"),
