@@ -1,8 +1,8 @@
 #pragma once
 
-// Where the peer registry announces its changes: the session manager's "peers..." signals.
-// The registry calls the installed receiver after it has released its locks, on the calling
-// thread; with none installed the changes are made and nothing is announced.
+// Where the peer registry announces its changes: by default the session manager's
+// "peers..." signals (nothing while no manager exists); a test installs its own receiver.
+// The registry calls it after it has released its locks, on the calling thread.
 
 #include <QString>
 #include <QStringList>
@@ -35,7 +35,8 @@ public:
     virtual void peersBotsRemoved(const QString &name) = 0;
 };
 
-// The installed receiver, or null. Not owned; the setter returns the one it replaces.
+// The installed receiver, else the one that emits the manager's signals. Not owned; the
+// setter returns the one it replaced (null: none was installed).
 PeerEvents *peerEvents();
 PeerEvents *setPeerEvents(PeerEvents *events);
 

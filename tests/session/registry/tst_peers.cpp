@@ -1,3 +1,4 @@
+#include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
 #include "session/peer/Bot.h"
 #include "session/peer/Channel.h"
@@ -7,12 +8,10 @@
 #include "session/registry/Peers.h"
 #include "storage/localdb.h"
 
-#include "support/PythonScript.h"
+#include "support/StoredValues.h"
 #include "support/TempWorkingDir.h"
 
-#include <QDataStream>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QSignalSpy>
 #include <QtTest/QtTest>
 
 using namespace Xmpp;
@@ -350,35 +349,30 @@ private slots:
 
         const QString path = Local::DB::infoDBPath(QStringLiteral("u1@example.org"));
         Local::DB::closeDB();
-        const QString code = QStringLiteral(R"(
-import json, sys, plyvel
-from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
-key = bytes.fromhex(sys.argv[2])
-db = plyvel.DB(sys.argv[1], create_if_missing=False)
-out = {}
-for k in (b"contacts", b"groups", b"peer:sorted"):
-    v = db.get(k)
-    d = Cipher(algorithms.SM4(key[:16]), modes.CBC(key[16:])).decryptor()
-    p = d.update(v) + d.finalize()
-    out[k.decode()] = p[:-p[-1]].hex()
-db.close()
-print(json.dumps(out))
-)");
-        const auto result = TestSupport::runPython(code, {path, QString::fromLatin1(kKey.toHex())});
-        QVERIFY2(result.ok, qPrintable(result.error));
-        const QJsonObject values = QJsonDocument::fromJson(result.output).object();
-        const auto list = [&](const char *key) {
-            QByteArray bytes = QByteArray::fromHex(values.value(key).toString().toLatin1());
-            QDataStream stream(&bytes, QIODevice::ReadOnly);
-            stream.setVersion(QDataStream::Qt_5_4);
-            QVariant value;
-            stream >> value;
-            return value.toStringList();
-        };
+        QString error;
+        const auto values = TestSupport::readStoredValues(
+            path, kKey, {"contacts", "groups", "peer:sorted"}, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const auto list = [&](const char *key) { return values.value(key).toStringList(); };
         QCOMPARE(list("contacts"), (QStringList{"u2", "u404"}));
         QCOMPARE(list("groups"), (QStringList{"u1_1", "u1_9"}));
         QCOMPARE(list("peer:sorted"), QStringList{"u2"});
         QVERIFY(Local::DB::initDB(QStringLiteral("u1@example.org"), kKey));
+    }
+
+    // Without a receiver of their own the changes reach the session manager's signals.
+    void managerSignals() {
+        setPeerEvents(nullptr);
+        XmppManager manager;
+        QSignalSpy contacts(&manager, &XmppManager::peersContactsUpdated);
+        QSignalSpy added(&manager, &XmppManager::peersUserAdded);
+        _peers->setContacts({"u2"}, true);
+        User passed("u2");
+        passed.setAutoSave(false);
+        _peers->addUser(&passed, true);
+        _peers->setContacts({"u3"}, false);
+        QCOMPARE(contacts.size(), 1);
+        QCOMPARE(added.size(), 1);
     }
 
     void memberNames() {
