@@ -3,6 +3,7 @@
 #include "core/logs.h"
 #include "protocol/XmppUtils.h"
 #include "session/login/sessionstate.h"
+#include "session/message/Message.h"
 #include "session/peer/Bot.h"
 #include "session/peer/Channel.h"
 #include "session/peer/Group.h"
@@ -29,7 +30,7 @@ void storeList(const char *key, const QStringList &list) {
 
 template <typename F>
 void announce(F f) {
-    if (PeerEvents *events = peerEvents()) f(events);
+    f(peerEvents());
 }
 
 bool valid(const QString &text) { return !text.isEmpty(); }
@@ -100,6 +101,10 @@ Peer *Peers::peer(const QString &name) {
     if (Peer::checkNameIsBot(name)) return bot(name);
     if (Peer::checkNameIsChannel(name)) return channel(name);
     return nullptr;
+}
+
+bool Peers::hasValidPeer(const Message *message) {
+    return message && hasValidPeer(message->with(), message->src(), int(message->chatType()));
 }
 
 bool Peers::hasValidPeer(const QString &with, const QString &src, int chatType) {

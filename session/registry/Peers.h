@@ -31,6 +31,7 @@ class User;
 class Group;
 class Channel;
 class Bot;
+class Message;
 
 // A subscribed bot known locally, for the bot synchronisation.
 class LocalBotInfo {
@@ -63,6 +64,7 @@ public:
     // Whether the chat of a message may be shown: the assistant's chats; the own account
     // writing to itself; a contact's single chat from a stored sender; a group chat from a
     // member; the chat of a subscribed bot or channel.
+    bool hasValidPeer(const Message *message);
     bool hasValidPeer(const QString &with, const QString &src, int chatType);
 
     QStringList contacts() const;
