@@ -94,9 +94,18 @@ bool aes256Decrypt(const uchar *input, quint32 count, uchar *output, quint32 *ou
 }
 
 bool dataEncryption(const QByteArray &plain, QByteArray &cipher) {
-    CryptoLock lock(cryptoMutex);
     QByteArray key, iv;
     if (!legacyKeyAndIV(key, iv)) return false;
+    return dataEncryption(plain, cipher, key, iv);
+}
+
+bool dataEncryption(const QByteArray &plain, QByteArray &cipher, const QByteArray &key,
+                    const QByteArray &iv) {
+    CryptoLock lock(cryptoMutex);
+    if (key.size() != 32 || iv.size() != 16) {
+        ORVO_LOG(None, Error, QStringLiteral("data block encryption failed."));
+        return false;
+    }
     const int total = plain.size();
     const int blocks = (total + kPlainBlock - 1) / kPlainBlock;
     uchar buffer[kPlainBlock];
@@ -125,9 +134,18 @@ bool dataEncryption(const QByteArray &plain, QByteArray &cipher) {
 }
 
 bool dataDecryption(const QByteArray &cipher, QByteArray &plain, quint32 length) {
-    CryptoLock lock(cryptoMutex);
     QByteArray key, iv;
     if (!legacyKeyAndIV(key, iv)) return false;
+    return dataDecryption(cipher, plain, length, key, iv);
+}
+
+bool dataDecryption(const QByteArray &cipher, QByteArray &plain, quint32 length,
+                    const QByteArray &key, const QByteArray &iv) {
+    CryptoLock lock(cryptoMutex);
+    if (key.size() != 32 || iv.size() != 16) {
+        ORVO_LOG(None, Error, QStringLiteral("data block decryption failed."));
+        return false;
+    }
     const int blocks = cipher.size() / kCipherBlock;
     quint32 excess = quint32(quint64(blocks) * kPlainBlock) - length;
     if (excess >= quint32(kPlainBlock)) {

@@ -39,6 +39,13 @@ bool dataEncryption(const QByteArray &plain, QByteArray &cipher);
 // not fit the blocks is logged and nothing is cut.
 bool dataDecryption(const QByteArray &cipher, QByteArray &plain, quint32 length);
 
+// The same block format under a key (32 bytes) and IV (16 bytes) of the caller's, for
+// files that moved off the legacy pair; any other sizes fail.
+bool dataEncryption(const QByteArray &plain, QByteArray &cipher, const QByteArray &key,
+                    const QByteArray &iv);
+bool dataDecryption(const QByteArray &cipher, QByteArray &plain, quint32 length,
+                    const QByteArray &key, const QByteArray &iv);
+
 // Decrypts a legacy file whose plaintext holds length bytes. The output goes to the first
 // free name of plainPath, plainPath + "1", plainPath + "12", ... (stored back into
 // plainPath), through a temporary file renamed only on success: a failure leaves no

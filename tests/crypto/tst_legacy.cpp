@@ -5,6 +5,7 @@
 
 #include "support/FileBytes.h"
 #include "support/LogCapture.h"
+#include "support/OpenSslEnc.h"
 #include "support/TempWorkingDir.h"
 
 #include <QCryptographicHash>
@@ -17,21 +18,7 @@
 
 namespace {
 
-// The openssl command line as the independent reference.
-QByteArray opensslEnc(const QByteArray &input, const QByteArray &key, const QByteArray &iv,
-                      bool decrypt = false) {
-    QProcess p;
-    QStringList args{QStringLiteral("enc"), QStringLiteral("-aes-256-cbc"),
-                     QStringLiteral("-K"),  QString::fromLatin1(key.toHex()),
-                     QStringLiteral("-iv"), QString::fromLatin1(iv.toHex())};
-    if (decrypt) args << QStringLiteral("-d");
-    p.start(QStringLiteral("openssl"), args);
-    if (!p.waitForStarted()) return QByteArray();
-    p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    return p.exitCode() == 0 ? p.readAllStandardOutput() : QByteArray();
-}
+using TestSupport::opensslEnc;
 
 QByteArray patterned(int size, int seed = 7) {
     QByteArray out(size, '\0');

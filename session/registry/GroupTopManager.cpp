@@ -1,0 +1,332 @@
+#include "session/registry/GroupTopManager.h"
+
+#include "core/logs.h"
+#include "protocol/payloadMessageSync.h"
+#include "protocol/tessaly.pb.h"
+#include "session/login/sessionstate.h"
+#include "session/message/Attachment.h"
+#include "session/message/Message.h"
+#include "session/registry/Messages.h"
+#include "session/registry/Peers.h"
+#include "session/registry/SessionTraffic.h"
+#include "storage/dbkeys.h"
+#include "storage/localdb.h"
+
+#include <QDateTime>
+#include <QDomDocument>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+constexpr int kConfirmed = 9;
+
+QString lastTopKey(const QString &group) {
+    return QString::fromLatin1(Local::DB::Key::GroupLastTopMsgKey).arg(group);
+}
+
+Xmpp::Message *lookUp(const QString &uid) { return Xmpp::messageData()->message(uid); }
+
+} // namespace
+
+GroupTopManager *GroupTopManager::shareInstance() {
+    static GroupTopManager *instance = new GroupTopManager();
+    return instance;
+}
+
+void GroupTopManager::init(Xmpp::XmppManager *) {}
+
+qint64 GroupTopManager::now() const {
+    return _clock ? _clock() : QDateTime::currentMSecsSinceEpoch();
+}
+
+QString GroupTopManager::lastOf(const QString &groupname) const {
+    const auto it = _lists.constFind(groupname);
+    return it == _lists.constEnd() || it->isEmpty() ? QString() : it->last();
+}
+
+void GroupTopManager::writeIfChanged(const QString &groupname, const QString &before,
+                                     const QString &after) {
+    if (before != after) _writeLocalLastTop(groupname, after);
+}
+
+QString GroupTopManager::_readLocalLastTop(const QString &groupname) const {
+    return Local::DB::valueForKey(lastTopKey(groupname), false).toString();
+}
+
+void GroupTopManager::_writeLocalLastTop(const QString &groupname, const QString &uuid) {
+    (void)Local::DB::setValueForKey(lastTopKey(groupname), uuid);
+}
+
+void GroupTopManager::schedulePreload(const QString &groupname, const QString &from) {
+    QPointer<GroupTopManager> guard(this);
+    auto run = [guard, groupname, from] {
+        if (guard) guard->preloadTopMsg(groupname, from);
+    };
+    if (_defer) _defer(run);
+    else QTimer::singleShot(1, this, run);
+}
+
+void GroupTopManager::preloadTopMsg(QString groupname, QString startMsgID) {
+    if (groupname.isEmpty()) return;
+    Xmpp::Message *start = lookUp(startMsgID);
+    if (!start) return;
+    QMutexLocker locker(&_mutex);
+    QSharedPointer<RequestState> &state = _states[groupname];
+    if (!state) state = QSharedPointer<RequestState>::create();
+    if (state->noMore) return;
+    if (state->inRequest && now() - state->requestTime < kRequestWindowMs) return;
+    Xmpp::SessionTraffic *traffic = Xmpp::sessionTraffic();
+    const QString id = traffic
+                           ? traffic->fetchGroupTopMsgs(groupname, start->seqNo(), 2 * PreloadStep)
+                           : QString();
+    state->requestId = id;
+    if (id.isEmpty()) return;
+    state->requestTime = now();
+    state->inRequest = true;
+    _requests.insert(id, groupname);
+}
+
+void GroupTopManager::onGroupTopMsgsFailed(QString id) {
+    QMutexLocker locker(&_mutex);
+    const auto it = _requests.find(id);
+    if (it == _requests.end()) return;
+    const QString group = *it;
+    _requests.erase(it);
+    if (const auto state = _states.value(group)) {
+        state->inRequest = false;
+        state->requestId.clear();
+        state->requestTime = 0;
+    }
+}
+
+void GroupTopManager::onGroupTopMsgsReceived(QString id, QByteArray content) {
+    QString group, before, after;
+    {
+        QMutexLocker locker(&_mutex);
+        if (id.isEmpty() || !_requests.contains(id)) return;
+        group = _requests.take(id);
+        const auto state = _states.value(group);
+        if (!state || state->requestId != id) return;
+        const wire::GroupUnconfirmedTopMessageGetResponse answer =
+            protobuf::messageSync::groupUnconfirmedTopMessageGetResponseFrom(content);
+        if (!answer.has_result()) {
+            LOG_W(QStringLiteral("group top msgs get Result failed !res.has_result()"));
+            return;
+        }
+        if (answer.result().return_code() != 0) {
+            LOG_W(QStringLiteral("group top msgs get Result failed. result:%1")
+                      .arg(answer.result().return_code()));
+            return;
+        }
+        _lists[group];
+        before = lastOf(group);
+        for (const wire::IMMessage &entry : answer.msgs()) {
+            if (entry.has_istop() && !entry.istop()) continue;
+            QDomDocument document;
+            if (!document.setContent(QString::fromStdString(entry.content()), true)) continue;
+            const QString uid = document.documentElement().attribute(QStringLiteral("id"));
+            Xmpp::Message *m = lookUp(uid);
+            // A message the registry does not hold is stored from the stanza; the object
+            // built here is only for this entry.
+            std::unique_ptr<Xmpp::Message> built;
+            if (!m) {
+                Xmpp::SessionTraffic *traffic = Xmpp::sessionTraffic();
+                if (traffic)
+                    built.reset(traffic->storeMessageFromStanza(document.documentElement()));
+                m = built.get();
+                if (m && m->src() == Xmpp::selfName()) {
+                    m->setDir(Xmpp::Message::Send);
+                    m->setState(Xmpp::Message::Success);
+                }
+            }
+            if (!m) continue;
+            if (int(entry.status()) == kConfirmed) m->setTopIsRead(true);
+            if (m->topIsRead() || m->dir() != Xmpp::Message::Recv) continue;
+            _addGroupTopMsg(group, m->uniqueId());
+        }
+        state->noMore = answer.msgs_size() < 2 * PreloadStep;
+        after = lastOf(group);
+    }
+    writeIfChanged(group, before, after);
+    emit groupTopRequested(group);
+}
+
+bool GroupTopManager::_addGroupTopMsg(const QString &groupname, const QString &uuid) {
+    if (groupname.isEmpty() || uuid.isEmpty()) return false;
+    Xmpp::Message *m = lookUp(uuid);
+    if (!m) return false;
+    QStringList &list = _lists[groupname];
+    int at = 0;
+    for (; at < list.size(); ++at) {
+        const Xmpp::Message *other = lookUp(list.at(at));
+        if (other && other->timestampUint() > m->timestampUint()) break;
+    }
+    list.insert(at, uuid);
+    return true;
+}
+
+bool GroupTopManager::receiveGroupTopMsg(const QString &groupname, const QString &uuid) {
+    if (groupname.isEmpty() || uuid.isEmpty()) return false;
+    Xmpp::Message *m = lookUp(uuid);
+    if (!m) return false;
+    QString before, after;
+    {
+        QMutexLocker locker(&_mutex);
+        before = lastOf(groupname);
+        QStringList &list = _lists[groupname];
+        int at = list.size() - 1;
+        for (; at >= 0; --at) {
+            const Xmpp::Message *other = lookUp(list.at(at));
+            if (other && other->timestampUint() <= m->timestampUint()) break;
+        }
+        list.insert(at + 1, uuid);
+        after = lastOf(groupname);
+    }
+    writeIfChanged(groupname, before, after);
+    return true;
+}
+
+void GroupTopManager::onNewMessageReceived(Xmpp::Message *message) {
+    if (!message || message->chatType() != Xmpp::Message::GroupChat ||
+        message->dir() != Xmpp::Message::Recv)
+        return;
+    const QString self = Xmpp::selfName();
+    bool concerns = message->attention() || message->AT();
+    if (!concerns && message->getReplyState()) {
+        QString quoted = message->attachment().getReplyMsgSrc();
+        const int at = quoted.indexOf(QLatin1Char('@'));
+        if (at >= 0) quoted.truncate(at);
+        concerns = !self.isEmpty() && quoted == self;
+    }
+    if (!concerns || message->topIsRead()) return;
+    if (receiveGroupTopMsg(message->with(), message->uniqueId()))
+        emit groupTopRequested(message->with());
+}
+
+bool GroupTopManager::removeGroupTopMsg(const QString &groupname, const QString &uuid) {
+    if (groupname.isEmpty()) return false;
+    QString before, after;
+    {
+        QMutexLocker locker(&_mutex);
+        const auto it = _lists.find(groupname);
+        if (it == _lists.end()) return false;
+        before = lastOf(groupname);
+        it->removeAll(uuid);
+        after = lastOf(groupname);
+    }
+    writeIfChanged(groupname, before, after);
+    return true;
+}
+
+void GroupTopManager::onGroupTopConfirmed(QString groupname) {
+    if (groupname.isEmpty()) return;
+    QString before, after;
+    bool removed = false;
+    {
+        QMutexLocker locker(&_mutex);
+        const auto it = _lists.find(groupname);
+        if (it == _lists.end() || it->isEmpty()) return;
+        before = lastOf(groupname);
+        const QStringList copy = *it;
+        for (const QString &uid : copy) {
+            const Xmpp::Message *m = lookUp(uid);
+            if (!m || m->topIsRead()) removed |= it->removeAll(uid) > 0;
+        }
+        after = lastOf(groupname);
+    }
+    writeIfChanged(groupname, before, after);
+    if (removed) emit groupTopRequested(groupname);
+}
+
+void GroupTopManager::onMsgAttentionChanged(QString groupname, QString uuid) {
+    Xmpp::Message *m = lookUp(uuid);
+    if (!m || m->dir() != Xmpp::Message::Recv) return;
+    QString before;
+    {
+        QMutexLocker locker(&_mutex);
+        _lists[groupname];
+        before = lastOf(groupname);
+        if (m->attention()) _addGroupTopMsg(groupname, uuid);
+    }
+    if (!m->attention()) removeGroupTopMsg(groupname, uuid);
+    QString after;
+    {
+        QMutexLocker locker(&_mutex);
+        after = lastOf(groupname);
+    }
+    writeIfChanged(groupname, before, after);
+}
+
+QString GroupTopManager::getGroupTopMsgs(const QString &groupname) {
+    if (groupname.isEmpty()) return QString();
+    QString first, last;
+    bool preload = false;
+    {
+        QMutexLocker locker(&_mutex);
+        const auto it = _lists.find(groupname);
+        if (it == _lists.end()) return QString();
+        while (!it->isEmpty() && it->last().isEmpty()) it->removeLast();
+        if (it->isEmpty()) return QString();
+        preload = it->size() < PreloadStep;
+        first = it->first();
+        last = it->last();
+    }
+    if (preload) schedulePreload(groupname, first);
+    return last;
+}
+
+QStringList GroupTopManager::getGroupTopMsgs(const QString &groupname, const QString &fromUid,
+                                             int count) {
+    QStringList result;
+    if (groupname.isEmpty()) return result;
+    QStringList list;
+    {
+        QMutexLocker locker(&_mutex);
+        const auto it = _lists.constFind(groupname);
+        if (it == _lists.constEnd()) return result;
+        list = *it;
+    }
+    int at = fromUid.isEmpty() ? list.size() - 1 : list.indexOf(fromUid);
+    if (at < 0) return result;
+    for (int step = 0; step < count && at >= 0; ++step, --at)
+        if (!list.at(at).isEmpty()) result.append(list.at(at));
+    if (!list.isEmpty() && at < PreloadStep) schedulePreload(groupname, list.first());
+    return result;
+}
+
+void GroupTopManager::setLastTopMsg(const QString &groupname, const QString &uuid, bool write) {
+    if (groupname.isEmpty()) return;
+    {
+        QMutexLocker locker(&_mutex);
+        _states.remove(groupname);
+        _lists.insert(groupname, QStringList{uuid});
+    }
+    if (write) _writeLocalLastTop(groupname, uuid);
+}
+
+void GroupTopManager::_loadLocal() {
+    for (const QString &group : Xmpp::peerData()->joinedGroups()) {
+        const QString uid = _readLocalLastTop(group);
+        if (!uid.isEmpty()) setLastTopMsg(group, uid, false);
+    }
+}
+
+void GroupTopManager::clearAll() {
+    {
+        QMutexLocker locker(&_mutex);
+        _states.clear();
+        _lists.clear();
+    }
+    _loadLocal();
+}
+
+void GroupTopManager::reset() {
+    QMutexLocker locker(&_mutex);
+    _states.clear();
+    _lists.clear();
+    _requests.clear();
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+// The pinned messages of each group: received messages that concern the user (attention
+// messages, mentions, quotes of the user's own messages) and that the user has not seen,
+// oldest first; the last is the one the chat's bar shows, and its uid is stored per group
+// ("group:lasttop:msg:<group>") so the bar shows it after the next start. When a list runs
+// low, the next older page of 4 is fetched (one fetch per group per 10 s, none after a short
+// answer).
+//
+// One non-recursive mutex guards the maps; the stored entry is written and
+// groupTopRequested emitted after it is released. Messages are looked up only through the
+// message registry's lookup, which takes no registry mutex (the registry calls
+// removeGroupTopMsg while holding its own).
+
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QSharedPointer>
+#include <QStringList>
+
+#include <functional>
+
+namespace Xmpp {
+class Message;
+class XmppManager;
+} // namespace Xmpp
+
+class GroupTopManager : public QObject {
+    Q_OBJECT
+
+public:
+    struct RequestState {
+        bool inRequest = false;
+        QString requestId;
+        qint64 requestTime = 0;
+        bool noMore = false;
+    };
+    static constexpr qint16 PreloadStep = 2;
+    static constexpr int kRequestWindowMs = 10000;
+
+    // The process-wide manager, created on first use (exactly once) and never destroyed.
+    static GroupTopManager *shareInstance();
+
+    GroupTopManager() = default;
+
+    // Nothing to connect yet: the traffic that raises the fetch answers, live messages and
+    // confirmations calls the slots below.
+    void init(Xmpp::XmppManager *manager);
+
+    // The newest pinned message of the group; empty when none. A short list schedules a
+    // fetch of older ones.
+    QString getGroupTopMsgs(const QString &groupname);
+    // Up to count pinned messages, newest first, from fromUid (empty: the newest) down.
+    QStringList getGroupTopMsgs(const QString &groupname, const QString &fromUid, int count);
+    bool receiveGroupTopMsg(const QString &groupname, const QString &uuid);
+    bool removeGroupTopMsg(const QString &groupname, const QString &uuid);
+    void setLastTopMsg(const QString &groupname, const QString &uuid, bool write);
+    // Forgets everything and restores each joined group's stored newest entry.
+    void clearAll();
+
+    void markInRequest(const QString &) {}
+    void unmarkInRequest(const QString &) {}
+    bool isGroupRequestingTop(const QString &) const { return false; }
+
+    // The local clock in ms since the epoch, and the deferral of a fetch to the event loop
+    // (a 1 ms single-shot timer); tests replace both.
+    void setClock(std::function<qint64()> clock) { _clock = std::move(clock); }
+    void setDeferral(std::function<void(std::function<void()>)> defer) {
+        _defer = std::move(defer);
+    }
+    // Forgets the lists and the request states without restoring anything (logout, tests).
+    void reset();
+
+signals:
+    void groupTopRequested(QString groupname);
+
+public slots:
+    void preloadTopMsg(QString groupname, QString startMsgID);
+    void onGroupTopMsgsFailed(QString id);
+    void onGroupTopMsgsReceived(QString id, QByteArray content);
+    void onNewMessageReceived(Xmpp::Message *message);
+    void onGroupTopConfirmed(QString groupname);
+    void onMsgAttentionChanged(QString groupname, QString uuid);
+
+private:
+    bool _addGroupTopMsg(const QString &groupname, const QString &uuid);
+    void _loadLocal();
+    QString _readLocalLastTop(const QString &groupname) const;
+    void _writeLocalLastTop(const QString &groupname, const QString &uuid);
+    QString lastOf(const QString &groupname) const; // under the mutex
+    void writeIfChanged(const QString &groupname, const QString &before, const QString &after);
+    void schedulePreload(const QString &groupname, const QString &from);
+    qint64 now() const;
+
+    QMutex _mutex;
+    QMap<QString, QSharedPointer<RequestState>> _states;
+    QMap<QString, QString> _requests;
+    QMap<QString, QStringList> _lists;
+    std::function<qint64()> _clock;
+    std::function<void(std::function<void()>)> _defer;
+};

@@ -1,0 +1,408 @@
+// The read operations of the message registry: chat-list dialogs, local session states,
+// history pages, search, topic pages and export, attention pages, unread ids and status
+// windows. They run on background threads; each holds the cache mutex while it walks, so
+// no chain changes under it.
+
+#include "session/registry/Messages.h"
+
+#include "core/logs.h"
+#include "lang/lang.h"
+#include "session/login/sessionstate.h"
+#include "session/message/Attachment.h"
+#include "session/message/Message.h"
+#include "session/peer/Group.h"
+#include "session/peer/User.h"
+#include "session/registry/Peers.h"
+#include "session/registry/Topic.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMutexLocker>
+#include <QSet>
+#include <QTextStream>
+
+#include <algorithm>
+#include <memory>
+
+namespace Xmpp {
+namespace {
+
+// The chats of the chat list: all own lists in security mode, else the assistant alone.
+QStringList dialogNames(Peers *peers, bool securityMode) {
+    QStringList names;
+    if (!securityMode) {
+        names.append(customerServer());
+        return names;
+    }
+    for (const QString &n : peers->contacts())
+        if (User *u = peers->user(n)) names.append(u->name());
+    for (const QString &n : peers->joinedGroups())
+        if (Group *g = peers->group(n)) names.append(g->name());
+    for (const QString &n : peers->subsribedChannels())
+        if (peers->channel(n)) names.append(n);
+    for (const QString &n : peers->subsribedBots())
+        if (peers->bot(n)) names.append(n);
+    return names;
+}
+
+// The own account, registered as a friend when the registry lacks it.
+QString ownAccount(Peers *peers) {
+    const QString self = selfName();
+    if (self.isEmpty()) return QString();
+    if (!peers->user(self)) {
+        User user(self);
+        user.setAutoSave(false);
+        user.setType(User::Friend);
+        user.setAutoSave(true);
+        peers->addUser(&user, true);
+    }
+    return self;
+}
+
+bool hiddenFromSelf(Group *group) {
+    if (!group || !group->memberHide()) return false;
+    const QString self = selfName();
+    return group->owner() != self && !group->managers().contains(self);
+}
+
+} // namespace
+
+QMap<QString, Dialog *> Messages::lastDialogs(bool securityMode, bool) {
+    QElapsedTimer timer;
+    timer.start();
+    Peers *peers = peerData();
+    QStringList names = dialogNames(peers, securityMode);
+    // Before the walk: registering the own account is announced to the user interface.
+    const QString self = ownAccount(peers);
+    if (!self.isEmpty()) names.append(self);
+    QMutexLocker walking(&_cacheMutex);
+    QMap<QString, Dialog *> dialogs;
+    for (const QString &name : qAsConst(names)) {
+        Peer *peer = peers->peer(name);
+        if (!peer || dialogs.contains(name)) continue;
+        auto dialog = std::make_unique<Dialog>();
+        dialog->peer = name;
+        dialog->unreadCount = peer->unreadNumber();
+        dialog->firstUnread = peer->firstUnreadMessage();
+        QSet<QString> seen;
+        QString uid = peer->lastMessage();
+        while (!uid.isEmpty() && !seen.contains(uid)) {
+            seen.insert(uid);
+            if (!securityMode && messageSecurityByID(uid)) {
+                uid = messagePreByID(uid);
+                continue;
+            }
+            if (Message *m = message(uid)) {
+                dialog->lastMessage = uid;
+                dialog->time = m->timestampUint();
+            }
+            break;
+        }
+        if (dialog->lastMessage.isEmpty() && !(securityMode && name == self)) continue;
+        dialogs.insert(name, dialog.release());
+    }
+    LOG_I(QStringLiteral("load dialogs %1 on %2").arg(dialogs.size()).arg(timer.elapsed()));
+    return dialogs;
+}
+
+QList<LocalServerSession *> Messages::lastLocalSessions() {
+    Peers *peers = peerData();
+    QStringList names = dialogNames(peers, true);
+    const QString self = ownAccount(peers);
+    if (!self.isEmpty() && !names.contains(self)) names.append(self);
+    QMutexLocker walking(&_cacheMutex);
+    QList<LocalServerSession *> sessions;
+    for (const QString &name : qAsConst(names)) {
+        Peer *peer = peers->peer(name);
+        if (!peer) continue;
+        int last = 0;
+        if (!peer->lastMessage().isEmpty()) {
+            if (Message *m = latestMessageIncludeSeqNo(peer->lastMessage(), true))
+                last = m->seqNo();
+        }
+        if (last < 1 && !peer->isSelf()) continue;
+        auto *session = new LocalServerSession(name);
+        session->setUnreadCount(peer->unreadNumber());
+        session->setFirstSeqNo(peer->firstSeqNo());
+        session->setLastSeqNo(last);
+        sessions.append(session);
+    }
+    return sessions;
+}
+
+QVector<QString> Messages::loadMessages(const QString &peerName, const QString &fromUid, int offset,
+                                        int count, bool securityMode) {
+    QMutexLocker walking(&_cacheMutex);
+    QVector<QString> page;
+    if (fromUid.isEmpty()) {
+        LOG_W(QStringLiteral("loadMessages, emtpy uuid"));
+        return page;
+    }
+    Message *anchor = message(fromUid);
+    if (!anchor) {
+        LOG_W(QStringLiteral("loadMessages, no message %1").arg(fromUid));
+        return page;
+    }
+    for (int step = 0; step < qAbs(offset); ++step) {
+        Message *next = message(offset < 0 ? anchor->next() : anchor->prev());
+        if (!next) break;
+        anchor = next;
+    }
+    const bool hideTips = hiddenFromSelf(peerData()->group(peerName));
+    QSet<QString> seen;
+    Message *m = anchor;
+    int counted = 0;
+    while (m && counted < count && !seen.contains(m->uniqueId())) {
+        seen.insert(m->uniqueId());
+        const bool passOver =
+            (m->security() && !securityMode) || (hideTips && m->type() == Message::Tips);
+        if (!passOver) {
+            page.append(m->uniqueId());
+            ++counted;
+        }
+        if (m->prev().isEmpty()) break;
+        m = message(m->prev());
+    }
+    return page;
+}
+
+void Messages::invalidSearchedCache() {
+    QMutexLocker locker(&_mapMutex);
+    _searched.clear();
+}
+
+void Messages::loadSearchedCache() {
+    QMutexLocker locker(&_mapMutex);
+    _searched.clear();
+    _searched.reserve(_cache.size());
+    for (Message *m : qAsConst(_cache)) _searched.append(m);
+    std::sort(_searched.begin(), _searched.end(),
+              [](const Message *a, const Message *b) { return *a > *b; });
+}
+
+bool Messages::messageFiltered(Message *m, const QString &rawKey) {
+    if (!m) return false;
+    const QString key = rawKey.toLower().trimmed();
+    Peers *peers = peerData();
+    if (Peer *sender = peers->peer(m->src()))
+        if (sender->displayName().toLower().contains(key)) return true;
+    if (Peer *chat = peers->peer(m->with()); chat && chat->isGroup()) {
+        if (peers->groupMemberNick(m->with(), m->src()).toLower().contains(key)) return true;
+    }
+    QString text;
+    if (m->type() == Message::File) text = m->attachment().sourceFileName().toLower();
+    else if (!m->isMediaMessage()) text = m->content().toLower();
+    return !text.isEmpty() && text.contains(key);
+}
+
+QVector<Message *> Messages::searchMessages(const QString &key, const QString &peerName,
+                                            const QString &fromUid, int count, int &total,
+                                            bool securityMode) {
+    loadSearchedCache();
+    QMutexLocker walking(&_cacheMutex);
+    QVector<Message *> found;
+    Peers *peers = peerData();
+    const auto candidate = [&](Message *m) {
+        return peers->hasValidPeer(m) && !(m->security() && !securityMode) &&
+               m->burnType() != Message::BurnShould;
+    };
+    // Accepts a match; false when the page is full and a later page was asked for.
+    const auto take = [&](Message *m) {
+        ++total;
+        if (found.size() < count) found.append(m);
+        else if (!fromUid.isEmpty()) return false;
+        return true;
+    };
+    if (!peerName.isEmpty()) {
+        Peer *peer = peers->peer(peerName);
+        if (!peer) return found;
+        QString uid = peer->lastMessage();
+        if (!fromUid.isEmpty()) {
+            if (Message *from = message(fromUid)) uid = from->prev();
+        }
+        QSet<QString> seen;
+        while (!uid.isEmpty() && uid != fromUid && !seen.contains(uid)) {
+            seen.insert(uid);
+            Message *m = message(uid);
+            if (!m) break;
+            if (candidate(m) && messageFiltered(m, key) && !take(m)) break;
+            uid = m->prev();
+        }
+    } else {
+        QVector<Message *> snapshot;
+        {
+            QMutexLocker locker(&_mapMutex);
+            snapshot = _searched;
+        }
+        int start = 0;
+        if (!fromUid.isEmpty()) {
+            for (int i = 0; i < snapshot.size(); ++i)
+                if (snapshot.at(i)->uniqueId() == fromUid) start = i;
+        }
+        for (int i = start; i < snapshot.size(); ++i) {
+            Message *m = snapshot.at(i);
+            if (m->uniqueId() == fromUid || !candidate(m)) continue;
+            if (m->isMediaMessage() && m->type() != Message::File) continue;
+            if (messageFiltered(m, key) && !take(m)) break;
+        }
+    }
+    // A message removed meanwhile by another thread is never handed out.
+    QMutexLocker locker(&_mapMutex);
+    found.erase(
+        std::remove_if(found.begin(), found.end(),
+                       [this](Message *m) { return _cache.value(m->uniqueId(), nullptr) != m; }),
+        found.end());
+    return found;
+}
+
+QVector<QString> Messages::loadTopicMessages(const QString &topic, const QString &fromUid,
+                                             int count) {
+    QMutexLocker walking(&_cacheMutex);
+    QVector<QString> page;
+    if (fromUid.isEmpty()) {
+        LOG_W(QStringLiteral("loadTopicMessages, empty uuid"));
+        return page;
+    }
+    QSet<QString> seen;
+    QString uid = fromUid;
+    int remaining = count;
+    while (remaining > 0 && !uid.isEmpty() && !seen.contains(uid)) {
+        seen.insert(uid);
+        Message *m = message(uid);
+        if (!m) break;
+        if (m->type() == Message::Text && Topic::getTopic(m->content()) == topic) {
+            page.append(uid);
+            --remaining;
+        }
+        uid = messagePreByID(uid);
+    }
+    return page;
+}
+
+QString Messages::exportTopicHistory(const QString &peerName, const QString &topic,
+                                     const QString &path) {
+    QMutexLocker walking(&_cacheMutex);
+    LOG_I(QStringLiteral("start export %1's topic(%2) history to %3").arg(peerName, topic, path));
+    Peers *peers = peerData();
+    Peer *peer = peers->peer(peerName);
+    if (!peer) {
+        LOG_I(QStringLiteral("export failed, peer not exist"));
+        return QString();
+    }
+    if (topic.isEmpty()) {
+        LOG_I(QStringLiteral("export failed, topic is empty"));
+        return QString();
+    }
+    // Decrypted history goes to the path the user picked and nowhere else.
+    QFile file(path);
+    if (path.isEmpty() ||
+        !file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        LOG_I(QStringLiteral("export failed, file cant write"));
+        return QString();
+    }
+    QVector<QString> uids;
+    for (const QString &uid : historyUids(peer)) {
+        Message *m = message(uid);
+        if (m && m->type() == Message::Text && Topic::getTopic(m->content()) == topic)
+            uids.prepend(uid);
+    }
+    const QString timeLabel = lang(lng_group_export_history_time);
+    for (const QString &uid : qAsConst(uids)) {
+        Message *m = message(uid);
+        User *sender = m ? peers->user(m->src()) : nullptr;
+        if (!sender) continue;
+        const QString when = QDateTime::fromMSecsSinceEpoch(qint64(m->timestampUint()))
+                                 .toLocalTime()
+                                 .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss:zzz"));
+        const QString record = sender->displayName() + QStringLiteral(": ") + m->content() +
+                               QStringLiteral("\r\n") + timeLabel + QStringLiteral(": ") + when +
+                               QStringLiteral("\r\n\r\n");
+        file.write(record.toUtf8());
+        file.flush();
+    }
+    file.close();
+    return path;
+}
+
+QString Messages::latestAttentionMsgIncludeSeqNo(const QString &uid, bool backward) {
+    QMutexLocker walking(&_cacheMutex);
+    Message *m = message(uid);
+    QSet<Message *> seen;
+    while (m && m->seqNo() <= 0 && !seen.contains(m)) {
+        seen.insert(m);
+        m = message(backward ? m->prevAttention() : m->nextAttention());
+    }
+    return m && m->seqNo() > 0 ? m->uniqueId() : QString();
+}
+
+QStringList Messages::loadGroupAttentionMsg(const QString &groupName, const QString &fromUid,
+                                            int count) {
+    QStringList page;
+    QMutexLocker walking(&_cacheMutex);
+    Group *group = count > 0 ? peerData()->group(groupName) : nullptr;
+    if (!group) return page;
+    Message *m = message(fromUid.isEmpty() ? group->lastAttention() : fromUid);
+    QSet<Message *> seen;
+    while (m && page.size() < count && !seen.contains(m)) {
+        seen.insert(m);
+        if (m->attention()) page.append(m->uniqueId());
+        m = message(m->prevAttention());
+    }
+    return page;
+}
+
+QStringList Messages::unreadMessageIds(const QString &peerName, quint64 upTo) {
+    QMutexLocker walking(&_cacheMutex);
+    QStringList ids;
+    Peer *peer = peerData()->peer(peerName);
+    if (!peer || peer->firstUnreadMessage().isEmpty()) return ids;
+    if (peer->lastMessage().isEmpty()) {
+        peer->setFirstUnreadMessage(QString());
+        return ids;
+    }
+    Message *last = message(peer->lastMessage());
+    if (!last) {
+        peer->setFirstUnreadMessage(QString());
+        peer->setLastMessage(QString());
+        return ids;
+    }
+    const quint64 limit = upTo ? upTo : last->timestampUint();
+    Message *m = message(peer->firstUnreadMessage());
+    QSet<Message *> seen;
+    while (m && m->timestampUint() <= limit && !seen.contains(m)) {
+        seen.insert(m);
+        if (m->unread()) {
+            LOG_I(QStringLiteral("unread msg:%1").arg(m->uniqueId()));
+            ids.append(m->uniqueId());
+        }
+        m = message(m->nextUnread());
+    }
+    return ids;
+}
+
+Message *Messages::statusWindow(const QString &fromUid, const QString &toUid, quint64 since,
+                                bool newer) {
+    QMutexLocker walking(&_cacheMutex);
+    Message *m = message(fromUid);
+    QSet<Message *> seen;
+    while (m && !seen.contains(m)) {
+        seen.insert(m);
+        if (m->seqNo() > 0 && m->requestedStatusTimestamp() <= since) return m;
+        if (m->uniqueId() == toUid) return nullptr;
+        m = message(newer ? m->next() : m->prev());
+    }
+    return nullptr;
+}
+
+Message *Messages::findUnRequestStatusBefore(const QString &, const QString &fromUid,
+                                             const QString &toUid, quint64 since) {
+    return statusWindow(fromUid, toUid, since, true);
+}
+
+Message *Messages::findUnRequestStatusAfter(const QString &, const QString &fromUid,
+                                            const QString &toUid, quint64 since) {
+    return statusWindow(fromUid, toUid, since, false);
+}
+
+} // namespace Xmpp

@@ -1,0 +1,224 @@
+// System tips: the tip message (a stored message of type Tips holding the record's JSON),
+// the pull of history a numbered tip runs ahead of, and the sentence shown for a tip.
+
+#include "session/registry/Messages.h"
+
+#include "core/logs.h"
+#include "lang/lang.h"
+#include "session/login/sessionstate.h"
+#include "session/message/Message.h"
+#include "session/peer/Group.h"
+#include "session/peer/Peer.h"
+#include "session/registry/Peers.h"
+#include "session/registry/SessionTraffic.h"
+
+#include <QDateTime>
+#include <QUuid>
+
+namespace Xmpp {
+namespace {
+
+constexpr int kFileNameShown = 30;
+
+Message::ChatType chatTypeOf(const QString &peer) {
+    if (Peer::checkNameIsUser(peer) || peer == customerServer()) return Message::SingleChat;
+    if (Peer::checkNameIsGroup(peer)) return Message::GroupChat;
+    if (Peer::checkNameIsBot(peer)) return Message::BotChat;
+    return Message::ChannelChat;
+}
+
+QString shortFileName(const QString &name) {
+    return name.size() > kFileNameShown ? name.left(kFileNameShown - 2) + QStringLiteral("...")
+                                        : name;
+}
+
+// The texts of the switch kinds: switched on, switched off.
+LangKey switchKey(Tips::Type type, bool on) {
+    struct Pair {
+        Tips::Type type;
+        LangKey opened, closed;
+    };
+    static const Pair pairs[] = {
+        {Tips::ScreenshotPunishSwitched, lng_tips_group_screenshot_punish_opened__tagged,
+         lng_tips_group_screenshot_punish_closed__tagged},
+        {Tips::ForbiddenModeSwitched, lng_tips_group_forbidden_mode_opened__tagged,
+         lng_tips_group_forbidden_mode_closed__tagged},
+        {Tips::AudioModeSwitched, lng_tips_group_audio_mode_opened__tagged,
+         lng_tips_group_audio_mode_closed__tagged},
+        {Tips::PublicSwitched, lng_tips_group_public_switch_opened__tagged,
+         lng_tips_group_public_switch_closed__tagged},
+        {Tips::SearchableSwitched, lng_tips_group_orvoid_or_nickname_searchable_opened__tagged,
+         lng_tips_group_orvoid_or_nickname_searchable_closed__tagged},
+        {Tips::MemberAttentionSwitched, lng_tips_group_member_send_attention_opened__tagged,
+         lng_tips_group_member_send_attention_closed__tagged},
+        {Tips::AutoAgreeSwitched, lng_tips_group_auto_request_agree_opened__tagged,
+         lng_tips_group_auto_request_agree_closed__tagged},
+        {Tips::RemoteDestroySwitched, lng_tips_group_remote_destory_switch_opened__tagged,
+         lng_tips_group_remote_destroy_switch_closed__tagged},
+    };
+    for (const Pair &p : pairs)
+        if (p.type == type) return on ? p.opened : p.closed;
+    return lngkeys_cnt;
+}
+
+} // namespace
+
+Message *Messages::createTipsMessage(const QString &uid, const QString &peer, Tips::Type type,
+                                     const QString &source, const QString &sourceNick,
+                                     const QString &target, const QString &targetNick, bool sw,
+                                     const QString &timestamp, const QString &seqNo,
+                                     const QString &info) {
+    if (peer.isEmpty() || type == Tips::None) {
+        LOG_W(QStringLiteral("invalid peer or tips type for msg creation"));
+        return nullptr;
+    }
+    if (message(uid)) {
+        LOG_W(QStringLiteral("duplicate tips message"));
+        return nullptr;
+    }
+    const Tips record(type, source, sourceNick, target, targetNick, sw, info);
+    const QString id = uid.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : uid;
+    auto *m = new Message(id);
+    m->setType(Message::Tips);
+    m->setContent(record.dump());
+    m->setWith(peer);
+    m->setChatType(chatTypeOf(peer));
+    m->setTimestamp(timestamp.isEmpty() ? QString::number(QDateTime::currentMSecsSinceEpoch())
+                                        : timestamp);
+    m->setSrc(QString());
+    m->setDir(Message::Send);
+    m->setState(Message::Success);
+    m->setSecurity(true);
+    m->setBurnType(Message::BurnNever);
+    if (!seqNo.isEmpty()) {
+        const int number = seqNo.toInt();
+        m->setSeqNo(number);
+        LOG_I(QStringLiteral("create tips with valid seqno for:%1").arg(id));
+        if (Peer *p = peerData()->peer(peer)) {
+            int local = 0;
+            if (!p->lastMessage().isEmpty()) {
+                if (Message *latest = latestMessageIncludeSeqNo(p->lastMessage(), true))
+                    local = latest->seqNo();
+            }
+            if (number > local + 1) {
+                LOG_W(QStringLiteral("new tips message received, request seq: %1, local seqno: %2")
+                          .arg(number)
+                          .arg(local));
+                if (SessionTraffic *traffic = sessionTraffic()) {
+                    if (local == 0) traffic->requestChatMsg(peer, quint64(number), -20);
+                    else traffic->requestChatMsg(peer, quint64(local), qint64(number - local));
+                }
+            }
+        }
+    }
+    addMessage(peer, m);
+    cacheMessage(peer, m);
+    return m;
+}
+
+QString Messages::tipsContent(const Message *message) {
+    if (!message) return QString();
+    Tips tip;
+    tip.load(message->content());
+    Peers *peers = peerData();
+    const QString chat = message->with();
+    const QString self = selfName();
+    const QString you = lang(lng_from_you);
+    const auto member = [&](const QString &u) { return peers->groupMemberNick(chat, u); };
+    const auto ownOrMember = [&](const QString &u) {
+        return !self.isEmpty() && u == self ? you : member(u);
+    };
+    const auto displayName = [&](const QString &name) {
+        Peer *p = peers->peer(name);
+        return p ? p->displayName() : QString();
+    };
+    const auto others = [&]() {
+        QStringList names;
+        Group *group = peers->group(chat);
+        if (!group) return QString();
+        for (const QString &m : group->members()) {
+            if (m == self) continue;
+            const QString name = member(m);
+            if (!name.isEmpty()) names.append(name);
+        }
+        return names.join(lang(lng_tips_join_group_by_invitation_sep));
+    };
+    const QString owner = ownOrMember(tip.source);
+    switch (tip.type) {
+    case Tips::Screenshot: {
+        QString someone;
+        if (!self.isEmpty() && tip.source == self) someone = you;
+        else if (message->chatType() == Message::GroupChat) someone = member(tip.source);
+        else someone = displayName(tip.source);
+        return lng_tips_screenshot(lt_someone, someone);
+    }
+    case Tips::BecomeFriend: return lng_tips_become_friend(lt_someone, displayName(tip.source));
+    case Tips::JoinByInvitation: {
+        const QString list = others();
+        return list.isEmpty() ? QString()
+                              : QString(lng_tips_join_group_by_invitation(
+                                    lt_owner, member(tip.source), lt_others, list));
+    }
+    case Tips::JoinByApplication: {
+        const QString list = others();
+        return list.isEmpty() ? QString()
+                              : QString(lng_tips_join_group_by_application(lt_others, list));
+    }
+    case Tips::GroupCreated: {
+        const QString list = others();
+        return list.isEmpty() ? QString(lang(lng_tips_join_group_by_create_single))
+                              : QString(lng_tips_join_group_by_create(lt_others, list));
+    }
+    case Tips::SomeoneJoinByInvitation:
+        return lng_tips_someone_join_group_by_invitation(lt_owner, owner, lt_someone,
+                                                         member(tip.target));
+    case Tips::SomeoneJoinByApplication:
+        if (!self.isEmpty() && tip.source == self)
+            return lng_tips_someone_join_group_by_application_from_you(lt_owner, you, lt_someone,
+                                                                       member(tip.target));
+        return lng_tips_someone_join_group_by_application(lt_owner, member(tip.source), lt_someone,
+                                                          member(tip.target));
+    case Tips::SomeoneQuit: return lng_tips_someone_quit_group(lt_someone, tip.sourceNick);
+    case Tips::SomeoneKicked:
+        return lng_tips_someone_be_kicked_from_group(lt_someone, tip.targetNick);
+    case Tips::OwnerChanged:
+        return lng_tips_group_owner_changed(lt_oldowner, owner, lt_newowner,
+                                            ownOrMember(tip.target));
+    case Tips::NameChanged: return lng_tips_group_name_changed(lt_owner, owner);
+    case Tips::NewsChanged: return lng_tips_group_news_changed(lt_owner, owner);
+    case Tips::AvatarChanged: return lng_tips_group_avatar_changed(lt_owner, owner);
+    case Tips::OrvoIdChanged: return lng_tips_group_orvoid_changed(lt_owner, owner);
+    case Tips::ScreenshotPunishSwitched:
+    case Tips::ForbiddenModeSwitched:
+    case Tips::AudioModeSwitched:
+    case Tips::PublicSwitched:
+    case Tips::SearchableSwitched:
+    case Tips::MemberAttentionSwitched:
+    case Tips::AutoAgreeSwitched:
+    case Tips::RemoteDestroySwitched: return lang(switchKey(tip.type, tip.sw)).tag(lt_owner, owner);
+    case Tips::Info: return tip.info;
+    case Tips::FileSendFailed:
+        return lng_tips_message_file_send_failed(lt_filename, shortFileName(tip.info));
+    case Tips::FileSendSucceeded:
+        return lng_tips_message_file_send_succeed(lt_filename, shortFileName(tip.info));
+    case Tips::FileReceived:
+        return lng_tips_single_file_received(lt_filename, shortFileName(tip.info));
+    case Tips::ManagerChanged: {
+        const bool selfSource = !self.isEmpty() && tip.source == self;
+        const bool selfTarget = !self.isEmpty() && tip.target == self;
+        const QString boss = selfSource ? you : member(tip.source);
+        const QString someone = selfTarget ? you : tip.targetNick;
+        if (selfSource || selfTarget)
+            return tip.sw
+                       ? lng_tips_group_set_someone_manager(lt_owner, boss, lt_someone, someone)
+                       : lng_tips_group_unset_someone_manager(lt_owner, boss, lt_someone, someone);
+        return tip.sw ? lng_tips_group_set_someone_manager_unrelated(lt_someone, someone)
+                      : lng_tips_group_unset_someone_manager_unrelated(lt_someone, someone);
+    }
+    case Tips::ChannelSubscribed: return lng_channel_subscribe_succeed(lt_name, tip.sourceNick);
+    case Tips::BotSubscribed: return lng_bot_subscribe_succeed(lt_name, tip.sourceNick);
+    default: return QString();
+    }
+}
+
+} // namespace Xmpp

@@ -1,0 +1,471 @@
+#include "session/registry/Messages.h"
+
+#include "core/logs.h"
+#include "session/login/Server.h"
+#include "session/message/Message.h"
+#include "session/peer/Group.h"
+#include "session/registry/GroupTopManager.h"
+#include "session/registry/Peers.h"
+#include "session/registry/TopicServer.h"
+#include "storage/dbkeys.h"
+#include "storage/localdb.h"
+
+#include <QDateTime>
+#include <QMutexLocker>
+#include <QSet>
+
+namespace Xmpp {
+namespace {
+
+constexpr quint64 kDestroyedWindowMs = 60000;
+
+QString seqnoKey(const QString &peer, int seqNo) {
+    return QString::fromLatin1(Local::DB::Key::MessageSeqnoKey).arg(peer, QString::number(seqNo));
+}
+
+// The accessors of one chain: its head on the peer and the links on the messages.
+struct Chain {
+    QString (*head)(Peer *);
+    void (*setHead)(Peer *, const QString &);
+    QString (Message::*older)() const;
+    void (Message::*setOlder)(const QString &);
+    QString (Message::*newer)() const;
+    void (Message::*setNewer)(const QString &);
+};
+
+const Chain kHistory{[](Peer *p) { return p->lastMessage(); },
+                     [](Peer *p, const QString &uid) { p->setLastMessage(uid); },
+                     &Message::prev,
+                     &Message::setPrev,
+                     &Message::next,
+                     &Message::setNext};
+const Chain kUnread{[](Peer *p) { return p->firstUnreadMessage(); },
+                    [](Peer *p, const QString &uid) { p->setFirstUnreadMessage(uid); },
+                    &Message::prevUnread,
+                    &Message::setPrevUnread,
+                    &Message::nextUnread,
+                    &Message::setNextUnread};
+const Chain kAttention{[](Peer *p) { return p->asGroup()->lastAttention(); },
+                       [](Peer *p, const QString &uid) { p->asGroup()->setLastAttention(uid); },
+                       &Message::prevAttention,
+                       &Message::setPrevAttention,
+                       &Message::nextAttention,
+                       &Message::setNextAttention};
+
+} // namespace
+
+Messages *messageData() {
+    static Messages *instance = new Messages();
+    return instance;
+}
+
+Messages::~Messages() { clear(); }
+
+quint64 Messages::now() const {
+    return _clock ? _clock() : quint64(QDateTime::currentMSecsSinceEpoch());
+}
+
+// ---- The uid map -----------------------------------------------------------------------
+
+bool Messages::inCache(const QString &uid) const {
+    QMutexLocker locker(&_mapMutex);
+    return _cache.value(uid, nullptr) != nullptr;
+}
+
+Message *Messages::message(const QString &uid) {
+    if (uid.isEmpty()) return nullptr;
+    {
+        QMutexLocker locker(&_mapMutex);
+        if (Message *found = _cache.value(uid, nullptr)) return found;
+    }
+    // Loaded outside the map lock: storage takes the database mutex.
+    auto *loaded = new Message(uid);
+    if (!loaded->load()) {
+        delete loaded;
+        return nullptr;
+    }
+    if (loaded->state() != Message::Success) loaded->setState(Message::Error);
+    QMutexLocker locker(&_mapMutex);
+    if (Message *raced = _cache.value(uid, nullptr)) {
+        delete loaded; // another thread loaded it meanwhile
+        return raced;
+    }
+    _cache.insert(uid, loaded);
+    return loaded;
+}
+
+void Messages::registerLocked(Message *message) {
+    QMutexLocker locker(&_mapMutex);
+    Message *previous = _cache.value(message->uniqueId(), nullptr);
+    _cache.insert(message->uniqueId(), message);
+    if (previous && previous != message) {
+        _searched.removeAll(previous);
+        if (!_retired.contains(previous)) _retired.append(previous);
+    }
+}
+
+void Messages::retire(Message *message) {
+    QMutexLocker locker(&_mapMutex);
+    if (!_retired.contains(message)) _retired.append(message);
+}
+
+void Messages::forget(Message *message) {
+    QMutexLocker locker(&_mapMutex);
+    _searched.removeAll(message);
+    const auto it = _cache.find(message->uniqueId());
+    if (it != _cache.end() && *it == message) _cache.erase(it);
+}
+
+void Messages::addMessage(const QString &peer, Message *message) {
+    if (peer.isEmpty() || !message) return;
+    QMutexLocker locker(&_cacheMutex);
+    registerLocked(message);
+}
+
+Peer *Messages::registerValidLocked(const QString &peerName, Message *message) {
+    Peers *peers = peerData();
+    const bool tip = message->type() == Message::Tips;
+    if (!tip && (!peers->peer(peerName) || !peers->hasValidPeer(message))) return nullptr;
+    if (!inCache(message->uniqueId())) registerLocked(message);
+    return peers->peer(peerName);
+}
+
+void Messages::cacheMessage(const QString &peerName, Message *message) {
+    if (!message) return;
+    QMutexLocker locker(&_cacheMutex);
+    Peer *peer = registerValidLocked(peerName, message);
+    if (!peer) return;
+    insertPeerHistoryMsg(peer, message);
+    insertPeerUnreadMsg(peer, message);
+    if (peer->isGroup() && message->attention()) insertGroupAttentionMsg(peer->asGroup(), message);
+    if (message->type() == Message::Text)
+        TopicServer::shareInstance()->checkAndAddValidTopic(message->content(), false);
+}
+
+void Messages::cacheAttentionMessage(const QString &peerName, Message *message) {
+    if (!message) return;
+    QMutexLocker locker(&_cacheMutex);
+    Peer *peer = registerValidLocked(peerName, message);
+    if (peer && peer->isGroup() && message->attention())
+        insertGroupAttentionMsg(peer->asGroup(), message);
+}
+
+// ---- Chain primitives ------------------------------------------------------------------
+
+namespace {
+
+// Unlinks the message from a chain; headAfter picks the new head when it was the head.
+void unlink(Messages *registry, const Chain &chain, Peer *peer, Message *message, bool toOlder) {
+    const QString older = (message->*chain.older)();
+    const QString newer = (message->*chain.newer)();
+    if (Message *o = registry->message(older)) (o->*chain.setNewer)(newer);
+    Message *n = registry->message(newer);
+    if (n) (n->*chain.setOlder)(older);
+    (message->*chain.setOlder)(QString());
+    (message->*chain.setNewer)(QString());
+    if (chain.head(peer) != message->uniqueId()) return;
+    if (toOlder) {
+        // The history keeps the older neighbour's uid as it is; attention only a loadable one.
+        if (&chain == &kAttention && !registry->message(older)) chain.setHead(peer, QString());
+        else chain.setHead(peer, older);
+    } else {
+        chain.setHead(peer, n ? newer : QString());
+    }
+}
+
+// Puts the message right after c (on its newer side).
+void linkAfter(Messages *registry, const Chain &chain, Peer *peer, Message *c, Message *message) {
+    const QString oldNewer = (c->*chain.newer)();
+    (message->*chain.setOlder)(c->uniqueId());
+    (message->*chain.setNewer)(oldNewer);
+    if (Message *n = registry->message(oldNewer)) (n->*chain.setOlder)(message->uniqueId());
+    (c->*chain.setNewer)(message->uniqueId());
+    if (chain.head(peer) == c->uniqueId()) chain.setHead(peer, message->uniqueId());
+}
+
+// The history and attention insert: from the newest toward older, after the first c the
+// message may follow.
+template <typename After>
+void insertFromNewest(Messages *registry, const Chain &chain, Peer *peer, Message *message,
+                      After goesAfter) {
+    Message *c = registry->message(chain.head(peer));
+    if (!c) {
+        chain.setHead(peer, message->uniqueId());
+        return;
+    }
+    QSet<Message *> seen{c};
+    for (;;) {
+        if (goesAfter(c)) {
+            linkAfter(registry, chain, peer, c, message);
+            return;
+        }
+        // A damaged chain may loop: a message met twice ends the walk as its end would.
+        Message *older = registry->message((c->*chain.older)());
+        if (!older || older == message || seen.contains(older)) break;
+        seen.insert(older);
+        c = older;
+    }
+    // The oldest of the chain.
+    (message->*chain.setNewer)(c->uniqueId());
+    (c->*chain.setOlder)(message->uniqueId());
+}
+
+} // namespace
+
+void Messages::insertPeerHistoryMsg(Peer *peer, Message *message) {
+    if (!peer || !message) return;
+    removePeerHistoryMsg(peer, message);
+    const quint64 time = message->timestampUint();
+    insertFromNewest(this, kHistory, peer, message, [&](Message *c) {
+        return message->seqNo() <= 0 || time >= c->timestampUint();
+    });
+}
+
+void Messages::insertGroupAttentionMsg(Group *group, Message *message) {
+    if (!group || !message) return;
+    removeGroupAttentionMsg(group, message);
+    const quint64 time = message->timestampUint();
+    insertFromNewest(this, kAttention, group, message,
+                     [&](Message *c) { return c->timestampUint() <= time; });
+}
+
+void Messages::insertPeerUnreadMsg(Peer *peer, Message *message) {
+    if (!peer || !message || !message->unread()) return;
+    removePeerUnreadMsg(peer, message);
+    Message *c = this->message(peer->firstUnreadMessage());
+    if (!c) {
+        peer->setFirstUnreadMessage(message->uniqueId());
+        return;
+    }
+    const quint64 time = message->timestampUint();
+    QSet<Message *> seen{c};
+    for (;;) {
+        if (time <= c->timestampUint()) {
+            // Right before c (on its older side).
+            const QString oldOlder = c->prevUnread();
+            message->setNextUnread(c->uniqueId());
+            message->setPrevUnread(oldOlder);
+            if (Message *o = this->message(oldOlder)) o->setNextUnread(message->uniqueId());
+            c->setPrevUnread(message->uniqueId());
+            if (peer->firstUnreadMessage() == c->uniqueId())
+                peer->setFirstUnreadMessage(message->uniqueId());
+            return;
+        }
+        Message *newer = this->message(c->nextUnread());
+        if (!newer || newer == message || seen.contains(newer)) break;
+        seen.insert(newer);
+        c = newer;
+    }
+    message->setPrevUnread(c->uniqueId());
+    c->setNextUnread(message->uniqueId());
+}
+
+void Messages::removePeerHistoryMsg(Peer *peer, Message *message) {
+    if (peer && message) unlink(this, kHistory, peer, message, true);
+}
+
+void Messages::removePeerUnreadMsg(Peer *peer, Message *message) {
+    if (peer && message) unlink(this, kUnread, peer, message, false);
+}
+
+void Messages::removeGroupAttentionMsg(Group *group, Message *message) {
+    if (group && message) unlink(this, kAttention, group, message, true);
+}
+
+// ---- Removal -----------------------------------------------------------------------------
+
+void Messages::removeMessage(const QString &peer, const QString &uid) {
+    QMutexLocker locker(&_cacheMutex);
+    removeMessageLocked(peer, uid);
+}
+
+bool Messages::removeMessageLocked(const QString &peerName, const QString &uid) {
+    Peer *peer = peerData()->peer(peerName);
+    Message *m = peer ? message(uid) : nullptr;
+    if (!m) return false;
+    removePeerHistoryMsg(peer, m);
+    removePeerUnreadMsg(peer, m);
+    if (peer->isGroup()) removeGroupAttentionMsg(peer->asGroup(), m);
+    forget(m);
+    retire(m); // holders may still point at it; freed by clear()
+    if (m->seqNo() > 0) (void)Local::DB::removeMessageKey(seqnoKey(peerName, m->seqNo()));
+    m->destroy();
+    cacheDestoryed(uid);
+    GroupTopManager::shareInstance()->removeGroupTopMsg(peerName, uid);
+    return true;
+}
+
+QVector<QString> Messages::historyUids(Peer *peer) {
+    QVector<QString> uids;
+    QSet<QString> seen;
+    QString uid = peer->lastMessage();
+    while (!uid.isEmpty() && !seen.contains(uid)) {
+        Message *m = message(uid);
+        if (!m) break;
+        seen.insert(uid);
+        uids.append(uid);
+        uid = m->prev();
+    }
+    return uids;
+}
+
+void Messages::removePeerMessages(const QString &peerName, const QVector<QString> &uids) {
+    Peer *peer = peerData()->peer(peerName);
+    if (!peer) return;
+    QVector<QString> list;
+    if (uids.isEmpty()) {
+        list = historyUids(peer);
+    } else {
+        for (const QString &uid : uids)
+            if (!uid.isEmpty()) list.append(uid);
+    }
+    for (const QString &uid : qAsConst(list)) removeMessage(peerName, uid);
+}
+
+void Messages::removePeerMessages(const QString &peerName, const QStringList &senders,
+                                  quint64 before) {
+    Peer *peer = peerData()->peer(peerName);
+    if (!peer) return;
+    for (const QString &sender : senders) {
+        QVector<QString> list;
+        for (const QString &uid : historyUids(peer)) {
+            Message *m = message(uid);
+            if (m && m->src() == sender && m->timestampUint() < before) list.append(uid);
+        }
+        for (const QString &uid : qAsConst(list)) removeMessage(peerName, uid);
+    }
+}
+
+// ---- Side tables -------------------------------------------------------------------------
+
+void Messages::cacheDestoryed(const QString &uid) {
+    QMutexLocker locker(&_destroyedMutex);
+    _destroyed.insert(uid, now());
+}
+
+bool Messages::destoryed(const QString &uid) const {
+    QMutexLocker locker(&_destroyedMutex);
+    const auto it = _destroyed.constFind(uid);
+    // Unsigned: a time recorded in the future gives a huge difference, so false.
+    return it != _destroyed.constEnd() && now() - *it < kDestroyedWindowMs;
+}
+
+void Messages::clearCachedDestoryed() {
+    QMutexLocker locker(&_destroyedMutex);
+    _destroyed.clear();
+}
+
+void Messages::cacheMsgStatus(const QString &uid, int status) {
+    QMutexLocker locker(&_statusMutex);
+    _statuses.insert(uid, status);
+}
+
+int Messages::takeMsgStatus(const QString &uid) {
+    QMutexLocker locker(&_statusMutex);
+    const auto it = _statuses.find(uid);
+    if (it == _statuses.end()) return -1;
+    const int status = *it;
+    _statuses.erase(it);
+    return status;
+}
+
+// ---- Readers by id -----------------------------------------------------------------------
+
+bool Messages::cached(const QString &uid) const { return Message::cached(uid); }
+
+QVariant Messages::messageValueByID(const QString &uid, const QString &name, bool useReadCache) {
+    {
+        QMutexLocker locker(&_mapMutex);
+        if (const Message *m = _cache.value(uid, nullptr))
+            return m->property(name.toLatin1().constData());
+    }
+    return Message::valueByIDAndValueName(uid, name, useReadCache);
+}
+
+quint64 Messages::messageSeqNoByID(const QString &uid) {
+    return messageValueByID(uid, QStringLiteral("seqNo"), true).toULongLong();
+}
+
+bool Messages::messageSecurityByID(const QString &uid) {
+    return messageValueByID(uid, QStringLiteral("security"), true).toBool();
+}
+
+QString Messages::messagePreByID(const QString &uid) {
+    return messageValueByID(uid, QStringLiteral("prev"), true).toString();
+}
+
+QString Messages::messageNextByID(const QString &uid) {
+    return messageValueByID(uid, QStringLiteral("next"), true).toString();
+}
+
+Message *Messages::messageBySeqno(const QString &peer, int seqNo) {
+    const QString uid = Local::DB::messageValueForKey(seqnoKey(peer, seqNo), false).toString();
+    return uid.isEmpty() ? nullptr : message(uid);
+}
+
+Message *Messages::latestMessageIncludeSeqNo(const QString &uid, bool backward) {
+    Message *m = message(uid);
+    QSet<Message *> seen;
+    while (m && m->seqNo() <= 0 && !seen.contains(m)) {
+        seen.insert(m);
+        m = message(backward ? m->prev() : m->next());
+    }
+    return m && m->seqNo() > 0 ? m : nullptr;
+}
+
+// ---- Read and attention marks ------------------------------------------------------------
+
+void Messages::updateMsgToRead(Message *m) {
+    QMutexLocker locker(&_cacheMutex);
+    readLocked(m);
+}
+
+void Messages::readLocked(Message *m) {
+    if (!m) return;
+    m->setReadState(Message::Read);
+    if (Peer *peer = peerData()->peer(m->with())) removePeerUnreadMsg(peer, m);
+}
+
+void Messages::messageRead(const QString &peer, const QString &uid) {
+    if (!peerData()->peer(peer)) return;
+    Message *m = message(uid);
+    if (!m) {
+        LOG_W(QStringLiteral("no valid message %1 was read").arg(uid));
+        return;
+    }
+    if (m->dir() == Message::Recv) updateMsgToRead(m);
+}
+
+void Messages::addToAttention(const QString &uid) {
+    Message *m = message(uid);
+    Peer *peer = m ? peerData()->peer(m->with()) : nullptr;
+    if (!peer) return;
+    QMutexLocker locker(&_cacheMutex);
+    m->setAttention(true);
+    m->setAttentioner(m->src() + QLatin1Char('@') + server().xmppDomain);
+    if (peer->isGroup()) insertGroupAttentionMsg(peer->asGroup(), m);
+}
+
+void Messages::removeFromAttention(const QString &uid) {
+    Message *m = message(uid);
+    Peer *peer = m ? peerData()->peer(m->with()) : nullptr;
+    if (!peer) return;
+    QMutexLocker locker(&_cacheMutex);
+    m->setAttention(false);
+    m->setAttentioner(QString());
+    m->setTopIsRead(false);
+    if (peer->isGroup()) removeGroupAttentionMsg(peer->asGroup(), m);
+}
+
+void Messages::clear() {
+    QMutexLocker locker(&_cacheMutex);
+    QMutexLocker map(&_mapMutex);
+    QSet<Message *> all(_retired.begin(), _retired.end());
+    for (Message *m : qAsConst(_cache)) all.insert(m);
+    qDeleteAll(all);
+    _cache.clear();
+    _retired.clear();
+    _searched.clear();
+}
+
+} // namespace Xmpp

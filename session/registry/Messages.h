@@ -1,0 +1,163 @@
+#pragma once
+
+// The index of the signed-in user's stored messages: every message object registered or
+// loaded during the session, by uid, and the three chains kept inside the messages and
+// persisted with them: each chat's history (newest = the peer's lastMessage, linked by
+// prev/next), its unread messages (oldest = firstUnreadMessage, prevUnread/nextUnread) and
+// a group's attention messages (newest = lastAttention, prevAttention/nextAttention). The
+// registry is the only writer of chain links and heads.
+//
+// Locks: the cache mutex is held by every operation that changes a chain (registering,
+// removing, read and attention marks) and by the queries while they walk, so a walk never
+// reads a link another thread is rewriting. The uid map has a lock of its own that message()
+// takes without the cache mutex (the pinned-message manager calls message() under its own
+// lock, which this registry takes while holding the cache mutex). Order: cache mutex, then
+// the peer registry's, topic, pinned-message or destroyed-ids locks, then the database.
+//
+// Objects displaced by a new registration under their uid, and those of removed messages,
+// stay alive (holders such as history items may still point at them) until clear().
+
+#include "session/registry/Dialog.h"
+#include "session/registry/LocalServerSession.h"
+#include "session/registry/Tips.h"
+
+#include <QHash>
+#include <QMap>
+#include <QMutex>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+#include <functional>
+
+namespace Xmpp {
+
+class Message;
+class Peer;
+class Group;
+
+class Messages {
+public:
+    Messages() = default;
+    ~Messages();
+    Messages(const Messages &) = delete;
+    Messages &operator=(const Messages &) = delete;
+
+    // The message of a uid: the registered object, else one loaded from storage (a loaded
+    // message not in state Success becomes Error); null when none is stored.
+    Message *message(const QString &uid);
+    // Registers the object under its uid (the peer plays no other part).
+    void addMessage(const QString &peer, Message *message);
+    // Registers a message of a valid chat and links it into the chat's chains (a tip also
+    // when its peer is unknown, then in no chain); a text records its topic.
+    void cacheMessage(const QString &peer, Message *message);
+    // Registers a fetched attention message into the group's attention chain only.
+    void cacheAttentionMessage(const QString &peer, Message *message);
+
+    void insertPeerHistoryMsg(Peer *peer, Message *message);
+    void insertPeerUnreadMsg(Peer *peer, Message *message);
+    void insertGroupAttentionMsg(Group *group, Message *message);
+    void removePeerHistoryMsg(Peer *peer, Message *message);
+    void removePeerUnreadMsg(Peer *peer, Message *message);
+    void removeGroupAttentionMsg(Group *group, Message *message);
+
+    // Unlinks the message from every chain, deletes its stored properties and sequence
+    // index, records it as destroyed and unpins it.
+    void removeMessage(const QString &peer, const QString &uid);
+    void removeMessageByUid(const QString &peer, const QString &uid) { removeMessage(peer, uid); }
+    // The listed uids, or with an empty list the whole history.
+    void removePeerMessages(const QString &peer, const QVector<QString> &uids);
+    // The messages of each sender older than before (ms).
+    void removePeerMessages(const QString &peer, const QStringList &senders, quint64 before);
+
+    // Removed uids count as destroyed for 60 s by the local clock.
+    void cacheDestoryed(const QString &uid);
+    bool destoryed(const QString &uid) const;
+    void clearCachedDestoryed();
+
+    void cacheMsgStatus(const QString &uid, int status);
+    int takeMsgStatus(const QString &uid);
+
+    bool cached(const QString &uid) const;
+    QVariant messageValueByID(const QString &uid, const QString &name, bool useReadCache);
+    quint64 messageSeqNoByID(const QString &uid);
+    bool messageSecurityByID(const QString &uid);
+    QString messagePreByID(const QString &uid);
+    QString messageNextByID(const QString &uid);
+    Message *messageBySeqno(const QString &peer, int seqNo);
+    // The first message with a sequence number from uid on (toward older when backward).
+    Message *latestMessageIncludeSeqNo(const QString &uid, bool backward);
+
+    void messageRead(const QString &peer, const QString &uid);
+    void updateMsgToRead(Message *message);
+    void addToAttention(const QString &uid);
+    void removeFromAttention(const QString &uid);
+
+    // Deletes every registered (and retired) object; the destroyed ids and pending
+    // statuses stay.
+    void clear();
+
+    // ---- Queries (background threads; no cache mutex)
+    QMap<QString, Dialog *> lastDialogs(bool securityMode, bool unused = false);
+    QList<LocalServerSession *> lastLocalSessions();
+    QVector<QString> loadMessages(const QString &peer, const QString &fromUid, int offset,
+                                  int count, bool securityMode);
+    QVector<Message *> searchMessages(const QString &key, const QString &peer,
+                                      const QString &fromUid, int count, int &total,
+                                      bool securityMode);
+    void loadSearchedCache();
+    void invalidSearchedCache();
+    bool messageFiltered(Message *message, const QString &key);
+    QVector<QString> loadTopicMessages(const QString &topic, const QString &fromUid, int count);
+    // Writes the topic's messages of a chat to the file the user picked; the path, or
+    // empty on failure.
+    QString exportTopicHistory(const QString &peer, const QString &topic, const QString &path);
+    QString latestAttentionMsgIncludeSeqNo(const QString &uid, bool backward);
+    QStringList loadGroupAttentionMsg(const QString &group, const QString &fromUid, int count);
+    QStringList unreadMessageIds(const QString &peer, quint64 upTo);
+    Message *findUnRequestStatusBefore(const QString &peer, const QString &fromUid,
+                                       const QString &toUid, quint64 since);
+    Message *findUnRequestStatusAfter(const QString &peer, const QString &fromUid,
+                                      const QString &toUid, quint64 since);
+
+    // ---- Tips
+    Message *createTipsMessage(const QString &uid, const QString &peer, Tips::Type type,
+                               const QString &source, const QString &sourceNick,
+                               const QString &target, const QString &targetNick, bool sw,
+                               const QString &timestamp, const QString &seqNo, const QString &info);
+    QString tipsContent(const Message *message);
+
+    // The local clock in ms since the epoch (tests move it).
+    using Clock = std::function<quint64()>;
+    void setClock(Clock clock) { _clock = std::move(clock); }
+
+private:
+    bool inCache(const QString &uid) const;
+    // Puts the object under its uid; a different object it replaces is retired.
+    void registerLocked(Message *message);
+    // Registers a message of a valid chat (a tip of any); its peer, null when unknown.
+    Peer *registerValidLocked(const QString &peerName, Message *message);
+    void retire(Message *message);
+    void forget(Message *message);
+    bool removeMessageLocked(const QString &peer, const QString &uid);
+    void readLocked(Message *message);
+    QVector<QString> historyUids(Peer *peer);
+    quint64 now() const;
+    Message *statusWindow(const QString &fromUid, const QString &toUid, quint64 since, bool newer);
+
+    QMap<QString, Message *> _cache;
+    QMutex _cacheMutex;       // the registry's operations
+    mutable QMutex _mapMutex; // the uid map, the search cache and the retired objects
+    QVector<Message *> _searched;
+    QVector<Message *> _retired;
+    mutable QMutex _destroyedMutex;
+    QHash<QString, quint64> _destroyed;
+    QMutex _statusMutex;
+    QMap<QString, int> _statuses;
+    Clock _clock;
+};
+
+// The process-wide registry, created on first use and never destroyed.
+Messages *messageData();
+
+} // namespace Xmpp

@@ -1,0 +1,741 @@
+#include "session/registry/Peers.h"
+
+#include "core/logs.h"
+#include "protocol/XmppUtils.h"
+#include "session/login/sessionstate.h"
+#include "session/message/Message.h"
+#include "session/peer/Bot.h"
+#include "session/peer/Channel.h"
+#include "session/peer/Group.h"
+#include "session/peer/User.h"
+#include "session/registry/PeerEvents.h"
+#include "storage/dbkeys.h"
+#include "storage/localdb.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QMutexLocker>
+
+namespace Xmpp {
+namespace {
+
+QStringList readList(const char *key) {
+    return Local::DB::valueForKey(QLatin1String(key)).toStringList();
+}
+
+// A failed write keeps the list in memory; the next change of it stores it again.
+void storeList(const char *key, const QStringList &list) {
+    (void)Local::DB::setValueForKey(QLatin1String(key), list);
+}
+
+template <typename F>
+void announce(F f) {
+    f(peerEvents());
+}
+
+bool valid(const QString &text) { return !text.isEmpty(); }
+
+} // namespace
+
+Peers *peerData() {
+    static Peers *instance = [] {
+        auto *peers = new Peers();
+        setPeerLookup(peers);
+        return peers;
+    }();
+    return instance;
+}
+
+Peers::Peers() = default;
+
+Peers::~Peers() {
+    qDeleteAll(_users);
+    qDeleteAll(_groups);
+    qDeleteAll(_channelMap);
+    qDeleteAll(_botMap);
+}
+
+quint64 Peers::now() const {
+    return _clock ? _clock() : quint64(QDateTime::currentMSecsSinceEpoch());
+}
+
+// ---- Lookups ------------------------------------------------------------------------------
+
+template <typename Kind>
+Kind *Peers::lookupLocked(QMap<QString, Kind *> &map, const QString &name) {
+    if (name.isEmpty()) return nullptr;
+    if (Kind *found = map.value(name, nullptr)) return found;
+    auto *object = new Kind(name);
+    if (!object->load()) {
+        delete object;
+        return nullptr;
+    }
+    map.insert(name, object);
+    return object;
+}
+
+User *Peers::user(const QString &name) {
+    QMutexLocker locker(&_usersLock);
+    return lookupLocked(_users, name);
+}
+
+Group *Peers::group(const QString &name) {
+    QMutexLocker locker(&_groupsLock);
+    return lookupLocked(_groups, name);
+}
+
+Channel *Peers::channel(const QString &name) {
+    QMutexLocker locker(&_channelsLock);
+    return lookupLocked(_channelMap, name);
+}
+
+Bot *Peers::bot(const QString &name) {
+    QMutexLocker locker(&_botsLock);
+    return lookupLocked(_botMap, name);
+}
+
+Peer *Peers::peer(const QString &name) {
+    if (Peer::checkNameIsUser(name)) return user(name);
+    if (Peer::checkNameIsGroup(name)) return group(name);
+    if (name == customerServer()) return user(name);
+    if (Peer::checkNameIsBot(name)) return bot(name);
+    if (Peer::checkNameIsChannel(name)) return channel(name);
+    return nullptr;
+}
+
+bool Peers::hasValidPeer(const Message *message) {
+    return message && hasValidPeer(message->with(), message->src(), int(message->chatType()));
+}
+
+bool Peers::hasValidPeer(const QString &with, const QString &src, int chatType) {
+    // Exact names only: the sender was taken from the stanza's bare address.
+    const QString assistant = customerServer();
+    if (valid(assistant) && (with == assistant || src == assistant)) return true;
+    const QString self = selfName();
+    if (valid(self) && src == self && with == self) return true;
+    if (Peer::checkNameIsUser(with)) return chatType == 0 && isContact(with) && user(src);
+    if (Peer::checkNameIsGroup(with)) {
+        if (chatType != 1) return false;
+        Group *g = group(with);
+        return g && g->containsMember(src);
+    }
+    if (chatType == 3 && Peer::checkNameIsBot(with)) return bot(with) && isBotSubsribed(with);
+    if (chatType == 2 && Peer::checkNameIsChannel(with))
+        return channel(with) && isChannelSubsribed(with);
+    return false;
+}
+
+QStringList Peers::contacts() const {
+    QMutexLocker locker(&_usersLock);
+    return _contacts;
+}
+
+QStringList Peers::joinedGroups() const {
+    QMutexLocker locker(&_groupsLock);
+    return _joinedGroups;
+}
+
+QStringList Peers::subsribedChannels() const {
+    QMutexLocker locker(&_channelsLock);
+    return _channels;
+}
+
+QStringList Peers::subsribedBots() const {
+    QMutexLocker locker(&_botsLock);
+    return _bots;
+}
+
+int Peers::contactsCount() const { return contacts().size(); }
+int Peers::joinedGroupsCount() const { return joinedGroups().size(); }
+int Peers::subsribedChannelsCount() const { return subsribedChannels().size(); }
+int Peers::subsribedBotsCount() const { return subsribedBots().size(); }
+bool Peers::isContact(const QString &name) const { return contacts().contains(name); }
+bool Peers::isChannelSubsribed(const QString &name) const {
+    return subsribedChannels().contains(name);
+}
+bool Peers::isBotSubsribed(const QString &name) const { return subsribedBots().contains(name); }
+
+QStringList Peers::ownedGroups() const {
+    const QString self = selfName();
+    QMutexLocker locker(&_groupsLock);
+    QStringList result;
+    for (auto it = _groups.constBegin(); it != _groups.constEnd(); ++it)
+        if ((*it)->owner() == self) result.append(it.key());
+    return result;
+}
+
+QStringList Peers::participatedGroups() const {
+    const QString self = selfName();
+    QMutexLocker locker(&_groupsLock);
+    QStringList result;
+    for (auto it = _groups.constBegin(); it != _groups.constEnd(); ++it)
+        if ((*it)->owner() != self) result.append(it.key());
+    return result;
+}
+
+QList<QSharedPointer<LocalBotInfo>> Peers::localSubsribedBotsInfo() const {
+    QMutexLocker locker(&_botsLock);
+    QList<QSharedPointer<LocalBotInfo>> result;
+    for (const QString &name : _bots) {
+        if (const Bot *b = _botMap.value(name, nullptr))
+            result.append(QSharedPointer<LocalBotInfo>::create(name, b->versioncode()));
+    }
+    return result;
+}
+
+QString Peers::groupMemberNick(const QString &groupName, const QString &member) {
+    Group *g = group(groupName);
+    User *u = g ? user(member) : nullptr;
+    if (!g || !u) return QString();
+    if (valid(u->alias())) return u->organizationPrefix() + u->alias();
+    const QString nick = g->memberNicks().value(member).toString();
+    if (valid(nick)) return u->organizationPrefix() + nick;
+    return u->displayName();
+}
+
+QString Peers::groupMemberSimpleNick(const QString &groupName, const QString &member) {
+    Group *g = group(groupName);
+    User *u = g ? user(member) : nullptr;
+    if (!g || !u) return QString();
+    if (valid(u->alias())) return u->alias();
+    const QString nick = g->memberNicks().value(member).toString();
+    if (valid(nick)) return nick;
+    return u->nickname();
+}
+
+QString Peers::groupMemberNickChars(const QString &groupName, const QString &member) {
+    Group *g = group(groupName);
+    if (!g || !g->members().contains(member)) return QString();
+    User *u = user(member);
+    if (!u) return QString();
+    if (valid(u->alias())) return u->displayNameChars();
+    const QString chars = g->memberNickChars(member);
+    return valid(chars) ? chars : u->displayNameChars();
+}
+
+int Peers::getDialogTopOrder(const QString &name) const {
+    QMutexLocker locker(&_topLock);
+    return _topOrder.contains(name) ? 10 : 0;
+}
+
+QString Peers::toString() const {
+    QString out;
+    {
+        QMutexLocker locker(&_usersLock);
+        out += QStringLiteral("contacts: %1\n ").arg(Utils::stringByList(_contacts));
+        for (const QString &name : _contacts)
+            if (const User *u = _users.value(name, nullptr))
+                out += QStringLiteral("contact user: %1\n").arg(u->toString());
+    }
+    {
+        QMutexLocker groups(&_groupsLock);
+        out += QStringLiteral("\ngroups: %1\n ").arg(Utils::stringByList(_joinedGroups));
+        for (const QString &name : _joinedGroups) {
+            const Group *g = _groups.value(name, nullptr);
+            if (!g) continue;
+            out += QStringLiteral("group %1: %2\n").arg(name, g->toString());
+            QMutexLocker users(&_usersLock);
+            for (const QString &member : g->members())
+                if (const User *u = _users.value(member, nullptr))
+                    out += QStringLiteral("group %1 user: %2\n").arg(name, u->toString());
+        }
+    }
+    {
+        QMutexLocker locker(&_channelsLock);
+        out += QStringLiteral("\nchannels: %1\n ").arg(Utils::stringByList(_channels));
+        for (const QString &name : _channels)
+            if (const Channel *c = _channelMap.value(name, nullptr))
+                out += QStringLiteral("channel %1: %2\n").arg(name, c->toString());
+    }
+    {
+        QMutexLocker locker(&_botsLock);
+        out += QStringLiteral("\nbots: %1\n ").arg(Utils::stringByList(_bots));
+        for (const QString &name : _bots)
+            if (const Bot *b = _botMap.value(name, nullptr))
+                out += QStringLiteral("bot %1: %2\n").arg(name, b->toString());
+    }
+    QMutexLocker locker(&_topLock);
+    out += QStringLiteral("\ntop order: %1\n ").arg(Utils::stringByList(_topOrder));
+    return out;
+}
+
+// ---- Load and clear -----------------------------------------------------------------------
+
+void Peers::load() {
+    QElapsedTimer timer;
+    timer.start();
+    int contacts = 0, groups = 0, channels = 0, bots = 0;
+    {
+        QMutexLocker locker(&_usersLock);
+        qDeleteAll(_users);
+        _users.clear();
+        _contacts = readList(Local::DB::Key::ContactsKey);
+        for (const QString &name : qAsConst(_contacts)) lookupLocked(_users, name);
+        contacts = _contacts.size();
+    }
+    {
+        QMutexLocker locker(&_groupsLock);
+        qDeleteAll(_groups);
+        _groups.clear();
+        _joinedGroups = readList(Local::DB::Key::GroupsKey);
+        for (const QString &name : qAsConst(_joinedGroups)) {
+            Group *g = lookupLocked(_groups, name);
+            if (!g) continue;
+            for (const QString &member : g->members()) user(member);
+        }
+        groups = _joinedGroups.size();
+    }
+    {
+        QMutexLocker locker(&_channelsLock);
+        qDeleteAll(_channelMap);
+        _channelMap.clear();
+        _channelsToSubscribe.clear();
+        _channels = readList(Local::DB::Key::ChannelsKey);
+        for (const QString &name : qAsConst(_channels)) lookupLocked(_channelMap, name);
+        channels = _channels.size();
+    }
+    {
+        QMutexLocker locker(&_botsLock);
+        qDeleteAll(_botMap);
+        _botMap.clear();
+        _botsToSubscribe.clear();
+        _bots = readList(Local::DB::Key::BotsKey);
+        for (const QString &name : qAsConst(_bots)) lookupLocked(_botMap, name);
+        bots = _bots.size();
+    }
+    {
+        QMutexLocker locker(&_topLock);
+        _topOrder = readList(Local::DB::Key::PeerSortedKey);
+    }
+    LOG_I(QStringLiteral("peer data (contacts: %1, groups: %2, channels:%3, bots:%4) loaded on %5")
+              .arg(contacts)
+              .arg(groups)
+              .arg(channels)
+              .arg(bots)
+              .arg(timer.elapsed()));
+    announce([](PeerEvents *e) { e->peersLoaded(); });
+}
+
+void Peers::clear() {
+    {
+        QMutexLocker locker(&_groupsLock);
+        qDeleteAll(_groups);
+        _groups.clear();
+        _joinedGroups.clear();
+        _dissolvedGroups.clear();
+    }
+    {
+        QMutexLocker locker(&_usersLock);
+        qDeleteAll(_users);
+        _users.clear();
+        _contacts.clear();
+    }
+    {
+        QMutexLocker locker(&_channelsLock);
+        qDeleteAll(_channelMap);
+        _channelMap.clear();
+        _channels.clear();
+        _channelsToSubscribe.clear();
+    }
+    {
+        QMutexLocker locker(&_botsLock);
+        qDeleteAll(_botMap);
+        _botMap.clear();
+        _bots.clear();
+        _botsToSubscribe.clear();
+    }
+    QMutexLocker locker(&_topLock);
+    _topOrder.clear();
+}
+
+// ---- Merges -------------------------------------------------------------------------------
+
+// Merges the passed object into the registered one of its name (made when missing, not
+// loaded); true in added when it was made.
+template <typename Kind>
+Kind *Peers::mergeLocked(QMap<QString, Kind *> &map, Kind *passed, bool &added) {
+    const QString name = passed->name();
+    Kind *registered = map.value(name, nullptr);
+    added = !registered;
+    if (added) {
+        registered = new Kind(name);
+        map.insert(name, registered);
+    }
+    registered->parse(passed);
+    return registered;
+}
+
+User *Peers::addUser(User *passed, bool signal) {
+    if (!passed) return nullptr;
+    bool added = false;
+    User *registered = nullptr;
+    {
+        QMutexLocker locker(&_usersLock);
+        registered = mergeLocked(_users, passed, added);
+    }
+    if (signal) {
+        announce([&](PeerEvents *e) {
+            added ? e->peersUserAdded(registered) : e->peersUserUpdated(registered);
+        });
+    }
+    return registered;
+}
+
+Channel *Peers::addChannel(Channel *passed, bool signal) {
+    if (!passed) return nullptr;
+    bool added = false;
+    Channel *registered = nullptr;
+    {
+        QMutexLocker locker(&_channelsLock);
+        registered = mergeLocked(_channelMap, passed, added);
+    }
+    const QString name = passed->name();
+    if (signal) {
+        announce([&](PeerEvents *e) {
+            added ? e->peersChannelsAdded(name) : e->peersChannelsUpdated(name);
+        });
+    }
+    return registered;
+}
+
+Bot *Peers::addBot(Bot *passed, bool signal) {
+    if (!passed) return nullptr;
+    bool added = false;
+    Bot *registered = nullptr;
+    {
+        QMutexLocker locker(&_botsLock);
+        registered = mergeLocked(_botMap, passed, added);
+    }
+    const QString name = passed->name();
+    if (signal) {
+        announce(
+            [&](PeerEvents *e) { added ? e->peersBotsAdded(name) : e->peersBotsUpdated(name); });
+    }
+    return registered;
+}
+
+Group *Peers::addGroup(Group *passed, bool signal) {
+    if (!passed) return nullptr;
+    const QString name = passed->name();
+    const QString self = selfName();
+    Group *registered = nullptr;
+    bool added = false, joined = false, storeGroups = false;
+    QStringList removed;
+    QStringList groupsToStore;
+    {
+        QMutexLocker locker(&_groupsLock);
+        registered = _groups.value(name, nullptr);
+        if (registered) {
+            const QStringList before = registered->members();
+            registered->parse(passed);
+            if (passed->members().contains(self) && !_joinedGroups.contains(name)) {
+                _joinedGroups.append(name);
+                storeGroups = true;
+            }
+            // Compared with the merged list: a group that came without members (a search
+            // result) keeps its members and so reports none removed.
+            const QStringList after = registered->members();
+            for (const QString &member : before)
+                if (!after.contains(member)) removed.append(member);
+        } else {
+            registered = new Group(name);
+            _groups.insert(name, registered);
+            registered->parse(passed);
+            added = true;
+            if (registered->members().contains(self)) {
+                joined = true;
+                if (!_joinedGroups.contains(name)) {
+                    _joinedGroups.append(name);
+                    storeGroups = true;
+                }
+            }
+        }
+        groupsToStore = _joinedGroups;
+    }
+    if (storeGroups) storeList(Local::DB::Key::GroupsKey, groupsToStore);
+    if (signal) {
+        announce([&](PeerEvents *e) {
+            if (!added) {
+                if (!removed.isEmpty()) e->peersGroupMembersRemoved(registered, removed);
+                e->peersGroupUpdated(registered);
+            } else if (joined) {
+                e->peersGroupAdded(registered);
+            } else {
+                e->peersGroupsUpdated();
+            }
+        });
+    }
+    return registered;
+}
+
+// ---- Removals -----------------------------------------------------------------------------
+
+void Peers::removeUser(const QString &name, bool signal) {
+    User *u = nullptr;
+    {
+        QMutexLocker locker(&_usersLock);
+        u = _users.value(name, nullptr);
+        if (u) u->changeToStranger();
+    }
+    if (u && signal) announce([&](PeerEvents *e) { e->peersPeerRemoved(u); });
+}
+
+void Peers::removeContact(const QString &name, bool signal) {
+    removeUser(name, true);
+    removeDialogFromTop(name, true);
+    bool listed = false;
+    QStringList list;
+    {
+        QMutexLocker locker(&_usersLock);
+        listed = _contacts.removeAll(name) > 0;
+        list = _contacts;
+    }
+    if (!listed) return;
+    storeList(Local::DB::Key::ContactsKey, list);
+    if (signal) announce([](PeerEvents *e) { e->peersContactsUpdated(); });
+}
+
+void Peers::removeGroup(const QString &name, bool signal) {
+    Group *g = nullptr;
+    bool listed = false;
+    QStringList list;
+    {
+        QMutexLocker locker(&_groupsLock);
+        g = _groups.value(name, nullptr);
+        if (g) {
+            g->destroy();
+            LOG_W(QStringLiteral("Peers::removeGroup. correct group member.%1").arg(name));
+            // The record was just removed: correct the members in memory only, so that no
+            // property is written back under the removed group's keys.
+            const bool save = g->autoSave();
+            g->setAutoSave(false);
+            g->setMembers(QStringList{g->owner()});
+            g->setAutoSave(save);
+        }
+        listed = _joinedGroups.removeAll(name) > 0;
+        list = _joinedGroups;
+    }
+    if (listed) storeList(Local::DB::Key::GroupsKey, list);
+    if (g && signal) announce([&](PeerEvents *e) { e->peersPeerRemoved(g); });
+    removeDialogFromTop(name, true);
+}
+
+void Peers::removeChannel(const QString &name, bool signal) {
+    bool known = false;
+    {
+        QMutexLocker locker(&_channelsLock);
+        known = _channelMap.contains(name);
+    }
+    if (known && signal) announce([&](PeerEvents *e) { e->peersChannelsRemoved(name); });
+}
+
+void Peers::removeBot(const QString &name, bool signal) {
+    bool known = false;
+    {
+        QMutexLocker locker(&_botsLock);
+        known = _botMap.contains(name);
+    }
+    if (known && signal) announce([&](PeerEvents *e) { e->peersBotsRemoved(name); });
+}
+
+// ---- Lists --------------------------------------------------------------------------------
+
+void Peers::setContacts(const QStringList &list, bool signal) {
+    QStringList contacts = list;
+    contacts.removeAll(selfName());
+    {
+        QMutexLocker locker(&_usersLock);
+        _contacts = contacts;
+    }
+    storeList(Local::DB::Key::ContactsKey, contacts);
+    if (signal) announce([](PeerEvents *e) { e->peersContactsUpdated(); });
+}
+
+void Peers::setJoinedGroups(const QStringList &list, bool signal) {
+    {
+        QMutexLocker locker(&_groupsLock);
+        _joinedGroups = list;
+    }
+    storeList(Local::DB::Key::GroupsKey, list);
+    if (signal) announce([](PeerEvents *e) { e->peersGroupsUpdated(); });
+}
+
+void Peers::setSubscribedChannels(const QStringList &list, bool signal) {
+    {
+        QMutexLocker locker(&_channelsLock);
+        _channels = list;
+    }
+    storeList(Local::DB::Key::ChannelsKey, list);
+    if (signal) announce([](PeerEvents *e) { e->peersSubscribedChannelsUpdated(); });
+}
+
+void Peers::setSubscribedBots(const QStringList &list, bool signal) {
+    {
+        QMutexLocker locker(&_botsLock);
+        _bots = list;
+    }
+    storeList(Local::DB::Key::BotsKey, list);
+    if (signal) announce([](PeerEvents *e) { e->peersSubscribedBotsUpdated(); });
+}
+
+bool Peers::addContact(const QString &name, bool signal) {
+    QStringList list;
+    {
+        QMutexLocker locker(&_usersLock);
+        if (_contacts.contains(name) || name == selfName()) return false;
+        _contacts.append(name);
+        list = _contacts;
+    }
+    storeList(Local::DB::Key::ContactsKey, list);
+    if (signal) announce([](PeerEvents *e) { e->peersContactsUpdated(); });
+    return true;
+}
+
+bool Peers::addSubscribedChannel(const QString &name, bool signal) {
+    QStringList list;
+    {
+        QMutexLocker locker(&_channelsLock);
+        if (_channels.contains(name)) return false;
+        _channels.append(name);
+        list = _channels;
+    }
+    storeList(Local::DB::Key::ChannelsKey, list);
+    if (signal) announce([](PeerEvents *e) { e->peersSubscribedChannelsUpdated(); });
+    return true;
+}
+
+bool Peers::addSubscribedBot(const QString &name, bool signal) {
+    QStringList list;
+    {
+        QMutexLocker locker(&_botsLock);
+        if (_bots.contains(name)) return false;
+        _bots.append(name);
+        list = _bots;
+    }
+    storeList(Local::DB::Key::BotsKey, list);
+    if (signal) announce([](PeerEvents *e) { e->peersSubscribedBotsUpdated(); });
+    return true;
+}
+
+void Peers::removeSubscribedChannel(const QString &name, bool signal) {
+    bool listed = false;
+    QStringList list;
+    {
+        QMutexLocker locker(&_channelsLock);
+        listed = _channels.removeAll(name) > 0;
+        list = _channels;
+    }
+    if (listed) {
+        storeList(Local::DB::Key::ChannelsKey, list);
+        if (signal) announce([](PeerEvents *e) { e->peersSubscribedChannelsUpdated(); });
+    }
+    removeDialogFromTop(name, true);
+}
+
+void Peers::removeSubscribedBot(const QString &name, bool signal) {
+    bool listed = false;
+    QStringList list;
+    {
+        QMutexLocker locker(&_botsLock);
+        listed = _bots.removeAll(name) > 0;
+        list = _bots;
+    }
+    if (listed) {
+        storeList(Local::DB::Key::BotsKey, list);
+        if (signal) announce([](PeerEvents *e) { e->peersSubscribedBotsUpdated(); });
+    }
+    removeDialogFromTop(name, true);
+}
+
+void Peers::addChannleToSubscribe(const QString &name) {
+    QMutexLocker locker(&_channelsLock);
+    _channelsToSubscribe.removeAll(name);
+    _channelsToSubscribe.append(name);
+}
+
+void Peers::removeChannleToSubscribe(const QString &name) {
+    QMutexLocker locker(&_channelsLock);
+    _channelsToSubscribe.removeAll(name);
+}
+
+bool Peers::isChannleToSubscribe(const QString &name) const {
+    QMutexLocker locker(&_channelsLock);
+    return _channelsToSubscribe.contains(name);
+}
+
+void Peers::addBotToSubscribe(const QString &name) {
+    QMutexLocker locker(&_botsLock);
+    _botsToSubscribe.removeAll(name);
+    _botsToSubscribe.append(name);
+}
+
+void Peers::removeBotToSubscribe(const QString &name) {
+    QMutexLocker locker(&_botsLock);
+    _botsToSubscribe.removeAll(name);
+}
+
+bool Peers::isBotToSubscribe(const QString &name) const {
+    QMutexLocker locker(&_botsLock);
+    return _botsToSubscribe.contains(name);
+}
+
+void Peers::setDissolutionGroups(const QString &name) {
+    QMutexLocker locker(&_groupsLock);
+    _dissolvedGroups.append(name);
+}
+
+bool Peers::groupIsDissolution(const QString &name) const {
+    QMutexLocker locker(&_groupsLock);
+    return _dissolvedGroups.contains(name);
+}
+
+void Peers::addGroupToCreate(const QString &name) {
+    QMutexLocker locker(&_createLock);
+    _toCreate.insert(name, now());
+}
+
+bool Peers::groupIsToCreate(const QString &name) const {
+    QMutexLocker locker(&_createLock);
+    const auto it = _toCreate.constFind(name);
+    // Unsigned: a clock set back gives a huge difference, so false.
+    return it != _toCreate.constEnd() && now() - *it < 3000;
+}
+
+void Peers::clearGroupToCreate() {
+    QMutexLocker locker(&_createLock);
+    _toCreate.clear();
+}
+
+// ---- Pinned chats -------------------------------------------------------------------------
+
+void Peers::addDialogToTop(const QString &name, bool save) {
+    removeDialogFromTop(name, false);
+    QMutexLocker locker(&_topLock);
+    _topOrder.append(name);
+    if (save) saveDialogToTopLocked();
+}
+
+void Peers::removeDialogFromTop(const QString &name, bool save) {
+    QMutexLocker locker(&_topLock);
+    const int at = _topOrder.indexOf(name);
+    if (at >= 0) _topOrder[at] = QString();
+    if (save) saveDialogToTopLocked();
+}
+
+void Peers::saveDialogToTop() {
+    QMutexLocker locker(&_topLock);
+    saveDialogToTopLocked();
+}
+
+void Peers::saveDialogToTopLocked() {
+    // The order as last written, kept across logins (the registry lives as long as the
+    // process): an unchanged order is not written again.
+    if (_topOrder == _savedTopOrder) return;
+    _savedTopOrder = _topOrder;
+    QStringList stored;
+    for (const QString &name : qAsConst(_topOrder))
+        if (valid(name)) stored.append(name);
+    storeList(Local::DB::Key::PeerSortedKey, stored);
+}
+
+} // namespace Xmpp

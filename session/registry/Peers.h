@@ -1,0 +1,190 @@
+#pragma once
+
+// The index of the signed-in user's peers: one object per name and kind, loaded from the
+// account database on first use and kept until logout; the own lists (contacts, joined
+// groups, subscribed channels and bots, the pinned chats), each stored as one value; the
+// merge of peer information from the server; whether a message's chat may be shown; the
+// local peer search and the member order by department.
+//
+// Threads: the user-interface thread, the dialog-load worker (load), the pulled-history
+// thread and the query tasks (lookups, hasValidPeer, list copies). Each kind's lock guards
+// its map and its lists, lookups that register an object included. Lock order: groups
+// before users; a kind before the pinned order; the pinned order before the database.
+// Changes are announced (PeerEvents) after every lock is released.
+
+#include "session/registry/PeerFilter.h"
+
+#include "session/peer/PeerEnvironment.h"
+
+#include <QHash>
+#include <QMap>
+#include <QMutex>
+#include <QSharedPointer>
+#include <QStringList>
+
+#include <functional>
+
+namespace Xmpp {
+
+class Peer;
+class User;
+class Group;
+class Channel;
+class Bot;
+class Message;
+
+// A subscribed bot known locally, for the bot synchronisation.
+class LocalBotInfo {
+public:
+    LocalBotInfo(const QString &name, quint64 versionCode)
+        : _name(name), _versionCode(versionCode) {}
+    QString innerID() const { return _name; }
+    quint64 versionCode() const { return _versionCode; }
+
+private:
+    QString _name;
+    quint64 _versionCode;
+};
+
+class Peers : public PeerLookup {
+public:
+    Peers();
+    ~Peers() override;
+    Peers(const Peers &) = delete;
+    Peers &operator=(const Peers &) = delete;
+
+    // ---- Lookups: the registered object, else one loaded from the database and
+    // registered; null when the database holds none.
+    Peer *peer(const QString &name);
+    User *user(const QString &name) override;
+    Group *group(const QString &name);
+    Channel *channel(const QString &name);
+    Bot *bot(const QString &name);
+
+    // Whether the chat of a message may be shown: the assistant's chats; the own account
+    // writing to itself; a contact's single chat from a stored sender; a group chat from a
+    // member; the chat of a subscribed bot or channel.
+    bool hasValidPeer(const Message *message);
+    bool hasValidPeer(const QString &with, const QString &src, int chatType);
+
+    QStringList contacts() const;
+    QStringList joinedGroups() const;
+    QStringList subsribedChannels() const;
+    QStringList subsribedBots() const;
+    int contactsCount() const;
+    int joinedGroupsCount() const;
+    int subsribedChannelsCount() const;
+    int subsribedBotsCount() const;
+    bool isContact(const QString &name) const;
+    bool isChannelSubsribed(const QString &name) const;
+    bool isBotSubsribed(const QString &name) const;
+    QStringList ownedGroups() const;
+    QStringList participatedGroups() const;
+    QList<QSharedPointer<LocalBotInfo>> localSubsribedBotsInfo() const;
+
+    // A member's name in a group: the alias, else the group nickname (each after the
+    // organisation prefix), else the display name.
+    QString groupMemberNick(const QString &group, const QString &member);
+    // The same without prefix, ending with the nickname.
+    QString groupMemberSimpleNick(const QString &group, const QString &member);
+    // The search key of the member's name in the group.
+    QString groupMemberNickChars(const QString &group, const QString &member);
+
+    // 10 for a pinned chat, else 0.
+    int getDialogTopOrder(const QString &name) const;
+    QString toString() const;
+
+    // ---- Changes; signal false changes and stores without announcing.
+    // Reloads everything from the database (the first fill after login).
+    void load();
+    // Deletes every object and empties the lists (logout); nothing stored changes.
+    void clear();
+
+    User *addUser(User *user, bool signal);
+    Group *addGroup(Group *group, bool signal);
+    Channel *addChannel(Channel *channel, bool signal);
+    Bot *addBot(Bot *bot, bool signal);
+    void removeUser(const QString &name, bool signal);
+    void removeGroup(const QString &name, bool signal);
+    void removeChannel(const QString &name, bool signal);
+    void removeBot(const QString &name, bool signal);
+
+    void setContacts(const QStringList &list, bool signal);
+    void setJoinedGroups(const QStringList &list, bool signal);
+    void setSubscribedChannels(const QStringList &list, bool signal);
+    void setSubscribedBots(const QStringList &list, bool signal);
+    bool addContact(const QString &name, bool signal);
+    bool addSubscribedChannel(const QString &name, bool signal);
+    bool addSubscribedBot(const QString &name, bool signal);
+    void removeContact(const QString &name, bool signal);
+    void removeSubscribedChannel(const QString &name, bool signal);
+    void removeSubscribedBot(const QString &name, bool signal);
+
+    void addChannleToSubscribe(const QString &name);
+    void removeChannleToSubscribe(const QString &name);
+    bool isChannleToSubscribe(const QString &name) const;
+    void addBotToSubscribe(const QString &name);
+    void removeBotToSubscribe(const QString &name);
+    bool isBotToSubscribe(const QString &name) const;
+    void setDissolutionGroups(const QString &name);
+    bool groupIsDissolution(const QString &name) const;
+
+    // A group whose creation result just arrived counts for 3000 ms.
+    void addGroupToCreate(const QString &name);
+    bool groupIsToCreate(const QString &name) const;
+    void clearGroupToCreate();
+
+    void addDialogToTop(const QString &name, bool save);
+    void removeDialogFromTop(const QString &name, bool save);
+    // Stores "peer:sorted" (without the places of unpinned chats) when the order changed.
+    void saveDialogToTop();
+
+    // ---- Search
+    QList<QSharedPointer<FilterPeerResult>> filterPeerByKey(const QString &key);
+    QList<QSharedPointer<FilterPeerResult>> filterUserByKey(const QString &key);
+    QList<QSharedPointer<FilterPeerResult>> filterGroupByKey(const QString &key);
+    QList<QSharedPointer<FilterPeerResult>> filterChannelByKey(const QString &key);
+    // Users with a department sort number first by number, then the others by display-name
+    // key (case ignored); ties keep input order; names without a stored user are left out.
+    QStringList sortUsersByNameList(const QStringList &names);
+
+    // The local clock in ms since the epoch (tests move it).
+    using Clock = std::function<quint64()>;
+    void setClock(Clock clock) { _clock = std::move(clock); }
+
+private:
+    template <typename Kind>
+    Kind *lookupLocked(QMap<QString, Kind *> &map, const QString &name);
+    template <typename Kind>
+    Kind *mergeLocked(QMap<QString, Kind *> &map, Kind *passed, bool &added);
+    void saveDialogToTopLocked();
+    quint64 now() const;
+
+    QStringList _contacts;
+    QMap<QString, User *> _users;
+    mutable QMutex _usersLock;
+    QStringList _joinedGroups;
+    QMap<QString, Group *> _groups;
+    QStringList _dissolvedGroups;
+    mutable QMutex _groupsLock;
+    QStringList _channels;
+    QStringList _channelsToSubscribe;
+    QMap<QString, Channel *> _channelMap;
+    mutable QMutex _channelsLock;
+    QStringList _bots;
+    QStringList _botsToSubscribe;
+    QMap<QString, Bot *> _botMap;
+    mutable QMutex _botsLock;
+    mutable QMutex _topLock;
+    QStringList _topOrder;
+    QStringList _savedTopOrder;
+    mutable QMutex _createLock;
+    QHash<QString, quint64> _toCreate;
+    Clock _clock;
+};
+
+// The process-wide registry, created on first use and never destroyed; it serves the
+// peers' own user lookups.
+Peers *peerData();
+
+} // namespace Xmpp

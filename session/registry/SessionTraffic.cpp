@@ -1,0 +1,18 @@
+#include "session/registry/SessionTraffic.h"
+
+#include <atomic>
+
+namespace Xmpp {
+namespace {
+std::atomic<SessionTraffic *> gTraffic{nullptr};
+}
+
+SessionTraffic::~SessionTraffic() = default;
+
+SessionTraffic *sessionTraffic() { return gTraffic.load(std::memory_order_acquire); }
+
+SessionTraffic *setSessionTraffic(SessionTraffic *traffic) {
+    return gTraffic.exchange(traffic, std::memory_order_acq_rel);
+}
+
+} // namespace Xmpp

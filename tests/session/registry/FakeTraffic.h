@@ -1,0 +1,38 @@
+#pragma once
+
+// A recording stand-in of the session traffic (header only).
+
+#include "session/registry/SessionTraffic.h"
+
+#include <QDomElement>
+#include <QStringList>
+
+namespace RegistryTest {
+
+class FakeTraffic : public Xmpp::SessionTraffic {
+public:
+    FakeTraffic() { _previous = Xmpp::setSessionTraffic(this); }
+    ~FakeTraffic() override { Xmpp::setSessionTraffic(_previous); }
+
+    QStringList pulls;   // "peer:start:length"
+    QStringList fetches; // "group:seqNo:count"
+    QString nextId = QStringLiteral("req1");
+    std::function<Xmpp::Message *(const QDomElement &)> build;
+
+    bool requestChatMsg(const QString &peer, quint64 seqNo, qint64 length) override {
+        pulls << QStringLiteral("%1:%2:%3").arg(peer).arg(seqNo).arg(length);
+        return true;
+    }
+    QString fetchGroupTopMsgs(const QString &group, int seqNo, int count) override {
+        fetches << QStringLiteral("%1:%2:%3").arg(group).arg(seqNo).arg(count);
+        return nextId;
+    }
+    Xmpp::Message *storeMessageFromStanza(const QDomElement &stanza) override {
+        return build ? build(stanza) : nullptr;
+    }
+
+private:
+    Xmpp::SessionTraffic *_previous = nullptr;
+};
+
+} // namespace RegistryTest

@@ -1,0 +1,278 @@
+#include "RegistryFixture.h"
+
+#include "session/registry/TopicServer.h"
+#include "support/StoredValues.h"
+
+#include <QtTest/QtTest>
+
+using namespace Xmpp;
+using RegistryTest::Spec;
+
+namespace {
+
+// "uid:time:seq[:r]" -> a message of u2 (r = read already, else received unread).
+Spec parse(const QString &text) {
+    const QStringList parts = text.split(QLatin1Char(':'));
+    Spec s;
+    s.uid = parts.at(0);
+    s.time = parts.at(1).toULongLong();
+    s.seqNo = parts.at(2).toInt();
+    s.received = parts.size() < 4;
+    return s;
+}
+
+} // namespace
+
+class MessagesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        _account.reset(new RegistryTest::Account());
+        QVERIFY(_account->ok());
+    }
+    void cleanup() { _account.reset(); }
+
+    // Messages stored in order; the history newest first, the unread chain oldest first.
+    void chains_data() {
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QStringList>("history");
+        QTest::addColumn<QStringList>("unread");
+        QTest::newRow("time order") << QStringList{"a:100:1", "b:300:3", "c:200:2"}
+                                    << QStringList{"b", "c", "a"} << QStringList{"a", "c", "b"};
+        QTest::newRow("no sequence number becomes newest")
+            << QStringList{"a:100:1", "b:50:0"} << QStringList{"b", "a"} << QStringList{"b", "a"};
+        QTest::newRow("equal times: newer in history, older in unread")
+            << QStringList{"a:100:1", "b:100:2"} << QStringList{"b", "a"} << QStringList{"b", "a"};
+        QTest::newRow("older than all becomes the oldest")
+            << QStringList{"a:200:2", "b:100:1"} << QStringList{"a", "b"} << QStringList{"b", "a"};
+        QTest::newRow("read messages stay out of the unread chain")
+            << QStringList{"a:100:1:r", "b:200:2", "c:300:3:r"} << QStringList{"c", "b", "a"}
+            << QStringList{"b"};
+    }
+    void chains() {
+        QFETCH(QStringList, stored);
+        QFETCH(QStringList, history);
+        QFETCH(QStringList, unread);
+        for (const QString &s : stored) RegistryTest::store(parse(s));
+        QCOMPARE(RegistryTest::history("u2"), history);
+        QCOMPARE(RegistryTest::unreadChain("u2"), unread);
+    }
+
+    // Storing a chained message again moves it to where its time puts it, never twice.
+    void reRegisterMoves() {
+        Message *a = RegistryTest::store(parse("a:100:1"));
+        RegistryTest::store(parse("b:200:2"));
+        RegistryTest::store(parse("c:300:3"));
+        a->setTimestamp(QStringLiteral("250"));
+        messageData()->cacheMessage("u2", a);
+        QCOMPARE(RegistryTest::history("u2"), (QStringList{"c", "a", "b"}));
+        QCOMPARE(RegistryTest::unreadChain("u2"), (QStringList{"b", "a", "c"}));
+        QVERIFY(messageData()->message("a")->prev() == "b");
+    }
+
+    void attentionChain() {
+        Spec s;
+        s.with = "u1_1";
+        s.attention = true;
+        for (const char *uid : {"x", "y"}) {
+            s.uid = uid;
+            s.time = 500;
+            RegistryTest::store(s);
+        }
+        s.uid = "z";
+        s.time = 100;
+        RegistryTest::store(s);
+        QCOMPARE(RegistryTest::attentionChain("u1_1"), (QStringList{"y", "x", "z"}));
+        messageData()->removeFromAttention("y");
+        QCOMPARE(RegistryTest::attentionChain("u1_1"), (QStringList{"x", "z"}));
+        QVERIFY(!messageData()->message("y")->attention());
+        messageData()->addToAttention("y");
+        QCOMPARE(RegistryTest::attentionChain("u1_1"), (QStringList{"y", "x", "z"}));
+        QVERIFY(messageData()->message("y")->attentioner().startsWith("u2@"));
+        QCOMPARE(messageData()->loadGroupAttentionMsg("u1_1", QString(), 2),
+                 (QStringList{"y", "x"}));
+    }
+
+    void removals() {
+        RegistryTest::store(parse("a:100:1"));
+        RegistryTest::store(parse("b:200:2"));
+        messageData()->removeMessage("u2", "b");
+        QCOMPARE(RegistryTest::history("u2"), QStringList{"a"});
+        QCOMPARE(RegistryTest::unreadChain("u2"), QStringList{"a"});
+        messageData()->removeMessage("u2", "a");
+        QVERIFY(peerData()->user("u2")->lastMessage().isEmpty());
+        QVERIFY(peerData()->user("u2")->firstUnreadMessage().isEmpty());
+
+        // The first unread message whose successor cannot be loaded.
+        RegistryTest::store(parse("c:300:3"));
+        Message *c = messageData()->message("c");
+        c->setNextUnread(QStringLiteral("gone"));
+        messageData()->removePeerUnreadMsg(peerData()->user("u2"), c);
+        QVERIFY(peerData()->user("u2")->firstUnreadMessage().isEmpty());
+    }
+
+    // Everything a removal clears, and the object it leaves alive for its holders.
+    void removeMessageClears() {
+        Spec s = parse("m:100:7");
+        s.with = "u1_1";
+        s.attention = true;
+        Message *m = RegistryTest::store(s);
+        GroupTopManager::shareInstance()->setLastTopMsg("u1_1", "m", false);
+        QCOMPARE(messageData()->messageBySeqno("u1_1", 7), m);
+        int total = 0;
+        QCOMPARE(
+            messageData()->searchMessages("text", QString(), QString(), 10, total, true).size(), 1);
+        messageData()->removeMessage("u1_1", "m");
+        QVERIFY(!Local::DB::messageValueForKey("message:peer:u1_1:7").isValid());
+        QVERIFY(!Local::DB::messageValueForKey("message:m:content").isValid());
+        QVERIFY(!messageData()->messageBySeqno("u1_1", 7));
+        QVERIFY(!messageData()->message("m"));
+        QVERIFY(messageData()->destoryed("m"));
+        QVERIFY(GroupTopManager::shareInstance()->getGroupTopMsgs("u1_1", QString(), 5).isEmpty());
+        QVERIFY(RegistryTest::attentionChain("u1_1").isEmpty());
+        total = 0;
+        QVERIFY(
+            messageData()->searchMessages("text", QString(), QString(), 10, total, true).isEmpty());
+        QCOMPARE(m->uniqueId(), QStringLiteral("m")); // still alive for its holders
+    }
+
+    void removePeerMessages() {
+        for (const char *s : {"a:100:1", "b:200:2", "c:300:3"}) RegistryTest::store(parse(s));
+        messageData()->removePeerMessages("u2", QVector<QString>{QString(), "b"});
+        QCOMPARE(RegistryTest::history("u2"), (QStringList{"c", "a"}));
+        messageData()->removePeerMessages("u2", QVector<QString>());
+        QVERIFY(RegistryTest::history("u2").isEmpty());
+        for (const char *s : {"d:100:4", "e:200:5"}) RegistryTest::store(parse(s));
+        messageData()->removePeerMessages("u2", QStringList{"u2"}, 150);
+        QCOMPARE(RegistryTest::history("u2"), QStringList{"e"});
+    }
+
+    // Removed uids count as destroyed for 60 s; a record in the future of the clock never.
+    void destroyedWindow() {
+        quint64 now = 1000000;
+        messageData()->setClock([&now] { return now; });
+        messageData()->cacheDestoryed("d");
+        QVERIFY(messageData()->destoryed("d"));
+        now += 59999;
+        QVERIFY(messageData()->destoryed("d"));
+        now += 1;
+        QVERIFY(!messageData()->destoryed("d"));
+        now = 10;
+        QVERIFY(!messageData()->destoryed("d"));
+        QVERIFY(!messageData()->destoryed("never"));
+        messageData()->setClock(nullptr);
+    }
+
+    // A stored message that did not finish comes back as failed.
+    void loadedStates_data() {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("loaded");
+        QTest::newRow("in progress") << int(Message::Inprogress) << int(Message::Error);
+        QTest::newRow("hidden") << int(Message::Hide) << int(Message::Error);
+        QTest::newRow("downloading") << int(Message::Downloading) << int(Message::Error);
+        QTest::newRow("success") << int(Message::Success) << int(Message::Success);
+    }
+    void loadedStates() {
+        QFETCH(int, stored);
+        QFETCH(int, loaded);
+        {
+            QScopedPointer<Message> m(RegistryTest::make(parse("s:100:1")));
+            m->setState(Message::MessageStatus(stored));
+        }
+        Message *m = messageData()->message("s");
+        QVERIFY(m);
+        QCOMPARE(int(m->state()), loaded);
+        QCOMPARE(Local::DB::messageValueForKey("message:s:state").toInt(), loaded);
+        QVERIFY(!messageData()->message(QString()));
+        QVERIFY(!messageData()->message("absent"));
+    }
+
+    // A tip of an unknown chat is cached without a chain; another message of an unknown or
+    // invalid chat is not even cached.
+    void unknownChats() {
+        Spec tip = parse("t:100:0");
+        tip.with = "u9";
+        tip.type = Message::Tips;
+        Message *t = RegistryTest::store(tip);
+        QCOMPARE(messageData()->message("t"), t);
+        Spec other = parse("o:100:0");
+        other.with = "u3"; // stored, not a contact
+        other.src = "u3";
+        QScopedPointer<Message> o(RegistryTest::make(other));
+        messageData()->cacheMessage("u3", o.data());
+        QVERIFY(messageData()->message("o") != o.data());
+    }
+
+    void readMarks() {
+        Message *in = RegistryTest::store(parse("in:100:1"));
+        Spec sent = parse("out:200:2:r");
+        sent.src = "u1";
+        Message *out = RegistryTest::store(sent);
+        out->setReadState(Message::Sent);
+        messageData()->messageRead("u2", "out");
+        QCOMPARE(out->readState(), Message::Sent);
+        messageData()->messageRead("u2", "in");
+        QCOMPARE(in->readState(), Message::Read);
+        QVERIFY(RegistryTest::unreadChain("u2").isEmpty());
+    }
+
+    void sideTables() {
+        messageData()->cacheMsgStatus("s", 3);
+        messageData()->cacheDestoryed("x");
+        messageData()->clear();
+        QVERIFY(messageData()->destoryed("x"));
+        QCOMPARE(messageData()->takeMsgStatus("s"), 3);
+        QCOMPARE(messageData()->takeMsgStatus("s"), -1);
+    }
+
+    void nearestNumbered() {
+        for (const char *s : {"a:100:4", "b:200:0", "c:300:0"}) RegistryTest::store(parse(s));
+        QCOMPARE(messageData()->latestMessageIncludeSeqNo("c", true)->uniqueId(),
+                 QStringLiteral("a"));
+        QVERIFY(!messageData()->latestMessageIncludeSeqNo("b", false));
+        QCOMPARE(messageData()->messageSeqNoByID("a"), quint64(4));
+        QCOMPARE(messageData()->messagePreByID("c"), QStringLiteral("b"));
+    }
+
+    // Text messages record their topic without reordering.
+    void topicsRecorded() {
+        TopicServer::shareInstance()->setOwner("u1");
+        Spec s = parse("h:100:1");
+        s.content = "#trip plans";
+        RegistryTest::store(s);
+        QCOMPARE(TopicServer::shareInstance()->orderedTopics(),
+                 QStringList{TopicServer::shareInstance()->addTopic("trip", false)});
+        TopicServer::shareInstance()->clear();
+    }
+
+    // The chain links as stored, read by plyvel and Python's SM4.
+    void storedLinks() {
+        for (const char *s : {"a:100:1", "b:200:2"}) RegistryTest::store(parse(s));
+        Local::DB::closeDB();
+        QString error;
+        const auto values = TestSupport::readStoredValues(
+            Local::DB::messageDBPath(RegistryTest::account()), RegistryTest::dbKey(),
+            {"message:a:next", "message:b:prev", "message:a:nextUnread", "message:b:prevUnread",
+             "message:peer:u2:2"},
+            &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(values.value("message:a:next").toString(), QStringLiteral("b"));
+        QCOMPARE(values.value("message:b:prev").toString(), QStringLiteral("a"));
+        QCOMPARE(values.value("message:a:nextUnread").toString(), QStringLiteral("b"));
+        QCOMPARE(values.value("message:b:prevUnread").toString(), QStringLiteral("a"));
+        QCOMPARE(values.value("message:peer:u2:2").toString(), QStringLiteral("b"));
+        const auto peer = TestSupport::readStoredValues(
+            Local::DB::infoDBPath(RegistryTest::account()), RegistryTest::dbKey(),
+            {"user:u2:lastMessage", "user:u2:firstUnreadMessage"}, &error);
+        QCOMPARE(peer.value("user:u2:lastMessage").toString(), QStringLiteral("b"));
+        QCOMPARE(peer.value("user:u2:firstUnreadMessage").toString(), QStringLiteral("a"));
+        QVERIFY(Local::DB::initDB(RegistryTest::account(), RegistryTest::dbKey()));
+    }
+
+private:
+    QScopedPointer<RegistryTest::Account> _account;
+};
+
+QTEST_GUILESS_MAIN(MessagesTest)
+#include "tst_messages.moc"
