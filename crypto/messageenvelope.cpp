@@ -11,13 +11,19 @@ namespace Orvo {
 namespace {
 
 QString pack(const QString &self, const QString &peer, const QByteArray &cipher,
-             const encryptHead &head) {
-    if (cipher.isEmpty()) return QString();
+             const encryptHead &head, SealFailure *failure) {
+    const auto fail = [failure](SealFailure step) {
+        if (failure) *failure = step;
+        return QString();
+    };
+    if (cipher.isEmpty()) return fail(SealFailure::Cipher);
     const QByteArray record = protobuf::KeyBundle::e2eMessageHead(
         quint32(head.otkIndex), quint32(head.ratchetCount), head.messageMF, head.messageSignature,
         head.messageHMAC);
+    if (record.isEmpty()) return fail(SealFailure::HeadRecord);
     const QByteArray sealedHead = messageHeadEncryption(self, peer, record);
-    if (sealedHead.isEmpty()) return QString();
+    if (sealedHead.isEmpty()) return fail(SealFailure::HeadCipher);
+    if (failure) *failure = SealFailure::None;
     return QString::fromLatin1(protobuf::KeyBundle::e2eMessage(wire::E2E_GM, sealedHead, cipher));
 }
 
@@ -36,25 +42,29 @@ bool hasUnknownType(const wire::E2EMessage &envelope) {
 QString currentEncryptVersion() { return QStringLiteral("1"); }
 
 QString sealMessage(const QString &self, const QString &peer, const QString &text,
-                    encryptHead *sentHead) {
+                    encryptHead *sentHead, SealFailure *failure) {
     encryptHead head;
     const QByteArray cipher = messageEncryption(self, peer, text, head);
-    const QString body = pack(self, peer, cipher, head);
+    const QString body = pack(self, peer, cipher, head, failure);
     if (sentHead) *sentHead = head;
     return body;
 }
 
 QString sealAttachmentMessage(const encryptAttachmentHead &attachmentHead, const QString &text,
-                              encryptHead *sentHead) {
+                              encryptHead *sentHead, SealFailure *failure, const QString &headSelf,
+                              const QString &headPeer) {
     encryptHead head;
     const QByteArray cipher = attchementEncryption(attachmentHead, text, head);
-    const QString body = pack(attachmentHead.self, attachmentHead.other, cipher, head);
+    const bool ownPair = headSelf.isEmpty() && headPeer.isEmpty();
+    const QString body = pack(ownPair ? attachmentHead.self : headSelf,
+                              ownPair ? attachmentHead.other : headPeer, cipher, head, failure);
     if (sentHead) *sentHead = head;
     return body;
 }
 
 OpenedMessage openMessage(const QString &self, const QString &peer, bool sentBySelf,
-                          const QString &encryptVersion, const QString &body) {
+                          const QString &encryptVersion, const QString &body,
+                          const QString &messageId) {
     OpenedMessage result;
     if (encryptVersion != currentEncryptVersion()) {
         // Older messages: readable, but never shown as end-to-end encrypted.
@@ -79,13 +89,15 @@ OpenedMessage openMessage(const QString &self, const QString &peer, bool sentByS
                              int(envelope.messagecontent().size()));
     const QByteArray record = messageHeadDecryption(self, peer, sealedHead);
     if (record.isEmpty()) {
-        ORVO_LOG(None, Error,
+        ORVO_LOG(DataEncrypt, Error,
                  QStringLiteral("Orvo::messageHeadDecryption failed. head:%1")
                      .arg(QString::fromLatin1(sealedHead.toBase64())));
         return result;
     }
     if (content.isEmpty()) {
-        ORVO_LOG(None, Error, QStringLiteral("e2emsg.messagecontent() is empty."));
+        ORVO_LOG(DataEncrypt, Error,
+                 QStringLiteral("e2emsg.messagecontent() is empty. head:%1")
+                     .arg(QString::fromLatin1(content.toBase64())));
         return result;
     }
 
@@ -100,14 +112,13 @@ OpenedMessage openMessage(const QString &self, const QString &peer, bool sentByS
         QByteArray(parsed.message_signature().data(), int(parsed.message_signature().size()));
     result.head.messageHMAC =
         QByteArray(parsed.message_hmac().data(), int(parsed.message_hmac().size()));
+    result.headRead = true;
+    // Names the message and what was received, never a field of the decrypted head.
     if (result.head.messageMF.isEmpty() || result.head.messageSignature.isEmpty() ||
         result.head.messageHMAC.isEmpty())
         ORVO_LOG(None, Error,
-                 QStringLiteral("e2e message head incomplete: mf %1, signature %2, "
-                                "hmac %3 bytes")
-                     .arg(result.head.messageMF.size())
-                     .arg(result.head.messageSignature.size())
-                     .arg(result.head.messageHMAC.size()));
+                 QStringLiteral("e2e message head incomplete: message %1, body %2")
+                     .arg(messageId, body));
 
     result.text = sentBySelf ? messageSentDecryption(self, peer, result.head, content)
                              : messageReceivedDecryption(self, peer, result.head, content);

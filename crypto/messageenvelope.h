@@ -16,13 +16,26 @@ struct encryptAttachmentHead;
 // legacy format.
 QString currentEncryptVersion();
 
+// Which step of sealing a body failed.
+enum class SealFailure {
+    None,
+    Cipher,     // the text could not be encrypted
+    HeadRecord, // the head record could not be written
+    HeadCipher, // the head could not be encrypted under the head key
+};
+
 // The body of an encrypted message (the envelope's Base64 text) for text between the
-// pair; empty on failure. The head, when asked for, receives the head that was sent.
+// pair; empty on failure, whose step *failure then names. The head, when asked for,
+// receives the head that was sent.
 QString sealMessage(const QString &self, const QString &peer, const QString &text,
-                    encryptHead *sentHead = nullptr);
-// The same for the body of an attachment message, under the attachment head's keys.
+                    encryptHead *sentHead = nullptr, SealFailure *failure = nullptr);
+// The same for the body of an attachment message, under the attachment head's keys. The
+// head travels under the head key of (headSelf, headPeer), by default the attachment
+// head's own pair.
 QString sealAttachmentMessage(const encryptAttachmentHead &attachmentHead, const QString &text,
-                              encryptHead *sentHead = nullptr);
+                              encryptHead *sentHead = nullptr, SealFailure *failure = nullptr,
+                              const QString &headSelf = QString(),
+                              const QString &headPeer = QString());
 
 struct OpenedMessage {
     QString text; // empty on failure
@@ -31,12 +44,16 @@ struct OpenedMessage {
     // never for the legacy path.
     bool endToEnd = false;
     encryptHead head; // the head read from the envelope (current format)
+    // The head was decrypted and read (current format), also when the text then failed.
+    bool headRead = false;
 };
 
 // Reads the body of a received message. sentBySelf selects the own send chain (a message
-// of the own account written on another device) instead of the receive chain.
+// of the own account written on another device) instead of the receive chain. messageId
+// names the message in the line that reports an incomplete head.
 OpenedMessage openMessage(const QString &self, const QString &peer, bool sentBySelf,
-                          const QString &encryptVersion, const QString &body);
+                          const QString &encryptVersion, const QString &body,
+                          const QString &messageId = QString());
 
 // The quoted text of a reply ("message.prop.ref_body"), by the same version rule.
 QString openReplyText(const QString &self, const QString &peer, const QString &encryptVersion,

@@ -238,6 +238,20 @@ public:
     // Developer's description; holds neither the content nor the attachment.
     Q_INVOKABLE QString toString() const;
 
+    // The wire message to send, or null: an assembly that failed (empty body) marks this
+    // message Error and gives null, so it never reaches the delivery engine; a kind that is
+    // never sent gives null and changes nothing.
+    Xmpp::ChatMessage *assemble();
+
+public slots:
+    // Fills this message from a received wire message whose body is already decrypted.
+    // Always true.
+    bool parse(Xmpp::ChatMessage *msg);
+    // The wire message of this outgoing message (owned by the caller), or null for a kind
+    // that is never sent. An encrypted kind whose encryption fails comes back with an empty
+    // body and only its class properties.
+    Xmpp::ChatMessage *dump() const;
+
 protected:
     QVariant read(const QString &key) override;
     bool write(const QString &key, const QVariant &value) override;

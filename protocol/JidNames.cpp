@@ -1,0 +1,35 @@
+#include "protocol/JidNames.h"
+
+namespace Xmpp {
+namespace Utils {
+
+QString jidToName(const QString &jid) { return jid.section(QLatin1Char('@'), 0, 0); }
+
+QString groupUserJidToUserName(const QString &jid) { return jid.section(QLatin1Char('/'), -1, -1); }
+
+QString pondraJidToName(const QString &jid) { return jid.section(QLatin1Char('.'), 0, 0); }
+
+QString jidToBareJid(const QString &jid) { return jid.section(QLatin1Char('/'), 0, 0); }
+
+QString nameToBareJid(const QString &name, const QString &domain) {
+    return name + QLatin1Char('@') + domain;
+}
+
+QString groupNameToJid(const QString &name, const QString &domain) {
+    return name + QLatin1String("@conference.") + domain;
+}
+
+QString channelNameToJid(const QString &name, const QString &domain) {
+    return name + QLatin1String("@channel.") + domain;
+}
+
+QString botNameToJid(const QString &name, const QString &domain) {
+    return name + QLatin1String("@bot.") + domain;
+}
+
+QString pondraBareJid(const QString &name, const QString &domain) {
+    return name + QLatin1Char('.') + domain;
+}
+
+} // namespace Utils
+} // namespace Xmpp

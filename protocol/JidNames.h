@@ -1,0 +1,36 @@
+#pragma once
+
+// The names inside JIDs and the JIDs built from names. Account names are the node part
+// ("u12@example.com/desktop" -> "u12"); a room occupant's JID ends in the member's user
+// name ("u1_7@conference.example.com/u12"); the assistant account's JID has no "@" but a
+// dot ("customerservice.example.com"). Plain text rules: stateless, any thread.
+//
+// The splitters keep empty parts: an empty input gives an empty name, as does an input
+// that begins with the separator ("@x" -> "" for jidToName) or, for the occupant name,
+// one that ends with it.
+
+#include <QString>
+
+namespace Xmpp {
+namespace Utils {
+
+// The text before the first "@"; the whole text when it holds none.
+QString jidToName(const QString &jid);
+// The text after the last "/"; the whole text when it holds none.
+QString groupUserJidToUserName(const QString &jid);
+// The text before the first "."; the whole text when it holds none.
+QString pondraJidToName(const QString &jid);
+// The JID without its resource: the text before the first "/".
+QString jidToBareJid(const QString &jid);
+
+// name "@" domain.
+QString nameToBareJid(const QString &name, const QString &domain);
+// name "@conference." domain, "@channel." domain, "@bot." domain.
+QString groupNameToJid(const QString &name, const QString &domain);
+QString channelNameToJid(const QString &name, const QString &domain);
+QString botNameToJid(const QString &name, const QString &domain);
+// The assistant account's JID: name "." domain.
+QString pondraBareJid(const QString &name, const QString &domain);
+
+} // namespace Utils
+} // namespace Xmpp

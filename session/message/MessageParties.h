@@ -1,0 +1,38 @@
+#pragma once
+
+// Who sent a received chat message and which conversation it belongs to, as account
+// names, from its chat type, its from, to and "with" addresses and the own name. Reading a
+// message (the stored message it becomes) and decrypting it (the key pair it names) both
+// ask this, on whatever thread parses the message.
+
+#include <QString>
+
+namespace Xmpp {
+
+class ChatMessage;
+
+struct MessageParties {
+    // The sender's name; empty for a chat type that is none of "single", "group",
+    // "channel", "bot".
+    QString sender;
+    // The peer whose chat holds the message (the group of a group message, the other
+    // account of a one-to-one message, whoever sent it).
+    QString peer;
+    // Sent by the own account (from another device, or an own message coming back).
+    bool fromSelf = false;
+};
+
+// The assistant account is recognised by its whole bare JID, "<assistant name>.<domain>",
+// never by a part of the address: a resource can carry any text.
+MessageParties messageParties(const ChatMessage &message);
+
+// The two account names that select the head key and the chains of an encrypted body:
+// (own name, other side), or (group, group) in a group.
+struct KeyPairNames {
+    QString self;
+    QString other;
+    bool isSent = false; // the own account's message: the send chain decrypts it
+};
+KeyPairNames keyPairNames(const ChatMessage &message);
+
+} // namespace Xmpp

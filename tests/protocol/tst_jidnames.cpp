@@ -1,0 +1,88 @@
+// The names inside JIDs and the JIDs built from names.
+
+#include "protocol/JidNames.h"
+
+#include <QtTest/QtTest>
+
+using namespace Xmpp::Utils;
+
+class TestJidNames : public QObject {
+    Q_OBJECT
+
+private slots:
+    void names_data() {
+        QTest::addColumn<QString>("jid");
+        QTest::addColumn<QString>("node");     // jidToName
+        QTest::addColumn<QString>("occupant"); // groupUserJidToUserName
+        QTest::addColumn<QString>("dotted");   // pondraJidToName
+        QTest::addColumn<QString>("bare");     // jidToBareJid
+        QTest::newRow("full JID") << "u12@example.com/desktop"
+                                  << "u12"
+                                  << "desktop"
+                                  << "u12@example"
+                                  << "u12@example.com";
+        QTest::newRow("room occupant") << "u1_7@conference.example.com/u12"
+                                       << "u1_7"
+                                       << "u12"
+                                       << "u1_7@conference"
+                                       << "u1_7@conference.example.com";
+        QTest::newRow("assistant") << "customerservice.example.com/web"
+                                   << "customerservice.example.com/web"
+                                   << "web"
+                                   << "customerservice"
+                                   << "customerservice.example.com";
+        QTest::newRow("plain name") << "u12"
+                                    << "u12"
+                                    << "u12"
+                                    << "u12"
+                                    << "u12";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << ""
+                               << ""
+                               << "";
+        QTest::newRow("leading separators") << "@x.y"
+                                            << ""
+                                            << "@x.y"
+                                            << "@x"
+                                            << "@x.y";
+        QTest::newRow("leading dot") << ".a@b"
+                                     << ".a"
+                                     << ".a@b"
+                                     << ""
+                                     << ".a@b";
+        QTest::newRow("trailing slash") << "a@b/"
+                                        << "a"
+                                        << ""
+                                        << "a@b/"
+                                        << "a@b";
+        QTest::newRow("resource with separators") << "u1@d/x/u2@e.f"
+                                                  << "u1"
+                                                  << "u2@e.f"
+                                                  << "u1@d/x/u2@e"
+                                                  << "u1@d";
+    }
+    void names() {
+        QFETCH(QString, jid);
+        QFETCH(QString, node);
+        QFETCH(QString, occupant);
+        QFETCH(QString, dotted);
+        QFETCH(QString, bare);
+        QCOMPARE(jidToName(jid), node);
+        QCOMPARE(groupUserJidToUserName(jid), occupant);
+        QCOMPARE(pondraJidToName(jid), dotted);
+        QCOMPARE(jidToBareJid(jid), bare);
+    }
+
+    void builders() {
+        QCOMPARE(nameToBareJid("u1", "example.com"), QString("u1@example.com"));
+        QCOMPARE(groupNameToJid("u1_2", "example.com"), QString("u1_2@conference.example.com"));
+        QCOMPARE(channelNameToJid("news", "example.com"), QString("news@channel.example.com"));
+        QCOMPARE(botNameToJid("bot_7", "example.com"), QString("bot_7@bot.example.com"));
+        QCOMPARE(pondraBareJid("customerservice", "example.com"),
+                 QString("customerservice.example.com"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJidNames)
+#include "tst_jidnames.moc"

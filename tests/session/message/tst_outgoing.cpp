@@ -1,0 +1,463 @@
+// Outgoing assembly: the wire class and properties of each stored kind, plain and end-to-end
+// encrypted bodies (read back with the receiver's real keys and by protoc), what a failed
+// encryption leaves and logs, the quoted-message properties and the time text.
+
+#include "core/settings.h"
+#include "core/types.h"
+#include "crypto/filecrypt.h"
+#include "crypto/messagecrypt.h"
+#include "crypto/messageenvelope.h"
+#include "protocol/payloadKeyBundle.h"
+#include "protocol/payloadMessageSync.h"
+#include "session/login/sessionstate.h"
+#include "session/message/Attachment.h"
+#include "session/message/ChatMessage.h"
+#include "session/message/Message.h"
+#include "session/peer/User.h"
+#include "storage/localdb.h"
+#include "support/LogCapture.h"
+#include "support/TempWorkingDir.h"
+#include "support/fakes/E2EKeyBundles.h"
+#include "support/fakes/FakeClientIdentity.h"
+#include "support/fakes/FakePeerEnvironment.h"
+#include "support/fakes/FakeSessionServices.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest/QtTest>
+
+#include <ctime>
+#include <memory>
+
+using TestSupport::E2EKeyBundle;
+using TestSupport::ScopedKeyBundleManager;
+using Xmpp::Attachment;
+using Xmpp::ChatMessage;
+using Xmpp::Message;
+
+namespace {
+
+const QString kSelf = QStringLiteral("u1");
+const QString kPeer = QStringLiteral("u2");
+const QString kGroup = QStringLiteral("u1_1700000000");
+
+// An own outgoing message as a factory leaves it.
+std::unique_ptr<Message> outgoing(Message::ChatMessageType type, const QString &with, bool secure,
+                                  const QString &content = QStringLiteral("hello")) {
+    static int counter = 0;
+    auto m = std::make_unique<Message>(QStringLiteral("out-%1").arg(++counter));
+    m->setContent(content);
+    m->setSrc(kSelf);
+    m->setWith(with);
+    m->setChatType(with == kGroup ? Message::GroupChat : Message::SingleChat);
+    m->setTimestamp(QStringLiteral("1700000000123"));
+    m->setSecurity(secure);
+    m->setDir(Message::Send);
+    m->setState(Message::Inprogress);
+    m->setType(type);
+    return m;
+}
+
+// Name of every property the wire message carries, in wire order.
+QStringList propertyNames(const ChatMessage &wire) {
+    QStringList names;
+    const QList<JxElement> extensions = wire.extensions();
+    if (extensions.isEmpty()) return names;
+    for (JxElement p = extensions.first().firstChildElement(); !p.isNull();
+         p = p.nextSiblingElement())
+        names << p.firstChildElement(QStringLiteral("name")).value();
+    return names;
+}
+
+// protoc's own reading of a record (text format), independent of the code under test.
+QString protocDecode(const char *type, const QByteArray &bytes) {
+    const QString protoc = QStandardPaths::findExecutable(QStringLiteral("protoc"));
+    if (protoc.isEmpty()) return QStringLiteral("protoc not found");
+    QProcess process;
+    process.start(protoc, {QStringLiteral("--decode=wire.") + QLatin1String(type),
+                           QStringLiteral("--proto_path=" TESSALY_SCHEMA_DIR),
+                           QStringLiteral("tessaly.proto")});
+    process.write(bytes);
+    process.closeWriteChannel();
+    process.waitForFinished(-1);
+    return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+}
+
+Attachment picture() {
+    Attachment a;
+    a.setSourceUrl(QStringLiteral("/tmp/photo.png"));
+    a.setSourceKey(QStringLiteral("cloud-key"));
+    a.setMimeType(QStringLiteral("image/png"));
+    return a;
+}
+
+} // namespace
+
+class TestOutgoing : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<InitOpenSSL> _openssl;
+    std::unique_ptr<TestSupport::TempWorkingDir> _dir;
+    TestSupport::FakeClientIdentity _identity;
+    TestSupport::FakeSessionServices _services{kSelf, QStringLiteral("example.com")};
+    E2EKeyBundle _a, _b, _g;
+    KeyBundleManager _sideA, _sideB, _empty;
+
+    // A's attachment head for a file sent to B.
+    QString attachmentHead() {
+        ScopedKeyBundleManager onA(&_sideA);
+        Orvo::encryptAttachmentHead head;
+        head.isSent = true;
+        head.self = kSelf;
+        head.other = kPeer;
+        if (!Orvo::attachmentEncryptHead(kSelf, kPeer, QStringLiteral("file"), head))
+            return QString();
+        return head.dumpToJson();
+    }
+
+private slots:
+    void initTestCase() {
+        _openssl = std::make_unique<InitOpenSSL>();
+        _dir = std::make_unique<TestSupport::TempWorkingDir>();
+        QVERIFY(Local::DB::initDB(QStringLiteral("acct"), QByteArray(32, '\x11')));
+        Xmpp::setClientIdentity(&_identity);
+        Xmpp::setSessionServices(&_services);
+        Xmpp::setSelf(kSelf);
+        qputenv("TZ", "UTC");
+        tzset();
+        _a = E2EKeyBundle::generate(kSelf);
+        _b = E2EKeyBundle::generate(kPeer);
+        _g = E2EKeyBundle::generate(kGroup);
+        _a.loadEntire(_sideA);
+        _b.loadPublic(_sideA);
+        _g.loadEntire(_sideA);
+        _b.loadEntire(_sideB);
+        _a.loadPublic(_sideB);
+        _g.loadEntire(_sideB);
+    }
+    void cleanupTestCase() {
+        Xmpp::setSelf(QString());
+        Xmpp::setSessionServices(nullptr);
+        Xmpp::setClientIdentity(nullptr);
+        Local::DB::closeDB();
+        _dir.reset();
+    }
+
+    void wireClassPerType_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("messageClass"); // empty: no wire message
+        QTest::addColumn<QString>("wordKey");
+        QTest::addColumn<QString>("word");
+        const QString chat = "message.prop.type.chat", ctrl = "message.prop.type.ctrl",
+                      im = "message.prop.im.msgtype", cw = "message.prop.ctrl.msgtype";
+        QTest::newRow("Text") << int(Message::Text) << chat << im << "text";
+        QTest::newRow("Image") << int(Message::Image) << ctrl << cw << "image";
+        QTest::newRow("Audio") << int(Message::Audio) << ctrl << cw << "audio";
+        QTest::newRow("Video") << int(Message::Video) << ctrl << cw << "video";
+        QTest::newRow("File") << int(Message::File) << ctrl << cw << "file";
+        QTest::newRow("Card") << int(Message::Card) << ctrl << cw << "card";
+        QTest::newRow("ChannelArticle") << int(Message::ChannelArticle) << ctrl << cw << "articles";
+        QTest::newRow("Share") << int(Message::Share) << ctrl << cw << "webpage";
+        QTest::newRow("Tips") << int(Message::Tips) << ""
+                              << ""
+                              << "";
+        QTest::newRow("GroupVote") << int(Message::GroupVote) << ""
+                                   << ""
+                                   << "";
+        QTest::newRow("GroupReview") << int(Message::GroupReview) << ""
+                                     << ""
+                                     << "";
+        QTest::newRow("Unknown") << int(Message::Unknown) << ""
+                                 << ""
+                                 << "";
+    }
+    void wireClassPerType() {
+        QFETCH(int, type);
+        QFETCH(QString, messageClass);
+        QFETCH(QString, wordKey);
+        QFETCH(QString, word);
+        auto m = outgoing(Message::ChatMessageType(type), kPeer, false);
+        if (type == Message::ChannelArticle)
+            m->setContent("[{\"article_id\":\"a1\",\"title\":\"T\",\"update_time\":5}]");
+        if (type == Message::Share) m->setContent("{\"ov_share_web_url\":\"https://x.test/\"}");
+        m->setAttachment(picture());
+        std::unique_ptr<ChatMessage> wire(m->dump());
+        QCOMPARE(bool(wire), !messageClass.isEmpty());
+        if (!wire) return;
+        QCOMPARE(wire->type(), messageClass);
+        QCOMPARE(wordKey == "message.prop.im.msgtype" ? wire->textMsgType() : wire->ctrlMsgType(),
+                 word);
+        QCOMPARE(propertyNames(*wire),
+                 QStringList({"message.prop.type", "message.prop.time", "message.prop.timestamp",
+                              "message.prop.chattype", "message.prop.id", "message.prop.security",
+                              "message.prop.destroy", "message.prop.with", wordKey,
+                              "message.prop.source_device"}));
+        QCOMPARE(wire->id(), m->uniqueId());
+        QCOMPARE(wire->with(), QString("u2@example.com"));
+        QCOMPARE(wire->chatType(), QString("single"));
+        QCOMPARE(wire->security(), QString("plain"));
+        QCOMPARE(wire->destroy(), QString("never_burn"));
+        QCOMPARE(wire->sourceDevice(), _identity.resourceText);
+        QCOMPARE(wire->time(), QString("2023-11-14 22:13:20 123"));
+        switch (type) {
+        case Message::Text:
+        case Message::Card: QCOMPARE(wire->body(), QString("hello")); break;
+        case Message::ChannelArticle:
+            QVERIFY(protocDecode("Articles", QByteArray::fromBase64(wire->body().toLatin1()))
+                        .contains("article_id: \"a1\""));
+            break;
+        case Message::Share:
+            QVERIFY(protocDecode("OVWebShare", QByteArray::fromBase64(wire->body().toLatin1()))
+                        .contains("webUrl: \"https://x.test/\""));
+            break;
+        default:
+            QCOMPARE(wire->body(), picture().dumpToBody());
+            QCOMPARE(wire->attachment(), picture());
+        }
+    }
+
+    // The stored peer's kind picks the JID; the stanza type follows the chat type.
+    void addressing_data() {
+        QTest::addColumn<int>("chatType");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("jid");
+        QTest::addColumn<int>("stanzaType");
+        QTest::newRow("single") << int(Message::SingleChat) << "single"
+                                << "p@example.com" << int(JxMessage::Chat);
+        QTest::newRow("group") << int(Message::GroupChat) << "group"
+                               << "p@conference.example.com" << int(JxMessage::GroupChat);
+        QTest::newRow("channel") << int(Message::ChannelChat) << "channel"
+                                 << "p@channel.example.com" << int(JxMessage::Chat);
+        QTest::newRow("bot") << int(Message::BotChat) << "bot"
+                             << "p@bot.example.com" << int(JxMessage::Chat);
+    }
+    void addressing() {
+        QFETCH(int, chatType);
+        QFETCH(QString, word);
+        QFETCH(QString, jid);
+        QFETCH(int, stanzaType);
+        auto m = outgoing(Message::Text, "p", false);
+        m->setChatType(Message::ChatType(chatType));
+        std::unique_ptr<ChatMessage> wire(m->dump());
+        QCOMPARE(wire->chatType(), word);
+        QCOMPARE(wire->with(), jid);
+        QCOMPARE(int(wire->JxMessage::type()), stanzaType);
+        QVERIFY(wire->to().isEmpty());
+        QVERIFY(wire->from().isEmpty());
+    }
+
+    void optionalProperties() {
+        auto m = outgoing(Message::Text, kGroup, false);
+        m->setBurnType(Message::BurnShould);
+        m->setAttention(true);
+        m->setAttentioner("u1@example.com");
+        m->setStorage("{\"keys\":[]}");
+        m->setAtNames({"u2", "u3"});
+        m->setTimestamp("not a number");
+        std::unique_ptr<ChatMessage> wire(m->dump());
+        QCOMPARE(wire->destroy(), QString("burn_after_read"));
+        QCOMPARE(wire->attention(), QString("attention"));
+        QCOMPARE(wire->attentionSender(), QString("u1@example.com"));
+        QCOMPARE(wire->storage(), QString("{\"keys\":[]}"));
+        QCOMPARE(wire->atSomeone(), QString("[\"u2\",\"u3\"]"));
+        QCOMPARE(wire->time(), QString("1970-01-01 00:00:00 000"));
+        QVERIFY(wire->orvoType().isNull()); // no own user known
+
+        // The own user's security-key kind; an empty binding id sends an empty kind.
+        TestSupport::FakePeerLookup lookup;
+        TestSupport::ScopedPeerLookup useLookup(&lookup);
+        Xmpp::User *own = lookup.add(kSelf, Qt::red, true);
+        own->setBindingId("orvo.sw_S123");
+        wire.reset(m->dump());
+        QCOMPARE(wire->orvoType(), QString("orvo.sw"));
+        own->setBindingId("");
+        wire.reset(m->dump());
+        QCOMPARE(wire->orvoType(), QString(""));
+        QVERIFY(!wire->orvoType().isNull());
+        m->setDir(Message::Recv);
+        wire.reset(m->dump());
+        QVERIFY(wire->orvoType().isNull());
+    }
+
+    // A's secure text reaches B: protoc reads the envelope, B's keys read head and text.
+    void secureText() {
+        auto m = outgoing(Message::Text, kPeer, true, QString::fromUtf8("秘密 text"));
+        std::unique_ptr<ChatMessage> wire;
+        {
+            ScopedKeyBundleManager onA(&_sideA);
+            wire.reset(m->dump());
+        }
+        QCOMPARE(wire->security(), QString("encryption"));
+        QCOMPARE(wire->encrypyVer(), QString("1"));
+        const QByteArray envelope = QByteArray::fromBase64(wire->body().toLatin1());
+        const QString decoded = protocDecode("E2EMessage", envelope);
+        QVERIFY2(decoded.contains("type: E2E_GM"), qPrintable(decoded));
+        QVERIFY(decoded.contains("head: \""));
+        QVERIFY(decoded.contains("messageContent: \""));
+
+        ScopedKeyBundleManager onB(&_sideB);
+        const wire::E2EMessage parsed =
+            protobuf::KeyBundle::e2eMessageFrom(wire->body().toLatin1());
+        const QByteArray head =
+            Orvo::messageHeadDecryption(kPeer, kSelf, QByteArray::fromStdString(parsed.head()));
+        QCOMPARE(protobuf::KeyBundle::e2eMessageHeadFrom(head).message_mf().size(), size_t(32));
+        QCOMPARE(Orvo::openMessage(kPeer, kSelf, false, "1", wire->body()).text,
+                 QString::fromUtf8("秘密 text"));
+    }
+
+    // The own messages to a group are encrypted with the group's name at both ends.
+    void ownGroupMessage() {
+        auto m = outgoing(Message::Text, kGroup, true);
+        std::unique_ptr<ChatMessage> wire;
+        {
+            ScopedKeyBundleManager onA(&_sideA);
+            wire.reset(m->dump());
+        }
+        QCOMPARE(wire->with(), QString("u1_1700000000@conference.example.com"));
+        ScopedKeyBundleManager onB(&_sideB);
+        QCOMPARE(Orvo::openMessage(kGroup, kGroup, false, "1", wire->body()).text,
+                 QString("hello"));
+    }
+
+    void secureAttachment() {
+        const QString headJson = attachmentHead();
+        QVERIFY(!headJson.isEmpty());
+        auto m = outgoing(Message::Image, kPeer, true);
+        Attachment a = picture();
+        a.setEncryptHead(headJson);
+        m->setAttachment(a);
+        std::unique_ptr<ChatMessage> wire;
+        {
+            ScopedKeyBundleManager onA(&_sideA);
+            wire.reset(m->dump());
+        }
+        QVERIFY(wire->body() != a.dumpToBody());
+        ScopedKeyBundleManager onB(&_sideB);
+        QCOMPARE(Orvo::openMessage(kPeer, kSelf, false, "1", wire->body()).text, a.dumpToBody());
+    }
+
+    // A failed encryption leaves an empty body and only the class properties, logs a fixed
+    // line without the content (none for card, article and share), and is never sent.
+    void failedAssembly_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("with");
+        QTest::addColumn<QString>("line"); // empty: no line
+        QTest::newRow("text, no chain key (A)")
+            << int(Message::Text) << kPeer << "[DataEncrypt] Orvo::messageEncryption failed.";
+        QTest::newRow("image, no chain key (A)") << int(Message::Image) << "u3"
+                                                 << "[DataEncrypt] Orvo::messageEncryption failed.";
+        QTest::newRow("image, no head key (C)")
+            << int(Message::Image) << "u3"
+            << "[DataEncrypt] Orvo::messageHeadEncryption failed.headCipher empty";
+        QTest::newRow("card") << int(Message::Card) << kPeer << "";
+        QTest::newRow("article") << int(Message::ChannelArticle) << kPeer << "";
+        QTest::newRow("share") << int(Message::Share) << kPeer << "";
+    }
+    void failedAssembly() {
+        QFETCH(int, type);
+        QFETCH(QString, with);
+        QFETCH(QString, line);
+        const QString secret = QStringLiteral("very secret words");
+        auto m = outgoing(Message::ChatMessageType(type), with, true, secret);
+        Attachment a = picture();
+        // The file's head names (u1, u2), whose keys exist; the conversation with u3 has
+        // no head key, so only the head encryption fails.
+        const bool headFails = QString(QTest::currentDataTag()).contains("(C)");
+        if (headFails) a.setEncryptHead(attachmentHead());
+        m->setAttachment(a);
+
+        TestSupport::LogCapture log;
+        std::unique_ptr<ChatMessage> wire;
+        {
+            ScopedKeyBundleManager keys(headFails ? &_sideA : &_empty);
+            wire.reset(m->dump());
+            QVERIFY(wire);
+            QCOMPARE(wire->body(), QString());
+            QCOMPARE(propertyNames(*wire).size(), 2);
+            if (type == Message::Image) QCOMPARE(wire->attachment(), a);
+
+            int sent = 0;
+            const auto send = [&sent](ChatMessage *w) {
+                ++sent;
+                delete w;
+            };
+            if (ChatMessage *assembled = m->assemble()) send(assembled);
+            QCOMPARE(sent, 0);
+            QCOMPARE(m->state(), Message::Error);
+        }
+        const QString text = log.text();
+        if (!line.isEmpty()) QVERIFY2(text.contains(" E  " + line), qPrintable(text));
+        for (const char *l : {"Orvo::messageEncryption failed", "e2eMessageHead failed",
+                              "messageHeadEncryption failed.headCipher"}) {
+            if (line.isEmpty()) QVERIFY(!text.contains(l));
+        }
+        QVERIFY(!text.contains(secret));
+    }
+
+    void replyProperties_data() {
+        QTest::addColumn<bool>("secure");
+        QTest::addColumn<bool>("withHead");
+        QTest::addColumn<bool>("quotedSecure"); // the quoted message is stored as secure
+        QTest::addColumn<int>("quotedType");
+        QTest::addColumn<QString>("typeWord");
+        QTest::newRow("secure, head") << true << true << true << int(Message::Image) << "image";
+        QTest::newRow("secure, no head") << true << false << true << int(Message::Text) << "text";
+        QTest::newRow("plain quoting plain")
+            << false << false << false << int(Message::GroupVote) << "muc_vote";
+        QTest::newRow("plain quoting secure")
+            << false << false << true << int(Message::Card) << "card";
+        QTest::newRow("plain quoting a secure file")
+            << false << true << false << int(Message::Share) << "webpage";
+        QTest::newRow("unlisted type") << false << false << false << int(Message::Tips) << "text";
+    }
+    void replyProperties() {
+        QFETCH(bool, secure);
+        QFETCH(bool, withHead);
+        QFETCH(bool, quotedSecure);
+        QFETCH(int, quotedType);
+        QFETCH(QString, typeWord);
+        Message quoted(QStringLiteral("quoted-%1").arg(QTest::currentDataTag()));
+        quoted.setSecurity(quotedSecure);
+        const QString headJson = withHead ? attachmentHead() : QString();
+
+        auto m = outgoing(Message::Text, kPeer, secure);
+        m->setReplyState(true);
+        m->setReplyInfo("the quoted text", Message::ChatMessageType(quotedType), "u2",
+                        quoted.uniqueId(), headJson);
+        std::unique_ptr<ChatMessage> wire;
+        {
+            ScopedKeyBundleManager onA(&_sideA);
+            wire.reset(m->dump());
+        }
+        QCOMPARE(wire->replySrc(), QString("u2"));
+        QCOMPARE(wire->replyUid(), quoted.uniqueId());
+        QCOMPARE(propertyNames(*wire).contains("message.prop.ref_original_msg_type"), true);
+        QCOMPARE(propertyNames(*wire).contains("message.prop.ref_original_msg_head"),
+                 secure && withHead);
+        QCOMPARE(wireValue(*wire, "message.prop.ref_original_msg_type"), typeWord);
+
+        if (secure) {
+            ScopedKeyBundleManager onB(&_sideB);
+            QCOMPARE(Orvo::messageReplyDecryption(kPeer, kSelf, wire->replyBody()),
+                     QString("the quoted text"));
+        } else if (quotedSecure || withHead) {
+            QVERIFY(wire->replyBody().isNull());
+        } else {
+            QCOMPARE(wire->replyBody(), QString("the quoted text"));
+        }
+    }
+
+private:
+    static QString wireValue(const ChatMessage &wire, const QString &name) {
+        const QList<JxElement> extensions = wire.extensions();
+        for (JxElement p = extensions.first().firstChildElement(); !p.isNull();
+             p = p.nextSiblingElement()) {
+            if (p.firstChildElement(QStringLiteral("name")).value() == name)
+                return p.firstChildElement(QStringLiteral("value")).value();
+        }
+        return QString();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOutgoing)
+#include "tst_outgoing.moc"
