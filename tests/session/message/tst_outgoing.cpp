@@ -16,20 +16,20 @@
 #include "session/peer/User.h"
 #include "storage/localdb.h"
 #include "support/LogCapture.h"
+#include "support/Protoc.h"
 #include "support/TempWorkingDir.h"
 #include "support/fakes/E2EKeyBundles.h"
 #include "support/fakes/FakeClientIdentity.h"
 #include "support/fakes/FakePeerEnvironment.h"
 #include "support/fakes/FakeSessionServices.h"
 
-#include <QProcess>
-#include <QStandardPaths>
 #include <QtTest/QtTest>
 
 #include <ctime>
 #include <memory>
 
 using TestSupport::E2EKeyBundle;
+using TestSupport::protocDecode;
 using TestSupport::ScopedKeyBundleManager;
 using Xmpp::Attachment;
 using Xmpp::ChatMessage;
@@ -67,20 +67,6 @@ QStringList propertyNames(const ChatMessage &wire) {
          p = p.nextSiblingElement())
         names << p.firstChildElement(QStringLiteral("name")).value();
     return names;
-}
-
-// protoc's own reading of a record (text format), independent of the code under test.
-QString protocDecode(const char *type, const QByteArray &bytes) {
-    const QString protoc = QStandardPaths::findExecutable(QStringLiteral("protoc"));
-    if (protoc.isEmpty()) return QStringLiteral("protoc not found");
-    QProcess process;
-    process.start(protoc, {QStringLiteral("--decode=wire.") + QLatin1String(type),
-                           QStringLiteral("--proto_path=" TESSALY_SCHEMA_DIR),
-                           QStringLiteral("tessaly.proto")});
-    process.write(bytes);
-    process.closeWriteChannel();
-    process.waitForFinished(-1);
-    return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
 }
 
 Attachment picture() {

@@ -2,9 +2,9 @@
 
 // Helpers of the peer tests (header only; each tst_*.cpp is its own program).
 
+#include "support/Protoc.h"
+
 #include <QHash>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QStringList>
 #include <QVariant>
 #include <QtTest/QtTest>
@@ -37,28 +37,7 @@ private:
     QHash<QString, QVariant> own;
 };
 
-// The wire bytes of a schema record written in protobuf text format, encoded by protoc
-// itself from the schema: fixtures independent of the code under test. Fails the test
-// when protoc is missing or refuses the text.
-inline QByteArray protocEncode(const char *type, const QByteArray &text) {
-    const QString protoc = QStandardPaths::findExecutable(QStringLiteral("protoc"));
-    if (protoc.isEmpty()) {
-        QTest::qFail("protoc not found", __FILE__, __LINE__);
-        return QByteArray();
-    }
-    QProcess process;
-    process.start(protoc, {QStringLiteral("--encode=wire.") + QLatin1String(type),
-                           QStringLiteral("--proto_path=" TESSALY_SCHEMA_DIR),
-                           QStringLiteral("tessaly.proto")});
-    process.write(text);
-    process.closeWriteChannel();
-    process.waitForFinished(-1);
-    if (process.exitCode() != 0) {
-        QTest::qFail(process.readAllStandardError().constData(), __FILE__, __LINE__);
-        return QByteArray();
-    }
-    return process.readAllStandardOutput();
-}
+using TestSupport::protocEncode;
 
 template <typename Record>
 Record decoded(const char *type, const QByteArray &text) {
