@@ -124,8 +124,12 @@ private:
                      const std::function<void(wire::E2EMessageHead &)> &head);
 
     std::unique_ptr<InitOpenSSL> _openssl;
-    E2EKeyBundle _a, _b, _g;
-    KeyBundleManager _sideA, _sideB;
+    TestSupport::E2ETwoSides _sides;
+    const E2EKeyBundle &_a = _sides.a;
+    const E2EKeyBundle &_b = _sides.b;
+    const E2EKeyBundle &_g = _sides.group;
+    KeyBundleManager &_sideA = _sides.sideA;
+    KeyBundleManager &_sideB = _sides.sideB;
 };
 
 void MessageCryptTest::initTestCase() {
@@ -133,16 +137,8 @@ void MessageCryptTest::initTestCase() {
     // The deployment's legacy key and IV; the program has none of its own.
     QVERIFY(Orvo::cSetLegacyKey(QByteArray(32, '\x5c')));
     QVERIFY(Orvo::cSetLegacyIV(QByteArray(16, '\x36')));
-    _a = E2EKeyBundle::generate(QStringLiteral("u2001"));
-    _b = E2EKeyBundle::generate(QStringLiteral("u2002"));
-    _g = E2EKeyBundle::generate(QStringLiteral("u2001_1700000001"));
-    // Each side: its own bundle whole, the other's public halves, the group's bundle whole.
-    _a.loadEntire(_sideA);
-    _b.loadPublic(_sideA);
-    _g.loadEntire(_sideA);
-    _b.loadEntire(_sideB);
-    _a.loadPublic(_sideB);
-    _g.loadEntire(_sideB);
+    _sides.generate(QStringLiteral("u2001"), QStringLiteral("u2002"),
+                    QStringLiteral("u2001_1700000001"));
 }
 
 void MessageCryptTest::oneTimeIndexFollowsTheDay_data() {

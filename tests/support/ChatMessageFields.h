@@ -4,6 +4,7 @@
 // it goes on the wire: a table for the tests that write messages.
 
 #include "session/message/ChatMessage.h"
+#include "session/message/XmppProperties.h"
 
 namespace TestSupport {
 
@@ -56,6 +57,22 @@ inline void apply(ChatMessage &message, const Field &field, const QString &value
     } else {
         message.setReplyEncryptHead(value, true);
     }
+}
+
+// A received message element: "key=value;..." of "message.prop.<key>" properties (values
+// escaped here), the body as it stands (it may hold markup), and the element's attributes.
+inline QString stanza(const QString &properties, const QString &body = QString(),
+                      const QString &attributes = QString()) {
+    QString xml = QStringLiteral("<message xmlns='jabber:client' %1>").arg(attributes);
+    if (!body.isNull()) xml += QStringLiteral("<body>%1</body>").arg(body);
+    xml += QStringLiteral("<properties xmlns='%1'>").arg(Xmpp::XmppProperties::xmlns());
+    for (const QString &pair : properties.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const int eq = pair.indexOf(QLatin1Char('='));
+        xml += QStringLiteral("<property><name>message.prop.%1</name><value "
+                              "type='string'>%2</value></property>")
+                   .arg(pair.left(eq), pair.mid(eq + 1).toHtmlEscaped());
+    }
+    return xml + QStringLiteral("</properties></message>");
 }
 
 } // namespace TestSupport

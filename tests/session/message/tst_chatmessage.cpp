@@ -16,6 +16,7 @@ using TestSupport::apply;
 using TestSupport::Field;
 using TestSupport::kSentCount;
 using TestSupport::kSentFields;
+using TestSupport::stanza;
 using Xmpp::Attachment;
 using Xmpp::ChatMessage;
 using Xmpp::Message;
@@ -48,20 +49,6 @@ QStringList wireNames(const ChatMessage &message) {
     QStringList names;
     for (const auto &p : wireProperties(message)) names << p.first;
     return names;
-}
-
-QString stanza(const QString &properties, const QString &body = QString(),
-               const QString &attributes = QString()) {
-    QString xml = QStringLiteral("<message xmlns='jabber:client' %1>").arg(attributes);
-    if (!body.isNull()) xml += QStringLiteral("<body>%1</body>").arg(body);
-    xml += QStringLiteral("<properties xmlns='%1'>").arg(Xmpp::XmppProperties::xmlns());
-    for (const QString &pair : properties.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const int eq = pair.indexOf(QLatin1Char('='));
-        xml += QStringLiteral("<property><name>message.prop.%1</name><value "
-                              "type='string'>%2</value></property>")
-                   .arg(pair.left(eq), pair.mid(eq + 1).toHtmlEscaped());
-    }
-    return xml + QStringLiteral("</properties></message>");
 }
 
 ChatMessage parsed(const QString &xml) { return ChatMessage(xml.toStdString()); }

@@ -15,7 +15,7 @@
 #include "session/message/E2EMessageDecryption.h"
 #include "session/message/Message.h"
 #include "session/message/MessageParties.h"
-#include "session/message/XmppProperties.h"
+#include "support/ChatMessageFields.h"
 #include "support/LogCapture.h"
 #include "support/Protoc.h"
 #include "support/TempWorkingDir.h"
@@ -31,7 +31,6 @@
 
 #include <memory>
 
-using TestSupport::E2EKeyBundle;
 using TestSupport::ScopedKeyBundleManager;
 using Xmpp::Attachment;
 using Xmpp::ChatMessage;
@@ -43,21 +42,12 @@ const QString kSelf = QStringLiteral("u1");
 const QString kPeer = QStringLiteral("u2");
 const QString kGroup = QStringLiteral("u1_1700000000");
 
-// A received stanza: "key=value;..." of "message.prop.<key>" properties.
+// A received chat stanza from and to the addresses.
 QString stanza(const QString &from, const QString &to, const QString &properties,
                const QString &body = QString()) {
-    QString xml = QStringLiteral("<message xmlns='jabber:client' type='chat' id='s1' from='%1' "
-                                 "to='%2'>")
-                      .arg(from.toHtmlEscaped(), to.toHtmlEscaped());
-    if (!body.isNull()) xml += QStringLiteral("<body>%1</body>").arg(body.toHtmlEscaped());
-    xml += QStringLiteral("<properties xmlns='%1'>").arg(Xmpp::XmppProperties::xmlns());
-    for (const QString &pair : properties.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const int eq = pair.indexOf(QLatin1Char('='));
-        xml += QStringLiteral("<property><name>message.prop.%1</name><value "
-                              "type='string'>%2</value></property>")
-                   .arg(pair.left(eq), pair.mid(eq + 1).toHtmlEscaped());
-    }
-    return xml + QStringLiteral("</properties></message>");
+    return TestSupport::stanza(properties, body.isNull() ? body : body.toHtmlEscaped(),
+                               QStringLiteral("type='chat' id='s1' from='%1' to='%2'")
+                                   .arg(from.toHtmlEscaped(), to.toHtmlEscaped()));
 }
 
 // The XML a wire message is sent as, addressed as the server delivers it.
@@ -102,8 +92,9 @@ class TestIncoming : public QObject {
     TestSupport::FakeClientIdentity _identity;
     TestSupport::FakeSessionServices _services{kSelf, QStringLiteral("example.com")};
     Xmpp::E2EMessageDecryption _decryption;
-    E2EKeyBundle _a, _b, _g;
-    KeyBundleManager _sideA, _sideB;
+    TestSupport::E2ETwoSides _sides;
+    KeyBundleManager &_sideA = _sides.sideA;
+    KeyBundleManager &_sideB = _sides.sideB;
 
     // A secure wire message from A (u1) to B (u2), assembled on A's side.
     std::unique_ptr<ChatMessage> fromA(Message &m) {
@@ -127,15 +118,7 @@ private slots:
         Xmpp::setMessageDecryption(&_decryption);
         QVERIFY(Orvo::cSetLegacyKey(QByteArray(32, '\x5c')));
         QVERIFY(Orvo::cSetLegacyIV(QByteArray(16, '\x36')));
-        _a = E2EKeyBundle::generate(kSelf);
-        _b = E2EKeyBundle::generate(kPeer);
-        _g = E2EKeyBundle::generate(kGroup);
-        _a.loadEntire(_sideA);
-        _b.loadPublic(_sideA);
-        _g.loadEntire(_sideA);
-        _b.loadEntire(_sideB);
-        _a.loadPublic(_sideB);
-        _g.loadEntire(_sideB);
+        _sides.generate(kSelf, kPeer, kGroup);
     }
     void init() {
         Xmpp::setSelf(kSelf);

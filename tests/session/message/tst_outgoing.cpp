@@ -28,7 +28,6 @@
 #include <ctime>
 #include <memory>
 
-using TestSupport::E2EKeyBundle;
 using TestSupport::protocDecode;
 using TestSupport::ScopedKeyBundleManager;
 using Xmpp::Attachment;
@@ -86,8 +85,10 @@ class TestOutgoing : public QObject {
     std::unique_ptr<TestSupport::TempWorkingDir> _dir;
     TestSupport::FakeClientIdentity _identity;
     TestSupport::FakeSessionServices _services{kSelf, QStringLiteral("example.com")};
-    E2EKeyBundle _a, _b, _g;
-    KeyBundleManager _sideA, _sideB, _empty;
+    TestSupport::E2ETwoSides _sides;
+    KeyBundleManager &_sideA = _sides.sideA;
+    KeyBundleManager &_sideB = _sides.sideB;
+    KeyBundleManager _empty;
 
     // A's attachment head for a file sent to B.
     QString attachmentHead() {
@@ -111,15 +112,7 @@ private slots:
         Xmpp::setSelf(kSelf);
         qputenv("TZ", "UTC");
         tzset();
-        _a = E2EKeyBundle::generate(kSelf);
-        _b = E2EKeyBundle::generate(kPeer);
-        _g = E2EKeyBundle::generate(kGroup);
-        _a.loadEntire(_sideA);
-        _b.loadPublic(_sideA);
-        _g.loadEntire(_sideA);
-        _b.loadEntire(_sideB);
-        _a.loadPublic(_sideB);
-        _g.loadEntire(_sideB);
+        _sides.generate(kSelf, kPeer, kGroup);
     }
     void cleanupTestCase() {
         Xmpp::setSelf(QString());

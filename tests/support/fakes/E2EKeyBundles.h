@@ -63,6 +63,25 @@ struct E2EKeyBundle {
     }
 };
 
+// Two parties and a group as their two devices see them: each side holds its own bundle
+// whole, the other party's public halves and the group's bundle whole.
+struct E2ETwoSides {
+    E2EKeyBundle a, b, group;
+    KeyBundleManager sideA, sideB;
+
+    void generate(const QString &nameA, const QString &nameB, const QString &groupName) {
+        a = E2EKeyBundle::generate(nameA);
+        b = E2EKeyBundle::generate(nameB);
+        group = E2EKeyBundle::generate(groupName);
+        a.loadEntire(sideA);
+        b.loadPublic(sideA);
+        group.loadEntire(sideA);
+        b.loadEntire(sideB);
+        a.loadPublic(sideB);
+        group.loadEntire(sideB);
+    }
+};
+
 // Points KeyBundleManager::shareInstance() at a manager (filled with the bundles above) for
 // the life of one guard.
 using ScopedKeyBundleManager = ScopedInstall<KeyBundleManager, &KeyBundleManager::setShareInstance>;
