@@ -7,6 +7,7 @@
 #include "protocol/XmppIqManager.h"
 #include "session/login/Server.h"
 #include "session/login/sessionstate.h"
+#include "session/message/E2EMessageDecryption.h"
 #include "xmpp/JxClient.h"
 #include "xmpp/JxConfiguration.h"
 #include "xmpp/JxLogger.h"
@@ -28,6 +29,9 @@ public:
     QString xmppDomain() const override { return server().xmppDomain; }
 
     SessionServices *previous = nullptr;
+    // Received encrypted chat messages decrypt through the key store while they are parsed.
+    E2EMessageDecryption decryption;
+    MessageDecryption *previousDecryption = nullptr;
 };
 
 XmppManager::XmppManager() : m_client(new JxClient()) {
@@ -36,6 +40,7 @@ XmppManager::XmppManager() : m_client(new JxClient()) {
 
     m_services = new Services();
     m_services->previous = setSessionServices(m_services);
+    m_services->previousDecryption = setMessageDecryption(&m_services->decryption);
     if (!gManager) gManager = this;
 
     LOG_I(
@@ -68,6 +73,8 @@ XmppManager::~XmppManager() {
     if (gManager == this) gManager = nullptr;
     delete m_client; // and with it the extensions
     if (sessionServices() == m_services) setSessionServices(m_services->previous);
+    if (messageDecryption() == &m_services->decryption)
+        setMessageDecryption(m_services->previousDecryption);
     delete m_services;
 }
 
