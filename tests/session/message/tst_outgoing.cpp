@@ -162,7 +162,19 @@ private slots:
         m->setAttachment(picture());
         std::unique_ptr<ChatMessage> wire(m->dump());
         QCOMPARE(bool(wire), !messageClass.isEmpty());
-        if (!wire) return;
+        if (!wire) {
+            // A kind that is never sent is no failed assembly: its state stays.
+            QVERIFY(!m->assemble());
+            QCOMPARE(m->state(), Message::Inprogress);
+            return;
+        }
+        // Also callable by name through the object model.
+        ChatMessage *byName = nullptr;
+        QVERIFY(
+            QMetaObject::invokeMethod(m.get(), "dump", Q_RETURN_ARG(Xmpp::ChatMessage *, byName)));
+        QVERIFY(byName);
+        QCOMPARE(byName->body(), wire->body());
+        delete byName;
         QCOMPARE(wire->type(), messageClass);
         QCOMPARE(wordKey == "message.prop.im.msgtype" ? wire->textMsgType() : wire->ctrlMsgType(),
                  word);
