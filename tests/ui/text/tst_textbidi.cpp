@@ -5,9 +5,11 @@
 
 #include <QFile>
 #include <QHash>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStandardPaths>
 #include <QtTest>
 
 namespace {
@@ -80,6 +82,127 @@ QSet<uint> bracketCodes() {
         }
     }
     return result;
+}
+
+// Printable BMP characters of the given classes assigned by the given Unicode version,
+// brackets left out.
+QVector<ushort> characterPool(const QSet<QChar::Direction> &classes, const QSet<uint> &brackets,
+                              QChar::UnicodeVersion assignedBy) {
+    QVector<ushort> result;
+    for (uint c = 0x20; c < 0x10000; ++c) {
+        const QChar ch(c);
+        const auto category = ch.category();
+        if (ch.unicodeVersion() > assignedBy || category == QChar::Other_NotAssigned ||
+            category == QChar::Other_Surrogate || category == QChar::Other_PrivateUse ||
+            category == QChar::Other_Control || category == QChar::Separator_Line ||
+            category == QChar::Separator_Paragraph || brackets.contains(c) ||
+            !classes.contains(ch.direction())) {
+            continue;
+        }
+        result.push_back(ushort(c));
+    }
+    return result;
+}
+
+// The Unicode version of the program's tables: characters assigned later are left-to-right
+// letters to it (the default of unassigned code points), which is no disagreement of ours.
+QChar::UnicodeVersion fribidiUnicodeVersion(const QString &program) {
+    QProcess process;
+    process.start(program, {QStringLiteral("--version")});
+    if (!process.waitForFinished(10000)) {
+        return QChar::Unicode_Unassigned;
+    }
+    const auto match =
+        QRegularExpression(QStringLiteral("Unicode Character Database version (\\d+\\.\\d+)"))
+            .match(QString::fromLatin1(process.readAllStandardOutput()));
+    static const QHash<QString, QChar::UnicodeVersion> versions = {
+        {"6.3", QChar::Unicode_6_3},   {"7.0", QChar::Unicode_7_0},   {"8.0", QChar::Unicode_8_0},
+        {"9.0", QChar::Unicode_9_0},   {"10.0", QChar::Unicode_10_0}, {"11.0", QChar::Unicode_11_0},
+        {"12.0", QChar::Unicode_12_0}, {"12.1", QChar::Unicode_12_1}, {"13.0", QChar::Unicode_13_0},
+    };
+    return versions.value(match.captured(1), QChar::Unicode_Unassigned);
+}
+
+// Levels by the fribidi program for each line, with the given base; empty when it cannot run.
+QStringList fribidiLevels(const QString &program, const QStringList &lines, bool rtl) {
+    QProcess process;
+    process.start(program, {rtl ? QStringLiteral("--rtl") : QStringLiteral("--ltr"),
+                            QStringLiteral("--levels"), QStringLiteral("--novisual"),
+                            QStringLiteral("--nobreak"), QStringLiteral("--nopad")});
+    if (!process.waitForStarted(10000)) {
+        return {};
+    }
+    process.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        return {};
+    }
+    QStringList result;
+    for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
+        result << QString::fromLatin1(line).simplified();
+    }
+    while (!result.isEmpty() && result.back().isEmpty()) {
+        result.pop_back();
+    }
+    return result;
+}
+
+struct RandomParagraph {
+    QString text;
+    bool rtl = false;
+};
+
+// Seeded random paragraphs of 1 to 24 characters: each character first picks a class, then a
+// character of that class, so short paragraphs still mix directions.
+QVector<RandomParagraph> randomParagraphs(quint32 seed, int count,
+                                          const QVector<QVector<ushort>> &byClass) {
+    QRandomGenerator random(seed);
+    QVector<RandomParagraph> result(count);
+    for (auto &paragraph : result) {
+        paragraph.rtl = random.bounded(2) == 1;
+        const int length = 1 + random.bounded(24);
+        for (int k = 0; k < length; ++k) {
+            const auto &pool = byClass[random.bounded(byClass.size())];
+            paragraph.text += QChar(pool[random.bounded(pool.size())]);
+        }
+    }
+    return result;
+}
+
+// Our levels against fribidi's for each paragraph; returns the paragraphs that differ.
+QStringList compareWithFribidi(const QString &program, const QVector<RandomParagraph> &paragraphs,
+                               bool *ran) {
+    QStringList differences;
+    *ran = true;
+    for (const bool rtl : {false, true}) {
+        QStringList lines;
+        QVector<int> indices;
+        for (int i = 0; i < paragraphs.size(); ++i) {
+            if (paragraphs[i].rtl == rtl) {
+                lines << paragraphs[i].text;
+                indices << i;
+            }
+        }
+        const QStringList theirs = fribidiLevels(program, lines, rtl);
+        if (theirs.size() != lines.size()) {
+            *ran = false;
+            return differences;
+        }
+        for (int k = 0; k < lines.size(); ++k) {
+            QVector<QChar::Direction> classes;
+            QStringList codes;
+            for (const QChar ch : lines[k]) {
+                classes << ch.direction();
+                codes << QString::number(ch.unicode(), 16).toUpper();
+            }
+            const QString ours = levelsOf(classes, rtl);
+            if (ours != theirs[k]) {
+                differences << QStringLiteral("%1 (%2): fribidi %3 / ours %4")
+                                   .arg(codes.join(' '), rtl ? "rtl" : "ltr", theirs[k], ours);
+            }
+        }
+    }
+    return differences;
 }
 
 } // namespace
@@ -224,6 +347,45 @@ private slots:
               otherDisagreements, others);
         QVERIFY(subset > 0);
         QVERIFY2(failures.isEmpty(), qPrintable(failures.mid(0, 5).join(QLatin1Char('\n'))));
+    }
+
+    // GNU FriBidi as an independent reference: inside the subset every level agrees; outside
+    // it (numbers, separators, marks, explicit codes, where the pass keeps its own rules) the
+    // differences are only counted.
+    void agreesWithFribidi() {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("fribidi"));
+        if (program.isEmpty()) {
+            QSKIP("fribidi (libfribidi-bin) is not installed");
+        }
+        const QSet<uint> brackets = bracketCodes();
+        QVERIFY(!brackets.isEmpty());
+        const auto version = fribidiUnicodeVersion(program);
+        QVERIFY2(version != QChar::Unicode_Unassigned, "fribidi names no known Unicode version");
+        QVector<QVector<ushort>> subset;
+        for (const auto cls : kOracleClasses) {
+            subset << characterPool({cls}, brackets, version);
+            QVERIFY(!subset.back().isEmpty());
+        }
+        bool ran = false;
+        const QStringList failures =
+            compareWithFribidi(program, randomParagraphs(20240611, 10000, subset), &ran);
+        QVERIFY2(ran, "fribidi did not answer every line");
+        QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("%1 differ, first: %2")
+                                                    .arg(failures.size())
+                                                    .arg(failures.mid(0, 5).join('\n'))));
+
+        // Every class the program reads from text, brackets included.
+        QVector<QVector<ushort>> everything = subset;
+        for (const auto cls :
+             {QChar::DirEN, QChar::DirES, QChar::DirET, QChar::DirAN, QChar::DirCS, QChar::DirNSM,
+              QChar::DirBN, QChar::DirLRE, QChar::DirRLE, QChar::DirPDF, QChar::DirLRO,
+              QChar::DirRLO, QChar::DirLRI, QChar::DirRLI, QChar::DirPDI}) {
+            everything << characterPool({cls}, {}, version);
+        }
+        const QStringList others =
+            compareWithFribidi(program, randomParagraphs(7, 2000, everything), &ran);
+        QVERIFY2(ran, "fribidi did not answer every line");
+        qInfo("fribidi: %d of 2000 paragraphs of every class differ", int(others.size()));
     }
 
     void bidiTest() {
