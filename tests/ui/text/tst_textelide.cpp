@@ -1,6 +1,6 @@
 // Painting a text cut to a number of lines, ending with "..." when more follows.
 
-#include "recordingpaintdevice.h"
+#include "support/RecordingPaintDevice.h"
 #include "textfixture.h"
 
 #include "ui/text/textstyle.h"

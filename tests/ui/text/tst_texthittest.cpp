@@ -4,6 +4,9 @@
 
 #include "ui/text/textstyle.h"
 
+#include <QGlyphRun>
+#include <QTextLayout>
+
 using textfixture::font;
 
 namespace {
@@ -101,18 +104,67 @@ private slots:
         QVERIFY(last.after && !last.upon);
     }
 
+    // Over the skip block ending a text: left to right, the symbol before it with after true;
+    // right to left, the line start with after false. The block keeps level 0, so it stands
+    // at the right end of the line in both directions (where the time marks are drawn).
+    void skipBlock_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<int>("symbol");
+        QTest::addColumn<bool>("after");
+        QTest::newRow("left to right") << QStringLiteral("ab") << 2 << true;
+        QTest::newRow("right to left") << QStringLiteral("\u05D0\u05D1") << 0 << false;
+    }
     void skipBlock() {
+        QFETCH(QString, source);
+        QFETCH(int, symbol);
+        QFETCH(bool, after);
         Text text;
-        text.setText(font(), QStringLiteral("ab"), _textPlainOptions);
+        text.setText(font(), source, _textPlainOptions);
         text.setSkipBlock(30, 40);
-        const int x = int(advance(QStringLiteral("ab"))) + 10;
-        // The line is 40 high, the font band starts (40 − 16) / 2 = 12 below its top.
-        const Symbol above = symbolAt(text, x, 2, 300);
+        const int width = 300;
+        const bool rtl = source.at(0).direction() == QChar::DirR;
+        const int x = rtl ? width - 15 : int(advance(source)) + 10;
+        // The line is 40 high, the font band starts (40 − 20) / 2 = 10 below its top.
+        const Symbol above = symbolAt(text, x, 2, width);
         QCOMPARE(above.symbol, 0);
         QVERIFY(!above.after && !above.upon);
-        const Symbol over = symbolAt(text, x, 20, 300);
-        QCOMPARE(over.symbol, 2);
-        QVERIFY(over.after && !over.upon);
+        const Symbol over = symbolAt(text, x, 20, width);
+        QCOMPARE(over.symbol, symbol);
+        QCOMPARE(over.after, after);
+        QVERIFY(!over.upon);
+        QVERIFY(!text.link(x, 20, width));
+    }
+
+    // One glyph for three characters ("ffi" in DejaVu Sans): each character owns a third of
+    // the advance, and the point's side of that third's middle gives after.
+    void ligatureThirds_data() {
+        QTest::addColumn<int>("percent");
+        QTest::addColumn<int>("symbol");
+        QTest::addColumn<bool>("after");
+        QTest::newRow("10 %") << 10 << 0 << false;
+        QTest::newRow("25 %") << 25 << 0 << true;
+        QTest::newRow("40 %") << 40 << 1 << false;
+        QTest::newRow("60 %") << 60 << 1 << true;
+        QTest::newRow("90 %") << 90 << 2 << true;
+    }
+    void ligatureThirds() {
+        QFETCH(int, percent);
+        QFETCH(int, symbol);
+        QFETCH(bool, after);
+        // Large enough that whole-pixel points fall well inside each share.
+        const style::Font big(48, 0, 0);
+        Text text;
+        text.setText(big, QStringLiteral("ffi"), _textPlainOptions);
+        QTextLayout layout(QStringLiteral("ffi"), big->qfont);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        QCOMPARE(layout.glyphRuns().value(0).glyphIndexes().size(), 1);
+        const qreal full = QFontMetricsF(big->qfont).horizontalAdvance(QStringLiteral("ffi"));
+        const Symbol hit = symbolAt(text, int(full * percent / 100), 5, 500);
+        QCOMPARE(hit.symbol, symbol);
+        QCOMPARE(hit.after, after);
+        QVERIFY(hit.upon);
     }
 
     void adjustSelection_data() {

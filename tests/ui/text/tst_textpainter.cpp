@@ -1,7 +1,7 @@
 // Painting a rich text, checked through a recording paint device: which text items are drawn
 // where, in which pen and font, and which rectangles are filled.
 
-#include "recordingpaintdevice.h"
+#include "support/RecordingPaintDevice.h"
 #include "textfixture.h"
 
 #include "core/textcommands.h"
@@ -11,6 +11,8 @@
 #include "ui/text/textstyle.h"
 
 #include <QPainter>
+
+#include <optional>
 
 using textfixture::font;
 using textfixture::fromUcs4;
@@ -180,6 +182,38 @@ private slots:
         Text text;
         text.setText(font(), QStringLiteral("one\ntwo\nthree"));
         QCOMPARE(joined(paint(text, 500, Qt::AlignLeft, yFrom, yTo, 0, 0, clip).texts), painted);
+    }
+
+    // The font band sits in the middle of a taller line, the odd pixel below it.
+    void verticalOffset_data() {
+        QTest::addColumn<int>("lineHeight");
+        QTest::addColumn<int>("offset");
+        QTest::newRow("20 for 16") << 20 << 2;
+        QTest::newRow("19 for 16") << 19 << 1;
+        QTest::newRow("font's own") << 0 << 0;
+    }
+    void verticalOffset() {
+        QFETCH(int, lineHeight);
+        QFETCH(int, offset);
+        // The size of the test face that is 16 pixels high.
+        std::optional<style::Font> sixteen;
+        for (int size = 8; size < 20 && !sixteen; ++size) {
+            if (style::Font(size, 0, 0)->height == 16) {
+                sixteen = style::Font(size, 0, 0);
+            }
+        }
+        QVERIFY(sixteen);
+        style::textStyle tall = st::defaultTextStyle;
+        tall.lineHeight = lineHeight;
+        textstyleSet(&tall);
+        Text text;
+        text.setText(*sixteen, QStringLiteral("one\ntwo"), _textPlainOptions);
+        const Painted painted = paint(text, 300);
+        textstyleRestore();
+        const int line = qMax(lineHeight, 16);
+        const int ascent = (*sixteen)->ascent;
+        QCOMPARE(baselines(painted.texts),
+                 (QVector<qreal>{qreal(offset + ascent), qreal(line + offset + ascent)}));
     }
 
     void alignment_data() {

@@ -2,6 +2,7 @@
 // takes, the bands and corners read back from the picture, and the plain shadow's fill.
 
 #include "core/settings.h"
+#include "support/RecordingPaintDevice.h"
 #include "support/WidgetShots.h"
 #include "support/fakes/FakeMediaServices.h"
 #include "ui/style/style_auto.h"
@@ -179,22 +180,26 @@ private slots:
         QVERIFY(ltr != canvas());
     }
 
+    // Rendering clips to the exposed region whatever the widget fills, so the fills are recorded
+    // instead: one fill of the line's colour, exactly the exposed rectangle.
+    void plainShadowFillsTheExposedRect_data() {
+        QTest::addColumn<QRect>("exposed");
+        QTest::newRow("inner part") << QRect(5, 2, 10, 4);
+        QTest::newRow("left edge") << QRect(0, 0, 1, 10);
+        QTest::newRow("whole line") << QRect(0, 0, 40, 10);
+    }
     void plainShadowFillsTheExposedRect() {
+        QFETCH(QRect, exposed);
         const style::Color color(10, 20, 30);
         PlainShadow line(nullptr, color);
         line.resize(40, 10);
-        QImage image(40, 10, QImage::Format_ARGB32);
-        image.fill(Qt::transparent);
-        // The exposed rectangle (5, 2, 10, 4) lands at (20, 3) of the picture.
-        line.render(&image, QPoint(20, 3), QRegion(5, 2, 10, 4), QWidget::DrawChildren);
-        for (int y = 0; y < 10; ++y) {
-            for (int x = 0; x < 40; ++x) {
-                const bool inside = QRect(20, 3, 10, 4).contains(x, y);
-                QVERIFY2(image.pixelColor(x, y) ==
-                             (inside ? QColor(10, 20, 30) : QColor(0, 0, 0, 0)),
-                         qPrintable(QString("%1,%2").arg(x).arg(y)));
-            }
-        }
+        RecordingPaintDevice device(QSize(40, 10));
+        // Rendered where it stands, so that device and widget coordinates are the same.
+        line.render(&device, exposed.topLeft(), QRegion(exposed), QWidget::DrawChildren);
+        const auto &fills = device.engine.fills;
+        QCOMPARE(fills.size(), 1);
+        QCOMPARE(fills[0].deviceRect, QRectF(exposed));
+        QCOMPARE(fills[0].color, QColor(10, 20, 30));
     }
 };
 

@@ -7,6 +7,7 @@
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPen>
+#include <QTransform>
 #include <QVector>
 
 struct RecordedText {
@@ -19,6 +20,7 @@ struct RecordedText {
 struct RecordedFill {
     QRectF rect;
     QColor color;
+    QRectF deviceRect; // the rectangle through the painter's transform
 };
 
 struct RecordedPixmap {
@@ -43,18 +45,22 @@ public:
         if (state.state() & DirtyFont) {
             _font = state.font();
         }
+        if (state.state() & DirtyTransform) {
+            _transform = state.transform();
+        }
     }
     void drawTextItem(const QPointF &p, const QTextItem &item) override {
         texts.push_back({item.text(), p, item.font(), _pen});
     }
     void drawRects(const QRectF *rects, int count) override {
         for (int i = 0; i < count; ++i) {
-            fills.push_back({rects[i], _brush.color()});
+            fills.push_back({rects[i], _brush.color(), _transform.mapRect(rects[i])});
         }
     }
     void drawRects(const QRect *rects, int count) override {
         for (int i = 0; i < count; ++i) {
-            fills.push_back({QRectF(rects[i]), _brush.color()});
+            fills.push_back(
+                {QRectF(rects[i]), _brush.color(), _transform.mapRect(QRectF(rects[i]))});
         }
     }
     void drawPixmap(const QRectF &r, const QPixmap &, const QRectF &sr) override {
@@ -76,6 +82,7 @@ private:
     QPen _pen;
     QBrush _brush;
     QFont _font;
+    QTransform _transform;
 };
 
 class RecordingPaintDevice : public QPaintDevice {
