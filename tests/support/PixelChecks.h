@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPair>
 #include <QRect>
 
 #include <cstdlib>
@@ -49,6 +50,25 @@ inline bool onBlend(const QColor &c, const QColor &from, const QColor &to, doubl
         if (t >= minT && closeColor(c, mixColor(from, to, t))) return true;
     }
     return false;
+}
+
+// Whether the pixel differs from the background by more than anti-aliasing noise.
+inline bool isInk(const QColor &c, const QColor &bg = Qt::white) { return !closeColor(c, bg, 8); }
+
+// The first and last columns of the area that hold ink, (-1, -1) when none does.
+inline QPair<int, int> inkColumns(const QImage &image, const QRect &area,
+                                  const QColor &bg = Qt::white) {
+    int first = -1, last = -1;
+    for (int x = area.left(); x <= area.right(); ++x) {
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            if (isInk(image.pixelColor(x, y), bg)) {
+                first = (first < 0) ? x : first;
+                last = x;
+                break;
+            }
+        }
+    }
+    return {first, last};
 }
 
 } // namespace TestSupport

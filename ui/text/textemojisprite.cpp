@@ -1,22 +1,31 @@
 #include "ui/text/textemojisprite.h"
 
+#include "ui/text/textemojiplaceholder.h"
+
 #include <QPainter>
 
 namespace {
 const TextEmojiSprite *registeredSprite = nullptr;
 } // namespace
 
-const TextEmojiSprite *textEmojiSprite() { return registeredSprite; }
+const TextEmojiSprite *textEmojiSprite() {
+    if (registeredSprite) {
+        return registeredSprite;
+    }
+    static const TextEmojiPlaceholder placeholder;
+    return &placeholder;
+}
 
 void setTextEmojiSprite(const TextEmojiSprite *sprite) { registeredSprite = sprite; }
 
 void emojiDraw(QPainter &p, const EmojiData *emoji, int x, int y) {
-    if (!registeredSprite || !emoji) {
+    if (!emoji) {
         return;
     }
-    const QRect source = registeredSprite->cell(emoji);
+    const TextEmojiSprite *sprite = textEmojiSprite();
+    const QRect source = sprite->cell(emoji);
     if (source.isEmpty()) {
         return;
     }
-    p.drawPixmap(QPoint(x, y), registeredSprite->sheet(), source);
+    p.drawPixmap(QPoint(x, y), sprite->sheet(), source);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // Where the painter finds an emoji's image: the application's emoji sprite sheet and the cell
-// of each emoji in it. The emoji layer above registers its sheet at start; until then no
-// emoji image is drawn (its cell stays empty).
+// of each emoji in it. The emoji layer above registers its sheet at start; until then a
+// placeholder sheet of coloured discs drawn at run time stands in for it.
 
 #include <QPixmap>
 #include <QRect>
@@ -19,10 +19,11 @@ public:
     virtual QRect cell(const EmojiData *emoji) const = 0;
 };
 
-// The registered sheet, or null. The caller keeps ownership and unregisters (null) before
-// destroying it.
+// The registered sprite, or the placeholder while none is. The caller keeps ownership and
+// unregisters (null, which brings the placeholder back) before destroying it.
 const TextEmojiSprite *textEmojiSprite();
 void setTextEmojiSprite(const TextEmojiSprite *sprite);
 
-// Draws one emoji with its top-left corner at (x, y); nothing without a sheet or a cell.
+// Draws one emoji with its top-left corner at (x, y); nothing for a null emoji or an empty
+// cell.
 void emojiDraw(QPainter &p, const EmojiData *emoji, int x, int y);

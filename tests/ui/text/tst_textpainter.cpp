@@ -398,6 +398,24 @@ private slots:
         }
     }
 
+    // With no sheet registered, emoji draw from the placeholder: one cell of the emoji size
+    // inside its sheet, the same cell for the same emoji.
+    void placeholderSpriteDraws() {
+        textfixture::TinyEmoji tables;
+        setTextEmojiTables(&tables);
+        Text text;
+        text.setText(font(), fromUcs4({0x1F600, 0x20, 0x1F60E, 0x20, 0x1F600}), _textPlainOptions);
+        const Painted painted = paint(text, 300);
+        setTextEmojiTables(nullptr);
+        QCOMPARE(painted.pixmaps.size(), 3);
+        const QRectF sheet(QPointF(), textEmojiSprite()->sheet().size());
+        for (const auto &pixmap : painted.pixmaps) {
+            QCOMPARE(pixmap.source.size(), QSizeF(st::emojiSize, st::emojiSize));
+            QVERIFY(sheet.contains(pixmap.source));
+        }
+        QCOMPARE(painted.pixmaps[0].source, painted.pixmaps[2].source);
+    }
+
     void emojiCellAndSelection() {
         textfixture::TinyEmoji tables;
         setTextEmojiTables(&tables);
