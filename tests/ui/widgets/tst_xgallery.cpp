@@ -221,8 +221,8 @@ private slots:
     }
 
 private:
-    // Reads the gallery's lines until one starting with the prefix arrives after `from` (the
-    // count of lines already seen when the wait began, by default all of them).
+    // Reads the gallery's lines until one starting with the prefix arrives after the line the
+    // previous wait found; false when none comes within the bound or the gallery ended.
     bool waitForLine(const QString &prefix) {
         QElapsedTimer waited;
         waited.start();
