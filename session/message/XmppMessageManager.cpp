@@ -1,0 +1,224 @@
+#include "session/message/XmppMessageManager.h"
+
+#include "core/logs.h"
+#include "core/settings.h"
+#include "session/message/ChatMessage.h"
+#include "session/message/ClientIdentity.h"
+#include "session/message/CtrlMessage.h"
+#include "xmpp/JxClient.h"
+#include "xmpp/JxMessage.h"
+
+#include <QThread>
+
+namespace Xmpp {
+namespace {
+
+constexpr int kTickMs = 1000;
+
+// The id a message is filed under: the unique id of a chat message (which is also its
+// stanza id), given a fresh one when it has none.
+QString taskId(JxMessage *message) {
+    if (auto *chat = dynamic_cast<ChatMessage *>(message)) {
+        if (!validString(chat->uniqueId())) chat->setUniqueId(clientMsgUniqueId());
+    } else if (!validString(message->id())) {
+        message->setId(clientMsgUniqueId());
+    }
+    return message->id();
+}
+
+} // namespace
+
+XmppMessageManager::XmppMessageManager() {
+    connect(&m_timer, &QTimer::timeout, this, &XmppMessageManager::timeoutHandler);
+    connect(this, &XmppMessageManager::taskResend, this, &XmppMessageManager::messageResend);
+    connect(this, &XmppMessageManager::taskTimeout, this, &XmppMessageManager::messageTimeout);
+    connect(this, &XmppMessageManager::taskFinish, this, &XmppMessageManager::messageSent);
+    m_timer.start(kTickMs);
+}
+
+XmppMessageManager::~XmppMessageManager() {
+    m_timer.stop();
+    for (XmppMessageTask *task : qAsConst(m_tasks)) {
+        delete task->message;
+        delete task;
+    }
+}
+
+bool XmppMessageManager::sendMessage(JxMessage *message,
+                                     QSharedPointer<XmppAbstractResultHandler> handler,
+                                     quint16 timeout, quint16 retries) {
+    if (!message) return false;
+    if (QThread::currentThread() != thread()) {
+        // The tables and the stream belong to the manager's thread: a send from another
+        // thread (delivery receipts stored by a history pull) is carried over there.
+        QMetaObject::invokeMethod(
+            this,
+            [this, message, handler, timeout, retries] {
+                (void)sendOnOwnThread(message, handler, timeout, retries);
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
+    return sendOnOwnThread(message, handler, timeout, retries);
+}
+
+bool XmppMessageManager::sendOnOwnThread(JxMessage *message,
+                                         QSharedPointer<XmppAbstractResultHandler> handler,
+                                         quint16 timeout, quint16 retries) {
+    if (timeout == 0 && retries > 0) {
+        LOG_W(QStringLiteral("send message timeout and retries params invalid."));
+        delete message;
+        return false;
+    }
+
+    QString id;
+    XmppMessageTask *replaced = nullptr;
+    bool written = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        id = taskId(message);
+        replaced = m_tasks.take(id);
+        auto *task = new XmppMessageTask;
+        task->message = message;
+        task->handler = handler;
+        task->timeout = timeout;
+        task->retries = retries;
+        m_tasks.insert(id, task);
+        m_countdown.insert(id, qMakePair(timeout, retries));
+        written = write(*message);
+    }
+
+    // Reports run without the lock, so a handler may send again.
+    if (replaced) {
+        // A second task under the same id takes over its results: the first one could
+        // never end, so its caller hears of a failure now.
+        LOG_W(QStringLiteral("message %1 task replaced.").arg(id));
+        report(*replaced, id, XmppResultFailure);
+        delete replaced->message;
+        delete replaced;
+    }
+    if (!written) LOG_E(QStringLiteral("low level message send failed."));
+    if (timeout == 0) taskDone(id, written ? XmppResultSuccess : XmppResultFailure, true);
+    return written;
+}
+
+QStringList XmppMessageManager::discoveryFeatures() const { return QStringList(); }
+
+bool XmppMessageManager::handleStanza(const QDomElement &) { return false; }
+
+void XmppMessageManager::attachManager(XmppManager *manager) { m_manager = manager; }
+
+XmppManager *XmppMessageManager::manager() const { return m_manager; }
+
+void XmppMessageManager::pause() { m_paused = true; }
+
+void XmppMessageManager::unpause() { m_paused = false; }
+
+bool XmppMessageManager::isPaused() const { return m_paused; }
+
+void XmppMessageManager::setStanzaWriter(StanzaWriter writer) { m_writer = std::move(writer); }
+
+bool XmppMessageManager::hasTask(const QString &id) const { return m_tasks.contains(id); }
+
+int XmppMessageManager::taskCount() const { return m_tasks.size(); }
+
+QPair<quint16, quint16> XmppMessageManager::countdown(const QString &id) const {
+    return m_countdown.value(id);
+}
+
+void XmppMessageManager::timeoutHandler() {
+    QStringList expired;
+    // A snapshot: a handler may send (adding tasks) while the walk runs; new tasks wait
+    // for the next tick.
+    const QStringList ids = m_countdown.keys();
+    for (const QString &id : ids) {
+        if (m_paused) break;
+        const XmppMessageTask *task = m_tasks.value(id);
+        if (!task || !m_countdown.contains(id)) continue;
+        QPair<quint16, quint16> left = m_countdown.value(id);
+        if (left.first > 1) {
+            --left.first;
+        } else if (left.second > 1) {
+            LOG_I(QStringLiteral("check message %1 timeout para %2 %3")
+                      .arg(id)
+                      .arg(left.first)
+                      .arg(left.second));
+            --left.second;
+            left.first = task->timeout;
+            m_countdown.insert(id, left);
+            emit taskResend(id);
+            continue;
+        } else {
+            expired << id;
+            emit taskTimeout(id);
+            continue;
+        }
+        m_countdown.insert(id, left);
+    }
+    m_timer.start(kTickMs);
+    for (const QString &id : qAsConst(expired)) clearMessageTask(id);
+}
+
+void XmppMessageManager::messageResend(QString id) {
+    LOG_I(QStringLiteral("message %1 task resend.").arg(id));
+    const XmppMessageTask *task = m_tasks.value(id);
+    if (task && !write(*task->message))
+        LOG_E(QStringLiteral("message %1 task resend failed.").arg(id));
+}
+
+void XmppMessageManager::messageTimeout(QString id) {
+    LOG_I(QStringLiteral("message %1 task timeout.").arg(id));
+    taskDone(id, XmppResultTimeout, false);
+}
+
+void XmppMessageManager::messageSent(QString id) {
+    LOG_I(QStringLiteral("message %1 task recv result.").arg(id));
+    taskDone(id, XmppResultSuccess, true);
+}
+
+void XmppMessageManager::taskDone(QString id, Xmpp::XmppResult result, bool clear) {
+    XmppMessageTask *task = m_tasks.value(id);
+    if (!task) return;
+    if (clear) {
+        // Out of the tables before the handler runs: a handler that sends again or spins
+        // an event loop can no longer reach this task.
+        m_tasks.remove(id);
+        m_countdown.remove(id);
+    }
+    report(*task, id, result);
+    if (clear) {
+        LOG_I(QStringLiteral("message %1 task cleared").arg(id));
+        delete task->message;
+        delete task;
+    }
+}
+
+void XmppMessageManager::clearMessageTask(QString id) {
+    if (XmppMessageTask *task = m_tasks.take(id)) {
+        LOG_I(QStringLiteral("message %1 task cleared").arg(id));
+        delete task->message;
+        delete task;
+    }
+    m_countdown.remove(id);
+}
+
+void XmppMessageManager::report(const XmppMessageTask &task, const QString &id, XmppResult result) {
+    const QSharedPointer<XmppAbstractResultHandler> handler = task.handler;
+    if (!handler) return;
+    // Control messages report per concerned message; everything else by its stanza id.
+    if (const auto *ctrl = dynamic_cast<const CtrlMessage *>(task.message)) {
+        const QString peer = ctrl->peerName();
+        const QStringList ids = ctrl->messageIds();
+        for (const QString &messageId : ids) (*handler)(result, peer, messageId);
+        return;
+    }
+    (*handler)(result, id);
+}
+
+bool XmppMessageManager::write(const JxStanza &stanza) {
+    if (m_writer) return m_writer(stanza);
+    JxClient *c = client();
+    return c && c->sendPacket(stanza);
+}
+
+} // namespace Xmpp
