@@ -34,6 +34,15 @@ void CtrlMessage::stampNow() {
     setTimestamp(QString::number(now.toMSecsSinceEpoch()));
 }
 
+void CtrlMessage::setFrame(JxMessage::Type type, const QString &to, const QString &body,
+                           const QString &kind) {
+    JxMessage::setType(type);
+    setTo(to);
+    setBody(body);
+    setCtrlMsgType(kind);
+    stampNow();
+}
+
 void CtrlMessage::stampMillis() {
     setTimestamp(QString::number(QDateTime::currentMSecsSinceEpoch()));
 }

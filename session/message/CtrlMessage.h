@@ -27,7 +27,16 @@ public:
     QString userName() const { return m_userName; }
     QStringList messageIds() const { return m_messageIds; }
 
+    // The addressee forms over the configured XMPP domain.
+    static QString domain();
+    static QString bareJid(const QString &name);
+    static QString groupJid(const QString &group);
+
 protected:
+    // The outgoing frame every kind shares: stanza type, addressee, body, kind word and the
+    // clock (stampNow).
+    void setFrame(JxMessage::Type type, const QString &to, const QString &body,
+                  const QString &kind);
     // Sets "message.prop.time" (text date) and "message.prop.timestamp" (ms since the epoch)
     // from one reading of the clock.
     void stampNow();
@@ -44,11 +53,6 @@ protected:
     static QString compactJson(const QJsonObject &object);
     // The elements of a JSON array, each as text, in order.
     static QStringList stringList(const QJsonObject &object, const QString &key);
-
-    // The addressee forms over the configured XMPP domain.
-    static QString domain();
-    static QString bareJid(const QString &name);
-    static QString groupJid(const QString &group);
 
     QString m_peerName;
     QString m_userName;

@@ -29,11 +29,7 @@ SingleReceiptMessage::SingleReceiptMessage(const QString &kind, const QString &p
     const QString to = assistantForm && peer == customerServer()
                            ? Utils::pondraBareJid(peer, domain())
                            : bareJid(peer);
-    JxMessage::setType(JxMessage::Chat);
-    setTo(to);
-    setBody(messageId);
-    setCtrlMsgType(kind);
-    stampNow();
+    setFrame(JxMessage::Chat, to, messageId, kind);
     setWith(to);
     if (Messages *messages = messageData()) {
         if (Message *stored = messages->message(messageId)) setWithDevice(stored->sourceDevice());
@@ -66,14 +62,11 @@ BurnReceiptMessage::BurnReceiptMessage(QSharedPointer<ChatMessage> received)
 
 GroupListReceiptMessage::GroupListReceiptMessage(const QString &kind, const QString &group,
                                                  const QStringList &ids) {
-    JxMessage::setType(JxMessage::Chat);
-    setTo(QStringLiteral("mucmessagestatus.") + domain());
     QJsonObject object;
     object.insert(kMessageIdList, QJsonArray::fromStringList(ids));
     object.insert(kMucRoom, group);
-    setBody(compactJson(object));
-    setCtrlMsgType(kind);
-    stampNow();
+    setFrame(JxMessage::Chat, QStringLiteral("mucmessagestatus.") + domain(), compactJson(object),
+             kind);
     m_peerName = group;
     m_messageIds = ids;
 }
@@ -98,13 +91,9 @@ GroupBurnReceiptMessage::GroupBurnReceiptMessage(QSharedPointer<ChatMessage> rec
 GroupAddMsgToAttentionMessage::GroupAddMsgToAttentionMessage(const QString &group,
                                                              const QString &messageId) {
     const QString to = groupJid(group);
-    JxMessage::setType(JxMessage::GroupChat);
-    setTo(to);
-    setBody(messageId);
-    setCtrlMsgType(MValue::MsgTypeTranslateAttention);
+    setFrame(JxMessage::GroupChat, to, messageId, MValue::MsgTypeTranslateAttention);
     setWith(to);
     nameMessage(messageId);
-    stampNow();
 }
 
 GroupOneReceiptMessage::GroupOneReceiptMessage(QSharedPointer<ChatMessage> received)
