@@ -2,12 +2,23 @@
 
 #include "core/logs.h"
 #include "core/settings.h"
+#include "protocol/JidNames.h"
+#include "protocol/StanzaSenders.h"
+#include "protocol/xmppHeader.h"
+#include "session/login/sessionstate.h"
 #include "session/message/ChatMessage.h"
 #include "session/message/ClientIdentity.h"
 #include "session/message/CtrlMessage.h"
+#include "session/message/Message.h"
+#include "session/peer/Peer.h"
+#include "session/registry/Messages.h"
+#include "session/registry/Peers.h"
+#include "session/registry/SessionTraffic.h"
 #include "xmpp/JxClient.h"
 #include "xmpp/JxMessage.h"
 
+#include <QDateTime>
+#include <QDomElement>
 #include <QThread>
 
 namespace Xmpp {
@@ -28,7 +39,10 @@ QString taskId(JxMessage *message) {
 
 } // namespace
 
-XmppMessageManager::XmppMessageManager() {
+XmppMessageManager::XmppMessageManager()
+    : m_workerThread(new QThread(this)), m_worker(m_workerThread) {
+    connect(&m_worker, &MessageWorker::receiveChatMessage, this,
+            &XmppMessageManager::onReceiveChatMessage);
     connect(&m_timer, &QTimer::timeout, this, &XmppMessageManager::timeoutHandler);
     connect(this, &XmppMessageManager::taskResend, this, &XmppMessageManager::messageResend);
     connect(this, &XmppMessageManager::taskTimeout, this, &XmppMessageManager::messageTimeout);
@@ -38,6 +52,8 @@ XmppMessageManager::XmppMessageManager() {
 
 XmppMessageManager::~XmppMessageManager() {
     m_timer.stop();
+    m_workerThread->quit();
+    m_workerThread->wait();
     for (XmppMessageTask *task : qAsConst(m_tasks)) {
         delete task->message;
         delete task;
@@ -104,7 +120,118 @@ bool XmppMessageManager::sendOnOwnThread(JxMessage *message,
 
 QStringList XmppMessageManager::discoveryFeatures() const { return QStringList(); }
 
-bool XmppMessageManager::handleStanza(const QDomElement &) { return false; }
+bool XmppMessageManager::handleStanza(const QDomElement &element) {
+    if (element.tagName() != QLatin1String("message")) return false;
+    if (!element.firstChildElement(QStringLiteral("received")).isNull())
+        return handleReceipt(element);
+    if (ChatMessage::isChatMessage(element)) {
+        const QString id = element.attribute(QStringLiteral("id"));
+        // An error bounce of a pending message: the task resends it or times out.
+        if (m_tasks.contains(id) && element.attribute(QStringLiteral("type")) == "error")
+            return true;
+        m_worker.handleChatStanza(element);
+        return true;
+    }
+    auto message = QSharedPointer<ChatMessage>::create();
+    message->parse(element);
+    if (ChatMessage::isSpecialCtrlMessage(element)) {
+        handleCtrlMessage(message);
+        return true;
+    }
+    if (ChatMessage::isSystemMessage(element)) {
+        if (!message->isSysMessage()) return false;
+        handleSysMessage(message);
+        return true;
+    }
+    if (message->ctrlMsgType() == Constants::Message::Value::MsgTypeGroupBurnReceipt) {
+        handleCtrlMessage(message);
+        return true;
+    }
+    return false;
+}
+
+bool XmppMessageManager::handleReceipt(const QDomElement &element) {
+    const QString id =
+        element.firstChildElement(QStringLiteral("received")).attribute(QStringLiteral("id"));
+    const XmppMessageTask *task = m_tasks.value(id);
+    if (!task) return false;
+    // Only the server confirms what it took over; a receipt from anyone else must not end
+    // a task.
+    if (!Senders::isServer(element.attribute(QStringLiteral("from")))) {
+        LOG_W(QStringLiteral("message %1 receipt from another sender ignored.").arg(id));
+        return false;
+    }
+    const auto *chat = dynamic_cast<const ChatMessage *>(task->message);
+    const bool ctrl = chat && chat->isCtrlMessage();
+    // Messages to the assistant account are confirmed by the receipt; other chat messages
+    // wait for their reflection.
+    if (ctrl || Utils::pondraJidToName(task->message->to()) == customerServer()) {
+        emit taskFinish(id);
+        return true;
+    }
+    return false;
+}
+
+void XmppMessageManager::onReceiveChatMessage(QSharedPointer<ChatMessage> message) {
+    if (!message) return;
+    if (message->isCtrlMessage()) {
+        handleCtrlMessage(message);
+        return;
+    }
+    namespace MValue = Constants::Message::Value;
+    const QString chatType = message->chatType();
+    if (chatType != MValue::SingleChat && chatType != MValue::GroupChat &&
+        chatType != MValue::ChannelChat && chatType != MValue::BotChat)
+        return;
+    const QString uid = message->uniqueId();
+    // Only the own account reflects an own message; a stanza from anyone else that reuses
+    // a pending id is an ordinary received message.
+    if (m_tasks.contains(uid) && Senders::isOwnAccount(message->from())) {
+        if (validString(message->timestamp()) && !recordReflection(*message)) return;
+        emit taskFinish(uid);
+        return;
+    }
+    emit messageReceived(message.data());
+}
+
+bool XmppMessageManager::recordReflection(const ChatMessage &reflected) {
+    Messages *messages = messageData();
+    Message *stored = messages ? messages->message(reflected.uniqueId()) : nullptr;
+    if (!stored) return false;
+    stored->setTimestamp(reflected.timestamp());
+    stored->setRequestedStatusTimestamp(quint64(QDateTime::currentMSecsSinceEpoch()));
+
+    const QString with = stored->with();
+    qint64 last = 0;
+    Peers *peers = peerData();
+    if (const Peer *peer = peers ? peers->peer(with) : nullptr) {
+        const QString lastId = peer->lastMessage();
+        if (validString(lastId)) {
+            if (const Message *m = messages->latestMessageIncludeSeqNo(lastId, true))
+                last = m->seqNo();
+        }
+    }
+    const QString seqText = reflected.seqNo();
+    if (seqText.isNull()) return true;
+    bool ok = false;
+    const qint64 seq = seqText.toLongLong(&ok, 10);
+    if (!ok || seq <= 0) return true;
+    stored->setSeqNo(int(seq));
+    if (last + 1 < seq) {
+        LOG_I(QStringLiteral("send message, request seq: %1, len: %2").arg(last).arg(seq - last));
+        if (SessionTraffic *traffic = sessionTraffic())
+            (void)traffic->requestChatMsg(with, quint64(last), seq - last);
+    }
+    return true;
+}
+
+void XmppMessageManager::handleCtrlMessage(QSharedPointer<ChatMessage> message) {
+    emit ctrlMessageReceived(message);
+}
+
+void XmppMessageManager::handleSysMessage(QSharedPointer<ChatMessage> message) {
+    emit sysMessageReceived(message);
+}
 
 void XmppMessageManager::attachManager(XmppManager *manager) { m_manager = manager; }
 

@@ -2,6 +2,7 @@
 
 #include "core/types.h"
 #include "protocol/XmppResultHandler.h"
+#include "session/message/MessageWorker.h"
 #include "xmpp/JxClientExtension.h"
 
 #include <QMap>
@@ -13,13 +14,17 @@
 
 class JxMessage;
 class JxStanza;
+class QThread;
 
 namespace Xmpp {
 
 class ChatMessage;
 class XmppManager;
 
-// The client's handling of message stanzas. Its delivery engine sends every outgoing
+// The client's handling of message stanzas. It sorts every received message stanza into
+// server receipt, chat message (parsed and decrypted on the worker thread, then either the
+// server's reflection of an own sent message or a message for the session manager),
+// special control, system or stray group burn receipt. Its delivery engine sends every outgoing
 // message stanza as a task filed under its stanza id: a one-second tick counts each try
 // down, resends the same stanza when a try runs out and reports a time-out (2) when the
 // tries are used up; the receive side ends a task with success (0). The caller's handler
@@ -71,12 +76,19 @@ public:
     void taskDone(QString id, Xmpp::XmppResult result, bool clear);
 
 signals:
+    // A received chat message for the session manager; the pointer lives during delivery.
     void messageReceived(Xmpp::ChatMessage *message);
+    // Control and system messages handed to their dispatch.
+    void ctrlMessageReceived(QSharedPointer<Xmpp::ChatMessage> message);
+    void sysMessageReceived(QSharedPointer<Xmpp::ChatMessage> message);
     void taskResend(QString id);
     void taskTimeout(QString id);
     void taskFinish(QString id);
 
 public slots:
+    void onReceiveChatMessage(QSharedPointer<Xmpp::ChatMessage> message);
+    void handleCtrlMessage(QSharedPointer<Xmpp::ChatMessage> message);
+    void handleSysMessage(QSharedPointer<Xmpp::ChatMessage> message);
     void timeoutHandler();
     void messageResend(QString id);
     void messageTimeout(QString id);
@@ -84,12 +96,18 @@ public slots:
     void clearMessageTask(QString id);
 
 private:
+    bool handleReceipt(const QDomElement &element);
+    // Stores the reflected timestamp and sequence number and pulls a gap before it; false
+    // when the stored message is unknown (the task then keeps running).
+    bool recordReflection(const ChatMessage &message);
     bool sendOnOwnThread(JxMessage *message, QSharedPointer<XmppAbstractResultHandler> handler,
                          quint16 timeout, quint16 retries);
     bool write(const JxStanza &stanza);
     static void report(const XmppMessageTask &task, const QString &id, XmppResult result);
 
     XmppManager *m_manager = nullptr;
+    QThread *m_workerThread = nullptr;
+    MessageWorker m_worker;
     QMap<QString, XmppMessageTask *> m_tasks;
     QMap<QString, QPair<quint16, quint16>> m_countdown;
     SingleTimer m_timer;
