@@ -225,14 +225,6 @@ bool XmppMessageManager::recordReflection(const ChatMessage &reflected) {
     return true;
 }
 
-void XmppMessageManager::handleCtrlMessage(QSharedPointer<ChatMessage> message) {
-    emit ctrlMessageReceived(message);
-}
-
-void XmppMessageManager::handleSysMessage(QSharedPointer<ChatMessage> message) {
-    emit sysMessageReceived(message);
-}
-
 void XmppMessageManager::attachManager(XmppManager *manager) { m_manager = manager; }
 
 XmppManager *XmppMessageManager::manager() const { return m_manager; }

@@ -19,6 +19,7 @@ class QThread;
 namespace Xmpp {
 
 class ChatMessage;
+class ControlMessageSink;
 class XmppManager;
 
 // The client's handling of message stanzas. It sorts every received message stanza into
@@ -58,6 +59,8 @@ public:
     bool handleStanza(const QDomElement &element) override;
 
     void attachManager(XmppManager *manager);
+    // Where dispatched control and system messages go (not owned); null drops them.
+    void setControlSink(ControlMessageSink *sink);
     XmppManager *manager() const;
 
     // While paused the countdown of every task stands still.
@@ -78,9 +81,6 @@ public:
 signals:
     // A received chat message for the session manager; the pointer lives during delivery.
     void messageReceived(Xmpp::ChatMessage *message);
-    // Control and system messages handed to their dispatch.
-    void ctrlMessageReceived(QSharedPointer<Xmpp::ChatMessage> message);
-    void sysMessageReceived(QSharedPointer<Xmpp::ChatMessage> message);
     void taskResend(QString id);
     void taskTimeout(QString id);
     void taskFinish(QString id);
@@ -97,6 +97,8 @@ public slots:
 
 private:
     bool handleReceipt(const QDomElement &element);
+    void dispatchCtrl(const QSharedPointer<ChatMessage> &message);
+    void screenshotTip(const ChatMessage &message);
     // Stores the reflected timestamp and sequence number and pulls a gap before it; false
     // when the stored message is unknown (the task then keeps running).
     bool recordReflection(const ChatMessage &message);
@@ -106,6 +108,7 @@ private:
     static void report(const XmppMessageTask &task, const QString &id, XmppResult result);
 
     XmppManager *m_manager = nullptr;
+    ControlMessageSink *m_sink = nullptr;
     QThread *m_workerThread = nullptr;
     MessageWorker m_worker;
     QMap<QString, XmppMessageTask *> m_tasks;

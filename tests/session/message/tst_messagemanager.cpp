@@ -2,6 +2,7 @@
 // and the server's reflection of own messages: what ends a task, what is stored on the
 // sent message and which gap is pulled.
 
+#include "FakeControlSink.h"
 #include "session/message/ReceiptMessages.h"
 #include "session/message/XmppMessageManager.h"
 #include "session/registry/FakeTraffic.h"
@@ -33,17 +34,13 @@ struct Harness {
     XmppMessageManager manager;
     Recorder recorder;
     QStringList received; // unique ids passed to the session manager
-    QStringList ctrl;     // kind words handed to the control dispatch
-    QStringList sys;
+    TestSupport::FakeControlSink sink;
 
     Harness() {
         manager.setStanzaWriter([](const JxStanza &) { return true; });
         QObject::connect(&manager, &XmppMessageManager::messageReceived,
                          [this](ChatMessage *m) { received << m->uniqueId(); });
-        QObject::connect(&manager, &XmppMessageManager::ctrlMessageReceived,
-                         [this](QSharedPointer<ChatMessage> m) { ctrl << m->ctrlMsgType(); });
-        QObject::connect(&manager, &XmppMessageManager::sysMessageReceived,
-                         [this](QSharedPointer<ChatMessage> m) { sys << m->sysMsgType(); });
+        manager.setControlSink(&sink);
     }
     void pendingChat(const QString &id, const QString &to) {
         auto *m = new ChatMessage;
@@ -150,8 +147,10 @@ private slots:
 
         QCOMPARE(h.offer(xml), consumed);
         QStringList seen = h.recorder.results;
-        if (!h.ctrl.isEmpty()) seen << QStringLiteral("ctrl");
-        if (!h.sys.isEmpty()) seen << QStringLiteral("sys");
+        for (const QString &call : qAsConst(h.sink.calls)) {
+            if (call.startsWith(QLatin1String("ack:"))) seen << QStringLiteral("ctrl");
+            if (call.startsWith(QLatin1String("logs:"))) seen << QStringLiteral("sys");
+        }
         QCOMPARE(seen, outcome.isEmpty() ? QStringList() : QStringList{outcome});
         QCOMPARE(h.manager.hasTask(QStringLiteral("chat1")), chatTaskLeft);
         QVERIFY(h.received.isEmpty());
