@@ -201,7 +201,8 @@ void XmppMessageManager::dispatchCtrl(const QSharedPointer<ChatMessage> &message
                                             flag);
         }
     } else if (kind == MValue::MsgTypeScreenshot) {
-        screenshotTip(*message);
+        // Receivers ignore a null tip (none made, or a duplicate): only real ones go out.
+        if (Message *tip = makeScreenshotTip(*message)) sink->newMessageReceived(tip);
     } else if (kind == MValue::MsgTypeCipherTextDestroy) {
         sendMessage(new CipherTextDestroyMessage(message), {}, 10, 6);
     } else if (kind == MValue::MsgTypeTranslateAttention) {
@@ -218,7 +219,7 @@ void XmppMessageManager::dispatchCtrl(const QSharedPointer<ChatMessage> &message
     }
 }
 
-void XmppMessageManager::screenshotTip(const ChatMessage &message) {
+Message *XmppMessageManager::makeScreenshotTip(const ChatMessage &message) {
     const QString body = message.body();
     QString taker;
     QString peer;
@@ -230,19 +231,18 @@ void XmppMessageManager::screenshotTip(const ChatMessage &message) {
         peer = Utils::jidToName(message.with());
         Peers *peers = peerData();
         Group *group = peers ? peers->group(peer) : nullptr;
-        if (!group) return;
+        if (!group) return nullptr;
         const QString self = selfName();
         if (group->memberHide() && group->owner() != self && !group->managers().contains(self))
-            return;
+            return nullptr;
     } else {
-        return;
+        return nullptr;
     }
     Messages *messages = messageData();
-    if (!messages) return;
-    Message *tip = messages->createTipsMessage(message.id(), peer, Tips::Screenshot, taker,
-                                               QString(), QString(), QString(), false,
-                                               message.timestamp(), message.seqNo(), QString());
-    m_sink->newMessageReceived(tip);
+    if (!messages) return nullptr;
+    return messages->createTipsMessage(message.id(), peer, Tips::Screenshot, taker, QString(),
+                                       QString(), QString(), false, message.timestamp(),
+                                       message.seqNo(), QString());
 }
 
 void XmppMessageManager::handleSysMessage(QSharedPointer<ChatMessage> message) {

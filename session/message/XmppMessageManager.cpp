@@ -10,6 +10,7 @@
 #include "session/message/ClientIdentity.h"
 #include "session/message/CtrlMessage.h"
 #include "session/message/Message.h"
+#include "session/message/receivePulledSessionMsgThread.h"
 #include "session/peer/Peer.h"
 #include "session/registry/Messages.h"
 #include "session/registry/Peers.h"
@@ -18,8 +19,11 @@
 #include "xmpp/JxMessage.h"
 
 #include <QDateTime>
+#include <QDomDocument>
 #include <QDomElement>
+
 #include <QThread>
+#include <memory>
 
 namespace Xmpp {
 namespace {
@@ -226,6 +230,35 @@ bool XmppMessageManager::recordReflection(const ChatMessage &reflected) {
 }
 
 void XmppMessageManager::attachManager(XmppManager *manager) { m_manager = manager; }
+
+void XmppMessageManager::setPulledHistorySink(PulledHistorySink *sink) { m_historySink = sink; }
+
+void XmppMessageManager::handleProtoString(const QString &text, int type) {
+    QByteArray bytes = text.toLatin1();
+    auto *thread = new receivePulledSessionMsgThread(this);
+    thread->setParam(bytes);
+    thread->setChatMsgRequestType(type);
+    thread->setSink(m_historySink);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(thread, &receivePulledSessionMsgThread::chatDomRequested, this,
+            &XmppMessageManager::onChatDomRequested);
+    thread->start(QThread::InheritPriority);
+}
+
+void XmppMessageManager::onChatDomRequested(QDomElement *element, int status) {
+    if (!element) return;
+    std::unique_ptr<QDomElement> own(element);
+    if (element->tagName() != QLatin1String("message")) return;
+    // A document of this thread's own: the pulled tree stays with the element freed here.
+    QDomDocument document;
+    document.appendChild(document.importNode(*element, true));
+    const QDomElement copy = document.documentElement();
+    const QString id = copy.attribute(QStringLiteral("id"));
+    if (!id.isEmpty()) {
+        if (Messages *messages = messageData()) messages->cacheMsgStatus(id, status);
+    }
+    (void)handleStanza(copy);
+}
 
 XmppManager *XmppMessageManager::manager() const { return m_manager; }
 

@@ -20,6 +20,8 @@ namespace Xmpp {
 
 class ChatMessage;
 class ControlMessageSink;
+class Message;
+class PulledHistorySink;
 class XmppManager;
 
 // The client's handling of message stanzas. It sorts every received message stanza into
@@ -61,6 +63,16 @@ public:
     void attachManager(XmppManager *manager);
     // Where dispatched control and system messages go (not owned); null drops them.
     void setControlSink(ControlMessageSink *sink);
+    // What stored older history tells the session manager (not owned).
+    void setPulledHistorySink(PulledHistorySink *sink);
+
+    // Decodes the answer of a history pull (Base64 text) on a thread of its own: type 1
+    // feeds the missing messages to handleStanza, type 2 stores older history.
+    void handleProtoString(const QString &text, int type);
+
+    // The screenshot tip a "screenshot" control message makes, or null when it makes
+    // none (unknown place, unknown group, hidden members, or a duplicate).
+    static Message *makeScreenshotTip(const ChatMessage &message);
     XmppManager *manager() const;
 
     // While paused the countdown of every task stands still.
@@ -87,6 +99,8 @@ signals:
 
 public slots:
     void onReceiveChatMessage(QSharedPointer<Xmpp::ChatMessage> message);
+    // Takes `element` over (it was built on a pulled-history thread).
+    void onChatDomRequested(QDomElement *element, int status);
     void handleCtrlMessage(QSharedPointer<Xmpp::ChatMessage> message);
     void handleSysMessage(QSharedPointer<Xmpp::ChatMessage> message);
     void timeoutHandler();
@@ -98,7 +112,6 @@ public slots:
 private:
     bool handleReceipt(const QDomElement &element);
     void dispatchCtrl(const QSharedPointer<ChatMessage> &message);
-    void screenshotTip(const ChatMessage &message);
     // Stores the reflected timestamp and sequence number and pulls a gap before it; false
     // when the stored message is unknown (the task then keeps running).
     bool recordReflection(const ChatMessage &message);
@@ -109,6 +122,7 @@ private:
 
     XmppManager *m_manager = nullptr;
     ControlMessageSink *m_sink = nullptr;
+    PulledHistorySink *m_historySink = nullptr;
     QThread *m_workerThread = nullptr;
     MessageWorker m_worker;
     QMap<QString, XmppMessageTask *> m_tasks;
