@@ -58,6 +58,9 @@ XmppMessageManager::~XmppMessageManager() {
     m_timer.stop();
     m_workerThread->quit();
     m_workerThread->wait();
+    // A pull still decoding must end before its parent (this manager) destroys it.
+    const auto pulls = findChildren<receivePulledSessionMsgThread *>();
+    for (receivePulledSessionMsgThread *pull : pulls) pull->wait();
     for (XmppMessageTask *task : qAsConst(m_tasks)) {
         delete task->message;
         delete task;

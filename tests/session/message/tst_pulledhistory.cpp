@@ -122,6 +122,18 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(log.contains("fetch session failed. result:3"), 10000);
         QVERIFY(sink.calls.isEmpty());
     }
+
+    // A manager destroyed while a pull is still decoding waits for it.
+    void destroyedWhilePulling() {
+        RegistryTest::Account account;
+        QStringList stanzas;
+        for (int i = 0; i < 200; ++i)
+            stanzas << chat(QStringLiteral("p%1").arg(i), "u2@example.org");
+        const QString text = answer(stanzas);
+        auto manager = std::make_unique<XmppMessageManager>();
+        manager->handleProtoString(text, 2);
+        manager.reset();
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPulledHistory)
