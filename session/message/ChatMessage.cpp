@@ -2,6 +2,7 @@
 
 #include "core/logs.h"
 #include "core/settings.h"
+#include "protocol/StanzaSenders.h"
 #include "protocol/xmppHeader.h"
 #include "session/message/MessageDecryption.h"
 #include "session/message/XmppProperties.h"
@@ -160,6 +161,24 @@ bool ChatMessage::isMediaMessage() const {
 
 bool ChatMessage::isCtrlMessage() const {
     return type() == MValue::TypeCtrl && !ctrlMsgType().isNull() && !isMediaMessage();
+}
+
+bool ChatMessage::isChatMessage(const QDomElement &element) {
+    const QString type = element.attribute(QStringLiteral("type"));
+    return (type == QLatin1String("chat") || type == QLatin1String("groupchat") ||
+            type == QLatin1String("error")) &&
+           !element.attribute(QStringLiteral("id")).isEmpty();
+}
+
+bool ChatMessage::isSpecialCtrlMessage(const QDomElement &element) {
+    // The sender's domain decides, not a substring anywhere in "from": an account named
+    // after the component must not pass.
+    return Senders::isServerComponent(element.attribute(QStringLiteral("from")),
+                                      QStringLiteral("ciphertextdestroy"));
+}
+
+bool ChatMessage::isSystemMessage(const QDomElement &element) {
+    return element.attribute(QStringLiteral("type")) == QLatin1String("normal");
 }
 
 bool ChatMessage::isSysMessage() const { return type() == MValue::TypeSys; }

@@ -100,6 +100,13 @@ public:
     bool isCardMessage() const;
     bool hasAttachment() const;
 
+    // Classification of received message elements: type "chat", "groupchat" or "error"
+    // with a non-empty id; sent by the cipher-text destruction component of our server;
+    // type "normal".
+    static bool isChatMessage(const QDomElement &element);
+    static bool isSpecialCtrlMessage(const QDomElement &element);
+    static bool isSystemMessage(const QDomElement &element);
+
     // The "id" attribute of a message element, empty when it has none.
     static QString getMessageUUID(const QDomElement &element);
 

@@ -1,0 +1,27 @@
+#pragma once
+
+// What storing a page of older history asks of the session manager: the server's status
+// of each stored message, the delivery receipt of a received one-to-one message and the
+// notifications of attention, mention and reply, and the chat that received history. Called
+// on the pulled-history thread: a provider hands anything that touches the user interface
+// over to its own thread.
+
+#include <QString>
+
+namespace Xmpp {
+
+class Message;
+class Peer;
+
+class PulledHistorySink {
+public:
+    virtual ~PulledHistorySink() = default;
+    virtual void updateMsgStatusFromServer(int status, Message *message) = 0;
+    virtual void userMessageRecv(const QString &with, const QString &uniqueId) = 0;
+    virtual void receiveAttentionMsg(const QString &with) = 0;
+    virtual void receiveAtMsg(const QString &with) = 0;
+    virtual void receiveReplayMsg(const QString &with) = 0;
+    virtual void historyMsgPulled(Peer *peer) = 0;
+};
+
+} // namespace Xmpp

@@ -1,0 +1,379 @@
+#include "session/message/XmppMessageManager.h"
+
+#include "core/logs.h"
+#include "core/settings.h"
+#include "protocol/JidNames.h"
+#include "protocol/StanzaSenders.h"
+#include "protocol/xmppHeader.h"
+#include "session/login/sessionstate.h"
+#include "session/message/ChatMessage.h"
+#include "session/message/ClientIdentity.h"
+#include "session/message/CtrlMessage.h"
+#include "session/message/Message.h"
+#include "session/message/receivePulledSessionMsgThread.h"
+#include "session/peer/Peer.h"
+#include "session/registry/Messages.h"
+#include "session/registry/Peers.h"
+#include "session/registry/SessionTraffic.h"
+#include "xmpp/JxClient.h"
+#include "xmpp/JxMessage.h"
+
+#include <QDateTime>
+#include <QDomDocument>
+#include <QDomElement>
+
+#include <QThread>
+#include <memory>
+
+namespace Xmpp {
+namespace {
+
+constexpr int kTickMs = 1000;
+
+// The id a message is filed under: the unique id of a chat message (which is also its
+// stanza id), given a fresh one when it has none.
+QString taskId(JxMessage *message) {
+    if (auto *chat = dynamic_cast<ChatMessage *>(message)) {
+        if (!validString(chat->uniqueId())) chat->setUniqueId(clientMsgUniqueId());
+    } else if (!validString(message->id())) {
+        message->setId(clientMsgUniqueId());
+    }
+    return message->id();
+}
+
+} // namespace
+
+XmppMessageManager::XmppMessageManager()
+    : m_workerThread(new QThread(this)), m_worker(m_workerThread) {
+    connect(&m_worker, &MessageWorker::receiveChatMessage, this,
+            &XmppMessageManager::onReceiveChatMessage);
+    connect(&m_timer, &QTimer::timeout, this, &XmppMessageManager::timeoutHandler);
+    connect(this, &XmppMessageManager::taskResend, this, &XmppMessageManager::messageResend);
+    connect(this, &XmppMessageManager::taskTimeout, this, &XmppMessageManager::messageTimeout);
+    connect(this, &XmppMessageManager::taskFinish, this, &XmppMessageManager::messageSent);
+    m_timer.start(kTickMs);
+}
+
+XmppMessageManager::~XmppMessageManager() {
+    m_timer.stop();
+    m_workerThread->quit();
+    m_workerThread->wait();
+    // A pull still decoding must end before its parent (this manager) destroys it.
+    const auto pulls = findChildren<receivePulledSessionMsgThread *>();
+    for (receivePulledSessionMsgThread *pull : pulls) pull->wait();
+    for (XmppMessageTask *task : qAsConst(m_tasks)) {
+        delete task->message;
+        delete task;
+    }
+}
+
+bool XmppMessageManager::sendMessage(JxMessage *message,
+                                     QSharedPointer<XmppAbstractResultHandler> handler,
+                                     quint16 timeout, quint16 retries) {
+    if (!message) return false;
+    if (QThread::currentThread() != thread()) {
+        // The tables and the stream belong to the manager's thread: a send from another
+        // thread (delivery receipts stored by a history pull) is carried over there.
+        QMetaObject::invokeMethod(
+            this,
+            [this, message, handler, timeout, retries] {
+                (void)sendOnOwnThread(message, handler, timeout, retries);
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
+    return sendOnOwnThread(message, handler, timeout, retries);
+}
+
+bool XmppMessageManager::sendOnOwnThread(JxMessage *message,
+                                         QSharedPointer<XmppAbstractResultHandler> handler,
+                                         quint16 timeout, quint16 retries) {
+    if (timeout == 0 && retries > 0) {
+        LOG_W(QStringLiteral("send message timeout and retries params invalid."));
+        delete message;
+        return false;
+    }
+
+    QString id;
+    XmppMessageTask *replaced = nullptr;
+    bool written = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        id = taskId(message);
+        replaced = m_tasks.take(id);
+        auto *task = new XmppMessageTask;
+        task->message = message;
+        task->handler = handler;
+        task->timeout = timeout;
+        task->retries = retries;
+        m_tasks.insert(id, task);
+        m_countdown.insert(id, qMakePair(timeout, retries));
+        written = write(*message);
+    }
+
+    // Reports run without the lock, so a handler may send again.
+    if (replaced) {
+        // A second task under the same id takes over its results: the first one could
+        // never end, so its caller hears of a failure now.
+        LOG_W(QStringLiteral("message %1 task replaced.").arg(id));
+        report(*replaced, id, XmppResultFailure);
+        delete replaced->message;
+        delete replaced;
+    }
+    if (!written) LOG_E(QStringLiteral("low level message send failed."));
+    if (timeout == 0) taskDone(id, written ? XmppResultSuccess : XmppResultFailure, true);
+    return written;
+}
+
+QStringList XmppMessageManager::discoveryFeatures() const { return QStringList(); }
+
+bool XmppMessageManager::handleStanza(const QDomElement &element) {
+    if (element.tagName() != QLatin1String("message")) return false;
+    if (!element.firstChildElement(QStringLiteral("received")).isNull())
+        return handleReceipt(element);
+    if (ChatMessage::isChatMessage(element)) {
+        const QString id = element.attribute(QStringLiteral("id"));
+        // An error bounce of a pending message: the task resends it or times out.
+        if (m_tasks.contains(id) && element.attribute(QStringLiteral("type")) == "error")
+            return true;
+        m_worker.handleChatStanza(element);
+        return true;
+    }
+    auto message = QSharedPointer<ChatMessage>::create();
+    message->parse(element);
+    if (ChatMessage::isSpecialCtrlMessage(element)) {
+        handleCtrlMessage(message);
+        return true;
+    }
+    if (ChatMessage::isSystemMessage(element)) {
+        if (!message->isSysMessage()) return false;
+        handleSysMessage(message);
+        return true;
+    }
+    if (message->ctrlMsgType() == Constants::Message::Value::MsgTypeGroupBurnReceipt) {
+        handleCtrlMessage(message);
+        return true;
+    }
+    return false;
+}
+
+bool XmppMessageManager::handleReceipt(const QDomElement &element) {
+    const QString id =
+        element.firstChildElement(QStringLiteral("received")).attribute(QStringLiteral("id"));
+    const XmppMessageTask *task = m_tasks.value(id);
+    if (!task) return false;
+    // Only the server confirms what it took over; a receipt from anyone else must not end
+    // a task.
+    if (!Senders::isServer(element.attribute(QStringLiteral("from")))) {
+        LOG_W(QStringLiteral("message %1 receipt from another sender ignored.").arg(id));
+        return false;
+    }
+    const auto *chat = dynamic_cast<const ChatMessage *>(task->message);
+    const bool ctrl = chat && chat->isCtrlMessage();
+    // Messages to the assistant account are confirmed by the receipt; other chat messages
+    // wait for their reflection.
+    if (ctrl || Utils::pondraJidToName(task->message->to()) == customerServer()) {
+        emit taskFinish(id);
+        return true;
+    }
+    return false;
+}
+
+void XmppMessageManager::onReceiveChatMessage(QSharedPointer<ChatMessage> message) {
+    if (!message) return;
+    if (message->isCtrlMessage()) {
+        handleCtrlMessage(message);
+        return;
+    }
+    namespace MValue = Constants::Message::Value;
+    const QString chatType = message->chatType();
+    if (chatType != MValue::SingleChat && chatType != MValue::GroupChat &&
+        chatType != MValue::ChannelChat && chatType != MValue::BotChat)
+        return;
+    const QString uid = message->uniqueId();
+    // Only the own account reflects an own message; a stanza from anyone else that reuses
+    // a pending id is an ordinary received message.
+    if (m_tasks.contains(uid) && Senders::isOwnAccount(message->from())) {
+        if (validString(message->timestamp()) && !recordReflection(*message)) return;
+        emit taskFinish(uid);
+        return;
+    }
+    emit messageReceived(message.data());
+}
+
+bool XmppMessageManager::recordReflection(const ChatMessage &reflected) {
+    Messages *messages = messageData();
+    Message *stored = messages ? messages->message(reflected.uniqueId()) : nullptr;
+    if (!stored) return false;
+    stored->setTimestamp(reflected.timestamp());
+    stored->setRequestedStatusTimestamp(quint64(QDateTime::currentMSecsSinceEpoch()));
+
+    const QString with = stored->with();
+    qint64 last = 0;
+    Peers *peers = peerData();
+    if (const Peer *peer = peers ? peers->peer(with) : nullptr) {
+        const QString lastId = peer->lastMessage();
+        if (validString(lastId)) {
+            if (const Message *m = messages->latestMessageIncludeSeqNo(lastId, true))
+                last = m->seqNo();
+        }
+    }
+    const QString seqText = reflected.seqNo();
+    if (seqText.isNull()) return true;
+    bool ok = false;
+    const qint64 seq = seqText.toLongLong(&ok, 10);
+    if (!ok || seq <= 0) return true;
+    stored->setSeqNo(int(seq));
+    if (last + 1 < seq) {
+        LOG_I(QStringLiteral("send message, request seq: %1, len: %2").arg(last).arg(seq - last));
+        if (SessionTraffic *traffic = sessionTraffic())
+            (void)traffic->requestChatMsg(with, quint64(last), seq - last);
+    }
+    return true;
+}
+
+void XmppMessageManager::attachManager(XmppManager *manager) { m_manager = manager; }
+
+void XmppMessageManager::setPulledHistorySink(PulledHistorySink *sink) { m_historySink = sink; }
+
+void XmppMessageManager::handleProtoString(const QString &text, int type) {
+    QByteArray bytes = text.toLatin1();
+    auto *thread = new receivePulledSessionMsgThread(this);
+    thread->setParam(bytes);
+    thread->setChatMsgRequestType(type);
+    thread->setSink(m_historySink);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(thread, &receivePulledSessionMsgThread::chatDomRequested, this,
+            &XmppMessageManager::onChatDomRequested);
+    thread->start(QThread::InheritPriority);
+}
+
+void XmppMessageManager::onChatDomRequested(QDomElement *element, int status) {
+    if (!element) return;
+    std::unique_ptr<QDomElement> own(element);
+    if (element->tagName() != QLatin1String("message")) return;
+    // A document of this thread's own: the pulled tree stays with the element freed here.
+    QDomDocument document;
+    document.appendChild(document.importNode(*element, true));
+    const QDomElement copy = document.documentElement();
+    const QString id = copy.attribute(QStringLiteral("id"));
+    if (!id.isEmpty()) {
+        if (Messages *messages = messageData()) messages->cacheMsgStatus(id, status);
+    }
+    (void)handleStanza(copy);
+}
+
+XmppManager *XmppMessageManager::manager() const { return m_manager; }
+
+void XmppMessageManager::pause() { m_paused = true; }
+
+void XmppMessageManager::unpause() { m_paused = false; }
+
+bool XmppMessageManager::isPaused() const { return m_paused; }
+
+void XmppMessageManager::setStanzaWriter(StanzaWriter writer) { m_writer = std::move(writer); }
+
+bool XmppMessageManager::hasTask(const QString &id) const { return m_tasks.contains(id); }
+
+int XmppMessageManager::taskCount() const { return m_tasks.size(); }
+
+QPair<quint16, quint16> XmppMessageManager::countdown(const QString &id) const {
+    return m_countdown.value(id);
+}
+
+void XmppMessageManager::timeoutHandler() {
+    QStringList expired;
+    // A snapshot: a handler may send (adding tasks) while the walk runs; new tasks wait
+    // for the next tick.
+    const QStringList ids = m_countdown.keys();
+    for (const QString &id : ids) {
+        if (m_paused) break;
+        const XmppMessageTask *task = m_tasks.value(id);
+        if (!task || !m_countdown.contains(id)) continue;
+        QPair<quint16, quint16> left = m_countdown.value(id);
+        if (left.first > 1) {
+            --left.first;
+        } else if (left.second > 1) {
+            LOG_I(QStringLiteral("check message %1 timeout para %2 %3")
+                      .arg(id)
+                      .arg(left.first)
+                      .arg(left.second));
+            --left.second;
+            left.first = task->timeout;
+            m_countdown.insert(id, left);
+            emit taskResend(id);
+            continue;
+        } else {
+            expired << id;
+            emit taskTimeout(id);
+            continue;
+        }
+        m_countdown.insert(id, left);
+    }
+    m_timer.start(kTickMs);
+    for (const QString &id : qAsConst(expired)) clearMessageTask(id);
+}
+
+void XmppMessageManager::messageResend(QString id) {
+    LOG_I(QStringLiteral("message %1 task resend.").arg(id));
+    const XmppMessageTask *task = m_tasks.value(id);
+    if (task && !write(*task->message))
+        LOG_E(QStringLiteral("message %1 task resend failed.").arg(id));
+}
+
+void XmppMessageManager::messageTimeout(QString id) {
+    LOG_I(QStringLiteral("message %1 task timeout.").arg(id));
+    taskDone(id, XmppResultTimeout, false);
+}
+
+void XmppMessageManager::messageSent(QString id) {
+    LOG_I(QStringLiteral("message %1 task recv result.").arg(id));
+    taskDone(id, XmppResultSuccess, true);
+}
+
+void XmppMessageManager::taskDone(QString id, Xmpp::XmppResult result, bool clear) {
+    XmppMessageTask *task = m_tasks.value(id);
+    if (!task) return;
+    if (clear) {
+        // Out of the tables before the handler runs: a handler that sends again or spins
+        // an event loop can no longer reach this task.
+        m_tasks.remove(id);
+        m_countdown.remove(id);
+    }
+    report(*task, id, result);
+    if (clear) {
+        LOG_I(QStringLiteral("message %1 task cleared").arg(id));
+        delete task->message;
+        delete task;
+    }
+}
+
+void XmppMessageManager::clearMessageTask(QString id) {
+    if (XmppMessageTask *task = m_tasks.take(id)) {
+        LOG_I(QStringLiteral("message %1 task cleared").arg(id));
+        delete task->message;
+        delete task;
+    }
+    m_countdown.remove(id);
+}
+
+void XmppMessageManager::report(const XmppMessageTask &task, const QString &id, XmppResult result) {
+    const QSharedPointer<XmppAbstractResultHandler> handler = task.handler;
+    if (!handler) return;
+    // Control messages report per concerned message; everything else by its stanza id.
+    if (const auto *ctrl = dynamic_cast<const CtrlMessage *>(task.message)) {
+        const QString peer = ctrl->peerName();
+        const QStringList ids = ctrl->messageIds();
+        for (const QString &messageId : ids) (*handler)(result, peer, messageId);
+        return;
+    }
+    (*handler)(result, id);
+}
+
+bool XmppMessageManager::write(const JxStanza &stanza) {
+    if (m_writer) return m_writer(stanza);
+    JxClient *c = client();
+    return c && c->sendPacket(stanza);
+}
+
+} // namespace Xmpp

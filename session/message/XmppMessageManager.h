@@ -1,0 +1,136 @@
+#pragma once
+
+#include "core/types.h"
+#include "protocol/XmppResultHandler.h"
+#include "session/message/MessageWorker.h"
+#include "xmpp/JxClientExtension.h"
+
+#include <QMap>
+#include <QMutex>
+#include <QPair>
+#include <QSharedPointer>
+
+#include <functional>
+
+class JxMessage;
+class JxStanza;
+class QThread;
+
+namespace Xmpp {
+
+class ChatMessage;
+class ControlMessageSink;
+class Message;
+class PulledHistorySink;
+class XmppManager;
+
+// The client's handling of message stanzas. It sorts every received message stanza into
+// server receipt, chat message (parsed and decrypted on the worker thread, then either the
+// server's reflection of an own sent message or a message for the session manager),
+// special control, system or stray group burn receipt. Its delivery engine sends every outgoing
+// message stanza as a task filed under its stanza id: a one-second tick counts each try
+// down, resends the same stanza when a try runs out and reports a time-out (2) when the
+// tries are used up; the receive side ends a task with success (0). The caller's handler
+// hears exactly one result per task, never while the task mutex is held.
+class XmppMessageManager : public JxClientExtension {
+    Q_OBJECT
+
+public:
+    struct XmppMessageTask {
+        JxMessage *message = nullptr; // owned
+        QSharedPointer<XmppAbstractResultHandler> handler;
+        quint16 timeout = 0;
+        quint16 retries = 0;
+    };
+
+    // Writes one stanza to the stream; true when it was written whole.
+    using StanzaWriter = std::function<bool(const JxStanza &)>;
+
+    XmppMessageManager();
+    ~XmppMessageManager() override;
+
+    // Files the message as a task and sends it; the engine owns `message` from here on,
+    // also when it refuses it. True when the first send was written. A timeout of 0 (with
+    // 0 retries) is a plain send whose result is reported before the call returns; a
+    // timeout of 0 with retries is refused. Called from another thread, the send is
+    // carried over to the manager's thread and the call returns true (accepted).
+    bool sendMessage(JxMessage *message, QSharedPointer<XmppAbstractResultHandler> handler,
+                     quint16 timeout, quint16 retries);
+
+    QStringList discoveryFeatures() const override;
+    bool handleStanza(const QDomElement &element) override;
+
+    void attachManager(XmppManager *manager);
+    // Where dispatched control and system messages go (not owned); null drops them.
+    void setControlSink(ControlMessageSink *sink);
+    // What stored older history tells the session manager (not owned).
+    void setPulledHistorySink(PulledHistorySink *sink);
+
+    // Decodes the answer of a history pull (Base64 text) on a thread of its own: type 1
+    // feeds the missing messages to handleStanza, type 2 stores older history.
+    void handleProtoString(const QString &text, int type);
+
+    // The screenshot tip a "screenshot" control message makes, or null when it makes
+    // none (unknown place, unknown group, hidden members, or a duplicate).
+    static Message *makeScreenshotTip(const ChatMessage &message);
+    XmppManager *manager() const;
+
+    // While paused the countdown of every task stands still.
+    void pause();
+    void unpause();
+    bool isPaused() const;
+
+    // Replaces the client's sendPacket as the way out (tests and tools).
+    void setStanzaWriter(StanzaWriter writer);
+    bool hasTask(const QString &id) const;
+    int taskCount() const;
+    // The countdown of a task: seconds left in the current try, tries left.
+    QPair<quint16, quint16> countdown(const QString &id) const;
+
+    // Reports `result` to the task's handler; `clear` then removes the task.
+    void taskDone(QString id, Xmpp::XmppResult result, bool clear);
+
+signals:
+    // A received chat message for the session manager; the pointer lives during delivery.
+    void messageReceived(Xmpp::ChatMessage *message);
+    void taskResend(QString id);
+    void taskTimeout(QString id);
+    void taskFinish(QString id);
+
+public slots:
+    void onReceiveChatMessage(QSharedPointer<Xmpp::ChatMessage> message);
+    // Takes `element` over (it was built on a pulled-history thread).
+    void onChatDomRequested(QDomElement *element, int status);
+    void handleCtrlMessage(QSharedPointer<Xmpp::ChatMessage> message);
+    void handleSysMessage(QSharedPointer<Xmpp::ChatMessage> message);
+    void timeoutHandler();
+    void messageResend(QString id);
+    void messageTimeout(QString id);
+    void messageSent(QString id);
+    void clearMessageTask(QString id);
+
+private:
+    bool handleReceipt(const QDomElement &element);
+    void dispatchCtrl(const QSharedPointer<ChatMessage> &message);
+    // Stores the reflected timestamp and sequence number and pulls a gap before it; false
+    // when the stored message is unknown (the task then keeps running).
+    bool recordReflection(const ChatMessage &message);
+    bool sendOnOwnThread(JxMessage *message, QSharedPointer<XmppAbstractResultHandler> handler,
+                         quint16 timeout, quint16 retries);
+    bool write(const JxStanza &stanza);
+    static void report(const XmppMessageTask &task, const QString &id, XmppResult result);
+
+    XmppManager *m_manager = nullptr;
+    ControlMessageSink *m_sink = nullptr;
+    PulledHistorySink *m_historySink = nullptr;
+    QThread *m_workerThread = nullptr;
+    MessageWorker m_worker;
+    QMap<QString, XmppMessageTask *> m_tasks;
+    QMap<QString, QPair<quint16, quint16>> m_countdown;
+    SingleTimer m_timer;
+    QMutex m_mutex;
+    bool m_paused = false;
+    StanzaWriter m_writer;
+};
+
+} // namespace Xmpp

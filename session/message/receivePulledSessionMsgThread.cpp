@@ -1,0 +1,138 @@
+#include "session/message/receivePulledSessionMsgThread.h"
+
+#include "core/logs.h"
+#include "core/settings.h"
+#include "protocol/payloadMessageSync.h"
+#include "protocol/xmppHeader.h"
+#include "session/login/sessionstate.h"
+#include "session/message/ChatMessage.h"
+#include "session/message/Message.h"
+#include "session/message/PulledHistorySink.h"
+#include "session/message/XmppMessageManager.h"
+#include "session/peer/Peer.h"
+#include "session/registry/Messages.h"
+#include "session/registry/Peers.h"
+#include "session/registry/TopicServer.h"
+
+#include <QDomDocument>
+
+#include <memory>
+
+namespace Xmpp {
+
+namespace MValue = Constants::Message::Value;
+
+receivePulledSessionMsgThread::receivePulledSessionMsgThread(QObject *parent) : QThread(parent) {
+    // Both signals cross to the manager's thread.
+    qRegisterMetaType<QDomElement *>("QDomElement*");
+    qRegisterMetaType<Xmpp::Peer *>("Xmpp::Peer*");
+}
+
+void receivePulledSessionMsgThread::run() {
+    if (m_bytes.isEmpty()) return;
+    const auto answer = protobuf::messageSync::chatSessionMessageResponseFrom(m_bytes);
+    if (!answer.has_result()) {
+        LOG_E(QStringLiteral("fetch session failed. no result"));
+        return;
+    }
+    if (answer.result().return_code() != 0) {
+        LOG_E(QStringLiteral("fetch session failed. result:%1").arg(answer.result().return_code()));
+        return;
+    }
+    if (m_type != 1 && m_type != 2) return;
+    Peer *found = nullptr;
+    for (const auto &pulled : answer.msgs()) {
+        const std::string &content = pulled.content();
+        QDomDocument document;
+        const QString text = QString::fromUtf8(content.c_str()); // up to the first NUL
+        if (!document.setContent(text, true)) continue;
+        auto *element = new QDomElement(document.documentElement());
+        const int status = int(pulled.status());
+        if (m_type == 1) {
+            emit chatDomRequested(element, status);
+            continue;
+        }
+        Message *stored = handler(element, status);
+        if (stored && !found) {
+            Peers *peers = peerData();
+            found = peers ? peers->peer(stored->with()) : nullptr;
+        }
+    }
+    if (found) {
+        found->setRequestOldHistory(false);
+        emit historyMsgPulled(found);
+        if (m_sink) m_sink->historyMsgPulled(found);
+    }
+}
+
+Message *receivePulledSessionMsgThread::handler(QDomElement *element, int status) {
+    std::unique_ptr<QDomElement> own(element);
+    if (!element || element->tagName() != QLatin1String("message")) return nullptr;
+    if (!ChatMessage::isChatMessage(*element)) {
+        emit chatDomRequested(own.release(), status);
+        return nullptr;
+    }
+    ChatMessage parsed;
+    parsed.parse(*element);
+    if (parsed.isCtrlMessage()) {
+        // A pulled screenshot notice becomes its tip only: it was confirmed when it was live.
+        if (parsed.ctrlMsgType() == MValue::MsgTypeScreenshot)
+            return XmppMessageManager::makeScreenshotTip(parsed);
+        emit chatDomRequested(own.release(), status);
+        return nullptr;
+    }
+    const QString chatType = parsed.chatType();
+    if (chatType != MValue::SingleChat && chatType != MValue::GroupChat &&
+        chatType != MValue::ChannelChat && chatType != MValue::BotChat)
+        return nullptr;
+    const QString uid = parsed.uniqueId();
+    Messages *messages = messageData();
+    Peers *peers = peerData();
+    if (!messages || !peers) return nullptr;
+    if (messages->destoryed(uid)) {
+        LOG_E(QStringLiteral("message %1 has been deleted").arg(uid));
+        return nullptr;
+    }
+    Message *message = messages->message(uid);
+    if (!message) {
+        message = new Message(uid);
+        (void)message->parse(&parsed);
+    }
+    if (!peers->hasValidPeer(message)) {
+        LOG_W(QStringLiteral("recv msg %1 has no valid peer or from info").arg(uid));
+        // Removing the keys of a message the registry holds would leave it dangling there:
+        // only a message made here is dropped from the database and freed.
+        if (!messages->message(uid)) {
+            (void)message->destroy();
+            delete message;
+        }
+        return nullptr;
+    }
+    if (isCustomerServerNumber(message->src())) {
+        message->setSrc(customerServer());
+        message->setWith(customerServer());
+    }
+    const bool fromSelf = message->src() == selfName();
+    if (fromSelf) message->setDir(Message::Send);
+    if (m_sink) m_sink->updateMsgStatusFromServer(status, message);
+    if (message->type() == Message::Text)
+        (void)TopicServer::shareInstance()->checkAndAddValidTopic(message->content(), true);
+    const QString with = message->with();
+    messages->addMessage(with, message);
+    messages->cacheMessage(with, message);
+    if (m_sink) {
+        if (message->chatType() == Message::SingleChat && !fromSelf)
+            m_sink->userMessageRecv(with, uid);
+        if (message->attention()) m_sink->receiveAttentionMsg(with);
+        if (message->AT()) m_sink->receiveAtMsg(with);
+        const QString quoted = parsed.attachment().getReplyMsgUid();
+        if (!quoted.isEmpty()) {
+            const Message *q = messages->message(quoted);
+            if (q && q->dir() == Message::Send) m_sink->receiveReplayMsg(with);
+        }
+    }
+    if (!cSecurityMode() && message->security()) return nullptr;
+    return message;
+}
+
+} // namespace Xmpp

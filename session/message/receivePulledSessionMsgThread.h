@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QThread>
+
+class QDomElement;
+
+namespace Xmpp {
+
+class Message;
+class Peer;
+class PulledHistorySink;
+
+// Decodes one answer of a history pull off the user-interface thread. Missing messages
+// (type 1) are handed back, in order, to the message manager's stanza handling as if they
+// had just arrived; older history (type 2) is stored here and the chat announced once.
+class receivePulledSessionMsgThread : public QThread {
+    Q_OBJECT
+
+public:
+    explicit receivePulledSessionMsgThread(QObject *parent = nullptr);
+
+    void setParam(QByteArray &bytes) { m_bytes = bytes; }
+    void setChatMsgRequestType(int type) { m_type = type; }
+    // Not owned; may be null (then nothing is stored and nothing announced).
+    void setSink(PulledHistorySink *sink) { m_sink = sink; }
+
+    // Stores one message of older history; the stored message, or null when it was
+    // handed to the manager, refused or is not to be shown. Frees `element`.
+    Message *handler(QDomElement *element, int status);
+
+signals:
+    // The receiver owns `element`.
+    void chatDomRequested(QDomElement *element, int status);
+    void historyMsgPulled(Xmpp::Peer *peer);
+
+protected:
+    void run() override;
+
+private:
+    QByteArray m_bytes;
+    int m_type = 0;
+    PulledHistorySink *m_sink = nullptr;
+};
+
+} // namespace Xmpp

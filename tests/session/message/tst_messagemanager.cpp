@@ -1,0 +1,242 @@
+// The message manager's sorting of received message stanzas, the worker's arrival order,
+// and the server's reflection of own messages: what ends a task, what is stored on the
+// sent message and which gap is pulled.
+
+#include "FakeControlSink.h"
+#include "session/message/ReceiptMessages.h"
+#include "session/message/XmppMessageManager.h"
+#include "session/registry/FakeTraffic.h"
+#include "session/registry/RegistryFixture.h"
+#include "support/ChatMessageFields.h"
+#include "support/fakes/FakeClientIdentity.h"
+#include "support/fakes/FakeSessionServices.h"
+
+#include <QDomDocument>
+#include <QtTest/QtTest>
+
+using namespace Xmpp;
+
+namespace {
+
+const QString kOwn = QStringLiteral("u1@example.org/desktop");
+
+class Recorder : public XmppCallBack {
+public:
+    QStringList results; // "result:id" or "result:peer:id"
+    void onSent(XmppResult r, QString id) { results << QStringLiteral("%1:%2").arg(r).arg(id); }
+    void onCtrl(XmppResult r, QString peer, QString id) {
+        results << QStringLiteral("%1:%2:%3").arg(r).arg(peer, id);
+    }
+};
+
+// The manager with a silent stream and its outputs recorded.
+struct Harness {
+    XmppMessageManager manager;
+    Recorder recorder;
+    QStringList received; // unique ids passed to the session manager
+    TestSupport::FakeControlSink sink;
+
+    Harness() {
+        manager.setStanzaWriter([](const JxStanza &) { return true; });
+        QObject::connect(&manager, &XmppMessageManager::messageReceived,
+                         [this](ChatMessage *m) { received << m->uniqueId(); });
+        manager.setControlSink(&sink);
+    }
+    void pendingChat(const QString &id, const QString &to) {
+        auto *m = new ChatMessage;
+        m->setChatType(QStringLiteral("single"));
+        m->setTo(to);
+        m->setUniqueId(id);
+        QVERIFY(manager.sendMessage(m, recorder.resultCallback(&Recorder::onSent), 10, 6));
+    }
+    bool offer(const QString &xml) {
+        QDomDocument doc;
+        if (!doc.setContent(xml, true)) qFatal("bad fixture");
+        return manager.handleStanza(doc.documentElement());
+    }
+    // Lets the worker's answers arrive.
+    void drain(int expectedReceived) {
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), expectedReceived, 10000);
+    }
+};
+
+QString receipt(const QString &id, const QString &from) {
+    return QStringLiteral("<message xmlns='jabber:client' from='%1'><received "
+                          "xmlns='urn:x:server-receipts' id='%2' timestamp='1'/></message>")
+        .arg(from, id);
+}
+
+QString chatStanza(const QString &id, const QString &from, const QString &extra = QString(),
+                   const QString &type = QStringLiteral("chat")) {
+    return TestSupport::stanza(
+        QStringLiteral("type=message.prop.type.chat;chattype=single;id=") + id + extra,
+        QStringLiteral("hello"), QStringLiteral("type='%1' id='%2' from='%3'").arg(type, id, from));
+}
+
+} // namespace
+
+class TestMessageManager : public QObject {
+    Q_OBJECT
+
+    TestSupport::FakeClientIdentity m_identity;
+    TestSupport::ScopedClientIdentity m_installIdentity{&m_identity};
+    TestSupport::FakeSessionServices m_services{QStringLiteral("u1"),
+                                                QStringLiteral("example.org")};
+    TestSupport::ScopedSessionServices m_installServices{&m_services};
+
+private slots:
+    void classification_data() {
+        QTest::addColumn<QString>("xml");
+        QTest::addColumn<bool>("consumed");
+        QTest::addColumn<QString>("outcome"); // finished task, dispatch, or "" for nothing
+        QTest::addColumn<bool>("chatTaskLeft");
+
+        const QString ctrlNoId = TestSupport::stanza(
+            QStringLiteral("type=message.prop.type.ctrl;ctrl.msgtype=muc_destroy_receipts"),
+            QStringLiteral("{}"), QStringLiteral("type='chat' from='g1@conference.example.org'"));
+        QTest::newRow("not a message")
+            << "<iq xmlns='jabber:client' type='get' id='r1'/>" << false << "" << true;
+        QTest::newRow("receipt without task")
+            << receipt("zz", "example.org") << false << "" << true;
+        QTest::newRow("receipt of a control task")
+            << receipt("ctrl1", "serverreceipts.example.org") << true << "0:u2:m7" << true;
+        QTest::newRow("receipt of a control task from a user")
+            << receipt("ctrl1", "u2@example.org") << false << "" << true;
+        QTest::newRow("receipt of an assistant task")
+            << receipt("cs1", "example.org") << true << "0:cs1" << true;
+        QTest::newRow("receipt of a chat task")
+            << receipt("chat1", "example.org") << false << "" << true;
+        QTest::newRow("chat stanza without id")
+            << TestSupport::stanza("type=message.prop.type.chat;chattype=single", "x",
+                                   "type='chat' from='u2@example.org'")
+            << false << "" << true;
+        QTest::newRow("stray group burn receipt") << ctrlNoId << true << "ctrl" << true;
+        QTest::newRow("error bounce of a pending task")
+            << chatStanza("chat1", "example.org", "", "error") << true << "" << true;
+        QTest::newRow("cipher-text destroy order")
+            << TestSupport::stanza("type=message.prop.type.ctrl;ctrl.msgtype=ciphertext_destroy;"
+                                   "id=c1",
+                                   "", "type='normal' from='ciphertextdestroy.example.org'")
+            << true << "ctrl" << true;
+        QTest::newRow("account named after the destroy component")
+            << TestSupport::stanza("type=message.prop.type.ctrl;ctrl.msgtype=ciphertext_destroy",
+                                   "", "type='normal' from='ciphertextdestroy@example.org'")
+            << false << "" << true;
+        QTest::newRow("system message")
+            << TestSupport::stanza("type=message.prop.type.sys;sys.msgtype=collect_log", "{}",
+                                   "type='normal' from='example.org'")
+            << true << "sys" << true;
+        QTest::newRow("normal but not a system message")
+            << TestSupport::stanza("type=message.prop.type.chat", "x",
+                                   "type='normal' from='example.org'")
+            << false << "" << true;
+    }
+    void classification() {
+        QFETCH(QString, xml);
+        QFETCH(bool, consumed);
+        QFETCH(QString, outcome);
+        QFETCH(bool, chatTaskLeft);
+
+        Harness h;
+        h.pendingChat(QStringLiteral("chat1"), QStringLiteral("u2@example.org"));
+        h.pendingChat(QStringLiteral("cs1"), QStringLiteral("customerservice.example.org"));
+        auto *receipt = new ReadReceiptMessage(QStringLiteral("u2"), QStringLiteral("m7"));
+        receipt->setUniqueId(QStringLiteral("ctrl1"));
+        QVERIFY(
+            h.manager.sendMessage(receipt, h.recorder.resultCallback(&Recorder::onCtrl), 10, 6));
+
+        QCOMPARE(h.offer(xml), consumed);
+        QStringList seen = h.recorder.results;
+        for (const QString &call : qAsConst(h.sink.calls)) {
+            if (call.startsWith(QLatin1String("ack:"))) seen << QStringLiteral("ctrl");
+            if (call.startsWith(QLatin1String("logs:"))) seen << QStringLiteral("sys");
+        }
+        QCOMPARE(seen, outcome.isEmpty() ? QStringList() : QStringList{outcome});
+        QCOMPARE(h.manager.hasTask(QStringLiteral("chat1")), chatTaskLeft);
+        QVERIFY(h.received.isEmpty());
+    }
+
+    // Chat stanzas reach the session manager in arrival order, through the worker; an
+    // error stanza with no pending task is one of them.
+    void workerKeepsArrivalOrder() {
+        Harness h;
+        QStringList ids;
+        for (int i = 0; i < 20; ++i) {
+            ids << QStringLiteral("r%1").arg(i);
+            QVERIFY(h.offer(chatStanza(ids.last(), QStringLiteral("u2@example.org/pc"), "",
+                                       i == 7 ? "error" : "chat")));
+        }
+        // Not XML once serialised? The worker still answers; unknown chat types are dropped.
+        QVERIFY(h.offer(TestSupport::stanza("type=message.prop.type.chat;chattype=nochat;id=x", "x",
+                                            "type='chat' id='x'")));
+        h.drain(20);
+        QCOMPARE(h.received, ids);
+    }
+
+    void reflection_data() {
+        QTest::addColumn<int>("lastSeq"); // 0: no message of the chat has a number
+        QTest::addColumn<QString>("reflectedSeq");
+        QTest::addColumn<QStringList>("pulls");
+        QTest::addColumn<int>("storedSeq");
+        QTest::newRow("gap") << 5 << "9" << QStringList{"u2:5:4"} << 9;
+        QTest::newRow("next number") << 5 << "6" << QStringList() << 6;
+        QTest::newRow("no numbered history") << 0 << "3" << QStringList{"u2:0:3"} << 3;
+        QTest::newRow("no number") << 5 << "" << QStringList() << 0;
+        QTest::newRow("not a number") << 5 << "x9" << QStringList() << 0;
+        QTest::newRow("zero") << 5 << "0" << QStringList() << 0;
+    }
+    void reflection() {
+        QFETCH(int, lastSeq);
+        QFETCH(QString, reflectedSeq);
+        QFETCH(QStringList, pulls);
+        QFETCH(int, storedSeq);
+
+        RegistryTest::Account account;
+        QVERIFY(account.ok());
+        RegistryTest::FakeTraffic traffic;
+        RegistryTest::Spec earlier;
+        earlier.uid = QStringLiteral("m0");
+        earlier.time = 1000;
+        earlier.seqNo = lastSeq;
+        RegistryTest::store(earlier);
+        RegistryTest::Spec own;
+        own.uid = QStringLiteral("m1");
+        own.time = 2000;
+        own.src = QStringLiteral("u1");
+        own.received = false;
+        Message *stored = RegistryTest::store(own);
+
+        Harness h;
+        h.pendingChat(QStringLiteral("m1"), QStringLiteral("u2@example.org"));
+        QString extra = QStringLiteral(";timestamp=1700000000999");
+        if (!reflectedSeq.isEmpty()) extra += QStringLiteral(";seqNo=") + reflectedSeq;
+        QVERIFY(h.offer(chatStanza(QStringLiteral("m1"), kOwn, extra)));
+        QTRY_COMPARE_WITH_TIMEOUT(h.recorder.results, QStringList{"0:m1"}, 10000);
+        QCOMPARE(traffic.pulls, pulls);
+        QCOMPARE(stored->timestamp(), QStringLiteral("1700000000999"));
+        QCOMPARE(stored->seqNo(), storedSeq);
+        QVERIFY(stored->requestedStatusTimestamp() > 1700000000000ull);
+        QVERIFY(h.received.isEmpty());
+    }
+
+    // A reflection of a message the registry does not hold leaves the task running; one
+    // from another account is an ordinary message and ends nothing.
+    void reflectionThatEndsNothing() {
+        RegistryTest::Account account;
+        QVERIFY(account.ok());
+        Harness h;
+        h.pendingChat(QStringLiteral("gone"), QStringLiteral("u2@example.org"));
+        QVERIFY(h.offer(chatStanza(QStringLiteral("gone"), kOwn, ";timestamp=17")));
+        h.pendingChat(QStringLiteral("m2"), QStringLiteral("u2@example.org"));
+        QVERIFY(h.offer(chatStanza(QStringLiteral("m2"), QStringLiteral("u2@example.org/pc"),
+                                   ";timestamp=17")));
+        h.drain(1);
+        QCOMPARE(h.received, QStringList{"m2"});
+        QVERIFY(h.manager.hasTask(QStringLiteral("gone")));
+        QVERIFY(h.manager.hasTask(QStringLiteral("m2")));
+        QVERIFY(h.recorder.results.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMessageManager)
+#include "tst_messagemanager.moc"

@@ -1,0 +1,140 @@
+// Answers of history pulls, encoded by protoc: missing messages go through the live stanza
+// handling in order; older history is stored here, without destroyed messages or messages
+// of chats the registry refuses, with delivery receipts and one announcement of the chat.
+
+#include "session/message/PulledHistorySink.h"
+#include "session/message/XmppMessageManager.h"
+#include "session/peer/Peer.h"
+#include "session/registry/RegistryFixture.h"
+#include "support/ChatMessageFields.h"
+#include "support/LogCapture.h"
+#include "support/Protoc.h"
+#include "support/fakes/FakeClientIdentity.h"
+#include "support/fakes/FakeSessionServices.h"
+
+#include <QtTest/QtTest>
+
+using namespace Xmpp;
+
+namespace {
+
+class RecordingSink : public PulledHistorySink {
+public:
+    QStringList calls;
+    void updateMsgStatusFromServer(int status, Message *m) override {
+        calls << QStringLiteral("status:%1,%2").arg(status).arg(m->uniqueId());
+    }
+    void userMessageRecv(const QString &with, const QString &uid) override {
+        calls << QStringLiteral("recv:%1,%2").arg(with, uid);
+    }
+    void receiveAttentionMsg(const QString &with) override { calls << "attention:" + with; }
+    void receiveAtMsg(const QString &with) override { calls << "at:" + with; }
+    void receiveReplayMsg(const QString &with) override { calls << "reply:" + with; }
+    void historyMsgPulled(Peer *peer) override { calls << "pulled:" + peer->name(); }
+};
+
+QString chat(const QString &id, const QString &from, const QString &chatType = "single") {
+    return TestSupport::stanza(
+        QStringLiteral("type=message.prop.type.chat;im.msgtype=text;"
+                       "chattype=%1;id=%2;security=plain;"
+                       "timestamp=1700000000000;with=%3")
+            .arg(chatType, id, QStringLiteral("u1@example.org")),
+        QStringLiteral("hello"),
+        QStringLiteral("type='chat' id='%1' from='%2' to='u1@example.org'").arg(id, from));
+}
+
+// The Base64 answer text of a pull holding `stanzas`, written by protoc.
+QString answer(const QStringList &stanzas, int code = 0) {
+    QByteArray text =
+        "result { return_code: " + QByteArray::number(code) + " description: \"\" }\n";
+    int seq = 0;
+    for (const QString &xml : stanzas) {
+        QByteArray escaped = xml.toUtf8();
+        escaped.replace('\\', "\\\\").replace('"', "\\\"");
+        text += "msgs { id: \"x\" seqNo: " + QByteArray::number(++seq) +
+                " timestamp: 1 content: \"" + escaped + "\" status: Received security: false }\n";
+    }
+    return QString::fromLatin1(
+        TestSupport::protocEncode("ChatSessionMessageGetResponse", text).toBase64());
+}
+
+} // namespace
+
+class TestPulledHistory : public QObject {
+    Q_OBJECT
+
+    TestSupport::FakeClientIdentity m_identity;
+    TestSupport::ScopedClientIdentity m_installIdentity{&m_identity};
+    TestSupport::FakeSessionServices m_services{QStringLiteral("u1"),
+                                                QStringLiteral("example.org")};
+    TestSupport::ScopedSessionServices m_installServices{&m_services};
+
+private slots:
+    // Missing messages are handled as live ones, in order: a pending own message ends.
+    void missingMessages() {
+        RegistryTest::Account account;
+        XmppMessageManager manager;
+        manager.setStanzaWriter([](const JxStanza &) { return true; });
+        QStringList received;
+        connect(&manager, &XmppMessageManager::messageReceived,
+                [&](ChatMessage *m) { received << m->uniqueId(); });
+        auto *own = new ChatMessage;
+        own->setChatType(QStringLiteral("single"));
+        own->setUniqueId(QStringLiteral("mine"));
+        QVERIFY(manager.sendMessage(own, {}, 10, 6));
+        QStringList stanzas{chat("r1", "u2@example.org/pc"), chat("mine", "u1@example.org/pc"),
+                            chat("r2", "u2@example.org/pc"), chat("r3", "u2@example.org/pc")};
+        stanzas[1].replace(QLatin1String(";timestamp=1700000000000"), QString());
+        stanzas[1].replace(QLatin1String("<name>message.prop.timestamp</name>"), "<name>x</name>");
+        manager.handleProtoString(answer(stanzas), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(received, (QStringList{"r1", "r2", "r3"}), 10000);
+        QVERIFY(!manager.hasTask(QStringLiteral("mine")));
+    }
+
+    void olderHistory() {
+        RegistryTest::Account account;
+        QVERIFY(account.ok());
+        messageData()->cacheDestoryed(QStringLiteral("gone"));
+        XmppMessageManager manager;
+        RecordingSink sink;
+        manager.setPulledHistorySink(&sink);
+        manager.handleProtoString(
+            answer({chat("gone", "u2@example.org/pc"), chat("h1", "u2@example.org/pc"),
+                    chat("h2", "u2@example.org/pc")}),
+            2);
+        QTRY_VERIFY_WITH_TIMEOUT(sink.calls.contains("pulled:u2"), 10000);
+        QCOMPARE(sink.calls.count("pulled:u2"), 1);
+        QVERIFY(sink.calls.contains("recv:u2,h1"));
+        QVERIFY(sink.calls.contains("recv:u2,h2"));
+        QVERIFY(!sink.calls.join(' ').contains("gone"));
+        QVERIFY(messageData()->message(QStringLiteral("h1")));
+        QVERIFY(!messageData()->message(QStringLiteral("gone")));
+    }
+
+    void failedOrEmptyAnswers() {
+        TestSupport::TempWorkingDir dir;
+        XmppMessageManager manager;
+        RecordingSink sink;
+        manager.setPulledHistorySink(&sink);
+        TestSupport::LogCapture log;
+        manager.handleProtoString(QString(), 2);
+        manager.handleProtoString(answer({}, 3), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("fetch session failed. result:3"), 10000);
+        QVERIFY(sink.calls.isEmpty());
+    }
+
+    // A manager destroyed while a pull is still decoding waits for it.
+    void destroyedWhilePulling() {
+        RegistryTest::Account account;
+        QStringList stanzas;
+        for (int i = 0; i < 200; ++i)
+            stanzas << chat(QStringLiteral("p%1").arg(i), "u2@example.org");
+        const QString text = answer(stanzas);
+        auto manager = std::make_unique<XmppMessageManager>();
+        manager->handleProtoString(text, 2);
+        manager.reset();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPulledHistory)
+#include "tst_pulledhistory.moc"
