@@ -2,6 +2,8 @@
 
 #include "core/logs.h"
 #include "core/taskqueue.h"
+#include "files/CloudFileDownloadPathTask.h"
+#include "files/CloudFilePathUploadTask.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -178,6 +180,29 @@ bool CloudFileManager::request(RequestKind kind, const CloudFileKey &key, uint16
         break;
     }
     return true;
+}
+
+bool CloudFileManager::upload(const QString &peer, const CloudFileKey &key, const QString &filePath,
+                              QSharedPointer<FileAbstractResultHandler> handler, bool encrypt,
+                              const QString &cryptHead, uint16 timeoutSec, uint16 retries) {
+    return request(PathUpload, key, timeoutSec, retries, [&](int taskId) -> CloudFileTask * {
+        return new CloudFilePathUploadTask(uint32(taskId), _uploadTaskQueue, peer, key, filePath,
+                                           handler, timeoutSec, retries, encrypt, cryptHead);
+    });
+}
+
+bool CloudFileManager::downloadFile(const CloudFileKey &key, const QString &targetPath,
+                                    QSharedPointer<FileAbstractResultHandler> handler,
+                                    int plainSize, bool decrypt, const QString &cryptHead,
+                                    uint16 timeoutSec, uint16 retries) {
+    return request(
+        Download, key, timeoutSec, retries,
+        [&](int) -> CloudFileTask * {
+            return new CloudFileDownloadPathTask(_networkManager, _downloadTaskQueue, key,
+                                                 targetPath, handler, timeoutSec, retries,
+                                                 plainSize, decrypt, cryptHead);
+        },
+        targetPath);
 }
 
 // The key is already in running: a task that ends inside start() removes it again.

@@ -50,6 +50,15 @@ public:
                  const std::function<CloudFileTask *(int taskId)> &make,
                  const QString &detail = QString());
 
+    // A path upload (CloudFilePathUploadTask) and a download to a local file
+    // (CloudFileDownloadPathTask) through request(); false when refused.
+    bool upload(const QString &peer, const CloudFileKey &key, const QString &filePath,
+                QSharedPointer<FileAbstractResultHandler> handler, bool encrypt,
+                const QString &cryptHead, uint16 timeoutSec, uint16 retries);
+    bool downloadFile(const CloudFileKey &key, const QString &targetPath,
+                      QSharedPointer<FileAbstractResultHandler> handler, int plainSize,
+                      bool decrypt, const QString &cryptHead, uint16 timeoutSec, uint16 retries);
+
     // Stops and removes the task; its handler gets nothing. False for an unknown key.
     bool cancel(const CloudFileKey &key);
 

@@ -32,6 +32,7 @@ protected:
     // also told to the application, as a group's or a one-to-one chat's refusal.
     void failForRefusal(int code, const QString &text, bool groupPeer);
 
+public:
     // A request that verifies the store's certificate chain and host name, speaks only
     // secure protocol versions and trusts the deployment's authorities beside the system's.
     static QNetworkRequest secureRequest(const QUrl &url);
