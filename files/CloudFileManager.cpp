@@ -26,6 +26,7 @@ QString keyText(const QString &format, const CloudFileKey &key) {
 CloudFileManager::CloudFileManager(QObject *parent) : QObject(parent) {
     qRegisterMetaType<CloudFileTask *>();
     qRegisterMetaType<CloudFileKey>();
+    qRegisterMetaType<CloudFileResult>();
     qRegisterMetaType<int32>("int32");
     _uploadTaskQueue = new TaskQueue(this, kQueueStopMs);
     _downloadTaskQueue = new TaskQueue(this, kQueueStopMs);

@@ -23,6 +23,11 @@ enum CloudFileResult : int {
     CloudFileEncryptionFailed = 6,
 };
 
+// The kind of media a loader serves; the loaders treat every kind alike.
+typedef uint32 LocationType;
+constexpr LocationType DocumentFileLocation = 0x4E45ABE9U;
+constexpr LocationType VideoFileLocation = 0x3D0364ECU;
+
 // Called once with the outcome of a transfer; a cancelled transfer calls nothing.
 class FileAbstractResultHandler {
 public:
@@ -32,3 +37,4 @@ public:
 };
 
 Q_DECLARE_METATYPE(CloudFileKey)
+Q_DECLARE_METATYPE(CloudFileResult)
