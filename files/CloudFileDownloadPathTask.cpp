@@ -142,6 +142,9 @@ void CloudFileDownloadPathTask::send(const QUrl &url, bool withToken) {
     if (!_networkManager) {
         LOG_DOWNLOAD(DebugLogLevelError,
                      QStringLiteral("task (%1) without network access manager").arg(_key.second));
+        _state = CloudTaskIdle;
+        dropTempFile();
+        finishWith(CloudFileDownloadFailed, QString());
         return;
     }
     QNetworkRequest request = url.scheme() == QLatin1String("https")

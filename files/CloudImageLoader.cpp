@@ -1,6 +1,7 @@
 #include "files/CloudImageLoader.h"
 
 #include "core/appfiles.h"
+#include "core/imagereader.h"
 #include "core/logs.h"
 #include "core/settings.h"
 #include "files/CloudFileManager.h"
@@ -9,11 +10,9 @@
 #include "storage/localpaths.h"
 #include "storage/localstorage.h"
 
-#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QImageReader>
 
 namespace {
 
@@ -114,11 +113,8 @@ QPixmap CloudImageLoader::imagePixmap() {
 }
 
 void CloudImageLoader::readImage() {
-    QBuffer buffer(&_bytes);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    const QByteArray format = reader.format(); // named from the content, before reading
-    const QImage image = reader.read();
+    QByteArray format;
+    const QImage image = App::readImage(_bytes, &format, false);
     if (image.isNull()) return;
     const QPixmap picture = QPixmap::fromImage(image, Qt::ColorOnly);
     if (picture.isNull()) return;

@@ -15,10 +15,10 @@
 #include "servers/HttpTestServer.h"
 #include "servers/ObjectStoreServer.h"
 #include "support/CloudResults.h"
+#include "support/CloudTransferFixture.h"
 #include "support/FileBytes.h"
 #include "support/LogCapture.h"
 #include "support/TempWorkingDir.h"
-#include "support/fakes/E2EKeyBundles.h"
 #include "support/fakes/FakeCloudSessionServices.h"
 
 #include <QDir>
@@ -37,16 +37,6 @@ namespace {
 
 const QString kToken = QStringLiteral("access-7d2e-secret");
 
-QByteArray patterned(int size) {
-    QByteArray out(size, '\0');
-    for (int i = 0; i < size; ++i) out[i] = char((i * 131 + 17) & 0xff);
-    return out;
-}
-
-QStringList cacheFiles() {
-    return QDir(cWorkingDir() + QStringLiteral("cache")).entryList(QDir::Files);
-}
-
 } // namespace
 
 class DownloadTaskTest : public QObject {
@@ -57,9 +47,7 @@ class DownloadTaskTest : public QObject {
     ObjectStoreServer _store;
     FakeCloudSessionServices _services;
     std::unique_ptr<TestSupport::ScopedCloudSessionServices> _useServices;
-    TestSupport::E2EKeyBundle _self;
-    KeyBundleManager _keys;
-    std::unique_ptr<TestSupport::ScopedKeyBundleManager> _useKeys;
+    TestSupport::SelfAttachmentKeys _keys;
     QString _head;
     int _n = 0;
 
@@ -95,15 +83,9 @@ private slots:
         _services.authorities = {_store.caCertificate()};
         _services.tokenAnswer = FakeCloudSessionServices::TokenAnswer{true, "tok", 0, {}};
         _services.token = kToken;
-        _self = TestSupport::E2EKeyBundle::generate(QStringLiteral("u6001"));
-        _self.loadEntire(_keys);
-        _useKeys = std::make_unique<TestSupport::ScopedKeyBundleManager>(&_keys);
-        Orvo::encryptAttachmentHead head;
-        QVERIFY(Orvo::attachmentEncryptHead(_self.name, _self.name, QStringLiteral("f"), head));
-        head.isSent = true;
-        head.self = head.other = _self.name;
-        _head = head.dumpToJson();
-        QVERIFY(_store.putObject("/plain.bin", patterned(3000)));
+        QVERIFY(_keys.setUp(QStringLiteral("u6001")));
+        _head = _keys.head;
+        QVERIFY(_store.putObject("/plain.bin", TestSupport::patternedBytes(3000)));
     }
     void init() {
         initByVendor(QStringLiteral("qiniu"))
@@ -177,9 +159,9 @@ private slots:
         const auto r = download("plain.bin", to);
         QCOMPARE(r.result, CloudFileSucceed);
         QCOMPARE(r.path, to);
-        QCOMPARE(readFileBytes(to), patterned(3000));
+        QCOMPARE(readFileBytes(to), TestSupport::patternedBytes(3000));
         QVERIFY(!gets("/plain.bin").last().headers.contains("x-access-token"));
-        QCOMPARE(cacheFiles(), QStringList());
+        QCOMPARE(TestSupport::cacheFolderFiles(), QStringList());
     }
 
     void outcomes_data() {
@@ -206,7 +188,7 @@ private slots:
         QFETCH(int, requests);
         QFETCH(int, size);
         const QString path = QStringLiteral("/r%1").arg(_n);
-        QVERIFY(_store.putObject(path, patterned(700)));
+        QVERIFY(_store.putObject(path, TestSupport::patternedBytes(700)));
         QVERIFY(_store.setBehaviour(path, rule));
         const int before = gets(path).size();
         LogCapture log;
@@ -214,11 +196,12 @@ private slots:
         const auto r = download(path.mid(1), to, uint16(retries));
         QCOMPARE(int(r.result), result);
         QCOMPARE(gets(path).size() - before, requests);
-        if (r.result == CloudFileSucceed) QCOMPARE(readFileBytes(to), patterned(size));
+        if (r.result == CloudFileSucceed)
+            QCOMPARE(readFileBytes(to), TestSupport::patternedBytes(size));
         else QVERIFY(!QFileInfo::exists(to));
         if (rule.contains("redirect")) QVERIFY(log.contains("download redirect to"));
         // The temporary file of a final failure goes too: it may hold plain bytes.
-        QCOMPARE(cacheFiles(), QStringList());
+        QCOMPARE(TestSupport::cacheFolderFiles(), QStringList());
     }
 
     // A relative Location is resolved against the request; the stand-in answers "/plain.bin".
@@ -226,11 +209,11 @@ private slots:
         QVERIFY(_store.setBehaviour("/moved", QJsonObject{{"redirect", "plain.bin"}}));
         const QString to = target();
         QCOMPARE(download("moved", to).result, CloudFileSucceed);
-        QCOMPARE(readFileBytes(to), patterned(3000));
+        QCOMPARE(readFileBytes(to), TestSupport::patternedBytes(3000));
     }
 
     void noLengthDownload() {
-        QVERIFY(_store.putObject("/nolen.bin", patterned(4 << 20)));
+        QVERIFY(_store.putObject("/nolen.bin", TestSupport::patternedBytes(4 << 20)));
         QVERIFY(_store.setBehaviour("/nolen.bin", QJsonObject{{"nolength", true}}));
         CloudResults results;
         QList<int> totals;
@@ -241,7 +224,7 @@ private slots:
         QVERIFY(fileManager()->downloadFile({"nl", "nolen.bin"}, to, results.handler(), 0, false,
                                             {}, 60, 3));
         QTRY_COMPARE(results.list.size(), 1);
-        QCOMPARE(readFileBytes(to), patterned(4 << 20));
+        QCOMPARE(readFileBytes(to), TestSupport::patternedBytes(4 << 20));
         // Until the end the size is unknown; the last report may give what arrived.
         QVERIFY(!totals.isEmpty());
         for (int total : totals) QVERIFY(total == -1 || total == (4 << 20));
@@ -257,7 +240,7 @@ private slots:
         QCOMPARE(r.path, to);
         QVERIFY(log.contains(QStringLiteral("copy file error :%1").arg(to)));
         QCOMPARE(readFileBytes(to), QByteArray("mine"));
-        QCOMPARE(cacheFiles(), QStringList());
+        QCOMPARE(TestSupport::cacheFolderFiles(), QStringList());
     }
 
     // The upload task's encrypted copy, stored and fetched with the same head, decrypts to
@@ -276,11 +259,11 @@ private slots:
         QFETCH(int, cipherSize);
         QFETCH(bool, targetTaken);
         const QString source = _dir->path() + QStringLiteral("src%1").arg(size);
-        QVERIFY(writeFileBytes(source, patterned(size)));
+        QVERIFY(writeFileBytes(source, TestSupport::patternedBytes(size)));
         const QString key = QStringLiteral("enc/%1").arg(size);
         CloudResults up;
-        QVERIFY(fileManager()->upload(_self.name, {"u", key}, source, up.handler(), true, _head,
-                                      20864, 3));
+        QVERIFY(fileManager()->upload(_keys.self.name, {"u", key}, source, up.handler(), true,
+                                      _head, 20864, 3));
         QTRY_COMPARE_WITH_TIMEOUT(up.list.size(), 1, 20000);
         QCOMPARE(up.list.first().result, CloudFileSucceed);
         QCOMPARE(_store.object("/" + key).value_or(QByteArray()).size(), cipherSize);
@@ -290,9 +273,9 @@ private slots:
         const auto r = download(key, to, 3, true, _head);
         QCOMPARE(r.result, CloudFileSucceed);
         QCOMPARE(r.path, targetTaken ? to + "1" : to);
-        QCOMPARE(readFileBytes(r.path), patterned(size));
+        QCOMPARE(readFileBytes(r.path), TestSupport::patternedBytes(size));
         if (targetTaken) QCOMPARE(readFileBytes(to), QByteArray("taken"));
-        QTRY_COMPARE(cacheFiles(), QStringList());
+        QTRY_COMPARE(TestSupport::cacheFolderFiles(), QStringList());
     }
 
     // Without a head the legacy decryption of the given plain size serves.
@@ -300,12 +283,12 @@ private slots:
         QVERIFY(Orvo::cSetLegacyKey(QByteArray(32, 'k')));
         QVERIFY(Orvo::cSetLegacyIV(QByteArray(16, 'v')));
         QByteArray cipher;
-        QVERIFY(Orvo::dataEncryption(patterned(1000), cipher));
+        QVERIFY(Orvo::dataEncryption(TestSupport::patternedBytes(1000), cipher));
         QVERIFY(_store.putObject("/legacy.bin", cipher));
         const QString to = target();
         const auto r = download("legacy.bin", to, 3, true, QString(), 1000);
         QCOMPARE(r.result, CloudFileSucceed);
-        QCOMPARE(readFileBytes(r.path), patterned(1000));
+        QCOMPARE(readFileBytes(r.path), TestSupport::patternedBytes(1000));
     }
 
     // A stop while the store hangs reports nothing; the temporary file goes 300 ms later and a
@@ -323,9 +306,9 @@ private slots:
         CloudResults results;
         QVERIFY(fileManager()->downloadFile({"s", "plain.bin"}, to, results.handler(), 0, false, {},
                                             60, 3));
-        QTRY_COMPARE(cacheFiles().size(), 1);
+        QTRY_COMPARE(TestSupport::cacheFolderFiles().size(), 1);
         QVERIFY(fileManager()->cancel({"s", "plain.bin"}));
-        QTRY_COMPARE(cacheFiles(), QStringList());
+        QTRY_COMPARE(TestSupport::cacheFolderFiles(), QStringList());
         QTest::qWait(1300);
         QVERIFY(results.list.isEmpty());
         QCOMPARE(QFileInfo::exists(to), targetExisted);
@@ -360,8 +343,21 @@ private slots:
         _services.host = QStringLiteral("localhost");
         _services.port = app.port();
         initByVendor(QStringLiteral("seaweedfs"));
-        const QByteArray object = patterned(5000);
-        QVERIFY(_store.putObject("/7,01ab", object));
+        // The object goes up as three chunks and a manifest, as the chunk store keeps it.
+        const QByteArray object = TestSupport::patternedBytes(5000);
+        const QString source = _dir->path() + QStringLiteral("chunked.bin");
+        QVERIFY(writeFileBytes(source, object));
+        CloudResults up;
+        const int plans = _services.planRequests.size();
+        QVERIFY(fileManager()->upload(_keys.self.name, {"cu", "chunked"}, source, up.handler(),
+                                      false, {}, 20864, 0));
+        QTRY_COMPARE(_services.planRequests.size(), plans + 1);
+        _services.answerPlan(_services.planRequests.last().id, _store.baseUrl(), "7,01ab", 2048,
+                             {"7,01c0", "7,01c1", "7,01c2"});
+        QTRY_COMPARE(up.list.size(), 1);
+        QCOMPARE(up.list.first().result, CloudFileSucceed);
+        QCOMPARE(up.list.first().text, QStringLiteral("7,01ab"));
+        QCOMPARE(_store.object("/7,01ab").value_or(QByteArray()), object);
         plain.setResponse("/7,01ab", HttpTestServer::response(200, object));
         const QByteArray location =
             toHttp ? QByteArray("http://127.0.0.1:" + QByteArray::number(plain.port()) + "/7,01ab")

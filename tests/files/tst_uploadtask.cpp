@@ -10,9 +10,9 @@
 #include "files/QNConf.h"
 #include "servers/ObjectStoreServer.h"
 #include "support/CloudResults.h"
+#include "support/CloudTransferFixture.h"
 #include "support/FileBytes.h"
 #include "support/TempWorkingDir.h"
-#include "support/fakes/E2EKeyBundles.h"
 #include "support/fakes/FakeCloudSessionServices.h"
 
 #include <QDir>
@@ -23,20 +23,6 @@ using TestServers::ObjectStoreServer;
 using TestSupport::CloudResults;
 using TestSupport::FakeCloudSessionServices;
 
-namespace {
-
-QByteArray patterned(int size) {
-    QByteArray out(size, '\0');
-    for (int i = 0; i < size; ++i) out[i] = char((i * 131 + 17) & 0xff);
-    return out;
-}
-
-QStringList cacheFiles() {
-    return QDir(cWorkingDir() + QStringLiteral("cache")).entryList(QDir::Files);
-}
-
-} // namespace
-
 class UploadTaskTest : public QObject {
     Q_OBJECT
 
@@ -45,14 +31,13 @@ class UploadTaskTest : public QObject {
     ObjectStoreServer _store;
     FakeCloudSessionServices _services;
     std::unique_ptr<TestSupport::ScopedCloudSessionServices> _useServices;
-    TestSupport::E2EKeyBundle _self;
-    KeyBundleManager _keys;
-    std::unique_ptr<TestSupport::ScopedKeyBundleManager> _useKeys;
+    TestSupport::SelfAttachmentKeys _keys;
     QString _head;
 
     QString source(const QString &name, int size) {
         const QString path = _dir->path() + name;
-        return TestSupport::writeFileBytes(path, patterned(size)) ? path : QString();
+        return TestSupport::writeFileBytes(path, TestSupport::patternedBytes(size)) ? path
+                                                                                    : QString();
     }
     QList<ObjectStoreServer::Request> uploads() {
         QList<ObjectStoreServer::Request> result;
@@ -69,14 +54,8 @@ private slots:
         QVERIFY(_store.start());
         QVERIFY(QNConf::setUploadHost(_store.baseUrl()));
         _services.authorities = {_store.caCertificate()};
-        _self = TestSupport::E2EKeyBundle::generate(QStringLiteral("u5001"));
-        _self.loadEntire(_keys);
-        _useKeys = std::make_unique<TestSupport::ScopedKeyBundleManager>(&_keys);
-        Orvo::encryptAttachmentHead head;
-        QVERIFY(Orvo::attachmentEncryptHead(_self.name, _self.name, QStringLiteral("f"), head));
-        head.isSent = true;
-        head.self = head.other = _self.name;
-        _head = head.dumpToJson();
+        QVERIFY(_keys.setUp(QStringLiteral("u5001")));
+        _head = _keys.head;
     }
     void init() {
         initByVendor(QStringLiteral("qiniu"))
@@ -98,8 +77,8 @@ private slots:
         QVERIFY(_store.setBehaviour("/", QJsonObject{{"status", 500}, {"times", 3}}));
         CloudResults results;
         const int before = uploads().size();
-        QVERIFY(fileManager()->upload(_self.name, {"m1", "obj/m1"}, file, results.handler(), true,
-                                      _head, 20864, 3));
+        QVERIFY(fileManager()->upload(_keys.self.name, {"m1", "obj/m1"}, file, results.handler(),
+                                      true, _head, 20864, 3));
         QTRY_COMPARE_WITH_TIMEOUT(results.list.size(), 1, 15000);
         const CloudResults::Result r = results.list.first();
         QCOMPARE(r.result, CloudFileSucceed);
@@ -107,7 +86,7 @@ private slots:
         QVERIFY(r.path.startsWith(cWorkingDir() + "cache/"));
         QVERIFY(r.path.endsWith(QLatin1String("_encr")));
         QCOMPARE(QFileInfo(r.path).size(), qint64(544)); // still there for the handler
-        QCOMPARE(cacheFiles().size(), 1);
+        QCOMPARE(TestSupport::cacheFolderFiles().size(), 1);
 
         const auto sent = uploads().mid(before);
         QCOMPARE(sent.size(), 4);
@@ -145,7 +124,7 @@ private slots:
         const QString file = source(QStringLiteral("f%1.bin").arg(size), size);
         CloudResults results;
         const int before = uploads().size();
-        QVERIFY(fileManager()->upload(_self.name, {"m2", "obj/m2"}, file, results.handler(),
+        QVERIFY(fileManager()->upload(_keys.self.name, {"m2", "obj/m2"}, file, results.handler(),
                                       encrypt, _head, 20864, 3));
         QTRY_COMPARE(results.list.size(), 1);
         QCOMPARE(int(results.list.first().result), result);
@@ -153,7 +132,7 @@ private slots:
         QCOMPARE(_services.tokenRequests.size(), tokenRequests);
         QCOMPARE(uploads().size(), before);
         // No copy outlives the task.
-        QTRY_COMPARE(cacheFiles(), QStringList());
+        QTRY_COMPARE(TestSupport::cacheFolderFiles(), QStringList());
         QTest::qWait(1200);
         QCOMPARE(results.list.size(), 1);
         QVERIFY(QFileInfo::exists(file));
@@ -163,28 +142,44 @@ private slots:
     void stopDuringEncryption() {
         const QString file = source(QStringLiteral("big.bin"), 4 * 1024 * 1024);
         CloudResults results;
-        QVERIFY(fileManager()->upload(_self.name, {"m3", "obj/m3"}, file, results.handler(), true,
-                                      _head, 20864, 3));
+        QVERIFY(fileManager()->upload(_keys.self.name, {"m3", "obj/m3"}, file, results.handler(),
+                                      true, _head, 20864, 3));
         QTRY_VERIFY(fileManager()->uploadTaskQueue()->isThreadRunning());
         QVERIFY(fileManager()->cancel({"m3", "obj/m3"}));
         QTest::qWait(1500);
         QVERIFY(results.list.isEmpty());
-        QCOMPARE(cacheFiles(), QStringList());
+        QCOMPARE(TestSupport::cacheFolderFiles(), QStringList());
         QVERIFY(_services.tokenRequests.isEmpty());
+    }
+
+    // The chunk store's transmitter reports nothing after abort(): a stop while it waits for
+    // its plan still removes the encrypted copy, and nothing is reported.
+    void stopWhileTheTransmitterWaits() {
+        initByVendor(QStringLiteral("seaweedfs"));
+        const QString file = source(QStringLiteral("waits.bin"), 600);
+        CloudResults results;
+        const int plans = _services.planRequests.size();
+        QVERIFY(fileManager()->upload(_keys.self.name, {"m5", "obj/m5"}, file, results.handler(),
+                                      true, _head, 20864, 3));
+        QTRY_COMPARE(_services.planRequests.size(), plans + 1);
+        QCOMPARE(TestSupport::cacheFolderFiles().size(), 1);
+        QVERIFY(fileManager()->cancel({"m5", "obj/m5"}));
+        QTRY_COMPARE(TestSupport::cacheFolderFiles(), QStringList());
+        QVERIFY(results.list.isEmpty());
     }
 
     // Without encryption the source itself is sent, reported and kept.
     void plainUploadReportsTheSource() {
         const QString file = source(QStringLiteral("plain.txt"), 100);
         CloudResults results;
-        QVERIFY(fileManager()->upload(_self.name, {"m4", "obj/m4"}, file, results.handler(), false,
-                                      QString(), 20864, 3));
+        QVERIFY(fileManager()->upload(_keys.self.name, {"m4", "obj/m4"}, file, results.handler(),
+                                      false, QString(), 20864, 3));
         QTRY_COMPARE(results.list.size(), 1);
         QCOMPARE(results.list.first().result, CloudFileSucceed);
         QCOMPARE(results.list.first().path, file);
         QTest::qWait(1200);
-        QCOMPARE(TestSupport::readFileBytes(file), patterned(100));
-        QCOMPARE(_store.object("/obj/m4").value_or(QByteArray()), patterned(100));
+        QCOMPARE(TestSupport::readFileBytes(file), TestSupport::patternedBytes(100));
+        QCOMPARE(_store.object("/obj/m4").value_or(QByteArray()), TestSupport::patternedBytes(100));
     }
 
     // A copy name that is taken: the encryption writes to a free one and that name is

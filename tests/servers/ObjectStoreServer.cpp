@@ -122,6 +122,8 @@ bool ObjectStoreServer::setBehaviour(const QString &path, const QJsonObject &rul
 
 bool ObjectStoreServer::clearBehaviours() { return command({{QStringLiteral("clear"), true}}); }
 
+bool ObjectStoreServer::recordBodies(bool on) { return command({{QStringLiteral("bodies"), on}}); }
+
 bool ObjectStoreServer::putObject(const QString &path, const QByteArray &data) {
     return command({{QStringLiteral("put"), path},
                     {QStringLiteral("data"), QString::fromLatin1(data.toBase64())}});

@@ -54,6 +54,8 @@ public:
     // {"loop": true}, {"nolength": true}; "times": n limits a rule to n requests.
     bool setBehaviour(const QString &path, const QJsonObject &rule);
     bool clearBehaviours();
+    // Whether recorded requests keep their bodies (on at start); off for large transfers.
+    bool recordBodies(bool on);
     bool putObject(const QString &path, const QByteArray &data);
     // The stored object, or nothing.
     std::optional<QByteArray> object(const QString &path);

@@ -24,6 +24,7 @@ OUT_LOCK = threading.Lock()
 OBJECTS = {}      # path without query -> bytes
 BEHAVIOURS = {}   # path without query -> dict
 STOP = threading.Event()
+SETTINGS = {"bodies": True}  # whether recorded requests carry their bodies and parts' data
 
 
 def emit(line):
@@ -66,6 +67,9 @@ class Handler(BaseHTTPRequestHandler):
         pass
 
     def record(self, body, parts, status):
+        if not SETTINGS["bodies"]:
+            body = b""
+            parts = [dict(p, data="") for p in parts] if parts else parts
         emit("request " + json.dumps({
             "method": self.command,
             "path": self.path,
@@ -186,6 +190,8 @@ def control():
     for line in sys.stdin:
         command = json.loads(line)
         with LOCK:
+            if "bodies" in command:
+                SETTINGS["bodies"] = bool(command["bodies"])
             if command.get("clear"):
                 BEHAVIOURS.clear()
             elif "path" in command:
