@@ -21,6 +21,7 @@ namespace {
 
 constexpr int kRetryDelayMs = 1000;
 constexpr int kStopCleanupDelayMs = 300;
+constexpr qint64 kReadBufferBytes = 4 << 20;
 
 #define LOG_DOWNLOAD(level, text) LOG_MODULE(level, DebugLogModuleFileDownload, text)
 
@@ -157,6 +158,9 @@ void CloudFileDownloadPathTask::send(const QUrl &url, bool withToken) {
     if (withToken && !token.isEmpty()) request.setRawHeader("X-Access-Token", token.toUtf8());
     _replyTrusted = withToken;
     _reply = _networkManager->get(request);
+    // The network thread stops reading ahead when this much waits unread, so a fast server
+    // never fills memory faster than the file takes it.
+    _reply->setReadBufferSize(kReadBufferBytes);
     connect(_reply, &QNetworkReply::finished, this, &CloudFileDownloadPathTask::onDownloadFinished);
     connect(_reply, &QNetworkReply::errorOccurred, this, &CloudFileDownloadPathTask::onFailed);
     connect(_reply, &QNetworkReply::downloadProgress, this, &CloudFileDownloadPathTask::onProgress);
@@ -255,8 +259,9 @@ void CloudFileDownloadPathTask::onDownloadFinished() {
             source, _targetPath, uint32(_plainSize), _cryptHead, callback));
         return;
     }
-    // A copy never overwrites: an existing target is the user's file.
-    const bool copied = QFile::copy(source, _targetPath);
+    // Never onto an existing target: that is the user's file. Moving the temporary file
+    // refuses an existing name as copying does, and saves writing the bytes twice.
+    const bool copied = QFile::rename(source, _targetPath) || QFile::copy(source, _targetPath);
     if (!copied) LOG_E(QStringLiteral("copy file error :%1").arg(_targetPath));
     finishWith(copied ? CloudFileSucceed : CloudFileOutputFailed, _targetPath);
     QFile::remove(_tempPath);
