@@ -39,6 +39,11 @@ void finished(QNetworkReply *reply) {
     const std::shared_ptr<HttpTask> task = gTasks ? gTasks->take(key) : nullptr;
     if (task && task->callback) task->callback(reply);
     reply->deleteLater();
+    // A failed connection can stay in the manager's connection cache with its TLS state
+    // (which is then never freed): once nothing else is running, the next request starts
+    // afresh. Clearing with requests in flight would break them.
+    if (reply->error() != QNetworkReply::NoError && gManager && gTasks->isEmpty())
+        gManager->clearConnectionCache();
 }
 
 void sslErrors(QNetworkReply *reply, const QList<QSslError> &errors) {
@@ -53,8 +58,10 @@ void sslErrors(QNetworkReply *reply, const QList<QSslError> &errors) {
 QByteArray accessTokenFor(bool https, const QUrl &url) {
     Xmpp::XmppManager *manager = Xmpp::manager();
     if (!https || !manager || manager->accessToken().isEmpty()) return QByteArray();
-    const QString appHost = Xmpp::server().appSrvHost;
-    if (appHost.isEmpty() || url.host().compare(appHost, Qt::CaseInsensitive) != 0)
+    const Xmpp::Server &server = Xmpp::server();
+    const int appPort = server.appSrvPort ? server.appSrvPort : 443;
+    if (server.appSrvHost.isEmpty() ||
+        url.host().compare(server.appSrvHost, Qt::CaseInsensitive) != 0 || url.port(443) != appPort)
         return QByteArray();
     return manager->accessToken().toUtf8();
 }

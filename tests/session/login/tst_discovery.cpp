@@ -8,6 +8,8 @@
 #include "session/login/Server.h"
 #include "session/login/XmppManager.h"
 #include "storage/localstorage.h"
+#include "support/LogCapture.h"
+#include "support/TempWorkingDir.h"
 
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -85,9 +87,12 @@ private slots:
         AppServerStandIn app;
         QVERIFY(app.start());
         OrvoNetWork::setExtraCaCertificates({app.caCertificate()});
-        const QByteArray config =
-            AppServerStandIn::serverConfig("127.0.0.1", 5222, "im.test", "127.0.0.1", app.port());
+        const QByteArray config = AppServerStandIn::serverConfig(
+            "127.0.0.1", 5222, "im.test", "127.0.0.1", app.port(),
+            {{"three", QJsonObject{{"ka", "SECRET-KA-1"}, {"ks", "SECRET-KS-1"}}}});
         app.serveDiscovery(config);
+        TestSupport::TempWorkingDir dir;
+        TestSupport::LogCapture log;
         QList<quint32> states;
         connect(m_manager.get(), &XmppManager::orvoConnectStateChanged, this,
                 [&] { states << m_manager->orvoConnectState(); });
@@ -99,6 +104,10 @@ private slots:
         QCOMPARE(Local::serverConfig(), QString::fromUtf8(config));
         QCOMPARE(app.requestsTo("/app/get_server_https").size(), 1);
         QVERIFY(!app.requests().first().hasHeader("x-access-token"));
+        // The configuration's secrets never reach the log.
+        QCOMPARE(server().threeKa, QStringLiteral("SECRET-KA-1"));
+        QVERIFY(log.contains("discover server ("));
+        QVERIFY(!log.contains("SECRET-K"));
     }
 
     // By code, the key is the deployment's id, or the application server's host without one.
