@@ -184,6 +184,8 @@ void cancel(quint64 key) {
 
 void setExtraCaCertificates(const QList<QSslCertificate> &certificates) {
     gExtraCas = certificates;
+    // Connections made under the old trust are not reused.
+    if (gManager && gTasks->isEmpty()) gManager->clearConnectionCache();
 }
 
 QList<QSslCertificate> extraCaCertificates() { return gExtraCas; }

@@ -116,37 +116,29 @@ void XmppManager::onQueryMyKeyBundleResult(XmppResult result, JxStanza *stanza) 
     KeyBundleManager *bundles = KeyBundleManager::shareInstance();
     const wire::E2EKeysPrivateBundle &bundle = response.keybundle();
     auto bytes = [](const std::string &s) { return QByteArray(s.data(), int(s.size())); };
+    // Each pair is stored as it comes; the first one lacking a half ends the reply (the
+    // pairs before it stay stored) with the name of what was missing.
+    auto lacks = [&](const QByteArray &privateKey, const QByteArray &publicKey,
+                     const QString &what) {
+        if (!privateKey.isEmpty() && !publicKey.isEmpty()) return false;
+        LOG_E(QStringLiteral("query key bundle failed, lack of %1.")
+                  .arg(what.arg(privateKey.isEmpty() ? QStringLiteral("private")
+                                                     : QStringLiteral("public"))));
+        finishOwnKeyBundle(times, false);
+        return true;
+    };
     const QByteArray idPrivate = bytes(bundle.identitykey().privatekey());
     const QByteArray idPublic = bytes(bundle.identitykey().publickey());
-    if (idPrivate.isEmpty() || idPublic.isEmpty()) {
-        LOG_E(idPrivate.isEmpty()
-                  ? QStringLiteral("query key bundle failed, lack of id private key.")
-                  : QStringLiteral("query key bundle failed, lack of id public key."));
-        finishOwnKeyBundle(times, false);
-        return;
-    }
+    if (lacks(idPrivate, idPublic, QStringLiteral("id %1 key"))) return;
     bundles->setIDKey(self, idPrivate, idPublic);
     const QByteArray signPrivate = bytes(bundle.signedkey().privatekey());
     const QByteArray signPublic = bytes(bundle.signedkey().publickey());
-    if (signPrivate.isEmpty() || signPublic.isEmpty()) {
-        LOG_E(signPrivate.isEmpty()
-                  ? QStringLiteral("query key bundle failed, lack of sign private key.")
-                  : QStringLiteral("query key bundle failed, lack of sign public key."));
-        finishOwnKeyBundle(times, false);
-        return;
-    }
+    if (lacks(signPrivate, signPublic, QStringLiteral("sign %1 key"))) return;
     bundles->setSignKey(self, signPrivate, signPublic);
     for (int i = 0; i < bundle.onetimeprekeys_size(); ++i) {
         const QByteArray otPrivate = bytes(bundle.onetimeprekeys(i).privatekey());
         const QByteArray otPublic = bytes(bundle.onetimeprekeys(i).publickey());
-        if (otPrivate.isEmpty() || otPublic.isEmpty()) {
-            LOG_E((otPrivate.isEmpty()
-                       ? QStringLiteral("query key bundle failed, lack of ot private key %1.")
-                       : QStringLiteral("query key bundle failed, lack of ot public key %1."))
-                      .arg(i));
-            finishOwnKeyBundle(times, false);
-            return;
-        }
+        if (lacks(otPrivate, otPublic, QStringLiteral("ot %1 key ") + QString::number(i))) return;
         bundles->setOTKey(self, i, otPrivate, otPublic);
     }
     finishOwnKeyBundle(times, true);

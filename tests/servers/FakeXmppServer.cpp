@@ -125,7 +125,7 @@ bool FakeXmppServer::negotiateTls() {
     return waitForEncrypted();
 }
 
-bool FakeXmppServer::negotiateSasl(const QByteArray &challenge) {
+bool FakeXmppServer::saslUpToResponse(const QByteArray &challenge) {
     if (!waitForReceived("<stream:stream")) return false;
     takeReceived();
     send(streamHeader() +
@@ -138,6 +138,11 @@ bool FakeXmppServer::negotiateSasl(const QByteArray &challenge) {
          "</challenge>");
     if (!waitForReceived("</response>")) return false;
     takeReceived();
+    return true;
+}
+
+bool FakeXmppServer::negotiateSasl(const QByteArray &challenge) {
+    if (!saslUpToResponse(challenge)) return false;
     send("<success xmlns='urn:ietf:params:xml:ns:xmpp-sasl'/>");
     return true;
 }
@@ -156,21 +161,9 @@ bool FakeXmppServer::negotiateBind(const QString &jid) {
 }
 
 bool FakeXmppServer::negotiateSaslFailure(const QByteArray &failureText) {
-    if (!waitForReceived("<stream:stream")) return false;
-    takeReceived();
-    send(streamHeader() +
-         "<stream:features><mechanisms xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>"
-         "<mechanism>ZIRA-DESKTOP</mechanism><mechanism>PRIO-JMPWIMO-IMUSTVHLW-HPF</mechanism>"
-         "</mechanisms></stream:features>");
-    if (!waitForReceived("<auth")) return false;
-    takeReceived();
-    send("<challenge xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>" +
-         QByteArray("realm=\"localhost\",nonce=\"srvnonce\",qop=\"auth\",charset=utf-8,"
-                    "algorithm=md5-sess")
-             .toBase64() +
-         "</challenge>");
-    if (!waitForReceived("</response>")) return false;
-    takeReceived();
+    if (!saslUpToResponse(QByteArrayLiteral("realm=\"localhost\",nonce=\"srvnonce\",qop=\"auth\","
+                                            "charset=utf-8,algorithm=md5-sess")))
+        return false;
     send("<challenge xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>" + failureText.toBase64() +
          "</challenge>");
     return true;

@@ -121,6 +121,8 @@ private:
         QByteArray reply;
         int times = -1;
     };
+    // SASL from the stream header to the client's response to `challenge`.
+    bool saslUpToResponse(const QByteArray &challenge);
     void answer();
     QByteArray reflect(const QByteArray &message, const QByteArray &id);
 

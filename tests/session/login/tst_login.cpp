@@ -15,6 +15,7 @@
 #include "session/login/XmppManager.h"
 #include "session/login/sessionlayer.h"
 #include "session/login/sessionstate.h"
+#include "session/peer/User.h"
 #include "storage/localstorage.h"
 #include "support/LogCapture.h"
 #include "support/TempWorkingDir.h"
@@ -537,8 +538,10 @@ private slots:
         m_xmpp->addRow("keysbundlequery", reply);
         m_xmpp->setAutoAnswer(true);
         QSignalSpy failed(m_manager.get(), &XmppManager::queryMyKeyBundleFiled);
+        TestSupport::LogCapture log;
         QVERIFY(authenticate());
         QVERIFY(failed.wait(kWait));
+        QVERIFY(log.contains("query my key bundle! failed Times:6"));
         QTest::qWait(50);
         QCOMPARE(failed.count(), 1);
         QCOMPARE(m_xmpp->countSeen("keysbundlequery"), 7);
@@ -548,6 +551,7 @@ private slots:
             // The keys before the broken one stay stored.
             QVERIFY(!m_bundles.checkEntireKeyBundle("u1001"));
             QVERIFY(!m_bundles.headKey("u1001", "u1001").isEmpty());
+            QCOMPARE(log.text().count("lack of ot public key 57."), 7);
         }
     }
 
@@ -585,7 +589,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_steps.calls.contains("remove:u5"), kWait);
         QCOMPARE(m_steps.calls.count("remove:u5"), 1);
 
-        QSignalSpy updated(m_manager.get(), &XmppManager::peersUserUpdated);
+        int updated = 0;
+        connect(m_manager.get(), &XmppManager::peersUserUpdated, this, [&updated] { ++updated; });
         QCOMPARE(m_manager->userOnlineDeviceStatus("u5").second, QStringLiteral("[Unavailable]"));
         m_xmpp->send("<presence from='u5@localhost/desktop-a' type='unavailable'/>"
                      "<presence from='u5@localhost/phone'/>"
@@ -598,7 +603,7 @@ private slots:
         QVERIFY(m_manager->userIsOnline("u5"));
         QVERIFY(!m_manager->userIsOnline("u6"));
         QCOMPARE(m_manager->userOnlineDeviceStatus("u6").second, QStringLiteral("[Unavailable]"));
-        QVERIFY(updated.count() >= 2); // u5's changes, never the own account's
+        QVERIFY(updated >= 2); // u5's changes, never the own account's
 
         // Going online: the plain available presence, state 10.
         QSignalSpy online(m_manager.get(), &XmppManager::xmppOnline);
