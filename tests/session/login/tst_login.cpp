@@ -15,6 +15,7 @@
 #include "session/login/XmppManager.h"
 #include "session/login/sessionlayer.h"
 #include "session/login/sessionstate.h"
+#include "session/message/XmppProperties.h"
 #include "session/peer/User.h"
 #include "storage/localstorage.h"
 #include "support/LogCapture.h"
@@ -612,6 +613,38 @@ private slots:
         QCOMPARE(online.count(), 1);
         QCOMPARE(m_manager->orvoConnectState(), 10u);
         QVERIFY(m_xmpp->waitForReceived("<presence"));
+    }
+
+    // The scripted server reflects a chat message from the own account with its timestamp
+    // and the next sequence number, then confirms it with a server receipt.
+    void scriptedReflection() {
+        QVERIFY(authenticate());
+        const QString receipts = DeploymentSettings::namespaceBase() +
+                                 QStringLiteral("/protocol/xmpp/extend/server-receipts");
+        m_xmpp->setReflection("u1001@localhost/desktop-1", XmppProperties::xmlns(), receipts, 41);
+        m_xmpp->setAutoAnswer(true);
+        QList<JxMessage> got;
+        connect(m_manager->client(), &JxClient::messageReceived, this,
+                [&got](const JxMessage &m) { got << m; });
+        JxMessage message;
+        message.setTo(QStringLiteral("u5@localhost"));
+        message.setId(QStringLiteral("m-1"));
+        message.setBody(QStringLiteral("hello"));
+        XmppProperties properties(XmppProperty(QStringLiteral("message.prop.id"), "m-1"));
+        message.setExtensions({properties.element()});
+        QVERIFY(m_manager->client()->sendPacket(message));
+        QTRY_COMPARE_WITH_TIMEOUT(got.size(), 2, kWait);
+        QCOMPARE(got.at(0).from(), QStringLiteral("u1001@localhost/desktop-1"));
+        QCOMPARE(got.at(0).body(), QStringLiteral("hello"));
+        XmppProperties reflected;
+        QVERIFY(reflected.parse(got.at(0).extensions().value(0)));
+        QCOMPARE(reflected.property("message.prop.seqNo").propertyValue(), QStringLiteral("41"));
+        QVERIFY(reflected.property("message.prop.timestamp").propertyValue().toLongLong() > 0);
+        QCOMPARE(got.at(1).from(), QStringLiteral("localhost"));
+        const JxElement received = got.at(1).extensions().value(0);
+        QCOMPARE(received.tagName(), QStringLiteral("received"));
+        QCOMPARE(received.attribute("id"), QStringLiteral("m-1"));
+        QCOMPARE(received.attribute("xmlns"), receipts);
     }
 
     // ---- connection errors ----
