@@ -7,6 +7,7 @@
 #include "crypto/legacysettings.h"
 #include "files/QNConf.h"
 #include "protocol/DeploymentSettings.h"
+#include "session/login/LoginSettings.h"
 
 #include <QFileInfo>
 
@@ -19,11 +20,13 @@ bool loadDeploymentSettings(const QString &path) {
     const std::optional<DeploymentFile> file = DeploymentFile::open(path, &error);
     // Every section is checked before any is applied: a refused file supplies nothing.
     QByteArray updateKey;
-    const bool ok = file && Xmpp::DeploymentSettings::check(*file, &error) &&
-                    Orvo::checkLegacySettings(*file, &error) && QNConf::check(*file, &error) &&
-                    UpdateKey::check(*file, QFileInfo(path).absolutePath(), &error, &updateKey) &&
-                    Xmpp::DeploymentSettings::load(*file, &error) &&
-                    Orvo::loadLegacySettings(*file, &error) && QNConf::load(*file, &error);
+    const QString folder = QFileInfo(path).absolutePath();
+    const bool ok =
+        file && Xmpp::DeploymentSettings::check(*file, &error) &&
+        LoginSettings::check(*file, folder, &error) && Orvo::checkLegacySettings(*file, &error) &&
+        QNConf::check(*file, &error) && UpdateKey::check(*file, folder, &error, &updateKey) &&
+        Xmpp::DeploymentSettings::load(*file, &error) && Orvo::loadLegacySettings(*file, &error) &&
+        QNConf::load(*file, &error) && LoginSettings::load(*file, folder, &error);
     if (!ok) {
         if (file) error = QStringLiteral("deployment settings file %1: %2").arg(path, error);
         LOG_E(QStringLiteral("Deployment settings refused, none applied: %1").arg(error));

@@ -2,10 +2,18 @@
 
 #include "core/logs.h"
 #include "protocol/CloudStoreConfig.h"
+#include "session/login/LoginSettings.h"
+#include "session/login/OrvoAppServer.h"
+#include "session/login/OrvoNetWork.h"
+#include "session/login/XmppManager.h"
+#include "session/registry/DepartmentManager.h"
+#include "storage/localstorage.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkReply>
 #include <QStringList>
+#include <QUrl>
 
 #include <mutex>
 
@@ -96,7 +104,82 @@ void Server::clear() {
     plombInfo.clear();
     kvYunInfo.clear();
     workspace.clear();
+    if (discoverReply) OrvoNetWork::cancel(OrvoNetWork::replyKey(discoverReply));
     discoverReply.clear();
+}
+
+QString Server::discoveryUrl(const QString &code) {
+    // Typed by the user or read from a file: only host[:port] characters reach a URL, so
+    // nothing can add a path, a query or credentials to the discovery address.
+    if (!LoginSettings::isHostPort(code)) return QString();
+    QString target;
+    if (code.contains(QLatin1Char('.'))) {
+        target = code.contains(QLatin1Char(':')) ? code : code + QStringLiteral(":30149");
+    } else {
+        const QMap<QString, QString> hosts = LoginSettings::codeHosts();
+        if (hosts.contains(code)) target = hosts.value(code);
+        else if (LoginSettings::enterpriseCodes().contains(code))
+            target = code + LoginSettings::enterpriseSuffix() + QStringLiteral(":30149");
+        else target = code + LoginSettings::standardSuffix() + QStringLiteral(":30149");
+    }
+    return QStringLiteral("https://") + target + Orvo_app_server::DiscoveryServer;
+}
+
+void Server::discoverServer(const QString &code) {
+    DepartmentManager::shareInstance()->reset();
+    XmppManager *manager = Xmpp::manager();
+    const QString url = discoveryUrl(code);
+    if (url.isEmpty()) {
+        LOG_W(QStringLiteral("discover server: not a code or host"));
+        if (manager) emit manager->serverDiscoverFailed();
+        return;
+    }
+    const QString host = QUrl(url).host();
+    const quint32 option =
+        shouldAuthSSL(host) ? OrvoNetWork::RequestOptionVerifyPeer : OrvoNetWork::RequestOptionNone;
+    LOG_I(QStringLiteral("discover server (%1)").arg(url));
+    if (manager) manager->updateOrvoConnectState(OrvoConnectConnecting);
+    discoverReply = OrvoNetWork::httpsGet(
+        url, {}, [this, code](QNetworkReply *reply) { onDiscoverReply(reply, code); }, option);
+}
+
+void Server::onDiscoverReply(QNetworkReply *reply, const QString &code) {
+    LOG_I(QStringLiteral("server discovered.%1").arg(code));
+    if (reply != discoverReply) return; // a later discovery replaced this one
+    discoverReply.clear();
+    XmppManager *manager = Xmpp::manager();
+    if (manager) manager->updateOrvoConnectState(OrvoConnectConnected);
+    const QNetworkReply::NetworkError error = reply->error();
+    if (error == QNetworkReply::NoError) {
+        const QByteArray body = reply->readAll();
+        // An empty or non-JSON answer is no configuration: keep and use the cached one.
+        if (QJsonDocument::fromJson(body).isObject()) {
+            parseServerConfig(body);
+            const QString key = code.contains(QLatin1Char('.'))
+                                    ? code
+                                    : (serverInfo.id.isEmpty() ? appSrvHost : serverInfo.id);
+            Local::writeDiscoverServerKey(key, false);
+            Local::writeServerConfig(QString::fromUtf8(body));
+            if (manager) emit manager->serverDiscoverSucceed();
+            return;
+        }
+        LOG_W(QStringLiteral("server discovered, but the answer is no configuration (%1 bytes)")
+                  .arg(body.size()));
+    } else if (error == QNetworkReply::SslHandshakeFailedError) {
+        LOG_W(QStringLiteral("server discovered ssl failed(%1)").arg(int(error)));
+        clear();
+        if (manager) emit manager->serverDiscoverFailed();
+        return;
+    } else {
+        LOG_W(QStringLiteral("server discovered failed(%1)").arg(int(error)));
+    }
+    const QString cached = Local::serverConfig();
+    if (!cached.isEmpty()) {
+        parseServerConfig(cached.toUtf8());
+        if (manager) emit manager->serverDiscoverSucceed();
+    } else if (manager) {
+        emit manager->serverDiscoverFailed();
+    }
 }
 
 bool Server::shouldAuthSSL(const QString &) const { return true; }

@@ -126,6 +126,14 @@ public:
     // platform name are kept) and drops the discovery in flight: its reply is not acted on.
     void clear();
 
+    // Starts a discovery for an enterprise code or a host; the session manager signals
+    // serverDiscoverSucceed or serverDiscoverFailed. A discovery still in flight is not
+    // cancelled: its reply is recognised as stale and dropped.
+    void discoverServer(const QString &code);
+    // The discovery address of a code or host ("https://<host:port>/app/get_server_https"),
+    // or empty when the text is not a code or host[:port].
+    static QString discoveryUrl(const QString &code);
+
     // Whether the TLS peer at `host` is verified: always.
     bool shouldAuthSSL(const QString &host) const;
 
@@ -160,6 +168,9 @@ public:
     KVYunInfo kvYunInfo;
     Workspace workspace;
     QPointer<QObject> discoverReply; // the discovery in flight, owned by the HTTP client
+
+private:
+    void onDiscoverReply(QNetworkReply *reply, const QString &code);
 };
 
 // The one server configuration, created on first use (safe from any thread).

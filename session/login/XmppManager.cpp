@@ -11,6 +11,7 @@
 #include "xmpp/JxClient.h"
 #include "xmpp/JxConfiguration.h"
 #include "xmpp/JxLogger.h"
+#include "xmpp/JxRosterManager.h"
 
 #include <QDateTime>
 #include <QThread>
@@ -62,8 +63,19 @@ XmppManager::XmppManager() : m_client(new JxClient()) {
     m_iqManager = new XmppIqManager();
     m_client->addExtension(m_iqManager);
 
+    connect(m_client, &JxClient::connected, this, &XmppManager::onXmppConnected);
+    connect(m_client, &JxClient::disconnected, this, &XmppManager::onXmppDisconnected);
     connect(m_client, &JxClient::presenceReceived, this, &XmppManager::onXmppPresenceReceived);
     connect(m_client, &JxClient::iqReceived, this, &XmppManager::onXmppIqReceived);
+    connect(m_client, &JxClient::error, this, &XmppManager::onXmppError);
+    connect(m_client, &JxClient::saslError, this, &XmppManager::onSaslError);
+    connect(m_client, &JxClient::sslErrors, this, &XmppManager::onSslErrors);
+    JxRosterManager *roster = m_client->rosterManager();
+    connect(roster, &JxRosterManager::presenceChanged, this, &XmppManager::onPresenceChanged);
+    connect(roster, &JxRosterManager::rosterReceived, this, &XmppManager::onRosterReceived);
+    connect(roster, &JxRosterManager::itemAdded, this, &XmppManager::onRosterAdded);
+    connect(roster, &JxRosterManager::itemChanged, this, &XmppManager::onRosterAdded);
+    connect(roster, &JxRosterManager::itemRemoved, this, &XmppManager::onRosterRemoved);
 
     m_iqManager->attachManager(this);
 }

@@ -16,11 +16,13 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPair>
 #include <QSslError>
 #include <QString>
 #include <QVariant>
 
-class JxClient;
+#include "xmpp/JxClient.h"
+
 class JxStanza;
 class QDomElement;
 class QNetworkReply;
@@ -46,6 +48,9 @@ enum XmppStreamError : qint32 {
 
 namespace Xmpp {
 
+// The credential given to tokenLogin; only a partner's single-sign-on token is handled.
+enum XmppAuthType : int { XmppAuthTypePartnerToken = 1 };
+
 class Group;
 class Message;
 class Peer;
@@ -66,6 +71,9 @@ enum OrvoConnectState : quint32 {
     OrvoConnectSessionsApplied = 9,
     OrvoConnectOnline = 10,
 };
+
+// The XMPP server's pinned authorities: the deployment's, else the built-in resources.
+QList<QSslCertificate> xmppPinnedCertificates();
 
 class XmppManager : public QObject, public XmppCallBack {
     Q_OBJECT
@@ -101,6 +109,45 @@ public:
     // user replaces its text; emits userAndGroupInform.
     void addUserSubscription(const QString &user, const QString &text);
     int userSubscriptionsCount() const { return m_userSubscriptions.size(); }
+
+    // ---- login roads ----
+
+    // At start: discovers the cached discovery key, else the host in the file
+    // "server_host" beside the application bundle, else the deployment's default host.
+    void fetchServerConfig();
+    // Password road ("PRIO-JMPWIMO-IMUSTVHLW-HPF"); false when a string is null.
+    bool passwordLogin(const QString &user, const QString &password, const QString &resource,
+                       bool autoReconnect);
+    // Session-id road ("ZIRA-DESKTOP"), the verification code as password; false when the
+    // user or the resource is null.
+    bool login(const QString &user, const QString &password, const QString &resource,
+               QString sessionId, bool autoReconnect);
+    // Partner road: the partner's token is exchanged at its endpoint for the phone number
+    // and password of the user, which then go through the password road. True when the
+    // partner request was sent.
+    bool tokenLogin(XmppAuthType type, const QString &token, const QString &resource);
+    // Asks the application server for a verification code and a session id; the answer
+    // comes as desktopLoginRequest.
+    void sendLoginRequest(const QMap<QString, QString> &query);
+    void desktopLoginRequestResult(QNetworkReply *reply);
+    // Ends the session; true when it disconnected.
+    bool logout(bool force);
+    // Drops this account's partner push registration; the request id, or empty.
+    QString unregisterPlombPush();
+    // The user name configured for the XMPP login; empty before login.
+    QString loginusername() const;
+
+    // ---- bootstrap ----
+
+    bool queryMyKeyBundle(int times);
+    void afterQueryMyKeyBundleOnLogin();
+    bool startFetch();
+    bool fetchRoster();
+    // Sends the plain available presence, state 10, xmppOnline.
+    bool online();
+    bool userIsOnline(const QString &name) const;
+    // (online, "[Desktop Available]" / "[Mobile Available]" / "[Unavailable]")
+    QPair<bool, QString> userOnlineDeviceStatus(const QString &name) const;
 
 signals:
     // ---- connection and login ----
@@ -171,7 +218,25 @@ public slots:
     void onXmppPresenceReceived();
     void onXmppIqReceived();
 
+    // Bootstrap.
+    void onXmppConnected();
+    void onQueryMyKeyBundleResult(Xmpp::XmppResult result, JxStanza *stanza);
+    void onDBUpgradeFinish();
+    void onRosterReceived();
+    void onRosterAdded(const QString &bareJid);
+    void onRosterRemoved(const QString &bareJid);
+    void onPresenceChanged(const QString &bareJid, const QString &resource);
+
+    // Connection errors.
+    void onXmppDisconnected();
+    void onXmppError(JxClient::Error error, const QDomElement &element);
+    void onSaslError(const QByteArray &text);
+    void onSslErrors(const QList<QSslError> &errors);
+
 private:
+    static quint32 optionFor(const QString &host);
+    void finishOwnKeyBundle(int times, bool ok);
+
     JxClient *m_client = nullptr; // owned
     quint32 m_orvoConnectState = OrvoConnectNone;
     QString m_accessToken;
@@ -186,6 +251,10 @@ private:
     class Services;
     Services *m_services = nullptr;
 };
+
+// The user text of a failed (-1) or timed-out (-2) server request; any other code is an
+// unknown error.
+QString orvoErrorCodeToString(qint64 code);
 
 // The one session manager, or null before it is created. The first manager constructed
 // becomes it, until it is destroyed.

@@ -30,10 +30,16 @@ void FakeXmppServer::incomingConnection(qintptr handle) {
     if (m_connection) m_connection->disconnect(this);
     m_connection = socket;
     m_received.clear();
+    m_pending.clear();
     ++m_count;
     connect(socket, &QSslSocket::readyRead, this, [this, socket] {
         if (socket != m_connection) return;
-        m_received += socket->readAll();
+        const QByteArray data = socket->readAll();
+        m_received += data;
+        if (m_autoAnswer) {
+            m_pending += data;
+            answer();
+        }
         emit dataReceived();
     });
     // The client's certificate is not asked for.
@@ -119,7 +125,7 @@ bool FakeXmppServer::negotiateTls() {
     return waitForEncrypted();
 }
 
-bool FakeXmppServer::negotiateSasl(const QByteArray &challenge) {
+bool FakeXmppServer::saslUpToResponse(const QByteArray &challenge) {
     if (!waitForReceived("<stream:stream")) return false;
     takeReceived();
     send(streamHeader() +
@@ -132,6 +138,11 @@ bool FakeXmppServer::negotiateSasl(const QByteArray &challenge) {
          "</challenge>");
     if (!waitForReceived("</response>")) return false;
     takeReceived();
+    return true;
+}
+
+bool FakeXmppServer::negotiateSasl(const QByteArray &challenge) {
+    if (!saslUpToResponse(challenge)) return false;
     send("<success xmlns='urn:ietf:params:xml:ns:xmpp-sasl'/>");
     return true;
 }
@@ -147,6 +158,122 @@ bool FakeXmppServer::negotiateBind(const QString &jid) {
     send("<iq type='result' id='" + id + "'><bind xmlns='urn:ietf:params:xml:ns:xmpp-bind'><jid>" +
          jid.toUtf8() + "</jid></bind></iq>");
     return true;
+}
+
+bool FakeXmppServer::negotiateSaslFailure(const QByteArray &failureText) {
+    if (!saslUpToResponse(QByteArrayLiteral("realm=\"localhost\",nonce=\"srvnonce\",qop=\"auth\","
+                                            "charset=utf-8,algorithm=md5-sess")))
+        return false;
+    send("<challenge xmlns='urn:ietf:params:xml:ns:xmpp-sasl'>" + failureText.toBase64() +
+         "</challenge>");
+    return true;
+}
+
+void FakeXmppServer::addRow(const QByteArray &needle, const QByteArray &reply, int times) {
+    m_rows.append({needle, reply, times});
+}
+
+void FakeXmppServer::clearRows() { m_rows.clear(); }
+
+void FakeXmppServer::setAutoAnswer(bool on) {
+    m_autoAnswer = on;
+    m_pending.clear();
+}
+
+int FakeXmppServer::countSeen(const QByteArray &needle) const {
+    int n = 0;
+    for (const QByteArray &stanza : m_seen) n += stanza.contains(needle) ? 1 : 0;
+    return n;
+}
+
+void FakeXmppServer::setReflection(const QString &ownJid, const QString &propertiesNs,
+                                   const QString &receiptsNs, qint64 firstSeqNo) {
+    m_ownJid = ownJid;
+    m_propertiesNs = propertiesNs;
+    m_receiptsNs = receiptsNs;
+    m_nextSeqNo = firstSeqNo;
+}
+
+namespace {
+
+QByteArray attributeOf(const QByteArray &stanza, const char *name) {
+    const int end = stanza.indexOf('>');
+    const QRegularExpression pattern(
+        QStringLiteral("\\s%1=[\"']([^\"']*)[\"']").arg(QLatin1String(name)));
+    const QRegularExpressionMatch m = pattern.match(QString::fromUtf8(stanza.left(end)));
+    return m.hasMatch() ? m.captured(1).toUtf8() : QByteArray();
+}
+
+QByteArray propertyXml(const QString &name, const QString &value) {
+    return "<property><name>" + name.toUtf8() + "</name><value type=\"string\">" + value.toUtf8() +
+           "</value></property>";
+}
+
+} // namespace
+
+void FakeXmppServer::answer() {
+    // Complete top-level stanzas only; the stream header and SASL elements are not stanzas.
+    static const QRegularExpression stanza(
+        QStringLiteral("<(iq|message|presence)\\b(?:[^>]*?/>|.*?</\\1>)"),
+        QRegularExpression::DotMatchesEverythingOption);
+    for (;;) {
+        const QString text = QString::fromUtf8(m_pending);
+        const QRegularExpressionMatch m = stanza.match(text);
+        if (!m.hasMatch()) return;
+        const QByteArray element = m.captured(0).toUtf8();
+        m_pending = text.mid(m.capturedEnd(0)).toUtf8();
+        m_seen.append(element);
+        const QByteArray id = attributeOf(element, "id");
+        if (m.captured(1) == QLatin1String("message") && !m_ownJid.isEmpty() &&
+            element.contains("<properties")) {
+            send(reflect(element, id));
+            continue;
+        }
+        for (Row &row : m_rows) {
+            if (row.times == 0 || !element.contains(row.needle)) continue;
+            if (row.times > 0) --row.times;
+            QByteArray reply = row.reply;
+            reply.replace("{id}", id).replace("{to}", attributeOf(element, "to"));
+            send(reply);
+            break;
+        }
+    }
+}
+
+QByteArray FakeXmppServer::reflect(const QByteArray &message, const QByteArray &id) {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QByteArray out = message;
+    // From the own account, whatever the client wrote.
+    const QByteArray from = attributeOf(out, "from");
+    if (!from.isNull())
+        out.replace(" from='" + from + "'", "").replace(" from=\"" + from + "\"", "");
+    out.replace(0, int(qstrlen("<message")), "<message from='" + m_ownJid.toUtf8() + "'");
+    const QByteArray added =
+        propertyXml(QStringLiteral("message.prop.timestamp"), QString::number(now)) +
+        propertyXml(QStringLiteral("message.prop.seqNo"), QString::number(m_nextSeqNo++));
+    const int close = out.lastIndexOf("</properties>");
+    if (close >= 0) out.insert(close, added);
+    const QString domain = m_ownJid.section(QLatin1Char('@'), 1).section(QLatin1Char('/'), 0, 0);
+    return out + serverReceipt(domain, m_receiptsNs, QString::fromUtf8(id), now);
+}
+
+QByteArray FakeXmppServer::serverReceipt(const QString &domain, const QString &receiptsNs,
+                                         const QString &id, qint64 timestampMs) {
+    return "<message from='" + domain.toUtf8() + "'><received xmlns='" + receiptsNs.toUtf8() +
+           "' id='" + id.toUtf8() + "' timestamp='" + QByteArray::number(timestampMs) +
+           "'/></message>";
+}
+
+QByteArray FakeXmppServer::streamError(const QByteArray &condition, const QByteArray &after) {
+    return "<stream:error><" + condition + " xmlns='urn:ietf:params:xml:ns:xmpp-streams'/>" +
+           after + "</stream:error></stream:stream>";
+}
+
+QByteArray FakeXmppServer::conflictStreamError(const QByteArray &endSessionBase64) {
+    return streamError("conflict",
+                       "<text xmlns='urn:ietf:params:xml:ns:xmpp-streams'>Replaced</text>"
+                       "<sessionend xmlns='urn:tessaly:test'>" +
+                           endSessionBase64 + "</sessionend>");
 }
 
 } // namespace TestServers

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QPointer>
 #include <QSslCertificate>
@@ -68,6 +69,37 @@ public:
                            "realm=\"localhost\",nonce=\"srvnonce\",qop=\"auth\","
                            "charset=utf-8,algorithm=md5-sess"));
     bool negotiateBind(const QString &jid = QStringLiteral("u1001@localhost/Jx"));
+    // SASL up to the client's response, answered with a further challenge carrying the
+    // service's failure text (what the mechanisms report as a SASL error).
+    bool negotiateSaslFailure(const QByteArray &failureText);
+
+    // ---- Scripted answers: tables of expected request -> reply ----
+    //
+    // With auto answering on, every complete top-level stanza the client sends is matched
+    // against the rows in order: the first row whose needle the stanza contains sends its
+    // reply, with "{id}" replaced by the stanza's id and "{to}" by its "to". A row with a
+    // count answers that many times and is then skipped. Later issues add rows, not code.
+    void addRow(const QByteArray &needle, const QByteArray &reply, int times = -1);
+    void clearRows();
+    void setAutoAnswer(bool on);
+    // The stanzas auto answering has seen, in order (answered or not).
+    QList<QByteArray> seenStanzas() const { return m_seen; }
+    int countSeen(const QByteArray &needle) const;
+
+    // Reflections: each chat message the client sends ("message" with a "properties"
+    // child) comes back from `ownJid` with the server's timestamp (milliseconds since the
+    // epoch, `clock`) and the next sequence number added as properties of `propertiesNs`,
+    // followed by a server receipt in `receiptsNs` from the domain. Needs auto answering.
+    void setReflection(const QString &ownJid, const QString &propertiesNs,
+                       const QString &receiptsNs, qint64 firstSeqNo = 1);
+    // A receipt as the server sends it.
+    static QByteArray serverReceipt(const QString &domain, const QString &receiptsNs,
+                                    const QString &id, qint64 timestampMs);
+    // A stream error with the condition and the children after it (a text, an
+    // application element); the conflict form carries the Base64 of a session-end record
+    // as its third child element.
+    static QByteArray streamError(const QByteArray &condition, const QByteArray &after = {});
+    static QByteArray conflictStreamError(const QByteArray &endSessionBase64);
 
 signals:
     void dataReceived();
@@ -83,6 +115,25 @@ private:
     QByteArray m_received;
     int m_count = 0;
     bool m_directTls = false;
+
+    struct Row {
+        QByteArray needle;
+        QByteArray reply;
+        int times = -1;
+    };
+    // SASL from the stream header to the client's response to `challenge`.
+    bool saslUpToResponse(const QByteArray &challenge);
+    void answer();
+    QByteArray reflect(const QByteArray &message, const QByteArray &id);
+
+    QList<Row> m_rows;
+    bool m_autoAnswer = false;
+    QByteArray m_pending; // received since auto answering last looked
+    QList<QByteArray> m_seen;
+    QString m_ownJid;
+    QString m_propertiesNs;
+    QString m_receiptsNs;
+    qint64 m_nextSeqNo = 0;
 };
 
 } // namespace TestServers

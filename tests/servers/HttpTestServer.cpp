@@ -18,6 +18,16 @@ bool HttpTestServer::Request::hasHeader(const QByteArray &name) const {
     return false;
 }
 
+QByteArray HttpTestServer::Request::pathOnly() const {
+    const int mark = path.indexOf('?');
+    return mark < 0 ? path : path.left(mark);
+}
+
+QByteArray HttpTestServer::Request::query() const {
+    const int mark = path.indexOf('?');
+    return mark < 0 ? QByteArray() : path.mid(mark + 1);
+}
+
 HttpTestServer::HttpTestServer(const QList<QSslCertificate> &chain, const QSslKey &key)
     : _chain(chain), _key(key) {}
 
@@ -68,7 +78,6 @@ void HttpTestServer::serve(QTcpSocket *socket) {
         const int end = buffer->indexOf("\r\n\r\n");
         if (end < 0) return;
         const QList<QByteArray> lines = buffer->left(end).split('\n');
-        buffer->clear();
         Request request;
         const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
         request.method = first.value(0);
@@ -80,11 +89,16 @@ void HttpTestServer::serve(QTcpSocket *socket) {
                     {lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed()});
             }
         }
+        const int length = request.header("content-length").toInt();
+        if (buffer->size() < end + 4 + length) return; // the body is still coming
+        request.body = buffer->mid(end + 4, length);
+        buffer->clear();
         QByteArray raw;
         {
             QMutexLocker lock(&_mutex);
             _requests.append(request);
-            raw = _responses.value(request.path, response(404, "not found"));
+            raw = _responses.value(
+                request.path, _responses.value(request.pathOnly(), response(404, "not found")));
         }
         socket->write(raw);
         socket->disconnectFromHost();

@@ -12,15 +12,23 @@ namespace TestServers {
 
 // A small HTTP server on 127.0.0.1 for tests, over TLS when given a certificate. Each path
 // answers with a scripted raw response (status line, headers and body as they stand) and
-// the connection closes after it; an unknown path gets 404. Requests are recorded.
+// the connection closes after it; an unknown path gets 404. A request target is looked up
+// whole first, then without its query, so one row serves every query of a path. Requests
+// are recorded with their bodies (read by Content-Length).
 class HttpTestServer : public QTcpServer {
     Q_OBJECT
 
 public:
     struct Request {
         QByteArray method;
-        QByteArray path;
+        QByteArray path;                              // the request target as sent, query included
         QList<QPair<QByteArray, QByteArray>> headers; // names lower-cased
+        QByteArray body;
+
+        // The target without its query, and the query after "?" (empty when none).
+        QByteArray pathOnly() const;
+        QByteArray query() const;
+        bool hasQueryMark() const { return path.contains('?'); }
 
         QByteArray header(const QByteArray &name) const;
         bool hasHeader(const QByteArray &name) const;

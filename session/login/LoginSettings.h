@@ -1,0 +1,61 @@
+#pragma once
+
+// Values of the login layer that belong to a deployment of the service rather than to the
+// program, read from the deployment file's section [login] (INI form):
+//
+//   [login]
+//   platform = desktop.osx              ; the platform word of the SASL exchange
+//   discoveryHost = app.tessaly.im      ; discovered when nothing else is known
+//   enterpriseSuffix = .ent.tessaly.im  ; host suffix of enterprise-deployment codes
+//   standardSuffix = .tessaly.im        ; host suffix of every other code
+//   enterpriseCodes = acme, globex      ; codes served by the enterprise deployment
+//   codeHosts = initech=disc.initech.example:443, hooli=10.0.0.7:30149
+//   plombPath = /plomb                  ; first path segment of the Plomb sign-on
+//   partnerPlainHttp = false            ; partner sign-on over plain HTTP (never the token)
+//   appServerCaFile = appserver-ca.pem  ; authorities trusted for HTTPS besides the system's
+//   xmppCaFile = xmpp-ca.pem            ; authorities pinned for the XMPP server
+//
+// Paths are relative to the deployment file's folder. Keys that are absent keep their
+// values; a refused file changes nothing.
+
+#include <QList>
+#include <QMap>
+#include <QSslCertificate>
+#include <QString>
+#include <QStringList>
+
+class DeploymentFile;
+
+namespace LoginSettings {
+
+bool check(const DeploymentFile &file, const QString &folder, QString *error = nullptr);
+bool load(const DeploymentFile &file, const QString &folder, QString *error = nullptr);
+// The built-in values.
+void reset();
+
+QString platform();
+void setPlatform(const QString &platform);
+
+QString discoveryHost();
+QString enterpriseSuffix();
+QString standardSuffix();
+QStringList enterpriseCodes();
+// code -> "host:port"
+QMap<QString, QString> codeHosts();
+void setDiscovery(const QString &defaultHost, const QString &enterpriseSuffix,
+                  const QString &standardSuffix, const QStringList &enterpriseCodes,
+                  const QMap<QString, QString> &codeHosts);
+
+QString plombPathSegment();
+bool partnerPlainHttp();
+void setPartnerPlainHttp(bool plain);
+
+// Pinned for the XMPP server, after the built-in resources.
+QList<QSslCertificate> xmppCaCertificates();
+void setXmppCaCertificates(const QList<QSslCertificate> &certificates);
+
+// True for "host" or "host:port": letters, digits, "." and "-" in the host, 1 to 65535 as
+// the port. Codes and hosts typed or read from a file are taken only in this form.
+bool isHostPort(const QString &text);
+
+} // namespace LoginSettings

@@ -1,0 +1,20 @@
+#pragma once
+
+// The start of the session layer and the life of its data: the one session manager made
+// and wired at application start, the registries created, loaded after login and emptied
+// at logout.
+
+namespace Xmpp {
+
+// Creates the session manager when there is none, makes sure the server configuration
+// exists and starts the search for the server. Called once at start.
+void initXmpp();
+// Creates the registries.
+void initData();
+// Fills the registries from the account's databases (a background task's thread).
+void loadData();
+// Logout clean-up: the manager's pending records, the registries, the own name and every
+// key bundle. The previous own name is kept.
+void reset();
+
+} // namespace Xmpp
