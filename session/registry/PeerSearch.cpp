@@ -9,46 +9,67 @@
 #include "session/registry/DepartmentManager.h"
 
 #include <QSet>
+#include <QStringMatcher>
+
+#include <algorithm>
+#include <vector>
 
 namespace Xmpp {
 
-bool matchFiledKey(QList<QSharedPointer<PeerFilterFieldInfo>> *hits, const QString &key,
-                   const QString &value, const QString &valueKey, const QString &label) {
-    if (!hits || key.isEmpty() || value.isEmpty() || label.isEmpty()) return false;
-    const int pos = value.indexOf(key, 0, Qt::CaseSensitive);
-    if (pos < 0 && (valueKey.isEmpty() || !valueKey.contains(key, Qt::CaseSensitive))) return false;
+namespace {
+
+// The field test with the key's matcher made once per search.
+bool matchField(QList<QSharedPointer<PeerFilterFieldInfo>> *hits, const QStringMatcher &key,
+                const QString &value, const QString &valueKey, const QString &label) {
+    if (!hits || key.pattern().isEmpty() || value.isEmpty() || label.isEmpty()) return false;
+    const int pos = key.indexIn(value);
+    if (pos < 0 && (valueKey.isEmpty() || key.indexIn(valueKey) < 0)) return false;
     auto info = QSharedPointer<PeerFilterFieldInfo>::create(label, value);
     if (pos >= 0) {
         info->matchStart = pos;
-        info->matchEnd = pos + key.size();
+        info->matchEnd = pos + key.pattern().size();
     }
     hits->append(info);
     return true;
 }
 
+} // namespace
+
+bool matchFiledKey(QList<QSharedPointer<PeerFilterFieldInfo>> *hits, const QString &key,
+                   const QString &value, const QString &valueKey, const QString &label) {
+    return matchField(hits, QStringMatcher(key, Qt::CaseSensitive), value, valueKey, label);
+}
+
 namespace {
 
-struct Field {
-    QString value;
-    QString key;
-    LangKey label;
-};
+using Hits = QList<QSharedPointer<PeerFilterFieldInfo>>;
 
-// Walks the names once each, collecting the fields of each peer that match.
-template <typename Fields>
-QList<QSharedPointer<FilterPeerResult>> search(const QStringList &names, const QString &key,
+// Tests each stored peer of the names once, in list order: peers holds the lookup of each
+// name (null: not stored), fields(peer, hits) tests its fields. The search runs on every key
+// typed, over every contact, group and channel: a repeated name is found through a sorted
+// copy of the peers rather than a set of names, and nothing is allocated for a peer that
+// does not match.
+template <typename Kind, typename Fields>
+QList<QSharedPointer<FilterPeerResult>> search(const QStringList &names, std::vector<Kind *> peers,
                                                Fields fields) {
+    std::vector<std::pair<Kind *, int>> order;
+    order.reserve(peers.size());
+    for (int i = 0; i < int(peers.size()); ++i)
+        if (peers[size_t(i)]) order.emplace_back(peers[size_t(i)], i);
+    std::sort(order.begin(), order.end());
+    for (size_t i = 1; i < order.size(); ++i)
+        if (order[i].first == order[i - 1].first) peers[size_t(order[i].second)] = nullptr;
+
     QList<QSharedPointer<FilterPeerResult>> results;
-    QSet<QString> seen;
-    for (const QString &name : names) {
-        if (name.isEmpty() || seen.contains(name)) continue;
-        QList<Field> list;
-        if (!fields(name, list)) continue;
-        seen.insert(name);
-        auto result = QSharedPointer<FilterPeerResult>::create(name);
-        for (const Field &f : qAsConst(list))
-            matchFiledKey(&result->fields, key, f.value, f.key, lang(f.label));
-        if (!result->fields.isEmpty()) results.append(result);
+    for (int i = 0; i < int(peers.size()); ++i) {
+        Kind *peer = peers[size_t(i)];
+        if (!peer) continue;
+        Hits hits;
+        fields(peer, hits);
+        if (hits.isEmpty()) continue;
+        auto result = QSharedPointer<FilterPeerResult>::create(names.at(i));
+        result->fields = std::move(hits);
+        results.append(result);
     }
     return results;
 }
@@ -56,59 +77,61 @@ QList<QSharedPointer<FilterPeerResult>> search(const QStringList &names, const Q
 } // namespace
 
 QList<QSharedPointer<FilterPeerResult>> Peers::filterUserByKey(const QString &key) {
-    return search(contacts(), key, [this](const QString &name, QList<Field> &fields) {
-        User *u = user(name);
-        if (!u) return false;
+    const QStringMatcher matcher(key, Qt::CaseSensitive);
+    // Labels in the current language, read once per search.
+    const QString nickname = lang(lng_profile_nickname), alias = lang(lng_profile_alias),
+                  remark = lang(lng_profile_signature_section),
+                  location = lang(lng_settings_region), orvoId = lang(lng_profile_orvoid),
+                  phone = lang(lng_profile_phoneNumber), department = lang(lng_profile_department),
+                  departmentGroup = lang(lng_profile_department_group);
+    const QStringList names = contacts();
+    return search<User>(names, usersFor(names), [&](User *u, Hits &hits) {
         // A department known only by id takes its name from the directory now, so the user
         // can be found by it in this same search.
         if (u->departmentChars().isEmpty() && u->departmentID() != 0 && u->department().isEmpty()) {
-            const QString department =
+            const QString known =
                 DepartmentManager::shareInstance()->departmentNameByID(u->departmentID());
-            if (!department.isEmpty()) u->setDepartment(department);
+            if (!known.isEmpty()) u->setDepartment(known);
         }
-        fields = {
-            {u->nickname(), u->nickNameChars(), lng_profile_nickname},
-            {u->alias(), u->aliasChars(), lng_profile_alias},
-            {u->remark(), u->remarkChars(), lng_profile_signature_section},
-            {u->location(), u->locationChars(), lng_settings_region},
-            {u->orvoId(), QString(), lng_profile_orvoid},
-            {u->showPhone() == Peer::On ? u->name() : QString(), QString(),
-             lng_profile_phoneNumber},
-            {u->department(), u->departmentChars(), lng_profile_department},
-            {u->departmentGroup(), u->departmentGroupChars(), lng_profile_department_group},
-        };
-        return true;
+        matchField(&hits, matcher, u->nickname(), u->nickNameChars(), nickname);
+        matchField(&hits, matcher, u->alias(), u->aliasChars(), alias);
+        matchField(&hits, matcher, u->remark(), u->remarkChars(), remark);
+        matchField(&hits, matcher, u->location(), u->locationChars(), location);
+        matchField(&hits, matcher, u->orvoId(), QString(), orvoId);
+        if (u->showPhone() == Peer::On) matchField(&hits, matcher, u->name(), QString(), phone);
+        matchField(&hits, matcher, u->department(), u->departmentChars(), department);
+        matchField(&hits, matcher, u->departmentGroup(), u->departmentGroupChars(),
+                   departmentGroup);
     });
 }
 
 QList<QSharedPointer<FilterPeerResult>> Peers::filterGroupByKey(const QString &key) {
-    return search(joinedGroups(), key, [this](const QString &name, QList<Field> &fields) {
-        Group *g = group(name);
-        if (!g) return false;
-        fields = {
-            {g->nickname(), g->nicknameChars(), lng_profile_groupname},
-            {g->news(), g->newsChars(), lng_profile_news_section},
-            {g->orvoId(), QString(), lng_profile_orvoid},
-        };
+    const QStringMatcher matcher(key, Qt::CaseSensitive);
+    const QString groupName = lang(lng_profile_groupname), news = lang(lng_profile_news_section),
+                  orvoId = lang(lng_profile_orvoid), nickname = lang(lng_profile_nickname),
+                  alias = lang(lng_profile_alias);
+    const QStringList names = joinedGroups();
+    return search<Group>(names, groupsFor(names), [&](Group *g, Hits &hits) {
+        matchField(&hits, matcher, g->nickname(), g->nicknameChars(), groupName);
+        matchField(&hits, matcher, g->news(), g->newsChars(), news);
+        matchField(&hits, matcher, g->orvoId(), QString(), orvoId);
         // A group is also found by its owner's name.
         if (User *owner = user(g->owner())) {
-            fields.append({owner->nickname(), owner->nickNameChars(), lng_profile_nickname});
-            fields.append({owner->alias(), owner->aliasChars(), lng_profile_alias});
+            matchField(&hits, matcher, owner->nickname(), owner->nickNameChars(), nickname);
+            matchField(&hits, matcher, owner->alias(), owner->aliasChars(), alias);
         }
-        return true;
     });
 }
 
 QList<QSharedPointer<FilterPeerResult>> Peers::filterChannelByKey(const QString &key) {
-    return search(subsribedChannels(), key, [this](const QString &name, QList<Field> &fields) {
-        Channel *c = channel(name);
-        if (!c) return false;
-        fields = {
-            {c->nickname(), c->nicknameChars(), lng_channel_nickname},
-            {c->orvoId(), QString(), lng_channel_id_text},
-            {c->organization(), c->organizationChars(), lng_channel_organization_channel},
-        };
-        return true;
+    const QStringMatcher matcher(key, Qt::CaseSensitive);
+    const QString nickname = lang(lng_channel_nickname), orvoId = lang(lng_channel_id_text),
+                  organization = lang(lng_channel_organization_channel);
+    const QStringList names = subsribedChannels();
+    return search<Channel>(names, channelsFor(names), [&](Channel *c, Hits &hits) {
+        matchField(&hits, matcher, c->nickname(), c->nicknameChars(), nickname);
+        matchField(&hits, matcher, c->orvoId(), QString(), orvoId);
+        matchField(&hits, matcher, c->organization(), c->organizationChars(), organization);
     });
 }
 

@@ -16,6 +16,8 @@
 #include <QElapsedTimer>
 #include <QMutexLocker>
 
+#include <type_traits>
+
 namespace Xmpp {
 namespace {
 
@@ -61,8 +63,9 @@ quint64 Peers::now() const {
 
 // ---- Lookups ------------------------------------------------------------------------------
 
-template <typename Kind>
-Kind *Peers::lookupLocked(QMap<QString, Kind *> &map, const QString &name) {
+template <typename Map>
+typename Map::mapped_type Peers::lookupLocked(Map &map, const QString &name) {
+    using Kind = std::remove_pointer_t<typename Map::mapped_type>;
     if (name.isEmpty()) return nullptr;
     if (Kind *found = map.value(name, nullptr)) return found;
     auto *object = new Kind(name);
@@ -92,6 +95,30 @@ Channel *Peers::channel(const QString &name) {
 Bot *Peers::bot(const QString &name) {
     QMutexLocker locker(&_botsLock);
     return lookupLocked(_botMap, name);
+}
+
+std::vector<User *> Peers::usersFor(const QStringList &names) {
+    std::vector<User *> found;
+    found.reserve(size_t(names.size()));
+    QMutexLocker locker(&_usersLock);
+    for (const QString &name : names) found.push_back(lookupLocked(_users, name));
+    return found;
+}
+
+std::vector<Group *> Peers::groupsFor(const QStringList &names) {
+    std::vector<Group *> found;
+    found.reserve(size_t(names.size()));
+    QMutexLocker locker(&_groupsLock);
+    for (const QString &name : names) found.push_back(lookupLocked(_groups, name));
+    return found;
+}
+
+std::vector<Channel *> Peers::channelsFor(const QStringList &names) {
+    std::vector<Channel *> found;
+    found.reserve(size_t(names.size()));
+    QMutexLocker locker(&_channelsLock);
+    for (const QString &name : names) found.push_back(lookupLocked(_channelMap, name));
+    return found;
 }
 
 Peer *Peers::peer(const QString &name) {
@@ -352,8 +379,10 @@ void Peers::clear() {
 
 // Merges the passed object into the registered one of its name (made when missing, not
 // loaded); true in added when it was made.
-template <typename Kind>
-Kind *Peers::mergeLocked(QMap<QString, Kind *> &map, Kind *passed, bool &added) {
+template <typename Map>
+typename Map::mapped_type Peers::mergeLocked(Map &map, typename Map::mapped_type passed,
+                                             bool &added) {
+    using Kind = std::remove_pointer_t<typename Map::mapped_type>;
     const QString name = passed->name();
     Kind *registered = map.value(name, nullptr);
     added = !registered;

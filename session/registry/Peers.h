@@ -23,6 +23,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 namespace Xmpp {
 
@@ -153,15 +154,19 @@ public:
     void setClock(Clock clock) { _clock = std::move(clock); }
 
 private:
-    template <typename Kind>
-    Kind *lookupLocked(QMap<QString, Kind *> &map, const QString &name);
-    template <typename Kind>
-    Kind *mergeLocked(QMap<QString, Kind *> &map, Kind *passed, bool &added);
+    template <typename Map>
+    typename Map::mapped_type lookupLocked(Map &map, const QString &name);
+    template <typename Map>
+    typename Map::mapped_type mergeLocked(Map &map, typename Map::mapped_type passed, bool &added);
+    // The lookups of a whole list under one taking of the kind's lock (null: not stored).
+    std::vector<User *> usersFor(const QStringList &names);
+    std::vector<Group *> groupsFor(const QStringList &names);
+    std::vector<Channel *> channelsFor(const QStringList &names);
     void saveDialogToTopLocked();
     quint64 now() const;
 
     QStringList _contacts;
-    QMap<QString, User *> _users;
+    QHash<QString, User *> _users; // looked up by every search and member name
     mutable QMutex _usersLock;
     QStringList _joinedGroups;
     QMap<QString, Group *> _groups;

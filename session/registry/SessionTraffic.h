@@ -23,7 +23,9 @@ public:
     // nothing was sent. The answer never arrives before this returns.
     virtual QString fetchGroupTopMsgs(const QString &group, int seqNo, int count) = 0;
     // The stored message of a received message stanza (parsed, decrypted and written to
-    // storage), owned by the caller; null when the stanza holds no chat message.
+    // storage), owned by the caller; null when the stanza holds no chat message. Called under
+    // the pinned-message manager's lock: it must not register the message or take any lock
+    // of the message registry.
     virtual Message *storeMessageFromStanza(const QDomElement &stanza) = 0;
 };
 

@@ -3,6 +3,9 @@
 #include "lang/lang.h"
 #include "session/message/Attachment.h"
 #include "support/FileBytes.h"
+#include "support/PythonScript.h"
+
+#include <QJsonDocument>
 
 #include <QDateTime>
 #include <QtTest/QtTest>
@@ -206,6 +209,18 @@ private slots:
                                  time(1700000000456) + "\r\n\r\n";
         QCOMPARE(QString::fromUtf8(TestSupport::readFileBytes(path)), expected);
         QVERIFY(time(1700000000123).endsWith(":123"));
+        // Read back by Python: UTF-8 records of three CRLF-ended lines.
+        const auto back =
+            TestSupport::runPython("import json, sys\n"
+                                   "text = open(sys.argv[1], encoding='utf-8', newline='').read()\n"
+                                   "print(json.dumps(text.split('\\r\\n')))",
+                                   {path});
+        QVERIFY2(back.ok, qPrintable(back.error));
+        const QStringList lines = QJsonDocument::fromJson(back.output).toVariant().toStringList();
+        QCOMPARE(lines.size(), 7);
+        QCOMPARE(lines.at(0), QStringLiteral("Nick u2: #trip first"));
+        QCOMPARE(lines.at(1), label + ": " + time(1700000000123));
+        QVERIFY(lines.at(2).isEmpty() && lines.at(5).isEmpty() && lines.at(6).isEmpty());
 
         QVERIFY(messageData()->exportTopicHistory("u404", "trip", path).isEmpty());
         QVERIFY(messageData()->exportTopicHistory("u2", QString(), path).isEmpty());
