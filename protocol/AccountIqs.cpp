@@ -20,7 +20,7 @@ void OrvoIDSetMessage::parseElementFromChild(const QDomElement &element) {
         return;
     }
     if (requestType() == JxIq::Set && type() == JxIq::Error)
-        detail::readPublicIdError(element, &m_errorInfo, &m_errorCode);
+        detail::readServerError(element, &m_errorInfo, &m_errorCode);
 }
 
 SetDepartment::SetDepartment(quint64 departmentId) : m_departmentId(departmentId) {

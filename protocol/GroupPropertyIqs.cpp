@@ -26,7 +26,7 @@ void GroupOrvoIDSetMessage::parseElementFromChild(const QDomElement &element) {
         return;
     }
     if (requestType() == JxIq::Set && type() == JxIq::Error)
-        detail::readPublicIdError(element, &m_errorInfo, &m_errorCode);
+        detail::readServerError(element, &m_errorInfo, &m_errorCode);
 }
 
 } // namespace Xmpp

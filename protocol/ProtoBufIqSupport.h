@@ -1,14 +1,17 @@
 #pragma once
 
 // What the sources of the IQ families share: the definition of a class's namespace-table
-// statics, the constructor step that applies them, and the reading of the JSON that the
-// server puts in an error reply. Not for callers of the IQ classes.
+// statics, the constructor step that applies them, the payload frame of the families with
+// JSON payloads, and the reading of the JSON that the server puts in an error reply. Not
+// for callers of the IQ classes.
 
 #include "protocol/ProtoBufIqNames.h"
 
+#include <QDomElement>
+#include <QJsonArray>
 #include <QJsonObject>
 
-class QDomElement;
+class QXmlStreamWriter;
 
 // Defines the eleName and xlns of a class: the element name and the namespace path after
 // "/protocol/xmpp/iq/".
@@ -30,9 +33,25 @@ void ownNames(T *iq) {
 // element is missing or the text is not a JSON object.
 QJsonObject errorJson(const QDomElement &iq);
 
-// The server's explanation of a refused public id: "description" as text and
-// "return_code" as a number (0 when absent or not a number, e.g. given as a string).
-void readPublicIdError(const QDomElement &iq, QString *info, qint32 *code);
+// The server's explanation of a refused request: "description" as text and "return_code"
+// as a whole number (0 when absent or not a whole number, e.g. given as a string).
+void readServerError(const QDomElement &iq, QString *info, qint32 *code);
+
+// An element's name without prefix, whatever its namespace.
+QString localNameOf(const QDomElement &element);
+// The first child element with that name, whatever its namespace; null when none.
+QDomElement firstChildNamed(const QDomElement &parent, const QString &name);
+// The text of "result" in the first child named `element` of the iq (any namespace);
+// empty when either is missing.
+QString childResultText(const QDomElement &iq, const QString &element);
+
+// JSON as the server reads it: compact, the keys of every object in ascending order.
+QString compactJson(const QJsonObject &object);
+QString compactJson(const QJsonArray &array);
+
+// <element xmlns="<base>/protocol/xmpp/iq/<path>"><req>text</req></element>
+void writeReqElement(QXmlStreamWriter *writer, const QString &element, const QString &path,
+                     const QString &req);
 
 } // namespace detail
 } // namespace Xmpp

@@ -1,33 +1,19 @@
 #include "protocol/XmppIqManager.h"
 
 #include "core/logs.h"
+#include "protocol/ServerOrigin.h"
 #include "protocol/SessionServices.h"
+#include "protocol/UniqueId.h"
 #include "protocol/XmppIq.h"
 #include "xmpp/JxClient.h"
 #include "xmpp/JxIq.h"
 
 #include <QDomElement>
-#include <QUuid>
 
 namespace Xmpp {
 namespace {
 
 constexpr int kTickMs = 1000;
-
-// A fresh request id, in the form of the client's unique ids (a UUID without braces).
-QString newRequestId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
-
-// JIDs compare case-insensitively in their node and domain, exactly in their resource.
-bool sameJid(const QString &a, const QString &b) {
-    const int sa = a.indexOf(QLatin1Char('/'));
-    const int sb = b.indexOf(QLatin1Char('/'));
-    const QStringRef bareA = sa < 0 ? a.midRef(0) : a.leftRef(sa);
-    const QStringRef bareB = sb < 0 ? b.midRef(0) : b.leftRef(sb);
-    const QStringRef resA = sa < 0 ? QStringRef() : a.midRef(sa);
-    const QStringRef resB = sb < 0 ? QStringRef() : b.midRef(sb);
-    return bareA.compare(bareB, Qt::CaseInsensitive) == 0 && resA == resB;
-}
-
 } // namespace
 
 XmppIqManager::XmppIqManager(QObject *parent) {
@@ -56,7 +42,6 @@ bool XmppIqManager::iqRequest(JxIq *iq, QSharedPointer<XmppAbstractResultHandler
     }
 
     QString id;
-    bool written = false;
     {
         QMutexLocker lock(&m_mutex);
         id = iq->id();
@@ -71,7 +56,7 @@ bool XmppIqManager::iqRequest(JxIq *iq, QSharedPointer<XmppAbstractResultHandler
             if (pending) id.clear();
         }
         if (id.isEmpty()) {
-            id = newRequestId();
+            id = uniqueStanzaId();
             iq->setId(id);
         }
         auto *task = new XmppIqTask;
@@ -81,11 +66,13 @@ bool XmppIqManager::iqRequest(JxIq *iq, QSharedPointer<XmppAbstractResultHandler
         task->tries = tries;
         task->addressee = iq->to();
         m_tasks.insert(id, task);
-        m_counters.insert(id, qMakePair(wait, tries));
-        written = write(*iq);
+        m_countdown.start(id, wait, tries);
     }
 
-    // The lock is released: handlers may issue requests of their own.
+    // Written without the lock: a writer that delivers the answer at once (a local
+    // stand-in, a test fixture) runs the handler inside the write, and that handler may
+    // issue requests of its own. The task may then be over when the write returns.
+    const bool written = write(*iq);
     if (written) {
         if (wait == 0) taskDone(id, XmppResultSuccess, iq);
         return true;
@@ -134,38 +121,27 @@ bool XmppIqManager::hasTask(const QString &id) const { return m_tasks.contains(i
 int XmppIqManager::taskCount() const { return m_tasks.size(); }
 
 void XmppIqManager::timeoutHandler() {
-    QStringList timedOut;
-    // A snapshot: resends must not disturb the walk, and tasks filed meanwhile wait
-    // for the next tick.
-    const QStringList ids = m_counters.keys();
-    for (const QString &id : ids) {
-        if (m_paused) break;
-        const XmppIqTask *task = m_tasks.value(id);
-        if (!task || task->done || !m_counters.contains(id)) continue;
-        QPair<quint16, quint16> left = m_counters.value(id);
-        if (left.first > 1) {
-            --left.first;
-        } else if (left.second <= 1) {
-            timedOut << id;
-            continue;
-        } else {
-            LOG_I(QStringLiteral("check iq %1 timeout para %2 %3")
-                      .arg(id)
-                      .arg(left.first)
-                      .arg(left.second));
-            --left.second;
-            left.first = task->wait;
-            m_counters.insert(id, left);
-            emit taskResend(id);
-            continue;
-        }
-        m_counters.insert(id, left);
+    RequestCountdown::Pass pass;
+    if (!m_paused) {
+        pass = m_countdown.tick([this](const QString &id) {
+            const XmppIqTask *task = m_tasks.value(id);
+            return task && !task->done ? int(task->wait) : -1;
+        });
+    }
+    // Resends in ascending order of id; a task ended meanwhile (an answer delivered
+    // inside an earlier resend) is skipped by iqResend.
+    for (const RequestCountdown::Resend &due : qAsConst(pass.resends)) {
+        LOG_I(QStringLiteral("check iq %1 timeout para %2 %3")
+                  .arg(due.id)
+                  .arg(due.waitLeft)
+                  .arg(due.triesLeft));
+        emit taskResend(due.id);
     }
     m_timer.start(kTickMs);
 
     // Handlers run after the walk, in ascending order of id, then the tasks go.
-    for (const QString &id : qAsConst(timedOut)) emit taskTimeout(id);
-    for (const QString &id : qAsConst(timedOut)) clearIqTask(id);
+    for (const QString &id : qAsConst(pass.timeouts)) emit taskTimeout(id);
+    for (const QString &id : qAsConst(pass.timeouts)) clearIqTask(id);
 }
 
 void XmppIqManager::iqResend(QString id) {
@@ -200,7 +176,7 @@ void XmppIqManager::taskDone(QString id, Xmpp::XmppResult result, JxIq *iq, bool
         // Out of the tables before the handler runs: whatever the handler does (a new
         // request, a nested event loop with ticks and answers) cannot reach this task.
         m_tasks.remove(id);
-        m_counters.remove(id);
+        m_countdown.remove(id);
     }
     if (task->handler) {
         if (iq && iq->type() == JxIq::Error) result = XmppResultFailure;
@@ -219,7 +195,7 @@ void XmppIqManager::clearIqTask(QString id) {
         delete task->iq;
         delete task;
     }
-    m_counters.remove(id);
+    m_countdown.remove(id);
 }
 
 bool XmppIqManager::write(const JxStanza &stanza) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/types.h"
+#include "protocol/RequestCountdown.h"
 #include "protocol/XmppResultHandler.h"
 #include "xmpp/JxClientExtension.h"
 
@@ -97,7 +98,7 @@ private:
     bool acceptsAnswerFrom(const XmppIqTask &task, const QString &from) const;
 
     QMap<QString, XmppIqTask *> m_tasks;
-    QMap<QString, QPair<quint16, quint16>> m_counters; // id -> (wait left, tries left)
+    RequestCountdown m_countdown;
     SingleTimer m_timer;
     QMutex m_mutex;
     bool m_paused = false;

@@ -136,6 +136,24 @@ QByteArray groupMemberHide(const QString &group, bool on) {
     return groupSet(group, [&](wire::MucRoomSetPropertiesRequest &r) { r.set_memberhide(on); });
 }
 
+QByteArray groupOrvoIdSearchable(const QString &group, bool on) {
+    return groupSet(group, [&](wire::MucRoomSetPropertiesRequest &r) { r.set_orvoidsearch(on); });
+}
+
+QByteArray groupPublicSwitch(const QString &group, bool on) {
+    return groupSet(group, [&](wire::MucRoomSetPropertiesRequest &r) { r.set_ispublic(on); });
+}
+
+QByteArray groupAvatar(const QString &group, const QString &avatarUrl) {
+    return groupSet(
+        group, [&](wire::MucRoomSetPropertiesRequest &r) { r.set_avatarurl(utf8(avatarUrl)); });
+}
+
+QByteArray groupRemoteDestroyAllowed(const QString &group, bool on) {
+    return groupSet(group,
+                    [&](wire::MucRoomSetPropertiesRequest &r) { r.set_remotedestroyallowed(on); });
+}
+
 QByteArray groupManager(const QString &group, const QStringList &managers) {
     return groupSet(group, [&](wire::MucRoomSetPropertiesRequest &r) {
         r.set_emptymucroommanagers(managers.isEmpty());

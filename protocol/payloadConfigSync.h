@@ -64,6 +64,11 @@ QByteArray groupVoiceOnlyModeSet(const QString &group, bool on);
 QByteArray groupMembersMutedModeSet(const QString &group, bool on);
 QByteArray groupAutoRequestAgree(const QString &group, bool on);
 QByteArray groupMemberHide(const QString &group, bool on);
+QByteArray groupOrvoIdSearchable(const QString &group, bool on);
+QByteArray groupPublicSwitch(const QString &group, bool on);
+// The avatar is written also when empty (present and empty).
+QByteArray groupAvatar(const QString &group, const QString &avatarUrl);
+QByteArray groupRemoteDestroyAllowed(const QString &group, bool on);
 // An empty list: emptyMucroomManagers = true and no names; otherwise false and the
 // names in order.
 QByteArray groupManager(const QString &group, const QStringList &managers);

@@ -352,6 +352,31 @@ private slots:
         QVERIFY(!engine.hasTask(id));
     }
 
+    // A writer that answers inside the write (a local stand-in does) runs the handler
+    // before iqRequest returns; the handler's own request must not wait for the engine's
+    // lock. Every request here is answered that way, so the chain runs to its end inside
+    // the first call.
+    void answerInsideWrite() {
+        XmppIqManager engine;
+        Recorder rec;
+        QStringList sent;
+        engine.setStanzaWriter([&](const JxStanza &stanza) {
+            sent << stanza.id();
+            QDomDocument doc; // one per answer: the answers nest
+            doc.setContent(QStringLiteral("<iq id='%1' type='result'/>").arg(stanza.id()));
+            engine.handleStanza(doc.documentElement());
+            return true;
+        });
+        rec.also = [&](XmppResult, JxStanza *) {
+            if (rec.calls.size() < 3) QVERIFY(engine.iqRequest(newIq(), rec.handler(), 10, 3));
+        };
+        QVERIFY(engine.iqRequest(newIq(), rec.handler(), 10, 3));
+        QCOMPARE(sent.size(), 3);
+        QCOMPARE(rec.ids(), sent);
+        for (const Call &c : qAsConst(rec.calls)) QCOMPARE(c.result, int(XmppResultSuccess));
+        QCOMPARE(engine.taskCount(), 0);
+    }
+
     // A reply ends a request only when it comes from where the request went.
     void answerSender_data() {
         QTest::addColumn<bool>("withSession");

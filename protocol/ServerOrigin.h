@@ -1,0 +1,21 @@
+#pragma once
+
+// Who may speak for the service. Push presences and server receipts change local state
+// (they delete sessions and messages, end pending requests), so they count only when the
+// service itself sent them; anybody can put a push namespace into a directed presence or
+// a "received" element into a chat message.
+
+#include <QString>
+
+namespace Xmpp {
+
+// JIDs compare case-insensitively in their node and domain, exactly in their resource.
+bool sameJid(const QString &a, const QString &b);
+
+// True when a stanza with this "from" comes from the service: no "from" (the stream's own
+// server), the service domain, a JID without local part under the service domain (one of
+// its components, "serverreceipts.<domain>"), or the own bare JID. Without a known domain
+// only a stanza without "from" counts.
+bool isServerOrigin(const QString &from);
+
+} // namespace Xmpp

@@ -1,0 +1,286 @@
+#include "protocol/XmppPresenceManager.h"
+
+#include "core/logs.h"
+#include "protocol/AckMessage.h"
+#include "protocol/IqNamespace.h"
+#include "protocol/PresencePushTarget.h"
+#include "protocol/ProtoBufIqSupport.h"
+#include "protocol/ServerOrigin.h"
+#include "protocol/SessionServices.h"
+#include "protocol/UniqueId.h"
+#include "protocol/payloadBotChannel.h"
+#include "protocol/payloadMessageSync.h"
+#include "xmpp/JxClient.h"
+#include "xmpp/JxPresence.h"
+
+#include <QDomElement>
+
+namespace Xmpp {
+
+PresencePushTarget::~PresencePushTarget() = default;
+
+namespace {
+
+constexpr int kTickMs = 1000;
+// "Synchronise from the version stored for the own account".
+constexpr quint64 kStoredVersion = ~quint64(0);
+
+QString text(const std::string &utf8) { return QString::fromStdString(utf8); }
+
+template <typename Repeated>
+QList<quint64> seqList(const Repeated &numbers) {
+    QList<quint64> out;
+    out.reserve(numbers.size());
+    for (quint64 n : numbers) out << n;
+    return out;
+}
+
+// One row per push namespace: where it lives and what it does with the payload text.
+struct PushRow {
+    bool iqPath; // "<base>/protocol/xmpp/iq/..." rather than ".../presence/..."
+    const char *path;
+    void (*act)(PresencePushTarget &target, const QByteArray &payload);
+};
+
+const PushRow kPushRows[] = {
+    {false, "session#cleanunread",
+     [](PresencePushTarget &t, const QByteArray &p) {
+         const auto m = protobuf::messageSync::chatSessionCleanUnreadPresenceFrom(p);
+         t.onCleanSessionUnreadPresence(text(m.sessionid()));
+     }},
+    {false, "session#delete",
+     [](PresencePushTarget &t, const QByteArray &p) {
+         const auto m = protobuf::messageSync::chatsessionDeletePresenceFrom(p);
+         t.onDeleteSessionPresence(text(m.sessionid()));
+     }},
+    {false, "singlechatmessage#delete",
+     [](PresencePushTarget &t, const QByteArray &p) {
+         const auto m = protobuf::messageSync::chatMessageDeletePresenceFrom(p);
+         if (m.seqnos_size() == 0) return;
+         t.onDeleteSessionMsgsPresence(text(m.sessionid()), seqList(m.seqnos()).toVector());
+     }},
+    {true, "subscribechannel",
+     [](PresencePushTarget &t, const QByteArray &p) {
+         const auto m = protobuf::Channel::channelUnSubscribePrecenseFrom(p);
+         const QString channel = text(m.channel_inner_id());
+         if (!channel.isEmpty()) t.addChannleToSubscribe(channel);
+         t.syncChannelInfoWithVersion(kStoredVersion);
+     }},
+    {true, "unsubscribechannel",
+     [](PresencePushTarget &t, const QByteArray &) {
+         t.syncChannelInfoWithVersion(kStoredVersion);
+     }},
+    {false, "cleanmessage#cleanallmessageforuser",
+     [](PresencePushTarget &t, const QByteArray &p) {
+         const auto m = protobuf::messageSync::cleanAllMessageForUserPreseneceFrom(p);
+         const QString user = text(m.username());
+         const SessionServices *services = sessionServices();
+         if (user.isEmpty() || !services || user != services->selfName()) return;
+         t.onDeleteAllMessage();
+     }},
+    {false, "attentionmessagemanagement",
+     [](PresencePushTarget &t, const QByteArray &p) {
+         const auto m = protobuf::messageSync::attentionMessageManagementPresenceFrom(p);
+         const QString peer = t.sessionIdToName(text(m.sessionid()));
+         if (peer.isEmpty()) return;
+         t.groupAttentionMsgsSetByPresence(peer, seqList(m.seqnos()), !m.cancel());
+     }},
+    {false, "sessiongrouptopmessageconfirm",
+     [](PresencePushTarget &t, const QByteArray &p) {
+         const auto m = protobuf::messageSync::groupTopMessageConfirmPresenceFrom(p);
+         const QString peer = t.sessionIdToName(text(m.sessionid()));
+         if (peer.isEmpty()) return;
+         t.groupTopMsgsConfrimByPresence(peer, seqList(m.seqnos()));
+     }},
+};
+
+} // namespace
+
+XmppPresenceManager::XmppPresenceManager(QObject *parent) {
+    if (parent) setParent(parent);
+    connect(&m_timer, &QTimer::timeout, this, &XmppPresenceManager::timeoutHandler);
+    connect(this, &XmppPresenceManager::taskResend, this, &XmppPresenceManager::presenceResend);
+    connect(this, &XmppPresenceManager::taskTimeout, this, &XmppPresenceManager::presenceTimeout);
+    connect(this, &XmppPresenceManager::taskFinish, this, &XmppPresenceManager::presenceFinish);
+    m_timer.start(kTickMs);
+}
+
+XmppPresenceManager::~XmppPresenceManager() {
+    m_timer.stop();
+    for (XmppPresenceTask *task : qAsConst(m_tasks)) {
+        delete task->presence;
+        delete task;
+    }
+}
+
+bool XmppPresenceManager::sendPresence(JxPresence *presence,
+                                       QSharedPointer<XmppAbstractResultHandler> handler,
+                                       quint16 wait, quint16 tries) {
+    if (!presence) return false;
+    if (wait == 0 && tries != 0) {
+        LOG_W(QStringLiteral("presence send timeout and retries params invalid."));
+        return false;
+    }
+    for (const XmppPresenceTask *task : qAsConst(m_tasks)) {
+        if (task->presence == presence) {
+            LOG_W(QStringLiteral("presence %1 is already pending.").arg(presence->id()));
+            return false;
+        }
+    }
+
+    // Always a new id: the receipt names it, and an id the caller chose may be reused.
+    const QString id = uniqueStanzaId();
+    presence->setId(id);
+    {
+        QMutexLocker lock(&m_mutex);
+        auto *task = new XmppPresenceTask;
+        task->presence = presence;
+        task->handler = handler;
+        task->wait = wait;
+        task->tries = tries;
+        m_tasks.insert(id, task);
+        m_countdown.start(id, wait, tries);
+    }
+
+    // Written without the lock, as the IQ engine does: a receipt delivered inside the
+    // write runs the handler, which may send again.
+    if (write(*presence)) {
+        if (wait == 0) taskDone(id, XmppResultSuccess);
+        return true;
+    }
+    LOG_W(QStringLiteral("low level presence send failed."));
+    if (wait == 0) taskDone(id, XmppResultFailure);
+    return false;
+}
+
+QStringList XmppPresenceManager::discoveryFeatures() const { return QStringList(); }
+
+bool XmppPresenceManager::handleStanza(const QDomElement &element) {
+    const QString name = detail::localNameOf(element);
+    if (name == QLatin1String("message")) return handleReceipt(element);
+    if (name == QLatin1String("presence")) handlePush(element);
+    return false;
+}
+
+bool XmppPresenceManager::handleReceipt(const QDomElement &element) {
+    if (!AckMessage::isAckMessage(element)) return false;
+    AckMessage receipt;
+    receipt.parse(element);
+    const QString id = receipt.ackId();
+    const XmppPresenceTask *task = m_tasks.value(id);
+    if (id.isEmpty() || !task || task->done) return false;
+    if (!isServerOrigin(receipt.from())) {
+        LOG_W(QStringLiteral("presence %1 receipt from another sender ignored.").arg(id));
+        return false;
+    }
+    emit taskFinish(id);
+    return true;
+}
+
+void XmppPresenceManager::handlePush(const QDomElement &element) {
+    const QDomElement x = detail::firstChildNamed(element, QStringLiteral("x"));
+    if (x.isNull()) return;
+    const QString ns =
+        x.namespaceURI().isEmpty() ? x.attribute(QStringLiteral("xmlns")) : x.namespaceURI();
+    for (const PushRow &row : kPushRows) {
+        const QString path = QLatin1String(row.path);
+        if (ns != (row.iqPath ? iqNamespace(path) : presenceNamespace(path))) continue;
+        if (!isServerOrigin(element.attribute(QStringLiteral("from")))) {
+            LOG_W(QStringLiteral("push presence %1 from another sender ignored.").arg(path));
+            return;
+        }
+        if (m_pushTarget) row.act(*m_pushTarget, x.text().toLocal8Bit());
+        return;
+    }
+}
+
+void XmppPresenceManager::pause() { m_paused = true; }
+
+void XmppPresenceManager::unpause() { m_paused = false; }
+
+bool XmppPresenceManager::isPaused() const { return m_paused; }
+
+void XmppPresenceManager::setPushTarget(PresencePushTarget *target) { m_pushTarget = target; }
+
+void XmppPresenceManager::setStanzaWriter(StanzaWriter writer) { m_writer = std::move(writer); }
+
+bool XmppPresenceManager::hasTask(const QString &id) const { return m_tasks.contains(id); }
+
+int XmppPresenceManager::taskCount() const { return m_tasks.size(); }
+
+void XmppPresenceManager::timeoutHandler() {
+    RequestCountdown::Pass pass;
+    if (!m_paused) {
+        pass = m_countdown.tick([this](const QString &id) {
+            const XmppPresenceTask *task = m_tasks.value(id);
+            return task && !task->done ? int(task->wait) : -1;
+        });
+    }
+    for (const RequestCountdown::Resend &due : qAsConst(pass.resends)) {
+        LOG_I(QStringLiteral("check presence %1 timeout para %2 %3")
+                  .arg(due.id)
+                  .arg(due.waitLeft)
+                  .arg(due.triesLeft));
+        emit taskResend(due.id);
+    }
+    m_timer.start(kTickMs);
+
+    for (const QString &id : qAsConst(pass.timeouts)) emit taskTimeout(id);
+    for (const QString &id : qAsConst(pass.timeouts)) clearPresenceTask(id);
+}
+
+void XmppPresenceManager::presenceResend(QString id) {
+    LOG_I(QStringLiteral("presence %1 task resend.").arg(id));
+    const XmppPresenceTask *task = m_tasks.value(id);
+    if (!task || task->done) return;
+    // The same stanza again: same id, same addressee, same type.
+    if (!write(*task->presence)) LOG_I(QStringLiteral("presence task %1 resend failed.").arg(id));
+}
+
+void XmppPresenceManager::presenceTimeout(QString id) {
+    LOG_W(QStringLiteral("presence %1 task timeout.").arg(id));
+    if (m_tasks.contains(id)) taskDone(id, XmppResultTimeout, false);
+}
+
+void XmppPresenceManager::presenceFinish(QString id) {
+    LOG_I(QStringLiteral("presence %1 recv result.").arg(id));
+    taskDone(id, XmppResultSuccess);
+}
+
+void XmppPresenceManager::taskDone(QString id, Xmpp::XmppResult result, bool clear) {
+    XmppPresenceTask *task = m_tasks.value(id);
+    if (!task) return;
+    if (task->done) {
+        if (clear) clearPresenceTask(id);
+        return;
+    }
+    task->done = true;
+    if (clear) {
+        // Out of the tables before the handler runs, as in the IQ engine.
+        m_tasks.remove(id);
+        m_countdown.remove(id);
+    }
+    if (task->handler) (*task->handler)(result, task->presence);
+    if (clear) {
+        LOG_I(QStringLiteral("presence task %1 cleared").arg(id));
+        delete task->presence;
+        delete task;
+    }
+}
+
+void XmppPresenceManager::clearPresenceTask(QString id) {
+    if (XmppPresenceTask *task = m_tasks.take(id)) {
+        LOG_I(QStringLiteral("presence task %1 cleared").arg(id));
+        delete task->presence;
+        delete task;
+    }
+    m_countdown.remove(id);
+}
+
+bool XmppPresenceManager::write(const JxStanza &stanza) {
+    if (m_writer) return m_writer(stanza);
+    JxClient *c = client();
+    return c && c->sendPacket(stanza);
+}
+
+} // namespace Xmpp
