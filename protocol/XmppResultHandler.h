@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMap>
+#include <QMetaType>
 #include <QSharedPointer>
 #include <QString>
 #include <QVector>
@@ -184,3 +185,5 @@ inline XmppCallBack *XmppOwnedResultHandler::owner() const {
 }
 
 } // namespace Xmpp
+
+Q_DECLARE_METATYPE(Xmpp::XmppResult)

@@ -5,6 +5,7 @@
 #include "core/types.h"
 #include "protocol/SessionServices.h"
 #include "protocol/XmppIqManager.h"
+#include "protocol/XmppPresenceManager.h"
 #include "session/login/Server.h"
 #include "session/login/sessionstate.h"
 #include "session/message/E2EMessageDecryption.h"
@@ -38,6 +39,7 @@ public:
 XmppManager::XmppManager() : m_client(new JxClient()) {
     qRegisterMetaType<XmppAuthFailCode>("XmppAuthFailCode");
     qRegisterMetaType<XmppStreamError>("XmppStreamError");
+    qRegisterMetaType<Xmpp::XmppResult>("Xmpp::XmppResult");
 
     m_services = new Services();
     m_services->previous = setSessionServices(m_services);
@@ -62,6 +64,8 @@ XmppManager::XmppManager() : m_client(new JxClient()) {
     // in this order, and the first that accepts a stanza consumes it.
     m_iqManager = new XmppIqManager();
     m_client->addExtension(m_iqManager);
+    m_presenceManager = new XmppPresenceManager();
+    m_client->addExtension(m_presenceManager);
 
     connect(m_client, &JxClient::connected, this, &XmppManager::onXmppConnected);
     connect(m_client, &JxClient::disconnected, this, &XmppManager::onXmppDisconnected);

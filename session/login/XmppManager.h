@@ -11,6 +11,7 @@
 //
 // Everything runs on the user-interface thread.
 
+#include "protocol/GroupManagementIqs.h"
 #include "protocol/XmppResultHandler.h"
 
 #include <QList>
@@ -56,6 +57,7 @@ class Message;
 class Peer;
 class User;
 class XmppIqManager;
+class XmppPresenceManager;
 
 // The connection state the main window shows; stored only by updateOrvoConnectState.
 enum OrvoConnectState : quint32 {
@@ -87,6 +89,7 @@ public:
 
     JxClient *client() const { return m_client; }
     XmppIqManager *iqManager() const { return m_iqManager; }
+    XmppPresenceManager *presenceManager() const { return m_presenceManager; }
 
     // The client's state folded to 0 disconnected, 1 connecting, 2 connected.
     int state() const;
@@ -148,8 +151,70 @@ public:
     bool userIsOnline(const QString &name) const;
     // (online, "[Desktop Available]" / "[Mobile Available]" / "[Unavailable]")
     QPair<bool, QString> userOnlineDeviceStatus(const QString &name) const;
+    // ---- server operations on the own account (session/ops/AccountOps.cpp) ----
+    // Each returns the stanza id of its request, or an empty text when nothing was sent
+    // (refused arguments, a failed first write, or a precondition not met).
+
+    // Whether others find the own user by phone number (key "phonesearch") or by public id
+    // ("orvoidsearch"); any other key sends nothing.
+    QString setUserPropertiesSearchable(bool on, const QString &key);
+    // One of the five user settings the server keeps ("sendDestroyReceipts",
+    // "sendRecvReadReceipts", "showReceiptsLabel", "publicSwitch", "secModeSwitchHidden");
+    // another key still sends the request, with no setting in it.
+    QString setUserProperties(const QString &key, bool on);
+    // Enters every group room; asked again after an error or a time-out.
+    bool joinAllGroups();
+    // The security-key record of a user; only while connected with an own name.
+    QString queryVelsk(const QString &userName);
+    // Longer than five characters, else false and nothing sent.
+    bool changePassword(const QString &newPassword);
+    // The notification push of a user or a group.
+    QString setPushState(const QString &peerName, bool on);
+    // Away and back; only while connected with an own name.
+    QString sendAway();
+    QString sendBack();
+    // The partner platform's push token; only while connected with an own name.
+    QString registerPlombPush();
+
+    // ---- server operations on groups (session/ops/GroupOps.cpp) ----
+    // Every request waits 10 s, 6 tries. Those with a handler hand it the IQ filled with
+    // the reply; each returns the stanza id, whether or not the first write succeeded.
+    QString createGroup(const QString &name, QStringList members, const QString &subject,
+                        const QString &extra, bool memberHide);
+    QString leaveGroup(const QString &group, XmppResultHandlerPtr handler);
+    QString disbandGroup(const QString &group, XmppResultHandlerPtr handler);
+    QString updateGroupPhoto(const QString &group, const QString &avatar,
+                             XmppResultHandlerPtr handler);
+    QString joinGroupApplication(const QString &group, const QString &reason,
+                                 XmppResultHandlerPtr handler);
+    // Without the own name; an empty list sends nothing and gives an empty id.
+    QString inviteMembersToGroup(const QString &group, QStringList users);
+    QString kickMembersFromGroup(const QString &group, const QStringList &users,
+                                 XmppResultHandlerPtr handler);
+    QString transferGroupOwner(const QString &group, const QString &newOwner,
+                               XmppResultHandlerPtr handler);
+    // Applications as (group, applicant) pairs: several applicants of one group in one call.
+    QString acceptJoinGroupApplications(const GroupApplications &applications,
+                                        XmppResultHandlerPtr handler);
+    QString acceptJoinGroupApplicationsNoCB(const GroupApplications &applications);
+    QString rejectJoinGroupApplications(const GroupApplications &applications,
+                                        XmppResultHandlerPtr handler);
+    QString rejectJoinGroupApplicationsNoCB(const GroupApplications &applications);
+    // The switches signal the new state once the server confirmed it (result 0 and
+    // return_code 0); anything else is logged as a failure.
+    QString setGroupOrvoIdSearchable(const QString &group, bool on);
+    QString setGroupPublicSwitch(const QString &group, bool on);
+    QString setRemoteDestroySwitch(const QString &group, bool on);
 
 signals:
+    // ---- account and group operations ----
+    void velskOperateReceived(Xmpp::XmppResult result, QString id, int operation, QString text);
+    void changePasswordResult(bool ok, QString text);
+    void groupCreated(QString id, Xmpp::XmppResult result, QString info);
+    void peersGroupOrvoIdSearchableChanged(bool on);
+    void peersGroupPublicSwitchChanged(bool on);
+    void peersRemoteDestorySwitchChanged(bool on);
+
     // ---- connection and login ----
     void xmppOnline();
     void orvoConnectStateChanged();
@@ -236,12 +301,21 @@ public slots:
 private:
     static quint32 optionFor(const QString &host);
     void finishOwnKeyBundle(int times, bool ok);
+    // Result handlers of the operations.
+    void onAllGroupsJoined(Xmpp::XmppResult result, JxStanza *stanza);
+    void onVelskOperateResult(Xmpp::XmppResult result, JxStanza *stanza);
+    void onChangedPwd(Xmpp::XmppResult result, JxStanza *stanza);
+    void onGroupsCreateResult(Xmpp::XmppResult result, JxStanza *stanza);
+    void onGroupOrvoIdSearchableChanged(Xmpp::XmppResult result, JxStanza *stanza);
+    void onGroupPublicSwitchChanged(Xmpp::XmppResult result, JxStanza *stanza);
+    void onRemoteDestroySwitchChanged(Xmpp::XmppResult result, JxStanza *stanza);
 
     JxClient *m_client = nullptr; // owned
     quint32 m_orvoConnectState = OrvoConnectNone;
     QString m_accessToken;
     QString m_lastErrorText;
-    XmppIqManager *m_iqManager = nullptr; // owned by the client, as its extension
+    XmppIqManager *m_iqManager = nullptr;             // owned by the client, as its extension
+    XmppPresenceManager *m_presenceManager = nullptr; // likewise
 
     // Pending friend requests: user name -> the text that came with the request.
     QMap<QString, QString> m_userSubscriptions;

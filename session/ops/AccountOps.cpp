@@ -1,0 +1,150 @@
+// The session manager's requests on the own account: search switches, user settings, the
+// join-all request, the security-key record, the password, the notification push, away
+// and back, and the partner platform's push registration.
+
+#include "session/login/XmppManager.h"
+
+#include "core/logs.h"
+#include "core/settings.h"
+#include "lang/lang.h"
+#include "protocol/JidNames.h"
+#include "protocol/SettingsPushIqs.h"
+#include "protocol/UserAccountIqs.h"
+#include "protocol/XmppIqManager.h"
+#include "protocol/XmppUtils.h"
+#include "protocol/payloadAccount.h"
+#include "protocol/xmppHeader.h"
+#include "session/login/Server.h"
+#include "session/login/sessionstate.h"
+#include "session/ops/IqRequest.h"
+#include "session/peer/Peer.h"
+#include "xmpp/JxClient.h"
+#include "xmpp/JxConfiguration.h"
+
+namespace Xmpp {
+namespace {
+
+namespace Key = Constants::UserSettings::Key;
+
+// The mechanism whose login proves the password itself: only then does the session keep
+// the password, and only then does a new one replace it.
+const QString kPasswordMechanism = QStringLiteral("PRIO-JMPWIMO-IMUSTVHLW-HPF");
+
+bool isServerSetting(const QString &key) {
+    return key == Key::SendDestroyReceipts || key == Key::SendRecvReadReceipts ||
+           key == Key::ShowReceiptsLabel || key == Key::PublicSwitch ||
+           key == Key::SecModeSwitchHidden;
+}
+
+// Away, back and the push registration need the connection and the own name.
+bool canSendOwnState() { return connected() && validString(selfName()); }
+
+} // namespace
+
+QString XmppManager::setUserPropertiesSearchable(bool on, const QString &key) {
+    auto *iq = new UserIdSearchableIq;
+    if (key == QLatin1String("phonesearch")) {
+        iq->setPhoneSearchable(on);
+    } else if (key == QLatin1String("orvoidsearch")) {
+        iq->setIdSearchable(on);
+    } else {
+        LOG_W(QStringLiteral("search switch %1 unknown, not sent.").arg(key));
+        delete iq;
+        return QString();
+    }
+    return sendIq(m_iqManager, iq, noCallback(), 10, 6).idIfWritten();
+}
+
+QString XmppManager::setUserProperties(const QString &key, bool on) {
+    auto *iq = new UserSettingsIq;
+    if (isServerSetting(key)) iq->setPublicSwitch(key, Utils::switchByBool(on));
+    return sendIq(m_iqManager, iq, noCallback(), 10, 6).idIfWritten();
+}
+
+bool XmppManager::joinAllGroups() {
+    return sendIq(m_iqManager, new joinAllGroupIq, resultCallback(&XmppManager::onAllGroupsJoined),
+                  60, 3)
+        .written;
+}
+
+void XmppManager::onAllGroupsJoined(XmppResult result, JxStanza *stanza) {
+    const auto *iq = dynamic_cast<joinAllGroupIq *>(stanza);
+    if (result == XmppResultSuccess && iq && iq->checkSuccess()) return;
+    // Without the rooms no group message arrives: ask again, once per answer or time-out.
+    LOG_W(QStringLiteral("join all groups failed (%1), asked again.").arg(int(result)));
+    joinAllGroups();
+}
+
+QString XmppManager::queryVelsk(const QString &userName) {
+    if (!connected() || !validString(selfName())) return QString();
+    auto *iq = new operateVelskIq;
+    iq->setRequestType(JxIq::Get);
+    iq->setOperate(operateVelskIq::OperateQuery);
+    iq->setContent(QString::fromLatin1(protobuf::velsk::queryVelskRequest(userName)));
+    return sendIq(m_iqManager, iq, resultCallback(&XmppManager::onVelskOperateResult), 30, 3)
+        .idIfWritten();
+}
+
+void XmppManager::onVelskOperateResult(XmppResult result, JxStanza *stanza) {
+    const auto *iq = dynamic_cast<operateVelskIq *>(stanza);
+    if (!iq) return;
+    if (result != XmppResultSuccess) {
+        // The caller waits for an answer either way: a passcode check must not hang.
+        LOG_W(QStringLiteral("velsk Operate Result failed"));
+        emit velskOperateReceived(result, iq->id(), int(iq->operateType()), QString());
+        return;
+    }
+    emit velskOperateReceived(result, iq->id(), int(iq->operateType()), iq->result());
+}
+
+bool XmppManager::changePassword(const QString &newPassword) {
+    if (newPassword.size() <= 5) return false;
+    auto *iq = new ChangePasswordIQ(selfName(), newPassword);
+    iq->setRequestType(JxIq::Set);
+    sendIq(m_iqManager, iq, resultCallback(&XmppManager::onChangedPwd), 10, 3);
+    return true;
+}
+
+void XmppManager::onChangedPwd(XmppResult result, JxStanza *stanza) {
+    const auto *iq = dynamic_cast<ChangePasswordIQ *>(stanza);
+    if (!iq) return;
+    if (result == XmppResultFailure) {
+        LOG_W(QStringLiteral("%1 change password failed(%2)").arg(iq->id()).arg(int(result)));
+        emit changePasswordResult(false, ::lang(lng_change_password_failed));
+        return;
+    }
+    if (result == XmppResultTimeout) {
+        LOG_W(QStringLiteral("%1 change password timeout(%2)").arg(iq->id()).arg(int(result)));
+        emit changePasswordResult(false, ::lang(lng_change_password_timeout));
+        return;
+    }
+    JxConfiguration &config = m_client->configuration();
+    if (config.saslAuthMechanism() == kPasswordMechanism) config.setPassword(iq->newPwd());
+    emit changePasswordResult(true, ::lang(lng_change_password_succ));
+}
+
+QString XmppManager::setPushState(const QString &peerName, bool on) {
+    const QString domain = server().xmppDomain;
+    const QString jid = Peer::checkNameIsUser(peerName) ? Utils::nameToBareJid(peerName, domain)
+                                                        : Utils::groupNameToJid(peerName, domain);
+    return sendIq(m_iqManager, new SetPushState(jid, on), noCallback(), 10, 3).idIfWritten();
+}
+
+QString XmppManager::sendAway() {
+    if (!canSendOwnState()) return QString();
+    return sendIq(m_iqManager, new SetAwayIQ(selfName(), true), noCallback(), 10, 6).id;
+}
+
+QString XmppManager::sendBack() {
+    if (!canSendOwnState()) return QString();
+    return sendIq(m_iqManager, new SetAwayIQ(selfName(), false), noCallback(), 10, 6).id;
+}
+
+QString XmppManager::registerPlombPush() {
+    if (!canSendOwnState()) return QString();
+    auto *iq = new RegisterPushIQ(selfName(), true, server().plombInfo.pushServiceType,
+                                  cPlombDeviceToken());
+    return sendIq(m_iqManager, iq, noCallback(), 10, 6).id;
+}
+
+} // namespace Xmpp

@@ -1,0 +1,145 @@
+// The session manager's requests that make, fill, empty and end groups, and the group
+// switches. Every request waits 10 s and is sent up to 6 times.
+
+#include "session/login/XmppManager.h"
+
+#include "core/logs.h"
+#include "protocol/GroupManagementIqs.h"
+#include "protocol/GroupSwitchIqs.h"
+#include "protocol/XmppIqManager.h"
+#include "session/login/sessionstate.h"
+#include "session/ops/IqRequest.h"
+
+namespace Xmpp {
+namespace {
+
+constexpr quint16 kWait = 10;
+constexpr quint16 kTries = 6;
+
+// The switch reply as the handler reads it: the server confirmed the new state only with
+// result 0 and return_code 0.
+bool switchConfirmed(XmppResult result, const GroupSwitchIq *iq, const char *what) {
+    if (!iq) return false;
+    if (result == XmppResultSuccess && iq->resultCode() == 0) return true;
+    LOG_W(QStringLiteral("%1 of group %2 failed: result %3, code %4")
+              .arg(QLatin1String(what), iq->groupName())
+              .arg(int(result))
+              .arg(iq->resultCode()));
+    return false;
+}
+
+} // namespace
+
+QString XmppManager::createGroup(const QString &name, QStringList members, const QString &subject,
+                                 const QString &extra, bool memberHide) {
+    // The own name at most once, and then at the end.
+    const QString self = selfName();
+    if (!self.isEmpty() && members.count(self) > 1) {
+        members.removeAll(self);
+        members.append(self);
+    }
+    auto *iq = new GroupCreateIq(name, members, subject, extra, memberHide);
+    return sendIq(m_iqManager, iq, resultCallback(&XmppManager::onGroupsCreateResult), kWait,
+                  kTries)
+        .id;
+}
+
+void XmppManager::onGroupsCreateResult(XmppResult result, JxStanza *stanza) {
+    if (!stanza) {
+        LOG_E(QStringLiteral("create group failed! resultIq null"));
+        return;
+    }
+    emit groupCreated(stanza->id(), result, QString());
+}
+
+QString XmppManager::leaveGroup(const QString &group, XmppResultHandlerPtr handler) {
+    return sendIq(m_iqManager, new GroupLeaveIq(group), handler, kWait, kTries).id;
+}
+
+QString XmppManager::disbandGroup(const QString &group, XmppResultHandlerPtr handler) {
+    return sendIq(m_iqManager, new GroupDisbandIq(group), handler, kWait, kTries).id;
+}
+
+QString XmppManager::updateGroupPhoto(const QString &group, const QString &avatar,
+                                      XmppResultHandlerPtr handler) {
+    return sendIq(m_iqManager, new GroupEditPhotoIq(group, avatar), handler, kWait, kTries).id;
+}
+
+QString XmppManager::joinGroupApplication(const QString &group, const QString &reason,
+                                          XmppResultHandlerPtr handler) {
+    return sendIq(m_iqManager, new GroupJoinApplicationIq(group, reason), handler, kWait, kTries)
+        .id;
+}
+
+QString XmppManager::inviteMembersToGroup(const QString &group, QStringList users) {
+    users.removeAll(selfName());
+    if (users.isEmpty()) return QString();
+    return sendIq(m_iqManager, new GroupInviteMembersIq(group, users), noCallback(), kWait, kTries)
+        .id;
+}
+
+QString XmppManager::kickMembersFromGroup(const QString &group, const QStringList &users,
+                                          XmppResultHandlerPtr handler) {
+    return sendIq(m_iqManager, new GroupKickMembersIq(group, users), handler, kWait, kTries).id;
+}
+
+QString XmppManager::transferGroupOwner(const QString &group, const QString &newOwner,
+                                        XmppResultHandlerPtr handler) {
+    return sendIq(m_iqManager, new GroupTranserIq(group, newOwner), handler, kWait, kTries).id;
+}
+
+QString XmppManager::acceptJoinGroupApplications(const GroupApplications &applications,
+                                                 XmppResultHandlerPtr handler) {
+    return sendIq(m_iqManager, new GroupJoinAcceptIq(applications), handler, kWait, kTries).id;
+}
+
+QString XmppManager::acceptJoinGroupApplicationsNoCB(const GroupApplications &applications) {
+    return acceptJoinGroupApplications(applications, noCallback());
+}
+
+QString XmppManager::rejectJoinGroupApplications(const GroupApplications &applications,
+                                                 XmppResultHandlerPtr handler) {
+    return sendIq(m_iqManager, new GroupJoinRejectIq(applications), handler, kWait, kTries).id;
+}
+
+QString XmppManager::rejectJoinGroupApplicationsNoCB(const GroupApplications &applications) {
+    return rejectJoinGroupApplications(applications, noCallback());
+}
+
+QString XmppManager::setGroupOrvoIdSearchable(const QString &group, bool on) {
+    return sendIq(m_iqManager, new GroupOrvoIdSearchableIq(group, on),
+                  resultCallback(&XmppManager::onGroupOrvoIdSearchableChanged), kWait, kTries)
+        .id;
+}
+
+void XmppManager::onGroupOrvoIdSearchableChanged(XmppResult result, JxStanza *stanza) {
+    const auto *iq = dynamic_cast<GroupOrvoIdSearchableIq *>(stanza);
+    if (switchConfirmed(result, iq, "public-id search switch"))
+        emit peersGroupOrvoIdSearchableChanged(iq->orvoIdSearchable());
+}
+
+QString XmppManager::setGroupPublicSwitch(const QString &group, bool on) {
+    return sendIq(m_iqManager, new GroupPublicSwitchIq(group, on),
+                  resultCallback(&XmppManager::onGroupPublicSwitchChanged), kWait, kTries)
+        .id;
+}
+
+void XmppManager::onGroupPublicSwitchChanged(XmppResult result, JxStanza *stanza) {
+    const auto *iq = dynamic_cast<GroupPublicSwitchIq *>(stanza);
+    if (switchConfirmed(result, iq, "public switch"))
+        emit peersGroupPublicSwitchChanged(iq->publicSwitch());
+}
+
+QString XmppManager::setRemoteDestroySwitch(const QString &group, bool on) {
+    return sendIq(m_iqManager, new GroupRemoteDestroyIq(group, on),
+                  resultCallback(&XmppManager::onRemoteDestroySwitchChanged), kWait, kTries)
+        .id;
+}
+
+void XmppManager::onRemoteDestroySwitchChanged(XmppResult result, JxStanza *stanza) {
+    const auto *iq = dynamic_cast<GroupRemoteDestroyIq *>(stanza);
+    if (switchConfirmed(result, iq, "remote destroy switch"))
+        emit peersRemoteDestorySwitchChanged(iq->remoteDestroySwitch());
+}
+
+} // namespace Xmpp

@@ -1,0 +1,216 @@
+#include <QtTest>
+
+#include "protocol/DeploymentSettings.h"
+#include "protocol/IqNamespace.h"
+#include "protocol/PresencePushTarget.h"
+#include "protocol/SettingsPushIqs.h"
+#include "protocol/XmppIqManager.h"
+#include "protocol/XmppPresenceManager.h"
+#include "protocol/XmppResultHandler.h"
+#include "protocol/protobufLayer.h"
+#include "protocol/tessaly.pb.h"
+#include "servers/ProsodyServer.h"
+#include "support/LogCapture.h"
+#include "support/TempWorkingDir.h"
+#include "support/fakes/FakeSessionServices.h"
+#include "xmpp/JxClient.h"
+#include "xmpp/JxClientExtension.h"
+#include "xmpp/JxConfiguration.h"
+#include "xmpp/JxElement.h"
+#include "xmpp/JxLogger.h"
+#include "xmpp/JxMessage.h"
+#include "xmpp/JxPresence.h"
+
+#include <memory>
+
+using namespace Xmpp;
+
+namespace {
+
+class Recorder : public QObject, public XmppCallBack {
+public:
+    QList<int> results;
+    void onResult(XmppResult result, JxStanza *) { results << int(result); }
+};
+
+// Counts what reaches the session manager's side.
+class PushCounter : public PresencePushTarget {
+public:
+    int calls = 0;
+    void onCleanSessionUnreadPresence(const QString &) override { ++calls; }
+    void onDeleteSessionPresence(const QString &) override { ++calls; }
+    void onDeleteSessionMsgsPresence(const QString &, const QVector<quint64> &) override {
+        ++calls;
+    }
+    void addChannleToSubscribe(const QString &) override { ++calls; }
+    bool syncChannelInfoWithVersion(quint64) override { return ++calls; }
+    void onDeleteAllMessage() override { ++calls; }
+    QString sessionIdToName(const QString &id) const override { return id; }
+    void groupAttentionMsgsSetByPresence(const QString &, const QList<quint64> &, bool) override {
+        ++calls;
+    }
+    void groupTopMsgsConfrimByPresence(const QString &, const QList<quint64> &) override {
+        ++calls;
+    }
+};
+
+// Sees whatever the client's extensions before it let through.
+class Tail : public JxClientExtension {
+public:
+    QStringList seen;
+    bool handleStanza(const QDomElement &element) override {
+        seen << element.tagName();
+        return false;
+    }
+};
+
+// <name xmlns="..." [id="..."]>text</name>
+JxElement element(const QString &name, const QString &xmlns, const QString &text,
+                  const QString &id = QString()) {
+    JxElement e;
+    e.setTagName(name);
+    e.setAttribute(QStringLiteral("xmlns"), xmlns);
+    if (!id.isEmpty()) e.setAttribute(QStringLiteral("id"), id);
+    e.setValue(text);
+    return e;
+}
+
+} // namespace
+
+// The password change against a real server's in-band registration: the new password is
+// the one the next login needs, and neither log ever holds it.
+class TestIqFamiliesProsody : public QObject {
+    Q_OBJECT
+
+    TestServers::ProsodyServer m_server;
+
+    JxConfiguration configFor(const QString &password, const QString &user) const {
+        JxConfiguration config;
+        config.setHost(m_server.host());
+        config.setPort(m_server.port());
+        config.setDomain(m_server.domain());
+        config.setUser(user);
+        config.setPassword(password);
+        config.setZIRASessionID(QStringLiteral("sess-") + user);
+        config.setResource(QStringLiteral("desktop"));
+        config.setCaCertificates({m_server.certificates().ca.certificate()});
+        config.setAutoReconnectionEnabled(false);
+        config.setSendRosterRequest(false);
+        return config;
+    }
+
+    bool login(JxClient &client, const QString &password,
+               const QString &user = QStringLiteral("u2001")) {
+        QSignalSpy connected(&client, &JxClient::connected);
+        QSignalSpy disconnected(&client, &JxClient::disconnected);
+        QSignalSpy failed(&client, &JxClient::error);
+        client.connectToServer(configFor(password, user));
+        for (int i = 0; i < 200 && !connected.count() && !disconnected.count() && !failed.count();
+             ++i)
+            QTest::qWait(100);
+        return connected.count() > 0;
+    }
+
+private slots:
+    void initTestCase() {
+        if (!TestServers::ProsodyServer::isAvailable()) QSKIP("prosody is not installed");
+        QVERIFY(m_server.addAccount(QStringLiteral("u2001"), QStringLiteral("old-secret"),
+                                    QStringLiteral("sess-u2001")));
+        for (const char *user : {"u2002", "u2003"}) {
+            const QString name = QLatin1String(user);
+            QVERIFY(m_server.addAccount(name, QStringLiteral("secret-") + name,
+                                        QStringLiteral("sess-") + name));
+        }
+        m_server.setExtraModules({QStringLiteral("register")});
+        QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
+    }
+
+    // Another account sends what only the service may send: a directed presence with a
+    // push namespace and a message whose "received" child names a pending presence. The
+    // server stamps the sender's real address on both, and both are ignored; every
+    // presence still reaches the extensions after the presence manager.
+    void pushesFromAnAccountIgnored() {
+        DeploymentSettings::setNamespaceBase(QStringLiteral("https://im.prosody.test"));
+        TestSupport::FakeSessionServices session(QStringLiteral("u2002"), m_server.domain());
+        TestSupport::ScopedSessionServices useSession(&session);
+        JxClient own;
+        auto *presences = new XmppPresenceManager;
+        auto *tail = new Tail;
+        PushCounter pushes;
+        presences->setPushTarget(&pushes);
+        QVERIFY(own.addExtension(presences));
+        QVERIFY(own.addExtension(tail));
+        QVERIFY(login(own, QStringLiteral("secret-u2002"), QStringLiteral("u2002")));
+        JxClient other;
+        QVERIFY(login(other, QStringLiteral("secret-u2003"), QStringLiteral("u2003")));
+        const QString ownJid = QStringLiteral("u2002@%1/desktop").arg(m_server.domain());
+
+        // Pending: a presence nobody acknowledges.
+        auto *tracked = new JxPresence;
+        tracked->setTo(QStringLiteral("u2003@%1").arg(m_server.domain()));
+        QVERIFY(presences->sendPresence(tracked, XmppCallBack::noCallback(), 10, 6));
+        const QString pending = tracked->id();
+
+        wire::ChatSessionDeletePresence del;
+        del.set_sessionid("u2002_u2003");
+        JxPresence push;
+        push.setTo(ownJid);
+        push.setExtensions(
+            {element(QStringLiteral("x"), presenceNamespace(QStringLiteral("session#delete")),
+                     QString::fromLatin1(protobuf::base64ByteArrayFrom(&del)))});
+        const int before = tail->seen.count(QStringLiteral("presence"));
+        QVERIFY(other.sendPacket(push));
+        JxMessage receipt(QString(), ownJid);
+        receipt.setExtensions(
+            {element(QStringLiteral("received"), serverReceiptsNamespace(), QString(), pending)});
+        QVERIFY(other.sendPacket(receipt));
+        QTRY_VERIFY_WITH_TIMEOUT(tail->seen.contains(QStringLiteral("message")), 20000);
+        QVERIFY(tail->seen.count(QStringLiteral("presence")) > before);
+        QCOMPARE(pushes.calls, 0);
+        QVERIFY(presences->hasTask(pending));
+        own.disconnectFromServer();
+        other.disconnectFromServer();
+        DeploymentSettings::reset();
+    }
+
+    void changeThenLogin() {
+        TestSupport::TempWorkingDir dir;
+        TestSupport::LogCapture debugLog;
+        TestSupport::FakeSessionServices session(QStringLiteral("u2001"), m_server.domain());
+        TestSupport::ScopedSessionServices useSession(&session);
+        const QString newPassword = QStringLiteral("N3w<&>pass");
+
+        JxLogger trace;
+        QStringList traceLines;
+        trace.setLoggingType(JxLogger::SignalLogging);
+        connect(&trace, &JxLogger::message,
+                [&](JxLogger::MessageType, const QString &text) { traceLines << text; });
+        {
+            JxClient client;
+            client.setLogger(&trace);
+            auto *engine = new XmppIqManager;
+            QVERIFY(client.addExtension(engine));
+            QVERIFY2(login(client, QStringLiteral("old-secret")),
+                     qPrintable(m_server.log().right(2000)));
+            Recorder rec;
+            QVERIFY(engine->iqRequest(new ChangePasswordIQ(QStringLiteral("u2001"), newPassword),
+                                      rec.resultCallback(&Recorder::onResult), 10, 3));
+            QTRY_VERIFY_WITH_TIMEOUT(!rec.results.isEmpty(), 20000);
+            QCOMPARE(rec.results, QList<int>{0});
+            client.disconnectFromServer();
+            client.setLogger(nullptr);
+        }
+        QVERIFY(traceLines.join(QLatin1Char('\n')).contains(QStringLiteral("jabber:iq:register")));
+        for (const QString &line : qAsConst(traceLines)) QVERIFY(!line.contains(newPassword));
+        QVERIFY(!debugLog.contains(newPassword));
+
+        JxClient withOld;
+        QVERIFY(!login(withOld, QStringLiteral("old-secret")));
+        JxClient withNew;
+        QVERIFY2(login(withNew, newPassword), qPrintable(m_server.log().right(2000)));
+        withNew.disconnectFromServer();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestIqFamiliesProsody)
+#include "tst_iqfamilies_prosody.moc"

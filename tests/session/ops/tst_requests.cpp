@@ -1,0 +1,433 @@
+// The session manager's account and group requests as the server receives them, their
+// waits and tries, what is refused before anything is built, and what the handlers make
+// of the answers.
+
+#include "lang/lang.h"
+#include "protocol/DeploymentSettings.h"
+#include "protocol/GroupSwitchIqs.h"
+#include "protocol/XmppIqManager.h"
+#include "protocol/XmppPresenceManager.h"
+#include "protocol/protobufLayer.h"
+#include "protocol/tessaly.pb.h"
+#include "session/login/Server.h"
+#include "session/login/XmppManager.h"
+#include "session/login/sessionstate.h"
+#include "support/LogCapture.h"
+#include "support/TempWorkingDir.h"
+#include "xmpp/JxClient.h"
+#include "xmpp/JxConfiguration.h"
+
+#include <QDomDocument>
+#include <QSignalSpy>
+#include <QXmlStreamWriter>
+#include <QtTest/QtTest>
+
+#include <functional>
+#include <memory>
+
+using namespace Xmpp;
+
+using Operation = std::function<QString(XmppManager &)>;
+Q_DECLARE_METATYPE(Operation)
+
+namespace {
+
+const char *const kBase = "https://im.ops.test";
+
+// JSON written with single quotes, to keep the rows readable.
+QString j(const char *text) {
+    return QString::fromUtf8(text).replace(QLatin1Char('\''), QLatin1Char('"'));
+}
+
+QString ns(const char *path) {
+    return QLatin1String(kBase) + QStringLiteral("/protocol/xmpp/iq/") + QLatin1String(path);
+}
+
+struct Sent {
+    QString id, type, to, element, xmlns, req;
+};
+
+// The session manager with its own IQ engine, writing into a list instead of a socket.
+class Fixture {
+public:
+    Fixture() {
+        DeploymentSettings::setNamespaceBase(QLatin1String(kBase));
+        server().xmppDomain = QStringLiteral("im.test");
+        setSelf(QStringLiteral("u100"));
+        manager = std::make_unique<XmppManager>();
+        manager->iqManager()->setStanzaWriter([this](const JxStanza &stanza) {
+            QByteArray bytes;
+            {
+                QXmlStreamWriter writer(&bytes);
+                stanza.toXml(&writer);
+            }
+            QDomDocument doc;
+            doc.setContent(bytes, true);
+            const QDomElement root = doc.documentElement();
+            const QDomElement child = root.firstChildElement();
+            sent.append(
+                Sent{root.attribute(QStringLiteral("id")), root.attribute(QStringLiteral("type")),
+                     root.attribute(QStringLiteral("to")), child.localName(), child.namespaceURI(),
+                     child.firstChildElement(QStringLiteral("req")).text()});
+            return true;
+        });
+    }
+    ~Fixture() {
+        manager.reset();
+        setSelf(QString());
+        DeploymentSettings::reset();
+    }
+
+    // An answer from the service domain, as the server sends it.
+    bool answer(const QString &id, const QString &type, const QString &inner = QString()) {
+        QDomDocument doc;
+        doc.setContent(QStringLiteral("<iq xmlns='jabber:client' from='im.test' id='%1' "
+                                      "type='%2'>%3</iq>")
+                           .arg(id, type, inner),
+                       true);
+        return manager->iqManager()->handleStanza(doc.documentElement());
+    }
+
+    void tick(int count = 1) {
+        for (int i = 0; i < count; ++i) manager->iqManager()->timeoutHandler();
+    }
+
+    TestSupport::TempWorkingDir dir;
+    std::unique_ptr<XmppManager> manager;
+    QList<Sent> sent;
+};
+
+QString switchReply(qint32 code) {
+    wire::MucRoomSetPropertiesResponse response;
+    response.mutable_result()->set_return_code(code);
+    return QStringLiteral("<mucroom><result>%1</result></mucroom>")
+        .arg(QString::fromLatin1(protobuf::base64ByteArrayFrom(&response)));
+}
+
+} // namespace
+
+class TestRequests : public QObject {
+    Q_OBJECT
+
+private slots:
+    // What each operation sends, and how long its request lives: T sends W ticks apart,
+    // then the time-out W x T ticks after the first.
+    void requests_data() {
+        QTest::addColumn<Operation>("op");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("element");
+        QTest::addColumn<QString>("xmlns");
+        QTest::addColumn<QString>("req");
+        QTest::addColumn<int>("wait");
+        QTest::addColumn<int>("tries");
+        const QString d = QStringLiteral("im.test");
+        const auto none = XmppCallBack::noCallback();
+
+        QTest::newRow("read receipts off") << Operation([](XmppManager &m) {
+            return m.setUserProperties(QStringLiteral("sendRecvReadReceipts"), false);
+        }) << "set"
+                                           << ""
+                                           << "userpropertise" << ns("userpropertiesset")
+                                           << j("{'sendRecvReadReceipts':'off'}") << 10 << 6;
+        QTest::newRow("hidden security-mode switch on")
+            << Operation([](XmppManager &m) {
+                   return m.setUserProperties(QStringLiteral("secModeSwitchHidden"), true);
+               })
+            << "set"
+            << ""
+            << "userpropertise" << ns("userpropertiesset") << j("{'secModeSwitchHidden':'on'}")
+            << 10 << 6;
+        QTest::newRow("unknown setting") << Operation([](XmppManager &m) {
+            return m.setUserProperties(QStringLiteral("appLock"), true);
+        }) << "set"
+                                         << ""
+                                         << "userpropertise" << ns("userpropertiesset") << "{}"
+                                         << 10 << 6;
+        QTest::newRow("public-id search off") << Operation([](XmppManager &m) {
+            return m.setUserPropertiesSearchable(false, QStringLiteral("orvoidsearch"));
+        }) << "set"
+                                              << ""
+                                              << "user" << ns("user#setsearchswitch")
+                                              << j("{'orvoidsearch':'off','phonesearch':''}") << 10
+                                              << 6;
+        QTest::newRow("phone search on") << Operation([](XmppManager &m) {
+            return m.setUserPropertiesSearchable(true, QStringLiteral("phonesearch"));
+        }) << "set"
+                                         << ""
+                                         << "user" << ns("user#setsearchswitch")
+                                         << j("{'orvoidsearch':'','phonesearch':'on'}") << 10 << 6;
+        QTest::newRow("push off for a user")
+            << Operation([](XmppManager &m) { return m.setPushState(QStringLiteral("u5"), false); })
+            << "set"
+            << ""
+            << "pushstatus" << ns("userprop#pushstatus")
+            << j("{'jid':'u5@im.test','pushstatus':'close'}") << 10 << 3;
+        QTest::newRow("push on for a group")
+            << Operation(
+                   [](XmppManager &m) { return m.setPushState(QStringLiteral("u1_2"), true); })
+            << "set"
+            << ""
+            << "pushstatus" << ns("userprop#pushstatus")
+            << j("{'jid':'u1_2@conference.im.test','pushstatus':'open'}") << 10 << 3;
+        QTest::newRow("password of six") << Operation([](XmppManager &m) {
+            return m.changePassword(QStringLiteral("sixsix")) ? QStringLiteral("x") : QString();
+        }) << "set"
+                                         << ""
+                                         << "query"
+                                         << "jabber:iq:register"
+                                         << "" << 10 << 3;
+        QTest::newRow("create, own name twice")
+            << Operation([](XmppManager &m) {
+                   return m.createGroup(
+                       QStringLiteral("u100_1"),
+                       {QStringLiteral("u100"), QStringLiteral("u5"), QStringLiteral("u100")},
+                       QStringLiteral("T"), QString(), false);
+               })
+            << "set" << d << "create" << ns("mucroom")
+            << j("{'description':{'avatarUrl':'','memberHide':'false','news':'','only_audio':"
+                 "'false','only_owner_voice':'false','security':'security_group'},'isPublic':"
+                 "'false','members':['u5','u100'],'name':'u100_1','reason':'','subject':'T'}")
+            << 10 << 6;
+        QTest::newRow("invite without the own name") << Operation([](XmppManager &m) {
+            return m.inviteMembersToGroup(QStringLiteral("u1_2"),
+                                          {QStringLiteral("u7"), QStringLiteral("u100")});
+        }) << "set" << d << "invitemember" << ns("mucroom#invitemember")
+                                                     << j("{'members':['u7'],'name':'u1_2'}") << 10
+                                                     << 6;
+        QTest::newRow("reject two of one group")
+            << Operation([none](XmppManager &m) {
+                   return m.rejectJoinGroupApplications(
+                       {{QStringLiteral("u1_2"), QStringLiteral("u5")},
+                        {QStringLiteral("u1_2"), QStringLiteral("u6")}},
+                       none);
+               })
+            << "set" << d << "mucroom" << ns("mucroom#reply")
+            << j("[{'mucroomname':'u1_2','reply':'reject','requester':'u5'},"
+                 "{'mucroomname':'u1_2','reply':'reject','requester':'u6'}]")
+            << 10 << 6;
+        QTest::newRow("accept, no callback")
+            << Operation([](XmppManager &m) {
+                   return m.acceptJoinGroupApplicationsNoCB(
+                       {{QStringLiteral("u1_2"), QStringLiteral("u5")}});
+               })
+            << "set" << d << "mucroom" << ns("mucroom#reply")
+            << j("[{'mucroomname':'u1_2','reply':'allow','requester':'u5'}]") << 10 << 6;
+        QTest::newRow("leave") << Operation([none](XmppManager &m) {
+            return m.leaveGroup(QStringLiteral("g"), none);
+        }) << "set" << d << "quit"
+                               << ns("mucroom#quit") << j("{'name':'g'}") << 10 << 6;
+        QTest::newRow("disband") << Operation([none](XmppManager &m) {
+            return m.disbandGroup(QStringLiteral("g"), none);
+        }) << "set" << d << "roomdestroy"
+                                 << ns("mucroom#roomdestroy") << j("{'name':'g'}") << 10 << 6;
+        QTest::newRow("transfer") << Operation([none](XmppManager &m) {
+            return m.transferGroupOwner(QStringLiteral("g"), QStringLiteral("u5"), none);
+        }) << "set" << d << "mucroom"
+                                  << ns("mucroomownerchange") << j("{'mucroom':'g','owner':'u5'}")
+                                  << 10 << 6;
+        QTest::newRow("kick") << Operation([none](XmppManager &m) {
+            return m.kickMembersFromGroup(QStringLiteral("g"), {QStringLiteral("u5")}, none);
+        }) << "set" << d << "kickmember"
+                              << ns("mucroom#kickmember")
+                              << j("{'membersToRemove':['u5'],'name':'g'}") << 10 << 6;
+        QTest::newRow("apply") << Operation([none](XmppManager &m) {
+            return m.joinGroupApplication(QStringLiteral("g"), QString(), none);
+        }) << "set" << d << "mucroom"
+                               << ns("mucroom#sub") << j("{'mucroomname':'g','reason':''}") << 10
+                               << 6;
+        const QString avatarPayload =
+            QString::fromLatin1(QByteArray("\x0a\x01g\x2a\x00", 5).toBase64());
+        QTest::newRow("group photo") << Operation([none](XmppManager &m) {
+            return m.updateGroupPhoto(QStringLiteral("g"), QString(), none);
+        }) << "set" << d << "mucroom" << ns("mucroom#updatenew")
+                                     << avatarPayload << 10 << 6;
+        QTest::newRow("public switch")
+            << Operation([](XmppManager &m) {
+                   return m.setGroupPublicSwitch(QStringLiteral("g"), false);
+               })
+            << "set" << d << "mucroom" << ns("mucroom#updatenew")
+            << QString::fromLatin1(QByteArray("\x0a\x01g\x58\x00", 5).toBase64()) << 10 << 6;
+    }
+    void requests() {
+        QFETCH(Operation, op);
+        QFETCH(QString, type);
+        QFETCH(QString, to);
+        QFETCH(QString, element);
+        QFETCH(QString, xmlns);
+        QFETCH(QString, req);
+        QFETCH(int, wait);
+        QFETCH(int, tries);
+        Fixture f;
+        QVERIFY(!op(*f.manager).isEmpty());
+        QCOMPARE(f.sent.size(), 1);
+        const Sent s = f.sent.first();
+        QCOMPARE(s.type, type);
+        QCOMPARE(s.to, to);
+        QCOMPARE(s.element, element);
+        QCOMPARE(s.xmlns, xmlns);
+        QCOMPARE(s.req, req);
+        f.tick(wait * tries - 1);
+        QCOMPARE(f.sent.size(), tries);
+        QVERIFY(f.manager->iqManager()->hasTask(s.id));
+        f.tick();
+        QVERIFY(!f.manager->iqManager()->hasTask(s.id));
+    }
+
+    // Refused before anything is built: nothing reaches the stream.
+    void refused_data() {
+        QTest::addColumn<Operation>("op");
+        QTest::newRow("password of five") << Operation([](XmppManager &m) {
+            return m.changePassword(QStringLiteral("fivef")) ? QStringLiteral("x") : QString();
+        });
+        QTest::newRow("away while disconnected")
+            << Operation([](XmppManager &m) { return m.sendAway(); });
+        QTest::newRow("back while disconnected")
+            << Operation([](XmppManager &m) { return m.sendBack(); });
+        QTest::newRow("push registration while disconnected")
+            << Operation([](XmppManager &m) { return m.registerPlombPush(); });
+        QTest::newRow("security key while disconnected")
+            << Operation([](XmppManager &m) { return m.queryVelsk(QStringLiteral("u100")); });
+        QTest::newRow("unknown search switch") << Operation([](XmppManager &m) {
+            return m.setUserPropertiesSearchable(true, QStringLiteral("emailsearch"));
+        });
+        QTest::newRow("invite only the own user") << Operation([](XmppManager &m) {
+            return m.inviteMembersToGroup(QStringLiteral("g"), {QStringLiteral("u100")});
+        });
+    }
+    void refused() {
+        QFETCH(Operation, op);
+        Fixture f;
+        QVERIFY(op(*f.manager).isEmpty());
+        QVERIFY(f.sent.isEmpty());
+        QCOMPARE(f.manager->iqManager()->taskCount(), 0);
+    }
+
+    // The three switches signal the new state only when the server confirmed it.
+    void switches_data() {
+        QTest::addColumn<QString>("replyType");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<bool>("timeout");
+        QTest::addColumn<bool>("signalled");
+        QTest::newRow("confirmed") << "result" << switchReply(0) << false << true;
+        QTest::newRow("refused by code") << "result" << switchReply(5) << false << false;
+        QTest::newRow("no payload") << "result"
+                                    << "" << false << false;
+        QTest::newRow("error reply") << "error"
+                                     << "" << false << false;
+        QTest::newRow("time-out") << ""
+                                  << "" << true << false;
+    }
+    void switches() {
+        QFETCH(QString, replyType);
+        QFETCH(QString, reply);
+        QFETCH(bool, timeout);
+        QFETCH(bool, signalled);
+        Fixture f;
+        QSignalSpy orvo(f.manager.get(), &XmppManager::peersGroupOrvoIdSearchableChanged);
+        QSignalSpy pub(f.manager.get(), &XmppManager::peersGroupPublicSwitchChanged);
+        QSignalSpy destroy(f.manager.get(), &XmppManager::peersRemoteDestorySwitchChanged);
+        const QStringList ids{f.manager->setGroupOrvoIdSearchable(QStringLiteral("g"), true),
+                              f.manager->setGroupPublicSwitch(QStringLiteral("g"), false),
+                              f.manager->setRemoteDestroySwitch(QStringLiteral("g"), true)};
+        if (timeout) {
+            f.tick(60);
+        } else {
+            for (const QString &id : ids) QVERIFY(f.answer(id, replyType, reply));
+        }
+        QCOMPARE(orvo.count(), signalled ? 1 : 0);
+        QCOMPARE(pub.count(), signalled ? 1 : 0);
+        QCOMPARE(destroy.count(), signalled ? 1 : 0);
+        if (signalled) {
+            QCOMPARE(orvo.first().first().toBool(), true);
+            QCOMPARE(pub.first().first().toBool(), false);
+            QCOMPARE(destroy.first().first().toBool(), true);
+        }
+    }
+
+    // Every outcome of a password change reaches the password box with its text; only a
+    // success under the password mechanism changes the session's password.
+    void passwordOutcomes_data() {
+        QTest::addColumn<QString>("mechanism");
+        QTest::addColumn<QString>("replyType"); // empty: time-out
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("stored");
+        const QString pwd = QStringLiteral("PRIO-JMPWIMO-IMUSTVHLW-HPF");
+        QTest::newRow("success, password mechanism")
+            << pwd << "result" << true << QString(lang(lng_change_password_succ)) << true;
+        QTest::newRow("success, session mechanism")
+            << "ZIRA-DESKTOP"
+            << "result" << true << QString(lang(lng_change_password_succ)) << false;
+        QTest::newRow("refused") << pwd << "error" << false
+                                 << QString(lang(lng_change_password_failed)) << false;
+        QTest::newRow("time-out") << pwd << "" << false
+                                  << QString(lang(lng_change_password_timeout)) << false;
+    }
+    void passwordOutcomes() {
+        QFETCH(QString, mechanism);
+        QFETCH(QString, replyType);
+        QFETCH(bool, ok);
+        QFETCH(QString, text);
+        QFETCH(bool, stored);
+        Fixture f;
+        TestSupport::LogCapture log;
+        JxConfiguration &config = f.manager->client()->configuration();
+        config.setSaslAuthMechanism(mechanism);
+        config.setPassword(QStringLiteral("old-password"));
+        QSignalSpy result(f.manager.get(), &XmppManager::changePasswordResult);
+        const QString secret = QStringLiteral("n3w-Passw0rd");
+        QVERIFY(f.manager->changePassword(secret));
+        QCOMPARE(f.sent.size(), 1);
+        if (replyType.isEmpty()) f.tick(30);
+        else QVERIFY(f.answer(f.sent.first().id, replyType));
+        QCOMPARE(result.count(), 1);
+        QCOMPARE(result.first().at(0).toBool(), ok);
+        QCOMPARE(result.first().at(1).toString(), text);
+        QCOMPARE(config.password(), stored ? secret : QStringLiteral("old-password"));
+        QVERIFY(!log.contains(secret));
+        QVERIFY(!log.contains(QStringLiteral("old-password")));
+    }
+
+    // Entering all rooms is asked again until a result comes.
+    void joinAllRepeats() {
+        Fixture f;
+        QVERIFY(f.manager->joinAllGroups());
+        QCOMPARE(f.sent.size(), 1);
+        QCOMPARE(f.sent[0].element, QStringLiteral("joinallmucroom"));
+        QCOMPARE(f.sent[0].type, QStringLiteral("get"));
+        QVERIFY(f.answer(f.sent[0].id, QStringLiteral("error")));
+        QCOMPARE(f.sent.size(), 2);
+        f.tick(180); // three tries of 60 s
+        QCOMPARE(f.sent.size(), 5);
+        QVERIFY(f.answer(f.sent[4].id, QStringLiteral("result")));
+        f.tick(600);
+        QCOMPARE(f.sent.size(), 5);
+        QCOMPARE(f.manager->iqManager()->taskCount(), 0);
+    }
+
+    // A creation answer of any kind is reported once with its request id.
+    void createReported() {
+        Fixture f;
+        QSignalSpy created(f.manager.get(), &XmppManager::groupCreated);
+        const QString a = f.manager->createGroup(QStringLiteral("u100_1"), {}, {}, {}, false);
+        const QString b = f.manager->createGroup(QStringLiteral("u100_2"), {}, {}, {}, true);
+        QVERIFY(f.answer(a, QStringLiteral("result")));
+        QVERIFY(f.answer(b, QStringLiteral("error")));
+        QCOMPARE(created.count(), 2);
+        QCOMPARE(created[0].at(0).toString(), a);
+        QCOMPARE(created[0].at(1).value<XmppResult>(), XmppResultSuccess);
+        QCOMPARE(created[1].at(0).toString(), b);
+        QCOMPARE(created[1].at(1).value<XmppResult>(), XmppResultFailure);
+    }
+
+    // The manager registers the presence manager right after the IQ engine.
+    void presenceManagerRegistered() {
+        Fixture f;
+        QVERIFY(f.manager->presenceManager());
+        QCOMPARE(f.manager->presenceManager()->client(), f.manager->client());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRequests)
+#include "tst_requests.moc"
