@@ -5,7 +5,6 @@
 #include "protocol/SessionServices.h"
 #include "protocol/UniqueId.h"
 #include "protocol/XmppIq.h"
-#include "xmpp/JxClient.h"
 #include "xmpp/JxIq.h"
 
 #include <QDomElement>
@@ -25,13 +24,7 @@ XmppIqManager::XmppIqManager(QObject *parent) {
     m_timer.start(kTickMs);
 }
 
-XmppIqManager::~XmppIqManager() {
-    m_timer.stop();
-    for (XmppIqTask *task : qAsConst(m_tasks)) {
-        delete task->iq;
-        delete task;
-    }
-}
+XmppIqManager::~XmppIqManager() { m_timer.stop(); }
 
 bool XmppIqManager::iqRequest(JxIq *iq, QSharedPointer<XmppAbstractResultHandler> handler,
                               quint16 wait, quint16 tries) {
@@ -46,8 +39,8 @@ bool XmppIqManager::iqRequest(JxIq *iq, QSharedPointer<XmppAbstractResultHandler
         QMutexLocker lock(&m_mutex);
         id = iq->id();
         if (!id.isEmpty()) {
-            const XmppIqTask *pending = m_tasks.value(id);
-            if (pending && pending->iq == iq) {
+            const XmppIqTask *pending = m_tasks.find(id);
+            if (pending && pending->stanza == iq) {
                 LOG_W(QStringLiteral("iq request %1 is already pending.").arg(id));
                 return false;
             }
@@ -59,14 +52,7 @@ bool XmppIqManager::iqRequest(JxIq *iq, QSharedPointer<XmppAbstractResultHandler
             id = uniqueStanzaId();
             iq->setId(id);
         }
-        auto *task = new XmppIqTask;
-        task->iq = iq;
-        task->handler = handler;
-        task->wait = wait;
-        task->tries = tries;
-        task->addressee = iq->to();
-        m_tasks.insert(id, task);
-        m_countdown.start(id, wait, tries);
+        m_tasks.file(id, new XmppIqTask{iq, handler, wait, tries, iq->to()});
     }
 
     // Written without the lock: a writer that delivers the answer at once (a local
@@ -87,8 +73,8 @@ QStringList XmppIqManager::discoveryFeatures() const { return QStringList(); }
 bool XmppIqManager::handleStanza(const QDomElement &element) {
     if (element.tagName() != QLatin1String("iq")) return false;
     const QString id = element.attribute(QStringLiteral("id"));
-    XmppIqTask *task = m_tasks.value(id);
-    if (!task || task->done) return false;
+    XmppIqTask *task = m_tasks.pending(id);
+    if (!task) return false;
 
     // Only an answer ends a request; a request of the server that happens to use the
     // same id is somebody else's business.
@@ -99,8 +85,8 @@ bool XmppIqManager::handleStanza(const QDomElement &element) {
         return false;
     }
 
-    task->iq->parse(element);
-    emit taskFinish(id, task->iq);
+    task->stanza->parse(element);
+    emit taskFinish(id, task->stanza);
     return true;
 }
 
@@ -123,10 +109,7 @@ int XmppIqManager::taskCount() const { return m_tasks.size(); }
 void XmppIqManager::timeoutHandler() {
     RequestCountdown::Pass pass;
     if (!m_paused) {
-        pass = m_countdown.tick([this](const QString &id) {
-            const XmppIqTask *task = m_tasks.value(id);
-            return task && !task->done ? int(task->wait) : -1;
-        });
+        pass = m_tasks.tick();
     }
     // Resends in ascending order of id; a task ended meanwhile (an answer delivered
     // inside an earlier resend) is skipped by iqResend.
@@ -146,16 +129,16 @@ void XmppIqManager::timeoutHandler() {
 
 void XmppIqManager::iqResend(QString id) {
     LOG_I(QStringLiteral("iq request %1 task resend.").arg(id));
-    XmppIqTask *task = m_tasks.value(id);
-    if (!task || task->done) return;
-    task->iq->setTo(task->addressee);
-    if (auto *custom = dynamic_cast<XmppIq *>(task->iq)) custom->setType(custom->requestType());
-    if (!write(*task->iq)) LOG_I(QStringLiteral("iq request %1 resend failed.").arg(id));
+    XmppIqTask *task = m_tasks.pending(id);
+    if (!task) return;
+    task->stanza->setTo(task->addressee);
+    if (auto *custom = dynamic_cast<XmppIq *>(task->stanza)) custom->setType(custom->requestType());
+    if (!write(*task->stanza)) LOG_I(QStringLiteral("iq request %1 resend failed.").arg(id));
 }
 
 void XmppIqManager::iqTimeout(QString id) {
     LOG_W(QStringLiteral("iq request %1 task timeout.").arg(id));
-    if (XmppIqTask *task = m_tasks.value(id)) taskDone(id, XmppResultTimeout, task->iq, false);
+    if (XmppIqTask *task = m_tasks.find(id)) taskDone(id, XmppResultTimeout, task->stanza, false);
 }
 
 void XmppIqManager::iqFinish(QString id, JxIq *iq) {
@@ -164,45 +147,22 @@ void XmppIqManager::iqFinish(QString id, JxIq *iq) {
 }
 
 void XmppIqManager::taskDone(QString id, Xmpp::XmppResult result, JxIq *iq, bool clear) {
-    XmppIqTask *task = m_tasks.value(id);
-    if (!task) return;
-    if (task->done) {
-        // Its handler already ran (a time-out awaiting its clearing): never twice.
-        if (clear) clearIqTask(id);
-        return;
-    }
-    task->done = true;
-    if (clear) {
-        // Out of the tables before the handler runs: whatever the handler does (a new
-        // request, a nested event loop with ticks and answers) cannot reach this task.
-        m_tasks.remove(id);
-        m_countdown.remove(id);
-    }
-    if (task->handler) {
+    const bool wasCleared = m_tasks.complete(id, clear, [&](const XmppIqTask &task) {
         if (iq && iq->type() == JxIq::Error) result = XmppResultFailure;
-        (*task->handler)(result, iq);
-    }
-    if (clear) {
-        LOG_I(QStringLiteral("iq request %1 cleared").arg(id));
-        delete task->iq;
-        delete task;
-    }
+        (*task.handler)(result, iq);
+    });
+    if (wasCleared) cleared(id);
 }
 
 void XmppIqManager::clearIqTask(QString id) {
-    if (XmppIqTask *task = m_tasks.take(id)) {
-        LOG_I(QStringLiteral("iq request %1 cleared").arg(id));
-        delete task->iq;
-        delete task;
-    }
-    m_countdown.remove(id);
+    if (m_tasks.clear(id)) cleared(id);
 }
 
-bool XmppIqManager::write(const JxStanza &stanza) {
-    if (m_writer) return m_writer(stanza);
-    JxClient *c = client();
-    return c && c->sendPacket(stanza);
+void XmppIqManager::cleared(const QString &id) {
+    LOG_I(QStringLiteral("iq request %1 cleared").arg(id));
 }
+
+bool XmppIqManager::write(const JxStanza &stanza) { return writeStanza(m_writer, *this, stanza); }
 
 bool XmppIqManager::acceptsAnswerFrom(const XmppIqTask &task, const QString &from) const {
     if (!task.addressee.isEmpty() && sameJid(from, task.addressee)) return true;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/types.h"
-#include "protocol/RequestCountdown.h"
+#include "protocol/RequestTasks.h"
 #include "protocol/XmppResultHandler.h"
 #include "xmpp/JxClientExtension.h"
 
@@ -38,17 +38,8 @@ class XmppIqManager : public JxClientExtension {
     Q_OBJECT
 
 public:
-    struct XmppIqTask {
-        JxIq *iq = nullptr; // owned
-        QSharedPointer<XmppAbstractResultHandler> handler;
-        quint16 wait = 0;
-        quint16 tries = 0;
-        QString addressee; // the "to" of the first send; every resend goes there too
-        bool done = false; // the handler has been called; only clearing is left
-    };
-
-    // Writes one stanza to the stream; true when it was queued whole.
-    using StanzaWriter = std::function<bool(const JxStanza &)>;
+    using XmppIqTask = RequestTasks<JxIq>::Task;
+    using StanzaWriter = Xmpp::StanzaWriter;
 
     explicit XmppIqManager(QObject *parent = nullptr);
     ~XmppIqManager() override;
@@ -95,10 +86,10 @@ public slots:
 
 private:
     bool write(const JxStanza &stanza);
+    void cleared(const QString &id);
     bool acceptsAnswerFrom(const XmppIqTask &task, const QString &from) const;
 
-    QMap<QString, XmppIqTask *> m_tasks;
-    RequestCountdown m_countdown;
+    RequestTasks<JxIq> m_tasks;
     SingleTimer m_timer;
     QMutex m_mutex;
     bool m_paused = false;

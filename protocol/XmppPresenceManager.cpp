@@ -10,7 +10,6 @@
 #include "protocol/UniqueId.h"
 #include "protocol/payloadBotChannel.h"
 #include "protocol/payloadMessageSync.h"
-#include "xmpp/JxClient.h"
 #include "xmpp/JxPresence.h"
 
 #include <QDomElement>
@@ -105,13 +104,7 @@ XmppPresenceManager::XmppPresenceManager(QObject *parent) {
     m_timer.start(kTickMs);
 }
 
-XmppPresenceManager::~XmppPresenceManager() {
-    m_timer.stop();
-    for (XmppPresenceTask *task : qAsConst(m_tasks)) {
-        delete task->presence;
-        delete task;
-    }
-}
+XmppPresenceManager::~XmppPresenceManager() { m_timer.stop(); }
 
 bool XmppPresenceManager::sendPresence(JxPresence *presence,
                                        QSharedPointer<XmppAbstractResultHandler> handler,
@@ -121,11 +114,9 @@ bool XmppPresenceManager::sendPresence(JxPresence *presence,
         LOG_W(QStringLiteral("presence send timeout and retries params invalid."));
         return false;
     }
-    for (const XmppPresenceTask *task : qAsConst(m_tasks)) {
-        if (task->presence == presence) {
-            LOG_W(QStringLiteral("presence %1 is already pending.").arg(presence->id()));
-            return false;
-        }
+    if (m_tasks.holds(presence)) {
+        LOG_W(QStringLiteral("presence %1 is already pending.").arg(presence->id()));
+        return false;
     }
 
     // Always a new id: the receipt names it, and an id the caller chose may be reused.
@@ -133,13 +124,7 @@ bool XmppPresenceManager::sendPresence(JxPresence *presence,
     presence->setId(id);
     {
         QMutexLocker lock(&m_mutex);
-        auto *task = new XmppPresenceTask;
-        task->presence = presence;
-        task->handler = handler;
-        task->wait = wait;
-        task->tries = tries;
-        m_tasks.insert(id, task);
-        m_countdown.start(id, wait, tries);
+        m_tasks.file(id, new XmppPresenceTask{presence, handler, wait, tries, presence->to()});
     }
 
     // Written without the lock, as the IQ engine does: a receipt delivered inside the
@@ -167,8 +152,7 @@ bool XmppPresenceManager::handleReceipt(const QDomElement &element) {
     AckMessage receipt;
     receipt.parse(element);
     const QString id = receipt.ackId();
-    const XmppPresenceTask *task = m_tasks.value(id);
-    if (id.isEmpty() || !task || task->done) return false;
+    if (id.isEmpty() || !m_tasks.pending(id)) return false;
     if (!isServerOrigin(receipt.from())) {
         LOG_W(QStringLiteral("presence %1 receipt from another sender ignored.").arg(id));
         return false;
@@ -211,10 +195,7 @@ int XmppPresenceManager::taskCount() const { return m_tasks.size(); }
 void XmppPresenceManager::timeoutHandler() {
     RequestCountdown::Pass pass;
     if (!m_paused) {
-        pass = m_countdown.tick([this](const QString &id) {
-            const XmppPresenceTask *task = m_tasks.value(id);
-            return task && !task->done ? int(task->wait) : -1;
-        });
+        pass = m_tasks.tick();
     }
     for (const RequestCountdown::Resend &due : qAsConst(pass.resends)) {
         LOG_I(QStringLiteral("check presence %1 timeout para %2 %3")
@@ -231,10 +212,10 @@ void XmppPresenceManager::timeoutHandler() {
 
 void XmppPresenceManager::presenceResend(QString id) {
     LOG_I(QStringLiteral("presence %1 task resend.").arg(id));
-    const XmppPresenceTask *task = m_tasks.value(id);
-    if (!task || task->done) return;
+    const XmppPresenceTask *task = m_tasks.pending(id);
+    if (!task) return;
     // The same stanza again: same id, same addressee, same type.
-    if (!write(*task->presence)) LOG_I(QStringLiteral("presence task %1 resend failed.").arg(id));
+    if (!write(*task->stanza)) LOG_I(QStringLiteral("presence task %1 resend failed.").arg(id));
 }
 
 void XmppPresenceManager::presenceTimeout(QString id) {
@@ -248,39 +229,21 @@ void XmppPresenceManager::presenceFinish(QString id) {
 }
 
 void XmppPresenceManager::taskDone(QString id, Xmpp::XmppResult result, bool clear) {
-    XmppPresenceTask *task = m_tasks.value(id);
-    if (!task) return;
-    if (task->done) {
-        if (clear) clearPresenceTask(id);
-        return;
-    }
-    task->done = true;
-    if (clear) {
-        // Out of the tables before the handler runs, as in the IQ engine.
-        m_tasks.remove(id);
-        m_countdown.remove(id);
-    }
-    if (task->handler) (*task->handler)(result, task->presence);
-    if (clear) {
-        LOG_I(QStringLiteral("presence task %1 cleared").arg(id));
-        delete task->presence;
-        delete task;
-    }
+    const bool wasCleared = m_tasks.complete(
+        id, clear, [&](const XmppPresenceTask &task) { (*task.handler)(result, task.stanza); });
+    if (wasCleared) cleared(id);
 }
 
 void XmppPresenceManager::clearPresenceTask(QString id) {
-    if (XmppPresenceTask *task = m_tasks.take(id)) {
-        LOG_I(QStringLiteral("presence task %1 cleared").arg(id));
-        delete task->presence;
-        delete task;
-    }
-    m_countdown.remove(id);
+    if (m_tasks.clear(id)) cleared(id);
+}
+
+void XmppPresenceManager::cleared(const QString &id) {
+    LOG_I(QStringLiteral("presence task %1 cleared").arg(id));
 }
 
 bool XmppPresenceManager::write(const JxStanza &stanza) {
-    if (m_writer) return m_writer(stanza);
-    JxClient *c = client();
-    return c && c->sendPacket(stanza);
+    return writeStanza(m_writer, *this, stanza);
 }
 
 } // namespace Xmpp

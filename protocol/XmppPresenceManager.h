@@ -1,14 +1,11 @@
 #pragma once
 
 #include "core/types.h"
-#include "protocol/RequestCountdown.h"
+#include "protocol/RequestTasks.h"
 #include "protocol/XmppResultHandler.h"
 #include "xmpp/JxClientExtension.h"
 
-#include <QMap>
 #include <QMutex>
-
-#include <functional>
 
 class JxPresence;
 class JxStanza;
@@ -39,15 +36,8 @@ class XmppPresenceManager : public JxClientExtension {
     Q_OBJECT
 
 public:
-    struct XmppPresenceTask {
-        JxPresence *presence = nullptr; // owned
-        QSharedPointer<XmppAbstractResultHandler> handler;
-        quint16 wait = 0;
-        quint16 tries = 0;
-        bool done = false; // the handler has been called; only clearing is left
-    };
-
-    using StanzaWriter = std::function<bool(const JxStanza &)>;
+    using XmppPresenceTask = RequestTasks<JxPresence>::Task;
+    using StanzaWriter = Xmpp::StanzaWriter;
 
     explicit XmppPresenceManager(QObject *parent = nullptr);
     ~XmppPresenceManager() override;
@@ -90,11 +80,11 @@ public slots:
 
 private:
     bool write(const JxStanza &stanza);
+    void cleared(const QString &id);
     bool handleReceipt(const QDomElement &element);
     void handlePush(const QDomElement &element);
 
-    QMap<QString, XmppPresenceTask *> m_tasks;
-    RequestCountdown m_countdown;
+    RequestTasks<JxPresence> m_tasks;
     SingleTimer m_timer;
     QMutex m_mutex;
     bool m_paused = false;
