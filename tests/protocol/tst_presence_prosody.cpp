@@ -3,21 +3,16 @@
 #include "protocol/DeploymentSettings.h"
 #include "protocol/IqNamespace.h"
 #include "protocol/PresencePushTarget.h"
-#include "protocol/SettingsPushIqs.h"
-#include "protocol/XmppIqManager.h"
 #include "protocol/XmppPresenceManager.h"
 #include "protocol/XmppResultHandler.h"
 #include "protocol/protobufLayer.h"
 #include "protocol/tessaly.pb.h"
 #include "servers/ProsodyServer.h"
-#include "support/LogCapture.h"
-#include "support/TempWorkingDir.h"
 #include "support/fakes/FakeSessionServices.h"
 #include "xmpp/JxClient.h"
 #include "xmpp/JxClientExtension.h"
 #include "xmpp/JxConfiguration.h"
 #include "xmpp/JxElement.h"
-#include "xmpp/JxLogger.h"
 #include "xmpp/JxMessage.h"
 #include "xmpp/JxPresence.h"
 
@@ -26,12 +21,6 @@
 using namespace Xmpp;
 
 namespace {
-
-class Recorder : public QObject, public XmppCallBack {
-public:
-    QList<int> results;
-    void onResult(XmppResult result, JxStanza *) { results << int(result); }
-};
 
 // Counts what reaches the session manager's side.
 class PushCounter : public PresencePushTarget {
@@ -77,9 +66,9 @@ JxElement element(const QString &name, const QString &xmlns, const QString &text
 
 } // namespace
 
-// The password change against a real server's in-band registration: the new password is
-// the one the next login needs, and neither log ever holds it.
-class TestIqFamiliesProsody : public QObject {
+// The presence manager against a real server, where every stanza carries the sender's
+// real address.
+class TestPresenceProsody : public QObject {
     Q_OBJECT
 
     TestServers::ProsodyServer m_server;
@@ -99,8 +88,7 @@ class TestIqFamiliesProsody : public QObject {
         return config;
     }
 
-    bool login(JxClient &client, const QString &password,
-               const QString &user = QStringLiteral("u2001")) {
+    bool login(JxClient &client, const QString &password, const QString &user) {
         QSignalSpy connected(&client, &JxClient::connected);
         QSignalSpy disconnected(&client, &JxClient::disconnected);
         QSignalSpy failed(&client, &JxClient::error);
@@ -114,14 +102,11 @@ class TestIqFamiliesProsody : public QObject {
 private slots:
     void initTestCase() {
         if (!TestServers::ProsodyServer::isAvailable()) QSKIP("prosody is not installed");
-        QVERIFY(m_server.addAccount(QStringLiteral("u2001"), QStringLiteral("old-secret"),
-                                    QStringLiteral("sess-u2001")));
         for (const char *user : {"u2002", "u2003"}) {
             const QString name = QLatin1String(user);
             QVERIFY(m_server.addAccount(name, QStringLiteral("secret-") + name,
                                         QStringLiteral("sess-") + name));
         }
-        m_server.setExtraModules({QStringLiteral("register")});
         QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
     }
 
@@ -172,45 +157,7 @@ private slots:
         other.disconnectFromServer();
         DeploymentSettings::reset();
     }
-
-    void changeThenLogin() {
-        TestSupport::TempWorkingDir dir;
-        TestSupport::LogCapture debugLog;
-        TestSupport::FakeSessionServices session(QStringLiteral("u2001"), m_server.domain());
-        TestSupport::ScopedSessionServices useSession(&session);
-        const QString newPassword = QStringLiteral("N3w<&>pass");
-
-        JxLogger trace;
-        QStringList traceLines;
-        trace.setLoggingType(JxLogger::SignalLogging);
-        connect(&trace, &JxLogger::message,
-                [&](JxLogger::MessageType, const QString &text) { traceLines << text; });
-        {
-            JxClient client;
-            client.setLogger(&trace);
-            auto *engine = new XmppIqManager;
-            QVERIFY(client.addExtension(engine));
-            QVERIFY2(login(client, QStringLiteral("old-secret")),
-                     qPrintable(m_server.log().right(2000)));
-            Recorder rec;
-            QVERIFY(engine->iqRequest(new ChangePasswordIQ(QStringLiteral("u2001"), newPassword),
-                                      rec.resultCallback(&Recorder::onResult), 10, 3));
-            QTRY_VERIFY_WITH_TIMEOUT(!rec.results.isEmpty(), 20000);
-            QCOMPARE(rec.results, QList<int>{0});
-            client.disconnectFromServer();
-            client.setLogger(nullptr);
-        }
-        QVERIFY(traceLines.join(QLatin1Char('\n')).contains(QStringLiteral("jabber:iq:register")));
-        for (const QString &line : qAsConst(traceLines)) QVERIFY(!line.contains(newPassword));
-        QVERIFY(!debugLog.contains(newPassword));
-
-        JxClient withOld;
-        QVERIFY(!login(withOld, QStringLiteral("old-secret")));
-        JxClient withNew;
-        QVERIFY2(login(withNew, newPassword), qPrintable(m_server.log().right(2000)));
-        withNew.disconnectFromServer();
-    }
 };
 
-QTEST_GUILESS_MAIN(TestIqFamiliesProsody)
-#include "tst_iqfamilies_prosody.moc"
+QTEST_GUILESS_MAIN(TestPresenceProsody)
+#include "tst_presence_prosody.moc"

@@ -1,0 +1,178 @@
+// The account requests that need a live connection, with the session manager's client
+// signed in to a real server: away, back, the push registration and the security-key
+// query go out only with an own name; the password change reaches the server's in-band
+// registration and the next login needs the new password.
+
+#include "core/settings.h"
+#include "protocol/DeploymentSettings.h"
+#include "protocol/XmppIqManager.h"
+#include "servers/ProsodyServer.h"
+#include "session/login/Server.h"
+#include "session/login/XmppManager.h"
+#include "session/login/sessionstate.h"
+#include "support/LogCapture.h"
+#include "support/TempWorkingDir.h"
+#include "xmpp/JxClient.h"
+#include "xmpp/JxConfiguration.h"
+
+#include <QDomDocument>
+#include <QSignalSpy>
+#include <QXmlStreamWriter>
+#include <QtTest/QtTest>
+
+#include <functional>
+
+using namespace Xmpp;
+
+using Operation = std::function<QString(XmppManager &)>;
+Q_DECLARE_METATYPE(Operation)
+
+namespace {
+
+const QString kPasswordMechanism = QStringLiteral("PRIO-JMPWIMO-IMUSTVHLW-HPF");
+
+} // namespace
+
+class TestRequestsProsody : public QObject {
+    Q_OBJECT
+
+    TestServers::ProsodyServer m_server;
+
+    JxConfiguration configFor(const QString &user, const QString &password,
+                              const QString &mechanism) const {
+        JxConfiguration config;
+        config.setHost(m_server.host());
+        config.setPort(m_server.port());
+        config.setDomain(m_server.domain());
+        config.setUser(user);
+        config.setPassword(password);
+        config.setZIRASessionID(QStringLiteral("sess-") + user);
+        config.setResource(QStringLiteral("desktop"));
+        config.setSaslAuthMechanism(mechanism);
+        config.setCaCertificates({m_server.certificates().ca.certificate()});
+        config.setAutoReconnectionEnabled(false);
+        config.setSendRosterRequest(false);
+        return config;
+    }
+
+    static bool login(JxClient &client, const JxConfiguration &config) {
+        QSignalSpy connected(&client, &JxClient::connected);
+        QSignalSpy disconnected(&client, &JxClient::disconnected);
+        QSignalSpy failed(&client, &JxClient::error);
+        client.connectToServer(config);
+        for (int i = 0; i < 200 && !connected.count() && !disconnected.count() && !failed.count();
+             ++i)
+            QTest::qWait(100);
+        return connected.count() > 0;
+    }
+
+private slots:
+    void initTestCase() {
+        if (!TestServers::ProsodyServer::isAvailable()) QSKIP("prosody is not installed");
+        for (const char *user : {"u3001", "u3002"}) {
+            const QString name = QLatin1String(user);
+            QVERIFY(m_server.addAccount(name, QStringLiteral("secret-") + name,
+                                        QStringLiteral("sess-") + name));
+        }
+        m_server.setExtraModules({QStringLiteral("register")});
+        QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
+        DeploymentSettings::setNamespaceBase(QStringLiteral("https://im.live.test"));
+    }
+    void cleanupTestCase() { DeploymentSettings::reset(); }
+
+    // Connected, each request goes out with the own name and not without it.
+    void needOwnName_data() {
+        QTest::addColumn<Operation>("op");
+        QTest::addColumn<QString>("element");
+        QTest::newRow("away") << Operation([](XmppManager &m) { return m.sendAway(); })
+                              << "pondrapush";
+        QTest::newRow("back") << Operation([](XmppManager &m) { return m.sendBack(); })
+                              << "pondrapush";
+        QTest::newRow("push registration")
+            << Operation([](XmppManager &m) { return m.registerPlombPush(); }) << "pondrapush";
+        QTest::newRow("security key")
+            << Operation([](XmppManager &m) { return m.queryVelsk(QStringLiteral("u3001")); })
+            << "queryvelskdata";
+    }
+    void needOwnName() {
+        QFETCH(Operation, op);
+        QFETCH(QString, element);
+        TestSupport::TempWorkingDir dir;
+        server().xmppDomain = m_server.domain();
+        XmppManager manager;
+        QStringList sent;
+        manager.iqManager()->setStanzaWriter([&](const JxStanza &stanza) {
+            QByteArray bytes;
+            {
+                QXmlStreamWriter writer(&bytes);
+                stanza.toXml(&writer);
+            }
+            QDomDocument doc;
+            doc.setContent(bytes, true);
+            sent << doc.documentElement().firstChildElement().localName();
+            return true;
+        });
+        QVERIFY(login(*manager.client(),
+                      configFor(QStringLiteral("u3001"), QStringLiteral("secret-u3001"),
+                                QStringLiteral("ZIRA-DESKTOP"))));
+        QVERIFY(Xmpp::connected());
+        setSelf(QString());
+        // The manager's own steps after connecting may send other requests.
+        sent.clear();
+        QVERIFY(op(manager).isEmpty());
+        QVERIFY(!sent.contains(element));
+        setSelf(QStringLiteral("u3001"));
+        QVERIFY(!op(manager).isEmpty());
+        QCOMPARE(sent.count(element), 1);
+        setSelf(QString());
+        manager.client()->disconnectFromServer();
+    }
+
+    // The session manager's password change against the server's in-band registration:
+    // its answer reaches the password box, the session keeps the new password, and the
+    // next login needs it. The password reaches no log.
+    void passwordChange() {
+        TestSupport::TempWorkingDir dir;
+        TestSupport::LogCapture log;
+        server().xmppDomain = m_server.domain();
+        setSelf(QStringLiteral("u3002"));
+        const QString newPassword = QStringLiteral("n3w&<secret>");
+        {
+            XmppManager manager;
+            QVERIFY2(login(*manager.client(),
+                           configFor(QStringLiteral("u3002"), QStringLiteral("secret-u3002"),
+                                     kPasswordMechanism)),
+                     qPrintable(m_server.log().right(2000)));
+            QSignalSpy result(&manager, &XmppManager::changePasswordResult);
+            QVERIFY(manager.changePassword(newPassword));
+            QVERIFY(result.count() || result.wait(20000));
+            QCOMPARE(result.first().at(0).toBool(), true);
+            QCOMPARE(manager.client()->configuration().password(), newPassword);
+            manager.client()->disconnectFromServer();
+        }
+        setSelf(QString());
+        JxClient withOld;
+        QVERIFY(!login(withOld, configFor(QStringLiteral("u3002"), QStringLiteral("secret-u3002"),
+                                          kPasswordMechanism)));
+        JxClient withNew;
+        QVERIFY(
+            login(withNew, configFor(QStringLiteral("u3002"), newPassword, kPasswordMechanism)));
+        withNew.disconnectFromServer();
+        QVERIFY(!log.contains(newPassword));
+        // The XMPP trace file of the session manager, beside the debug log.
+        QDir traces(cWorkingDir() + QStringLiteral("DebugLogs"));
+        const QStringList files = traces.entryList({QStringLiteral("xmpp_*")}, QDir::Files);
+        QVERIFY(!files.isEmpty());
+        for (const QString &name : files) {
+            QFile file(traces.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(file.readAll());
+            QVERIFY(text.contains(QStringLiteral("jabber:iq:register")));
+            QVERIFY(!text.contains(newPassword));
+            QVERIFY(!text.contains(newPassword.toHtmlEscaped()));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRequestsProsody)
+#include "tst_requests_prosody.moc"
