@@ -13,6 +13,7 @@
 
 #include "protocol/GroupManagementIqs.h"
 #include "protocol/XmppResultHandler.h"
+#include "session/ops/PeerSearchIqs.h"
 
 #include <QList>
 #include <QMap>
@@ -166,8 +167,12 @@ public:
     bool joinAllGroups();
     // The security-key record of a user; only while connected with an own name.
     QString queryVelsk(const QString &userName);
-    // Longer than five characters, else false and nothing sent.
+    // Longer than five characters, else false and nothing sent. A success under the
+    // password mechanism keeps the new password for the session, and in the saved account
+    // when that account keeps a saved password.
     bool changePassword(const QString &newPassword);
+    // Only for a contact the peer registry holds; false and nothing sent otherwise.
+    bool setUserAlias(const QString &userName, const QString &alias);
     // The notification push of a user or a group.
     QString setPushState(const QString &peerName, bool on);
     // Away and back; only while connected with an own name.
@@ -205,11 +210,40 @@ public:
     QString setGroupOrvoIdSearchable(const QString &group, bool on);
     QString setGroupPublicSwitch(const QString &group, bool on);
     QString setRemoteDestroySwitch(const QString &group, bool on);
+    // Replaces the join-application records from the server; the applicants are searched.
+    QString fetchGroupApplicationRecords();
+    QMap<QString, QMap<QString, QVariant>> groupRequestingRecords() const {
+        return m_groupRequestingRecords;
+    }
+    QMap<QString, QMap<QString, QVariant>> groupApprovalRecords() const {
+        return m_groupApprovalRecords;
+    }
+    QMap<QString, int> groupRequestedCount() const { return m_groupRequestedCount; }
+    QMap<QString, QMap<QString, QString>> usersRequestToJoinGroup() const {
+        return m_usersRequestToJoinGroup;
+    }
+
+    // ---- searches (session/ops/SearchOps.cpp), 10 s, 6 tries; each returns the id its
+    // signal carries ----
+    QString searchUsers(const QString &keyword);
+    QString searchGroups(const QString &keyword);
+    // The group of a shared card: a successful search without any room marks it disbanded.
+    QString searchGroupsForCardMsg(const QString &group);
+    // Users, then groups with the same text, reported once by groupsSearched under the
+    // returned id with the users first; the group step runs also when the user step failed.
+    QString searchPeers(const QString &keyword);
 
 signals:
     // ---- account and group operations ----
     void velskOperateReceived(Xmpp::XmppResult result, QString id, int operation, QString text);
     void changePasswordResult(bool ok, QString text);
+    void setUserAliasResult(bool ok, QString user, QString alias);
+    void groupApplicationRecordsFetched();
+    // Found groups are owned by the shared pointers; users belong to the peer registry.
+    void usersSearched(QString id, Xmpp::XmppResult result, QVector<Xmpp::Peer *> users);
+    void groupsSearched(QString id, Xmpp::XmppResult result, Xmpp::PeerRefs peers);
+    void groupsSearchedForCardMsg(QString name, Xmpp::XmppResult result, Xmpp::PeerRefs groups,
+                                  bool found);
     void groupCreated(QString id, Xmpp::XmppResult result, QString info);
     void peersGroupOrvoIdSearchableChanged(bool on);
     void peersGroupPublicSwitchChanged(bool on);
@@ -305,6 +339,12 @@ private:
     void onAllGroupsJoined(Xmpp::XmppResult result, JxStanza *stanza);
     void onVelskOperateResult(Xmpp::XmppResult result, JxStanza *stanza);
     void onChangedPwd(Xmpp::XmppResult result, JxStanza *stanza);
+    void onSetUserAlias(Xmpp::XmppResult result, JxStanza *stanza);
+    void onUsersSearched(Xmpp::XmppResult result, JxStanza *stanza);
+    void onGroupsSearched(Xmpp::XmppResult result, JxStanza *stanza);
+    void onGroupsSearchedForCardMsg(Xmpp::XmppResult result, JxStanza *stanza);
+    void onPeersSearched(Xmpp::XmppResult result, JxStanza *stanza);
+    void onGroupApplicationRecordsFetched(Xmpp::XmppResult result, JxStanza *stanza);
     void onGroupsCreateResult(Xmpp::XmppResult result, JxStanza *stanza);
     void onGroupOrvoIdSearchableChanged(Xmpp::XmppResult result, JxStanza *stanza);
     void onGroupPublicSwitchChanged(Xmpp::XmppResult result, JxStanza *stanza);
@@ -321,6 +361,10 @@ private:
     QMap<QString, QString> m_userSubscriptions;
     // Applications to groups the own user decides on: group -> (applicant -> reason).
     QMap<QString, QMap<QString, QVariant>> m_groupApprovalRecords;
+    // The own applications: group -> (own name -> reason).
+    QMap<QString, QMap<QString, QVariant>> m_groupRequestingRecords;
+    QMap<QString, int> m_groupRequestedCount;
+    QMap<QString, QMap<QString, QString>> m_usersRequestToJoinGroup;
 
     class Services;
     Services *m_services = nullptr;

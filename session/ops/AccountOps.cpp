@@ -17,7 +17,9 @@
 #include "session/login/Server.h"
 #include "session/login/sessionstate.h"
 #include "session/ops/IqRequest.h"
-#include "session/peer/Peer.h"
+#include "session/peer/User.h"
+#include "session/registry/AccountManager.h"
+#include "session/registry/Peers.h"
 #include "xmpp/JxClient.h"
 #include "xmpp/JxConfiguration.h"
 
@@ -119,8 +121,37 @@ void XmppManager::onChangedPwd(XmppResult result, JxStanza *stanza) {
         return;
     }
     JxConfiguration &config = m_client->configuration();
-    if (config.saslAuthMechanism() == kPasswordMechanism) config.setPassword(iq->newPwd());
+    if (config.saslAuthMechanism() == kPasswordMechanism) {
+        config.setPassword(iq->newPwd());
+        // Only an account that keeps its password for automatic sign-in gets the new one;
+        // the store keeps it encrypted.
+        XmppStorage::AccountManager *accounts = XmppStorage::AccountManager::shareInstance();
+        if (accounts->userPasswordDuration(config.user()) > 0)
+            accounts->updateUserPassword(config.user(), iq->newPwd());
+    }
     emit changePasswordResult(true, ::lang(lng_change_password_succ));
+}
+
+bool XmppManager::setUserAlias(const QString &userName, const QString &alias) {
+    if (!peerData()->user(userName) || !peerData()->isContact(userName)) return false;
+    auto *iq = new SetFriendAlias(userName, alias);
+    iq->setRequestType(JxIq::Set);
+    sendIq(m_iqManager, iq, resultCallback(&XmppManager::onSetUserAlias), 10, 3);
+    return true;
+}
+
+void XmppManager::onSetUserAlias(XmppResult result, JxStanza *stanza) {
+    const auto *iq = dynamic_cast<SetFriendAlias *>(stanza);
+    if (!iq) return;
+    if (result != XmppResultSuccess) {
+        emit setUserAliasResult(false, iq->username(), iq->alias());
+        return;
+    }
+    // An answer that comes after the user stopped being a contact changes nothing.
+    User *user = peerData()->user(iq->username());
+    if (!user || !peerData()->isContact(iq->username())) return;
+    user->setAlias(iq->alias());
+    emit setUserAliasResult(true, iq->username(), iq->alias());
 }
 
 QString XmppManager::setPushState(const QString &peerName, bool on) {

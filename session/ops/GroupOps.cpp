@@ -9,6 +9,7 @@
 #include "protocol/XmppIqManager.h"
 #include "session/login/sessionstate.h"
 #include "session/ops/IqRequest.h"
+#include "session/registry/Peers.h"
 
 namespace Xmpp {
 namespace {
@@ -49,6 +50,8 @@ void XmppManager::onGroupsCreateResult(XmppResult result, JxStanza *stanza) {
         LOG_E(QStringLiteral("create group failed! resultIq null"));
         return;
     }
+    if (const auto *iq = dynamic_cast<GroupCreateIq *>(stanza))
+        peerData()->addGroupToCreate(iq->name());
     emit groupCreated(stanza->id(), result, QString());
 }
 

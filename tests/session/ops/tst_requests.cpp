@@ -2,6 +2,7 @@
 // waits and tries, what is refused before anything is built, and what the handlers make
 // of the answers.
 
+#include "RequestFixture.h"
 #include "lang/lang.h"
 #include "protocol/DeploymentSettings.h"
 #include "protocol/GroupSwitchIqs.h"
@@ -32,70 +33,8 @@ Q_DECLARE_METATYPE(Operation)
 
 namespace {
 
-const char *const kBase = "https://im.ops.test";
-
-// JSON written with single quotes, to keep the rows readable.
-QString j(const char *text) {
-    return QString::fromUtf8(text).replace(QLatin1Char('\''), QLatin1Char('"'));
-}
-
-QString ns(const char *path) {
-    return QLatin1String(kBase) + QStringLiteral("/protocol/xmpp/iq/") + QLatin1String(path);
-}
-
-struct Sent {
-    QString id, type, to, element, xmlns, req;
-};
-
-// The session manager with its own IQ engine, writing into a list instead of a socket.
-class Fixture {
-public:
-    Fixture() {
-        DeploymentSettings::setNamespaceBase(QLatin1String(kBase));
-        server().xmppDomain = QStringLiteral("im.test");
-        setSelf(QStringLiteral("u100"));
-        manager = std::make_unique<XmppManager>();
-        manager->iqManager()->setStanzaWriter([this](const JxStanza &stanza) {
-            QByteArray bytes;
-            {
-                QXmlStreamWriter writer(&bytes);
-                stanza.toXml(&writer);
-            }
-            QDomDocument doc;
-            doc.setContent(bytes, true);
-            const QDomElement root = doc.documentElement();
-            const QDomElement child = root.firstChildElement();
-            sent.append(
-                Sent{root.attribute(QStringLiteral("id")), root.attribute(QStringLiteral("type")),
-                     root.attribute(QStringLiteral("to")), child.localName(), child.namespaceURI(),
-                     child.firstChildElement(QStringLiteral("req")).text()});
-            return true;
-        });
-    }
-    ~Fixture() {
-        manager.reset();
-        setSelf(QString());
-        DeploymentSettings::reset();
-    }
-
-    // An answer from the service domain, as the server sends it.
-    bool answer(const QString &id, const QString &type, const QString &inner = QString()) {
-        QDomDocument doc;
-        doc.setContent(QStringLiteral("<iq xmlns='jabber:client' from='im.test' id='%1' "
-                                      "type='%2'>%3</iq>")
-                           .arg(id, type, inner),
-                       true);
-        return manager->iqManager()->handleStanza(doc.documentElement());
-    }
-
-    void tick(int count = 1) {
-        for (int i = 0; i < count; ++i) manager->iqManager()->timeoutHandler();
-    }
-
-    TestSupport::TempWorkingDir dir;
-    std::unique_ptr<XmppManager> manager;
-    QList<Sent> sent;
-};
+using namespace OpsTest;
+using Fixture = RequestFixture;
 
 QString switchReply(qint32 code) {
     wire::MucRoomSetPropertiesResponse response;
