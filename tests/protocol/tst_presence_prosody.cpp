@@ -8,6 +8,7 @@
 #include "protocol/protobufLayer.h"
 #include "protocol/tessaly.pb.h"
 #include "servers/ProsodyServer.h"
+#include "support/ProsodyLogin.h"
 #include "support/fakes/FakeSessionServices.h"
 #include "xmpp/JxClient.h"
 #include "xmpp/JxClientExtension.h"
@@ -73,30 +74,8 @@ class TestPresenceProsody : public QObject {
 
     TestServers::ProsodyServer m_server;
 
-    JxConfiguration configFor(const QString &password, const QString &user) const {
-        JxConfiguration config;
-        config.setHost(m_server.host());
-        config.setPort(m_server.port());
-        config.setDomain(m_server.domain());
-        config.setUser(user);
-        config.setPassword(password);
-        config.setZIRASessionID(QStringLiteral("sess-") + user);
-        config.setResource(QStringLiteral("desktop"));
-        config.setCaCertificates({m_server.certificates().ca.certificate()});
-        config.setAutoReconnectionEnabled(false);
-        config.setSendRosterRequest(false);
-        return config;
-    }
-
     bool login(JxClient &client, const QString &password, const QString &user) {
-        QSignalSpy connected(&client, &JxClient::connected);
-        QSignalSpy disconnected(&client, &JxClient::disconnected);
-        QSignalSpy failed(&client, &JxClient::error);
-        client.connectToServer(configFor(password, user));
-        for (int i = 0; i < 200 && !connected.count() && !disconnected.count() && !failed.count();
-             ++i)
-            QTest::qWait(100);
-        return connected.count() > 0;
+        return TestSupport::signIn(client, TestSupport::prosodyConfig(m_server, user, password));
     }
 
 private slots:

@@ -11,6 +11,7 @@
 #include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
 #include "support/LogCapture.h"
+#include "support/ProsodyLogin.h"
 #include "support/TempWorkingDir.h"
 #include "xmpp/JxClient.h"
 #include "xmpp/JxConfiguration.h"
@@ -40,30 +41,11 @@ class TestRequestsProsody : public QObject {
 
     JxConfiguration configFor(const QString &user, const QString &password,
                               const QString &mechanism) const {
-        JxConfiguration config;
-        config.setHost(m_server.host());
-        config.setPort(m_server.port());
-        config.setDomain(m_server.domain());
-        config.setUser(user);
-        config.setPassword(password);
-        config.setZIRASessionID(QStringLiteral("sess-") + user);
-        config.setResource(QStringLiteral("desktop"));
-        config.setSaslAuthMechanism(mechanism);
-        config.setCaCertificates({m_server.certificates().ca.certificate()});
-        config.setAutoReconnectionEnabled(false);
-        config.setSendRosterRequest(false);
-        return config;
+        return TestSupport::prosodyConfig(m_server, user, password, mechanism);
     }
 
     static bool login(JxClient &client, const JxConfiguration &config) {
-        QSignalSpy connected(&client, &JxClient::connected);
-        QSignalSpy disconnected(&client, &JxClient::disconnected);
-        QSignalSpy failed(&client, &JxClient::error);
-        client.connectToServer(config);
-        for (int i = 0; i < 200 && !connected.count() && !disconnected.count() && !failed.count();
-             ++i)
-            QTest::qWait(100);
-        return connected.count() > 0;
+        return TestSupport::signIn(client, config);
     }
 
 private slots:
