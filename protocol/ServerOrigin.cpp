@@ -1,6 +1,6 @@
 #include "protocol/ServerOrigin.h"
 
-#include "protocol/SessionServices.h"
+#include "protocol/StanzaSenders.h"
 
 namespace Xmpp {
 
@@ -15,18 +15,9 @@ bool sameJid(const QString &a, const QString &b) {
 }
 
 bool isServerOrigin(const QString &from) {
-    if (from.isEmpty()) return true;
-    const SessionServices *services = sessionServices();
-    if (!services) return false;
-    const QString domain = services->xmppDomain();
-    if (domain.isEmpty()) return false;
-    if (sameJid(from, domain)) return true;
-    const QString ownBare = services->selfBareJid();
-    if (!ownBare.isEmpty() && sameJid(from, ownBare)) return true;
-    // A component: "<label>.<domain>", no local part, no resource.
-    if (from.contains(QLatin1Char('@')) || from.contains(QLatin1Char('/'))) return false;
-    const QString suffix = QLatin1Char('.') + domain;
-    return from.size() > suffix.size() && from.endsWith(suffix, Qt::CaseInsensitive);
+    if (Senders::isServer(from)) return true;
+    // The server also speaks in the account's name, never in one of its resources.
+    return !from.contains(QLatin1Char('/')) && Senders::isOwnAccount(from);
 }
 
 } // namespace Xmpp

@@ -12,10 +12,10 @@ namespace Xmpp {
 // JIDs compare case-insensitively in their node and domain, exactly in their resource.
 bool sameJid(const QString &a, const QString &b);
 
-// True when a stanza with this "from" comes from the service: no "from" (the stream's own
-// server), the service domain, a JID without local part under the service domain (one of
-// its components, "serverreceipts.<domain>"), or the own bare JID. Without a known domain
-// only a stanza without "from" counts.
+// True when a stanza with this "from" comes from the service: the server as the message
+// manager knows it (no "from", the service domain or one of its components,
+// Senders::isServer), or the own bare JID. Without a known domain only a stanza without
+// "from" counts.
 bool isServerOrigin(const QString &from);
 
 } // namespace Xmpp

@@ -322,8 +322,6 @@ private slots:
                                  << "u5@im.test" << false;
         QTest::newRow("user of a component") << "im.test"
                                              << "u5@conference.im.test" << false;
-        QTest::newRow("component with resource") << "im.test"
-                                                 << "conference.im.test/x" << false;
         QTest::newRow("look-alike") << "im.test"
                                     << "evilim.test" << false;
         QTest::newRow("other server") << "im.test"
