@@ -48,6 +48,20 @@ QByteArray pngHeaderOnly(quint32 w, quint32 h) {
            pngChunk("IDAT", QByteArray(1, 'x')) + pngChunk("IEND", QByteArray());
 }
 
+// A GIF whose only frame is 1 x 1 on a logical screen of w x h: the decoder paints frames on
+// a screen-sized canvas, though it reports the frame's size.
+QByteArray gifOnScreen(quint16 w, quint16 h) {
+    QByteArray gif("GIF89a", 6);
+    gif += char(w & 0xFF);
+    gif += char(w >> 8);
+    gif += char(h & 0xFF);
+    gif += char(h >> 8);
+    gif += QByteArray("\x80\x00\x00\x00\x00\x00\xff\xff\xff", 9); // two-colour table
+    gif += QByteArray("\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00", 10);
+    gif += QByteArray("\x02\x02\x44\x01\x00\x3b", 6);
+    return gif;
+}
+
 } // namespace
 
 class TestImageReader : public QObject {
@@ -159,6 +173,25 @@ private slots:
         TestSupport::LogCapture log;
         QVERIFY(App::readImage(pngHeaderOnly(w, h)).isNull());
         QVERIFY(log.contains(QString("refused to decode a picture of %1x%2").arg(w).arg(h)));
+    }
+
+    void gifScreenCounts_data() {
+        QTest::addColumn<int>("w");
+        QTest::addColumn<int>("h");
+        QTest::addColumn<bool>("decodes");
+        QTest::newRow("small screen") << 30 << 20 << true;
+        QTest::newRow("wide screen") << 20000 << 20 << false;
+        QTest::newRow("hostile screen") << 65535 << 65535 << false;
+    }
+    void gifScreenCounts() {
+        QFETCH(int, w);
+        QFETCH(int, h);
+        QFETCH(bool, decodes);
+        TestSupport::LogCapture log;
+        const QImage image = App::readImage(gifOnScreen(quint16(w), quint16(h)));
+        QCOMPARE(!image.isNull(), decodes);
+        if (decodes) QCOMPARE(image.size(), QSize(w, h));
+        else QVERIFY(log.contains(QString("refused to decode a picture of %1x%2").arg(w).arg(h)));
     }
 
     void boundEdges() {

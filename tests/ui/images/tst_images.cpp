@@ -8,6 +8,7 @@
 #include "ui/images/images.h"
 
 #include <QBuffer>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -283,6 +284,29 @@ private slots:
         QCOMPARE(image->pixSingle(w, 5, 0, 0).size(), QSize(1, 1));
         QVERIFY(image->prepared().isEmpty());
         QVERIFY(imageCacheSize() - before <= 8); // the blank's own pixmaps at most
+    }
+
+    // The shipped blank picture, read by ImageMagick: a 1x1 GIF of one transparent pixel.
+    void blankResourceIsTransparentGif() {
+        blank(); // registers the resources
+        QFile resource(":/gui/art/blank.gif");
+        QVERIFY(resource.open(QIODevice::ReadOnly));
+        const QByteArray bytes = resource.readAll();
+        QCOMPARE(bytes.size(), 49);
+        QVERIFY(bytes.startsWith("GIF89a"));
+        QCOMPARE(blank()->width(), 1);
+        QCOMPARE(qAlpha(blank()->pix(0, 0).toImage().pixel(0, 0)), 0);
+        if (!QFile::exists("/usr/bin/identify")) QSKIP("ImageMagick is needed");
+        const QString path = dir.filePath("blank.gif");
+        QVERIFY(writeFile(path, bytes));
+        QProcess identify;
+        identify.start("/usr/bin/identify", {"-format", "%m %w %h %A %n", path});
+        QVERIFY(identify.waitForFinished());
+        QCOMPARE(identify.readAllStandardOutput().trimmed(), QByteArray("GIF 1 1 True 1"));
+        QProcess pixel;
+        pixel.start("/usr/bin/convert", {path, "-format", "%[fx:p{0,0}.a]", "info:"});
+        QVERIFY(pixel.waitForFinished());
+        QCOMPARE(pixel.readAllStandardOutput().trimmed(), QByteArray("0"));
     }
 
     void clearAllImagesDeletesBlank() {
