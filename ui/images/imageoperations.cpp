@@ -6,6 +6,7 @@
 #include "ui/widgets/twidget.h"
 
 #include <QMap>
+#include <QtEndian>
 
 #include <memory>
 
@@ -21,31 +22,10 @@ constexpr quint64 kLaneBytes = 0x00FF00FF00FF00FFULL;
 
 QMap<quint64, QPixmap> circleMasks;
 
-// One pass of the tent blur along a line of n values: `at(k)` reads value k (0 <= k < n) and
-// `put(k, sum)` stores the weighted sum (16 times the result) of position k. The weighted sum
-// and its first difference run along; the tent's second difference is non-zero only at -4, 0
-// and +4, so each step costs three reads whatever the radius.
-template <typename At, typename Put>
-inline void blurLine(int n, At at, Put put) {
-    const quint64 first = at(0), last = at(n - 1);
-    quint64 sum = 10 * first + 3 * at(1) + 2 * at(2) + at(3);
-    quint64 dif = at(1) + at(2) + at(3) - 3 * first;
-    int x = 0;
-    for (; x < 4; ++x) {
-        put(x, sum);
-        dif += first - 2 * at(x) + at(x + 4);
-        sum += dif;
-    }
-    for (; x < n - 4; ++x) {
-        put(x, sum);
-        dif += at(x - 4) - 2 * at(x) + at(x + 4);
-        sum += dif;
-    }
-    for (; x < n; ++x) {
-        put(x, sum);
-        dif += at(x - 4) - 2 * at(x) + last;
-        sum += dif;
-    }
+// The four bytes of a pixel from a word whose lanes each hold a value below 256.
+inline quint32 packLanes(quint64 value) {
+    value = (value | (value >> 8)) & 0x0000FFFF0000FFFFULL;
+    return quint32(value | (value >> 16));
 }
 
 } // namespace
@@ -72,31 +52,60 @@ QImage imageBlur(QImage img) {
         img = inset;
     }
 
+    // The weighted sum and its first difference run along each line; the tent's second
+    // difference is non-zero only at -4, 0 and +4, so each step costs three reads whatever the
+    // radius. Both passes walk memory row by row: the column pass keeps one running sum and
+    // difference per column.
     const int stride = img.bytesPerLine();
     uchar *pix = img.bits();
-    const auto temp = std::make_unique<quint64[]>(size_t(w) * size_t(h));
+    const size_t count = size_t(w) * size_t(h);
+    const auto temp = std::make_unique<quint64[]>(count + size_t(w) * 3);
     quint64 *rows = temp.get();
+    quint64 *line = rows + count;
+    quint64 *sums = line + w;
+    quint64 *difs = sums + w;
 
     for (int y = 0; y < h; ++y) {
-        const uchar *row = pix + size_t(y) * stride;
+        const uchar *src = pix + size_t(y) * stride;
+        for (int x = 0; x < w; ++x) line[x] = _blurGetColors(src + x * 4);
         quint64 *out = rows + size_t(y) * w;
-        blurLine(
-            w, [row](int k) { return _blurGetColors(row + k * 4); },
-            [out](int k, quint64 sum) { out[k] = (sum >> 4) & kLaneBytes; });
+        const quint64 first = line[0], last = line[w - 1];
+        quint64 sum = 10 * first + 3 * line[1] + 2 * line[2] + line[3];
+        quint64 dif = line[1] + line[2] + line[3] - 3 * first;
+        int x = 0;
+        for (; x < 4; ++x) {
+            out[x] = (sum >> 4) & kLaneBytes;
+            dif += first - 2 * line[x] + line[x + 4];
+            sum += dif;
+        }
+        for (; x < w - 4; ++x) {
+            out[x] = (sum >> 4) & kLaneBytes;
+            dif += line[x - 4] - 2 * line[x] + line[x + 4];
+            sum += dif;
+        }
+        for (; x < w; ++x) {
+            out[x] = (sum >> 4) & kLaneBytes;
+            dif += line[x - 4] - 2 * line[x] + last;
+            sum += dif;
+        }
     }
+
+    const quint64 *t0 = rows, *t1 = rows + w, *t2 = rows + 2 * w, *t3 = rows + 3 * w;
     for (int x = 0; x < w; ++x) {
-        const quint64 *column = rows + x;
-        uchar *out = pix + x * 4;
-        blurLine(
-            h, [column, w](int k) { return column[size_t(k) * w]; },
-            [out, stride](int k, quint64 sum) {
-                const quint64 value = sum >> 4;
-                uchar *p = out + size_t(k) * stride;
-                p[0] = uchar(value & 0xFF);
-                p[1] = uchar((value >> 16) & 0xFF);
-                p[2] = uchar((value >> 32) & 0xFF);
-                p[3] = uchar((value >> 48) & 0xFF);
-            });
+        sums[x] = 10 * t0[x] + 3 * t1[x] + 2 * t2[x] + t3[x];
+        difs[x] = t1[x] + t2[x] + t3[x] - 3 * t0[x];
+    }
+    const quint64 *lastRow = rows + size_t(h - 1) * w;
+    for (int y = 0; y < h; ++y) {
+        auto *dst = reinterpret_cast<quint32 *>(pix + size_t(y) * stride);
+        const quint64 *above = rows + size_t(qMax(y - 4, 0)) * w;
+        const quint64 *here = rows + size_t(y) * w;
+        const quint64 *below = (y + 4 < h) ? rows + size_t(y + 4) * w : lastRow;
+        for (int x = 0; x < w; ++x) {
+            dst[x] = qToLittleEndian(packLanes((sums[x] >> 4) & kLaneBytes));
+            difs[x] += above[x] - 2 * here[x] + below[x];
+            sums[x] += difs[x];
+        }
     }
     return img;
 }
