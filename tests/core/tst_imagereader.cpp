@@ -2,11 +2,11 @@
 // out-argument and the size bound that keeps hostile headers from allocating gigabytes.
 
 #include "core/imagereader.h"
+#include "support/ImageBytes.h"
 #include "support/LogCapture.h"
 #include "support/PythonScript.h"
 #include "support/TempWorkingDir.h"
 
-#include <QBuffer>
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -15,14 +15,6 @@
 #include <zlib.h>
 
 namespace {
-
-QByteArray encode(const QImage &image, const char *format) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
 
 QByteArray pngChunk(const char *type, const QByteArray &data) {
     QByteArray body = QByteArray(type, 4) + data;
@@ -48,20 +40,6 @@ QByteArray pngHeaderOnly(quint32 w, quint32 h) {
            pngChunk("IDAT", QByteArray(1, 'x')) + pngChunk("IEND", QByteArray());
 }
 
-// A GIF whose only frame is 1 x 1 on a logical screen of w x h: the decoder paints frames on
-// a screen-sized canvas, though it reports the frame's size.
-QByteArray gifOnScreen(quint16 w, quint16 h) {
-    QByteArray gif("GIF89a", 6);
-    gif += char(w & 0xFF);
-    gif += char(w >> 8);
-    gif += char(h & 0xFF);
-    gif += char(h >> 8);
-    gif += QByteArray("\x80\x00\x00\x00\x00\x00\xff\xff\xff", 9); // two-colour table
-    gif += QByteArray("\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00", 10);
-    gif += QByteArray("\x02\x02\x44\x01\x00\x3b", 6);
-    return gif;
-}
-
 } // namespace
 
 class TestImageReader : public QObject {
@@ -82,7 +60,7 @@ private slots:
         QImage source(4, 3, QImage::Format_ARGB32);
         source.fill(QColor(255, 0, 0, 0));
         source.setPixelColor(1, 1, QColor(0, 0, 255, 255));
-        const QByteArray bytes = encode(source, "PNG");
+        const QByteArray bytes = TestSupport::encodedImage(source, "PNG");
 
         QByteArray format = "JPG"; // a wrong hint does not keep a picture from decoding
         bool animated = true;
@@ -101,7 +79,7 @@ private slots:
         const QString good = dir.filePath("a.png"), bad = dir.filePath("b.png");
         QImage source(5, 5, QImage::Format_RGB32);
         source.fill(Qt::green);
-        const QByteArray bytes = encode(source, "PNG");
+        const QByteArray bytes = TestSupport::encodedImage(source, "PNG");
         QFile f(good);
         QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
         f.close();
@@ -188,7 +166,7 @@ private slots:
         QFETCH(int, h);
         QFETCH(bool, decodes);
         TestSupport::LogCapture log;
-        const QImage image = App::readImage(gifOnScreen(quint16(w), quint16(h)));
+        const QImage image = App::readImage(TestSupport::gifOnScreen(quint16(w), quint16(h)));
         QCOMPARE(!image.isNull(), decodes);
         if (decodes) QCOMPARE(image.size(), QSize(w, h));
         else QVERIFY(log.contains(QString("refused to decode a picture of %1x%2").arg(w).arg(h)));

@@ -5,12 +5,12 @@
 // of 0, a frame of another size) are played from a scripted format of the test's own.
 
 #include "core/settings.h"
+#include "support/ImageBytes.h"
 #include "support/LogCapture.h"
 #include "support/TempWorkingDir.h"
 #include "support/WidgetTestEnv.h"
 #include "ui/images/animatedgif.h"
 
-#include <QBuffer>
 #include <QImageIOHandler>
 #include <QImageIOPlugin>
 #include <QImageReader>
@@ -333,31 +333,12 @@ private slots:
         QTest::newRow("junk") << QByteArray("not a picture") << QString();
         QImage still(5, 5, QImage::Format_RGB32);
         still.fill(Qt::red);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        still.save(&buffer, "PNG");
-        QTest::newRow("still picture") << png << QString();
+        QTest::newRow("still picture") << encodedImage(still, "PNG") << QString();
         QTest::newRow("no frame decodes") << QByteArray("TANIM 4 4\nfail\n") << QString();
         // A tiny frame on a 65,535 x 65,535 screen, and one on a screen of 120 MB a frame:
         // both refused before any frame is decoded.
-        auto onScreen = [](quint16 w, quint16 h) -> QByteArray {
-            QByteArray gif("GIF89a", 6);
-            gif += char(w & 0xFF);
-            gif += char(w >> 8);
-            gif += char(h & 0xFF);
-            gif += char(h >> 8);
-            gif += QByteArray("\x80\x00\x00\x00\x00\x00\xff\xff\xff", 9);
-            for (int i = 0; i < 2; ++i) {
-                gif += QByteArray("\x21\xf9\x04\x00\x0a\x00\x00\x00", 8);
-                gif += QByteArray("\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00", 10);
-                gif += QByteArray("\x02\x02\x44\x01\x00", 5);
-            }
-            gif += ';';
-            return gif;
-        };
-        QTest::newRow("hostile screen") << onScreen(65535, 65535) << QString("65535x65535");
-        QTest::newRow("over the budget") << onScreen(6000, 5000) << QString("6000x5000");
+        QTest::newRow("hostile screen") << gifOnScreen(65535, 65535, 2) << QString("65535x65535");
+        QTest::newRow("over the budget") << gifOnScreen(6000, 5000, 2) << QString("6000x5000");
     }
     void refusedFiles() {
         QFETCH(QByteArray, bytes);

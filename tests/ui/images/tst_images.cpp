@@ -3,11 +3,11 @@
 // single thumbnail pixmap, the key bound, and the byte count against the pixmaps actually held.
 
 #include "core/settings.h"
+#include "support/ImageBytes.h"
 #include "support/WidgetTestEnv.h"
 #include "support/fakes/FakeCloudImageLoaders.h"
 #include "ui/images/images.h"
 
-#include <QBuffer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -37,14 +37,6 @@ private:
     int _int;
     double _real;
 };
-
-QByteArray encoded(const QImage &image, const char *format) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
 
 QImage picture(int w, int h, QColor color = QColor(30, 140, 220)) {
     QImage image(w, h, QImage::Format_RGB32);
@@ -84,7 +76,7 @@ class TestImages : public QObject {
 
     QString file(const QString &name, const QImage &image) {
         const QString path = dir.filePath(name);
-        return writeFile(path, encoded(image, "PNG")) ? path : QString();
+        return writeFile(path, encodedImage(image, "PNG")) ? path : QString();
     }
 
 private slots:
@@ -131,7 +123,7 @@ private slots:
         Image *first = getImage(path, "PNG");
         QCOMPARE(getImage(path, "PNG"), first);
 
-        QVERIFY(writeFile(path, encoded(picture(12, 10), "PNG"))); // another size
+        QVERIFY(writeFile(path, encodedImage(picture(12, 10), "PNG"))); // another size
         Image *second = getImage(path, "PNG");
         QVERIFY(second != first);
         QCOMPARE(second->width(), 12);
@@ -213,7 +205,7 @@ private slots:
         image->pix(30, 20);
         QCOMPARE(loader->starts, 1);
 
-        loader->finish(encoded(picture(90, 60), "PNG"));
+        loader->finish(encodedImage(picture(90, 60), "PNG"));
         const QPixmap &ready = image->pix(30, 20);
         QCOMPARE(ready.size(), QSize(30, 20));
         QCOMPARE(image->width(), 90);
@@ -366,7 +358,7 @@ private slots:
             default:
                 if (FakeCloudImageLoad *loader = loaders.last()) {
                     if (!loader->finished) {
-                        if (random.bounded(3)) loader->finish(encoded(picture(21, 17), "PNG"));
+                        if (random.bounded(3)) loader->finish(encodedImage(picture(21, 17), "PNG"));
                         else loader->fail();
                     }
                 }
@@ -384,7 +376,7 @@ private slots:
         clearAllImages();
         QImage noise(512, 512, QImage::Format_RGB32);
         noise.fill(QColor(90, 10, 200));
-        const QByteArray bytes = encoded(noise, "PNG");
+        const QByteArray bytes = encodedImage(noise, "PNG");
         const qint64 oneImage = qint64(512) * 512 * 4 * 2; // source and prepared pixmap
         const qint64 limit = qint64(64) * 1024 * 1024;
         QList<const Image *> images;
