@@ -15,10 +15,24 @@ bool imageSizeAllowed(const QSize &size) {
     return qint64(size.width()) * qint64(size.height()) <= kImagePixelsMax;
 }
 
+QSize imageDecodeSize(QImageReader &reader) {
+    QSize size = reader.size();
+    QIODevice *device = reader.device();
+    if (device && device->pos() == 0) {
+        const QByteArray head = device->peek(10);
+        if (head.size() == 10 && head.startsWith("GIF8")) {
+            const auto *p = reinterpret_cast<const uchar *>(head.constData());
+            const QSize screen(p[6] | (p[7] << 8), p[8] | (p[9] << 8));
+            size = size.isValid() ? size.expandedTo(screen) : screen;
+        }
+    }
+    return size;
+}
+
 QImage readBoundedImage(QImageReader &reader) {
     // Readers that cannot tell the size before decoding are checked after it; the common
     // formats (PNG, JPEG, GIF, BMP) all report it from their headers.
-    const QSize announced = reader.size();
+    const QSize announced = imageDecodeSize(reader);
     if (announced.isValid() && !imageSizeAllowed(announced)) {
         LOG_W(QString("App Warning: refused to decode a picture of %1x%2")
                   .arg(announced.width())

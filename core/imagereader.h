@@ -20,6 +20,11 @@ constexpr qint64 kImagePixelsMax = qint64(1) << 26;
 // True when a picture of that size may be decoded.
 [[nodiscard]] bool imageSizeAllowed(const QSize &size);
 
+// The size the reader's decoder will allocate for a picture: the size it reports, enlarged to
+// the logical screen of a GIF (whose decoder paints every frame on a screen-sized canvas while
+// reporting only the first frame's size). Read before the first picture is decoded.
+QSize imageDecodeSize(QImageReader &reader);
+
 // Reads the reader's next picture, after checking the size it reports; a picture out of the
 // bound, or one the reader cannot decode, gives a null image (the reason is logged).
 QImage readBoundedImage(QImageReader &reader);

@@ -2,11 +2,11 @@
 // out-argument and the size bound that keeps hostile headers from allocating gigabytes.
 
 #include "core/imagereader.h"
+#include "support/ImageBytes.h"
 #include "support/LogCapture.h"
 #include "support/PythonScript.h"
 #include "support/TempWorkingDir.h"
 
-#include <QBuffer>
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -15,14 +15,6 @@
 #include <zlib.h>
 
 namespace {
-
-QByteArray encode(const QImage &image, const char *format) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
 
 QByteArray pngChunk(const char *type, const QByteArray &data) {
     QByteArray body = QByteArray(type, 4) + data;
@@ -68,7 +60,7 @@ private slots:
         QImage source(4, 3, QImage::Format_ARGB32);
         source.fill(QColor(255, 0, 0, 0));
         source.setPixelColor(1, 1, QColor(0, 0, 255, 255));
-        const QByteArray bytes = encode(source, "PNG");
+        const QByteArray bytes = TestSupport::encodedImage(source, "PNG");
 
         QByteArray format = "JPG"; // a wrong hint does not keep a picture from decoding
         bool animated = true;
@@ -87,7 +79,7 @@ private slots:
         const QString good = dir.filePath("a.png"), bad = dir.filePath("b.png");
         QImage source(5, 5, QImage::Format_RGB32);
         source.fill(Qt::green);
-        const QByteArray bytes = encode(source, "PNG");
+        const QByteArray bytes = TestSupport::encodedImage(source, "PNG");
         QFile f(good);
         QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
         f.close();
@@ -159,6 +151,25 @@ private slots:
         TestSupport::LogCapture log;
         QVERIFY(App::readImage(pngHeaderOnly(w, h)).isNull());
         QVERIFY(log.contains(QString("refused to decode a picture of %1x%2").arg(w).arg(h)));
+    }
+
+    void gifScreenCounts_data() {
+        QTest::addColumn<int>("w");
+        QTest::addColumn<int>("h");
+        QTest::addColumn<bool>("decodes");
+        QTest::newRow("small screen") << 30 << 20 << true;
+        QTest::newRow("wide screen") << 20000 << 20 << false;
+        QTest::newRow("hostile screen") << 65535 << 65535 << false;
+    }
+    void gifScreenCounts() {
+        QFETCH(int, w);
+        QFETCH(int, h);
+        QFETCH(bool, decodes);
+        TestSupport::LogCapture log;
+        const QImage image = App::readImage(TestSupport::gifOnScreen(quint16(w), quint16(h)));
+        QCOMPARE(!image.isNull(), decodes);
+        if (decodes) QCOMPARE(image.size(), QSize(w, h));
+        else QVERIFY(log.contains(QString("refused to decode a picture of %1x%2").arg(w).arg(h)));
     }
 
     void boundEdges() {

@@ -9,6 +9,8 @@ MediaServices *gServices = nullptr;
 
 MediaServices::~MediaServices() = default;
 
+const QImage *MediaServices::cornersMask() const { return nullptr; }
+
 MediaServices *mediaServices() { return gServices; }
 
 MediaServices *setMediaServices(MediaServices *services) {

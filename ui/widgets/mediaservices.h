@@ -4,6 +4,7 @@
 // icons at start and provides them here. Until it does, nothing is registered: widgets then
 // draw no sheet cells and no icons (their text and fills still paint).
 
+#include <QImage>
 #include <QPixmap>
 
 class QPainter;
@@ -34,6 +35,10 @@ public:
     virtual void roundRect(QPainter &p, const QRect &rect, const style::Color &bg) const = 0;
     // The colour of service-message bubbles.
     virtual const style::Color &msgServiceBg() const = 0;
+    // The four corner masks (top-left, top-right, bottom-left, bottom-right): premultiplied
+    // 32-bit images of one size whose alpha is the coverage of a rounded corner. Null while
+    // the media set-up has made none; pictures then keep their square corners.
+    virtual const QImage *cornersMask() const;
 };
 
 // The registered services, or null. Not owned; the provider outlives its registration. The

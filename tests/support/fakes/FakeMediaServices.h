@@ -36,6 +36,29 @@ public:
         _voteSelect = square(16 * factor, voteSelectColor());
         _voteUnselect = square(16 * factor, voteUnselectColor());
         _serviceBg = style::Color(137, 160, 180, 127);
+        makeCornerMasks(st::msgRadius * factor);
+    }
+
+    // Corner masks of a quarter circle of that radius in pixels, as the media set-up makes
+    // them: an antialiased disc cut into its four quarters.
+    void makeCornerMasks(int radius) {
+        QImage disc(radius * 2, radius * 2, QImage::Format_ARGB32_Premultiplied);
+        disc.fill(Qt::transparent);
+        {
+            QPainter p(&disc);
+            p.setRenderHint(QPainter::HighQualityAntialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(Qt::white);
+            p.drawEllipse(0, 0, radius * 2, radius * 2);
+        }
+        for (int i = 0; i < 4; ++i) {
+            _corners[i] = disc.copy((i % 2) * radius, (i / 2) * radius, radius, radius);
+            _corners[i].setDevicePixelRatio(cRetinaFactor());
+        }
+    }
+    // Masks of the test's own.
+    void setCornerMasks(const QImage (&masks)[4]) {
+        for (int i = 0; i < 4; ++i) _corners[i] = masks[i];
     }
 
     // A sheet of the test's own in place of the placeholder sheet.
@@ -55,6 +78,7 @@ public:
         p.fillPath(path, bg->brush);
     }
     const style::Color &msgServiceBg() const override { return _serviceBg; }
+    const QImage *cornersMask() const override { return _corners; }
 
     mutable int roundRects = 0;
 
@@ -68,6 +92,7 @@ private:
 
     QPixmap _sprite, _checked, _checkedGray, _unchecked, _uncheckedGray, _voteSelect, _voteUnselect;
     style::Color _serviceBg;
+    QImage _corners[4];
 };
 
 using ScopedMediaServices = ScopedInstall<Ui::MediaServices, &Ui::setMediaServices>;
