@@ -167,6 +167,25 @@ struct Fixture {
 
 Fixture *fixture = nullptr;
 
+// The crypto of the receive road alone: head, signature, chain key, message keys, HMAC and
+// body; the number of messages that opened.
+int openAll(const QList<SealedParts> &parts) {
+    KeyBundleManager *keys = KeyBundleManager::shareInstance();
+    int opened = 0;
+    for (const SealedParts &p : parts) {
+        QByteArray record, hmac, plain, key, iv, mac;
+        const QByteArray headKey = keys->headKey(kSelf, kPeer);
+        opened += EncryptManager::decryptHead_ECDH(p.sealedHead, record, headKey) &&
+                  EncryptManager::checkSignature(p.content, p.signature) &&
+                  EncryptManager::calculateMsgEncryptKey(
+                      keys->receiveChainKey(kSelf, kPeer, p.otkIndex, p.ratchetCount), p.messageMF,
+                      key, iv, mac) &&
+                  EncryptManager::calculateHMAC(p.content, mac, hmac) && hmac == p.hmac &&
+                  EncryptManager::decryptData_v_sm4(p.content, plain, key, iv);
+    }
+    return opened;
+}
+
 // Live stanzas: the manager sorts them and its worker parses and decrypts them; each
 // message it hands on is converted and written to the database as the session does.
 void ReceiveRoadOurs(benchmark::State &state) {
@@ -203,20 +222,8 @@ void ReceiveRoadOurs(benchmark::State &state) {
 // The crypto alone for the same secure messages.
 void ReceiveCryptoReference(benchmark::State &state) {
     const QList<SealedParts> &parts = fixture->sealed.first();
-    KeyBundleManager *keys = KeyBundleManager::shareInstance();
     for (auto _ : state) {
-        int opened = 0;
-        for (const SealedParts &p : parts) {
-            QByteArray record, hmac, plain, key, iv, mac;
-            const QByteArray headKey = keys->headKey(kSelf, kPeer);
-            opened += EncryptManager::decryptHead_ECDH(p.sealedHead, record, headKey) &&
-                      EncryptManager::checkSignature(p.content, p.signature) &&
-                      EncryptManager::calculateMsgEncryptKey(
-                          keys->receiveChainKey(kSelf, kPeer, p.otkIndex, p.ratchetCount),
-                          p.messageMF, key, iv, mac) &&
-                      EncryptManager::calculateHMAC(p.content, mac, hmac) && hmac == p.hmac &&
-                      EncryptManager::decryptData_v_sm4(p.content, plain, key, iv);
-        }
+        const int opened = openAll(parts);
         if (opened != kBacklog) {
             state.SkipWithError("the reference did not open every message");
             break;
@@ -250,20 +257,8 @@ void PulledPageOurs(benchmark::State &state) {
 void PulledCryptoReference(benchmark::State &state) {
     // The same crypto for half the backlog: a page is 500 messages of the same kind.
     const QList<SealedParts> parts = fixture->sealed.first().mid(0, kPage);
-    KeyBundleManager *keys = KeyBundleManager::shareInstance();
     for (auto _ : state) {
-        int opened = 0;
-        for (const SealedParts &p : parts) {
-            QByteArray record, hmac, plain, key, iv, mac;
-            const QByteArray headKey = keys->headKey(kSelf, kPeer);
-            opened += EncryptManager::decryptHead_ECDH(p.sealedHead, record, headKey) &&
-                      EncryptManager::checkSignature(p.content, p.signature) &&
-                      EncryptManager::calculateMsgEncryptKey(
-                          keys->receiveChainKey(kSelf, kPeer, p.otkIndex, p.ratchetCount),
-                          p.messageMF, key, iv, mac) &&
-                      EncryptManager::calculateHMAC(p.content, mac, hmac) && hmac == p.hmac &&
-                      EncryptManager::decryptData_v_sm4(p.content, plain, key, iv);
-        }
+        const int opened = openAll(parts);
         if (opened != kPage) {
             state.SkipWithError("the reference did not open every message");
             break;

@@ -3,6 +3,7 @@
 // sent message and which gap is pulled.
 
 #include "FakeControlSink.h"
+#include "ResultRecorder.h"
 #include "session/message/ReceiptMessages.h"
 #include "session/message/XmppMessageManager.h"
 #include "session/registry/FakeTraffic.h"
@@ -20,14 +21,7 @@ namespace {
 
 const QString kOwn = QStringLiteral("u1@example.org/desktop");
 
-class Recorder : public XmppCallBack {
-public:
-    QStringList results; // "result:id" or "result:peer:id"
-    void onSent(XmppResult r, QString id) { results << QStringLiteral("%1:%2").arg(r).arg(id); }
-    void onCtrl(XmppResult r, QString peer, QString id) {
-        results << QStringLiteral("%1:%2:%3").arg(r).arg(peer, id);
-    }
-};
+using Recorder = TestSupport::ResultRecorder;
 
 // The manager with a silent stream and its outputs recorded.
 struct Harness {

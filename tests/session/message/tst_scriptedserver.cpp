@@ -3,6 +3,7 @@
 // reflection, which carries its number and pulls the gap before it; a read receipt ends on
 // the server's receipt only, not on one an account sends.
 
+#include "ResultRecorder.h"
 #include "servers/FakeXmppServer.h"
 #include "servers/TestCertificates.h"
 #include "session/message/ChatMessage.h"
@@ -29,14 +30,7 @@ namespace {
 
 const int kWait = 15000;
 
-class Recorder : public XmppCallBack {
-public:
-    QStringList results; // "result:id" or "result:peer:id"
-    void onSent(XmppResult r, QString id) { results << QStringLiteral("%1:%2").arg(r).arg(id); }
-    void onCtrl(XmppResult r, QString peer, QString id) {
-        results << QStringLiteral("%1:%2:%3").arg(r).arg(peer, id);
-    }
-};
+using Recorder = TestSupport::ResultRecorder;
 
 QByteArray serverReceipt(const QByteArray &id, const QByteArray &from) {
     return "<message from='" + from + "'><received xmlns='urn:x:server-receipts' id='" + id +
