@@ -2,6 +2,7 @@
 
 #include "core/logs.h"
 #include "core/settings.h"
+#include "protocol/AckMessage.h"
 #include "protocol/JidNames.h"
 #include "protocol/StanzaSenders.h"
 #include "protocol/xmppHeader.h"
@@ -129,8 +130,7 @@ QStringList XmppMessageManager::discoveryFeatures() const { return QStringList()
 
 bool XmppMessageManager::handleStanza(const QDomElement &element) {
     if (element.tagName() != QLatin1String("message")) return false;
-    if (!element.firstChildElement(QStringLiteral("received")).isNull())
-        return handleReceipt(element);
+    if (AckMessage::isAckMessage(element)) return handleReceipt(element);
     if (ChatMessage::isChatMessage(element)) {
         const QString id = element.attribute(QStringLiteral("id"));
         // An error bounce of a pending message: the task resends it or times out.
@@ -158,8 +158,9 @@ bool XmppMessageManager::handleStanza(const QDomElement &element) {
 }
 
 bool XmppMessageManager::handleReceipt(const QDomElement &element) {
-    const QString id =
-        element.firstChildElement(QStringLiteral("received")).attribute(QStringLiteral("id"));
+    AckMessage receipt;
+    receipt.parse(element);
+    const QString id = receipt.ackId();
     const XmppMessageTask *task = m_tasks.value(id);
     if (!task) return false;
     // Only the server confirms what it took over; a receipt from anyone else must not end
@@ -368,6 +369,14 @@ void XmppMessageManager::report(const XmppMessageTask &task, const QString &id, 
         return;
     }
     (*handler)(result, id);
+}
+
+bool XmppMessageManager::sendAckMessage(AckMessage *ack) {
+    if (!ack) return false;
+    const std::unique_ptr<AckMessage> own(ack);
+    if (write(*own)) return true;
+    LOG_E(QStringLiteral("ack message for %1 send failed.").arg(own->ackId()));
+    return false;
 }
 
 bool XmppMessageManager::write(const JxStanza &stanza) {

@@ -18,6 +18,7 @@ class QThread;
 
 namespace Xmpp {
 
+class AckMessage;
 class ChatMessage;
 class ControlMessageSink;
 class Message;
@@ -56,6 +57,10 @@ public:
     // carried over to the manager's thread and the call returns true (accepted).
     bool sendMessage(JxMessage *message, QSharedPointer<XmppAbstractResultHandler> handler,
                      quint16 timeout, quint16 retries);
+
+    // Sends the client's receipt once (never a task, never resent); owns and frees `ack`.
+    // True when it was written.
+    bool sendAckMessage(AckMessage *ack);
 
     QStringList discoveryFeatures() const override;
     bool handleStanza(const QDomElement &element) override;

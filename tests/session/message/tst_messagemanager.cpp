@@ -3,11 +3,15 @@
 // sent message and which gap is pulled.
 
 #include "FakeControlSink.h"
+#include "ResultRecorder.h"
+#include "protocol/AckMessage.h"
 #include "session/message/ReceiptMessages.h"
 #include "session/message/XmppMessageManager.h"
 #include "session/registry/FakeTraffic.h"
 #include "session/registry/RegistryFixture.h"
 #include "support/ChatMessageFields.h"
+#include "support/LogCapture.h"
+#include "support/TempWorkingDir.h"
 #include "support/fakes/FakeClientIdentity.h"
 #include "support/fakes/FakeSessionServices.h"
 
@@ -20,14 +24,7 @@ namespace {
 
 const QString kOwn = QStringLiteral("u1@example.org/desktop");
 
-class Recorder : public XmppCallBack {
-public:
-    QStringList results; // "result:id" or "result:peer:id"
-    void onSent(XmppResult r, QString id) { results << QStringLiteral("%1:%2").arg(r).arg(id); }
-    void onCtrl(XmppResult r, QString peer, QString id) {
-        results << QStringLiteral("%1:%2:%3").arg(r).arg(peer, id);
-    }
-};
+using Recorder = TestSupport::ResultRecorder;
 
 // The manager with a silent stream and its outputs recorded.
 struct Harness {
@@ -235,6 +232,44 @@ private slots:
         QVERIFY(h.manager.hasTask(QStringLiteral("gone")));
         QVERIFY(h.manager.hasTask(QStringLiteral("m2")));
         QVERIFY(h.recorder.results.isEmpty());
+    }
+
+    // The client's receipt is written once, names the acknowledged id and goes to the
+    // receipt component; it files no task. A receipt that cannot be written says which.
+    void sendAckMessage() {
+        QStringList written;
+        bool writable = true;
+        XmppMessageManager manager;
+        manager.setStanzaWriter([&](const JxStanza &stanza) {
+            QString xml;
+            QXmlStreamWriter writer(&xml);
+            stanza.toXml(&writer);
+            written << xml;
+            return writable;
+        });
+        auto *ack = new AckMessage;
+        ack->setAckId(QStringLiteral("s42"));
+        QVERIFY(manager.sendAckMessage(ack));
+        QCOMPARE(written.size(), 1);
+        QDomDocument doc;
+        QVERIFY(doc.setContent(written.first(), true));
+        QVERIFY(AckMessage::isAckMessage(doc.documentElement()));
+        AckMessage read;
+        read.parse(doc.documentElement());
+        QCOMPARE(read.ackId(), QStringLiteral("s42"));
+        QCOMPARE(doc.documentElement().attribute("to"),
+                 QStringLiteral("serverreceipts.example.org"));
+        QCOMPARE(manager.taskCount(), 0);
+
+        writable = false;
+        TestSupport::TempWorkingDir dir;
+        TestSupport::LogCapture log;
+        auto *lost = new AckMessage;
+        lost->setAckId(QStringLiteral("s43"));
+        QVERIFY(!manager.sendAckMessage(lost));
+        QVERIFY(log.contains("ack message for s43 send failed."));
+        QCOMPARE(written.size(), 2);
+        QVERIFY(!manager.sendAckMessage(nullptr));
     }
 };
 

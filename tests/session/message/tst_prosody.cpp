@@ -1,21 +1,28 @@
 // Chat messages through a real XMPP server (Prosody, started here on 127.0.0.1), with
 // slixmpp as the peer on the other account: an independent XML writer and reader.
 
+#include <QDomDocument>
 #include <QDomElement>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QXmlStreamWriter>
 #include <QtTest>
 
 #include <memory>
 
+#include "FakeControlSink.h"
 #include "servers/ProsodyServer.h"
 #include "session/message/ChatMessage.h"
+#include "session/message/ReceiptMessages.h"
+#include "session/message/XmppMessageManager.h"
 #include "session/message/XmppProperties.h"
 #include "support/ChatMessageFields.h"
 #include "support/PythonScript.h"
 #include "support/TestSupport.h"
+#include "support/fakes/FakeClientIdentity.h"
+#include "support/fakes/FakeSessionServices.h"
 #include "xmpp/JxClient.h"
 #include "xmpp/JxClientExtension.h"
 #include "xmpp/JxConfiguration.h"
@@ -50,6 +57,31 @@ QStringList sampleValues() {
     values[5] = QStringLiteral("plain");
     values[18] = QStringLiteral("{\"keys\":[\"a\"],\"size\":[1],\"files\":[\"f\"]}");
     return values;
+}
+
+// The stanza as the client writes it: its id, type and body, and [name, value, type] of each
+// property in wire order, in the form the peer script prints them.
+QJsonObject wireOf(const JxStanza &message) {
+    QString xml;
+    QXmlStreamWriter writer(&xml);
+    message.toXml(&writer);
+    QDomDocument doc;
+    if (!doc.setContent(xml, true)) qFatal("unreadable own stanza");
+    const QDomElement root = doc.documentElement();
+    QJsonArray properties;
+    const QDomElement list = root.firstChildElement(QStringLiteral("properties"));
+    for (QDomElement p = list.firstChildElement(QStringLiteral("property")); !p.isNull();
+         p = p.nextSiblingElement(QStringLiteral("property"))) {
+        const QDomElement value = p.firstChildElement(QStringLiteral("value"));
+        properties.append(QJsonArray{p.firstChildElement(QStringLiteral("name")).text(),
+                                     value.text(), value.attribute(QStringLiteral("type"))});
+    }
+    QJsonObject out;
+    out.insert("id", root.attribute(QStringLiteral("id")));
+    out.insert("type", root.attribute(QStringLiteral("type")));
+    out.insert("body", root.firstChildElement(QStringLiteral("body")).text());
+    out.insert("properties", properties);
+    return out;
 }
 
 } // namespace
@@ -114,6 +146,7 @@ private slots:
     void cleanupTestCase();
     void sentMessageArrivesIntact();
     void peerMessageIsRead();
+    void controlMessagesBothWays();
 };
 
 void TestMessageProsody::initTestCase() {
@@ -225,6 +258,64 @@ void TestMessageProsody::peerMessageIsRead() {
     QVERIFY(m.receivedId().isNull());
     QCOMPARE(m.sysMsgType(), QStringLiteral("collect_log"));
     QVERIFY(m.isTextMessage());
+    client.disconnectFromServer();
+}
+
+// A read receipt sent by the message manager reaches the peer with every property, its id
+// and body unchanged; the peer answers with a read receipt of its own, which the manager
+// hands to the session as one from the peer.
+void TestMessageProsody::controlMessagesBothWays() {
+    TestSupport::FakeSessionServices services(QStringLiteral("u1001"), m_server->domain());
+    TestSupport::ScopedSessionServices installServices(&services);
+    TestSupport::FakeClientIdentity identity;
+    TestSupport::ScopedClientIdentity installIdentity(&identity);
+
+    // The peer's answer: the receipt as this client would write it for u1001.
+    QJsonObject request =
+        wireOf(Xmpp::ReadReceiptMessage(QStringLiteral("u1001"), QStringLiteral("m5")));
+    request.insert("id", "py-receipt");
+    QProcess peer;
+    startPeer(&peer, QStringLiteral("answer"));
+    peer.write(QJsonDocument(request).toJson());
+    peer.closeWriteChannel();
+    QVERIFY2(waitForLine(&peer, "ready"), peer.readAllStandardError().constData());
+
+    JxClient client;
+    auto *manager = new Xmpp::XmppMessageManager;
+    client.addExtension(manager);
+    TestSupport::FakeControlSink sink;
+    manager->setControlSink(&sink);
+    QSignalSpy connected(&client, &JxClient::connected);
+    client.connectToServer(configFor(QStringLiteral("u1001")));
+    QVERIFY(connected.wait(kWait));
+
+    // What the engine writes to the stream, recorded on its way out.
+    QJsonObject sent;
+    manager->setStanzaWriter([&](const JxStanza &stanza) {
+        if (sent.isEmpty()) sent = wireOf(stanza); // the receipt; later ones confirm the peer's
+
+        return client.sendPacket(stanza);
+    });
+    QVERIFY(manager->sendMessage(
+        new Xmpp::ReadReceiptMessage(QStringLiteral("u1002"), QStringLiteral("r7")), {}, 10, 6));
+
+    QTRY_VERIFY_WITH_TIMEOUT(sink.calls.contains(QStringLiteral("read:u1002,m5")), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(peer.state() == QProcess::NotRunning, kWait);
+    const QByteArray output = peer.readAllStandardOutput();
+    QVERIFY2(peer.exitCode() == 0, QByteArray(output + peer.readAllStandardError()).constData());
+    const QJsonObject got = QJsonDocument::fromJson(output.trimmed().split('\n').last()).object();
+    QVERIFY(got.value("from").toString().startsWith(QLatin1String("u1001@")));
+    for (const char *key : {"id", "type", "body"})
+        QCOMPARE(got.value(QLatin1String(key)).toString(),
+                 sent.value(QLatin1String(key)).toString());
+    const QJsonArray gotProperties = got.value("properties").toArray();
+    const QJsonArray sentProperties = sent.value("properties").toArray();
+    QCOMPARE(gotProperties.size(), sentProperties.size());
+    for (int i = 0; i < sentProperties.size(); ++i)
+        QCOMPARE(QJsonDocument(gotProperties.at(i).toArray()).toJson(QJsonDocument::Compact),
+                 QJsonDocument(sentProperties.at(i).toArray()).toJson(QJsonDocument::Compact));
+    QVERIFY(!sent.value("properties").toArray().isEmpty());
+    QCOMPARE(sent.value("body").toString(), QStringLiteral("r7"));
     client.disconnectFromServer();
 }
 

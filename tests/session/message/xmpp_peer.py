@@ -25,7 +25,7 @@ TIMEOUT = 60
 
 def main():
     mode, port, jid, password, cafile, ns = sys.argv[1:7]
-    request = json.loads(sys.stdin.read()) if mode == 'send' else None
+    request = json.loads(sys.stdin.read()) if mode in ('send', 'answer') else None
     logging.basicConfig(level=logging.ERROR, stream=sys.stderr)
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)
@@ -42,10 +42,13 @@ def main():
 
     def on_session_start(_):
         client.send_presence()
-        if mode == 'receive':
+        if mode in ('receive', 'answer'):
             print('ready', flush=True)
             return
-        message = client.make_message(mto=request['to'], mbody=request.get('body') or None,
+        send_request(request['to'])
+
+    def send_request(to):
+        message = client.make_message(mto=to, mbody=request.get('body') or None,
                                       mtype=request.get('type', 'chat'))
         message['id'] = request['id']
         properties = ET.SubElement(message.xml, '{%s}properties' % ns)
@@ -62,9 +65,13 @@ def main():
 
     async def confirm_sent():
         await client['xep_0199'].ping(jid=client.boundjid.domain, timeout=TIMEOUT)
-        finish({'sent': True})
+        finish(received[0] if received else {'sent': True})
+
+    received = []
 
     def on_message(message):
+        if received:
+            return
         raw = message.xml
         properties = raw.find('{%s}properties' % ns)
         found = []
@@ -74,7 +81,7 @@ def main():
                 value = prop.find('{%s}value' % ns)
                 found.append([name.text or '', value.text or '', value.get('type')])
         body = raw.find('{jabber:client}body')
-        finish({
+        read = {
             'from': raw.get('from'),
             'to': raw.get('to'),
             'id': raw.get('id'),
@@ -82,7 +89,12 @@ def main():
             'body': body.text if body is not None else None,
             'children': [child.tag for child in raw],
             'properties': found,
-        })
+        }
+        if mode == 'answer':
+            received.append(read)
+            send_request(raw.get('from'))
+        else:
+            finish(read)
 
     client.register_plugin('xep_0199')
     client.add_event_handler('session_start', on_session_start)

@@ -1,0 +1,299 @@
+// The receive road for a backlog of secure chat messages: the stanza bytes as they come off
+// the stream, sorted by the message manager, parsed and decrypted on its worker thread,
+// converted to the stored message and written to the message database; and the same for a
+// pulled history page. Beside each, the crypto work alone for the same messages (head SM4,
+// signature check, chain key, message keys, HMAC, body SM4), with the ratio printed last.
+// Each iteration takes a fresh batch of messages (fresh ids), since a stored message is
+// not converted twice.
+
+#include "crypto/EncryptManager.h"
+#include "crypto/keybundle.h"
+#include "protocol/payloadKeyBundle.h"
+#include "protocol/payloadMessageSync.h"
+#include "session/message/ChatMessage.h"
+#include "session/message/E2EMessageDecryption.h"
+#include "session/message/Message.h"
+#include "session/message/XmppMessageManager.h"
+#include "session/message/receivePulledSessionMsgThread.h"
+#include "session/registry/RegistryFixture.h"
+#include "support/fakes/E2EKeyBundles.h"
+#include "support/fakes/FakeClientIdentity.h"
+#include "support/fakes/FakeSessionServices.h"
+
+#include "BenchRatio.h"
+
+#include <QCoreApplication>
+#include <QDomDocument>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QXmlStreamWriter>
+
+#include <memory>
+
+using namespace Xmpp;
+
+namespace {
+
+constexpr int kBacklog = 1000;
+constexpr int kPage = 500;
+constexpr int kBatches = 5; // iterations of each road
+
+const QString kSelf = QStringLiteral("u1"); // the receiving account (the fixture's own user)
+const QString kPeer = QStringLiteral("u2"); // the sending contact
+
+// What the crypto alone needs of one message, taken from its body beforehand.
+struct SealedParts {
+    QByteArray sealedHead;
+    QByteArray content;
+    qint32 otkIndex = 0;
+    qint32 ratchetCount = 0;
+    QByteArray messageMF;
+    QByteArray signature;
+    QByteArray hmac;
+};
+
+struct Fixture {
+    InitOpenSSL openssl;
+    TestSupport::FakeClientIdentity identity;
+    TestSupport::FakeSessionServices services{kSelf, QStringLiteral("example.org")};
+    E2EMessageDecryption decryption;
+    TestSupport::E2ETwoSides sides;
+    std::unique_ptr<RegistryTest::Account> account;
+    std::unique_ptr<TestSupport::ScopedKeyBundleManager> onReceiver;
+    QList<QStringList> liveBatches;   // stanza XML, kBacklog each
+    QList<QByteArray> pulledPages;    // Base64 answers of kPage stanzas each
+    QList<QList<SealedParts>> sealed; // the first live batch's crypto parts
+    bool ok = false;
+
+    Fixture() {
+        setClientIdentity(&identity);
+        setSessionServices(&services);
+        setMessageDecryption(&decryption);
+        account = std::make_unique<RegistryTest::Account>();
+        sides.generate(kPeer, kSelf, QStringLiteral("u2_1700000000"));
+        if (!account->ok()) return;
+        int serial = 0;
+        for (int b = 0; b < kBatches; ++b) {
+            liveBatches << sealedBatch(kBacklog, serial);
+            QStringList page = sealedBatch(kPage, serial);
+            wire::ChatSessionMessageGetResponse answer;
+            answer.mutable_result()->set_return_code(0);
+            answer.mutable_result()->set_description("");
+            int seq = 0;
+            for (const QString &xml : page) {
+                wire::IMMessage *m = answer.add_msgs();
+                m->set_id("x");
+                m->set_seqno(++seq);
+                m->set_timestamp(1);
+                m->set_content(xml.toStdString());
+                m->set_status(wire::Received);
+                m->set_security(true);
+            }
+            const std::string bytes = answer.SerializeAsString();
+            pulledPages << QByteArray(bytes.data(), int(bytes.size())).toBase64();
+        }
+        setSelf(kSelf);
+        onReceiver = std::make_unique<TestSupport::ScopedKeyBundleManager>(&sides.sideB);
+        sealed << partsOf(liveBatches.first());
+        ok = sealed.first().size() == kBacklog;
+    }
+    ~Fixture() {
+        onReceiver.reset();
+        account.reset();
+        setMessageDecryption(nullptr);
+        setSessionServices(nullptr);
+        setClientIdentity(nullptr);
+    }
+
+    // `count` secure texts from the contact, one after the other on the contact's send
+    // chain, as the server delivers them to the own account.
+    QStringList sealedBatch(int count, int &serial) {
+        TestSupport::ScopedKeyBundleManager onSender(&sides.sideA);
+        setSelf(kPeer);
+        QStringList out;
+        for (int i = 0; i < count; ++i) {
+            const QString id = QStringLiteral("m%1").arg(++serial);
+            Message m(id);
+            m.setAutoSave(false);
+            m.setContent(QStringLiteral("Backlog message %1: the meeting moved to 15:00, "
+                                        "agenda and notes attached.")
+                             .arg(serial));
+            m.setSrc(kPeer);
+            m.setWith(kSelf);
+            m.setTimestamp(QString::number(1700000000000LL + serial));
+            m.setType(Message::Text);
+            m.setDir(Message::Send);
+            m.setSecurity(true);
+            std::unique_ptr<ChatMessage> wire(m.dump());
+            if (!wire || wire->body().isEmpty()) break;
+            wire->setFrom(QStringLiteral("u2@example.org/pc"));
+            wire->setTo(QStringLiteral("u1@example.org/desktop"));
+            QString xml;
+            QXmlStreamWriter writer(&xml);
+            wire->toXml(&writer);
+            out << xml;
+        }
+        return out;
+    }
+
+    static QList<SealedParts> partsOf(const QStringList &stanzas) {
+        QList<SealedParts> out;
+        const QByteArray headKey = KeyBundleManager::shareInstance()->headKey(kSelf, kPeer);
+        for (const QString &xml : stanzas) {
+            QDomDocument doc;
+            if (!doc.setContent(xml, true)) break;
+            const QString body =
+                doc.documentElement().firstChildElement(QStringLiteral("body")).text();
+            const wire::E2EMessage envelope = protobuf::KeyBundle::e2eMessageFrom(body.toUtf8());
+            SealedParts p;
+            p.sealedHead = QByteArray(envelope.head().data(), int(envelope.head().size()));
+            p.content =
+                QByteArray(envelope.messagecontent().data(), int(envelope.messagecontent().size()));
+            QByteArray record;
+            if (!EncryptManager::decryptHead_ECDH(p.sealedHead, record, headKey)) break;
+            const wire::E2EMessageHead head = protobuf::KeyBundle::e2eMessageHeadFrom(record);
+            p.otkIndex = qint32(head.otkindex());
+            p.ratchetCount = qint32(head.ratchetcount());
+            p.messageMF = QByteArray(head.message_mf().data(), int(head.message_mf().size()));
+            p.signature =
+                QByteArray(head.message_signature().data(), int(head.message_signature().size()));
+            p.hmac = QByteArray(head.message_hmac().data(), int(head.message_hmac().size()));
+            out << p;
+        }
+        return out;
+    }
+};
+
+Fixture *fixture = nullptr;
+
+// The crypto of the receive road alone: head, signature, chain key, message keys, HMAC and
+// body; the number of messages that opened.
+int openAll(const QList<SealedParts> &parts) {
+    KeyBundleManager *keys = KeyBundleManager::shareInstance();
+    int opened = 0;
+    for (const SealedParts &p : parts) {
+        QByteArray record, hmac, plain, key, iv, mac;
+        const QByteArray headKey = keys->headKey(kSelf, kPeer);
+        opened += EncryptManager::decryptHead_ECDH(p.sealedHead, record, headKey) &&
+                  EncryptManager::checkSignature(p.content, p.signature) &&
+                  EncryptManager::calculateMsgEncryptKey(
+                      keys->receiveChainKey(kSelf, kPeer, p.otkIndex, p.ratchetCount), p.messageMF,
+                      key, iv, mac) &&
+                  EncryptManager::calculateHMAC(p.content, mac, hmac) && hmac == p.hmac &&
+                  EncryptManager::decryptData_v_sm4(p.content, plain, key, iv);
+    }
+    return opened;
+}
+
+// Live stanzas: the manager sorts them and its worker parses and decrypts them; each
+// message it hands on is converted and written to the database as the session does.
+void ReceiveRoadOurs(benchmark::State &state) {
+    int batch = 0;
+    for (auto _ : state) {
+        const QStringList &stanzas = fixture->liveBatches.at(batch++ % kBatches);
+        XmppMessageManager manager;
+        int stored = 0;
+        int secure = 0;
+        QEventLoop loop;
+        QObject::connect(&manager, &XmppMessageManager::messageReceived, [&](ChatMessage *wire) {
+            Message m(wire->uniqueId());
+            if (m.parse(wire)) ++stored;
+            secure += m.security() && !m.content().isEmpty();
+            if (stored == kBacklog) loop.quit();
+        });
+        for (const QString &xml : stanzas) {
+            QDomDocument doc;
+            doc.setContent(xml, true);
+            (void)manager.handleStanza(doc.documentElement());
+        }
+        if (stored < kBacklog) {
+            QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        if (stored != kBacklog || secure != kBacklog) {
+            state.SkipWithError("not every message was decrypted and stored");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kBacklog);
+}
+
+// The crypto alone for the same secure messages.
+void ReceiveCryptoReference(benchmark::State &state) {
+    const QList<SealedParts> &parts = fixture->sealed.first();
+    for (auto _ : state) {
+        const int opened = openAll(parts);
+        if (opened != kBacklog) {
+            state.SkipWithError("the reference did not open every message");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kBacklog);
+}
+
+// A pulled page of older history, decoded, decrypted and stored on the pull's thread.
+void PulledPageOurs(benchmark::State &state) {
+    int batch = 0;
+    for (auto _ : state) {
+        QByteArray bytes = fixture->pulledPages.at(batch % kBatches);
+        const QString firstId =
+            QStringLiteral("m%1").arg(batch * (kBacklog + kPage) + kBacklog + 1);
+        ++batch;
+        receivePulledSessionMsgThread thread;
+        thread.setParam(bytes);
+        thread.setChatMsgRequestType(2);
+        thread.start();
+        thread.wait();
+        const Message *first = messageData()->message(firstId);
+        if (!first || first->content().isEmpty()) {
+            state.SkipWithError("the page was not stored");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kPage);
+}
+
+void PulledCryptoReference(benchmark::State &state) {
+    // The same crypto for half the backlog: a page is 500 messages of the same kind.
+    const QList<SealedParts> parts = fixture->sealed.first().mid(0, kPage);
+    for (auto _ : state) {
+        const int opened = openAll(parts);
+        if (opened != kPage) {
+            state.SkipWithError("the reference did not open every message");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kPage);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    Fixture f;
+    if (!f.ok) {
+        std::fprintf(stderr, "the fixture could not seal the messages\n");
+        return 1;
+    }
+    fixture = &f;
+    benchmark::RegisterBenchmark("ReceiveRoadOurs", ReceiveRoadOurs)
+        ->Iterations(kBatches)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("ReceiveCryptoReference", ReceiveCryptoReference)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("PulledPageOurs", PulledPageOurs)
+        ->Iterations(kBatches)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("PulledCryptoReference", PulledCryptoReference)
+        ->Unit(benchmark::kMillisecond);
+    TimeKeepingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printTimeRatio("ReceiveRoadOurs/iterations:5/real_time", "ReceiveCryptoReference");
+    reporter.printTimeRatio("PulledPageOurs/iterations:5/real_time", "PulledCryptoReference");
+    fixture = nullptr;
+    return 0;
+}
