@@ -1,6 +1,7 @@
 #include "app/PlatformWindow.h"
 #include "support/fakes/FakeClock.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
@@ -72,17 +73,17 @@ private slots:
     void idleFromXServer() {
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty()) QSKIP("no Xvfb");
+        // The server picks a free display itself and writes its number once it accepts
+        // clients: no race with other tests' servers, no connection before it is ready.
         QProcess server;
-        QString number;
-        for (int n = 87; n < 99 && number.isEmpty(); ++n) {
-            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))) continue;
-            number = QString::number(n);
-        }
-        QVERIFY(!number.isEmpty());
-        server.start(
-            xvfb, {QLatin1Char(':') + number, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         QVERIFY(server.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QStringLiteral("/tmp/.X11-unix/X") + number), 20000);
+        QElapsedTimer waited;
+        waited.start();
+        while (!server.canReadLine() && waited.elapsed() < 20000) server.waitForReadyRead(200);
+        const QString number = QString::fromLatin1(server.readLine().trimmed());
+        QVERIFY2(!number.isEmpty(), "Xvfb did not report its display");
         FakeClock clock(5000);
         ScopedClock installed(&clock);
         psUserActionDone();
