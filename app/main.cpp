@@ -3,6 +3,7 @@
 #include "core/logs.h"
 #include "core/settings.h"
 #include "core/types.h"
+#include "files/TessalyCrash.h"
 #include "platform/platform.h"
 #include "protocol/protobufLayer.h"
 
@@ -26,6 +27,9 @@ int main(int argc, char *argv[]) {
     settingsParseArgs(argc, argv);
     logsInit();
     psSetLogWriter([](const QString &line) { LOG_I(line); });
+    // Before anything reads the data folder: a crash loop wipes it, then crashes are captured.
+    TessalyCrash::checkCrashCount();
+    TessalyCrash::init();
     // The protobuf library's own complaints (missing required fields) belong in our log.
     protobuf::routeLibraryLogToDebugLog();
     for (const QString &warning : settingsArgWarnings()) LOG_W(warning);
@@ -38,5 +42,7 @@ int main(int argc, char *argv[]) {
     logsClear();
 
     LOG_I(QStringLiteral("App Info: start sequence finished, quitting"));
+    logsClose();
+    TessalyCrash::destory();
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "core/taskqueue.h"
 #include "files/CloudFileDownloadPathTask.h"
 #include "files/CloudFilePathUploadTask.h"
+#include "files/DumpFileUploadTask.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -221,6 +222,16 @@ void CloudFileManager::onExecTask(CloudFileTask *task) {
     }
     LOG_TRANSFER(keyText(QStringLiteral("file task (%1, %2) exec."), task->key()));
     task->start();
+}
+
+bool CloudFileManager::upload(const QString &first, const QString &second, const QByteArray &data,
+                              QSharedPointer<FileAbstractResultHandler> handler, uint16 timeoutSec,
+                              uint16 retries) {
+    const CloudFileKey key(first, second);
+    return request(DumpUpload, key, timeoutSec, retries, [&](int) -> CloudFileTask * {
+        return new DumpFileUploadTask(_networkManager, _uploadTaskQueue, key, data, handler,
+                                      timeoutSec, retries);
+    });
 }
 
 bool CloudFileManager::cancel(const CloudFileKey &key) {

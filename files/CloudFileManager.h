@@ -59,6 +59,12 @@ public:
                       QSharedPointer<FileAbstractResultHandler> handler, int plainSize,
                       bool decrypt, const QString &cryptHead, uint16 timeoutSec, uint16 retries);
 
+    // A crash dump's bytes sent as the object "crashDump/<second>" of the dump bucket
+    // (DumpFileUploadTask, which stays on the caller's thread); false when refused.
+    bool upload(const QString &first, const QString &second, const QByteArray &data,
+                QSharedPointer<FileAbstractResultHandler> handler, uint16 timeoutSec,
+                uint16 retries);
+
     // Stops and removes the task; its handler gets nothing. False for an unknown key.
     bool cancel(const CloudFileKey &key);
 

@@ -10,11 +10,32 @@ namespace {
 
 QReadWriteLock gLock;
 QString gUploadHost = QNConf::defaultUploadHost();
+QString gDumpDownloadBase = QNConf::defaultDumpDownloadBase();
 const QString kUploadHostKey = QStringLiteral("fileServer/uploadHost");
+const QString kDumpDownloadBaseKey = QStringLiteral("fileServer/dumpDownloadBase");
 
-bool acceptable(const QString &value) {
+// The upload host must be https; the download base, only ever logged, may be plain http.
+bool acceptable(const QString &value, bool plainHttpToo = false) {
     const QUrl url(value, QUrl::StrictMode);
-    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
+    const bool scheme = url.scheme() == QLatin1String("https") ||
+                        (plainHttpToo && url.scheme() == QLatin1String("http"));
+    return url.isValid() && scheme && !url.host().isEmpty();
+}
+
+// Sets `target` to the address (the fallback when empty) unless it is refused; `slash` adds a
+// missing final "/".
+bool store(QString &target, const QString &address, const QString &fallback, bool plainHttpToo,
+           bool slash, const QString &refusal) {
+    QString value = address.trimmed();
+    if (value.isEmpty()) value = fallback;
+    if (!acceptable(value, plainHttpToo)) {
+        LOG_E(refusal);
+        return false;
+    }
+    if (slash && !value.endsWith(QLatin1Char('/'))) value += QLatin1Char('/');
+    QWriteLocker lock(&gLock);
+    target = value;
+    return true;
 }
 
 } // namespace
@@ -27,25 +48,38 @@ QString QNConf::uploadHost() {
 }
 
 bool QNConf::setUploadHost(const QString &address) {
-    QString value = address.trimmed();
-    if (value.isEmpty()) value = defaultUploadHost();
-    if (!acceptable(value)) {
-        LOG_E(QStringLiteral("upload host refused: not an https address"));
-        return false;
-    }
-    QWriteLocker lock(&gLock);
-    gUploadHost = value;
-    return true;
+    return store(gUploadHost, address, defaultUploadHost(), false, false,
+                 QStringLiteral("upload host refused: not an https address"));
+}
+
+QString QNConf::defaultDumpDownloadBase() { return QStringLiteral("https://dumps.tessaly.im/"); }
+
+QString QNConf::dumpDownloadBase() {
+    QReadLocker lock(&gLock);
+    return gDumpDownloadBase;
+}
+
+bool QNConf::setDumpDownloadBase(const QString &address) {
+    return store(gDumpDownloadBase, address, defaultDumpDownloadBase(), true, true,
+                 QStringLiteral("dump download base refused: not an http or https address"));
 }
 
 bool QNConf::check(const DeploymentFile &file, QString *error) {
-    if (!file.contains(kUploadHostKey) || acceptable(file.value(kUploadHostKey).trimmed()))
-        return true;
-    if (error) *error = QStringLiteral("upload host must be an https address");
-    return false;
+    if (file.contains(kUploadHostKey) && !acceptable(file.value(kUploadHostKey).trimmed())) {
+        if (error) *error = QStringLiteral("upload host must be an https address");
+        return false;
+    }
+    const QString base = file.value(kDumpDownloadBaseKey).trimmed();
+    if (file.contains(kDumpDownloadBaseKey) && !base.isEmpty() && !acceptable(base, true)) {
+        if (error) *error = QStringLiteral("dump download base must be an http or https address");
+        return false;
+    }
+    return true;
 }
 
 bool QNConf::load(const DeploymentFile &file, QString *error) {
     if (!check(file, error)) return false;
-    return !file.contains(kUploadHostKey) || setUploadHost(file.value(kUploadHostKey));
+    return (!file.contains(kUploadHostKey) || setUploadHost(file.value(kUploadHostKey))) &&
+           (!file.contains(kDumpDownloadBaseKey) ||
+            setDumpDownloadBase(file.value(kDumpDownloadBaseKey)));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-// The form-upload store's endpoint: a setting of the deployment, https only.
+// The form-upload store's endpoint (https only) and the public download base of the dump
+// bucket: settings of the deployment.
 
 #include <QString>
 
@@ -14,8 +15,15 @@ public:
     [[nodiscard]] static bool setUploadHost(const QString &address);
     static QString defaultUploadHost();
 
-    // The deployment file's "[fileServer] uploadHost": whether it is absent or acceptable,
-    // and applying it. Both give the reason of a refusal in *error.
+    // Where an uploaded dump can be fetched: the base, then "crashDump/<name>". Only logged.
+    static QString dumpDownloadBase();
+    // False, and nothing changed, unless the address is an http or https URL with a host; a
+    // missing final "/" is added. An empty text restores the built-in base.
+    [[nodiscard]] static bool setDumpDownloadBase(const QString &address);
+    static QString defaultDumpDownloadBase();
+
+    // The deployment file's "[fileServer] uploadHost" and "dumpDownloadBase": whether each is
+    // absent or acceptable, and applying them. Both give the reason of a refusal in *error.
     static bool check(const DeploymentFile &file, QString *error = nullptr);
     static bool load(const DeploymentFile &file, QString *error = nullptr);
 };

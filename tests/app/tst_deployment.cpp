@@ -43,6 +43,7 @@ private slots:
         Xmpp::DeploymentSettings::reset();
         Orvo::resetLegacySettings();
         QVERIFY(QNConf::setUploadHost(QString()));
+        QVERIFY(QNConf::setDumpDownloadBase(QString()));
         UpdateKey::set(QByteArray());
     }
 
@@ -92,7 +93,8 @@ private slots:
         QTest::addColumn<bool>("applied");
         QTest::newRow("all good") << QStringLiteral("[protocol]\nnamespaceBase=https://im.example."
                                                     "org\n[fileServer]\nappKey=%1\nsecretKey=%1\n"
-                                                    "uploadHost=https://up.example.org\n")
+                                                    "uploadHost=https://up.example.org\n"
+                                                    "dumpDownloadBase=https://dl.example.org\n")
                                              .arg(kKey40) +
                                          kLegacy
                                   << true;
@@ -106,6 +108,11 @@ private slots:
         QTest::newRow("good values, plain-http upload host")
             << QStringLiteral("[protocol]\nnamespaceBase=https://im.example.org\n[fileServer]\n"
                               "uploadHost=http://up.example.org\n") +
+                   kLegacy
+            << false;
+        QTest::newRow("good values, dump download base not a web address")
+            << QStringLiteral("[protocol]\nnamespaceBase=https://im.example.org\n[fileServer]\n"
+                              "dumpDownloadBase=ftp://dl.example.org\n") +
                    kLegacy
             << false;
         QTest::newRow("good values, unclosed section later")
@@ -127,6 +134,7 @@ private slots:
                      QStringLiteral("https://im.example.org"),
                  applied);
         QCOMPARE(QNConf::uploadHost() == QStringLiteral("https://up.example.org"), applied);
+        QCOMPARE(QNConf::dumpDownloadBase() == QStringLiteral("https://dl.example.org/"), applied);
         if (!applied) {
             const QStringList refused =
                 log.lines().filter(QStringLiteral("Deployment settings refused"));
