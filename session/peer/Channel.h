@@ -35,7 +35,7 @@ public:
 
     bool isChannel() const override { return true; }
 
-    QString nickname() const { return _nickname; }
+    const QString &nickname() const { return _nickname; }
     void setNickname(const QString &v);
     QString orvoId() const override { return _orvoId; }
     void setOrvoId(const QString &v) override;
@@ -49,7 +49,7 @@ public:
     void setLastMessage(const QString &v) override;
     QString firstUnreadMessage() const override { return _firstUnreadMessage; }
     void setFirstUnreadMessage(const QString &v) override;
-    QString organization() const { return _organization; }
+    const QString &organization() const { return _organization; }
     void setOrganization(const QString &v);
     QString organizationDescription() const { return _organizationDescription; }
     void setOrganizationDescription(const QString &v);
@@ -69,8 +69,8 @@ public:
     QString displayName() const override { return _nickname; }
     QString displayNameChars() const override { return _displayNameChars; }
     void setDisplayNameChars(const QString &text) override;
-    QString nicknameChars() const { return _nicknameChars; }
-    QString organizationChars() const { return _organizationChars; }
+    const QString &nicknameChars() const { return _nicknameChars; }
+    const QString &organizationChars() const { return _organizationChars; }
 
     // Merges another channel. The chat's own state (last and first unread message, push
     // state, JSON data) is taken only where the other object has it set: a channel made

@@ -58,7 +58,7 @@ public:
 
     bool isGroup() const override { return true; }
 
-    QString nickname() const { return _nickname; }
+    const QString &nickname() const { return _nickname; }
     void setNickname(const QString &v);
     QString orvoId() const override { return _orvoId; }
     void setOrvoId(const QString &v) override;
@@ -66,13 +66,13 @@ public:
     void setCreateTime(const QString &v);
     QString creator() const { return _creator; }
     void setCreator(const QString &v);
-    QString owner() const { return _owner; }
+    const QString &owner() const { return _owner; }
     void setOwner(const QString &v);
     bool security() const { return _security; }
     void setSecurity(bool v);
     QString avatar() const override { return _avatar; }
     void setAvatar(const QString &v);
-    QString news() const { return _news; }
+    const QString &news() const { return _news; }
     void setNews(const QString &v);
     QStringList members() const { return _members; }
     // A member added or removed (not a reordering) recomposes the picture of a group
@@ -130,8 +130,8 @@ public:
     QString displayName() const override { return _nickname; }
     QString displayNameChars() const override { return _displayNameChars; }
     void setDisplayNameChars(const QString &text) override;
-    QString nicknameChars() const { return _nicknameChars; }
-    QString newsChars() const { return _newsChars; }
+    const QString &nicknameChars() const { return _nicknameChars; }
+    const QString &newsChars() const { return _newsChars; }
     QString memberNickChars(const QString &member) const { return _memberNicksChars.value(member); }
     QMap<QString, QString> memberNicksChars() const { return _memberNicksChars; }
     void setMemberNickCharsByNicks(const QVariantMap &nicks);

@@ -60,21 +60,21 @@ public:
 
     bool isUser() const override { return true; }
 
-    QString nickname() const { return _nickname; }
+    const QString &nickname() const { return _nickname; }
     void setNickname(const QString &v);
     UserType type() const { return _type; }
     void setType(UserType v);
     QString orvoId() const override { return _orvoId; }
     void setOrvoId(const QString &v) override;
-    QString alias() const { return _alias; }
+    const QString &alias() const { return _alias; }
     void setAlias(const QString &v);
     bool pushState() const override { return _pushState; }
     void setPushState(bool v);
     Gender gender() const { return _gender; }
     void setGender(Gender v);
-    QString remark() const { return _remark; }
+    const QString &remark() const { return _remark; }
     void setRemark(const QString &v);
-    QString location() const { return _location; }
+    const QString &location() const { return _location; }
     void setLocation(const QString &v);
     QString avatarThumb() const { return _avatarThumb; }
     void setAvatarThumb(const QString &v);
@@ -101,9 +101,9 @@ public:
     void setScreenshotPunish(Switch v);
     bool publicSwitch() const { return _publicSwitch; }
     void setPublicSwitch(bool v);
-    QString department() const { return _department; }
+    const QString &department() const { return _department; }
     void setDepartment(const QString &v);
-    QString departmentGroup() const { return _departmentGroup; }
+    const QString &departmentGroup() const { return _departmentGroup; }
     void setDepartmentGroup(const QString &v);
     quint64 departmentID() const { return _departmentID; }
     void setDepartmentID(quint64 v);
@@ -123,12 +123,12 @@ public:
 
     QString displayNameChars() const override { return _displayNameChars; }
     void setDisplayNameChars(const QString &text) override;
-    QString nickNameChars() const { return _nickNameChars; }
-    QString aliasChars() const { return _aliasChars; }
-    QString remarkChars() const { return _remarkChars; }
-    QString locationChars() const { return _locationChars; }
-    QString departmentChars() const { return _departmentChars; }
-    QString departmentGroupChars() const { return _departmentGroupChars; }
+    const QString &nickNameChars() const { return _nickNameChars; }
+    const QString &aliasChars() const { return _aliasChars; }
+    const QString &remarkChars() const { return _remarkChars; }
+    const QString &locationChars() const { return _locationChars; }
+    const QString &departmentChars() const { return _departmentChars; }
+    const QString &departmentGroupChars() const { return _departmentGroupChars; }
 
     QString organizationPrefix() const;
     QString organizationPrefixReal() const;

@@ -21,13 +21,16 @@ namespace {
 // The field test with the key's matcher made once per search.
 bool matchField(QList<QSharedPointer<PeerFilterFieldInfo>> *hits, const QStringMatcher &key,
                 const QString &value, const QString &valueKey, const QString &label) {
-    if (!hits || key.pattern().isEmpty() || value.isEmpty() || label.isEmpty()) return false;
+    // pattern() returns a copy: its length is read once, and only for a match.
+    if (!hits || value.isEmpty() || label.isEmpty()) return false;
     const int pos = key.indexIn(value);
     if (pos < 0 && (valueKey.isEmpty() || key.indexIn(valueKey) < 0)) return false;
+    const int keySize = key.pattern().size();
+    if (keySize == 0) return false;
     auto info = QSharedPointer<PeerFilterFieldInfo>::create(label, value);
     if (pos >= 0) {
         info->matchStart = pos;
-        info->matchEnd = pos + key.pattern().size();
+        info->matchEnd = pos + keySize;
     }
     hits->append(info);
     return true;
