@@ -9,6 +9,7 @@
 #include "session/login/Server.h"
 #include "session/login/sessionstate.h"
 #include "session/message/E2EMessageDecryption.h"
+#include "session/message/XmppMessageManager.h"
 #include "xmpp/JxClient.h"
 #include "xmpp/JxConfiguration.h"
 #include "xmpp/JxLogger.h"
@@ -66,6 +67,8 @@ XmppManager::XmppManager() : m_client(new JxClient()) {
     m_client->addExtension(m_iqManager);
     m_presenceManager = new XmppPresenceManager();
     m_client->addExtension(m_presenceManager);
+    m_messageManager = new XmppMessageManager();
+    m_client->addExtension(m_messageManager);
 
     connect(m_client, &JxClient::connected, this, &XmppManager::onXmppConnected);
     connect(m_client, &JxClient::disconnected, this, &XmppManager::onXmppDisconnected);
@@ -82,6 +85,7 @@ XmppManager::XmppManager() : m_client(new JxClient()) {
     connect(roster, &JxRosterManager::itemRemoved, this, &XmppManager::onRosterRemoved);
 
     m_iqManager->attachManager(this);
+    m_messageManager->attachManager(this);
 }
 
 XmppManager::~XmppManager() {

@@ -58,6 +58,7 @@ class Message;
 class Peer;
 class User;
 class XmppIqManager;
+class XmppMessageManager;
 class XmppPresenceManager;
 
 // The connection state the main window shows; stored only by updateOrvoConnectState.
@@ -91,6 +92,7 @@ public:
     JxClient *client() const { return m_client; }
     XmppIqManager *iqManager() const { return m_iqManager; }
     XmppPresenceManager *presenceManager() const { return m_presenceManager; }
+    XmppMessageManager *messageManager() const { return m_messageManager; }
 
     // The client's state folded to 0 disconnected, 1 connecting, 2 connected.
     int state() const;
@@ -356,6 +358,7 @@ private:
     QString m_lastErrorText;
     XmppIqManager *m_iqManager = nullptr;             // owned by the client, as its extension
     XmppPresenceManager *m_presenceManager = nullptr; // likewise
+    XmppMessageManager *m_messageManager = nullptr;   // likewise
 
     // Pending friend requests: user name -> the text that came with the request.
     QMap<QString, QString> m_userSubscriptions;

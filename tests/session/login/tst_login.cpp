@@ -20,10 +20,13 @@
 #include "storage/localstorage.h"
 #include "support/LogCapture.h"
 #include "support/TempWorkingDir.h"
+#include "xmpp/JxClientExtension.h"
 #include "xmpp/JxConfiguration.h"
 #include "xmpp/JxLogger.h"
 
+#include "xmpp/JxClientExtension.h"
 #include <QDomDocument>
+
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -67,6 +70,19 @@ public:
 };
 
 } // namespace
+
+// Records every message stanza and leaves it to the extensions after it.
+class MessageTap : public JxClientExtension {
+public:
+    bool handleStanza(const QDomElement &element) override {
+        if (element.tagName() != QLatin1String("message")) return false;
+        JxMessage message;
+        message.parse(element);
+        got << message;
+        return false;
+    }
+    QList<JxMessage> got;
+};
 
 class TestLogin : public QObject {
     Q_OBJECT
@@ -623,9 +639,10 @@ private slots:
                                  QStringLiteral("/protocol/xmpp/extend/server-receipts");
         m_xmpp->setReflection("u1001@localhost/desktop-1", XmppProperties::xmlns(), receipts, 41);
         m_xmpp->setAutoAnswer(true);
-        QList<JxMessage> got;
-        connect(m_manager->client(), &JxClient::messageReceived, this,
-                [&got](const JxMessage &m) { got << m; });
+        // The message manager consumes what it reads; a tap ahead of it sees the stream.
+        auto *tap = new MessageTap;
+        QVERIFY(m_manager->client()->insertExtension(0, tap));
+        QList<JxMessage> &got = tap->got;
         JxMessage message;
         message.setTo(QStringLiteral("u5@localhost"));
         message.setId(QStringLiteral("m-1"));

@@ -2,7 +2,6 @@
 // searches, the group read state; and the operations built on them: the combined search,
 // the card lookup, the alias, and the saved password after a password change.
 
-#include "RequestFixture.h"
 #include "core/types.h"
 #include "protocol/DeploymentSettings.h"
 #include "protocol/XmppIqManager.h"
@@ -21,6 +20,7 @@
 #include "session/registry/Peers.h"
 #include "storage/localdb.h"
 #include "support/SchemaDecode.h"
+#include "support/SessionFixture.h"
 #include "support/TempWorkingDir.h"
 #include "support/fakes/FakeSessionServices.h"
 #include "xmpp/JxClient.h"
@@ -41,8 +41,8 @@ namespace {
 const QByteArray kKey =
     QByteArray::fromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
 
-using OpsTest::j;
-using OpsTest::RequestFixture;
+using TestSupport::j;
+using RequestFixture = TestSupport::SessionFixture;
 
 void parseReply(JxIq *iq, const QString &type, const QString &inner) {
     QDomDocument doc;
@@ -182,7 +182,7 @@ private slots:
         setSelf(QStringLiteral("u100"));
         server().xmppDomain = QStringLiteral("im.test");
         m_useSession = std::make_unique<TestSupport::ScopedSessionServices>(&m_session);
-        DeploymentSettings::setNamespaceBase(QLatin1String(OpsTest::kBase));
+        DeploymentSettings::setNamespaceBase(QLatin1String(TestSupport::kSessionBase));
         m_events.log.clear();
         setPeerEvents(&m_events);
     }
@@ -437,7 +437,7 @@ private slots:
         if (userStep.isEmpty()) f.tick(60);
         else if (userStep == QLatin1String("error")) QVERIFY(f.answer(f.sent[0].id, userStep));
         else QVERIFY(f.answer(f.sent[0].id, userStep, usersReply(0, {{"u9", "N"}, {"u5", "F"}})));
-        const OpsTest::Sent groupStep = f.sent.last();
+        const TestSupport::SentStanza groupStep = f.sent.last();
         QCOMPARE(groupStep.element, QStringLiteral("mucroombasic"));
         QCOMPARE(groupStep.id, id);
         const QString decoded =
@@ -524,7 +524,7 @@ private slots:
         QCOMPARE(dumpCount(f.manager->groupRequestedCount()), QStringLiteral("u1_2=2 u1_3=1"));
         QCOMPARE(emitted, (QStringList{"fetched", "inform"}));
         QStringList searched;
-        for (const OpsTest::Sent &sent : f.sent.mid(1)) {
+        for (const TestSupport::SentStanza &sent : f.sent.mid(1)) {
             QCOMPARE(sent.element, QStringLiteral("userbasic"));
             searched << WireTest::decodeWithSchema(QByteArray::fromBase64(sent.req.toLatin1()),
                                                    QStringLiteral("wire.UserBasicGetRequest"));

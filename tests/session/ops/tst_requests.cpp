@@ -2,7 +2,6 @@
 // waits and tries, what is refused before anything is built, and what the handlers make
 // of the answers.
 
-#include "RequestFixture.h"
 #include "lang/lang.h"
 #include "protocol/DeploymentSettings.h"
 #include "protocol/GroupSwitchIqs.h"
@@ -14,6 +13,7 @@
 #include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
 #include "support/LogCapture.h"
+#include "support/SessionFixture.h"
 #include "support/TempWorkingDir.h"
 #include "xmpp/JxClient.h"
 #include "xmpp/JxConfiguration.h"
@@ -33,8 +33,8 @@ Q_DECLARE_METATYPE(Operation)
 
 namespace {
 
-using namespace OpsTest;
-using Fixture = RequestFixture;
+using namespace TestSupport;
+using Fixture = SessionFixture;
 
 QString switchReply(qint32 code) {
     wire::MucRoomSetPropertiesResponse response;
@@ -67,7 +67,7 @@ private slots:
             return m.setUserProperties(QStringLiteral("sendRecvReadReceipts"), false);
         }) << "set"
                                            << ""
-                                           << "userpropertise" << ns("userpropertiesset")
+                                           << "userpropertise" << iqNamespace("userpropertiesset")
                                            << j("{'sendRecvReadReceipts':'off'}") << 10 << 6;
         QTest::newRow("hidden security-mode switch on")
             << Operation([](XmppManager &m) {
@@ -75,39 +75,39 @@ private slots:
                })
             << "set"
             << ""
-            << "userpropertise" << ns("userpropertiesset") << j("{'secModeSwitchHidden':'on'}")
-            << 10 << 6;
+            << "userpropertise" << iqNamespace("userpropertiesset")
+            << j("{'secModeSwitchHidden':'on'}") << 10 << 6;
         QTest::newRow("unknown setting") << Operation([](XmppManager &m) {
             return m.setUserProperties(QStringLiteral("appLock"), true);
         }) << "set"
                                          << ""
-                                         << "userpropertise" << ns("userpropertiesset") << "{}"
-                                         << 10 << 6;
+                                         << "userpropertise" << iqNamespace("userpropertiesset")
+                                         << "{}" << 10 << 6;
         QTest::newRow("public-id search off") << Operation([](XmppManager &m) {
             return m.setUserPropertiesSearchable(false, QStringLiteral("orvoidsearch"));
         }) << "set"
                                               << ""
-                                              << "user" << ns("user#setsearchswitch")
+                                              << "user" << iqNamespace("user#setsearchswitch")
                                               << j("{'orvoidsearch':'off','phonesearch':''}") << 10
                                               << 6;
         QTest::newRow("phone search on") << Operation([](XmppManager &m) {
             return m.setUserPropertiesSearchable(true, QStringLiteral("phonesearch"));
         }) << "set"
                                          << ""
-                                         << "user" << ns("user#setsearchswitch")
+                                         << "user" << iqNamespace("user#setsearchswitch")
                                          << j("{'orvoidsearch':'','phonesearch':'on'}") << 10 << 6;
         QTest::newRow("push off for a user")
             << Operation([](XmppManager &m) { return m.setPushState(QStringLiteral("u5"), false); })
             << "set"
             << ""
-            << "pushstatus" << ns("userprop#pushstatus")
+            << "pushstatus" << iqNamespace("userprop#pushstatus")
             << j("{'jid':'u5@im.test','pushstatus':'close'}") << 10 << 3;
         QTest::newRow("push on for a group")
             << Operation(
                    [](XmppManager &m) { return m.setPushState(QStringLiteral("u1_2"), true); })
             << "set"
             << ""
-            << "pushstatus" << ns("userprop#pushstatus")
+            << "pushstatus" << iqNamespace("userprop#pushstatus")
             << j("{'jid':'u1_2@conference.im.test','pushstatus':'open'}") << 10 << 3;
         QTest::newRow("password of six") << Operation([](XmppManager &m) {
             return m.changePassword(QStringLiteral("sixsix")) ? QStringLiteral("x") : QString();
@@ -123,7 +123,7 @@ private slots:
                        {QStringLiteral("u100"), QStringLiteral("u5"), QStringLiteral("u100")},
                        QStringLiteral("T"), QString(), false);
                })
-            << "set" << d << "create" << ns("mucroom")
+            << "set" << d << "create" << iqNamespace("mucroom")
             << j("{'description':{'avatarUrl':'','memberHide':'false','news':'','only_audio':"
                  "'false','only_owner_voice':'false','security':'security_group'},'isPublic':"
                  "'false','members':['u5','u100'],'name':'u100_1','reason':'','subject':'T'}")
@@ -131,7 +131,7 @@ private slots:
         QTest::newRow("invite without the own name") << Operation([](XmppManager &m) {
             return m.inviteMembersToGroup(QStringLiteral("u1_2"),
                                           {QStringLiteral("u7"), QStringLiteral("u100")});
-        }) << "set" << d << "invitemember" << ns("mucroom#invitemember")
+        }) << "set" << d << "invitemember" << iqNamespace("mucroom#invitemember")
                                                      << j("{'members':['u7'],'name':'u1_2'}") << 10
                                                      << 6;
         QTest::newRow("reject two of one group")
@@ -141,7 +141,7 @@ private slots:
                         {QStringLiteral("u1_2"), QStringLiteral("u6")}},
                        none);
                })
-            << "set" << d << "mucroom" << ns("mucroom#reply")
+            << "set" << d << "mucroom" << iqNamespace("mucroom#reply")
             << j("[{'mucroomname':'u1_2','reply':'reject','requester':'u5'},"
                  "{'mucroomname':'u1_2','reply':'reject','requester':'u6'}]")
             << 10 << 6;
@@ -150,42 +150,43 @@ private slots:
                    return m.acceptJoinGroupApplicationsNoCB(
                        {{QStringLiteral("u1_2"), QStringLiteral("u5")}});
                })
-            << "set" << d << "mucroom" << ns("mucroom#reply")
+            << "set" << d << "mucroom" << iqNamespace("mucroom#reply")
             << j("[{'mucroomname':'u1_2','reply':'allow','requester':'u5'}]") << 10 << 6;
         QTest::newRow("leave") << Operation([none](XmppManager &m) {
             return m.leaveGroup(QStringLiteral("g"), none);
         }) << "set" << d << "quit"
-                               << ns("mucroom#quit") << j("{'name':'g'}") << 10 << 6;
+                               << iqNamespace("mucroom#quit") << j("{'name':'g'}") << 10 << 6;
         QTest::newRow("disband") << Operation([none](XmppManager &m) {
             return m.disbandGroup(QStringLiteral("g"), none);
         }) << "set" << d << "roomdestroy"
-                                 << ns("mucroom#roomdestroy") << j("{'name':'g'}") << 10 << 6;
+                                 << iqNamespace("mucroom#roomdestroy") << j("{'name':'g'}") << 10
+                                 << 6;
         QTest::newRow("transfer") << Operation([none](XmppManager &m) {
             return m.transferGroupOwner(QStringLiteral("g"), QStringLiteral("u5"), none);
         }) << "set" << d << "mucroom"
-                                  << ns("mucroomownerchange") << j("{'mucroom':'g','owner':'u5'}")
-                                  << 10 << 6;
+                                  << iqNamespace("mucroomownerchange")
+                                  << j("{'mucroom':'g','owner':'u5'}") << 10 << 6;
         QTest::newRow("kick") << Operation([none](XmppManager &m) {
             return m.kickMembersFromGroup(QStringLiteral("g"), {QStringLiteral("u5")}, none);
         }) << "set" << d << "kickmember"
-                              << ns("mucroom#kickmember")
+                              << iqNamespace("mucroom#kickmember")
                               << j("{'membersToRemove':['u5'],'name':'g'}") << 10 << 6;
         QTest::newRow("apply") << Operation([none](XmppManager &m) {
             return m.joinGroupApplication(QStringLiteral("g"), QString(), none);
         }) << "set" << d << "mucroom"
-                               << ns("mucroom#sub") << j("{'mucroomname':'g','reason':''}") << 10
-                               << 6;
+                               << iqNamespace("mucroom#sub") << j("{'mucroomname':'g','reason':''}")
+                               << 10 << 6;
         const QString avatarPayload =
             QString::fromLatin1(QByteArray("\x0a\x01g\x2a\x00", 5).toBase64());
         QTest::newRow("group photo") << Operation([none](XmppManager &m) {
             return m.updateGroupPhoto(QStringLiteral("g"), QString(), none);
-        }) << "set" << d << "mucroom" << ns("mucroom#updatenew")
+        }) << "set" << d << "mucroom" << iqNamespace("mucroom#updatenew")
                                      << avatarPayload << 10 << 6;
         QTest::newRow("public switch")
             << Operation([](XmppManager &m) {
                    return m.setGroupPublicSwitch(QStringLiteral("g"), false);
                })
-            << "set" << d << "mucroom" << ns("mucroom#updatenew")
+            << "set" << d << "mucroom" << iqNamespace("mucroom#updatenew")
             << QString::fromLatin1(QByteArray("\x0a\x01g\x58\x00", 5).toBase64()) << 10 << 6;
     }
     void requests() {
@@ -200,7 +201,7 @@ private slots:
         Fixture f;
         QVERIFY(!op(*f.manager).isEmpty());
         QCOMPARE(f.sent.size(), 1);
-        const Sent s = f.sent.first();
+        const SentStanza s = f.sent.first();
         QCOMPARE(s.type, type);
         QCOMPARE(s.to, to);
         QCOMPARE(s.element, element);
