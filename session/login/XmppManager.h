@@ -235,6 +235,19 @@ public:
     // returned id with the users first; the group step runs also when the user step failed.
     QString searchPeers(const QString &keyword);
 
+    // ---- public directory (session/ops/DirectoryOps.cpp) ----
+    // Pages of the organisation's public users and groups from the caller's index; empty
+    // when the first write failed. Failures reach only the log.
+    QString queryPublicUser(quint64 index, quint64 len, const QString &filter);
+    QString queryPublicGroup(quint64 index, quint64 len, const QString &filter);
+    // One page of a department's users. The filter is not sent; it comes back with the
+    // answer, which is reported once whatever its outcome.
+    QString queryDepartmentPublicUser(quint64 departmentId, quint64 index, quint64 len,
+                                      const QString &filter);
+    // Up to 1000 users or groups whose names match; always the id.
+    QString searchPublicUsers(const QString &keyword);
+    QString searchPublicGroups(const QString &keyword);
+
 signals:
     // ---- account and group operations ----
     void velskOperateReceived(Xmpp::XmppResult result, QString id, int operation, QString text);
@@ -250,6 +263,21 @@ signals:
     void peersGroupOrvoIdSearchableChanged(bool on);
     void peersGroupPublicSwitchChanged(bool on);
     void peersRemoteDestorySwitchChanged(bool on);
+
+    // ---- public directory (session/ops/DirectoryOps.cpp) ----
+    // The users of a page and of a department query exist only while the signal is
+    // delivered: receivers copy what they keep. Groups belong to the peer registry; the
+    // users of the public search are owned by the shared pointers.
+    void publicUserQueryReceived(QString id, QVector<Xmpp::Peer *> *users, quint64 totalCount,
+                                 QString filter);
+    void publicGroupQueryReceived(QString id, QVector<Xmpp::Peer *> *groups, quint64 totalCount,
+                                  QString filter);
+    void queryDepartmentPublicUserResult(bool ok, quint64 departmentId,
+                                         const QVector<Xmpp::User *> &users, quint64 totalCount,
+                                         QString filter, QString info);
+    void publicUsersSearchReceived(QString id, Xmpp::XmppResult result, Xmpp::PeerRefs users);
+    void publicGroupsSearchReceived(QString id, Xmpp::XmppResult result,
+                                    QVector<Xmpp::Peer *> groups);
 
     // ---- connection and login ----
     void xmppOnline();
@@ -351,6 +379,12 @@ private:
     void onGroupOrvoIdSearchableChanged(Xmpp::XmppResult result, JxStanza *stanza);
     void onGroupPublicSwitchChanged(Xmpp::XmppResult result, JxStanza *stanza);
     void onRemoteDestroySwitchChanged(Xmpp::XmppResult result, JxStanza *stanza);
+    // ---- public directory (session/ops/DirectoryOps.cpp) ----
+    void onPublicUserQueryResult(Xmpp::XmppResult result, JxStanza *stanza);
+    void onPublicGroupQueryResult(Xmpp::XmppResult result, JxStanza *stanza);
+    void onQueryDepartmentPublicUserResult(Xmpp::XmppResult result, JxStanza *stanza);
+    void onPublicUsersSearchResult(Xmpp::XmppResult result, JxStanza *stanza);
+    void onPublicGroupsSearchResult(Xmpp::XmppResult result, JxStanza *stanza);
 
     JxClient *m_client = nullptr; // owned
     quint32 m_orvoConnectState = OrvoConnectNone;
