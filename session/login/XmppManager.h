@@ -26,6 +26,7 @@
 #include "xmpp/JxClient.h"
 
 class JxStanza;
+class QDateTime;
 class QDomElement;
 class QNetworkReply;
 
@@ -60,6 +61,7 @@ class User;
 class XmppIqManager;
 class XmppMessageManager;
 class XmppPresenceManager;
+class RetryBackoff;
 
 // The connection state the main window shows; stored only by updateOrvoConnectState.
 enum OrvoConnectState : quint32 {
@@ -165,7 +167,9 @@ public:
     // "sendRecvReadReceipts", "showReceiptsLabel", "publicSwitch", "secModeSwitchHidden");
     // another key still sends the request, with no setting in it.
     QString setUserProperties(const QString &key, bool on);
-    // Enters every group room; asked again after an error or a time-out.
+    // Enters every group room. Starts the login's one chain of requests (a chain still
+    // running is ended first): an error or a time-out asks again after a pause of 5 s that
+    // doubles up to 5 min; a result ends the chain, and so do logout and a lost connection.
     bool joinAllGroups();
     // The security-key record of a user; only while connected with an own name.
     QString queryVelsk(const QString &userName);
@@ -225,6 +229,30 @@ public:
         return m_usersRequestToJoinGroup;
     }
 
+    // ---- group membership and rooms (session/ops/GroupOps.cpp, GroupApplicationOps.cpp) ----
+    // The complete new manager list (empty: no managers); the id when written, else empty.
+    QString manageManagersForGroup(const QString &group, const QStringList &managers,
+                                   XmppResultHandlerPtr handler);
+    // Drops decided applications from the approving records (a group left without
+    // applicants goes); userAndGroupInform once for each group held.
+    void clearGroupApprovalRecord(const GroupApplications &applications);
+    // Empties the requesting and the approving records.
+    void clearGroupApplicationRecords();
+    int groupApprovalRecordsCount() const { return m_groupApprovalRecords.size(); }
+    // One group's applicants -> reason; empty (and nothing added) for a group without any.
+    QMap<QString, QVariant> groupApprovalRecords(const QString &group) const {
+        return m_groupApprovalRecords.value(group);
+    }
+    // Whether the own user has applied to the group.
+    bool groupApplicationState(const QString &group) const {
+        return m_groupRequestingRecords.contains(group);
+    }
+    void resetApprovingGroupRecords(const QString &group);
+    // Enters one group room as the own name, asking for what was said since `since`.
+    bool joinGroup(const QString &group, const QDateTime &since);
+    // The pause between the join-all repetitions (for the bootstrap's tests).
+    RetryBackoff *joinAllGroupsRetry() const { return m_joinAllRetry; }
+
     // ---- searches (session/ops/SearchOps.cpp), 10 s, 6 tries; each returns the id its
     // signal carries ----
     QString searchUsers(const QString &keyword);
@@ -234,6 +262,19 @@ public:
     // Users, then groups with the same text, reported once by groupsSearched under the
     // returned id with the users first; the group step runs also when the user step failed.
     QString searchPeers(const QString &keyword);
+
+    // ---- public directory (session/ops/DirectoryOps.cpp) ----
+    // Pages of the organisation's public users and groups from the caller's index; empty
+    // when the first write failed. Failures reach only the log.
+    QString queryPublicUser(quint64 index, quint64 len, const QString &filter);
+    QString queryPublicGroup(quint64 index, quint64 len, const QString &filter);
+    // One page of a department's users. The filter is not sent; it comes back with the
+    // answer, which is reported once whatever its outcome.
+    QString queryDepartmentPublicUser(quint64 departmentId, quint64 index, quint64 len,
+                                      const QString &filter);
+    // Up to 1000 users or groups whose names match; always the id.
+    QString searchPublicUsers(const QString &keyword);
+    QString searchPublicGroups(const QString &keyword);
 
 signals:
     // ---- account and group operations ----
@@ -250,6 +291,21 @@ signals:
     void peersGroupOrvoIdSearchableChanged(bool on);
     void peersGroupPublicSwitchChanged(bool on);
     void peersRemoteDestorySwitchChanged(bool on);
+
+    // ---- public directory (session/ops/DirectoryOps.cpp) ----
+    // The users of a page and of a department query exist only while the signal is
+    // delivered: receivers copy what they keep. Groups belong to the peer registry; the
+    // users of the public search are owned by the shared pointers.
+    void publicUserQueryReceived(QString id, QVector<Xmpp::Peer *> *users, quint64 totalCount,
+                                 QString filter);
+    void publicGroupQueryReceived(QString id, QVector<Xmpp::Peer *> *groups, quint64 totalCount,
+                                  QString filter);
+    void queryDepartmentPublicUserResult(bool ok, quint64 departmentId,
+                                         const QVector<Xmpp::User *> &users, quint64 totalCount,
+                                         QString filter, QString info);
+    void publicUsersSearchReceived(QString id, Xmpp::XmppResult result, Xmpp::PeerRefs users);
+    void publicGroupsSearchReceived(QString id, Xmpp::XmppResult result,
+                                    QVector<Xmpp::Peer *> groups);
 
     // ---- connection and login ----
     void xmppOnline();
@@ -351,6 +407,16 @@ private:
     void onGroupOrvoIdSearchableChanged(Xmpp::XmppResult result, JxStanza *stanza);
     void onGroupPublicSwitchChanged(Xmpp::XmppResult result, JxStanza *stanza);
     void onRemoteDestroySwitchChanged(Xmpp::XmppResult result, JxStanza *stanza);
+    // ---- public directory (session/ops/DirectoryOps.cpp) ----
+    void onPublicUserQueryResult(Xmpp::XmppResult result, JxStanza *stanza);
+    void onPublicGroupQueryResult(Xmpp::XmppResult result, JxStanza *stanza);
+    void onQueryDepartmentPublicUserResult(Xmpp::XmppResult result, JxStanza *stanza);
+    void onPublicUsersSearchResult(Xmpp::XmppResult result, JxStanza *stanza);
+    void onPublicGroupsSearchResult(Xmpp::XmppResult result, JxStanza *stanza);
+    // ---- group rooms (session/ops/AccountOps.cpp) ----
+    // Ends the join-all chain: the pending pause and the request in flight are dropped.
+    void stopJoinAllGroups();
+    bool sendJoinAllGroups();
 
     JxClient *m_client = nullptr; // owned
     quint32 m_orvoConnectState = OrvoConnectNone;
@@ -368,6 +434,9 @@ private:
     QMap<QString, QMap<QString, QVariant>> m_groupRequestingRecords;
     QMap<QString, int> m_groupRequestedCount;
     QMap<QString, QMap<QString, QString>> m_usersRequestToJoinGroup;
+    // The join-all chain of this login: its pause and the id of the request in flight.
+    RetryBackoff *m_joinAllRetry = nullptr; // child
+    QString m_joinAllId;
 
     class Services;
     Services *m_services = nullptr;

@@ -34,6 +34,8 @@ QJsonObject errorInfoObject(const QString &text) {
 void XmppManager::onXmppDisconnected() {
     LOG_I(QStringLiteral("xmpp disconnected"));
     m_iqManager->pause();
+    // The next login enters the rooms with a chain of its own.
+    stopJoinAllGroups();
     if (SessionSteps *s = sessionSteps()) {
         s->pauseExtensions();
         s->connectionLost();

@@ -299,6 +299,7 @@ quint32 XmppManager::optionFor(const QString &host) {
 bool XmppManager::logout(bool force) {
     if (server().functionInfo.isPlomb()) (void)unregisterPlombPush();
     emit logoutSucceed();
+    stopJoinAllGroups();
     if (SessionSteps *steps = sessionSteps()) steps->releaseSyncVersion();
     else LOG_W(QStringLiteral("logout: no synchronisation to release"));
     if (state() != 0 || force) {

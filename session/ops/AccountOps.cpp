@@ -17,6 +17,7 @@
 #include "session/login/Server.h"
 #include "session/login/sessionstate.h"
 #include "session/ops/IqRequest.h"
+#include "session/ops/RetryBackoff.h"
 #include "session/peer/User.h"
 #include "session/registry/AccountManager.h"
 #include "session/registry/Peers.h"
@@ -37,6 +38,10 @@ bool isServerSetting(const QString &key) {
            key == Key::ShowReceiptsLabel || key == Key::PublicSwitch ||
            key == Key::SecModeSwitchHidden;
 }
+
+// The pauses between the join-all repetitions.
+constexpr int kJoinAllFirstPauseMs = 5 * 1000;
+constexpr int kJoinAllMaxPauseMs = 5 * 60 * 1000;
 
 // Away, back and the push registration need the connection and the own name.
 bool canSendOwnState() { return connected() && validString(selfName()); }
@@ -64,17 +69,43 @@ QString XmppManager::setUserProperties(const QString &key, bool on) {
 }
 
 bool XmppManager::joinAllGroups() {
-    return sendIq(m_iqManager, new joinAllGroupIq, resultCallback(&XmppManager::onAllGroupsJoined),
-                  60, 3)
-        .written;
+    if (!m_joinAllRetry) {
+        m_joinAllRetry = new RetryBackoff(kJoinAllFirstPauseMs, kJoinAllMaxPauseMs, this);
+        connect(m_joinAllRetry, &RetryBackoff::due, this, [this] { (void)sendJoinAllGroups(); });
+    }
+    stopJoinAllGroups();
+    m_joinAllRetry->start();
+    return sendJoinAllGroups();
+}
+
+bool XmppManager::sendJoinAllGroups() {
+    auto *iq = new joinAllGroupIq;
+    // Known before the write: a stand-in may answer inside it.
+    m_joinAllId = iq->id();
+    return sendIq(m_iqManager, iq, resultCallback(&XmppManager::onAllGroupsJoined), 60, 3).written;
 }
 
 void XmppManager::onAllGroupsJoined(XmppResult result, JxStanza *stanza) {
     const auto *iq = dynamic_cast<joinAllGroupIq *>(stanza);
-    if (result == XmppResultSuccess && iq && iq->checkSuccess()) return;
-    // Without the rooms no group message arrives: ask again, once per answer or time-out.
-    LOG_W(QStringLiteral("join all groups failed (%1), asked again.").arg(int(result)));
-    joinAllGroups();
+    // The answer of a chain that ended (logout, a lost connection, a newer chain).
+    if (!iq || iq->id() != m_joinAllId) return;
+    m_joinAllId.clear();
+    if (result == XmppResultSuccess && iq->checkSuccess()) {
+        m_joinAllRetry->stop();
+        return;
+    }
+    // Without the rooms no group message arrives: ask again, after a pause that grows.
+    LOG_W(QStringLiteral("join all groups failed (%1), asked again in %2 s.")
+              .arg(int(result))
+              .arg(m_joinAllRetry->nextMs() / 1000));
+    m_joinAllRetry->schedule();
+}
+
+void XmppManager::stopJoinAllGroups() {
+    if (m_joinAllRetry) m_joinAllRetry->stop();
+    const QString pending = m_joinAllId;
+    m_joinAllId.clear();
+    if (!pending.isEmpty()) m_iqManager->clearIqTask(pending);
 }
 
 QString XmppManager::queryVelsk(const QString &userName) {

@@ -1,15 +1,28 @@
-// The session manager's requests that make, fill, empty and end groups, and the group
-// switches. Every request waits 10 s and is sent up to 6 times.
+// The session manager's requests that make, fill, empty and end groups, the group
+// switches, and entering one group room. Every request waits 10 s and is sent up to 6
+// times.
 
 #include "session/login/XmppManager.h"
 
 #include "core/logs.h"
 #include "protocol/GroupManagementIqs.h"
+#include "protocol/GroupPropertyIqs.h"
 #include "protocol/GroupSwitchIqs.h"
+#include "protocol/JidNames.h"
 #include "protocol/XmppIqManager.h"
+#include "protocol/XmppPresenceManager.h"
+#include "protocol/payloadConfigSync.h"
+#include "session/login/JoinGroupPresence.h"
+#include "session/login/Server.h"
 #include "session/login/sessionstate.h"
 #include "session/ops/IqRequest.h"
+#include "session/peer/Group.h"
 #include "session/registry/Peers.h"
+#include "xmpp/JxUtils.h"
+
+#include <QDateTime>
+
+#include <algorithm>
 
 namespace Xmpp {
 namespace {
@@ -76,6 +89,16 @@ QString XmppManager::joinGroupApplication(const QString &group, const QString &r
 
 QString XmppManager::inviteMembersToGroup(const QString &group, QStringList users) {
     users.removeAll(selfName());
+    const Group *known = peerData()->group(group);
+    if (!known) {
+        LOG_W(QStringLiteral("invite members failed! group %1 unknown").arg(group));
+        return QString();
+    }
+    // Members already in the group are not invited again.
+    const QStringList members = known->members();
+    users.erase(std::remove_if(users.begin(), users.end(),
+                               [&members](const QString &user) { return members.contains(user); }),
+                users.end());
     if (users.isEmpty()) return QString();
     return sendIq(m_iqManager, new GroupInviteMembersIq(group, users), noCallback(), kWait, kTries)
         .id;
@@ -102,11 +125,32 @@ QString XmppManager::acceptJoinGroupApplicationsNoCB(const GroupApplications &ap
 
 QString XmppManager::rejectJoinGroupApplications(const GroupApplications &applications,
                                                  XmppResultHandlerPtr handler) {
+    // Refused applicants leave the records at once; accepted ones stay until the server
+    // reports the new members.
+    clearGroupApprovalRecord(applications);
     return sendIq(m_iqManager, new GroupJoinRejectIq(applications), handler, kWait, kTries).id;
 }
 
 QString XmppManager::rejectJoinGroupApplicationsNoCB(const GroupApplications &applications) {
     return rejectJoinGroupApplications(applications, noCallback());
+}
+
+QString XmppManager::manageManagersForGroup(const QString &group, const QStringList &managers,
+                                            XmppResultHandlerPtr handler) {
+    auto *iq = new GroupPropertySetMessage(group);
+    iq->setEle(GroupPropertySetMessage::eleName);
+    iq->setXmlns(GroupPropertySetMessage::xlns);
+    iq->setContent(QString::fromLatin1(protobuf::configSync::groupManager(group, managers)));
+    // The caller's handler hears the answer: a refused change must not pass for done.
+    return sendIq(m_iqManager, iq, handler, kWait, kTries).idIfWritten();
+}
+
+bool XmppManager::joinGroup(const QString &group, const QDateTime &since) {
+    auto *presence = new JoinGroupPresence(Utils::groupNameToJid(group, server().xmppDomain),
+                                           selfName(), JxUtils::datetimeToString(since));
+    if (!m_presenceManager->sendPresence(presence, noCallback(), kWait, kTries))
+        LOG_W(QStringLiteral("join group %1: the presence was not written").arg(group));
+    return true;
 }
 
 QString XmppManager::setGroupOrvoIdSearchable(const QString &group, bool on) {

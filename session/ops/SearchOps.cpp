@@ -1,12 +1,10 @@
-// The session manager's searches of users and groups on the server, and the group join
-// applications it keeps.
+// The session manager's searches of users and groups on the server.
 
 #include "session/login/XmppManager.h"
 
 #include "core/logs.h"
 #include "protocol/UniqueId.h"
 #include "protocol/XmppIqManager.h"
-#include "session/ops/GroupApplicationRecordsIq.h"
 #include "session/ops/IqRequest.h"
 #include "session/ops/PeerSearchIqs.h"
 #include "session/registry/Peers.h"
@@ -83,29 +81,6 @@ void XmppManager::onPeersSearched(XmppResult result, JxStanza *stanza) {
     for (Peer *user : users->users()) found.append(registryPeerRef(user));
     groups->addPeers(found);
     sendIq(m_iqManager, groups, resultCallback(&XmppManager::onGroupsSearched), kWait, kTries);
-}
-
-QString XmppManager::fetchGroupApplicationRecords() {
-    return sendIq(m_iqManager, new GroupApplicationRecordsIq,
-                  resultCallback(&XmppManager::onGroupApplicationRecordsFetched), kWait, kTries)
-        .id;
-}
-
-void XmppManager::onGroupApplicationRecordsFetched(XmppResult result, JxStanza *stanza) {
-    const auto *iq = dynamic_cast<GroupApplicationRecordsIq *>(stanza);
-    if (!iq || result != XmppResultSuccess) return;
-    m_groupRequestingRecords = iq->requestingRecords();
-    m_groupApprovalRecords = iq->approvingRecords();
-    m_groupRequestedCount = iq->groupRequestedCount();
-    m_usersRequestToJoinGroup = iq->usersRequestToJoinGroup();
-    // The applicants are looked up, group after group, each in name order.
-    for (auto group = m_groupApprovalRecords.cbegin(); group != m_groupApprovalRecords.cend();
-         ++group) {
-        for (auto applicant = group->cbegin(); applicant != group->cend(); ++applicant)
-            searchUsers(applicant.key());
-    }
-    emit groupApplicationRecordsFetched();
-    emit userAndGroupInform();
 }
 
 } // namespace Xmpp

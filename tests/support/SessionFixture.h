@@ -1,18 +1,21 @@
 #pragma once
 
-// The session manager with its real IQ engine and message manager, writing into lists
-// instead of a socket. It answers a request by id with a result (built with the wire
-// schema), an error or silence, from the service domain as the server does (the engine
-// takes answers only from the addressee); the test drives the one-second tick, so sixty
-// tries of ten seconds pass at once. Header-only; a test using it links `session`.
+// The session manager with its real IQ engine, presence manager and message manager,
+// writing into lists instead of a socket. It answers a request by id with a result (built
+// with the wire schema), an error or silence, from the service domain as the server does
+// (the engine takes answers only from the addressee); the test drives the one-second
+// tick, so sixty tries of ten seconds pass at once. Header-only; a test using it links `session`.
 
 #include "protocol/DeploymentSettings.h"
 #include "protocol/XmppIqManager.h"
+#include "protocol/XmppPresenceManager.h"
 #include "protocol/protobufLayer.h"
 #include "session/login/Server.h"
 #include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
 #include "session/message/XmppMessageManager.h"
+#include "session/registry/Peers.h"
+#include "storage/localdb.h"
 #include "support/TempWorkingDir.h"
 #include "xmpp/JxStanza.h"
 
@@ -56,18 +59,33 @@ struct SentStanza {
 
 class SessionFixture {
 public:
+    // What the fixture's own working directory holds: nothing, or the own account's
+    // databases, opened (the peer registry then loads and stores peers; it is emptied and
+    // the databases closed at the end). The test keeps an InitOpenSSL alive.
+    enum class Storage { None, AccountDatabases };
+
     // Without ownDir the test provides the working directory (and its databases).
-    explicit SessionFixture(bool ownDir = true) {
+    explicit SessionFixture(bool ownDir = true, Storage storage = Storage::None) {
         if (ownDir) dir = std::make_unique<TempWorkingDir>();
+        if (ownDir && storage == Storage::AccountDatabases)
+            databasesOpen = Local::DB::initDB(QLatin1String(kSessionSelf) + QLatin1Char('@') +
+                                                  QLatin1String(kSessionDomain),
+                                              QByteArray(32, '\x5a'));
         Xmpp::DeploymentSettings::setNamespaceBase(QLatin1String(kSessionBase));
         Xmpp::server().xmppDomain = QLatin1String(kSessionDomain);
         Xmpp::setSelf(QLatin1String(kSessionSelf));
         manager = std::make_unique<Xmpp::XmppManager>();
         manager->iqManager()->setStanzaWriter([this](const JxStanza &s) { return record(s); });
         manager->messageManager()->setStanzaWriter([this](const JxStanza &s) { return record(s); });
+        manager->presenceManager()->setStanzaWriter(
+            [this](const JxStanza &s) { return record(s); });
     }
     ~SessionFixture() {
         manager.reset();
+        if (databasesOpen) {
+            Xmpp::peerData()->clear();
+            Local::DB::closeDB();
+        }
         Xmpp::setSelf(QString());
         Xmpp::DeploymentSettings::reset();
     }
@@ -97,10 +115,11 @@ public:
         return answer(request.id, QStringLiteral("error"), inner);
     }
 
-    // One-second ticks of both engines.
+    // One-second ticks of the engines.
     void tick(int count = 1) {
         for (int i = 0; i < count; ++i) {
             manager->iqManager()->timeoutHandler();
+            manager->presenceManager()->timeoutHandler();
             manager->messageManager()->timeoutHandler();
         }
     }
@@ -112,20 +131,24 @@ public:
             if (s.kind == QLatin1String("iq")) out.append(s);
         return out;
     }
-    QList<SentStanza> messages() const {
-        QList<SentStanza> out;
-        for (const SentStanza &s : sent)
-            if (s.kind == QLatin1String("message")) out.append(s);
-        return out;
-    }
+    QList<SentStanza> messages() const { return ofKind("message"); }
+    QList<SentStanza> presences() const { return ofKind("presence"); }
 
     std::unique_ptr<TempWorkingDir> dir;
     std::unique_ptr<Xmpp::XmppManager> manager;
     QList<SentStanza> sent;
     // False makes every write fail (a broken stream).
     bool writable = true;
+    bool databasesOpen = false;
 
 private:
+    QList<SentStanza> ofKind(const char *kind) const {
+        QList<SentStanza> out;
+        for (const SentStanza &s : sent)
+            if (s.kind == QLatin1String(kind)) out.append(s);
+        return out;
+    }
+
     static QString resultElement(const QString &element, const QString &xmlns,
                                  const QString &text) {
         return QStringLiteral("<%1 xmlns='%2'><result>%3</result></%1>")

@@ -12,6 +12,8 @@
 #include "session/login/Server.h"
 #include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
+#include "session/peer/Group.h"
+#include "session/registry/Peers.h"
 #include "support/LogCapture.h"
 #include "support/SessionFixture.h"
 #include "support/TempWorkingDir.h"
@@ -129,6 +131,10 @@ private slots:
                  "'false','members':['u5','u100'],'name':'u100_1','reason':'','subject':'T'}")
             << 10 << 6;
         QTest::newRow("invite without the own name") << Operation([](XmppManager &m) {
+            // Invitations go only to groups the registry knows.
+            Group known(QStringLiteral("u1_2"));
+            known.setAutoSave(false);
+            peerData()->addGroup(&known, false);
             return m.inviteMembersToGroup(QStringLiteral("u1_2"),
                                           {QStringLiteral("u7"), QStringLiteral("u100")});
         }) << "set" << d << "invitemember" << iqNamespace("mucroom#invitemember")
@@ -212,6 +218,7 @@ private slots:
         QVERIFY(f.manager->iqManager()->hasTask(s.id));
         f.tick();
         QVERIFY(!f.manager->iqManager()->hasTask(s.id));
+        peerData()->clear();
     }
 
     // Refused before anything is built: nothing reaches the stream.
@@ -329,36 +336,29 @@ private slots:
         QVERIFY(!log.contains(QStringLiteral("old-password")));
     }
 
-    // Entering all rooms is asked again until a result comes.
-    void joinAllRepeats() {
-        Fixture f;
-        QVERIFY(f.manager->joinAllGroups());
-        QCOMPARE(f.sent.size(), 1);
-        QCOMPARE(f.sent[0].element, QStringLiteral("joinallmucroom"));
-        QCOMPARE(f.sent[0].type, QStringLiteral("get"));
-        QVERIFY(f.answer(f.sent[0].id, QStringLiteral("error")));
-        QCOMPARE(f.sent.size(), 2);
-        f.tick(180); // three tries of 60 s
-        QCOMPARE(f.sent.size(), 5);
-        QVERIFY(f.answer(f.sent[4].id, QStringLiteral("result")));
-        f.tick(600);
-        QCOMPARE(f.sent.size(), 5);
-        QCOMPARE(f.manager->iqManager()->taskCount(), 0);
-    }
-
-    // A creation answer of any kind is reported once with its request id.
+    // A creation answer of any kind is reported once with its request id, and the group
+    // counts as being created whatever the answer.
     void createReported() {
         Fixture f;
+        peerData()->setClock([] { return quint64(1000000); });
         QSignalSpy created(f.manager.get(), &XmppManager::groupCreated);
-        const QString a = f.manager->createGroup(QStringLiteral("u100_1"), {}, {}, {}, false);
-        const QString b = f.manager->createGroup(QStringLiteral("u100_2"), {}, {}, {}, true);
-        QVERIFY(f.answer(a, QStringLiteral("result")));
-        QVERIFY(f.answer(b, QStringLiteral("error")));
-        QCOMPARE(created.count(), 2);
-        QCOMPARE(created[0].at(0).toString(), a);
-        QCOMPARE(created[0].at(1).value<XmppResult>(), XmppResultSuccess);
-        QCOMPARE(created[1].at(0).toString(), b);
-        QCOMPARE(created[1].at(1).value<XmppResult>(), XmppResultFailure);
+        const QStringList names{"u100_1", "u100_2", "u100_3"};
+        QStringList ids;
+        for (const QString &name : names)
+            ids << f.manager->createGroup(name, {}, {}, {}, name.endsWith(QLatin1Char('2')));
+        QVERIFY(f.answer(ids[0], QStringLiteral("result")));
+        QVERIFY(f.answer(ids[1], QStringLiteral("error")));
+        f.tick(60);
+        QCOMPARE(created.count(), 3);
+        const QList<XmppResult> results{XmppResultSuccess, XmppResultFailure, XmppResultTimeout};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(created[i].at(0).toString(), ids[i]);
+            QCOMPARE(created[i].at(1).value<XmppResult>(), results[i]);
+            QCOMPARE(created[i].at(2).toString(), QString());
+            QVERIFY(peerData()->groupIsToCreate(names[i]));
+        }
+        peerData()->clearGroupToCreate();
+        peerData()->setClock(nullptr);
     }
 
     // The manager registers the presence manager right after the IQ engine.

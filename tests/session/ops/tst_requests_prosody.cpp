@@ -1,7 +1,8 @@
 // The account requests that need a live connection, with the session manager's client
 // signed in to a real server: away, back, the push registration and the security-key
-// query go out only with an own name; the password change reaches the server's in-band
-// registration and the next login needs the new password.
+// query go out only with an own name; joinGroup enters a room of the server's
+// multi-user-chat service; the password change reaches the server's in-band registration
+// and the next login needs the new password.
 
 #include "core/settings.h"
 #include "protocol/DeploymentSettings.h"
@@ -15,7 +16,9 @@
 #include "support/TempWorkingDir.h"
 #include "xmpp/JxClient.h"
 #include "xmpp/JxConfiguration.h"
+#include "xmpp/JxPresence.h"
 
+#include <QDateTime>
 #include <QDomDocument>
 #include <QSignalSpy>
 #include <QXmlStreamWriter>
@@ -57,6 +60,7 @@ private slots:
                                         QStringLiteral("sess-") + name));
         }
         m_server.setExtraModules({QStringLiteral("register")});
+        m_server.setExtraConfig(QStringLiteral("Component \"conference.localhost\" \"muc\""));
         QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
         DeploymentSettings::setNamespaceBase(QStringLiteral("https://im.live.test"));
     }
@@ -106,6 +110,27 @@ private slots:
         setSelf(QStringLiteral("u3001"));
         QVERIFY(!op(manager).isEmpty());
         QCOMPARE(sent.count(element), 1);
+        setSelf(QString());
+        manager.client()->disconnectFromServer();
+    }
+
+    // A group room entered with joinGroup on a real multi-user-chat service: the room
+    // answers with the own occupant's presence, room/own name.
+    void joinGroupEntersRoom() {
+        TestSupport::TempWorkingDir dir;
+        server().xmppDomain = m_server.domain();
+        setSelf(QStringLiteral("u3001"));
+        XmppManager manager;
+        QStringList froms;
+        connect(manager.client(), &JxClient::presenceReceived, this,
+                [&froms](const JxPresence &presence) { froms << presence.from(); });
+        QVERIFY(login(*manager.client(),
+                      configFor(QStringLiteral("u3001"), QStringLiteral("secret-u3001"),
+                                QStringLiteral("ZIRA-DESKTOP"))));
+        QVERIFY(manager.joinGroup(QStringLiteral("u3001_1700"),
+                                  QDateTime::currentDateTimeUtc().addDays(-1)));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            froms.contains(QStringLiteral("u3001_1700@conference.localhost/u3001")), 20000);
         setSelf(QString());
         manager.client()->disconnectFromServer();
     }
