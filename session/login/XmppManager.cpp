@@ -86,6 +86,8 @@ XmppManager::XmppManager() : m_client(new JxClient()) {
 
     m_iqManager->attachManager(this);
     m_messageManager->attachManager(this);
+    connectKeyBundleSignals();
+    installSessionPushes();
 }
 
 XmppManager::~XmppManager() {
@@ -99,6 +101,7 @@ XmppManager::~XmppManager() {
 }
 
 int XmppManager::state() const {
+    if (m_stateSource) return m_stateSource();
     switch (m_client->state()) {
     case JxClient::ConnectingState: return 1;
     case JxClient::ConnectedState: return 2;

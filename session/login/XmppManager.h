@@ -14,7 +14,9 @@
 #include "protocol/GroupManagementIqs.h"
 #include "protocol/XmppResultHandler.h"
 #include "session/ops/PeerSearchIqs.h"
+#include "session/traffic/KeyBundleWaits.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -22,6 +24,8 @@
 #include <QSslError>
 #include <QString>
 #include <QVariant>
+
+#include <functional>
 
 #include "xmpp/JxClient.h"
 
@@ -98,6 +102,8 @@ public:
 
     // The client's state folded to 0 disconnected, 1 connecting, 2 connected.
     int state() const;
+    // Tools and tests stand in for the client's state with their own; null restores it.
+    void setStateSource(std::function<int()> source) { m_stateSource = std::move(source); }
 
     // Stores the value and emits orvoConnectStateChanged, also when it did not change.
     void updateOrvoConnectState(quint32 state);
@@ -276,7 +282,89 @@ public:
     QString searchPublicUsers(const QString &keyword);
     QString searchPublicGroups(const QString &keyword);
 
+    // ---- key-bundle gating (session/traffic/KeyBundleGate.cpp) ----
+    // Encrypted traffic with a user or a group needs its key bundle. Callers test
+    // hasKeyBundle; when it is false they queue their session work and call
+    // queryKeyBundle, and peerBundleKeyQueried(ok, peer) runs (ok) or drops the work.
+    using QueryKeyBundleInfo = Xmpp::QueryKeyBundleInfo;
+    // True for channels, bots, the assistant and every peer whose bundle is present.
+    bool hasKeyBundle(const QString &peer);
+    // Starts the request of a missing user or group bundle (the own one through
+    // queryMyKeyBundle); nothing while one is running for the peer.
+    void queryKeyBundle(const QString &peer);
+    // One query, attempt `times` (0 to 6); false when not connected or not written.
+    bool queryFriendKeyBundle(int times, const QString &user);
+    bool queryMucroomKeyBundle(int times, const QString &group);
+    // The table takes the entry (null is ignored); take hands over the list of the
+    // session own name, "_", peer, which the taker frees.
+    void insertInfoAfterKeyBundle(QueryKeyBundleInfo *entry);
+    QList<QueryKeyBundleInfo *> takeInfoAfterKeyBundle(const QString &peer);
+    // Bootstrap step once the bot information is answered: empties the bundle manager's
+    // querying and failed lists, announces contacts and groups, records the session
+    // fetch time, asks the personal store's capacity and starts the session list.
+    void checkKeys();
+    void checkFriendKeys();
+    void checkMucroomKeys();
+    // When the bootstrap last ran checkKeys; status queries ask only about messages not
+    // asked after it.
+    QDateTime sessionFetchTime() const { return m_sessionFetchTime; }
+
+    // ---- server receipts (session/traffic/SessionDeletion.cpp) ----
+    // Confirms to the server a stanza the client has taken in; true when written.
+    bool acknowledgeMessage(const QString &stanzaId);
+    // The confirmation of a received message or handled control message; the unique id
+    // is not part of it.
+    void acknowledgeAndConfirmMessage(const QString &uniqueId, const QString &stanzaId);
+
+    // ---- cloud capacity and upload tokens (session/ops/CloudCapacityOps.cpp) ----
+    // Capacity of the personal store, a group's store and all single chats together; the
+    // request id, empty when not connected or not sent. The answer is written to the
+    // peer object and announced by sessionOrvoCloudCapacityUpdate.
+    QString queryOrvoCloudCapacity();
+    QString queryGroupCloudCapacity(const QString &group);
+    QString queryTotalSingleCloudCapacity();
+    // The object store's upload token for one file. The callback runs exactly once with
+    // (ok, token, code, info): on success (true, token, 0, request id); else false, an
+    // empty token, -1, -2 or the server's code, and the text for the user. When not
+    // connected it runs inside this call, before it returns false: callers must be ready
+    // for that. The token reaches only the callback.
+    using UploadTokenCallback = std::function<void(bool, QString, int, QString)>;
+    bool requestUploadToken(const QString &peer, const QString &policy, unsigned long long size,
+                            UploadTokenCallback callback);
+    // The chunk store's upload plan; the request id its two signals carry, or empty.
+    QString requestSeaweedUploadToken(const QString &peer, unsigned long long size);
+
+    // ---- session deletion and unread clearing (session/traffic/SessionDeletion.cpp) ----
+    // The three requests hand their IQ to the engine (true when written); their outcome
+    // is only logged.
+    bool deleteSession(const QString &peer);
+    // Only the positive numbers are sent; a list without any still sends the request.
+    bool deleteSessionMsgs(const QString &peer, const QList<int> &seqNos);
+    // Not connected: false. The assistant and the own chat: true, nothing sent.
+    bool cleanSessionUnread(const QString &peer);
+    // Removes locally every message of the chat older than the one with that number.
+    void clearPeerMsgsBeforeSeqno(const QString &peer, int seqNo);
+
 signals:
+    // ---- cloud capacity and upload tokens ----
+    // `info` is the request id on success, else the text for the user; `peer` is empty
+    // when the answer names no peer.
+    void sessionOrvoCloudCapacityUpdate(bool ok, QString peer, QString info);
+    void getSeaweedChunksUploadTokenSucc(QString id, QString publicUrl, QString fid,
+                                         unsigned long long chunkSize, QStringList chunkFids);
+    void getSeaweedChunksUploadTokenFailed(QString id, int code, QString info);
+
+    // ---- session deletion and unread clearing ----
+    void deleteSessionReceived(QString peer);
+    void deleteLocalMsgReceived(QString peer, QStringList uids);
+    void cleanSessionUnreadReceived(QString peer);
+
+    // ---- key-bundle gating ----
+    void friendBundleQueried(bool result, QString friendName);
+    void mucroomBundleQueried(bool result, QString mucroomName);
+    // The outcome other subsystems listen to: queued work ran (true) or was dropped.
+    void peerBundleKeyQueried(bool result, QString peername);
+
     // ---- account and group operations ----
     void velskOperateReceived(Xmpp::XmppResult result, QString id, int operation, QString text);
     void changePasswordResult(bool ok, QString text);
@@ -390,7 +478,41 @@ public slots:
     void onSaslError(const QByteArray &text);
     void onSslErrors(const QList<QSslError> &errors);
 
+    // Key-bundle gating: the outcome chain.
+    void onFriendKeysQueried(bool result, const QString &name);
+    void onMucroomKeysQueried(bool result, const QString &name);
+    void onPeerBundleKeysQueried(bool result, const QString &peername);
+
+    // Session pushes of the server (the presence manager calls them). Sequence numbers
+    // keep their 64 bits; one beyond the local 32-bit range matches no message.
+    void onDeleteSessionPresence(const QString &sessionId);
+    void onDeleteSessionMsgsPresence(const QString &sessionId, const QVector<quint64> &seqNos);
+    void onCleanSessionUnreadPresence(const QString &sessionId);
+    void onDeleteAllMessage();
+
 private:
+    // ---- cloud capacity and upload tokens (session/ops/CloudCapacityOps.cpp) ----
+    QString sendCapacityQuery(const QString &sessionId);
+    void onQueryOrvoCloudCapacityResult(Xmpp::XmppResult result, JxStanza *stanza);
+    void onRequestUploadtokenResult(Xmpp::XmppResult result, JxStanza *stanza);
+    void onRequestSeaweedUploadToken(Xmpp::XmppResult result, JxStanza *stanza);
+
+    // ---- session deletion and unread clearing (session/traffic/SessionDeletion.cpp) ----
+    void onDeleteSessionResult(Xmpp::XmppResult result, JxStanza *stanza);
+    void onDeleteSessionMsgsResult(Xmpp::XmppResult result, JxStanza *stanza);
+    void onCleanSessionUnreadResult(Xmpp::XmppResult result, JxStanza *stanza);
+    // Hands the presence manager's session pushes to the slots above.
+    void installSessionPushes();
+
+    // ---- key-bundle gating (session/traffic/KeyBundleGate.cpp) ----
+    void connectKeyBundleSignals();
+    void onQueryFriendKeyBundleResult(Xmpp::XmppResult result, JxStanza *stanza);
+    void onQueryMucroomBundleResult(Xmpp::XmppResult result, JxStanza *stanza);
+    // After a failed query: the next attempt while they last, else the failure, once.
+    void retryPeerKeyBundle(bool group, int times, const QString &name);
+    KeyBundleWaits m_keyBundleWaits;
+    QDateTime m_sessionFetchTime;
+
     static quint32 optionFor(const QString &host);
     void finishOwnKeyBundle(int times, bool ok);
     // Result handlers of the operations.
@@ -440,6 +562,7 @@ private:
 
     class Services;
     Services *m_services = nullptr;
+    std::function<int()> m_stateSource;
 };
 
 // The user text of a failed (-1) or timed-out (-2) server request; any other code is an

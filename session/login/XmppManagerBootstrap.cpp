@@ -68,12 +68,11 @@ bool XmppManager::queryMyKeyBundle(int times) {
         if (m_orvoConnectState != OrvoConnectOnline) afterQueryMyKeyBundleOnLogin();
         return true;
     }
+    // The engine keeps the query also when its first write fails (it sends it again on
+    // the next wait), so it is never freed here.
     auto *iq = new MyKeyBundleQuery(times);
-    if (!m_iqManager->iqRequest(iq, resultCallback(&XmppManager::onQueryMyKeyBundleResult), 30,
-                                1)) {
-        delete iq;
+    if (!m_iqManager->iqRequest(iq, resultCallback(&XmppManager::onQueryMyKeyBundleResult), 30, 1))
         return false;
-    }
     bundles->addQuering(self);
     return true;
 }

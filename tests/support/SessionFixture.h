@@ -79,6 +79,7 @@ public:
         manager->messageManager()->setStanzaWriter([this](const JxStanza &s) { return record(s); });
         manager->presenceManager()->setStanzaWriter(
             [this](const JxStanza &s) { return record(s); });
+        manager->setStateSource([this] { return clientState; });
     }
     ~SessionFixture() {
         manager.reset();
@@ -140,6 +141,8 @@ public:
     // False makes every write fail (a broken stream).
     bool writable = true;
     bool databasesOpen = false;
+    // What the manager's state() reports: 0 disconnected, 1 connecting, 2 connected.
+    int clientState = 0;
 
 private:
     QList<SentStanza> ofKind(const char *kind) const {
