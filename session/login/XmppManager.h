@@ -508,8 +508,9 @@ private:
     void connectKeyBundleSignals();
     void onQueryFriendKeyBundleResult(Xmpp::XmppResult result, JxStanza *stanza);
     void onQueryMucroomBundleResult(Xmpp::XmppResult result, JxStanza *stanza);
-    // After a failed query: the next attempt while they last, else the failure, once.
-    void retryPeerKeyBundle(bool group, int times, const QString &name);
+    // The end of one query: the success; or after a failure the next attempt while they
+    // last (counts 0 to 6), then the failure, once.
+    void finishPeerKeyBundle(bool group, int times, const QString &name, bool done);
     KeyBundleWaits m_keyBundleWaits;
     QDateTime m_sessionFetchTime;
 

@@ -106,40 +106,44 @@ bool XmppManager::queryMucroomKeyBundle(int times, const QString &group) {
     return sent.written;
 }
 
+namespace {
+
+// Reads a bundle answer and hands the bundle to the registered peer. True when the peer
+// may be reported as done (its bundle stored, or a peer the registry does not hold), false
+// when it must be asked again.
+template <typename Response, typename Stored>
+bool storeBundleAnswer(XmppManager *manager, bool group, XmppResult result, JxStanza *stanza,
+                       const QString &name, Stored *(Peers::*lookup)(const QString &)) {
+    const BundleTexts t = textsFor(group);
+    const ReplyTexts texts{QString(), t.text("%2 query %1 key bundle failed(%3)"),
+                           t.text("%2 query %1 key bundle timeout(%3)"),
+                           t.text("query %1 key bundle failed !res.has_result()"), QString()};
+    Response response;
+    const IqReply reply = readIqReply(result, stanza, texts, &response);
+    if (reply.code > 0)
+        LOG_E(t.text("query %1 key bundle failed: %2, %3").arg(reply.code).arg(reply.text));
+    if (!reply.ok()) return false;
+    Stored *peer = (peerData()->*lookup)(name);
+    if (!peer) return true;
+    peer->setKeyBundle(protobuf::base64ByteArrayFrom(&response.keybundle()));
+    // A bundle that still leaves the peer without keys is no success: the held-back pulls
+    // would run, find no bundle, and ask again without end.
+    if (manager->hasKeyBundle(name)) return true;
+    LOG_E(t.text("query %1 key bundle failed: bundle incomplete"));
+    return false;
+}
+
+} // namespace
+
 void XmppManager::onQueryFriendKeyBundleResult(XmppResult result, JxStanza *stanza) {
     auto *query = dynamic_cast<FriendKeyBundleQuery *>(stanza);
     if (!query) {
         LOG_E(QStringLiteral("query friend key bundle! resultIq null"));
         return;
     }
-    const QString name = query->name();
-    const ReplyTexts texts{QString(), QStringLiteral("%1 query friend key bundle failed(%2)"),
-                           QStringLiteral("%1 query friend key bundle timeout(%2)"),
-                           QStringLiteral("query friend key bundle failed !res.has_result()"),
-                           QString()};
-    wire::FriendE2EKeyBundleQueryResponse response;
-    const IqReply reply = readIqReply(result, stanza, texts, &response);
-    if (reply.code > 0) {
-        LOG_E(QStringLiteral("query friend key bundle failed: %1, %2")
-                  .arg(reply.code)
-                  .arg(reply.text));
-    }
-    if (!reply.ok()) {
-        retryPeerKeyBundle(false, query->times(), name);
-        return;
-    }
-    if (User *user = peerData()->user(name)) {
-        user->setKeyBundle(protobuf::base64ByteArrayFrom(&response.keybundle()));
-        // A bundle that still leaves the user without keys is no success: the held-back
-        // pulls would run, find no bundle, and ask again without end.
-        if (!hasKeyBundle(name)) {
-            LOG_E(QStringLiteral("query friend key bundle failed: bundle incomplete"));
-            retryPeerKeyBundle(false, query->times(), name);
-            return;
-        }
-    }
-    KeyBundleManager::shareInstance()->removeQuering(name);
-    emit friendBundleQueried(true, name);
+    const bool done = storeBundleAnswer<wire::FriendE2EKeyBundleQueryResponse>(
+        this, false, result, stanza, query->name(), &Peers::user);
+    finishPeerKeyBundle(false, query->times(), query->name(), done);
 }
 
 void XmppManager::onQueryMucroomBundleResult(XmppResult result, JxStanza *stanza) {
@@ -148,44 +152,21 @@ void XmppManager::onQueryMucroomBundleResult(XmppResult result, JxStanza *stanza
         LOG_E(QStringLiteral("query muc room key bundle! resultIq null"));
         return;
     }
-    const QString name = query->name();
-    const ReplyTexts texts{QString(), QStringLiteral("%1 query muc room key bundle failed(%2)"),
-                           QStringLiteral("%1 query muc room key bundle timeout(%2)"),
-                           QStringLiteral("query muc room key bundle failed !res.has_result()"),
-                           QString()};
-    wire::MucroomE2EKeyBundleQueryResponse response;
-    const IqReply reply = readIqReply(result, stanza, texts, &response);
-    if (reply.code > 0) {
-        LOG_E(QStringLiteral("query muc room key bundle failed: %1, %2")
-                  .arg(reply.code)
-                  .arg(reply.text));
-    }
-    if (!reply.ok()) {
-        retryPeerKeyBundle(true, query->times(), name);
-        return;
-    }
-    if (Group *group = peerData()->group(name)) {
-        group->setKeyBundle(protobuf::base64ByteArrayFrom(&response.keybundle()));
-        if (!hasKeyBundle(name)) {
-            LOG_E(QStringLiteral("query muc room key bundle failed: bundle incomplete"));
-            retryPeerKeyBundle(true, query->times(), name);
-            return;
-        }
-    }
-    KeyBundleManager::shareInstance()->removeQuering(name);
-    emit mucroomBundleQueried(true, name);
+    const bool done = storeBundleAnswer<wire::MucroomE2EKeyBundleQueryResponse>(
+        this, true, result, stanza, query->name(), &Peers::group);
+    finishPeerKeyBundle(true, query->times(), query->name(), done);
 }
 
-void XmppManager::retryPeerKeyBundle(bool group, int times, const QString &name) {
-    if (times <= kLastRetriedAttempt) {
+void XmppManager::finishPeerKeyBundle(bool group, int times, const QString &name, bool done) {
+    if (!done && times <= kLastRetriedAttempt) {
         const bool sent =
             group ? queryMucroomKeyBundle(times + 1, name) : queryFriendKeyBundle(times + 1, name);
         if (sent) return;
     }
-    LOG_E(textsFor(group).text("query %1 key bundle! failed Times:%2").arg(times));
+    if (!done) LOG_E(textsFor(group).text("query %1 key bundle! failed Times:%2").arg(times));
     KeyBundleManager::shareInstance()->removeQuering(name);
-    if (group) emit mucroomBundleQueried(false, name);
-    else emit friendBundleQueried(false, name);
+    if (group) emit mucroomBundleQueried(done, name);
+    else emit friendBundleQueried(done, name);
 }
 
 void XmppManager::onFriendKeysQueried(bool result, const QString &name) {

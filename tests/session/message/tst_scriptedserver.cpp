@@ -12,6 +12,7 @@
 #include "session/registry/FakeTraffic.h"
 #include "session/registry/RegistryFixture.h"
 #include "support/ChatMessageFields.h"
+#include "support/ScriptedClientConfig.h"
 #include "support/fakes/FakeClientIdentity.h"
 #include "support/fakes/FakeSessionServices.h"
 #include "xmpp/JxClient.h"
@@ -51,24 +52,6 @@ class TestScriptedServer : public QObject {
     TestSupport::FakeSessionServices m_services{QStringLiteral("u1"), QStringLiteral("localhost")};
     TestSupport::ScopedSessionServices m_installServices{&m_services};
 
-    JxConfiguration config() const {
-        JxConfiguration config;
-        config.setHost(QStringLiteral("127.0.0.1"));
-        config.setPort(m_server->port());
-        config.setDomain(QStringLiteral("localhost"));
-        config.setUser(QStringLiteral("u1"));
-        config.setPassword(QStringLiteral("pass-word-1"));
-        config.setResource(QStringLiteral("desk"));
-        config.setPlatform(QStringLiteral("linux"));
-        config.setVersion(QStringLiteral("1.0"));
-        config.setStreamSecurityMode(JxConfiguration::TlsMandatory);
-        config.setCaCertificates({m_certs.ca.certificate()});
-        config.setAutoReconnectionEnabled(false);
-        config.setSendInitialPresence(false);
-        config.setSendRosterRequest(false);
-        return config;
-    }
-
 private slots:
     void initTestCase() { m_certs = TestCertificates::generate(QStringLiteral("localhost")); }
 
@@ -81,7 +64,8 @@ private slots:
         m_manager = new XmppMessageManager;
         m_client->addExtension(m_manager);
         QSignalSpy connected(m_client.get(), &JxClient::connected);
-        m_client->connectToServer(config());
+        m_client->connectToServer(
+            TestSupport::scriptedClientConfig(m_server->port(), m_certs.ca.certificate()));
         QVERIFY(m_server->negotiateTls());
         QVERIFY(m_server->negotiateSasl());
         QVERIFY(m_server->negotiateBind(QStringLiteral("u1@localhost/desk")));

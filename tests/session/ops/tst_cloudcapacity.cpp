@@ -6,8 +6,8 @@
 #include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
 #include "session/peer/Peer.h"
+#include "session/registry/ConnectedSession.h"
 #include "session/registry/Peers.h"
-#include "session/registry/RegistryFixture.h"
 #include "support/LogCapture.h"
 #include "support/Protoc.h"
 #include "support/SessionFixture.h"
@@ -29,16 +29,8 @@ QString decoded(const char *type, const SentStanza &s) {
     return protocDecode(type, QByteArray::fromBase64(s.req.toLatin1()));
 }
 
-// Registry account u1 (contact u2, group u1_1), the manager connected.
-struct Harness {
-    RegistryTest::Account account;
-    SessionFixture fx{false};
-    Harness() {
-        setSelf(QStringLiteral("u1"));
-        setCustomerServer(QString());
-        fx.clientState = 2;
-    }
-    XmppManager &m() { return *fx.manager; }
+// The account u1 behind a connected manager; the last request sent.
+struct Harness : RegistryTest::ConnectedSession {
     SentStanza last() const { return fx.iqs().last(); }
 };
 

@@ -11,9 +11,9 @@
 #include "session/login/sessionstate.h"
 #include "session/message/Message.h"
 #include "session/peer/Peer.h"
+#include "session/registry/ConnectedSession.h"
 #include "session/registry/Messages.h"
 #include "session/registry/Peers.h"
-#include "session/registry/RegistryFixture.h"
 #include "support/Protoc.h"
 #include "support/SessionFixture.h"
 
@@ -31,16 +31,8 @@ Q_DECLARE_METATYPE(DeletionOp)
 
 namespace {
 
-// Registry account u1 (contact u2, group u1_1), the manager connected.
-struct Harness {
-    RegistryTest::Account account;
-    SessionFixture fx{false};
-    Harness() {
-        setSelf(QStringLiteral("u1"));
-        setCustomerServer(QString());
-        fx.clientState = 2;
-    }
-    XmppManager &m() { return *fx.manager; }
+// The account u1 behind a connected manager.
+struct Harness : RegistryTest::ConnectedSession {
 
     // A push presence from the service, as the presence manager receives it.
     bool push(const char *path, const google::protobuf::MessageLite &payload,

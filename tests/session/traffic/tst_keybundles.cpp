@@ -6,7 +6,7 @@
 #include "protocol/tessaly.pb.h"
 #include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
-#include "session/registry/RegistryFixture.h"
+#include "session/registry/ConnectedSession.h"
 #include "session/traffic/LaterSessionTraffic.h"
 #include "support/Protoc.h"
 #include "support/SessionFixture.h"
@@ -77,20 +77,12 @@ wire::MucroomE2EKeyBundleQueryResponse groupAnswer() {
 
 // Registry account u1 (contact u2, group u1_1), the manager connected, a fresh bundle store
 // and the later traffic recorded.
-struct Harness {
-    RegistryTest::Account account;
-    SessionFixture fx{false};
+struct Harness : RegistryTest::ConnectedSession {
     KeyBundleManager keys;
     ScopedKeyBundleManager installKeys{&keys};
     QStringList journal;
     RecordingTraffic traffic{&journal};
 
-    Harness() {
-        setSelf(QStringLiteral("u1"));
-        setCustomerServer(QString());
-        fx.clientState = 2;
-    }
-    XmppManager &m() { return *fx.manager; }
     void queue(const QString &peer, int kind, qint32 start, qint32 count) {
         auto *e = new XmppManager::QueryKeyBundleInfo(QStringLiteral("u1_") + peer);
         e->kind = kind;

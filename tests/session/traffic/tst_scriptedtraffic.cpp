@@ -14,6 +14,7 @@
 #include "session/peer/Peer.h"
 #include "session/registry/Peers.h"
 #include "session/registry/RegistryFixture.h"
+#include "support/ScriptedClientConfig.h"
 #include "support/fakes/E2EKeyBundles.h"
 #include "xmpp/JxClient.h"
 #include "xmpp/JxConfiguration.h"
@@ -49,24 +50,6 @@ class TestScriptedTraffic : public QObject {
     std::unique_ptr<KeyBundleManager> m_keys;
     std::unique_ptr<TestSupport::ScopedKeyBundleManager> m_installKeys;
 
-    JxConfiguration config() const {
-        JxConfiguration config;
-        config.setHost(QStringLiteral("127.0.0.1"));
-        config.setPort(m_server->port());
-        config.setDomain(QStringLiteral("localhost"));
-        config.setUser(QStringLiteral("u1"));
-        config.setPassword(QStringLiteral("pass-word-1"));
-        config.setResource(QStringLiteral("desk"));
-        config.setPlatform(QStringLiteral("linux"));
-        config.setVersion(QStringLiteral("1.0"));
-        config.setStreamSecurityMode(JxConfiguration::TlsMandatory);
-        config.setCaCertificates({m_certs.ca.certificate()});
-        config.setAutoReconnectionEnabled(false);
-        config.setSendInitialPresence(false);
-        config.setSendRosterRequest(false);
-        return config;
-    }
-
 private slots:
     void initTestCase() { m_certs = TestCertificates::generate(QStringLiteral("localhost")); }
 
@@ -87,7 +70,8 @@ private slots:
         QObject::disconnect(client, &JxClient::connected, m_manager.get(),
                             &XmppManager::onXmppConnected);
         QSignalSpy connected(client, &JxClient::connected);
-        client->connectToServer(config());
+        client->connectToServer(
+            TestSupport::scriptedClientConfig(m_server->port(), m_certs.ca.certificate()));
         QVERIFY(m_server->negotiateTls());
         QVERIFY(m_server->negotiateSasl());
         QVERIFY(m_server->negotiateBind(QStringLiteral("u1@localhost/desk")));
