@@ -313,6 +313,26 @@ public:
     QString closeGroupReview(const QString &groupName, quint32 reviewID);
     QString deleteGroupReview(const QString &groupName, quint32 reviewID);
 
+    // ---- channels (session/ops/ChannelOps.cpp) ----
+    // Each returns the stanza id, or empty when not connected (no signal follows) or when
+    // the first write failed (the engine still resends). Searches, subscribe and
+    // unsubscribe wait 10 s, the article pages 30 s; 3 tries each. `exact` asks for an
+    // equal name or id, else one that contains the key. Article pages start at `index`
+    // (from 1) and hold at most `len` articles.
+    QString searchChannelByKey(const QString &key, bool exact);
+    QString searchChannelFromCard(const QString &channelId);
+    QString subscribeChannel(const QString &channelName);
+    QString unsubscribeChannel(const QString &channelName);
+    QString queryChannelArticleHistory(const QString &channelName, quint64 index, quint64 len);
+    QString queryChannelTopArticle(quint64 index, quint64 len);
+
+    // ---- bots (session/ops/BotOps.cpp) ----
+    // As the channel searches and subscriptions, each waiting 30 s, 3 tries.
+    QString searchBotByKey(const QString &key, bool exact);
+    QString searchBotFromCard(const QString &botId);
+    QString subscribeBot(const QString &botName);
+    QString unsubscribeBot(const QString &botName);
+
 signals:
     // ---- account and group operations ----
     void velskOperateReceived(Xmpp::XmppResult result, QString id, int operation, QString text);
@@ -372,6 +392,26 @@ signals:
                                 QString info);
     void deleteGroupReviewResult(bool flag, Xmpp::PeerName groupName, qulonglong reviewID,
                                  QString info);
+
+    // ---- channels and bots (session/ops/ChannelOps.cpp, session/ops/BotOps.cpp) ----
+    // Error codes: 0 accepted (info empty), -1 failed, -2 no answer (info the user text),
+    // else the server's return_code with its description. `id` is the id the request
+    // returned; found peers are in the registry (announced before this signal), listed by
+    // name in the answer's order. Article texts are compact JSON: one array of one article
+    // per string in `articleContent`, one array of all in `articlesJson`.
+    void searchChannelResult(QString id, QString key, QStringList resultIDs, int errorcode,
+                             QString info);
+    void subscribeChannelResult(QString channelName, int errorCode, QString info);
+    void unsubscribeChannelResult(QString channelName, int errorCode, QString info);
+    void queryChannelArticleHistoryResult(QString id, QString channelName,
+                                          QStringList articleContent, quint64 total, int errorcode,
+                                          QString info);
+    void queryChannelTopArticleResult(QString id, QString articlesJson, quint64 total,
+                                      int errorcode, QString info);
+    void searchBotResult(QString id, QString key, QStringList resultIDs, int errorcode,
+                         QString info);
+    void subscribeBotResult(QString botName, int errorCode, QString info);
+    void unsubscribeBotResult(QString botName, int errorCode, QString info);
 
     // ---- connection and login ----
     void xmppOnline();
@@ -471,6 +511,16 @@ private slots:
     void onSubmitGroupReviewResult(Xmpp::XmppResult result, JxStanza *stanza);
     void onCloseGroupReviewResult(Xmpp::XmppResult result, JxStanza *stanza);
     void onDeleteGroupReviewResult(Xmpp::XmppResult result, JxStanza *stanza);
+    // ---- channels (session/ops/ChannelOps.cpp) ----
+    void onSearchChannel(Xmpp::XmppResult result, JxStanza *stanza);
+    void onSubscribeChannel(Xmpp::XmppResult result, JxStanza *stanza);
+    void onUnsubscribeChannel(Xmpp::XmppResult result, JxStanza *stanza);
+    void onQueryChannelArticleHistoryResult(Xmpp::XmppResult result, JxStanza *stanza);
+    void onQueryChannelTopArticleResult(Xmpp::XmppResult result, JxStanza *stanza);
+    // ---- bots (session/ops/BotOps.cpp) ----
+    void onSearchBot(Xmpp::XmppResult result, JxStanza *stanza);
+    void onSubscribeBot(Xmpp::XmppResult result, JxStanza *stanza);
+    void onUnsubscribeBot(Xmpp::XmppResult result, JxStanza *stanza);
 
 private:
     static quint32 optionFor(const QString &host);
