@@ -18,7 +18,11 @@ namespace OpsTest {
 
 class SignedInSession {
 public:
-    explicit SignedInSession(const TestServers::TestCertificates &certs) {
+    using Storage = TestSupport::SessionFixture::Storage;
+
+    explicit SignedInSession(const TestServers::TestCertificates &certs,
+                             Storage storage = Storage::None)
+        : fixture(true, storage) {
         xmpp.setIdentity(certs.leaf.certificate(), certs.leaf.key(), {certs.ca.certificate()});
         listening = xmpp.listenLocal();
         Xmpp::server().xmppHost = QStringLiteral("127.0.0.1");

@@ -16,7 +16,6 @@
 #include "session/peer/Channel.h"
 #include "session/registry/PeerEvents.h"
 #include "session/registry/Peers.h"
-#include "storage/localdb.h"
 #include "support/PythonScript.h"
 #include "support/SchemaDecode.h"
 
@@ -29,9 +28,6 @@ using namespace Xmpp;
 using TestSupport::SentStanza;
 
 namespace {
-
-const QByteArray kKey =
-    QByteArray::fromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
 
 using Call = std::function<QString(XmppManager &)>;
 
@@ -105,20 +101,15 @@ public:
 // A signed-in session with the account's databases open and the journal installed.
 class Session {
 public:
-    explicit Session(const TestServers::TestCertificates &certs) : signedIn(certs) {}
+    explicit Session(const TestServers::TestCertificates &certs)
+        : signedIn(certs, OpsTest::SignedInSession::Storage::AccountDatabases) {}
     bool start() {
-        if (!signedIn.signIn()) return false;
-        if (!Local::DB::initDB(QStringLiteral("u100@im.test"), kKey)) return false;
-        dbOpen = true;
+        if (!signedIn.fixture.databasesOpen || !signedIn.signIn()) return false;
         setPeerEvents(&journal);
         journal.listen(manager());
         return true;
     }
-    ~Session() {
-        setPeerEvents(nullptr);
-        peerData()->clear();
-        if (dbOpen) Local::DB::closeDB();
-    }
+    ~Session() { setPeerEvents(nullptr); }
     XmppManager *manager() { return signedIn.fixture.manager.get(); }
     TestSupport::SessionFixture &f() { return signedIn.fixture; }
     // The request of `id`, answered with `response` as its Base64 result.
@@ -129,7 +120,6 @@ public:
 
     OpsTest::SignedInSession signedIn;
     Journal journal;
-    bool dbOpen = false;
 };
 
 template <typename Response>

@@ -9,8 +9,6 @@
 #include "protocol/XmppIqManager.h"
 #include "protocol/tessaly.pb.h"
 #include "session/login/XmppManager.h"
-#include "session/registry/Peers.h"
-#include "storage/localdb.h"
 #include "support/SchemaDecode.h"
 
 #include <QDomDocument>
@@ -19,9 +17,6 @@
 using namespace Xmpp;
 
 namespace {
-
-const QByteArray kKey =
-    QByteArray::fromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
 
 QByteArray ns(const char *path) { return TestSupport::iqNamespace(QLatin1String(path)).toUtf8(); }
 
@@ -82,9 +77,10 @@ private slots:
     }
 
     void overTheStream() {
-        OpsTest::SignedInSession session(m_certs);
+        OpsTest::SignedInSession session(m_certs,
+                                         OpsTest::SignedInSession::Storage::AccountDatabases);
+        QVERIFY(session.fixture.databasesOpen);
         QVERIFY(session.signIn(true));
-        QVERIFY(Local::DB::initDB(QStringLiteral("u100@im.test"), kKey));
         XmppManager *m = session.fixture.manager.get();
         TestServers::FakeXmppServer &server = session.xmpp;
 
@@ -291,9 +287,6 @@ private slots:
             "subscribebot: inner_id: \"b1\"",
         };
         QCOMPARE(read, expected);
-
-        peerData()->clear();
-        Local::DB::closeDB();
     }
 };
 
