@@ -34,6 +34,11 @@ class QDateTime;
 class QDomElement;
 class QNetworkReply;
 
+namespace wire {
+class MucVoteInfo;
+class MucReviewInfo;
+} // namespace wire
+
 // First argument of loginFailed.
 enum XmppAuthFailCode : qint32 {
     XmppAuthFailUnknown = 0,              // a SASL failure text of no known form
@@ -81,6 +86,10 @@ enum OrvoConnectState : quint32 {
     OrvoConnectSessionsApplied = 9,
     OrvoConnectOnline = 10,
 };
+
+// ---- group polls and reviews (session/ops/PollOps.cpp, session/ops/ReviewOps.cpp) ----
+// The type of peer names in signal arguments.
+using PeerName = QString;
 
 // The XMPP server's pinned authorities: the deployment's, else the built-in resources.
 QList<QSslCertificate> xmppPinnedCertificates();
@@ -345,6 +354,54 @@ public:
     // Removes locally every message of the chat older than the one with that number.
     void clearPeerMsgsBeforeSeqno(const QString &peer, int seqNo);
 
+    // ---- group polls (session/ops/PollOps.cpp) ----
+    // Each sends one request (10 s, 3 tries) and returns its stanza id; empty when not
+    // connected (nothing sent, no signal follows) or when the first write failed (the
+    // engine still resends, so the signal may come: listeners match by group and poll).
+    // Poll ids are 32-bit here, as the poll window keeps them.
+    QString queryGroupVote(const QString &groupName, quint32 voteID);
+    QString queryAllGroupVote(const QString &groupName);
+    // The own account votes; feedback is sent only when not empty.
+    QString groupVoteSubmit(const QString &groupName, quint32 voteID,
+                            const QList<unsigned int> &optionIndexes, const QString &feedback);
+    QString closeGroupVote(const QString &groupName, quint32 voteID);
+    QString deleteGroupVote(const QString &groupName, quint32 voteID);
+
+    // ---- group reviews (session/ops/ReviewOps.cpp) ----
+    // As the poll requests (10 s, 3 tries, 32-bit ids). Attachments are (name, URL): those
+    // without URL are left out, those without name are "reviewfile". Items are (name,
+    // maximum score), numbered from 0 in list order; scores are (item id, score text).
+    // Visibility: 0 only oneself, 1 owner and administrators, 2 all.
+    QString createGroupReview(const QString &groupName, const QString &subject,
+                              QList<QPair<QString, QString>> attachments, quint32 visibility,
+                              const QList<QPair<QString, QString>> &items);
+    QString queryAllGroupReview(const QString &groupName);
+    QString queryGroupReview(const QString &groupName, quint32 reviewID);
+    QString groupReviewSubmit(const QString &groupName, quint32 reviewID, const QString &feedback,
+                              const QList<QPair<qulonglong, QString>> &scores);
+    QString closeGroupReview(const QString &groupName, quint32 reviewID);
+    QString deleteGroupReview(const QString &groupName, quint32 reviewID);
+
+    // ---- channels (session/ops/ChannelOps.cpp) ----
+    // Each returns the stanza id, or empty when not connected (no signal follows) or when
+    // the first write failed (the engine still resends). Searches, subscribe and
+    // unsubscribe wait 10 s, the article pages 30 s; 3 tries each. `exact` asks for an
+    // equal name or id, else one that contains the key. Article pages start at `index`
+    // (from 1) and hold at most `len` articles.
+    QString searchChannelByKey(const QString &key, bool exact);
+    QString searchChannelFromCard(const QString &channelId);
+    QString subscribeChannel(const QString &channelName);
+    QString unsubscribeChannel(const QString &channelName);
+    QString queryChannelArticleHistory(const QString &channelName, quint64 index, quint64 len);
+    QString queryChannelTopArticle(quint64 index, quint64 len);
+
+    // ---- bots (session/ops/BotOps.cpp) ----
+    // As the channel searches and subscriptions, each waiting 30 s, 3 tries.
+    QString searchBotByKey(const QString &key, bool exact);
+    QString searchBotFromCard(const QString &botId);
+    QString subscribeBot(const QString &botName);
+    QString unsubscribeBot(const QString &botName);
+
 signals:
     // ---- cloud capacity and upload tokens ----
     // `info` is the request id on success, else the text for the user; `peer` is empty
@@ -394,6 +451,55 @@ signals:
     void publicUsersSearchReceived(QString id, Xmpp::XmppResult result, Xmpp::PeerRefs users);
     void publicGroupsSearchReceived(QString id, Xmpp::XmppResult result,
                                     QVector<Xmpp::Peer *> groups);
+
+    // ---- group polls and reviews (session/ops/PollOps.cpp, session/ops/ReviewOps.cpp) ----
+    // `flag` is true on success, `info` empty then and the user text of the failure
+    // otherwise; group name and poll or review id are those of the request. The records
+    // (`vinfo` a wire::MucVoteInfo, `rinfo` a wire::MucReviewInfo, the lists and their
+    // entries) are copies freed as soon as the signal returns: connect directly, copy what
+    // is kept, delete nothing. They are null on failure; a successful list is never null.
+    void queryGroupVoteResult(bool flag, Xmpp::PeerName groupName, void *vinfo, QString info);
+    void queryGroupVoteListResult(bool flag, Xmpp::PeerName groupName,
+                                  QList<wire::MucVoteInfo *> *list, QString info);
+    // errorCode: 0, -1 failed, -2 timed out, else the server's return_code.
+    void submitGroupVoteResult(bool flag, Xmpp::PeerName groupName, qulonglong voteID, QString info,
+                               int errorCode);
+    void closeGroupVoteResult(bool flag, Xmpp::PeerName groupName, qulonglong voteID, QString info);
+    void deleteGroupVoteResult(bool flag, Xmpp::PeerName groupName, qulonglong voteID,
+                               QString info);
+    // createID is the id createGroupReview returned; reviewID the new review's id (0 when
+    // the answer holds none), all 64 bits set on failure.
+    void createReviewResult(bool flag, Xmpp::PeerName groupName, QString createID,
+                            qulonglong reviewID, QString info);
+    void queryGroupReviewListResult(bool flag, Xmpp::PeerName groupName,
+                                    QList<wire::MucReviewInfo *> *list, QString info);
+    void queryGroupReviewResult(bool flag, Xmpp::PeerName groupName, void *rinfo, QString info);
+    void submitGroupReviewResult(bool flag, Xmpp::PeerName groupName, qulonglong reviewID,
+                                 QString info, int errorCode);
+    void closeGroupReviewResult(bool flag, Xmpp::PeerName groupName, qulonglong reviewID,
+                                QString info);
+    void deleteGroupReviewResult(bool flag, Xmpp::PeerName groupName, qulonglong reviewID,
+                                 QString info);
+
+    // ---- channels and bots (session/ops/ChannelOps.cpp, session/ops/BotOps.cpp) ----
+    // Error codes: 0 accepted (info empty), -1 failed, -2 no answer (info the user text),
+    // else the server's return_code with its description. `id` is the id the request
+    // returned; found peers are in the registry (announced before this signal), listed by
+    // name in the answer's order. Article texts are compact JSON: one array of one article
+    // per string in `articleContent`, one array of all in `articlesJson`.
+    void searchChannelResult(QString id, QString key, QStringList resultIDs, int errorcode,
+                             QString info);
+    void subscribeChannelResult(QString channelName, int errorCode, QString info);
+    void unsubscribeChannelResult(QString channelName, int errorCode, QString info);
+    void queryChannelArticleHistoryResult(QString id, QString channelName,
+                                          QStringList articleContent, quint64 total, int errorcode,
+                                          QString info);
+    void queryChannelTopArticleResult(QString id, QString articlesJson, quint64 total,
+                                      int errorcode, QString info);
+    void searchBotResult(QString id, QString key, QStringList resultIDs, int errorcode,
+                         QString info);
+    void subscribeBotResult(QString botName, int errorCode, QString info);
+    void unsubscribeBotResult(QString botName, int errorCode, QString info);
 
     // ---- connection and login ----
     void xmppOnline();
@@ -489,6 +595,32 @@ public slots:
     void onDeleteSessionMsgsPresence(const QString &sessionId, const QVector<quint64> &seqNos);
     void onCleanSessionUnreadPresence(const QString &sessionId);
     void onDeleteAllMessage();
+
+private slots:
+    // Result handlers; the engine calls each once per request with the request IQ.
+    // ---- group polls (session/ops/PollOps.cpp) ----
+    void onQueryGroupVoteResult(Xmpp::XmppResult result, JxStanza *stanza);
+    void onQueryGroupVoteListResult(Xmpp::XmppResult result, JxStanza *stanza);
+    void onSubmitGroupVoteResult(Xmpp::XmppResult result, JxStanza *stanza);
+    void onCloseGroupVoteResult(Xmpp::XmppResult result, JxStanza *stanza);
+    void onDeleteGroupVoteResult(Xmpp::XmppResult result, JxStanza *stanza);
+    // ---- group reviews (session/ops/ReviewOps.cpp) ----
+    void onCreateReviewResult(Xmpp::XmppResult result, JxStanza *stanza);
+    void onQueryGroupReviewListResult(Xmpp::XmppResult result, JxStanza *stanza);
+    void onQueryGroupReviewResult(Xmpp::XmppResult result, JxStanza *stanza);
+    void onSubmitGroupReviewResult(Xmpp::XmppResult result, JxStanza *stanza);
+    void onCloseGroupReviewResult(Xmpp::XmppResult result, JxStanza *stanza);
+    void onDeleteGroupReviewResult(Xmpp::XmppResult result, JxStanza *stanza);
+    // ---- channels (session/ops/ChannelOps.cpp) ----
+    void onSearchChannel(Xmpp::XmppResult result, JxStanza *stanza);
+    void onSubscribeChannel(Xmpp::XmppResult result, JxStanza *stanza);
+    void onUnsubscribeChannel(Xmpp::XmppResult result, JxStanza *stanza);
+    void onQueryChannelArticleHistoryResult(Xmpp::XmppResult result, JxStanza *stanza);
+    void onQueryChannelTopArticleResult(Xmpp::XmppResult result, JxStanza *stanza);
+    // ---- bots (session/ops/BotOps.cpp) ----
+    void onSearchBot(Xmpp::XmppResult result, JxStanza *stanza);
+    void onSubscribeBot(Xmpp::XmppResult result, JxStanza *stanza);
+    void onUnsubscribeBot(Xmpp::XmppResult result, JxStanza *stanza);
 
 private:
     // ---- cloud capacity and upload tokens (session/ops/CloudCapacityOps.cpp) ----
