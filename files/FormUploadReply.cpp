@@ -135,6 +135,7 @@ void FormUploadReply::start(const QByteArray &head, const QByteArray &tail) {
     connect(_socket, &QTcpSocket::bytesWritten, this, &FormUploadReply::pump);
     connect(_socket, &QTcpSocket::readyRead, this, &FormUploadReply::onReadyRead);
     connect(_socket, &QTcpSocket::errorOccurred, this, &FormUploadReply::onSocketError);
+    connect(_socket, &QTcpSocket::disconnected, this, &FormUploadReply::onDisconnected);
     if (secure)
         static_cast<QSslSocket *>(_socket)->connectToHostEncrypted(url.host(),
                                                                    quint16(url.port(443)));
@@ -248,14 +249,28 @@ bool FormUploadReply::parseAnswer() {
 void FormUploadReply::onSocketError() {
     if (_done) return;
     const QAbstractSocket::SocketError error = _socket->error();
-    if (error == QAbstractSocket::RemoteHostClosedError && _headerEnd >= 0 && !_chunked &&
-        _contentLength < 0) {
-        _received += _socket->readAll();
+    if (error == QAbstractSocket::RemoteHostClosedError) {
+        onDisconnected();
+        return;
+    }
+    fail(socketError(error), _socket->errorString());
+}
+
+void FormUploadReply::onDisconnected() {
+    if (_done) return;
+    _received += _socket->readAll();
+    if (parseAnswer()) {
+        complete();
+        return;
+    }
+    if (_done) return;
+    // An answer without length or chunks ends with the connection.
+    if (_headerEnd >= 0 && !_chunked && _contentLength < 0) {
         _body = _received;
         complete();
         return;
     }
-    fail(socketError(error), _socket->errorString());
+    fail(RemoteHostClosedError, QStringLiteral("Connection closed"));
 }
 
 void FormUploadReply::fail(NetworkError code, const QString &text) {

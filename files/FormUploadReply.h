@@ -49,6 +49,7 @@ private:
     void pump();
     void onReadyRead();
     void onSocketError();
+    void onDisconnected();
     bool parseAnswer();
     void fail(NetworkError code, const QString &text);
     void complete();

@@ -4,7 +4,8 @@
 It takes the form upload (parts "token", "key", "file" posted to "/"), chunk posts to
 "/<fid>" and manifest posts to "/<fid>?cm=true", assembles objects from manifests and serves
 them on GET. Per path it can answer a status, hang, redirect (also in a loop) or omit the
-length. Control is by JSON lines on standard input, each acknowledged with "ok"; every
+length; a form upload also meets the rule of the object it names. Forms are read as they
+arrive, so that a large file costs little more than its one copy. Control is by JSON lines on standard input, each acknowledged with "ok"; every
 request is reported on standard output as "request <json>" once answered or hung.
 """
 
