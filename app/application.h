@@ -11,6 +11,12 @@
 
 #include <QApplication>
 
+#include <memory>
+
+class FileUploader;
+class SessionDataTaskServices;
+class DataTaskServices;
+
 class Application : public QApplication, public cloudFile::CloudNotices {
     Q_OBJECT
 
@@ -20,6 +26,9 @@ public:
 
     // The application object for the whole run of the event loop, or null.
     static Application *app();
+
+    // The upload front end of the whole run; App::uploader() reaches it from below.
+    FileUploader *uploader() const { return _uploader.get(); }
 
     // Where the cloud layer reports refused uploads.
     void cloudDiskFull() override;
@@ -43,6 +52,10 @@ signals:
     void changedTestMode();
 
 private:
+    std::unique_ptr<FileUploader> _uploader;
+    std::unique_ptr<SessionDataTaskServices> _dataTaskServices;
+    FileUploader *_previousUploader = nullptr;
+    DataTaskServices *_previousDataTaskServices = nullptr;
     cloudFile::CloudNotices *_previousNotices = nullptr;
     Xmpp::CloudStoreConfigurator _previousConfigurator = nullptr;
 };

@@ -140,6 +140,8 @@ void OursDownloadEncrypted(benchmark::State &state) {
 bool prepare(const QString &folder) {
     env->folder = folder;
     cForceWorkingDir(folder);
+    // The client always writes its debug log; so does ours here.
+    logsInit();
     if (!env->store.start() || !env->store.recordBodies(false)) return false;
     env->caFile = folder + QStringLiteral("ca.pem");
     QFile ca(env->caFile);
@@ -230,5 +232,6 @@ int main(int argc, char **argv) {
             reporter.printTimeRatio(pair.first + run + statistic, pair.second + run + statistic);
     fileManager()->deinit();
     cloudFile::setCloudSessionServices(nullptr);
+    logsClose();
     return 0;
 }

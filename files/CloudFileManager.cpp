@@ -279,6 +279,8 @@ void CloudFileManager::removeTask(const CloudFileKey &key, CloudFileTask *expect
         }
     }
     if (task) dispose(task);
+    _progressLogged.remove(key);
+    _progressWithTotalLogged.remove(key);
     LOG_TRANSFER(keyText(QStringLiteral("file task (%1, %2) finished."), key));
     if (next) {
         startTask(next);
@@ -288,16 +290,29 @@ void CloudFileManager::removeTask(const CloudFileKey &key, CloudFileTask *expect
     }
 }
 
+bool CloudFileManager::progressLogDue(const CloudFileKey &key, QMap<CloudFileKey, uint64> &last) {
+    // A large transfer reports every few kilobytes: one line a second per task is enough to
+    // follow it, and a line per report would cost more than the transfer.
+    const uint64 now = getms(true);
+    auto it = last.find(key);
+    if (it != last.end() && now - it.value() < kProgressLogIntervalMs) return false;
+    last.insert(key, now);
+    return true;
+}
+
 void CloudFileManager::onTaskProgress(CloudFileKey key, int32 ready) {
-    LOG_TRANSFER(
-        keyText(QStringLiteral("file task (%1, %2) on progress ready %3."), key).arg(ready));
+    if (progressLogDue(key, _progressLogged))
+        LOG_TRANSFER(
+            keyText(QStringLiteral("file task (%1, %2) on progress ready %3."), key).arg(ready));
     emit onProgress(key, ready);
 }
 
 void CloudFileManager::onTaskProgressWithTotal(CloudFileKey key, int32 ready, int32 total) {
-    LOG_TRANSFER(keyText(QStringLiteral("file task (%1, %2) on progress ready %3 total %4."), key)
-                     .arg(ready)
-                     .arg(total));
+    if (progressLogDue(key, _progressWithTotalLogged))
+        LOG_TRANSFER(
+            keyText(QStringLiteral("file task (%1, %2) on progress ready %3 total %4."), key)
+                .arg(ready)
+                .arg(total));
     emit onProgressWithTotal(key, ready, total);
 }
 

@@ -28,6 +28,8 @@ public:
         Download,
     };
     static constexpr int kMaxRunning = 10;
+    // Progress is relayed on every report but logged at most this often per task.
+    static constexpr uint64 kProgressLogIntervalMs = 1000;
 
     explicit CloudFileManager(QObject *parent = nullptr);
     ~CloudFileManager() override;
@@ -86,6 +88,7 @@ private:
     void startTask(CloudFileTask *task);
     void removeTask(const CloudFileKey &key, CloudFileTask *expected);
     static void dispose(CloudFileTask *task);
+    static bool progressLogDue(const CloudFileKey &key, QMap<CloudFileKey, uint64> &last);
 
     QMap<CloudFileKey, CloudFileTask *> _tasks;
     QQueue<CloudFileKey> _pending;
@@ -95,6 +98,9 @@ private:
     TaskQueue *_downloadTaskQueue = nullptr;
     mutable QMutex _lock;
     int _lastTaskId = 0;
+    // When each task's progress was last logged (getms), for the relay's thread only.
+    QMap<CloudFileKey, uint64> _progressLogged;
+    QMap<CloudFileKey, uint64> _progressWithTotalLogged;
 };
 
 // The process-wide manager, made on first use.

@@ -96,3 +96,15 @@ void FileUploadTaskPhoto::succeed() {
 void FileUploadTaskAvatar::succeed() {
     if (_done) _done(true, _ids, _storedKeys, _bytes);
 }
+
+void FileUploadTaskDumpfile::setReadyKey(QString id, QString key) {
+    if (id == _taskId) _storedKey = key;
+}
+
+void FileUploadTaskDumpfile::failed() {
+    if (_done) _done(false, _taskId);
+}
+
+void FileUploadTaskDumpfile::succeed() {
+    if (_done) _done(true, _taskId);
+}

@@ -35,6 +35,7 @@ typedef std::function<void(QString id, quint64 bytes)> FileUploadProgress;
 typedef std::function<void(bool ok, QStringList ids, QMap<QString, QString> keys,
                            QMap<QString, qint64> bytes)>
     FilesUploadDone;
+typedef std::function<void(bool ok, QString id)> DumpUploadDone;
 
 // A voice note or a document: one file under the task id.
 class FileUploadTaskSingle : public FileUploadTaskBase {
@@ -113,4 +114,23 @@ public:
     using FileUploadTaskFiles::FileUploadTaskFiles;
 
     void succeed() override;
+};
+
+// A crash dump held in memory: done with the upload id alone, no progress to report.
+class FileUploadTaskDumpfile : public FileUploadTaskBase {
+    Q_OBJECT
+
+public:
+    FileUploadTaskDumpfile(const QString &id, DumpUploadDone done)
+        : FileUploadTaskBase(id), _done(std::move(done)) {}
+
+    void setReadyKey(QString id, QString key) override;
+    // A dump has one object: its success is the whole task's.
+    bool finished() override { return true; }
+    void failed() override;
+    void succeed() override;
+
+private:
+    QString _storedKey;
+    DumpUploadDone _done;
 };

@@ -5,6 +5,18 @@
 
 #include <QFileInfo>
 
+#include <atomic>
+
+namespace {
+
+std::atomic<FileUploader *> gUploader{nullptr};
+
+} // namespace
+
+FileUploader *App::uploader() { return gUploader.load(); }
+
+FileUploader *App::setUploader(FileUploader *uploader) { return gUploader.exchange(uploader); }
+
 FileUploader::FileUploader(QObject *parent) : QObject(parent) {
     connect(fileManager(), &CloudFileManager::onProgress, this,
             &FileUploader::onUploadTaskProgress);
@@ -100,6 +112,23 @@ void FileUploader::uploadAvatar(const QString &peer, QStringList ids, QStringLis
     QList<Upload> uploads;
     for (int i = 0; i < ids.size(); ++i) uploads.append({{ids.at(i), ids.at(i)}, paths.at(i)});
     requestUploads(peer, uploads, false, QString());
+}
+
+void FileUploader::uploadDumpFile(const QString &id, const QString &key, const QByteArray &data,
+                                  DumpUploadDone done) {
+    {
+        QWriteLocker lock(&_lock);
+        if (_tasks.contains(id)) {
+            LOG_W(QStringLiteral("id %1 has in uploading.").arg(id));
+            return;
+        }
+        _tasks.insert(id, QSharedPointer<FileUploadTaskBase>(
+                              new FileUploadTaskDumpfile(id, std::move(done))));
+    }
+    // Outside the lock: a dump task that cannot sign reports from the event loop, but the
+    // front end does not count on that.
+    (void)fileManager()->upload(id, key, data, fileResultCallback(&FileUploader::fileTaskUploaded),
+                                kDumpUploadTimeoutSec, kUploadRetries);
 }
 
 // Called with the lock released: a manager that reported from inside upload() would

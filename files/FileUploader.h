@@ -1,7 +1,7 @@
 #pragma once
 
 // The single entry through which the client uploads files: voice notes, documents, photos
-// and videos with their thumbnails, and profile photos. Each request is kept under its
+// and videos with their thumbnails, profile photos and crash dumps. Each request is kept under its
 // upload id (a request of several files under each file's id), asks the cloud file manager
 // for one upload per file, and reports to the caller's done and progress callbacks. The
 // task map is guarded by a read-write lock that is never held while the manager or a
@@ -20,6 +20,7 @@ class FileUploader : public QObject, public CloudFileCallBack {
 
 public:
     static constexpr uint16 kPathUploadTimeoutSec = 20864;
+    static constexpr uint16 kDumpUploadTimeoutSec = 3600;
     static constexpr uint16 kUploadRetries = 3;
 
     explicit FileUploader(QObject *parent = nullptr);
@@ -36,6 +37,10 @@ public:
     // Each id is also the file's object key; never encrypted.
     void uploadAvatar(const QString &peer, QStringList ids, QStringList paths, FilesUploadDone done,
                       FileUploadProgress progress);
+    // A crash dump's bytes stored as "crashDump/<key>" of the dump bucket; done(ok, id) once,
+    // no progress. A busy id only logs.
+    void uploadDumpFile(const QString &id, const QString &key, const QByteArray &data,
+                        DumpUploadDone done);
     // Forgets every task: uploads already asked for go on, their results are dropped.
     void clear();
 
@@ -60,3 +65,10 @@ private:
     QReadWriteLock _lock;
     QMap<QString, QSharedPointer<FileUploadTaskBase>> _tasks;
 };
+
+namespace App {
+// The application's upload front end, or null; not owned. The application points it at its
+// own, tests at theirs. The setter returns the one it replaces.
+FileUploader *uploader();
+FileUploader *setUploader(FileUploader *uploader);
+} // namespace App

@@ -5,25 +5,19 @@
 
 namespace {
 
-// Quotes and line breaks would end the header parameter early: they are left out.
-QString quoted(QString value) {
-    value.remove(QLatin1Char('"')).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
-    return QLatin1Char('"') + value + QLatin1Char('"');
-}
-
 QHttpPart fieldPart(const QString &name, const QString &value) {
     QHttpPart part;
     part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                   QString(QStringLiteral("form-data; name=") + quoted(name)));
+                   QString(QStringLiteral("form-data; name=") + QNIOHelper::quotedParameter(name)));
     part.setBody(value.toUtf8());
     return part;
 }
 
 QHttpPart filePartHeader(const QString &fileName) {
     QHttpPart part;
-    part.setHeader(
-        QNetworkRequest::ContentDispositionHeader,
-        QString(QStringLiteral("form-data; name=\"file\"; filename=") + quoted(fileName)));
+    part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                   QString(QStringLiteral("form-data; name=\"file\"; filename=") +
+                           QNIOHelper::quotedParameter(fileName)));
     part.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
     return part;
 }
@@ -41,6 +35,12 @@ QHttpMultiPart *formWithFields(const QString &token, const QString &key,
 bool readable(QFile *file) { return file && file->isOpen() && file->isReadable(); }
 
 } // namespace
+
+// Quotes and line breaks would end the header parameter early: they are left out.
+QString QNIOHelper::quotedParameter(QString value) {
+    value.remove(QLatin1Char('"')).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    return QLatin1Char('"') + value + QLatin1Char('"');
+}
 
 QHttpMultiPart *QNIOHelper::createPutFileMultiPart(const QString &token, QFile *file,
                                                    const QString &key,

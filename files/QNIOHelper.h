@@ -12,6 +12,9 @@ class QHttpMultiPart;
 
 class QNIOHelper {
 public:
+    // A form header's parameter value in quotes, without quotes or line breaks of its own.
+    static QString quotedParameter(QString value);
+
     // The store's form upload: parts "token", "key", each extra, and "file" streamed from the
     // open file, named after the key. Null when the file is null or not open.
     static QHttpMultiPart *createPutFileMultiPart(const QString &token, QFile *file,

@@ -3,11 +3,9 @@
 #include "core/logs.h"
 #include "files/CloudFileTransmitterFactory.h"
 #include "files/CloudSessionServices.h"
+#include "files/FormUploadReply.h"
 #include "files/QNConf.h"
-#include "files/QNIOHelper.h"
 #include "files/QiniuCloudFileTransmitterFactoryImpl.h"
-
-#include <QHttpMultiPart>
 
 namespace cloudFile {
 
@@ -89,16 +87,18 @@ void QiniuCloudFileTransmitter::onToken(bool ok, const QString &token, int code,
         return;
     }
     _key = key;
-    QHttpMultiPart *body = QNIOHelper::createPutFileMultiPart(token, &_file, key);
-    if (!body) {
+    // The post goes to the kit's endpoint (a deployment setting), not to the configured
+    // "upload_url". The form is streamed from the file on a connection of its own: the
+    // network access manager would hand it over in small pieces.
+    _reply = FormUploadReply::post(
+        secureRequest(QUrl(QNConf::uploadHost())),
+        {{QStringLiteral("token"), token.toUtf8()}, {QStringLiteral("key"), key.toUtf8()}}, &_file,
+        key, &_networkManager);
+    if (!_reply) {
         onFailed(QNetworkReply::UnknownContentError);
         onFinished();
         return;
     }
-    // The post goes to the kit's endpoint (a deployment setting), not to the configured
-    // "upload_url".
-    _reply = _networkManager.post(secureRequest(QUrl(QNConf::uploadHost())), body);
-    body->setParent(_reply);
     connect(_reply, &QNetworkReply::finished, this, &QiniuCloudFileTransmitter::onFinished);
     connect(_reply, &QNetworkReply::errorOccurred, this, &QiniuCloudFileTransmitter::onFailed);
     connect(_reply, &QNetworkReply::uploadProgress, this, &CloudFileTransmitter::progress);

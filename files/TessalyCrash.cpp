@@ -1,9 +1,13 @@
 #include "files/TessalyCrash.h"
 
+#include "core/logs.h"
 #include "core/settings.h"
 #include "core/version.h"
+#include "files/FileUploader.h"
 #include "platform/CrashCapture.h"
 
+#include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,19 +21,26 @@ namespace {
 
 std::atomic<long long> gResetDelayMs{120000};
 std::atomic<int> gResetThreads{0};
+// Touched only on the user-interface thread.
+QStringList gLastCrashIDs;
 
 QString dataFolder() { return cWorkingDir() + QStringLiteral("zdata"); }
 QString counterPath() { return dataFolder() + QStringLiteral("/crashCount.log"); }
 QString dumpsFolder() { return dataFolder() + QStringLiteral("/dumps"); }
 QString countedPath() { return dumpsFolder() + QStringLiteral("/counted.log"); }
+QString completedFolder() { return dumpsFolder() + QStringLiteral("/completed"); }
+QString completedDumpPath(const QString &crashId) {
+    return completedFolder() + QLatin1Char('/') + crashId + QStringLiteral(".dmp");
+}
 
-// Finished dumps: regular files named "*.dmp", links excluded.
+// Finished dumps: regular files named "*.dmp" in any case, links excluded, by name ignoring
+// case.
 QStringList finishedDumps() {
-    QDir completed(dumpsFolder() + QStringLiteral("/completed"));
+    QDir completed(completedFolder());
     if (!completed.exists()) return {};
     QStringList names;
-    const QFileInfoList entries =
-        completed.entryInfoList({QStringLiteral("*.dmp")}, QDir::Files | QDir::System, QDir::Name);
+    const QFileInfoList entries = completed.entryInfoList(
+        {QStringLiteral("*.dmp")}, QDir::Files | QDir::System, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo &entry : entries) {
         if (!entry.isSymLink() && entry.isFile()) names << entry.fileName();
     }
@@ -140,5 +151,80 @@ void init() {
 }
 
 void destory() {}
+
+QString dumpFileObj::dumpName() const {
+    return QStringList{time, account, version, discovery, platform}.join(QLatin1Char('-'));
+}
+
+QStringList lastCrashIDs() { return gLastCrashIDs; }
+
+void checkAndReportDumpFiles() {
+    LOG_TAG(DebugLogLevelInfo, QStringLiteral("crash"), QStringLiteral("check report dump file"));
+    if (!haveWorkingFolder()) return;
+    const QStringList dumps = finishedDumps();
+    if (dumps.isEmpty()) return;
+    gLastCrashIDs.clear();
+    // The search for the suffix respects case: "x.DMP" keeps its whole name.
+    const auto crashIdOf = [](const QString &name) {
+        const int suffix = name.indexOf(QStringLiteral(".dmp"));
+        return suffix < 0 ? name : name.left(suffix);
+    };
+    for (const QString &name : dumps) gLastCrashIDs << crashIdOf(name);
+    QDateTime last;
+    for (const QString &name : dumps) {
+        // The name holds no identifier of its own: two dumps reported in one millisecond
+        // would be stored as one object, so each takes a later moment than the one before.
+        QDateTime now = QDateTime::currentDateTime();
+        if (last.isValid() && now <= last) now = last.addMSecs(1);
+        last = now;
+        dumpFileObj record;
+        record.time = now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss zzz"));
+        record.version = QString::fromUtf8(AppVersionStr);
+        record.platform = cUpdatePlatform();
+        record.crashId = crashIdOf(name);
+        reportDumpFile(record);
+    }
+    LOG_TAG(DebugLogLevelInfo, QStringLiteral("crash"), QStringLiteral("dump file reported"));
+}
+
+void reportDumpFile(dumpFileObj record) {
+    const QString path = completedDumpPath(record.crashId);
+    qDebug() << "report dump " + path;
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
+        gLastCrashIDs.removeOne(record.crashId);
+        reportDumpFileCompleteCheck();
+        return;
+    }
+    const QByteArray data = file.readAll();
+    file.close();
+    FileUploader *uploader = App::uploader();
+    if (!uploader) {
+        // The dump stays for a run that can send it, and the folder is kept.
+        LOG_E(QStringLiteral("crash dump %1 not reported: no uploader").arg(record.crashId));
+        return;
+    }
+    uploader->uploadDumpFile(record.crashId, record.dumpName(), data,
+                             [](bool ok, QString crashId) { reportDumpFileResult(ok, crashId); });
+}
+
+void reportDumpFileResult(bool ok, QString crashId) {
+    // A failed dump stays for the next start, and so does the folder.
+    if (!ok) return;
+    QFile::remove(completedDumpPath(crashId));
+    gLastCrashIDs.removeOne(crashId);
+    reportDumpFileCompleteCheck();
+}
+
+void reportDumpFileCompleteCheck() {
+    if (gLastCrashIDs.isEmpty()) cleanCrash();
+}
+
+void cleanCrash() {
+    if (!haveWorkingFolder()) return;
+    const QString folder = completedFolder();
+    DeleteDir(folder);
+    (void)QDir().mkdir(folder);
+}
 
 } // namespace TessalyCrash

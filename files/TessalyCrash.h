@@ -7,6 +7,7 @@
 // "zdata/dumps/completed" for the reporting at the next start.
 
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 
@@ -28,6 +29,33 @@ void DeleteDir(const QString &path);
 void init();
 // The last step of the process; nothing is left to do.
 void destory();
+
+// The report of one finished dump. At start no account is logged in and no server found, so
+// `account` and `discovery` keep their defaults.
+struct dumpFileObj {
+    QString account = QStringLiteral("notlogin");
+    QString time;
+    QString version;
+    QString discovery = QStringLiteral("notdiscover");
+    QString platform;
+    QString crashId;
+
+    // The name the dump is stored under: time, account, version, discovery and platform
+    // joined by "-".
+    QString dumpName() const;
+};
+
+// Uploads every finished dump of "zdata/dumps/completed" through App::uploader(); each dump
+// is deleted when its upload succeeds, and the folder is emptied once none is outstanding.
+// A failed upload keeps its dump (and the folder) for the next start. User-interface thread.
+void checkAndReportDumpFiles();
+void reportDumpFile(dumpFileObj record);
+void reportDumpFileResult(bool ok, QString crashId);
+void reportDumpFileCompleteCheck();
+// Deletes "zdata/dumps/completed" with its contents and makes it again, empty.
+void cleanCrash();
+// The crash identifiers of this run whose dumps are not yet reported.
+QStringList lastCrashIDs();
 
 // How long a run must last before the counter is reset (120 s); tests shorten it.
 void setCrashCountResetDelay(std::chrono::milliseconds delay);

@@ -1,6 +1,8 @@
 #include "app/application.h"
 #include "files/CloudFileTransmitter.h"
 #include "files/CloudFileTransmitterFactory.h"
+#include "files/FileUploader.h"
+#include "files/SessionDataTaskServices.h"
 #include "protocol/CloudStoreConfig.h"
 #include "support/TempWorkingDir.h"
 #include "support/fakes/FakeCloudSessionServices.h"
@@ -20,6 +22,13 @@ class ApplicationTest : public QObject {
 private slots:
     void initTestCase() { qRegisterMetaType<QNetworkReply::NetworkError>(); }
     void cleanup() { cloudFile::resetFactory(); }
+
+    // The layers below reach the application's own uploader and the session's data services.
+    void providersInstalled() {
+        QVERIFY(App::uploader());
+        QCOMPARE(App::uploader(), App::app()->uploader());
+        QVERIFY(dynamic_cast<SessionDataTaskServices *>(dataTaskServices()));
+    }
 
     // The server configuration's reader, below the cloud layer, reaches it through the
     // function the application registered.

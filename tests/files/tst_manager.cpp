@@ -3,6 +3,7 @@
 #include "files/CloudFileManager.h"
 #include "support/LogCapture.h"
 #include "support/TempWorkingDir.h"
+#include "support/fakes/FakeClock.h"
 
 #include <QSignalSpy>
 #include <QThread>
@@ -236,6 +237,32 @@ private slots:
         QCOMPARE(spy.first().at(0).value<CloudFileKey>(), key(1));
         QCOMPARE(spy.first().at(1).toInt(), 512);
         QCOMPARE(spy.first().at(2).toInt(), -1);
+    }
+
+    // Every report is relayed, but a task's progress is logged at most once a second, and a
+    // task that ends takes its record along (the next one with its key logs at once).
+    void progressLoggedRarely() {
+        TempWorkingDir dir;
+        TestSupport::FakeClock clock(5000);
+        TestSupport::ScopedClock useClock(&clock);
+        CloudFileManager manager;
+        manager.init();
+        QSignalSpy spy(&manager, &CloudFileManager::onProgressWithTotal);
+        LogCapture log;
+        FakeTask *task = nullptr;
+        QVERIFY(request(manager, CloudFileManager::Download, key(1), 43200, 3, &task));
+        for (int ready : {100, 200, 300}) task->onProgress(ready, 1000);
+        clock.advance(CloudFileManager::kProgressLogIntervalMs);
+        task->onProgress(400, 1000);
+        QCOMPARE(spy.size(), 4);
+        const QString line = QStringLiteral("file task (m1, k1) on progress ready %1 total 1000.");
+        QCOMPARE(log.text().count(QStringLiteral("on progress ready")), 2);
+        QVERIFY(log.contains(line.arg(100)));
+        QVERIFY(log.contains(line.arg(400)));
+        task->end(CloudFileSucceed);
+        QVERIFY(request(manager, CloudFileManager::Download, key(1), 43200, 3, &task));
+        task->onProgress(10, 1000);
+        QVERIFY(log.contains(line.arg(10)));
     }
 
     void pathUploadIdsStartAtOne() {

@@ -7,6 +7,7 @@
 #include "files/CloudFileTransmitterFactory.h"
 #include "files/FileUploader.h"
 #include "files/QNConf.h"
+#include "protocol/DeploymentSettings.h"
 #include "servers/ObjectStoreServer.h"
 #include "support/FileBytes.h"
 #include "support/LogCapture.h"
@@ -205,6 +206,34 @@ private slots:
         QCOMPARE(store.object("/store/doc.pdf").value_or(QByteArray()), QByteArray(700, 'f'));
         fileManager()->deinit();
         cloudFile::resetFactory();
+        QVERIFY(QNConf::setUploadHost(QString()));
+    }
+
+    // A dump: done(ok, id) when stored, nothing for a second request under a busy id.
+    void dumpThroughTheStore() {
+        TestServers::ObjectStoreServer store;
+        QVERIFY(store.start());
+        FakeCloudSessionServices services;
+        TestSupport::ScopedCloudSessionServices use(&services);
+        services.authorities = {store.caCertificate()};
+        QVERIFY(QNConf::setUploadHost(store.baseUrl()));
+        QVERIFY(Xmpp::DeploymentSettings::setFileServerKeys(
+            QStringLiteral("AKdumpAccess0123456789-_abcdefghijklmnop"),
+            QStringLiteral("SKdumpSecret9876543210_-ABCDEFGHIJKLMNOP")));
+        FileUploader uploader;
+        QStringList done;
+        LogCapture log;
+        uploader.uploadDumpFile("c1", "d1.dmp", "dump bytes", [&](bool ok, QString id) {
+            done << QStringLiteral("%1 %2").arg(ok).arg(id);
+        });
+        uploader.uploadDumpFile("c1", "d1.dmp", "other", [&](bool, QString) { done << "again"; });
+        QVERIFY(log.contains("id c1 has in uploading."));
+        QTRY_COMPARE(done, QStringList({"1 c1"}));
+        QCOMPARE(store.object("/crashDump/d1.dmp").value_or(QByteArray()),
+                 QByteArray("dump bytes"));
+        QTest::qWait(50);
+        QCOMPARE(done, QStringList({"1 c1"}));
+        Xmpp::DeploymentSettings::reset();
         QVERIFY(QNConf::setUploadHost(QString()));
     }
 };

@@ -17,7 +17,8 @@ namespace TestServers {
 // An HTTPS object store on a free port of 127.0.0.1 (tests/servers/objectstore.py), with a
 // certificate of a test CA made at start. It takes form uploads to "/", chunks to "/<fid>",
 // manifests to "/<fid>?cm=true" (assembling the object), serves objects on GET, and records
-// every request with its multipart parts as Python's email parser reads them.
+// every request with its multipart parts (read as they arrive, each part's headers by
+// Python's own header parser).
 //
 //   ObjectStoreServer store;
 //   QVERIFY(store.start());
@@ -51,7 +52,8 @@ public:
     QSslCertificate caCertificate() const { return _certificates.ca.certificate(); }
 
     // Per path (without query): {"status": 404}, {"hang": true}, {"redirect": "/x"},
-    // {"loop": true}, {"nolength": true}; "times": n limits a rule to n requests.
+    // {"loop": true}, {"nolength": true}; "times": n limits a rule to n requests. A rule for an
+    // object's path also meets the form upload to "/" that names it as its key.
     bool setBehaviour(const QString &path, const QJsonObject &rule);
     bool clearBehaviours();
     // Whether recorded requests keep their bodies (on at start); off for large transfers.

@@ -4,7 +4,8 @@
 It takes the form upload (parts "token", "key", "file" posted to "/"), chunk posts to
 "/<fid>" and manifest posts to "/<fid>?cm=true", assembles objects from manifests and serves
 them on GET. Per path it can answer a status, hang, redirect (also in a loop) or omit the
-length. Control is by JSON lines on standard input, each acknowledged with "ok"; every
+length; a form upload also meets the rule of the object it names. Forms are read as they
+arrive, so that a large file costs little more than its one copy. Control is by JSON lines on standard input, each acknowledged with "ok"; every
 request is reported on standard output as "request <json>" once answered or hung.
 """
 
@@ -33,30 +34,107 @@ def emit(line):
         sys.stdout.flush()
 
 
-def parse_form(content_type, body):
-    """The parts of a multipart body, read by Python's own email parser."""
+BLOCK = 1 << 20
+
+
+def boundary_of(content_type):
+    """The boundary of a multipart content type, read by Python's own header parser."""
     if not content_type or not content_type.startswith("multipart/"):
         return None
-    raw = b"Content-Type: " + content_type.encode("latin-1") + b"\r\n\r\n" + body
-    message = email.parser.BytesParser(policy=email.policy.HTTP).parsebytes(raw)
-    if not message.is_multipart():
-        return None
+    header = email.parser.BytesHeaderParser(policy=email.policy.HTTP).parsebytes(
+        b"Content-Type: " + content_type.encode("latin-1") + b"\r\n\r\n")
+    boundary = header.get_param("boundary")
+    return boundary.encode("latin-1") if boundary else None
+
+
+def part_record(head, data):
+    """One part: its headers read by Python's own header parser, its bytes as sent."""
+    header = email.parser.BytesHeaderParser(policy=email.policy.HTTP).parsebytes(head + b"\r\n")
+    return {
+        "disposition": str(header.get("Content-Disposition", "")),
+        "name": header.get_param("name", header="content-disposition"),
+        "filename": header.get_filename(),
+        "data": data,
+    }
+
+
+def read_form(rfile, length, boundary, keep):
+    """Reads a multipart body of `length` bytes from `rfile` in large blocks, scanning for the
+    delimiters as it goes, so that a large file costs one copy into its part and nothing
+    more. Returns (parts or None when malformed, the raw body when `keep`, else b"")."""
+    delimiter = b"\r\n--" + boundary
+    raw = bytearray() if keep else None
+    buf = bytearray(b"\r\n")  # the first delimiter has no line break before it
     parts = []
-    for part in message.iter_parts():
-        disposition = part.get("Content-Disposition", "")
-        parts.append({
-            "disposition": str(disposition),
-            "name": part.get_param("name", header="content-disposition"),
-            "filename": part.get_filename(),
-            "data": base64.b64encode(part.get_payload(decode=True) or b"").decode("ascii"),
-        })
-    return parts
+    state = "preamble"
+    head = b""
+    data = bytearray()
+    remaining = length
+    ended = False
+    while True:
+        progressed = True
+        while progressed and not ended:
+            progressed = False
+            if state == "preamble":
+                at = buf.find(delimiter)
+                if at >= 0:
+                    del buf[:at + len(delimiter)]
+                    state = "after"
+                    progressed = True
+                elif len(buf) > len(delimiter):
+                    del buf[:len(buf) - len(delimiter)]
+            elif state == "after":
+                if len(buf) >= 2:
+                    if buf[:2] == b"--":
+                        ended = True
+                    elif buf[:2] == b"\r\n":
+                        del buf[:2]
+                        state = "head"
+                        progressed = True
+                    else:
+                        return None, b""
+            elif state == "head":
+                at = buf.find(b"\r\n\r\n")
+                if at >= 0:
+                    head = bytes(buf[:at + 2])
+                    del buf[:at + 4]
+                    data = bytearray()
+                    state = "data"
+                    progressed = True
+            elif state == "data":
+                at = buf.find(delimiter)
+                if at >= 0:
+                    with memoryview(buf) as view:
+                        data += view[:at]
+                    del buf[:at + len(delimiter)]
+                    parts.append(part_record(head, data))
+                    data = bytearray()
+                    state = "after"
+                    progressed = True
+                elif len(buf) > len(delimiter):
+                    # All but what could be the start of a delimiter is the part's.
+                    cut = len(buf) - len(delimiter)
+                    with memoryview(buf) as view:
+                        data += view[:cut]
+                    del buf[:cut]
+        if remaining <= 0:
+            break
+        block = rfile.read(min(BLOCK, remaining))
+        if not block:
+            return None, b""
+        remaining -= len(block)
+        if keep:
+            raw += block
+        buf += block
+    if not ended:
+        return None, bytes(raw) if keep else b""
+    return parts, bytes(raw) if keep else b""
 
 
 def part_bytes(parts, name):
     for part in parts or []:
         if part["name"] == name:
-            return base64.b64decode(part["data"])
+            return part["data"]
     return None
 
 
@@ -67,9 +145,12 @@ class Handler(BaseHTTPRequestHandler):
         pass
 
     def record(self, body, parts, status):
-        if not SETTINGS["bodies"]:
+        bodies = SETTINGS["bodies"]
+        if parts:
+            parts = [dict(p, data=base64.b64encode(p["data"]).decode("ascii") if bodies else "")
+                     for p in parts]
+        if not bodies:
             body = b""
-            parts = [dict(p, data="") for p in parts] if parts else parts
         emit("request " + json.dumps({
             "method": self.command,
             "path": self.path,
@@ -125,10 +206,6 @@ class Handler(BaseHTTPRequestHandler):
             return True
         return False
 
-    def read_body(self):
-        length = int(self.headers.get("Content-Length") or 0)
-        return self.rfile.read(length) if length else b""
-
     def do_GET(self):
         split = urlsplit(self.path)
         path = unquote(split.path)
@@ -148,9 +225,18 @@ class Handler(BaseHTTPRequestHandler):
     def do_POST(self):
         split = urlsplit(self.path)
         path = unquote(split.path)
-        body = self.read_body()
-        parts = parse_form(self.headers.get("Content-Type"), body)
+        length = int(self.headers.get("Content-Length") or 0)
+        boundary = boundary_of(self.headers.get("Content-Type"))
+        if boundary is None:
+            body = self.rfile.read(length) if length else b""
+            parts = None
+        else:
+            parts, body = read_form(self.rfile, length, boundary, SETTINGS["bodies"])
         if self.special(path, body, parts):
+            return
+        # A form upload also meets the rule of the object it names.
+        key = part_bytes(parts, "key") if path == "/" else None
+        if key is not None and self.special("/" + key.decode("utf-8", "replace"), body, parts):
             return
         data = part_bytes(parts, "file")
         if data is None:
