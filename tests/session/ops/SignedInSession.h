@@ -29,6 +29,8 @@ public:
         Xmpp::server().xmppPort = xmpp.port();
         Xmpp::server().xmppDomain = QStringLiteral("localhost");
         LoginSettings::setXmppCaCertificates({certs.ca.certificate()});
+        // The state is the real connection's, not the fixture's stand-in value.
+        fixture.manager->setStateSource(nullptr);
     }
     ~SignedInSession() {
         fixture.manager.reset();
