@@ -1,11 +1,9 @@
 #pragma once
 
-// The steps of the login, the bootstrap and the connection handling that belong to
-// subsystems joining the session manager later: the message and presence managers, the
-// registries, the saved accounts, the network probe, the synchronisation, the session
-// traffic and the server operations. Each is provided at start by an implementation that
-// calls them; until one is registered those steps are not taken (the manager logs it once
-// where it would run, and a chain that needs one stops there).
+// The steps of the login, the bootstrap and the connection handling that reach into the
+// registries, the saved accounts and the network probe. The session layer installs its
+// implementation (SessionLayerSteps) at start; tests install a recording one. Until one is
+// registered those steps are not taken (the manager logs it once where it would run).
 
 #include <QString>
 
@@ -17,32 +15,13 @@ class SessionSteps {
 public:
     virtual ~SessionSteps();
 
-    // The message manager and the push-presence manager: their clocks stop while the
-    // connection is down and resume when it is back.
-    virtual void pauseExtensions() = 0;
-    virtual void unpauseExtensions() = 0;
-
-    // After authentication: the network probe, the partner push registration, the saved
-    // account's activity time, and its saved password with its validity in days (0: the
-    // account keeps no password).
+    // After authentication: the network probe, the saved account's activity time, whether
+    // the account keeps a saved password, and that password replaced.
     virtual void checkInternet() = 0;
-    virtual void registerPlombPush() = 0;
-    // Logout: sends the partner push unregistration of the own account (10 s, 6 tries, no
-    // result handler); the request id, or empty when it was not sent.
-    virtual QString unregisterPlombPush(const QString &self) = 0;
     virtual void updateUserActiveTime(const QString &name) = 0;
-    virtual int savedPasswordValidity(const QString &name) = 0;
+    virtual bool keepsSavedPassword(const QString &name) = 0;
     virtual void updateUserPassword(const QString &name, const QString &password) = 0;
 
-    // After the first login's database upgrade: the own user settings, reloaded.
-    virtual void reloadUserSettings() = 0;
-    // Once the roster arrived: the version-coded synchronisation of all account data and
-    // what follows it (bot information, key check, session list, going online through
-    // XmppManager::online, the groups' information, joining all groups, the application
-    // records).
-    virtual void allSyncWithVersion() = 0;
-    // Logout: the in-memory synchronisation versions are dropped.
-    virtual void releaseSyncVersion() = 0;
     // Connection lost: the recently destroyed message ids and the pending group creations
     // are forgotten.
     virtual void connectionLost() = 0;

@@ -10,6 +10,7 @@
 #include "session/login/sessionstate.h"
 #include "session/message/E2EMessageDecryption.h"
 #include "session/message/XmppMessageManager.h"
+#include "session/registry/GroupTopManager.h"
 #include "xmpp/JxClient.h"
 #include "xmpp/JxConfiguration.h"
 #include "xmpp/JxLogger.h"
@@ -88,6 +89,7 @@ XmppManager::XmppManager() : m_client(new JxClient()) {
     m_messageManager->attachManager(this);
     connectKeyBundleSignals();
     installSessionPushes();
+    GroupTopManager::shareInstance()->init(this);
 }
 
 XmppManager::~XmppManager() {

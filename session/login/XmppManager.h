@@ -133,6 +133,11 @@ public:
     void addUserSubscription(const QString &user, const QString &text);
     int userSubscriptionsCount() const { return m_userSubscriptions.size(); }
 
+    // ---- session layer start (session/login/sessionlayer.cpp) ----
+    // Right after creation: the parts that need the finished manager (the synchronisation)
+    // connect to its signals.
+    void connectSubManagerSignals();
+
     // ---- login roads ----
 
     // At start: discovers the cached discovery key, else the host in the file

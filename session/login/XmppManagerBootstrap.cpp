@@ -7,11 +7,14 @@
 #include "lang/lang.h"
 #include "protocol/KeyBundleIqs.h"
 #include "protocol/XmppIqManager.h"
+#include "protocol/XmppPresenceManager.h"
 #include "protocol/payloadKeyBundle.h"
+#include "session/login/AccountSync.h"
 #include "session/login/Server.h"
 #include "session/login/SessionSteps.h"
 #include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
+#include "session/message/XmppMessageManager.h"
 #include "session/registry/DepartmentManager.h"
 #include "storage/dbupgradethread.h"
 #include "xmpp/JxConfiguration.h"
@@ -22,10 +25,17 @@ namespace {
 
 const QString kMechanismPassword = QStringLiteral("PRIO-JMPWIMO-IMUSTVHLW-HPF");
 
-// The steps of later subsystems, or null with one line in the log naming what is missing.
+// The session layer's steps, or null with one line in the log naming what is missing.
 SessionSteps *steps(const char *what) {
     SessionSteps *s = sessionSteps();
     if (!s) LOG_W(QStringLiteral("session step not available: %1").arg(QLatin1String(what)));
+    return s;
+}
+
+// The synchronisation, or null with one line in the log: the chain stops there.
+AccountSync *synchronisation(const char *what) {
+    AccountSync *s = accountSync();
+    if (!s) LOG_W(QStringLiteral("synchronisation not available: %1").arg(QLatin1String(what)));
     return s;
 }
 
@@ -43,18 +53,20 @@ void XmppManager::onXmppConnected() {
     m_accessToken = token;
     updateOrvoConnectState(OrvoConnectConnected);
     config.setAutoReconnectionEnabled(true);
-    if (SessionSteps *s = steps("resume message and presence managers")) s->unpauseExtensions();
+    m_messageManager->unpause();
     m_iqManager->unpause();
+    m_presenceManager->unpause();
     setLastSelf(selfName());
     setSelf(config.user());
     emit connectionChanged();
     const QString self = selfName();
-    if (SessionSteps *s = steps("after authentication")) {
-        s->checkInternet();
-        if (server().functionInfo.isPlomb()) s->registerPlombPush();
+    SessionSteps *s = steps("after authentication");
+    if (s) s->checkInternet();
+    if (server().functionInfo.isPlomb()) (void)registerPlombPush();
+    if (s) {
         s->updateUserActiveTime(self);
         // The password is kept only for an account that keeps one.
-        if (config.saslAuthMechanism() == kMechanismPassword && s->savedPasswordValidity(self) > 0)
+        if (config.saslAuthMechanism() == kMechanismPassword && s->keepsSavedPassword(self))
             s->updateUserPassword(self, config.password());
     }
     queryMyKeyBundle(0);
@@ -185,7 +197,7 @@ void XmppManager::onDBUpgradeFinish() {
     emit upgradedDB();
     LOG_I(QStringLiteral("first login when app launching."));
     emit loginSucceed();
-    if (SessionSteps *s = steps("reload user settings")) s->reloadUserSettings();
+    if (AccountSync *s = synchronisation("reload user settings")) s->reloadUserSettings();
 }
 
 bool XmppManager::startFetch() {
@@ -204,7 +216,8 @@ bool XmppManager::fetchRoster() {
 void XmppManager::onRosterReceived() {
     if (!m_client->rosterManager()->isRosterReceived()) return;
     LOG_I(QStringLiteral("roster received"));
-    if (SessionSteps *s = steps("synchronisation of all account data")) s->allSyncWithVersion();
+    if (AccountSync *s = synchronisation("synchronisation of all account data"))
+        s->allSyncWithVersion();
 }
 
 void XmppManager::onRosterAdded(const QString &) {

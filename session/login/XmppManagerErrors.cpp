@@ -4,10 +4,12 @@
 #include "core/logs.h"
 #include "lang/lang.h"
 #include "protocol/XmppIqManager.h"
+#include "protocol/XmppPresenceManager.h"
 #include "protocol/payloadSession.h"
 #include "session/login/Server.h"
 #include "session/login/SessionSteps.h"
 #include "session/login/XmppManager.h"
+#include "session/message/XmppMessageManager.h"
 #include "xmpp/JxConfiguration.h"
 
 #include <QDomElement>
@@ -33,13 +35,13 @@ QJsonObject errorInfoObject(const QString &text) {
 
 void XmppManager::onXmppDisconnected() {
     LOG_I(QStringLiteral("xmpp disconnected"));
+    m_messageManager->pause();
     m_iqManager->pause();
+    m_presenceManager->pause();
     // The next login enters the rooms with a chain of its own.
     stopJoinAllGroups();
-    if (SessionSteps *s = sessionSteps()) {
-        s->pauseExtensions();
-        s->connectionLost();
-    }
+    if (SessionSteps *s = sessionSteps()) s->connectionLost();
+    else LOG_W(QStringLiteral("session step not available: connection lost"));
     m_accessToken.clear();
     emit connectionChanged();
 }

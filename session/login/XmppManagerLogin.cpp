@@ -5,14 +5,16 @@
 #include "core/logs.h"
 #include "core/settings.h"
 #include "core/version.h"
+#include "protocol/SettingsPushIqs.h"
 #include "protocol/XmppIqManager.h"
+#include "session/login/AccountSync.h"
 #include "session/login/LoginSettings.h"
 #include "session/login/OrvoAppServer.h"
 #include "session/login/OrvoNetWork.h"
 #include "session/login/Server.h"
-#include "session/login/SessionSteps.h"
 #include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
+#include "session/ops/IqRequest.h"
 #include "storage/localstorage.h"
 #include "xmpp/JxConfiguration.h"
 
@@ -300,7 +302,7 @@ bool XmppManager::logout(bool force) {
     if (server().functionInfo.isPlomb()) (void)unregisterPlombPush();
     emit logoutSucceed();
     stopJoinAllGroups();
-    if (SessionSteps *steps = sessionSteps()) steps->releaseSyncVersion();
+    if (AccountSync *sync = accountSync()) sync->releaseSyncVersion();
     else LOG_W(QStringLiteral("logout: no synchronisation to release"));
     if (state() != 0 || force) {
         updateOrvoConnectState(OrvoConnectDisconnected);
@@ -314,12 +316,8 @@ QString XmppManager::unregisterPlombPush() {
     if (state() != 2) return QString();
     const QString self = selfName();
     if (self.isEmpty()) return QString();
-    SessionSteps *steps = sessionSteps();
-    if (!steps) {
-        LOG_W(QStringLiteral("partner push unregistration not available"));
-        return QString();
-    }
-    return steps->unregisterPlombPush(self);
+    auto *iq = new RegisterPushIQ(self, false, QString(), QString());
+    return sendIq(m_iqManager, iq, noCallback(), 10, 6).idIfWritten();
 }
 
 } // namespace Xmpp

@@ -2,16 +2,30 @@
 
 #include "core/logs.h"
 #include "crypto/keybundle.h"
+#include "lang/lang.h"
+#include "session/login/AccountSync.h"
 #include "session/login/Server.h"
 #include "session/login/SessionSteps.h"
 #include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
+#include "session/message/MessageFactory.h"
+#include "session/registry/Messages.h"
+
+#include <memory>
 
 namespace Xmpp {
 
+void XmppManager::connectSubManagerSignals() {
+    if (AccountSync *sync = accountSync()) sync->connectManagerSignals();
+    else LOG_W(QStringLiteral("synchronisation not available: manager signals"));
+}
+
 void initXmpp() {
     // Lives to process exit, like the server configuration.
-    if (!manager()) new XmppManager();
+    if (!manager()) {
+        new XmppManager();
+        manager()->connectSubManagerSignals();
+    }
     (void)server();
     manager()->fetchServerConfig();
 }
@@ -34,6 +48,25 @@ void reset() {
     setSelf(QString());
     KeyBundleManager::shareInstance()->reset();
     LOG_I(QStringLiteral("reset data done."));
+}
+
+void addOrvoCloudWelcomeMsg() {
+    const std::unique_ptr<MessageFactory> factory(MessageFactory::factoryByType(Message::Text));
+    if (!factory) return;
+    const QString self = selfName();
+    factory->setContent(lang(lng_welcome_orvo_cloud));
+    factory->setWith(self);
+    Message *message = factory->create();
+    if (!message) return;
+    message->setReadState(Message::Read);
+    message->setDir(Message::Recv);
+    message->setState(Message::Success);
+    message->setSecurity(true);
+    message->setBurnType(Message::BurnNever);
+    // The registry owns it from here on.
+    messageData()->addMessage(self, message);
+    messageData()->cacheMessage(self, message);
+    if (XmppManager *m = manager()) emit m->newMessageReceived(message);
 }
 
 } // namespace Xmpp

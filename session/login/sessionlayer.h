@@ -6,8 +6,9 @@
 
 namespace Xmpp {
 
-// Creates the session manager when there is none, makes sure the server configuration
-// exists and starts the search for the server. Called once at start.
+// Creates the session manager when there is none (and lets the synchronisation connect to
+// it), makes sure the server configuration exists and starts the search for the server.
+// Called once at start.
 void initXmpp();
 // Creates the registries.
 void initData();
@@ -16,5 +17,8 @@ void loadData();
 // Logout clean-up: the manager's pending records, the registries, the own name and every
 // key bundle. The previous own name is kept.
 void reset();
+// The local welcome message of the personal cloud folder (the own chat): read, received,
+// encrypted, never sent; registered, linked into the own history and announced as new.
+void addOrvoCloudWelcomeMsg();
 
 } // namespace Xmpp

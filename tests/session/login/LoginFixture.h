@@ -1,43 +1,34 @@
 #pragma once
 
-// What the login tests share: a recording stand-in of the later subsystems' session steps,
+// What the login tests share: a recording stand-in of the session steps and the synchronisation,
 // and the own key bundle reply of the scripted server.
 
 #include "protocol/DeploymentSettings.h"
 #include "protocol/tessaly.pb.h"
+#include "session/login/AccountSync.h"
 #include "session/login/SessionSteps.h"
 #include "support/fakes/E2EKeyBundles.h"
 #include "support/fakes/ScopedInstall.h"
 
 #include <QStringList>
 
+#include <functional>
+
 namespace LoginTest {
 
 // JSON written with single quotes, to keep the rows readable.
 inline QByteArray j(const char *text) { return QByteArray(text).replace('\'', '"'); }
 
-class RecordingSteps : public Xmpp::SessionSteps {
+class RecordingSteps : public Xmpp::SessionSteps, public Xmpp::AccountSync {
 public:
-    void pauseExtensions() override { calls << "pause"; }
-    void unpauseExtensions() override { calls << "unpause"; }
+    // SessionSteps
     void checkInternet() override { calls << "checkInternet"; }
-    void registerPlombPush() override { calls << "registerPlombPush"; }
-    QString unregisterPlombPush(const QString &self) override {
-        calls << "unregisterPlombPush:" + self;
-        return QStringLiteral("unreg1");
-    }
     void updateUserActiveTime(const QString &name) override { calls << "activeTime:" + name; }
-    int savedPasswordValidity(const QString &) override { return validity; }
+    bool keepsSavedPassword(const QString &) override { return keepsPassword; }
     void updateUserPassword(const QString &name, const QString &password) override {
         calls << "password:" + name;
         savedPassword = password;
     }
-    void reloadUserSettings() override { calls << "reloadUserSettings"; }
-    void allSyncWithVersion() override {
-        calls << "allSync";
-        if (onAllSync) onAllSync();
-    }
-    void releaseSyncVersion() override { calls << "releaseSyncVersion"; }
     void connectionLost() override { calls << "connectionLost"; }
     void initData() override { calls << "initData"; }
     void loadData() override { calls << "loadData"; }
@@ -48,14 +39,34 @@ public:
     }
     void removeContactAndHistory(const QString &name) override { calls << "remove:" + name; }
 
+    // AccountSync
+    void connectManagerSignals() override { calls << "connectManagerSignals"; }
+    void allSyncWithVersion() override {
+        calls << "allSync";
+        if (onAllSync) onAllSync();
+    }
+    void releaseSyncVersion() override { calls << "releaseSyncVersion"; }
+    void reloadUserSettings() override { calls << "reloadUserSettings"; }
+
     QStringList calls;
     QStringList contacts;
-    int validity = 0;
+    bool keepsPassword = false;
     QString savedPassword;
     std::function<void()> onAllSync;
 };
 
-using ScopedSteps = TestSupport::ScopedInstall<Xmpp::SessionSteps, &Xmpp::setSessionSteps>;
+// Installs one object as both the session steps and the synchronisation.
+class ScopedSteps {
+public:
+    explicit ScopedSteps(RecordingSteps *steps) : _steps(steps), _sync(steps) {}
+
+private:
+    TestSupport::ScopedInstall<Xmpp::SessionSteps, &Xmpp::setSessionSteps> _steps;
+    TestSupport::ScopedInstall<Xmpp::AccountSync, &Xmpp::setAccountSync> _sync;
+};
+
+// Only the synchronisation: the session layer's own steps stay as installed.
+using ScopedSync = TestSupport::ScopedInstall<Xmpp::AccountSync, &Xmpp::setAccountSync>;
 
 inline std::string bytes(const QByteArray &b) {
     return std::string(b.constData(), size_t(b.size()));

@@ -1,7 +1,8 @@
 // The whole road from start to online, against both stand-ins: discovery of the
 // application server, each login road (password; session id after a desktop login request;
 // each partner platform), the key bundle, the upgrade, the roster and the fetch chain, whose
-// later steps a test implementation takes with the real IQs of the protocol layer.
+// later steps a test implementation takes with the real IQs of the protocol layer; and one
+// login through the session layer's own steps, up to where the synchronisation takes over.
 
 #include "LoginFixture.h"
 
@@ -10,21 +11,34 @@
 #include "protocol/BotChannelIqs.h"
 #include "protocol/SessionIqs.h"
 #include "protocol/XmppIqManager.h"
+#include "protocol/XmppPresenceManager.h"
 #include "servers/AppServerStandIn.h"
 #include "servers/FakeXmppServer.h"
 #include "session/login/JoinGroupPresence.h"
 #include "session/login/LoginSettings.h"
 #include "session/login/OrvoNetWork.h"
 #include "session/login/Server.h"
+#include "session/login/SessionLayerSteps.h"
 #include "session/login/XmppManager.h"
 #include "session/login/sessionlayer.h"
 #include "session/login/sessionstate.h"
+#include "session/message/Message.h"
+#include "session/message/XmppMessageManager.h"
+#include "session/peer/User.h"
+#include "session/registry/AccountManager.h"
+#include "session/registry/Messages.h"
+#include "session/registry/NetworkMonitoring.h"
+#include "session/registry/Peers.h"
+#include "session/registry/TopicServer.h"
+#include "storage/localdb.h"
 #include "storage/localstorage.h"
 #include "support/LogCapture.h"
 #include "support/TempWorkingDir.h"
+#include "support/fakes/FakeClientIdentity.h"
 #include "xmpp/JxClient.h"
 #include "xmpp/JxConfiguration.h"
 #include "xmpp/JxLogger.h"
+#include "xmpp/JxRosterManager.h"
 
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -76,6 +90,61 @@ public:
     }
 };
 
+// The two stand-ins of one login: the scripted XMPP server answering the own key bundle
+// and the roster, and the application server serving discovery, the desktop login request
+// and the partners; the client trusts both through deployment data.
+struct Stage {
+    FakeXmppServer xmpp;
+    AppServerStandIn app;
+
+    bool listen(const TestCertificates &certs) {
+        xmpp.setIdentity(certs.leaf.certificate(), certs.leaf.key(), {certs.ca.certificate()});
+        return xmpp.listenLocal() && app.start();
+    }
+
+    // Nothing cached from an earlier start; the rows; the deployment data.
+    void configure(const TestCertificates &certs, const TestSupport::E2EKeyBundle &own,
+                   const QByteArray &roster, const QJsonObject &extra = {}) {
+        setSelf(QString());
+        setLastSelf(QString());
+        Local::writeDiscoverServerKey(QString(), false);
+        Local::writeServerConfig(QString());
+        server().clear();
+        server().functionInfo.tokenLogin.clear();
+        xmpp.addRow("keysbundlequery",
+                    LoginTest::keyBundleIqResult(LoginTest::keyBundleReply(own)));
+        xmpp.addRow("jabber:iq:roster",
+                    "<iq type='result' id='{id}'><query xmlns='jabber:iq:roster'>" + roster +
+                        "</query></iq>");
+        xmpp.setAutoAnswer(true);
+        app.serveDiscovery(AppServerStandIn::serverConfig("127.0.0.1", xmpp.port(), "localhost",
+                                                          "127.0.0.1", app.port(), extra));
+        LoginSettings::setDiscovery(app.hostPort(), ".e.example", ".s.example", {}, {});
+        LoginSettings::setXmppCaCertificates({certs.ca.certificate()});
+        OrvoNetWork::setExtraCaCertificates({app.caCertificate()});
+    }
+
+    // TLS, SASL and binding of the road just started.
+    bool negotiate(const QString &user) {
+        return xmpp.negotiateTls() && xmpp.negotiateSasl() &&
+               xmpp.negotiateBind(user + "@localhost/desktop-1");
+    }
+
+    ~Stage() {
+        LoginSettings::reset();
+        OrvoNetWork::setExtraCaCertificates({});
+    }
+};
+
+// The manager made by initXmpp, found by discovery; null when discovery failed.
+XmppManager *startSessionLayer() {
+    initXmpp();
+    XmppManager *m = Xmpp::manager();
+    if (!m) return nullptr;
+    QSignalSpy discovered(m, &XmppManager::serverDiscoverSucceed);
+    return discovered.wait(kWait) ? m : nullptr;
+}
+
 } // namespace
 
 class TestEndToEnd : public QObject {
@@ -108,30 +177,14 @@ private slots:
         TestSupport::ScopedKeyBundleManager bundlesInstalled(&bundles);
         ChainSteps steps;
         LoginTest::ScopedSteps stepsInstalled(&steps);
-        setSelf(QString());
-        setLastSelf(QString());
-        Local::writeDiscoverServerKey(QString(), false);
-        Local::writeServerConfig(QString());
-        server().clear();
-        server().functionInfo.tokenLogin.clear();
 
-        // The scripted XMPP server and its answer rows.
-        FakeXmppServer xmpp;
-        xmpp.setIdentity(m_certs.leaf.certificate(), m_certs.leaf.key(),
-                         {m_certs.ca.certificate()});
-        QVERIFY(xmpp.listenLocal());
+        Stage stage;
+        QVERIFY(stage.listen(m_certs));
         const TestSupport::E2EKeyBundle own = TestSupport::E2EKeyBundle::generate(user);
-        xmpp.addRow("keysbundlequery",
-                    LoginTest::keyBundleIqResult(LoginTest::keyBundleReply(own)));
-        xmpp.addRow("jabber:iq:roster",
-                    "<iq type='result' id='{id}'><query xmlns='jabber:iq:roster'/></iq>");
+        FakeXmppServer &xmpp = stage.xmpp;
+        AppServerStandIn &app = stage.app;
         xmpp.addRow("allbotsinfosync", "<iq type='result' id='{id}'/>");
         xmpp.addRow("changedmessagesync", "<iq type='result' id='{id}'/>");
-        xmpp.setAutoAnswer(true);
-
-        // The application server: discovery, the desktop login request, the partners.
-        AppServerStandIn app;
-        QVERIFY(app.start());
         QJsonObject extra;
         if (road != "password" && road != "session") {
             extra.insert("functioninfo", QJsonObject{{"token-login", road}});
@@ -142,8 +195,7 @@ private slots:
             extra.insert("plomb",
                          QJsonObject{{"token_host", "127.0.0.1"}, {"token_port", app.port()}});
         }
-        app.serveDiscovery(AppServerStandIn::serverConfig("127.0.0.1", xmpp.port(), "localhost",
-                                                          "127.0.0.1", app.port(), extra));
+        stage.configure(m_certs, own, QByteArray(), extra);
         app.setRow("/app/desktopLogin", 200, j("{'return_code':0,'sessionId':'sid-5'}"));
         const QByteArray credentials = j("{'mobile':'13800000001','phone':'13800000001',"
                                          "'password':'partner-pw','props':{'user':{'userBaseInfo':"
@@ -153,17 +205,9 @@ private slots:
         app.setRow("/api/oauth/sso/tok1", 200, credentials);
         app.setRow("/plomb/cas/auth/authToken", 200, credentials);
 
-        // Deployment data: the platform word, the discovery host, the trusted authorities.
-        LoginSettings::setDiscovery(app.hostPort(), ".e.example", ".s.example", {}, {});
-        LoginSettings::setXmppCaCertificates({m_certs.ca.certificate()});
-        OrvoNetWork::setExtraCaCertificates({app.caCertificate()});
-
         TestSupport::LogCapture log;
-        initXmpp();
-        XmppManager *m = Xmpp::manager();
+        XmppManager *m = startSessionLayer();
         QVERIFY(m);
-        QSignalSpy discovered(m, &XmppManager::serverDiscoverSucceed);
-        QVERIFY(discovered.wait(kWait));
         QCOMPARE(server().xmppPort, xmpp.port());
 
         QStringList order;
@@ -192,9 +236,7 @@ private slots:
         } else {
             QVERIFY(m->tokenLogin(XmppAuthTypePartnerToken, "tok1", "desktop-1"));
         }
-        QVERIFY(xmpp.negotiateTls());
-        QVERIFY(xmpp.negotiateSasl());
-        QVERIFY(xmpp.negotiateBind(user + "@localhost/desktop-1"));
+        QVERIFY(stage.negotiate(user));
         QVERIFY2(online.count() || online.wait(kWait),
                  qPrintable(order.join(',') + " | " + steps.calls.join(',') + " | " +
                             QString::number(m->orvoConnectState())));
@@ -225,8 +267,126 @@ private slots:
         Xmpp::reset();
         delete m;
         QVERIFY(!Xmpp::manager());
-        LoginSettings::reset();
-        OrvoNetWork::setExtraCaCertificates({});
+    }
+
+    // A login through the session layer's own steps: the extensions resumed, the network
+    // probe, the saved account, the registries filled from the account's database and
+    // changed by the roster and the presences. No synchronisation is registered: the chain
+    // stops once the roster is there, in state 8, and says so.
+    void sessionLayerSteps() {
+        TestSupport::TempWorkingDir dir;
+        KeyBundleManager bundles;
+        TestSupport::ScopedKeyBundleManager bundlesInstalled(&bundles);
+        TestSupport::FakeClientIdentity identity;
+        TestSupport::ScopedClientIdentity identityInstalled(&identity);
+        SessionLayerSteps steps;
+        TestSupport::ScopedInstall<SessionSteps, &setSessionSteps> stepsInstalled(&steps);
+        LoginTest::ScopedSync noSync(nullptr);
+        const QString probeHost = NetworkMonitoring::probeHost();
+        NetworkMonitoring::setProbeHost(QStringLiteral("localhost"));
+
+        // The account's database as an earlier run left it: one contact.
+        const QString user = QStringLiteral("u1001");
+        const QString bareJid = QStringLiteral("u1001@localhost");
+        const TestSupport::E2EKeyBundle own = TestSupport::E2EKeyBundle::generate(user);
+        KeyBundleManager earlier;
+        own.loadEntire(earlier);
+        setSelf(user);
+        QVERIFY(Local::DB::initDB(bareJid, earlier.headKey(user, user)));
+        User(QStringLiteral("u5")).setNickname(QStringLiteral("Five"));
+        User(user).setNickname(QStringLiteral("Me"));
+        peerData()->setContacts({QStringLiteral("u5")}, false);
+        peerData()->clear();
+        Local::DB::closeDB();
+        // The saved account keeps its password for a week.
+        XmppStorage::AccountManager *accounts = XmppStorage::AccountManager::shareInstance();
+        accounts->saveAccount(user);
+        accounts->updateUserPasswordDuration(user, 7 * 24 * 3600 * 1000LL);
+
+        Stage stage;
+        QVERIFY(stage.listen(m_certs));
+        stage.configure(m_certs, own, "<item jid='u5@localhost' subscription='both'/>");
+        TestSupport::LogCapture log;
+        QSignalSpy probed(NetworkMonitoring::shareInstance(),
+                          &NetworkMonitoring::internetStateChange);
+        XmppManager *m = startSessionLayer();
+        QVERIFY(m);
+        QVERIFY(log.contains("synchronisation not available: manager signals"));
+        // The main window's part after the upgrade: it opens the account's databases, and
+        // the chat list's first load fills the registries and starts the fetch.
+        bool opened = false;
+        connect(m, &XmppManager::loginSucceed, m, [&] {
+            opened = Local::DB::initDB(bareJid, bundles.headKey(user, user));
+            Xmpp::loadData();
+            m->startFetch();
+        });
+        QSignalSpy roster(m->client()->rosterManager(), &JxRosterManager::rosterReceived);
+        QVERIFY(m->passwordLogin(user, "secret-pw-1", "desktop-1", false));
+        QVERIFY(stage.negotiate(user));
+        QVERIFY(roster.count() || roster.wait(kWait));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            log.contains("synchronisation not available: synchronisation of all account data"),
+            kWait);
+        QVERIFY(opened);
+        QCOMPARE(m->orvoConnectState(), 8u);
+        QVERIFY(!m->messageManager()->isPaused());
+        QVERIFY(!m->iqManager()->isPaused());
+        QVERIFY(!m->presenceManager()->isPaused());
+        QVERIFY(probed.count() || probed.wait(kWait));
+        QCOMPARE(probed.first().first().toBool(), true);
+        QCOMPARE(accounts->userPassword(user), QStringLiteral("secret-pw-1"));
+        QVERIFY(peerData()->isContact(QStringLiteral("u5")));
+        QVERIFY(!TopicServer::shareInstance()->addTopic(QStringLiteral("travel"), true).isEmpty());
+
+        // The personal cloud folder's welcome: made here, never sent; read, received and
+        // encrypted; registered and the newest of the own chat.
+        Message *welcome = nullptr;
+        connect(m, &XmppManager::newMessageReceived, this,
+                [&welcome](Message *message) { welcome = message; });
+        Xmpp::addOrvoCloudWelcomeMsg();
+        QVERIFY(welcome);
+        QVERIFY(welcome->content().startsWith("Thank you for using Orvo Cloud"));
+        QCOMPARE(welcome->type(), Message::Text);
+        QCOMPARE(welcome->with(), user);
+        QCOMPARE(welcome->dir(), Message::Recv);
+        QCOMPARE(welcome->readState(), Message::Read);
+        QCOMPARE(welcome->state(), Message::Success);
+        QCOMPARE(welcome->burnType(), Message::BurnNever);
+        QVERIFY(welcome->security());
+        QCOMPARE(messageData()->message(welcome->uniqueId()), welcome);
+        QCOMPARE(peerData()->user(user)->lastMessage(), welcome->uniqueId());
+        QTest::qWait(50);
+        QVERIFY(!stage.xmpp.received().contains(welcome->uniqueId().toUtf8()));
+
+        // A contact's presence announces the registry's user.
+        User *updated = nullptr;
+        connect(m, &XmppManager::peersUserUpdated, this, [&updated](User *u) { updated = u; });
+        stage.xmpp.send("<presence from='u5@localhost/desktop-a'/>");
+        QTRY_VERIFY_WITH_TIMEOUT(updated, kWait);
+        QCOMPARE(updated, peerData()->user(QStringLiteral("u5")));
+        QCOMPARE(m->userOnlineDeviceStatus(QStringLiteral("u5")).second,
+                 QStringLiteral("[Desktop Available]"));
+        // The server removes the contact: gone from the registry and from the database.
+        stage.xmpp.send("<iq type='set' id='push1'><query xmlns='jabber:iq:roster'><item "
+                        "jid='u5@localhost' subscription='remove'/></query></iq>");
+        QTRY_VERIFY_WITH_TIMEOUT(!peerData()->isContact(QStringLiteral("u5")), kWait);
+        peerData()->load();
+        QVERIFY(!peerData()->isContact(QStringLiteral("u5")));
+
+        // A lost connection forgets the recently destroyed ids.
+        messageData()->cacheDestoryed(QStringLiteral("gone-1"));
+        QSignalSpy changed(m, &XmppManager::connectionChanged);
+        stage.xmpp.abortConnection();
+        QVERIFY(changed.wait(kWait));
+        QVERIFY(!messageData()->destoryed(QStringLiteral("gone-1")));
+
+        m->logout(true);
+        Xmpp::reset();
+        QVERIFY(peerData()->contacts().isEmpty());
+        TopicServer::shareInstance()->setOwner(QString());
+        Local::DB::closeDB();
+        delete m;
+        NetworkMonitoring::setProbeHost(probeHost);
     }
 };
 

@@ -7,6 +7,7 @@
 #include "core/types.h"
 #include "crypto/keybundle.h"
 #include "protocol/XmppIqManager.h"
+#include "protocol/XmppPresenceManager.h"
 #include "servers/AppServerStandIn.h"
 #include "servers/FakeXmppServer.h"
 #include "session/login/LoginSettings.h"
@@ -15,6 +16,7 @@
 #include "session/login/XmppManager.h"
 #include "session/login/sessionlayer.h"
 #include "session/login/sessionstate.h"
+#include "session/message/XmppMessageManager.h"
 #include "session/message/XmppProperties.h"
 #include "session/peer/User.h"
 #include "storage/localstorage.h"
@@ -408,14 +410,19 @@ private slots:
         QCOMPARE(m_steps.calls, QStringList{"releaseSyncVersion"});
         QVERIFY(m_manager->logout(true));
         QCOMPARE(m_manager->orvoConnectState(), 2u);
-        // Plomb: the push registration is dropped only while connected with an own name.
+        // Plomb: the push registration is dropped only while connected with an own name;
+        // a login registers it, a logout drops it.
         server().functionInfo.tokenLogin = QStringLiteral("plomb");
         QVERIFY(m_manager->unregisterPlombPush().isEmpty());
         QVERIFY(authenticate());
-        QCOMPARE(m_manager->unregisterPlombPush(), QStringLiteral("unreg1"));
-        m_steps.calls.clear();
+        QVERIFY(m_xmpp->waitForReceived("&quot;operation&quot;:&quot;add&quot;"));
+        const QString id = m_manager->unregisterPlombPush();
+        QVERIFY(!id.isEmpty());
+        QVERIFY(m_xmpp->waitForReceived(id.toUtf8()));
+        m_xmpp->takeReceived();
         QVERIFY(m_manager->logout(false));
-        QCOMPARE(m_steps.calls.first(), QStringLiteral("unregisterPlombPush:u1001"));
+        QVERIFY(m_xmpp->waitForReceived("&quot;operation&quot;:&quot;remove&quot;"));
+        QVERIFY(m_xmpp->received().contains("&quot;username&quot;:&quot;u1001&quot;"));
     }
 
     // ---- bootstrap ----
@@ -424,13 +431,13 @@ private slots:
     // the own bundle stored, the upgrade, then loginSucceed; the token goes to the
     // application server only.
     void firstLogin_data() {
-        QTest::addColumn<int>("validity");
-        QTest::newRow("password kept") << 7;
-        QTest::newRow("no saved password") << 0;
+        QTest::addColumn<bool>("keeps");
+        QTest::newRow("password kept") << true;
+        QTest::newRow("no saved password") << false;
     }
     void firstLogin() {
-        QFETCH(int, validity);
-        m_steps.validity = validity;
+        QFETCH(bool, keeps);
+        m_steps.keepsPassword = keeps;
         const TestSupport::E2EKeyBundle own = TestSupport::E2EKeyBundle::generate("u1001");
         m_xmpp->addRow("keysbundlequery",
                        LoginTest::keyBundleIqResult(LoginTest::keyBundleReply(own)));
@@ -451,11 +458,13 @@ private slots:
         QVERIFY(m_bundles.checkEntireKeyBundle("u1001"));
         QVERIFY(!m_bundles.isQuering("u1001"));
         QVERIFY(m_manager->client()->configuration().autoReconnectionEnabled());
-        QStringList expected{"unpause", "checkInternet", "activeTime:u1001"};
-        if (validity) expected << "password:u1001";
+        QStringList expected{"checkInternet", "activeTime:u1001"};
+        if (keeps) expected << "password:u1001";
         expected << "reloadUserSettings";
         QCOMPARE(m_steps.calls, expected);
-        QCOMPARE(m_steps.savedPassword, validity ? kPassword : QString());
+        QCOMPARE(m_steps.savedPassword, keeps ? kPassword : QString());
+        QVERIFY(!m_manager->messageManager()->isPaused());
+        QVERIFY(!m_manager->presenceManager()->isPaused());
         QCOMPARE(m_xmpp->countSeen("keysbundlequery"), 1);
 
         // The token travels to the application server only, over HTTPS.
@@ -515,7 +524,9 @@ private slots:
         QCOMPARE(m_manager->orvoConnectState(), 5u); // automatic reconnection is on
         QVERIFY(m_manager->accessToken().isEmpty());
         QVERIFY(m_manager->iqManager()->isPaused());
-        QCOMPARE(m_steps.calls, (QStringList{"pause", "connectionLost"}));
+        QCOMPARE(m_steps.calls, QStringList{"connectionLost"});
+        QVERIFY(m_manager->messageManager()->isPaused());
+        QVERIFY(m_manager->presenceManager()->isPaused());
         // The client comes back by itself.
         QVERIFY(m_xmpp->waitForConnections(2));
         QVERIFY(m_xmpp->negotiateTls() && m_xmpp->negotiateSasl() &&

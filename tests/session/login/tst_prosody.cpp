@@ -1,6 +1,7 @@
 // The session manager against a real XMPP server (Prosody on 127.0.0.1): a refused
 // password, a conflict that ends the session, roster pushes, presences of several
-// resources and a room join with history.
+// resources and a room join with history; and a login through the session layer's own
+// steps up to where the synchronisation takes over.
 
 #include "LoginFixture.h"
 
@@ -9,9 +10,15 @@
 #include "session/login/JoinGroupPresence.h"
 #include "session/login/LoginSettings.h"
 #include "session/login/Server.h"
+#include "session/login/SessionLayerSteps.h"
 #include "session/login/XmppManager.h"
+#include "session/login/sessionlayer.h"
 #include "session/login/sessionstate.h"
 #include "session/peer/User.h"
+#include "session/registry/NetworkMonitoring.h"
+#include "session/registry/Peers.h"
+#include "storage/localdb.h"
+#include "support/LogCapture.h"
 #include "support/TempWorkingDir.h"
 #include "xmpp/JxClient.h"
 #include "xmpp/JxConfiguration.h"
@@ -41,6 +48,7 @@ public:
 class TestProsody : public QObject {
     Q_OBJECT
 
+    InitOpenSSL m_openssl;
     std::unique_ptr<ProsodyServer> m_server;
     std::unique_ptr<TestSupport::TempWorkingDir> m_dir;
     LoginTest::RecordingSteps m_steps;
@@ -69,6 +77,18 @@ class TestProsody : public QObject {
         client->connectToServer(c);
         if (!connected.wait(kWait)) return nullptr;
         return client;
+    }
+
+    // The own account changes its roster entry of u5; the server pushes the change back.
+    bool sendRosterSet(JxRosterIq::Item::SubscriptionType type) {
+        JxRosterIq iq(JxIq::Set);
+        iq.generateAndSetNextId();
+        JxRosterIq::Item item;
+        item.setBareJid(QStringLiteral("u5@localhost"));
+        item.setName(QStringLiteral("Five"));
+        item.setSubscriptionType(type);
+        iq.addItem(item);
+        return m_manager->client()->sendPacket(iq);
     }
 
     bool login() {
@@ -148,21 +168,56 @@ private slots:
         m_manager->startFetch();
         QVERIFY(received.count() || received.wait(kWait));
         QTRY_VERIFY_WITH_TIMEOUT(m_steps.calls.contains("allSync"), kWait);
-        auto set = [&](JxRosterIq::Item::SubscriptionType type) {
-            JxRosterIq iq(JxIq::Set);
-            iq.generateAndSetNextId();
-            JxRosterIq::Item item;
-            item.setBareJid(QStringLiteral("u5@localhost"));
-            item.setName(QStringLiteral("Five"));
-            item.setSubscriptionType(type);
-            iq.addItem(item);
-            return m_manager->client()->sendPacket(iq);
-        };
         QSignalSpy added(m_manager->client()->rosterManager(), &JxRosterManager::itemAdded);
-        QVERIFY(set(JxRosterIq::Item::NotSet));
+        QVERIFY(sendRosterSet(JxRosterIq::Item::NotSet));
         QVERIFY(added.wait(kWait));
-        QVERIFY(set(JxRosterIq::Item::Remove));
+        QVERIFY(sendRosterSet(JxRosterIq::Item::Remove));
         QTRY_VERIFY_WITH_TIMEOUT(m_steps.calls.contains("remove:u5"), kWait);
+    }
+
+    // The session layer's own steps against the real server: with the own bundle known the
+    // login runs the upgrade, the registries load from the account's database, the real
+    // roster arrives and the chain stops where the synchronisation would take over; the
+    // server's roster removal takes the contact out of the registry.
+    void sessionLayerSteps() {
+        KeyBundleManager bundles;
+        TestSupport::ScopedKeyBundleManager bundlesInstalled(&bundles);
+        TestSupport::E2EKeyBundle::generate("u1001").loadEntire(bundles);
+        SessionLayerSteps steps;
+        TestSupport::ScopedInstall<SessionSteps, &setSessionSteps> stepsInstalled(&steps);
+        LoginTest::ScopedSync noSync(nullptr);
+        const QString probeHost = NetworkMonitoring::probeHost();
+        NetworkMonitoring::setProbeHost(QStringLiteral("localhost"));
+        TestSupport::LogCapture log;
+        bool opened = false;
+        connect(m_manager.get(), &XmppManager::loginSucceed, this, [&] {
+            opened = Local::DB::initDB(QStringLiteral("u1001@localhost"),
+                                       bundles.headKey("u1001", "u1001"));
+            Xmpp::loadData();
+            m_manager->startFetch();
+        });
+        QSignalSpy received(m_manager->client()->rosterManager(), &JxRosterManager::rosterReceived);
+        QVERIFY(login());
+        QVERIFY(received.count() || received.wait(kWait));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            log.contains("synchronisation not available: synchronisation of all account data"),
+            kWait);
+        QVERIFY(opened);
+        QCOMPARE(m_manager->orvoConnectState(), 8u);
+        QCOMPARE(selfName(), QStringLiteral("u1001"));
+
+        QVERIFY(peerData()->addContact(QStringLiteral("u5"), false));
+        QSignalSpy added(m_manager->client()->rosterManager(), &JxRosterManager::itemAdded);
+        QVERIFY(sendRosterSet(JxRosterIq::Item::NotSet));
+        QVERIFY(added.wait(kWait));
+        QVERIFY(peerData()->isContact(QStringLiteral("u5")));
+        QVERIFY(sendRosterSet(JxRosterIq::Item::Remove));
+        QTRY_VERIFY_WITH_TIMEOUT(!peerData()->isContact(QStringLiteral("u5")), kWait);
+
+        m_manager->logout(true);
+        Xmpp::reset();
+        Local::DB::closeDB();
+        NetworkMonitoring::setProbeHost(probeHost);
     }
 
     // Two sessions of a contact, one "desktop…" resource and a phone: the status follows
