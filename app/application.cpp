@@ -1,11 +1,15 @@
 #include "app/application.h"
 
+#include "core/logs.h"
 #include "files/CloudFileManager.h"
 #include "files/CloudFileTransmitterFactory.h"
 #include "files/FileUploader.h"
 #include "files/SessionDataTaskServices.h"
 #include "files/TessalyCrash.h"
 #include "protocol/CloudStoreConfig.h"
+#include "session/login/sessionlayer.h"
+#include "session/registry/NetworkMonitoring.h"
+#include "storage/localstorage.h"
 
 namespace {
 
@@ -32,12 +36,32 @@ Application::~Application() {
     App::setUploader(_previousUploader);
     _uploader.reset();
     setDataTaskServices(_previousDataTaskServices);
+    if (_started) {
+        // The manager outlives the application object; what it calls must not.
+        if (Xmpp::clientIdentity() == &_identity) Xmpp::setClientIdentity(_previousIdentity);
+        if (Xmpp::sessionSteps() == &_sessionSteps) Xmpp::setSessionSteps(_previousSessionSteps);
+    }
     Xmpp::setCloudStoreConfigurator(_previousConfigurator);
     cloudFile::setCloudNotices(_previousNotices);
     gApplication = nullptr;
 }
 
 Application *Application::app() { return gApplication; }
+
+void Application::startApp() {
+    if (_started) return;
+    _started = true;
+    LOG_I(QStringLiteral("Application Info: starting app.."));
+    NetworkMonitoring::shareInstance()->checkInternet(NetworkMonitoring::probeHost());
+    // Before the manager exists: its first login and every message it makes need both.
+    _previousIdentity = Xmpp::setClientIdentity(&_identity);
+    _previousSessionSteps = Xmpp::setSessionSteps(&_sessionSteps);
+    // The result is not needed here: a map that cannot be read is written afresh, and one
+    // behind a passcode waits for the lock screen.
+    (void)Local::readMap(QByteArray());
+    Xmpp::initXmpp();
+    Xmpp::initData();
+}
 
 void Application::cloudDiskFull() { emit seaweedCloudDiskFull(); }
 

@@ -6,8 +6,10 @@
 // so that neither side needs to know the other. All signals live on the user-interface
 // thread.
 
+#include "app/AppClientIdentity.h"
 #include "files/CloudNotices.h"
 #include "protocol/CloudStoreConfig.h"
+#include "session/login/SessionLayerSteps.h"
 
 #include <QApplication>
 
@@ -29,6 +31,11 @@ public:
 
     // The upload front end of the whole run; App::uploader() reaches it from below.
     FileUploader *uploader() const { return _uploader.get(); }
+
+    // Brings the session layer up once this process is the only instance: the network
+    // probe, the client identity and the session steps installed, the session manager made
+    // (it starts the search for the server), the registries created.
+    void startApp();
 
     // Where the cloud layer reports refused uploads.
     void cloudDiskFull() override;
@@ -56,6 +63,11 @@ private:
     std::unique_ptr<SessionDataTaskServices> _dataTaskServices;
     FileUploader *_previousUploader = nullptr;
     DataTaskServices *_previousDataTaskServices = nullptr;
+    AppClientIdentity _identity;
+    Xmpp::SessionLayerSteps _sessionSteps;
+    Xmpp::ClientIdentity *_previousIdentity = nullptr;
+    Xmpp::SessionSteps *_previousSessionSteps = nullptr;
+    bool _started = false;
     cloudFile::CloudNotices *_previousNotices = nullptr;
     Xmpp::CloudStoreConfigurator _previousConfigurator = nullptr;
 };
