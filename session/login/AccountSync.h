@@ -18,9 +18,6 @@ public:
     virtual void allSyncWithVersion() = 0;
     // Logout: the in-memory synchronisation versions are dropped.
     virtual void releaseSyncVersion() = 0;
-    // After the first login's database upgrade: the own user settings, read again from the
-    // account database.
-    virtual void reloadUserSettings() = 0;
 };
 
 // The registered synchronisation, or null; not owned. Returns the one it replaces.

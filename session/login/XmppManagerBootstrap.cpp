@@ -16,6 +16,7 @@
 #include "session/login/sessionstate.h"
 #include "session/message/XmppMessageManager.h"
 #include "session/registry/DepartmentManager.h"
+#include "session/sync/UserSettings.h"
 #include "storage/dbupgradethread.h"
 #include "xmpp/JxConfiguration.h"
 #include "xmpp/JxRosterManager.h"
@@ -197,7 +198,8 @@ void XmppManager::onDBUpgradeFinish() {
     emit upgradedDB();
     LOG_I(QStringLiteral("first login when app launching."));
     emit loginSucceed();
-    if (AccountSync *s = synchronisation("reload user settings")) s->reloadUserSettings();
+    // The upgrade may have rewritten the stored settings: the cached ones are read again.
+    (void)userSettings(userSettingsName(), true);
 }
 
 bool XmppManager::startFetch() {

@@ -46,7 +46,6 @@ public:
         if (onAllSync) onAllSync();
     }
     void releaseSyncVersion() override { calls << "releaseSyncVersion"; }
-    void reloadUserSettings() override { calls << "reloadUserSettings"; }
 
     QStringList calls;
     QStringList contacts;

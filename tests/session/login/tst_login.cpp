@@ -19,6 +19,7 @@
 #include "session/message/XmppMessageManager.h"
 #include "session/message/XmppProperties.h"
 #include "session/peer/User.h"
+#include "session/sync/UserSettings.h"
 #include "storage/localstorage.h"
 #include "support/LogCapture.h"
 #include "support/TempWorkingDir.h"
@@ -446,11 +447,15 @@ private slots:
         QList<quint32> states;
         connect(m_manager.get(), &XmppManager::orvoConnectStateChanged, this,
                 [&] { states << m_manager->orvoConnectState(); });
+        // A cached setting the account's database does not hold: the upgrade's end reads the
+        // stored ones again.
+        userSettings(QStringLiteral("u1001@localhost")).sendRecvReadReceipts = false;
         TestSupport::LogCapture log;
         QVERIFY(authenticate());
         QTRY_COMPARE_WITH_TIMEOUT(
             order.names, (QStringList{"upgradingDB", "upgradedDB", "loginSucceed"}), kWait);
         QCOMPARE(states, (QList<quint32>{3, 4, 6, 7}));
+        QVERIFY(userSettings(QStringLiteral("u1001@localhost")).sendRecvReadReceipts);
         const QString token = m_manager->accessToken();
         QCOMPARE(token.size(), 32);
         QCOMPARE(selfName(), QStringLiteral("u1001"));
@@ -460,7 +465,6 @@ private slots:
         QVERIFY(m_manager->client()->configuration().autoReconnectionEnabled());
         QStringList expected{"checkInternet", "activeTime:u1001"};
         if (keeps) expected << "password:u1001";
-        expected << "reloadUserSettings";
         QCOMPARE(m_steps.calls, expected);
         QCOMPARE(m_steps.savedPassword, keeps ? kPassword : QString());
         QVERIFY(!m_manager->messageManager()->isPaused());
