@@ -37,9 +37,9 @@ public:
     // After the first login's database upgrade: the own user settings, reloaded.
     virtual void reloadUserSettings() = 0;
     // Once the roster arrived: the version-coded synchronisation of all account data and
-    // what follows it (bot information, key check, session list, going online through
-    // XmppManager::online, the groups' information, joining all groups, the application
-    // records).
+    // the bot information, whose answer hands over to XmppManager::checkKeys (capacity and
+    // session list); the session list's answer goes on through XmppManager::online, the
+    // groups' information, joining all groups and the application records.
     virtual void allSyncWithVersion() = 0;
     // Logout: the in-memory synchronisation versions are dropped.
     virtual void releaseSyncVersion() = 0;
