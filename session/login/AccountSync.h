@@ -13,7 +13,8 @@ public:
     // Right after the session manager exists: the synchronisation connects to its signals.
     virtual void connectManagerSignals() = 0;
     // Once the roster arrived: the synchronisation of all account data and what follows it
-    // (bot information, key check, session list, going online through XmppManager::online,
+    // (bot information, whose answer hands over to XmppManager::checkKeys: capacity and
+    // session list; then going online through XmppManager::online,
     // the groups' information, joining all groups, the application records).
     virtual void allSyncWithVersion() = 0;
     // Logout: the in-memory synchronisation versions are dropped.
