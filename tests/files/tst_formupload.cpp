@@ -15,6 +15,21 @@
 
 using TestServers::HttpTestServer;
 
+namespace {
+
+// What a reply reported, in order.
+std::shared_ptr<QStringList> recordEvents(QNetworkReply *reply) {
+    auto events = std::make_shared<QStringList>();
+    QObject::connect(
+        reply, &QNetworkReply::errorOccurred, reply,
+        [events](QNetworkReply::NetworkError e) { *events << QStringLiteral("error %1").arg(e); });
+    QObject::connect(reply, &QNetworkReply::finished, reply,
+                     [events] { *events << QStringLiteral("finished"); });
+    return events;
+}
+
+} // namespace
+
 class FormUploadTest : public QObject {
     Q_OBJECT
 
@@ -79,18 +94,14 @@ private slots:
             request, {{QStringLiteral("token"), "t"}, {QStringLiteral("key"), "a/k 1"}}, file.get(),
             QStringLiteral("a/k 1")));
         QVERIFY(reply);
-        QStringList events;
-        connect(
-            reply.get(), &QNetworkReply::errorOccurred, this,
-            [&](QNetworkReply::NetworkError e) { events << QStringLiteral("error %1").arg(e); });
-        connect(reply.get(), &QNetworkReply::finished, this, [&] { events << "finished"; });
+        const auto events = recordEvents(reply.get());
         QSignalSpy progress(reply.get(), &QNetworkReply::uploadProgress);
         QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 20000);
 
         QStringList expected;
         if (error) expected << QStringLiteral("error %1").arg(error);
         expected << "finished";
-        QCOMPARE(events, expected);
+        QCOMPARE(*events, expected);
         QCOMPARE(int(reply->error()), error);
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), status);
         QCOMPARE(reply->readAll(), body);
@@ -129,20 +140,16 @@ private slots:
             QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/up").arg(server.port()))), {},
             file.get(), QStringLiteral("f")));
         QVERIFY(reply);
-        QStringList events;
-        connect(
-            reply.get(), &QNetworkReply::errorOccurred, this,
-            [&](QNetworkReply::NetworkError e) { events << QStringLiteral("error %1").arg(e); });
-        connect(reply.get(), &QNetworkReply::finished, this, [&] { events << "finished"; });
+        const auto events = recordEvents(reply.get());
         reply->abort();
         reply->abort();
         QCOMPARE(
-            events,
+            *events,
             QStringList({QStringLiteral("error %1").arg(int(QNetworkReply::OperationCanceledError)),
                          "finished"}));
         QVERIFY(reply->isFinished());
         QTest::qWait(50);
-        QCOMPARE(events.size(), 2);
+        QCOMPARE(events->size(), 2);
     }
 
     // Neither an address of another scheme nor a closed file is sent.
