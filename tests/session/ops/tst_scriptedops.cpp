@@ -201,7 +201,6 @@ private slots:
         QVERIFY(!m->queryAllGroupVote("g1").isEmpty());
         QVERIFY(!m->groupVoteSubmit("g1", 7, {1, 0}, "ok").isEmpty());
         QVERIFY(!m->closeGroupVote("g1", 7).isEmpty());
-        QVERIFY(!m->deleteGroupVote("g1", 7).isEmpty()); // silence
         createId = m->createGroupReview("g1", "Q", {{"", "http://f/1"}}, 2, {{"A", "10"}});
         QVERIFY(!createId.isEmpty());
         QVERIFY(!m->groupReviewSubmit("g1", 8, "", {{0, "9"}}).isEmpty());
@@ -236,7 +235,9 @@ private slots:
         };
         QTRY_COMPARE_WITH_TIMEOUT(results.size(), answered.size(), 15000);
         QCOMPARE(results, answered);
-        // The silent delete: three sends, then the time-out.
+        // The silent delete, sent once the others are answered so that no second passes
+        // on the engine's own clock while the test waits: three sends, then the time-out.
+        QVERIFY(!m->deleteGroupVote("g1", 7).isEmpty());
         session.fixture.tick(29);
         QCOMPARE(results.size(), answered.size());
         session.fixture.tick();
@@ -268,7 +269,6 @@ private slots:
             "mucvote#vote: mucroomname: \"g1\" muc_vote_id: 7 my_voted_result {voter: \"u100\" "
             "option_index: 1 option_index: 0 feedback: \"ok\" }",
             "mucvote#close: mucroomname: \"g1\" muc_vote_id: 7",
-            "mucvote#delete: mucroomname: \"g1\" muc_vote_id: 7",
             "mucreview#create: mucroomname: \"g1\" subject: \"Q\" attachment_list "
             "{attachment_url: \"http://f/1\" attachment_name: \"reviewfile\" } "
             "visible_personnel: ALL muc_review_item_list {item_id: 0 name: \"A\" "
@@ -285,6 +285,7 @@ private slots:
             "querybot: query_type: ExactBotNameOrId filter: \"help\"",
             "querybot: query_type: BotInnerIdType filter: \"b1\"",
             "subscribebot: inner_id: \"b1\"",
+            "mucvote#delete: mucroomname: \"g1\" muc_vote_id: 7",
         };
         QCOMPARE(read, expected);
     }
