@@ -1,16 +1,14 @@
 #pragma once
 
-// The request fixture with its session manager signed in to the scripted XMPP server, for
-// the operations that send only while connected. The IQ engine keeps writing into the
-// fixture's list (answers by id, ticks driven by the test) unless `overStream` hands the
-// requests to the stream, where the scripted server's rows answer them.
+// The request fixture with its session manager signed in to the scripted XMPP server: the
+// requests go over a real stream (with `overStream`), where the scripted server's rows
+// answer them.
 
+#include "OpsTestSupport.h"
 #include "servers/FakeXmppServer.h"
 #include "servers/TestCertificates.h"
 #include "session/login/LoginSettings.h"
 #include "session/login/Server.h"
-#include "support/LogCapture.h"
-#include "support/SessionFixture.h"
 
 #include <QSignalSpy>
 
@@ -60,20 +58,5 @@ public:
     TestSupport::SessionFixture fixture;
     bool listening = false;
 };
-
-// The stanzas the fixture's engine wrote under one id (the login's own requests, resent
-// while the test ticks, are not among them).
-inline QList<TestSupport::SentStanza> sentWithId(const TestSupport::SessionFixture &f,
-                                                 const QString &id) {
-    QList<TestSupport::SentStanza> out;
-    for (const TestSupport::SentStanza &s : f.iqs())
-        if (s.id == id) out.append(s);
-    return out;
-}
-
-// Whether the log holds the line at the level ('W' or 'E'), written with no tag or module.
-inline bool logged(const TestSupport::LogCapture &log, char level, const QString &line) {
-    return log.contains(QStringLiteral("] %1   %2 (").arg(QLatin1Char(level)).arg(line));
-}
 
 } // namespace OpsTest

@@ -5,7 +5,7 @@
 // bot's version rule, subscriptions — announced before the result. Article texts are
 // compared with Python's json.dumps (sorted, compact, not ASCII-escaped).
 
-#include "SignedInSession.h"
+#include "OpsTestSupport.h"
 
 #include "core/types.h"
 #include "protocol/BotChannelIqs.h"
@@ -98,27 +98,27 @@ public:
     }
 };
 
-// A signed-in session with the account's databases open and the journal installed.
+// A connected session with the account's databases open and the journal installed.
 class Session {
 public:
-    explicit Session(const TestServers::TestCertificates &certs)
-        : signedIn(certs, OpsTest::SignedInSession::Storage::AccountDatabases) {}
     bool start() {
-        if (!signedIn.fixture.databasesOpen || !signedIn.signIn()) return false;
+        if (!fixture.databasesOpen) return false;
+        fixture.clientState = 2;
         setPeerEvents(&journal);
         journal.listen(manager());
         return true;
     }
     ~Session() { setPeerEvents(nullptr); }
-    XmppManager *manager() { return signedIn.fixture.manager.get(); }
-    TestSupport::SessionFixture &f() { return signedIn.fixture; }
+    XmppManager *manager() { return fixture.manager.get(); }
+    TestSupport::SessionFixture &f() { return fixture; }
     // The request of `id`, answered with `response` as its Base64 result.
     bool answer(const QString &id, const google::protobuf::MessageLite &response) {
         const QList<SentStanza> sent = OpsTest::sentWithId(f(), id);
         return !sent.isEmpty() && f().answerResult(sent.first(), response);
     }
 
-    OpsTest::SignedInSession signedIn;
+    TestSupport::SessionFixture fixture{true,
+                                        TestSupport::SessionFixture::Storage::AccountDatabases};
     Journal journal;
 };
 
@@ -164,12 +164,8 @@ class TestChannelBotOps : public QObject {
     Q_OBJECT
 
     InitOpenSSL m_openssl;
-    TestServers::TestCertificates m_certs;
 
 private slots:
-    void initTestCase() {
-        m_certs = TestServers::TestCertificates::generate(QStringLiteral("localhost"));
-    }
 
     // Nothing is sent while offline and no signal follows; the two bot searches spell
     // "Bot", the two channel searches share one line.
@@ -294,12 +290,12 @@ private slots:
         QFETCH(QString, element);
         QFETCH(QString, message);
         QFETCH(QString, decoded);
-        OpsTest::SignedInSession session(m_certs);
-        QVERIFY(session.signIn());
-        const QString id = call(*session.fixture.manager);
+        TestSupport::SessionFixture f;
+        f.clientState = 2;
+        const QString id = call(*f.manager);
         QVERIFY(!id.isEmpty());
-        QCOMPARE(session.fixture.iqs().size(), 1);
-        const SentStanza s = session.fixture.iqs().first();
+        QCOMPARE(f.iqs().size(), 1);
+        const SentStanza s = f.iqs().first();
         QCOMPARE(s.id, id);
         QCOMPARE(s.type, type);
         QCOMPARE(s.element, element);
@@ -357,7 +353,7 @@ private slots:
         QFETCH(Call, call);
         QFETCH(int, wait);
         QFETCH(QString, signal);
-        Session s(m_certs);
+        Session s;
         QVERIFY(s.start());
         const auto expected = [&](const QString &id, int code, const QString &info) {
             return QStringList{QString(signal)
@@ -406,7 +402,7 @@ private slots:
     // left out; the registry's announcements come before the result; an empty answer
     // lists nothing.
     void searchChannels() {
-        Session s(m_certs);
+        Session s;
         QVERIFY(s.start());
         {
             Channel held(QStringLiteral("c1"));
@@ -453,7 +449,7 @@ private slots:
     void botVersionRule() {
         QFETCH(quint64, recordVersion);
         QFETCH(QString, nickname);
-        Session s(m_certs);
+        Session s;
         QVERIFY(s.start());
         {
             Bot held(QStringLiteral("b1"));
@@ -485,7 +481,7 @@ private slots:
     }
     void subscriptions() {
         QFETCH(bool, bots);
-        Session s(m_certs);
+        Session s;
         QVERIFY(s.start());
         const QString kind = bots ? QStringLiteral("Bot") : QStringLiteral("Channel");
         const QString list = bots ? QStringLiteral("bots list") : QStringLiteral("channels list");
@@ -524,7 +520,7 @@ private slots:
     // one array of all for the top articles, "[]" for none, the total 0 when absent. The
     // texts equal Python's json.dumps of the same articles.
     void articles() {
-        Session s(m_certs);
+        Session s;
         QVERIFY(s.start());
         const QString title = QString::fromUtf8("Héllo \"q\" 好 😀");
         auto history = accepted<wire::ChannelArticleHistoryQueryResponse>();

@@ -4,7 +4,7 @@
 // result or undecodable, refusals, successes with and without records — with the values
 // each signal carries and the line each outcome logs.
 
-#include "SignedInSession.h"
+#include "OpsTestSupport.h"
 
 #include "protocol/PollReviewIqs.h"
 #include "protocol/XmppIqManager.h"
@@ -15,7 +15,6 @@
 #include <QtTest/QtTest>
 
 #include <functional>
-#include <memory>
 
 using namespace Xmpp;
 using TestSupport::SentStanza;
@@ -287,13 +286,7 @@ Q_DECLARE_METATYPE(Call)
 class TestPollReview : public QObject {
     Q_OBJECT
 
-    TestServers::TestCertificates m_certs;
-    std::unique_ptr<OpsTest::SignedInSession> m_session;
-
 private slots:
-    void initTestCase() {
-        m_certs = TestServers::TestCertificates::generate(QStringLiteral("localhost"));
-    }
 
     // While not connected nothing is built or sent and no signal follows; each operation
     // names itself in its line, which is an error only for deleting a review.
@@ -423,9 +416,8 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, message);
         QFETCH(QString, decoded);
-        OpsTest::SignedInSession session(m_certs);
-        QVERIFY(session.signIn());
-        TestSupport::SessionFixture &f = session.fixture;
+        TestSupport::SessionFixture f;
+        f.clientState = 2;
         const QString id = call(*f.manager);
         QVERIFY(!id.isEmpty());
         QCOMPARE(f.iqs().size(), 1);
@@ -442,11 +434,11 @@ private slots:
 
     // A visibility the schema does not know is refused before anything is sent.
     void unknownVisibility() {
-        OpsTest::SignedInSession session(m_certs);
-        QVERIFY(session.signIn());
+        TestSupport::SessionFixture f;
+        f.clientState = 2;
         TestSupport::LogCapture log;
-        QVERIFY(session.fixture.manager->createGroupReview("g1", "Q", {}, 3, {}).isEmpty());
-        QVERIFY(session.fixture.iqs().isEmpty());
+        QVERIFY(f.manager->createGroupReview("g1", "Q", {}, 3, {}).isEmpty());
+        QVERIFY(f.iqs().isEmpty());
         QVERIFY(log.contains("visibility 3 unknown"));
     }
 
@@ -504,13 +496,8 @@ private slots:
         QFETCH(QString, op);
         QFETCH(Outcome, outcome);
         const Op o = operations().value(op);
-        // One signed-in session serves every row: the rows differ only in the answer.
-        if (!m_session) {
-            m_session = std::make_unique<OpsTest::SignedInSession>(m_certs);
-            QVERIFY(m_session->signIn());
-        }
-        QCOMPARE(m_session->fixture.manager->state(), 2);
-        TestSupport::SessionFixture &f = m_session->fixture;
+        TestSupport::SessionFixture f;
+        f.clientState = 2;
         Seen seen;
         const Listening listening{o.listen(*f.manager, &seen)};
         TestSupport::LogCapture log;
@@ -600,8 +587,6 @@ private slots:
         if (!line.isEmpty()) QVERIFY2(OpsTest::logged(log, level, line), qPrintable(log.text()));
         QVERIFY(!f.manager->iqManager()->hasTask(id));
     }
-
-    void cleanupTestCase() { m_session.reset(); }
 };
 
 QTEST_GUILESS_MAIN(TestPollReview)
