@@ -3,6 +3,7 @@
 #include "protocol/ProtoBufIqSupport.h"
 #include "protocol/XmppUtils.h"
 
+#include <QJsonDocument>
 #include <QXmlStreamWriter>
 
 namespace Xmpp {
@@ -42,7 +43,13 @@ void UserSettingsIq::setPublicSwitch(const QString &key, const QString &value) {
 
 QMap<QString, QVariant> UserSettingsIq::settingsMap() const { return m_settings; }
 
-void UserSettingsIq::parseElementFromChild(const QDomElement &) {}
+void UserSettingsIq::parseElementFromChild(const QDomElement &iq) {
+    // Only a reply to a get carries settings: one JSON object in <userproperties><result>.
+    if (type() != JxIq::Result) return;
+    const QJsonDocument json = QJsonDocument::fromJson(
+        detail::childResultText(iq, QStringLiteral("userproperties")).toUtf8());
+    if (json.isObject()) m_settings = json.object().toVariantMap();
+}
 
 void UserSettingsIq::toXmlElementFromChild(QXmlStreamWriter *writer) const {
     detail::writeReqElement(writer, QStringLiteral("userpropertise"),

@@ -35,6 +35,8 @@ private:
 
 // One user setting the server keeps: <userpropertise xmlns="..userpropertiesset">
 // <req>{"key":"value"}</req></userpropertise> (the element name is the server's spelling).
+// A result carrying <userproperties><result>{..}</result></userproperties> (the answer to
+// a settings get) replaces the map with that JSON object.
 class UserSettingsIq : public XmppIq {
 public:
     UserSettingsIq();

@@ -207,6 +207,43 @@ public:
     // The partner platform's push token; only while connected with an own name.
     QString registerPlombPush();
 
+    // ---- own profile (session/ops/ProfileOps.cpp) ----
+    // The bool operations tell whether the request was written; their answers are dropped.
+
+    // Plain comparison with the password the session signed in with (or changed to last);
+    // nothing is hashed, sent or logged.
+    bool checkOldPassword(const QString &text) const;
+    bool setNickname(const QString &nickname);
+    // The thumbnail first, then the full-size picture.
+    bool setAvatar(const QString &thumbnail, const QString &full);
+    bool setShowPhone(bool on);
+    bool setScreenshotPunishment(bool on);
+    // Duty and labels only while connected; the labels as the JSON array text of the list.
+    bool setUserDuty(const QString &duty);
+    bool setUserLabel(const QString &labels);
+    // Answered by setDepartmentIDResult and setDepartmentGroupResult.
+    QString setDepartmentID(quint64 departmentId);
+    QString setDepartmentGroup(const QString &group);
+
+    // ---- security-key record (session/ops/AccountOps.cpp) ----
+    // The client never writes the record: these send nothing and report success.
+    bool createVelsk(const QString &userName);
+    bool updataVelsk(const QString &userName);
+    bool deleteVelsk(const QString &userName);
+
+    // ---- workspace applications (session/ops/WorkspaceOps.cpp) ----
+    // One send of 60 s; only while connected with an own name. The answer is passed on
+    // undecoded (requestWorkspaceReceived), no answer as requestWorkspaceFailed.
+    QString requestWorkspace();
+
+    // ---- group polls (session/ops/PollOps.cpp) ----
+    // Attachments as (display name, address) pairs; those without an address are left
+    // out. Only while connected; answered by createVoteResult.
+    QString createGroupVote(const QString &group, const QString &subject,
+                            const QStringList &options, unsigned int maxUserOptionCount,
+                            const QList<QPair<QString, QString>> &attachments,
+                            unsigned int visiblePersonnel);
+
     // ---- server operations on groups (session/ops/GroupOps.cpp) ----
     // Every request waits 10 s, 6 tries. Those with a handler hand it the IQ filled with
     // the reply; each returns the stanza id, whether or not the first write succeeded.
@@ -506,6 +543,18 @@ signals:
     void subscribeBotResult(QString botName, int errorCode, QString info);
     void unsubscribeBotResult(QString botName, int errorCode, QString info);
 
+    // ---- own profile, workspace and polls (session/ops/ProfileOps.cpp,
+    // session/ops/WorkspaceOps.cpp, session/ops/PollOps.cpp) ----
+    // info: the request id on success, else the text shown for the failure.
+    void setDepartmentIDResult(bool ok, unsigned long long departmentId, QString info);
+    void setDepartmentGroupResult(bool ok, QString group, QString info);
+    // content: the reply's Base64 text as it came; the listener decodes it.
+    void requestWorkspaceReceived(QString id, QByteArray content);
+    void requestWorkspaceFailed(QString id);
+    // voteId: the new poll on success, all 64 bits set on failure.
+    void createVoteResult(bool ok, QString group, QString id, unsigned long long voteId,
+                          QString info);
+
     // ---- connection and login ----
     void xmppOnline();
     void orvoConnectStateChanged();
@@ -601,6 +650,11 @@ public slots:
     void onCleanSessionUnreadPresence(const QString &sessionId);
     void onDeleteAllMessage();
 
+    // ---- own profile (session/ops/ProfileOps.cpp) ----
+    // The answer to a settings get: the own account's settings take its map, are saved
+    // and peersSelfUpdated is emitted; an answer without settings changes nothing.
+    void onUserSettingsFetched(Xmpp::XmppResult result, JxStanza *stanza);
+
 private slots:
     // Result handlers; the engine calls each once per request with the request IQ.
     // ---- group polls (session/ops/PollOps.cpp) ----
@@ -677,6 +731,13 @@ private:
     // Ends the join-all chain: the pending pause and the request in flight are dropped.
     void stopJoinAllGroups();
     bool sendJoinAllGroups();
+
+    // ---- own profile, workspace and polls (session/ops/ProfileOps.cpp,
+    // session/ops/WorkspaceOps.cpp, session/ops/PollOps.cpp) ----
+    void onSetDepartmentResult(Xmpp::XmppResult result, JxStanza *stanza);
+    void onSetDepartmentGroupResult(Xmpp::XmppResult result, JxStanza *stanza);
+    void onRequestWorkspaceResult(Xmpp::XmppResult result, JxStanza *stanza);
+    void onCreateVoteResult(Xmpp::XmppResult result, JxStanza *stanza);
 
     JxClient *m_client = nullptr; // owned
     quint32 m_orvoConnectState = OrvoConnectNone;

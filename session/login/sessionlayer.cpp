@@ -9,6 +9,7 @@
 #include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
 #include "session/message/MessageFactory.h"
+#include "session/ops/RezaDuvir.h"
 #include "session/registry/Messages.h"
 
 #include <memory>
@@ -26,6 +27,8 @@ void initXmpp() {
         new XmppManager();
         manager()->connectSubManagerSignals();
     }
+    // The passcode check listens to the manager, so it comes second.
+    (void)security();
     (void)server();
     manager()->fetchServerConfig();
 }

@@ -7,8 +7,8 @@
 namespace Xmpp {
 
 // Creates the session manager when there is none (and lets the synchronisation connect to
-// it), makes sure the server configuration exists and starts the search for the server.
-// Called once at start.
+// it), then the passcode authenticator, makes sure the server configuration exists and
+// starts the search for the server. Called once at start.
 void initXmpp();
 // Creates the registries.
 void initData();

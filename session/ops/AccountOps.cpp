@@ -1,6 +1,6 @@
 // The session manager's requests on the own account: search switches, user settings, the
-// join-all request, the security-key record, the password, the notification push, away
-// and back, and the partner platform's push registration.
+// join-all request, the security-key record (only ever read), the password, the
+// notification push, away and back, and the partner platform's push registration.
 
 #include "session/login/XmppManager.h"
 
@@ -108,6 +108,12 @@ void XmppManager::stopJoinAllGroups() {
     if (!pending.isEmpty()) m_iqManager->clearIqTask(pending);
 }
 
+bool XmppManager::createVelsk(const QString &) { return true; }
+
+bool XmppManager::updataVelsk(const QString &) { return true; }
+
+bool XmppManager::deleteVelsk(const QString &) { return true; }
+
 QString XmppManager::queryVelsk(const QString &userName) {
     if (!connected() || !validString(selfName())) return QString();
     auto *iq = new operateVelskIq;
@@ -120,7 +126,12 @@ QString XmppManager::queryVelsk(const QString &userName) {
 
 void XmppManager::onVelskOperateResult(XmppResult result, JxStanza *stanza) {
     const auto *iq = dynamic_cast<operateVelskIq *>(stanza);
-    if (!iq) return;
+    if (!iq) {
+        LOG_W(QStringLiteral("velsk Operate Result failed, no iq"));
+        return;
+    }
+    // The record's text carries the passcode digest and the key data: it is handed on,
+    // never logged.
     if (result != XmppResultSuccess) {
         // The caller waits for an answer either way: a passcode check must not hang.
         LOG_W(QStringLiteral("velsk Operate Result failed"));

@@ -1,5 +1,5 @@
-// The session manager's side of group polls: fetch one, list a group's, vote, close and
-// delete. The manager keeps nothing of polls; it hands the server's records to the poll
+// The session manager's side of group polls: create one, fetch one, list a group's, vote,
+// close and delete. The manager keeps nothing of polls; it hands the server's records to the poll
 // window for the length of one signal.
 
 #include "session/login/XmppManager.h"
@@ -18,6 +18,10 @@ namespace {
 constexpr quint16 kWait = 10;
 constexpr quint16 kTries = 3;
 
+// The poll id of a failed creation.
+constexpr qulonglong kNoVote = ~qulonglong(0);
+
+const QString kCreate = QStringLiteral("create group vote");
 const QString kQuery = QStringLiteral("query group vote");
 const QString kList = QStringLiteral("query group vote list");
 const QString kSubmit = QStringLiteral("submit group vote");
@@ -25,6 +29,35 @@ const QString kClose = QStringLiteral("close group vote");
 const QString kDelete = QStringLiteral("delete group vote");
 
 } // namespace
+
+QString XmppManager::createGroupVote(const QString &group, const QString &subject,
+                                     const QStringList &options, unsigned int maxUserOptionCount,
+                                     const QList<QPair<QString, QString>> &attachments,
+                                     unsigned int visiblePersonnel) {
+    if (!connectedElseLog(this, disconnectLine(kCreate))) return QString();
+    // The schema knows three audiences; any other value would make the server's parse of
+    // the whole request fail, so it is refused here with a line of its own.
+    if (!wire::VisiblePersonnel_IsValid(int(visiblePersonnel))) {
+        LOG_W(QStringLiteral("create group vote failed! visibility %1 unknown")
+                  .arg(visiblePersonnel));
+        return QString();
+    }
+    return sendPayloadIq(m_iqManager, new CreateGroupVote(group),
+                         protobuf::Vote::createGroupVoteRequest(
+                             group, subject, options, maxUserOptionCount, attachments,
+                             wire::VisiblePersonnel(visiblePersonnel)),
+                         resultCallback(&XmppManager::onCreateVoteResult), kWait, kTries);
+}
+
+void XmppManager::onCreateVoteResult(XmppResult result, JxStanza *stanza) {
+    wire::MucVoteCreateResponse response;
+    IqReply reply;
+    auto *iq = readGroupRecordReply<CreateGroupVote>(result, stanza, kCreate, RefusalLine::Plain,
+                                                     &response, &reply);
+    if (!iq) return;
+    const qulonglong voteID = reply.ok() ? response.muc_vote_id() : kNoVote;
+    emit createVoteResult(reply.ok(), iq->groupName(), iq->id(), voteID, reply.text);
+}
 
 QString XmppManager::queryGroupVote(const QString &groupName, quint32 voteID) {
     if (!connectedElseLog(this, disconnectLine(kQuery))) return QString();

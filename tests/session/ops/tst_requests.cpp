@@ -332,6 +332,8 @@ private slots:
         QCOMPARE(result.first().at(0).toBool(), ok);
         QCOMPARE(result.first().at(1).toString(), text);
         QCOMPARE(config.password(), stored ? secret : QStringLiteral("old-password"));
+        QCOMPARE(f.manager->checkOldPassword(secret), stored);
+        QCOMPARE(f.manager->checkOldPassword(QStringLiteral("old-password")), !stored);
         QVERIFY(!log.contains(secret));
         QVERIFY(!log.contains(QStringLiteral("old-password")));
     }

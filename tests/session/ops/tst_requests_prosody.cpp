@@ -2,7 +2,8 @@
 // signed in to a real server: away, back, the push registration and the security-key
 // query go out only with an own name; joinGroup enters a room of the server's
 // multi-user-chat service; the password change reaches the server's in-band registration
-// and the next login needs the new password.
+// and the next login needs the new password; neither the new password nor the push
+// registration's device token reaches a log.
 
 #include "core/settings.h"
 #include "protocol/DeploymentSettings.h"
@@ -155,6 +156,8 @@ private slots:
             QVERIFY(result.count() || result.wait(20000));
             QCOMPARE(result.first().at(0).toBool(), true);
             QCOMPARE(manager.client()->configuration().password(), newPassword);
+            QVERIFY(manager.checkOldPassword(newPassword));
+            QVERIFY(!manager.checkOldPassword(QStringLiteral("secret-u3002")));
             manager.client()->disconnectFromServer();
         }
         setSelf(QString());
@@ -178,6 +181,39 @@ private slots:
             QVERIFY(!text.contains(newPassword));
             QVERIFY(!text.contains(newPassword.toHtmlEscaped()));
         }
+    }
+
+    // The partner platform's device token goes to the server, but neither into the debug
+    // log nor into the XMPP trace.
+    void pushTokenStaysSecret() {
+        TestSupport::TempWorkingDir dir;
+        TestSupport::LogCapture log;
+        server().xmppDomain = m_server.domain();
+        const QString token = QStringLiteral("dev-T0KEN-4711");
+        cSetPlombDeviceToken(token);
+        {
+            XmppManager manager;
+            QVERIFY(login(*manager.client(),
+                          configFor(QStringLiteral("u3001"), QStringLiteral("secret-u3001"),
+                                    QStringLiteral("ZIRA-DESKTOP"))));
+            QVERIFY(!manager.registerPlombPush().isEmpty());
+            manager.client()->disconnectFromServer();
+        }
+        cSetPlombDeviceToken(QString());
+        setSelf(QString());
+        QVERIFY(!log.contains(token));
+        QDir traces(cWorkingDir() + QStringLiteral("DebugLogs"));
+        const QStringList files = traces.entryList({QStringLiteral("xmpp_*")}, QDir::Files);
+        QVERIFY(!files.isEmpty());
+        bool sawPush = false;
+        for (const QString &name : files) {
+            QFile file(traces.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(file.readAll());
+            sawPush = sawPush || text.contains(QStringLiteral("pondrapush"));
+            QVERIFY(!text.contains(token));
+        }
+        QVERIFY(sawPush);
     }
 };
 
