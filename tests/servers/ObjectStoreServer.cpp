@@ -60,8 +60,9 @@ QString ObjectStoreServer::hostAndPort() const { return QStringLiteral("127.0.0.
 
 QString ObjectStoreServer::baseUrl() const { return QStringLiteral("https://") + hostAndPort(); }
 
-void ObjectStoreServer::readOutput() {
-    _buffer += _process.readAllStandardOutput();
+qsizetype ObjectStoreServer::readOutput() {
+    const QByteArray got = _process.readAllStandardOutput();
+    _buffer += got;
     int end;
     while ((end = _buffer.indexOf('\n')) >= 0) {
         const QByteArray line = _buffer.left(end);
@@ -89,13 +90,17 @@ void ObjectStoreServer::readOutput() {
         r.status = o.value(QLatin1String("status")).toInt();
         _requests.append(r);
     }
+    return got.size();
 }
 
 bool ObjectStoreServer::waitForLine(const QByteArray &prefix, QByteArray *line) {
+    // The wait runs from the last output, not from the start: a large object's line takes a
+    // while to arrive on a loaded machine, and a reply that came after its command gave up
+    // would be taken by the next command.
     QElapsedTimer timer;
     timer.start();
     forever {
-        readOutput();
+        if (readOutput() > 0) timer.restart();
         for (int i = 0; i < _lines.size(); ++i) {
             if (_lines.at(i).startsWith(prefix)) {
                 if (line) *line = _lines.at(i);

@@ -67,7 +67,8 @@ public:
 
 private:
     bool command(const QJsonObject &command, QByteArray *reply = nullptr);
-    void readOutput();
+    // Takes what the server printed; the number of bytes read.
+    qsizetype readOutput();
     bool waitForLine(const QByteArray &prefix, QByteArray *line);
 
     TestCertificates _certificates;
