@@ -40,6 +40,7 @@ Application::~Application() {
         // The manager outlives the application object; what it calls must not.
         if (Xmpp::clientIdentity() == &_identity) Xmpp::setClientIdentity(_previousIdentity);
         if (Xmpp::sessionSteps() == &_sessionSteps) Xmpp::setSessionSteps(_previousSessionSteps);
+        if (Xmpp::accountSync() == &_accountSync) Xmpp::setAccountSync(_previousAccountSync);
     }
     Xmpp::setCloudStoreConfigurator(_previousConfigurator);
     cloudFile::setCloudNotices(_previousNotices);
@@ -56,6 +57,7 @@ void Application::startApp() {
     // Before the manager exists: its first login and every message it makes need both.
     _previousIdentity = Xmpp::setClientIdentity(&_identity);
     _previousSessionSteps = Xmpp::setSessionSteps(&_sessionSteps);
+    _previousAccountSync = Xmpp::setAccountSync(&_accountSync);
     // The result is not needed here: a map that cannot be read is written afresh, and one
     // behind a passcode waits for the lock screen.
     (void)Local::readMap(QByteArray());

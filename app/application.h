@@ -10,6 +10,7 @@
 #include "files/CloudNotices.h"
 #include "protocol/CloudStoreConfig.h"
 #include "session/login/SessionLayerSteps.h"
+#include "session/sync/ManagerAccountSync.h"
 
 #include <QApplication>
 
@@ -33,8 +34,8 @@ public:
     FileUploader *uploader() const { return _uploader.get(); }
 
     // Brings the session layer up once this process is the only instance: the network
-    // probe, the client identity and the session steps installed, the session manager made
-    // (it starts the search for the server), the registries created.
+    // probe, the client identity, the session steps and the synchronisation installed, the
+    // session manager made (it starts the search for the server), the registries created.
     void startApp();
 
     // Where the cloud layer reports refused uploads.
@@ -67,6 +68,8 @@ private:
     Xmpp::SessionLayerSteps _sessionSteps;
     Xmpp::ClientIdentity *_previousIdentity = nullptr;
     Xmpp::SessionSteps *_previousSessionSteps = nullptr;
+    Xmpp::ManagerAccountSync _accountSync;
+    Xmpp::AccountSync *_previousAccountSync = nullptr;
     bool _started = false;
     cloudFile::CloudNotices *_previousNotices = nullptr;
     Xmpp::CloudStoreConfigurator _previousConfigurator = nullptr;

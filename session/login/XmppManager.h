@@ -39,6 +39,17 @@ class MucVoteInfo;
 class MucReviewInfo;
 } // namespace wire
 
+// ---- account data synchronisation (session/sync/) ----
+namespace wire {
+class FriendsSyncResponse;
+class MucRoomSyncResponse;
+class UserPublicSyncResponse;
+class UserPrivateSyncResponse;
+class OrvoPondraSyncResponse;
+class ChannelsSyncResponse;
+class GlobalParamsSyncResponse;
+} // namespace wire
+
 // First argument of loginFailed.
 enum XmppAuthFailCode : qint32 {
     XmppAuthFailUnknown = 0,              // a SASL failure text of no known form
@@ -444,6 +455,42 @@ public:
     QString subscribeBot(const QString &botName);
     QString unsubscribeBot(const QString &botName);
 
+    // ---- version-coded synchronisation (session/sync/VersionSync.cpp) ----
+    // The server answers with what changed since the versions the client holds; each
+    // request returns whether the engine took it (false, logged, when no request could be
+    // built). The single-section requests take the version to send; all 64 bits set
+    // (-1) stands for the stored one. The group name is not part of the request: it
+    // always covers every group.
+    bool allSyncWithVersion();
+    bool syncPublicInfoWithVersion(quint64 version);
+    bool syncPrivateInfoWithVersion(quint64 version);
+    bool syncPondraInfoWithVersion(quint64 version);
+    bool syncFriendInfoWithVersion(quint64 version);
+    bool syncGroupInfoWithVersion(const QString &groupName, quint64 version);
+    bool syncChannelInfoWithVersion(quint64 version);
+    bool syncGlobalParamWithVersion(quint64 version);
+    // Every stored version of the own account back to 0 (the next requests ask for whole
+    // sections), saved.
+    void resetSyncVersion();
+    // Logout: the own account's versions leave memory.
+    void releaseSyncVersion();
+
+    // ---- synchronised sections (session/sync/SyncSections.cpp) ----
+    // Each applies what its section lists to the peer registry, the own settings or the
+    // server configuration; false only for a null section.
+    bool onFriendsInfoSync(const wire::FriendsSyncResponse *section);
+    bool onGroupsInfoSync(const wire::MucRoomSyncResponse *section);
+    bool onPublicInfoSync(const wire::UserPublicSyncResponse *section);
+    bool onPrivateInfoSync(const wire::UserPrivateSyncResponse *section);
+    bool onCustomerServerSync(const wire::OrvoPondraSyncResponse *section);
+    bool onChannelInfoSync(const wire::ChannelsSyncResponse *section);
+    bool onGlobalParamSync(const wire::GlobalParamsSyncResponse *section);
+
+    // ---- bot information synchronisation (session/sync/BotSync.cpp) ----
+    // Sends the subscribed bots held in memory with their versions (none while the stored
+    // versions are of an older format); the answer comes as fetchAllBotInfoResult.
+    void fetchAllBotInfo();
+
 signals:
     // ---- cloud capacity and upload tokens ----
     // `info` is the request id on success, else the text for the user; `peer` is empty
@@ -618,6 +665,14 @@ signals:
     void newMessageReceived(Xmpp::Message *message);
     void deleteAllDialog();
 
+    // ---- version-coded synchronisation ----
+    // The answer to a request of all sections has been applied.
+    void allSyncFetched();
+    // ---- bot information synchronisation ----
+    // code 0 success, -1 failure, -2 time-out, else the server's return_code; information
+    // empty on success, else the text for the user.
+    void fetchAllBotInfoResult(QString id, int code, QString information);
+
 public slots:
     // Connected to the client; they do nothing.
     void onXmppPresenceReceived();
@@ -654,6 +709,16 @@ public slots:
     // The answer to a settings get: the own account's settings take its map, are saved
     // and peersSelfUpdated is emitted; an answer without settings changes nothing.
     void onUserSettingsFetched(Xmpp::XmppResult result, JxStanza *stanza);
+
+    // ---- version-coded synchronisation (session/sync/VersionSync.cpp) ----
+    void onConfigSyncResult(Xmpp::XmppResult result, JxStanza *stanza);
+    // Continues the bootstrap with the bot information.
+    void onAllSyncFetched();
+    // ---- bot information synchronisation (session/sync/BotSync.cpp) ----
+    void onFetchAllBotInfo(Xmpp::XmppResult result, JxStanza *stanza);
+    // Continues the bootstrap with checkKeys once the pending bot request is answered,
+    // whatever its outcome.
+    void onAllBotInfoFetched(QString id, int code, QString information);
 
 private slots:
     // Result handlers; the engine calls each once per request with the request IQ.
@@ -738,6 +803,10 @@ private:
     void onSetDepartmentGroupResult(Xmpp::XmppResult result, JxStanza *stanza);
     void onRequestWorkspaceResult(Xmpp::XmppResult result, JxStanza *stanza);
     void onCreateVoteResult(Xmpp::XmppResult result, JxStanza *stanza);
+
+    // ---- account data synchronisation (session/sync/VersionSync.cpp) ----
+    // The bootstrap's links: allSyncFetched and fetchAllBotInfoResult to their slots.
+    void connectSyncSignals();
 
     JxClient *m_client = nullptr; // owned
     quint32 m_orvoConnectState = OrvoConnectNone;

@@ -52,9 +52,8 @@ public:
         return sessionIDToName(sessionId);
     }
     void addChannleToSubscribe(const QString &) override { missing("channel subscription"); }
-    bool syncChannelInfoWithVersion(quint64) override {
-        missing("channel synchronisation");
-        return false;
+    bool syncChannelInfoWithVersion(quint64 version) override {
+        return m_manager->syncChannelInfoWithVersion(version);
     }
     void groupAttentionMsgsSetByPresence(const QString &, const QList<quint64> &, bool) override {
         missing("group attention messages");
