@@ -1,0 +1,263 @@
+// Message stanzas listed inside server answers becoming stored messages: the registry's
+// message when it has one, else one made from the stanza, written or not, kept by the
+// caller or filed by the registry; and garbled stanzas skipped without a crash (a seeded
+// loop, run under the sanitizers).
+
+#include "session/message/Message.h"
+#include "session/registry/RegistryFixture.h"
+#include "session/sync/StanzaMessages.h"
+#include "support/ChatMessageFields.h"
+#include "support/fakes/FakeMessageDecryption.h"
+#include "support/fakes/FakeSessionServices.h"
+
+#include <QRandomGenerator>
+#include <QtTest/QtTest>
+
+using namespace Xmpp;
+using Keep = StanzaMessageOptions::Keep;
+using Lookup = StanzaMessageOptions::Lookup;
+
+Q_DECLARE_METATYPE(Keep)
+Q_DECLARE_METATYPE(Lookup)
+
+namespace {
+
+// A received text message `id` from `from`; `propertyId` stands in the unique id property
+// when it differs from the stanza's id.
+QString chat(const QString &id, const QString &from, const QString &with = "u1@example.org",
+             const QString &chatType = "single", const QString &extra = QString(),
+             QString propertyId = QString()) {
+    if (propertyId.isNull()) propertyId = id;
+    return TestSupport::stanza(
+        QStringLiteral("type=message.prop.type.chat;im.msgtype=text;"
+                       "chattype=%1;id=%2;security=plain;seqNo=7;"
+                       "timestamp=1700000000000;with=%3%4")
+            .arg(chatType, propertyId, with, extra),
+        QStringLiteral("hello"),
+        QStringLiteral("type='chat' id='%1' from='%2' to='u1@example.org'").arg(id, from));
+}
+
+QByteArray mutate(QByteArray bytes, QRandomGenerator &random) {
+    static const char alphabet[] = "<>/=\"'&;#x0 \0\xff\xc3\xa9propertynamevalue_@";
+    const int edits = 1 + int(random.bounded(5));
+    for (int e = 0; e < edits && !bytes.isEmpty(); ++e) {
+        const int at = int(random.bounded(bytes.size()));
+        switch (random.bounded(5)) {
+        case 0: bytes.truncate(at); break;
+        case 1: bytes[at] = char(random.bounded(256)); break;
+        case 2: bytes.insert(at, alphabet[random.bounded(int(sizeof alphabet - 1))]); break;
+        case 3: bytes.remove(at, 1 + int(random.bounded(8))); break;
+        default: bytes.insert(at, bytes.mid(int(random.bounded(bytes.size())), 12)); break;
+        }
+    }
+    return bytes;
+}
+
+struct Env {
+    RegistryTest::Account account;
+    TestSupport::FakeSessionServices services{QStringLiteral("u1"), QStringLiteral("example.org")};
+    TestSupport::ScopedSessionServices useServices{&services};
+    TestSupport::FakeMessageDecryption decryption;
+    TestSupport::ScopedMessageDecryption useDecryption{&decryption};
+};
+
+} // namespace
+
+class TestStanzaMessages : public QObject {
+    Q_OBJECT
+
+private slots:
+    // A message the registry does not hold is made from the stanza.
+    void made_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("with");
+        QTest::addColumn<Keep>("keep");
+        QTest::addColumn<bool>("writeThrough");
+        QTest::addColumn<bool>("renameAssistant");
+        QTest::addColumn<QString>("src"); // sender and peer of the made message
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<bool>("sent");   // Send and Success
+        QTest::addColumn<bool>("stored"); // in the message database
+        QTest::addColumn<bool>("held");   // the registry's object of the uid
+        const QString self = QStringLiteral("u1@example.org");
+        QTest::newRow("received, the caller keeps it, written")
+            << "u2@example.org/pc" << self << Keep::Caller << true << false << "u2"
+            << "u2" << false << true << false;
+        QTest::newRow("received, nothing written")
+            << "u2@example.org/pc" << self << Keep::Caller << false << false << "u2"
+            << "u2" << false << false << false;
+        QTest::newRow("own message: sent and delivered")
+            << "u1@example.org/phone"
+            << "u2@example.org" << Keep::Caller << true << false << "u1"
+            << "u2" << true << true << false;
+        QTest::newRow("the assistant's built-in name becomes the configured one")
+            << "customerservice@example.org/x" << self << Keep::Cache << true << true << "u9"
+            << "u9" << false << true << true;
+        QTest::newRow("the assistant's name stays without renaming")
+            << "customerservice@example.org/x" << self << Keep::Caller << true << false
+            << "customerservice"
+            << "customerservice" << false << true << false;
+        QTest::newRow("filed in the uid cache")
+            << "u2@example.org/pc" << self << Keep::Cache << true << false << "u2"
+            << "u2" << false << true << true;
+    }
+    void made() {
+        QFETCH(QString, from);
+        QFETCH(QString, with);
+        QFETCH(Keep, keep);
+        QFETCH(bool, writeThrough);
+        QFETCH(bool, renameAssistant);
+        Env env;
+        QVERIFY(env.account.ok());
+        setCustomerServer(QStringLiteral("u9"));
+        StanzaMessageOptions options;
+        options.keep = keep;
+        options.writeThrough = writeThrough;
+        options.renameAssistant = renameAssistant;
+
+        StanzaMessage out = storedMessageFromStanza(chat("m1", from, with), options);
+        QVERIFY(out);
+        QVERIFY(out.created);
+        QCOMPARE(out.uid, QStringLiteral("m1"));
+        Message *m = out.message;
+        QCOMPARE(m->uniqueId(), QStringLiteral("m1"));
+        QCOMPARE(m->content(), QStringLiteral("hello"));
+        QCOMPARE(m->seqNo(), 7);
+        QTEST(m->src(), "src");
+        QTEST(m->with(), "peer");
+        QFETCH(bool, sent);
+        QCOMPARE(m->dir(), sent ? Message::Send : Message::Recv);
+        QCOMPARE(m->state(), Message::Success);
+        QTEST(Message::cached(QStringLiteral("m1")), "stored");
+        QFETCH(bool, held);
+        QCOMPARE(out.owned.get() == m, keep == Keep::Caller);
+        if (held) QCOMPARE(messageData()->message(QStringLiteral("m1")), m);
+        else QVERIFY(messageData()->message(QStringLiteral("m1")) != m);
+    }
+
+    // A message the registry holds is that object, unchanged; the lookup key decides
+    // which one is found when the stanza's id and the message's own id differ.
+    void found_data() {
+        QTest::addColumn<Lookup>("lookup");
+        QTest::addColumn<Keep>("keep");
+        QTest::addColumn<QString>("propertyId");
+        QTest::addColumn<bool>("foundStored"); // else a new message of propertyId
+        QTest::newRow("by unique id") << Lookup::UniqueId << Keep::Caller << "s1" << true;
+        QTest::newRow("by unique id, filed again")
+            << Lookup::UniqueId << Keep::Cache << "s1" << true;
+        QTest::newRow("by stanza id, before reading")
+            << Lookup::StanzaId << Keep::Caller << "other" << true;
+        QTest::newRow("by unique id, the stanza id plays no part")
+            << Lookup::UniqueId << Keep::Caller << "other" << false;
+    }
+    void found() {
+        QFETCH(Lookup, lookup);
+        QFETCH(Keep, keep);
+        QFETCH(QString, propertyId);
+        QFETCH(bool, foundStored);
+        Env env;
+        RegistryTest::Spec spec;
+        spec.uid = QStringLiteral("s1");
+        spec.content = QStringLiteral("as stored");
+        Message *stored = RegistryTest::store(spec);
+        StanzaMessageOptions options;
+        options.lookup = lookup;
+        options.keep = keep;
+        const StanzaMessage out = storedMessageFromStanza(
+            chat("s1", "u1@example.org/pc", "u2@example.org", "single", QString(), propertyId),
+            options);
+        QVERIFY(out);
+        QCOMPARE(out.created, !foundStored);
+        if (foundStored) {
+            QCOMPARE(out.message, stored);
+            QVERIFY(!out.owned);
+            QCOMPARE(stored->content(), QStringLiteral("as stored"));
+            QCOMPARE(stored->dir(), Message::Recv);
+            QCOMPARE(messageData()->message(QStringLiteral("s1")), stored);
+        } else {
+            QCOMPARE(out.uid, propertyId);
+            QCOMPARE(out.message->uniqueId(), propertyId);
+        }
+    }
+
+    // An attention message goes into its group's attention chain; one the registry refuses
+    // (a group it does not know) is not lost track of: no leak, the id still reported.
+    void attention() {
+        Env env;
+        StanzaMessageOptions options;
+        options.keep = Keep::Attention;
+        const QString extra = QStringLiteral(";attention=1;attentionsender=u2");
+        const StanzaMessage kept = storedMessageFromStanza(
+            chat("a1", "u1_1@muc.example.org/u2", "u1_1@example.org", "group", extra), options);
+        QVERIFY(kept);
+        QVERIFY(kept.message->attention());
+        QCOMPARE(RegistryTest::attentionChain(QStringLiteral("u1_1")), QStringList{"a1"});
+        QCOMPARE(messageData()->message(QStringLiteral("a1")), kept.message);
+
+        const StanzaMessage refused = storedMessageFromStanza(
+            chat("a2", "u1_9@muc.example.org/u2", "u1_9@example.org", "group", extra), options);
+        QCOMPARE(refused.uid, QStringLiteral("a2"));
+        QVERIFY(!refused.owned);
+        QCOMPARE(refused.message, messageData()->message(QStringLiteral("a2")));
+    }
+
+    void skipped_data() {
+        QTest::addColumn<QString>("xml");
+        QTest::addColumn<Lookup>("lookup");
+        QTest::newRow("empty") << QString() << Lookup::UniqueId;
+        QTest::newRow("no XML") << "hello <" << Lookup::UniqueId;
+        QTest::newRow("no unique id")
+            << "<message xmlns='jabber:client' id='x'/>" << Lookup::UniqueId;
+        QTest::newRow("an unknown stanza id, no unique id")
+            << "<message xmlns='jabber:client' id='x'/>" << Lookup::StanzaId;
+        QTest::newRow("another element")
+            << "<iq xmlns='jabber:client' id='x' type='get'/>" << Lookup::StanzaId;
+    }
+    void skipped() {
+        QFETCH(QString, xml);
+        QFETCH(Lookup, lookup);
+        Env env;
+        for (Keep keep : {Keep::Caller, Keep::Cache, Keep::Attention}) {
+            StanzaMessageOptions options;
+            options.lookup = lookup;
+            options.keep = keep;
+            const StanzaMessage out = storedMessageFromStanza(xml, options);
+            QVERIFY(!out);
+            QVERIFY(out.uid.isEmpty());
+            QVERIFY(!out.created);
+        }
+        QVERIFY(!Message::cached(QString()));
+    }
+
+    // Garbled server texts, every way of keeping: a message comes back whole or not at all.
+    void garbled() {
+        Env env;
+        const QByteArray seeds[] = {
+            chat("g1", "u2@example.org/pc").toUtf8(),
+            chat("g2", "u1_1@muc.example.org/u2", "u1_1@example.org", "group",
+                 ";attention=1;attentionsender=u2;at=[\"u1\"];ref_uid=g1;ref_body=q;"
+                 "ref_src=u1;security=encryption")
+                .toUtf8(),
+            chat("g3", "u1@example.org/pc", "u2@example.org").toUtf8(),
+        };
+        QRandomGenerator random(20261217);
+        int made = 0;
+        for (int i = 0; i < 1500; ++i) {
+            const QByteArray text = mutate(seeds[i % 3], random);
+            StanzaMessageOptions options;
+            options.lookup = (i & 1) ? Lookup::StanzaId : Lookup::UniqueId;
+            options.keep = Keep(i % 3);
+            options.writeThrough = (i % 5) != 0;
+            options.renameAssistant = (i % 7) == 0;
+            const StanzaMessage out = storedMessageFromStanza(QString::fromUtf8(text), options);
+            if (!out) continue;
+            QVERIFY(!out.uid.isEmpty());
+            QCOMPARE(out.message->uniqueId(), out.uid);
+            if (out.created) ++made;
+        }
+        QVERIFY(made > 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStanzaMessages)
+#include "tst_stanzamessages.moc"
