@@ -85,7 +85,8 @@ bool saveConfigVersion(const QString &bareJid) {
     }
     const bool stored = Local::DB::setValueForKey(versionsKey(bareJid), bytes) &&
                         Local::DB::setValueForKey(markerKey(bareJid), kSyncDbVersion);
-    if (!stored) LOG_E(QStringLiteral("sync versions not stored: the account database refused them."));
+    if (!stored)
+        LOG_E(QStringLiteral("sync versions not stored: the account database refused them."));
     return stored;
 }
 

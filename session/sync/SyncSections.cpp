@@ -141,7 +141,8 @@ bool XmppManager::onPrivateInfoSync(const wire::UserPrivateSyncResponse *section
     if (s.has_phonesearch()) settings.phoneSearchable = s.phonesearch();
     if (s.has_orvoidsearch()) settings.orvoIdSearchable = s.orvoidsearch();
     if (s.has_pushsoundswitch()) own.setPushState(s.pushsoundswitch());
-    if (s.has_secmodeswitchhidden()) settings.security.secModeSwitchHidden = s.secmodeswitchhidden();
+    if (s.has_secmodeswitchhidden())
+        settings.security.secModeSwitchHidden = s.secmodeswitchhidden();
     if (s.has_publicswitch()) {
         own.setPublicSwitch(s.publicswitch());
         settings.publicSwitch = s.publicswitch();
@@ -161,7 +162,8 @@ bool XmppManager::onPrivateInfoSync(const wire::UserPrivateSyncResponse *section
             }
         }
         for (const wire::UserPrivateWithString &entry : with.alias())
-            if (User *user = peers->user(text(entry.with_id()))) user->setAlias(text(entry.value()));
+            if (User *user = peers->user(text(entry.with_id())))
+                user->setAlias(text(entry.value()));
         for (const wire::UserPrivateWithString &entry : with.focuslist())
             if (Group *group = peers->group(text(entry.with_id())))
                 group->setFocusList(focusListFrom(text(entry.value())));

@@ -51,8 +51,7 @@ bool XmppManager::allSyncWithVersion() {
         return false;
     }
     auto *iq = new SyncConfigIQ(QString::fromLatin1(text), SyncConfigIQ::SyncAll);
-    return sendIq(m_iqManager, iq, resultCallback(&XmppManager::onConfigSyncResult), 60, 3)
-        .written;
+    return sendIq(m_iqManager, iq, resultCallback(&XmppManager::onConfigSyncResult), 60, 3).written;
 }
 
 namespace {

@@ -1,8 +1,9 @@
 // The whole road from start to online, against both stand-ins: discovery of the
 // application server, each login road (password; session id after a desktop login request;
 // each partner platform), the key bundle, the upgrade, the roster and the fetch chain, whose
-// later steps a test implementation takes with the real IQs of the protocol layer; and one
-// login through the session layer's own steps, up to where the synchronisation takes over.
+// later steps a test implementation takes with the real IQs of the protocol layer; one
+// login through the session layer's own steps, up to where the synchronisation takes over;
+// and one with the session manager's own synchronisation, on to the session list.
 
 #include "LoginFixture.h"
 
@@ -30,6 +31,8 @@
 #include "session/registry/NetworkMonitoring.h"
 #include "session/registry/Peers.h"
 #include "session/registry/TopicServer.h"
+#include "session/sync/ManagerAccountSync.h"
+#include "session/traffic/LaterSessionTraffic.h"
 #include "storage/localdb.h"
 #include "storage/localstorage.h"
 #include "support/LogCapture.h"
@@ -89,6 +92,33 @@ public:
                                                   QStringLiteral("2024-01-01T00:00:00Z")));
     }
 };
+
+// The session list's request, recorded: the end of the part of the chain tested here.
+class RecordingSessionList : public LaterSessionTraffic {
+public:
+    RecordingSessionList() { m_previous = setLaterSessionTraffic(this); }
+    ~RecordingSessionList() override { setLaterSessionTraffic(m_previous); }
+    bool execRequestChatMsg(const QString &, quint64, qint64) override { return false; }
+    bool execFetchSessionOldHistoryMsg(const QString &, int, int) override { return false; }
+    bool fetchSessions() override {
+        ++calls;
+        return true;
+    }
+    int calls = 0;
+
+private:
+    LaterSessionTraffic *m_previous = nullptr;
+};
+
+// A scripted reply carrying a record of the schema as the Base64 text of <result>.
+QByteArray protoReply(const char *element, const google::protobuf::MessageLite &record) {
+    const QByteArray ns = (Xmpp::DeploymentSettings::namespaceBase() +
+                           QStringLiteral("/protocol/xmpp/iq/") + QLatin1String(element))
+                              .toUtf8();
+    return "<iq type='result' id='{id}'><" + QByteArray(element) + " xmlns='" + ns + "'><result>" +
+           QByteArray::fromStdString(record.SerializeAsString()).toBase64() + "</result></" +
+           QByteArray(element) + "></iq>";
+}
 
 // The two stand-ins of one login: the scripted XMPP server answering the own key bundle
 // and the roster, and the application server serving discovery, the desktop login request
@@ -384,6 +414,96 @@ private slots:
         Xmpp::reset();
         QVERIFY(peerData()->contacts().isEmpty());
         TopicServer::shareInstance()->setOwner(QString());
+        Local::DB::closeDB();
+        delete m;
+        NetworkMonitoring::setProbeHost(probeHost);
+    }
+
+    // The login chain with the session manager's own synchronisation against the
+    // scripted server: the roster, all sections, the bots, the key check (capacity) and
+    // the session list, each after the previous answer; the answers reach the registries
+    // and the versions are stored.
+    void accountSyncChain() {
+        TestSupport::TempWorkingDir dir;
+        KeyBundleManager bundles;
+        TestSupport::ScopedKeyBundleManager bundlesInstalled(&bundles);
+        TestSupport::FakeClientIdentity identity;
+        TestSupport::ScopedClientIdentity identityInstalled(&identity);
+        SessionLayerSteps steps;
+        TestSupport::ScopedInstall<SessionSteps, &setSessionSteps> stepsInstalled(&steps);
+        ManagerAccountSync sync;
+        LoginTest::ScopedSync syncInstalled(&sync);
+        RecordingSessionList sessions;
+        const QString probeHost = NetworkMonitoring::probeHost();
+        NetworkMonitoring::setProbeHost(QStringLiteral("localhost"));
+
+        const QString user = QStringLiteral("u1001");
+        const QString bareJid = QStringLiteral("u1001@localhost");
+        const TestSupport::E2EKeyBundle own = TestSupport::E2EKeyBundle::generate(user);
+        Stage stage;
+        QVERIFY(stage.listen(m_certs));
+        stage.configure(m_certs, own, QByteArray());
+        wire::AllSyncResponse all;
+        all.mutable_result()->set_return_code(0);
+        all.mutable_result()->set_description("");
+        wire::FriendsSyncResponse *friends = all.mutable_friendssyncresponse();
+        friends->set_versioncode(21);
+        wire::UserPublicSyncResponse *u5 = friends->add_addfriends();
+        u5->set_username("u5");
+        u5->set_versioncode(1);
+        u5->set_nickname("Five");
+        all.mutable_globalparamssyncresponse()->set_versioncode(22);
+        stage.xmpp.addRow("allinfosync", protoReply("allinfosync", all), 1);
+        wire::AllBotsInfoSyncResponse bots;
+        bots.mutable_result()->set_return_code(0);
+        bots.mutable_result()->set_description("");
+        wire::BotInfo *bot = bots.add_addbots();
+        bot->set_versioncode(1);
+        bot->set_inner_id("bot_a");
+        bot->set_name("Alpha");
+        bot->set_create_time(1);
+        bot->set_update_time(1);
+        stage.xmpp.addRow("allbotsinfosync", protoReply("allbotsinfosync", bots), 1);
+
+        XmppManager *m = startSessionLayer();
+        QVERIFY(m);
+        bool opened = false;
+        connect(m, &XmppManager::loginSucceed, m, [&] {
+            opened = Local::DB::initDB(bareJid, bundles.headKey(user, user));
+            Xmpp::loadData();
+            m->startFetch();
+        });
+        QVERIFY(m->passwordLogin(user, "secret-pw-1", "desktop-1", false));
+        QVERIFY(stage.negotiate(user));
+        QTRY_COMPARE_WITH_TIMEOUT(sessions.calls, 1, kWait);
+        QVERIFY(opened);
+
+        QList<int> order;
+        for (const QByteArray &needle :
+             {QByteArray("jabber:iq:roster"), QByteArray("allinfosync"),
+              QByteArray("allbotsinfosync"), QByteArray("seaweedfscapacity")}) {
+            int at = -1;
+            const QList<QByteArray> seen = stage.xmpp.seenStanzas();
+            for (int i = 0; i < seen.size() && at < 0; ++i)
+                if (seen.at(i).contains(needle)) at = i;
+            order << at;
+        }
+        QVERIFY2(order.at(0) >= 0 && order.at(0) < order.at(1) && order.at(1) < order.at(2) &&
+                     order.at(2) < order.at(3),
+                 qPrintable(QStringLiteral("%1 %2 %3 %4")
+                                .arg(order.at(0))
+                                .arg(order.at(1))
+                                .arg(order.at(2))
+                                .arg(order.at(3))));
+        QCOMPARE(stage.xmpp.countSeen("allinfosync"), 1);
+        QVERIFY(peerData()->isContact(QStringLiteral("u5")));
+        QCOMPARE(peerData()->user(QStringLiteral("u5"))->nickname(), QStringLiteral("Five"));
+        QCOMPARE(peerData()->subsribedBots(), QStringList{"bot_a"});
+        QCOMPARE(Local::DB::valueForKey(QStringLiteral("sync:db:version:") + bareJid).toInt(),
+                 20218);
+
+        m->logout(true);
+        Xmpp::reset();
         Local::DB::closeDB();
         delete m;
         NetworkMonitoring::setProbeHost(probeHost);
