@@ -210,7 +210,7 @@ private slots:
         QCOMPARE(sent.id, id);
         QCOMPARE(sent.type, type);
         QCOMPARE(sent.element, element);
-        QCOMPARE(sent.xmlns, iqNamespace(element));
+        QCOMPARE(sent.xmlns, TestSupport::iqNamespace(element));
         if (schema.isEmpty()) {
             QVERIFY(sent.req.isEmpty());
             QVERIFY(sent.xml.contains(QStringLiteral("<req")));
@@ -295,7 +295,7 @@ private slots:
         QFETCH(QString, how);
         QFETCH(QString, line);
         QFETCH(QString, logged);
-        static const QMap<QString, QByteArray> slots = {
+        static const QMap<QString, QByteArray> handlers = {
             {"create", "onCreateOrvoCloudCategoryResult"},
             {"list", "onQueryOrvoCloudCategoryResult"},
             {"delete", "onDeleteOrvoCloudCategoryResult"},
@@ -309,7 +309,7 @@ private slots:
         QString id;
         if (how == QLatin1String("nostanza")) {
             QVERIFY(QMetaObject::invokeMethod(
-                h.fx.manager.get(), slots.value(op).constData(), Qt::DirectConnection,
+                h.fx.manager.get(), handlers.value(op).constData(), Qt::DirectConnection,
                 Q_ARG(Xmpp::XmppResult, XmppResultSuccess), Q_ARG(JxStanza *, nullptr)));
         } else {
             id = requests().value(op)(h.m());

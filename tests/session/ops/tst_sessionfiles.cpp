@@ -127,7 +127,7 @@ private slots:
         const SentStanza request = h.last();
         QCOMPARE(request.type, QStringLiteral("get"));
         QCOMPARE(request.element, element);
-        QCOMPARE(request.xmlns, iqNamespace(element));
+        QCOMPARE(request.xmlns, TestSupport::iqNamespace(element));
         QCOMPARE(protocDecode(schema.toLatin1().constData(),
                               QByteArray::fromBase64(request.req.toLatin1())),
                  decoded);
