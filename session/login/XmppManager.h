@@ -50,6 +50,11 @@ class ChannelsSyncResponse;
 class GlobalParamsSyncResponse;
 } // namespace wire
 
+// The category records of the personal store's list (session/ops/CloudCategoryOps.cpp).
+namespace wire {
+class TavokDirectory;
+} // namespace wire
+
 // First argument of loginFailed.
 enum XmppAuthFailCode : qint32 {
     XmppAuthFailUnknown = 0,              // a SASL failure text of no known form
@@ -490,6 +495,29 @@ public:
     // Sends the subscribed bots held in memory with their versions (none while the stored
     // versions are of an older format); the answer comes as fetchAllBotInfoResult.
     void fetchAllBotInfo();
+    // ---- cloud-folder categories (session/ops/CloudCategoryOps.cpp) ----
+    // Each waits 10 s, 3 tries, without a connection check, and returns the request id,
+    // or empty when the first write failed (the engine still resends, so the signal comes
+    // all the same). `fromID` is the category the messages leave, -1 for a chat: it is not
+    // sent, only reported back. Only the positive sequence numbers are sent.
+    QString createOrvoCloudCategory(const QString &name, unsigned long long parentId);
+    QString queryOrvoCloudCategory();
+    QString deleteOrvoCloudCategory(unsigned long long id);
+    QString modifyOrvoCloudCategoryName(unsigned long long id, const QString &name);
+    QString setOrvoCloudCategoryMsg(unsigned long long id, const QVector<int> &seqNos,
+                                    long long fromID);
+    QString queryOrvoCloudCategoryMsg(unsigned long long id, unsigned long long index,
+                                      unsigned long long len);
+
+    // ---- session file queries (session/ops/SessionFileOps.cpp) ----
+    // A page of a chat's file messages, 60 s, 3 tries, without a connection check; true
+    // when the first write succeeded. A user chat is asked by content type, any other
+    // chat newest first; querySingleFile asks any chat largest first. The filter is sent
+    // only for a user chat; it always comes back with the page.
+    bool querySessionFile(const QString &peer, unsigned int type, unsigned long long index,
+                          unsigned long long length, const QString &filter);
+    bool querySingleFile(const QString &peer, unsigned long long index, unsigned long long length,
+                         const QString &filter);
 
 signals:
     // ---- cloud capacity and upload tokens ----
@@ -672,6 +700,31 @@ signals:
     // code 0 success, -1 failure, -2 time-out, else the server's return_code; information
     // empty on success, else the text for the user.
     void fetchAllBotInfoResult(QString id, int code, QString information);
+    // ---- cloud-folder categories (session/ops/CloudCategoryOps.cpp) ----
+    // `info` is the request id on success, else the text for the user. Ids, sequence
+    // numbers (as passed in) and source category are those of the request; fromID -1
+    // comes back with all bits set. The category records and the page vector exist only
+    // while the signal is delivered: connect directly, copy what is kept, free nothing.
+    // The messages of a page belong to the message registry.
+    void createOrvoCloudCategoryResult(bool ok, unsigned long long id, QString info);
+    void queryOrvoCloudCategoryResult(bool ok, QVector<wire::TavokDirectory *> categories,
+                                      QString info);
+    void deleteOrvoCloudCategoryResult(bool ok, unsigned long long id, QString info);
+    void modifyOrvoCloudCategoryResult(bool ok, unsigned long long id, QString info);
+    void setOrvoCloudCategoryMsgResult(bool ok, unsigned long long id, QVector<int> seqNos,
+                                       unsigned long long fromID, QString info);
+    void queryOrvoCloudCategoryMsgResult(bool ok, unsigned long long id,
+                                         QVector<Xmpp::Message *> &messages,
+                                         unsigned long long totalCount, QString info);
+
+    // ---- session file queries (session/ops/SessionFileOps.cpp) ----
+    // Only on success. The vector exists only while the signal is delivered (connect
+    // directly and copy it); its messages belong to the message registry. `total` is the
+    // server's count (0 when it gave none), `filter` the request's.
+    void sessionFileQueryReceived(QVector<Xmpp::Message *> *msgs, qulonglong total,
+                                  QString filter = QString());
+    void singleFileQueryReceived(QVector<Xmpp::Message *> *msgs, qulonglong total,
+                                 QString filter = QString());
 
 public slots:
     // Connected to the client; they do nothing.
@@ -745,6 +798,19 @@ private slots:
     void onSearchBot(Xmpp::XmppResult result, JxStanza *stanza);
     void onSubscribeBot(Xmpp::XmppResult result, JxStanza *stanza);
     void onUnsubscribeBot(Xmpp::XmppResult result, JxStanza *stanza);
+
+    // ---- cloud-folder categories (session/ops/CloudCategoryOps.cpp) ----
+    void onCreateOrvoCloudCategoryResult(Xmpp::XmppResult result, JxStanza *stanza);
+    void onQueryOrvoCloudCategoryResult(Xmpp::XmppResult result, JxStanza *stanza);
+    void onDeleteOrvoCloudCategoryResult(Xmpp::XmppResult result, JxStanza *stanza);
+    void onModifyOrvoCloudCategoryResult(Xmpp::XmppResult result, JxStanza *stanza);
+    void onSetOrvoCloudCategoryMsgResult(Xmpp::XmppResult result, JxStanza *stanza);
+    void onQueryOrvoCloudCategoryMsgResult(Xmpp::XmppResult result, JxStanza *stanza);
+
+    // ---- session file queries (session/ops/SessionFileOps.cpp) ----
+    void onQuerySingleSessionFile(Xmpp::XmppResult result, JxStanza *stanza);
+    void onQueryGroupSessionFile(Xmpp::XmppResult result, JxStanza *stanza);
+    void onQuerySingleFileResult(Xmpp::XmppResult result, JxStanza *stanza);
 
 private:
     // ---- cloud capacity and upload tokens (session/ops/CloudCapacityOps.cpp) ----
