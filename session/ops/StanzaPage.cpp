@@ -1,14 +1,27 @@
 #include "session/ops/StanzaPage.h"
 
 #include "core/logs.h"
+#include "session/sync/StanzaMessages.h"
 
 #include <google/protobuf/repeated_field.h>
 
 namespace Xmpp {
 namespace {
 
+// A page's messages are the registry's: a known uid gives its object, a new one is kept in
+// the uid cache (not in the chat's history) and written through; messages of the assistant's
+// built-in name are filed under the configured assistant.
+Message *readIntoRegistry(const QString &xml) {
+    StanzaMessageOptions options;
+    options.lookup = StanzaMessageOptions::Lookup::UniqueId;
+    options.keep = StanzaMessageOptions::Keep::Cache;
+    options.writeThrough = true;
+    options.renameAssistant = true;
+    return storedMessageFromStanza(xml, options).message;
+}
+
 StanzaMessageReader &reader() {
-    static StanzaMessageReader installed;
+    static StanzaMessageReader installed = readIntoRegistry;
     return installed;
 }
 

@@ -25,8 +25,9 @@ class Message;
 // skipped.
 using StanzaMessageReader = std::function<Message *(const QString &xml)>;
 
-// Installs the reader the pages use (at start; tests install a fake) and returns the one
-// it replaces. Without a reader every page is empty and each one logs an error.
+// Replaces the reader the pages use (tests install a fake) and returns the one it
+// replaces. The reader at start is the registry's (session/sync/StanzaMessages.h); without
+// a reader every page is empty and each one logs an error.
 StanzaMessageReader setStanzaMessageReader(StanzaMessageReader reader);
 
 // In the order of the texts.
