@@ -232,32 +232,50 @@ void Messages::insertGroupAttentionMsg(Group *group, Message *message) {
 void Messages::insertPeerUnreadMsg(Peer *peer, Message *message) {
     if (!peer || !message || !message->unread()) return;
     removePeerUnreadMsg(peer, message);
-    Message *c = this->message(peer->firstUnreadMessage());
+    const QString head = peer->firstUnreadMessage();
+    Message *c = this->message(head);
     if (!c) {
         peer->setFirstUnreadMessage(message->uniqueId());
+        _unreadEnds.insert(peer->name(), {message->uniqueId(), message->uniqueId()});
         return;
     }
     const quint64 time = message->timestampUint();
-    QSet<Message *> seen{c};
-    for (;;) {
-        if (time <= c->timestampUint()) {
-            // Right before c (on its older side).
-            const QString oldOlder = c->prevUnread();
-            message->setNextUnread(c->uniqueId());
-            message->setPrevUnread(oldOlder);
-            if (Message *o = this->message(oldOlder)) o->setNextUnread(message->uniqueId());
-            c->setPrevUnread(message->uniqueId());
-            if (peer->firstUnreadMessage() == c->uniqueId())
-                peer->setFirstUnreadMessage(message->uniqueId());
-            return;
+    // The chain is kept in time order, so a message newer than its known end goes after it
+    // without the walk.
+    Message *end = nullptr;
+    const auto known = _unreadEnds.constFind(peer->name());
+    if (known != _unreadEnds.constEnd() && known->first == head) {
+        end = this->message(known->last);
+        if (end && (end == message || !end->nextUnread().isEmpty())) end = nullptr;
+    }
+    if (end && time > end->timestampUint()) {
+        c = end;
+    } else {
+        QSet<Message *> seen{c};
+        for (;;) {
+            if (time <= c->timestampUint()) {
+                // Right before c (on its older side).
+                const QString oldOlder = c->prevUnread();
+                message->setNextUnread(c->uniqueId());
+                message->setPrevUnread(oldOlder);
+                if (Message *o = this->message(oldOlder)) o->setNextUnread(message->uniqueId());
+                c->setPrevUnread(message->uniqueId());
+                if (peer->firstUnreadMessage() == c->uniqueId())
+                    peer->setFirstUnreadMessage(message->uniqueId());
+                if (end)
+                    _unreadEnds.insert(peer->name(), {peer->firstUnreadMessage(), end->uniqueId()});
+                else _unreadEnds.remove(peer->name());
+                return;
+            }
+            Message *newer = this->message(c->nextUnread());
+            if (!newer || newer == message || seen.contains(newer)) break;
+            seen.insert(newer);
+            c = newer;
         }
-        Message *newer = this->message(c->nextUnread());
-        if (!newer || newer == message || seen.contains(newer)) break;
-        seen.insert(newer);
-        c = newer;
     }
     message->setPrevUnread(c->uniqueId());
     c->setNextUnread(message->uniqueId());
+    _unreadEnds.insert(peer->name(), {peer->firstUnreadMessage(), message->uniqueId()});
 }
 
 void Messages::removePeerHistoryMsg(Peer *peer, Message *message) {
@@ -265,7 +283,12 @@ void Messages::removePeerHistoryMsg(Peer *peer, Message *message) {
 }
 
 void Messages::removePeerUnreadMsg(Peer *peer, Message *message) {
-    if (peer && message) unlink(this, kUnread, peer, message, false);
+    if (!peer || !message) return;
+    // A message in no chain (a new one) changes nothing; any other unlink may move the end.
+    if (!message->prevUnread().isEmpty() || !message->nextUnread().isEmpty() ||
+        peer->firstUnreadMessage() == message->uniqueId())
+        _unreadEnds.remove(peer->name());
+    unlink(this, kUnread, peer, message, false);
 }
 
 void Messages::removeGroupAttentionMsg(Group *group, Message *message) {
@@ -466,6 +489,7 @@ void Messages::clear() {
     _cache.clear();
     _retired.clear();
     _searched.clear();
+    _unreadEnds.clear();
 }
 
 } // namespace Xmpp

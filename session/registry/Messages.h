@@ -154,6 +154,16 @@ private:
     QHash<QString, quint64> _destroyed;
     QMutex _statusMutex;
     QMap<QString, int> _statuses;
+    // Per chat (by peer name), the newest message of its unread chain as this registry last
+    // linked it, with the chain's head at that time: a backlog arrives oldest first, and each
+    // message would otherwise walk the whole chain to its end. Trusted only while the head is
+    // unchanged and the end still has no newer link; any unlink in the chain drops it. Under
+    // the cache mutex.
+    struct UnreadEnd {
+        QString first;
+        QString last;
+    };
+    QHash<QString, UnreadEnd> _unreadEnds;
     Clock _clock;
 };
 

@@ -48,21 +48,12 @@ namespace {
 using Hits = QList<QSharedPointer<PeerFilterFieldInfo>>;
 
 // Tests each stored peer of the names once, in list order: peers holds the lookup of each
-// name (null: not stored), fields(peer, hits) tests its fields. The search runs on every key
-// typed, over every contact, group and channel: a repeated name is found through a sorted
-// copy of the peers rather than a set of names, and nothing is allocated for a peer that
-// does not match.
+// name (null: not stored, or a name met before), fields(peer, hits) tests its fields. The
+// search runs on every key typed, over every contact, group and channel: nothing is
+// allocated for a peer that does not match.
 template <typename Kind, typename Fields>
-QList<QSharedPointer<FilterPeerResult>> search(const QStringList &names, std::vector<Kind *> peers,
-                                               Fields fields) {
-    std::vector<std::pair<Kind *, int>> order;
-    order.reserve(peers.size());
-    for (int i = 0; i < int(peers.size()); ++i)
-        if (peers[size_t(i)]) order.emplace_back(peers[size_t(i)], i);
-    std::sort(order.begin(), order.end());
-    for (size_t i = 1; i < order.size(); ++i)
-        if (order[i].first == order[i - 1].first) peers[size_t(order[i].second)] = nullptr;
-
+QList<QSharedPointer<FilterPeerResult>> search(const QStringList &names,
+                                               const std::vector<Kind *> &peers, Fields fields) {
     QList<QSharedPointer<FilterPeerResult>> results;
     for (int i = 0; i < int(peers.size()); ++i) {
         Kind *peer = peers[size_t(i)];
@@ -87,8 +78,9 @@ QList<QSharedPointer<FilterPeerResult>> Peers::filterUserByKey(const QString &ke
                   location = lang(lng_settings_region), orvoId = lang(lng_profile_orvoid),
                   phone = lang(lng_profile_phoneNumber), department = lang(lng_profile_department),
                   departmentGroup = lang(lng_profile_department_group);
-    const QStringList names = contacts();
-    return search<User>(names, usersFor(names), [&](User *u, Hits &hits) {
+    QStringList names;
+    const std::vector<User *> users = searchUsers(names);
+    return search<User>(names, users, [&](User *u, Hits &hits) {
         // A department known only by id takes its name from the directory now, so the user
         // can be found by it in this same search.
         if (u->departmentChars().isEmpty() && u->departmentID() != 0 && u->department().isEmpty()) {
@@ -113,8 +105,9 @@ QList<QSharedPointer<FilterPeerResult>> Peers::filterGroupByKey(const QString &k
     const QString groupName = lang(lng_profile_groupname), news = lang(lng_profile_news_section),
                   orvoId = lang(lng_profile_orvoid), nickname = lang(lng_profile_nickname),
                   alias = lang(lng_profile_alias);
-    const QStringList names = joinedGroups();
-    return search<Group>(names, groupsFor(names), [&](Group *g, Hits &hits) {
+    QStringList names;
+    const std::vector<Group *> groups = searchGroups(names);
+    return search<Group>(names, groups, [&](Group *g, Hits &hits) {
         matchField(&hits, matcher, g->nickname(), g->nicknameChars(), groupName);
         matchField(&hits, matcher, g->news(), g->newsChars(), news);
         matchField(&hits, matcher, g->orvoId(), QString(), orvoId);
@@ -131,7 +124,17 @@ QList<QSharedPointer<FilterPeerResult>> Peers::filterChannelByKey(const QString 
     const QString nickname = lang(lng_channel_nickname), orvoId = lang(lng_channel_id_text),
                   organization = lang(lng_channel_organization_channel);
     const QStringList names = subsribedChannels();
-    return search<Channel>(names, channelsFor(names), [&](Channel *c, Hits &hits) {
+    std::vector<Channel *> channels = channelsFor(names);
+    // A repeated name keeps its first place only: found through a sorted copy rather than a
+    // set of names.
+    std::vector<std::pair<Channel *, int>> sorted;
+    sorted.reserve(channels.size());
+    for (int i = 0; i < int(channels.size()); ++i)
+        if (channels[size_t(i)]) sorted.emplace_back(channels[size_t(i)], i);
+    std::sort(sorted.begin(), sorted.end());
+    for (size_t i = 1; i < sorted.size(); ++i)
+        if (sorted[i].first == sorted[i - 1].first) channels[size_t(sorted[i].second)] = nullptr;
+    return search<Channel>(names, channels, [&](Channel *c, Hits &hits) {
         matchField(&hits, matcher, c->nickname(), c->nicknameChars(), nickname);
         matchField(&hits, matcher, c->orvoId(), QString(), orvoId);
         matchField(&hits, matcher, c->organization(), c->organizationChars(), organization);

@@ -16,6 +16,8 @@
 #include <QElapsedTimer>
 #include <QMutexLocker>
 
+#include <algorithm>
+
 #include <type_traits>
 
 namespace Xmpp {
@@ -97,20 +99,50 @@ Bot *Peers::bot(const QString &name) {
     return lookupLocked(_botMap, name);
 }
 
-std::vector<User *> Peers::usersFor(const QStringList &names) {
-    std::vector<User *> found;
-    found.reserve(size_t(names.size()));
-    QMutexLocker locker(&_usersLock);
-    for (const QString &name : names) found.push_back(lookupLocked(_users, name));
-    return found;
+template <typename Map>
+std::vector<typename Map::mapped_type> Peers::searchOrderLocked(SearchOrder<Map> &order,
+                                                                const QStringList &names, Map &map,
+                                                                QStringList &namesOut) {
+    using Kind = std::remove_pointer_t<typename Map::mapped_type>;
+    if (order.valid && order.names.isSharedWith(names) && order.map.isSharedWith(map)) {
+        // A lookup that now finds a stored object registers it, which changes the map.
+        for (const int i : order.missing) (void)lookupLocked(map, names.at(i));
+    }
+    if (!order.valid || !order.names.isSharedWith(names) || !order.map.isSharedWith(map)) {
+        std::vector<Kind *> peers;
+        std::vector<int> missing;
+        peers.reserve(size_t(names.size()));
+        for (int i = 0; i < names.size(); ++i) {
+            Kind *found = lookupLocked(map, names.at(i));
+            if (!found) missing.push_back(i);
+            peers.push_back(found);
+        }
+        // A repeated name keeps its first place only.
+        std::vector<std::pair<Kind *, int>> sorted;
+        sorted.reserve(peers.size());
+        for (int i = 0; i < int(peers.size()); ++i)
+            if (peers[size_t(i)]) sorted.emplace_back(peers[size_t(i)], i);
+        std::sort(sorted.begin(), sorted.end());
+        for (size_t i = 1; i < sorted.size(); ++i)
+            if (sorted[i].first == sorted[i - 1].first) peers[size_t(sorted[i].second)] = nullptr;
+        order.names = names;
+        order.map = map;
+        order.peers = std::move(peers);
+        order.missing = std::move(missing);
+        order.valid = true;
+    }
+    namesOut = order.names;
+    return order.peers;
 }
 
-std::vector<Group *> Peers::groupsFor(const QStringList &names) {
-    std::vector<Group *> found;
-    found.reserve(size_t(names.size()));
+std::vector<User *> Peers::searchUsers(QStringList &names) {
+    QMutexLocker locker(&_usersLock);
+    return searchOrderLocked(_userOrder, _contacts, _users, names);
+}
+
+std::vector<Group *> Peers::searchGroups(QStringList &names) {
     QMutexLocker locker(&_groupsLock);
-    for (const QString &name : names) found.push_back(lookupLocked(_groups, name));
-    return found;
+    return searchOrderLocked(_groupOrder, _joinedGroups, _groups, names);
 }
 
 std::vector<Channel *> Peers::channelsFor(const QStringList &names) {

@@ -159,9 +159,26 @@ private:
     template <typename Map>
     typename Map::mapped_type mergeLocked(Map &map, typename Map::mapped_type passed, bool &added);
     // The lookups of a whole list under one taking of the kind's lock (null: not stored).
-    std::vector<User *> usersFor(const QStringList &names);
-    std::vector<Group *> groupsFor(const QStringList &names);
     std::vector<Channel *> channelsFor(const QStringList &names);
+    // The search's working copy of a kind's list: each name's stored object, a repeated name
+    // only at its first place (null: not stored or repeated), made once and reused while the
+    // list and the map are the very ones it was made from (the copies kept here share their
+    // data until either is changed). A name not stored is looked up again on every search,
+    // as it may be stored since. Under the kind's lock.
+    template <typename Map>
+    struct SearchOrder {
+        QStringList names;
+        Map map;
+        std::vector<typename Map::mapped_type> peers;
+        std::vector<int> missing;
+        bool valid = false;
+    };
+    template <typename Map>
+    std::vector<typename Map::mapped_type> searchOrderLocked(SearchOrder<Map> &order,
+                                                             const QStringList &names, Map &map,
+                                                             QStringList &namesOut);
+    std::vector<User *> searchUsers(QStringList &names);
+    std::vector<Group *> searchGroups(QStringList &names);
     void saveDialogToTopLocked();
     quint64 now() const;
 
@@ -183,6 +200,8 @@ private:
     mutable QMutex _topLock;
     QStringList _topOrder;
     QStringList _savedTopOrder;
+    SearchOrder<QHash<QString, User *>> _userOrder;  // under _usersLock
+    SearchOrder<QMap<QString, Group *>> _groupOrder; // under _groupsLock
     mutable QMutex _createLock;
     QHash<QString, quint64> _toCreate;
     Clock _clock;

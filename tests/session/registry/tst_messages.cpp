@@ -59,6 +59,51 @@ private slots:
         QCOMPARE(RegistryTest::unreadChain("u2"), unread);
     }
 
+    // A backlog is linked after the unread chain's known end without walking the chain; the
+    // end must follow every change of the chain, or a message is linked after one that left
+    // it and drops out of the chain. Steps: "uid:time" stores a received message, "read:uid"
+    // marks it read, "drop:uid" removes it, "nohead" clears the chain's head from outside,
+    // "restart" empties the registry as a new sign-in does.
+    void unreadEndFollowsChanges_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("unread");
+        QTest::newRow("backlog in order")
+            << QStringList{"a:100", "b:200", "c:300", "d:400"} << QStringList{"a", "b", "c", "d"};
+        QTest::newRow("older than the end walks")
+            << QStringList{"a:100", "c:300", "b:200", "d:400"} << QStringList{"a", "b", "c", "d"};
+        QTest::newRow("end read") << QStringList{"a:100", "b:200", "read:b", "c:300"}
+                                  << QStringList{"a", "c"};
+        QTest::newRow("end removed")
+            << QStringList{"a:100", "b:200", "drop:b", "c:300"} << QStringList{"a", "c"};
+        QTest::newRow("head read, end kept")
+            << QStringList{"a:100", "b:200", "read:a", "c:300"} << QStringList{"b", "c"};
+        QTest::newRow("head cleared from outside")
+            << QStringList{"a:100", "b:200", "nohead", "c:300", "d:400"} << QStringList{"c", "d"};
+        QTest::newRow("after a new sign-in")
+            << QStringList{"a:100", "b:200", "restart", "c:300", "d:250"}
+            << QStringList{"a", "b", "d", "c"};
+    }
+    void unreadEndFollowsChanges() {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, unread);
+        for (const QString &step : steps) {
+            const QString arg = step.section(QLatin1Char(':'), 1);
+            if (step.startsWith("read:")) {
+                messageData()->updateMsgToRead(messageData()->message(arg));
+            } else if (step.startsWith("drop:")) {
+                messageData()->removeMessage("u2", arg);
+            } else if (step == "nohead") {
+                peerData()->user("u2")->setFirstUnreadMessage(QString());
+            } else if (step == "restart") {
+                messageData()->clear();
+                peerData()->load();
+            } else {
+                RegistryTest::store(parse(step + ":1"));
+            }
+        }
+        QCOMPARE(RegistryTest::unreadChain("u2"), unread);
+    }
+
     // Storing a chained message again moves it to where its time puts it, never twice.
     void reRegisterMoves() {
         Message *a = RegistryTest::store(parse("a:100:1"));

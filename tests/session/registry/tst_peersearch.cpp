@@ -145,6 +145,56 @@ private slots:
         QVERIFY(_peers->filterUserByKey(QStringLiteral("3")).isEmpty());
     }
 
+    // The search keeps its resolved lists between searches: each change between two searches
+    // must show in the second one, and objects freed meanwhile must not be read.
+    void searchFollowsChanges_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("none") << "none" << QStringList{"u2", "u3", "u2_1"};
+        QTest::newRow("contact stored later")
+            << "stored" << QStringList{"u2", "u3", "u404", "u2_1"};
+        QTest::newRow("contact removed") << "uncontact" << QStringList{"u2", "u2_1"};
+        QTest::newRow("renamed") << "rename" << QStringList{"u3", "u2_1"};
+        QTest::newRow("contacts replaced") << "contacts" << QStringList{"u3"};
+        QTest::newRow("everything freed") << "clear" << QStringList{};
+    }
+    void searchFollowsChanges() {
+        QFETCH(QString, change);
+        QFETCH(QStringList, found);
+        for (const char *name : {"u2", "u3"}) {
+            User u(QString::fromLatin1(name));
+            u.setNickname(QStringLiteral("Lee ") + QString::fromLatin1(name));
+        }
+        {
+            Group g("u2_1");
+            g.setNickname(QStringLiteral("Lee team"));
+            g.setOwner(QStringLiteral("u2"));
+            g.setMembers({"u1", "u2"});
+        }
+        _peers->setContacts({"u2", "u3", "u404"}, false);
+        _peers->setJoinedGroups({"u2_1"}, false);
+        const auto names = [&] {
+            QStringList out;
+            for (const auto &r : _peers->filterPeerByKey(QStringLiteral("Lee"))) out << r->name;
+            return out;
+        };
+        QCOMPARE(names(), (QStringList{"u2", "u3", "u2_1"}));
+        if (change == "stored") {
+            User u("u404");
+            u.setNickname(QStringLiteral("Lee late"));
+        } else if (change == "uncontact") {
+            _peers->removeContact("u3", false);
+        } else if (change == "rename") {
+            _peers->user("u2")->setNickname(QStringLiteral("Two"));
+        } else if (change == "contacts") {
+            _peers->setContacts({"u3", "u3"}, false);
+            _peers->setJoinedGroups({}, false);
+        } else if (change == "clear") {
+            _peers->clear();
+        }
+        QCOMPARE(names(), found);
+    }
+
     // A department known only by id is filled in from the directory during the search.
     void departmentFilledIn() {
         DepartmentManager::shareInstance()->parseDepartmentFromJsonString(
