@@ -110,7 +110,10 @@ class TestMessagePulls : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { qRegisterMetaType<Xmpp::Peer *>("Xmpp::Peer*"); }
+    void initTestCase() {
+        qRegisterMetaType<Xmpp::Peer *>("Xmpp::Peer*");
+        qRegisterMetaType<Xmpp::PeerName>("Xmpp::PeerName");
+    }
 
     // Without the peer's bundle the pull waits (true, nothing sent) and goes once the
     // bundle arrives, its negative length intact, as protoc reads the request.
@@ -270,6 +273,7 @@ private slots:
             s.time = quint64(i);
             Message *m = RegistryTest::store(s);
             m->setReadState(Message::Sent);
+            m->setRequestedStatusTimestamp(0); // never given a server state
         }
         h.m().checkKeys();
         // States applied from here on are after the fetch time, also on a coarse clock.

@@ -161,6 +161,7 @@ private slots:
     // road as a pulled message; a status query and a group read-state query are answered
     // by their rows.
     void pullsAndStates() {
+        qRegisterMetaType<Xmpp::PeerName>("Xmpp::PeerName");
         giveBundle(QStringLiteral("u2"));
         const QByteArray chat =
             TestSupport::stanza(
