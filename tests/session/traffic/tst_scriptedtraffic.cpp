@@ -197,7 +197,9 @@ private slots:
         own.src = QStringLiteral("u1");
         own.received = false;
         own.seqNo = 7;
-        RegistryTest::store(own)->setReadState(Message::Sent);
+        Message *ownMessage = RegistryTest::store(own);
+        ownMessage->setReadState(Message::Sent);
+        ownMessage->setRequestedStatusTimestamp(0); // no server state yet
         wire::ChatSessionMessageStatusGetResponse states;
         states.mutable_result()->set_return_code(0);
         auto *state = states.add_msgs();
