@@ -90,6 +90,7 @@ XmppManager::XmppManager() : m_client(new JxClient()) {
     connectKeyBundleSignals();
     installSessionPushes();
     connectSyncSignals();
+    connectReceiveRoad();
     GroupTopManager::shareInstance()->init(this);
 }
 

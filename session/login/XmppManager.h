@@ -79,9 +79,11 @@ namespace Xmpp {
 // The credential given to tokenLogin; only a partner's single-sign-on token is handled.
 enum XmppAuthType : int { XmppAuthTypePartnerToken = 1 };
 
+class ChatMessage;
 class Group;
 class Message;
 class Peer;
+class PulledHistorySink;
 class User;
 class XmppIqManager;
 class XmppMessageManager;
@@ -518,6 +520,28 @@ public:
                           unsigned long long length, const QString &filter);
     bool querySingleFile(const QString &peer, unsigned long long index, unsigned long long length,
                          const QString &filter);
+    // ---- message pulls and status queries (session/traffic/MessagePulls.cpp,
+    // session/traffic/StatusQueries.cpp) ----
+    // Pulls `length` messages of the peer's session from `start` (negative: backwards);
+    // without the peer's key bundle the pull waits for it and this returns true.
+    bool requestChatMsg(const QString &peer, quint64 start, qint64 length);
+    // Sends the pull of missing messages (120 s, 3 tries); true when the engine took it.
+    bool execRequestChatMsg(const QString &sessionId, quint64 start, qint64 length);
+    // Older history before the message `seq` (the oldest shown), at most `count`; one pull
+    // per peer at a time. True when the pull was sent, scheduled or queued.
+    bool fetchSessionOldHistoryMsg(const QString &peer, int seq, int count);
+    // Schedules the older-history pull 500 ms later; false for an empty session or length 0.
+    bool execFetchSessionOldHistoryMsg(const QString &sessionId, int start, int length);
+    // Asks the server state of the own messages between the two uids (10 s, 6 tries).
+    bool requestChatMsgStatus(Xmpp::Peer *peer, const QString &olderUid, const QString &newerUid);
+    // Which members read a group message; the IQ id, empty when nothing was sent.
+    QString fetchGroupMessageStatus(const QString &groupName, const QString &messageId);
+
+    // ---- receiving chat messages (session/traffic/ReceiveRoad.cpp,
+    // session/traffic/ServerStatus.cpp) ----
+    // The message handling of older history reports to the manager through this sink (not
+    // owned by the caller; lives as long as the manager).
+    PulledHistorySink *pulledHistorySink() const;
 
 signals:
     // ---- cloud capacity and upload tokens ----
@@ -725,6 +749,28 @@ signals:
                                   QString filter = QString());
     void singleFileQueryReceived(QVector<Xmpp::Message *> *msgs, qulonglong total,
                                  QString filter = QString());
+    // ---- message pulls and status queries ----
+    // The read state of a group message; the lists hold only current members.
+    void groupMessageStatusFetched(QString id, QString groupName, int burnType,
+                                   QStringList unreadMembers, QStringList readMembers);
+    // Older history of the peer was stored (emitted from the pulled-history thread's sink).
+    void historyMsgPulled(Xmpp::Peer *peer);
+
+    // ---- receiving chat messages ----
+    // A message that arrived live (no pulled status waited for it) was stored.
+    void onlineNewMessageReceived(Xmpp::Message *message);
+    void receiveAttentionMsg(Xmpp::PeerName name);
+    void receiveAtMsg(Xmpp::PeerName name);
+    void receiveReplayMsg(Xmpp::PeerName name);
+    // Server states applied to a stored message: the chat and the message's unique id.
+    void recvReceiptReceived(Xmpp::PeerName peer, QString uid);
+    void readReceiptReceived(Xmpp::PeerName peer, QString uid);
+    void groupSomeoneReadReceiptReceived(Xmpp::PeerName peer, QString uid);
+    void groupAllReadReceiptReceived(Xmpp::PeerName peer, QString uid);
+    void groupSomeoneBurntReceiptReceived(Xmpp::PeerName peer, QString uid);
+    void groupAllBurntReceiptReceived(Xmpp::PeerName peer, QString uid);
+    void burnReceiptReceived(Xmpp::PeerName peer, QStringList uids);
+    void remoteDestroyReceived(Xmpp::PeerName peer, QStringList uids);
 
 public slots:
     // Connected to the client; they do nothing.
@@ -772,6 +818,10 @@ public slots:
     // Continues the bootstrap with checkKeys once the pending bot request is answered,
     // whatever its outcome.
     void onAllBotInfoFetched(QString id, int code, QString information);
+    // ---- receiving chat messages (session/traffic/ServerStatus.cpp) ----
+    // Applies a server state (0..8; anything else only marks the time) to a stored
+    // message. Any thread: the signals reach their receivers on the manager's thread.
+    void updateMsgStatusFromServer(int status, Xmpp::Message *message);
 
 private slots:
     // Result handlers; the engine calls each once per request with the request IQ.
@@ -798,6 +848,16 @@ private slots:
     void onSearchBot(Xmpp::XmppResult result, JxStanza *stanza);
     void onSubscribeBot(Xmpp::XmppResult result, JxStanza *stanza);
     void onUnsubscribeBot(Xmpp::XmppResult result, JxStanza *stanza);
+    // ---- message pulls and status queries (session/traffic/MessagePulls.cpp,
+    // session/traffic/StatusQueries.cpp) ----
+    void onRequestChatMsgResult(Xmpp::XmppResult result, JxStanza *stanza);
+    void onRequestChatStatusMsgResult(Xmpp::XmppResult result, JxStanza *stanza);
+    void onGroupMessageStatusFetched(Xmpp::XmppResult result, JxStanza *stanza);
+    // ---- receiving chat messages (session/traffic/ReceiveRoad.cpp) ----
+    void onXmppMessageReceived(Xmpp::ChatMessage *message);
+    // Stores and announces a message whose chat has its key bundle. `madeHere`: the object
+    // was made for this delivery (not the registry's), so a refusal erases and frees it.
+    void execReceiveChatMsg(Xmpp::Message *message, bool madeHere = false);
 
     // ---- cloud-folder categories (session/ops/CloudCategoryOps.cpp) ----
     void onCreateOrvoCloudCategoryResult(Xmpp::XmppResult result, JxStanza *stanza);
@@ -873,6 +933,17 @@ private:
     // ---- account data synchronisation (session/sync/VersionSync.cpp) ----
     // The bootstrap's links: allSyncFetched and fetchAllBotInfoResult to their slots.
     void connectSyncSignals();
+    // ---- message pulls (session/traffic/MessagePulls.cpp) ----
+    // An older-history pull of the peer ended without stored messages: another may start.
+    void endOlderHistoryPull(const QString &peer);
+
+    // ---- receiving chat messages (session/traffic/ReceiveRoad.cpp,
+    // session/traffic/ServerStatus.cpp) ----
+    // Connects the message manager's received messages and installs the older-history sink.
+    void connectReceiveRoad();
+    // Runs `emission` on the manager's thread: at once there, else queued.
+    void emitOnOwnThread(std::function<void()> emission);
+    PulledHistorySink *m_pulledHistorySink = nullptr; // child QObject
 
     JxClient *m_client = nullptr; // owned
     quint32 m_orvoConnectState = OrvoConnectNone;

@@ -237,11 +237,13 @@ void XmppMessageManager::attachManager(XmppManager *manager) { m_manager = manag
 
 void XmppMessageManager::setPulledHistorySink(PulledHistorySink *sink) { m_historySink = sink; }
 
-void XmppMessageManager::handleProtoString(const QString &text, int type) {
+void XmppMessageManager::handleProtoString(const QString &text, int type,
+                                           const QString &olderHistoryPeer) {
     QByteArray bytes = text.toLatin1();
     auto *thread = new receivePulledSessionMsgThread(this);
     thread->setParam(bytes);
     thread->setChatMsgRequestType(type);
+    thread->setOlderHistoryPeer(olderHistoryPeer);
     thread->setSink(m_historySink);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     connect(thread, &receivePulledSessionMsgThread::chatDomRequested, this,

@@ -72,8 +72,11 @@ public:
     void setPulledHistorySink(PulledHistorySink *sink);
 
     // Decodes the answer of a history pull (Base64 text) on a thread of its own: type 1
-    // feeds the missing messages to handleStanza, type 2 stores older history.
-    void handleProtoString(const QString &text, int type);
+    // feeds the missing messages to handleStanza, type 2 stores older history. For type 2,
+    // `olderHistoryPeer` is the peer whose pull this answers: when the answer stores no
+    // message its older-history flag is cleared, so the next pull can go.
+    void handleProtoString(const QString &text, int type,
+                           const QString &olderHistoryPeer = QString());
 
     // The screenshot tip a "screenshot" control message makes, or null when it makes
     // none (unknown place, unknown group, hidden members, or a duplicate).

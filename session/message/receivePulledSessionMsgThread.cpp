@@ -29,17 +29,33 @@ receivePulledSessionMsgThread::receivePulledSessionMsgThread(QObject *parent) : 
 }
 
 void receivePulledSessionMsgThread::run() {
-    if (m_bytes.isEmpty()) return;
+    Peer *found = receive();
+    if (m_type != 2) return;
+    if (found) {
+        found->setRequestOldHistory(false);
+        emit historyMsgPulled(found);
+        if (m_sink) m_sink->historyMsgPulled(found);
+        return;
+    }
+    // Nothing stored: the pull is over all the same, and the chat may ask again.
+    Peers *peers = peerData();
+    Peer *requested =
+        peers && !m_olderHistoryPeer.isEmpty() ? peers->peer(m_olderHistoryPeer) : nullptr;
+    if (requested) requested->setRequestOldHistory(false);
+}
+
+Peer *receivePulledSessionMsgThread::receive() {
+    if (m_bytes.isEmpty()) return nullptr;
     const auto answer = protobuf::messageSync::chatSessionMessageResponseFrom(m_bytes);
     if (!answer.has_result()) {
         LOG_E(QStringLiteral("fetch session failed. no result"));
-        return;
+        return nullptr;
     }
     if (answer.result().return_code() != 0) {
         LOG_E(QStringLiteral("fetch session failed. result:%1").arg(answer.result().return_code()));
-        return;
+        return nullptr;
     }
-    if (m_type != 1 && m_type != 2) return;
+    if (m_type != 1 && m_type != 2) return nullptr;
     Peer *found = nullptr;
     for (const auto &pulled : answer.msgs()) {
         const std::string &content = pulled.content();
@@ -58,11 +74,7 @@ void receivePulledSessionMsgThread::run() {
             found = peers ? peers->peer(stored->with()) : nullptr;
         }
     }
-    if (found) {
-        found->setRequestOldHistory(false);
-        emit historyMsgPulled(found);
-        if (m_sink) m_sink->historyMsgPulled(found);
-    }
+    return found;
 }
 
 Message *receivePulledSessionMsgThread::handler(QDomElement *element, int status) {
@@ -94,15 +106,18 @@ Message *receivePulledSessionMsgThread::handler(QDomElement *element, int status
         return nullptr;
     }
     Message *message = messages->message(uid);
-    if (!message) {
+    const bool madeHere = !message;
+    if (madeHere) {
         message = new Message(uid);
         (void)message->parse(&parsed);
     }
     if (!peers->hasValidPeer(message)) {
         LOG_W(QStringLiteral("recv msg %1 has no valid peer or from info").arg(uid));
         // Removing the keys of a message the registry holds would leave it dangling there:
-        // only a message made here is dropped from the database and freed.
-        if (!messages->message(uid)) {
+        // only a message made here is dropped from the database and freed. (Asking the
+        // registry again would not tell: parsing wrote the message through, so it would
+        // load and register a copy.)
+        if (madeHere) {
             (void)message->destroy();
             delete message;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QThread>
 
 class QDomElement;
@@ -22,6 +23,9 @@ public:
 
     void setParam(QByteArray &bytes) { m_bytes = bytes; }
     void setChatMsgRequestType(int type) { m_type = type; }
+    // The peer an older-history answer (type 2) belongs to: its older-history flag is
+    // cleared also when the answer stores nothing (failed, empty or unusable).
+    void setOlderHistoryPeer(const QString &peer) { m_olderHistoryPeer = peer; }
     // Not owned; may be null (then nothing is stored and nothing announced).
     void setSink(PulledHistorySink *sink) { m_sink = sink; }
 
@@ -38,6 +42,11 @@ protected:
     void run() override;
 
 private:
+    // Decodes and hands on the answer; for older history, the peer of the first message
+    // stored, else null.
+    Peer *receive();
+
+    QString m_olderHistoryPeer;
     QByteArray m_bytes;
     int m_type = 0;
     PulledHistorySink *m_sink = nullptr;

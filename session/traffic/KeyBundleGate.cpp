@@ -192,18 +192,18 @@ void XmppManager::onPeerBundleKeysQueried(bool result, const QString &peername) 
     std::vector<std::unique_ptr<QueryKeyBundleInfo>> owned;
     owned.reserve(size_t(entries.size()));
     for (QueryKeyBundleInfo *entry : entries) owned.emplace_back(entry);
-    if (!result) return;
     for (const auto &entry : owned) {
         switch (entry->kind) {
         case QueryKeyBundleInfo::FetchOldHistory:
-            if (LaterSessionTraffic *t = laterTraffic("fetch of older history"))
-                (void)t->execFetchSessionOldHistoryMsg(entry->sessionId, entry->start,
-                                                       entry->count);
+            // A dropped or unsent older-history pull must not keep the chat from asking again.
+            if (!result ||
+                !execFetchSessionOldHistoryMsg(entry->sessionId, entry->start, entry->count))
+                endOlderHistoryPull(sessionIDToName(entry->sessionId));
             break;
         case QueryKeyBundleInfo::RequestChatMsg:
-            if (LaterSessionTraffic *t = laterTraffic("pull of chat messages"))
-                (void)t->execRequestChatMsg(entry->sessionId, quint64(qint64(entry->start)),
-                                            qint64(entry->count));
+            if (result)
+                (void)execRequestChatMsg(entry->sessionId, quint64(qint64(entry->start)),
+                                         qint64(entry->count));
             break;
         default: break;
         }

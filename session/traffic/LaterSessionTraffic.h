@@ -1,10 +1,9 @@
 #pragma once
 
-// The session traffic that the key-bundle gate and the login bootstrap hand work to but
-// that is not part of the session manager yet: the pulls of chat messages and of older
-// history, and the changed-session synchronisation that carries the bootstrap on. It is
-// provided at start by an implementation that sends them; until one is installed the work
-// is not done and the manager logs it once where it would run.
+// The session traffic that the login bootstrap hands work to but that is not part of the
+// session manager yet: the changed-session synchronisation that carries the bootstrap on.
+// It is provided at start by an implementation that sends it; until one is installed the
+// work is not done and the manager logs it once where it would run.
 
 #include <QString>
 
@@ -14,11 +13,6 @@ class LaterSessionTraffic {
 public:
     virtual ~LaterSessionTraffic();
 
-    // Pulls `length` messages of the session from `start` (a negative length counts back);
-    // true when the request went out.
-    virtual bool execRequestChatMsg(const QString &sessionId, quint64 start, qint64 length) = 0;
-    // Fetches older history of the session the same way.
-    virtual bool execFetchSessionOldHistoryMsg(const QString &sessionId, int start, int length) = 0;
     // The changed-session synchronisation after login; true when the request went out.
     virtual bool fetchSessions() = 0;
 };

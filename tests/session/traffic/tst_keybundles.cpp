@@ -20,21 +20,13 @@ using namespace TestSupport;
 
 namespace {
 
-// Records the work handed on, in order, into a shared journal.
+// Records the session list's start, in order, into a shared journal.
 class RecordingTraffic : public LaterSessionTraffic {
 public:
     explicit RecordingTraffic(QStringList *journal) : m_journal(journal) {
         m_previous = setLaterSessionTraffic(this);
     }
     ~RecordingTraffic() override { setLaterSessionTraffic(m_previous); }
-    bool execRequestChatMsg(const QString &session, quint64 start, qint64 length) override {
-        *m_journal << QStringLiteral("pull:%1,%2,%3").arg(session).arg(qint64(start)).arg(length);
-        return true;
-    }
-    bool execFetchSessionOldHistoryMsg(const QString &session, int start, int length) override {
-        *m_journal << QStringLiteral("old:%1,%2,%3").arg(session).arg(start).arg(length);
-        return true;
-    }
     bool fetchSessions() override {
         *m_journal << QStringLiteral("fetchSessions") + (note ? note() : QString());
         return true;
@@ -89,6 +81,20 @@ struct Harness : RegistryTest::ConnectedSession {
         e->start = start;
         e->count = count;
         m().insertInfoAfterKeyBundle(e);
+    }
+    // The message pulls sent, as "session,start,length" read back from their requests. An
+    // older-history pull leaves half a second after it is released.
+    QStringList pulls() const {
+        QStringList out;
+        for (const SentStanza &s : fx.iqs()) {
+            if (s.element != QLatin1String("sessionmessage")) continue;
+            const auto r = s.payload<wire::ChatSessionMessageGetRequest>();
+            out << QStringLiteral("%1,%2,%3")
+                       .arg(QString::fromStdString(r.sessionid()))
+                       .arg(qint64(r.messageseqno()))
+                       .arg(r.len());
+        }
+        return out;
     }
     // Distinct request ids of the IQs with that element.
     QStringList queries(const char *element) const {
@@ -171,8 +177,10 @@ private slots:
         QCOMPARE(outcome[0], (QVariantList{true, QStringLiteral("u2")}));
         QVERIFY(h.m().hasKeyBundle(QStringLiteral("u2")));
         QVERIFY(!h.keys.isQuering(QStringLiteral("u2")));
-        // The negative count keeps its sign through the 32-bit queue.
-        QCOMPARE(h.journal, (QStringList{"old:u1_u2,10,5", "pull:u1_u2,40,-3"}));
+        // The negative count keeps its sign through the 32-bit queue; the older-history
+        // pull follows later.
+        QCOMPARE(h.pulls(), QStringList{"u1_u2,40,-3"});
+        QTRY_COMPARE(h.pulls(), (QStringList{"u1_u2,40,-3", "u1_u2,10,5"}));
         QVERIFY(h.m().takeInfoAfterKeyBundle(QStringLiteral("u2")).isEmpty());
     }
 
@@ -228,7 +236,7 @@ private slots:
         QCOMPARE(outcome[0], (QVariantList{false, QStringLiteral("u2")}));
         QVERIFY(h.keys.isQueryFialed(QStringLiteral("u2")));
         QVERIFY(!h.keys.isQuering(QStringLiteral("u2")));
-        QVERIFY(h.journal.isEmpty());
+        QVERIFY(h.pulls().isEmpty());
         QVERIFY(h.m().takeInfoAfterKeyBundle(QStringLiteral("u2")).isEmpty());
     }
 
@@ -244,7 +252,7 @@ private slots:
         QVERIFY(outcome.isEmpty());
         QVERIFY(!h.keys.isQuering(QStringLiteral("u2")));
         emit h.m().peerBundleKeyQueried(true, QStringLiteral("u2"));
-        QCOMPARE(h.journal, QStringList{"pull:u1_u2,7,2"});
+        QCOMPARE(h.pulls(), QStringList{"u1_u2,7,2"});
     }
 
     // A success for a group the registry does not hold stores nothing but still releases
@@ -257,7 +265,7 @@ private slots:
         QVERIFY(h.fx.answerResult(h.fx.iqs().last(), groupAnswer()));
         QCOMPARE(groups.size(), 1);
         QCOMPARE(groups[0], (QVariantList{true, QStringLiteral("u7_7")}));
-        QCOMPARE(h.journal, QStringList{"old:u1_u7_7,1,20"});
+        QTRY_COMPARE(h.pulls(), QStringList{"u1_u7_7,1,20"});
     }
 
     // Work on the own chat is released only by an outcome for the own name; kinds other
@@ -267,9 +275,9 @@ private slots:
         h.queue(QStringLiteral("u1"), XmppManager::QueryKeyBundleInfo::RequestChatMsg, 3, 1);
         h.queue(QStringLiteral("u1"), XmppManager::QueryKeyBundleInfo::None, 4, 1);
         emit h.m().peerBundleKeyQueried(true, QStringLiteral("u2"));
-        QVERIFY(h.journal.isEmpty());
+        QVERIFY(h.pulls().isEmpty());
         emit h.m().peerBundleKeyQueried(true, QStringLiteral("u1"));
-        QCOMPARE(h.journal, QStringList{"pull:u1_u1,3,1"});
+        QCOMPARE(h.pulls(), QStringList{"u1_u1,3,1"});
     }
 
     // The own bundle goes through the login's own query. With a broken stream its first
@@ -287,20 +295,16 @@ private slots:
     // Work that runs may queue again: the table is not locked while it runs.
     void workMayQueueAgain() {
         Harness h;
-        class Requeue : public RecordingTraffic {
-        public:
-            Requeue(QStringList *j, XmppManager *m) : RecordingTraffic(j), manager(m) {}
-            bool execRequestChatMsg(const QString &s, quint64 start, qint64 len) override {
-                auto *e = new XmppManager::QueryKeyBundleInfo(s);
-                e->kind = XmppManager::QueryKeyBundleInfo::RequestChatMsg;
-                manager->insertInfoAfterKeyBundle(e);
-                return RecordingTraffic::execRequestChatMsg(s, start, len);
-            }
-            XmppManager *manager;
-        } requeue(&h.journal, h.fx.manager.get());
+        // The pull's write queues the next piece of work.
+        int written = 0;
+        h.m().iqManager()->setStanzaWriter([&](const JxStanza &) {
+            ++written;
+            h.queue(QStringLiteral("u2"), XmppManager::QueryKeyBundleInfo::RequestChatMsg, 2, 1);
+            return true;
+        });
         h.queue(QStringLiteral("u2"), XmppManager::QueryKeyBundleInfo::RequestChatMsg, 1, 1);
         emit h.m().peerBundleKeyQueried(true, QStringLiteral("u2"));
-        QCOMPARE(h.journal, QStringList{"pull:u1_u2,1,1"});
+        QCOMPARE(written, 1);
         const auto again = h.m().takeInfoAfterKeyBundle(QStringLiteral("u2"));
         QCOMPARE(again.size(), 1);
         qDeleteAll(again);

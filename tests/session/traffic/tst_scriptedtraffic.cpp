@@ -11,9 +11,12 @@
 #include "session/login/Server.h"
 #include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
+#include "session/message/Message.h"
 #include "session/peer/Peer.h"
 #include "session/registry/Peers.h"
 #include "session/registry/RegistryFixture.h"
+#include "support/ChatMessageFields.h"
+#include "support/Protoc.h"
 #include "support/ScriptedClientConfig.h"
 #include "support/fakes/E2EKeyBundles.h"
 #include "xmpp/JxClient.h"
@@ -152,6 +155,84 @@ private slots:
                        protobuf::base64ByteArrayFrom(&push) + "</x></presence>");
         QVERIFY(removed.wait(kWait));
         QCOMPARE(removed[0][0].toString(), QStringLiteral("u2"));
+    }
+
+    // A pull answered with a message stanza (the answer written by protoc) runs the receive
+    // road as a pulled message; a status query and a group read-state query are answered
+    // by their rows.
+    void pullsAndStates() {
+        qRegisterMetaType<Xmpp::PeerName>("Xmpp::PeerName");
+        giveBundle(QStringLiteral("u2"));
+        const QByteArray chat =
+            TestSupport::stanza(
+                QStringLiteral("type=message.prop.type.chat;im.msgtype=text;chattype=single;"
+                               "id=pulled1;security=plain;timestamp=1700000000000;seqNo=6;"
+                               "with=u1@localhost"),
+                QStringLiteral("pulled words"),
+                QStringLiteral("type='chat' id='pulled1' from='u2@localhost/pc' to='u1@localhost'"))
+                .toUtf8();
+        QByteArray escaped = chat;
+        escaped.replace('\\', "\\\\").replace('"', "\\\"");
+        const QByteArray pulled = TestSupport::protocEncode(
+            "ChatSessionMessageGetResponse",
+            "result { return_code: 0 description: \"\" }\nmsgs { id: \"pulled1\" seqNo: 6 "
+            "timestamp: 1 content: \"" +
+                escaped + "\" status: Received security: false }\n");
+        m_server->addRow("sessionmessage\"",
+                         "<iq type='result' id='{id}'><sessionmessage><result>" +
+                             pulled.toBase64() + "</result></sessionmessage></iq>");
+        QSignalSpy arrived(m_manager.get(), &XmppManager::newMessageReceived);
+        QSignalSpy live(m_manager.get(), &XmppManager::onlineNewMessageReceived);
+        QVERIFY(m_manager->requestChatMsg(QStringLiteral("u2"), 5, 2));
+        QVERIFY(arrived.wait(kWait));
+        Message *m = messageData()->message(QStringLiteral("pulled1"));
+        QVERIFY(m);
+        QCOMPARE(m->seqNo(), 6);
+        QVERIFY(live.isEmpty());
+        QCOMPARE(peerData()->peer(QStringLiteral("u2"))->unreadNumber(), quint32(0));
+
+        // The own message's state, then who read a group message.
+        RegistryTest::Spec own;
+        own.uid = QStringLiteral("own7");
+        own.src = QStringLiteral("u1");
+        own.received = false;
+        own.seqNo = 7;
+        Message *ownMessage = RegistryTest::store(own);
+        ownMessage->setReadState(Message::Sent);
+        ownMessage->setRequestedStatusTimestamp(0); // no server state yet
+        wire::ChatSessionMessageStatusGetResponse states;
+        states.mutable_result()->set_return_code(0);
+        auto *state = states.add_msgs();
+        state->set_id("own7");
+        state->set_seqno(7);
+        state->set_status(wire::Readed);
+        m_server->addRow("sessionmessagestatus", resultRow("sessionmessagestatus", states));
+        m_server->addRow("mucmessagestatus",
+                         "<iq type='result' id='{id}'><mucmessagestatus><result>"
+                         "{&quot;mucmemstatus&quot;:[{&quot;username&quot;:&quot;u2&quot;,"
+                         "&quot;status&quot;:&quot;read&quot;},{&quot;username&quot;:"
+                         "&quot;u3&quot;,&quot;status&quot;:&quot;unread&quot;}]}"
+                         "</result></mucmessagestatus></iq>");
+        QSignalSpy read(m_manager.get(), &XmppManager::readReceiptReceived);
+        QVERIFY(m_manager->requestChatMsgStatus(peerData()->peer(QStringLiteral("u2")),
+                                                QStringLiteral("own7"), QStringLiteral("own7")));
+        QVERIFY(read.wait(kWait));
+        QCOMPARE(read[0], (QVariantList{QStringLiteral("u2"), QStringLiteral("own7")}));
+        QSignalSpy members(m_manager.get(), &XmppManager::groupMessageStatusFetched);
+        const QString id =
+            m_manager->fetchGroupMessageStatus(QStringLiteral("u1_1"), QStringLiteral("own7"));
+        QVERIFY(!id.isEmpty());
+        QVERIFY(members.wait(kWait));
+        QCOMPARE(members[0], (QVariantList{id, QStringLiteral("u1_1"), 0, QStringList{"u3"},
+                                           QStringList{"u2"}}));
+    }
+
+private:
+    void giveBundle(const QString &peer) {
+        for (int i = 0; i < SMKeysBundle::kOnetimeKeyCount; ++i)
+            (void)m_keys->setOTKey(peer, i, QByteArray(), QByteArray(64, 'o'));
+        (void)m_keys->setIDKey(peer, QByteArray(), QByteArray(64, 'i'));
+        (void)m_keys->setSignKey(peer, QByteArray(), QByteArray(64, 's'));
     }
 };
 

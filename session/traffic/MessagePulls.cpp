@@ -1,0 +1,138 @@
+// Pulling messages from the server's copy of a session: the messages a gap in sequence
+// numbers shows to be missing, and older history when the user scrolls to the top of a
+// chat. Both need the peer's key bundle to decrypt what comes back, so without it the pull
+// waits in the key-bundle queue. The answers are decoded on the pulled-history thread.
+
+#include "session/login/XmppManager.h"
+
+#include "core/logs.h"
+#include "protocol/SessionTextIqs.h"
+#include "protocol/payloadMessageSync.h"
+#include "session/login/sessionstate.h"
+#include "session/message/XmppMessageManager.h"
+#include "session/ops/IqRequest.h"
+#include "session/peer/Peer.h"
+#include "session/registry/Peers.h"
+
+#include <QMutexLocker>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+
+namespace Xmpp {
+namespace {
+
+constexpr int kOlderHistoryDelayMs = 500;
+
+QString sessionIdOf(const QString &peer) { return QStringLiteral("%1_%2").arg(selfName(), peer); }
+
+// An older-history pull between its decision and its sending. A child of the manager, so
+// an IQ still waiting when the manager goes is freed with it.
+class ScheduledPull : public QObject {
+public:
+    ScheduledPull(QObject *parent, ChatMsgReqeustIq *iq) : QObject(parent), pull(iq) {}
+    std::unique_ptr<ChatMsgReqeustIq> pull;
+};
+
+// The peer a pull names in its request; empty when the request cannot be read.
+QString pulledPeer(const ChatMsgReqeustIq &iq) {
+    const auto request =
+        protobuf::tolerantFrom<wire::ChatSessionMessageGetRequest>(iq.payload().toLatin1());
+    return sessionIDToName(QString::fromStdString(request.sessionid()));
+}
+
+} // namespace
+
+bool XmppManager::requestChatMsg(const QString &peer, quint64 start, qint64 length) {
+    const QString sessionId = sessionIdOf(peer);
+    if (hasKeyBundle(peer)) return execRequestChatMsg(sessionId, start, length);
+    auto *entry = new QueryKeyBundleInfo(sessionId);
+    entry->kind = QueryKeyBundleInfo::RequestChatMsg;
+    entry->start = qint32(start);
+    entry->count = qint32(length);
+    insertInfoAfterKeyBundle(entry);
+    queryKeyBundle(peer);
+    return true;
+}
+
+bool XmppManager::execRequestChatMsg(const QString &sessionId, quint64 start, qint64 length) {
+    auto *iq = new ChatMsgReqeustIq(
+        QString::fromLatin1(protobuf::messageSync::sessionMessageSync(sessionId, start, length)));
+    iq->setType(JxIq::Get);
+    iq->setChatMsgRequestType(ChatMsgReqeustIq::PullNewer);
+    return sendIq(m_iqManager, iq, resultCallback(&XmppManager::onRequestChatMsgResult), 120, 3)
+        .written;
+}
+
+bool XmppManager::fetchSessionOldHistoryMsg(const QString &peer, int seq, int count) {
+    if (state() != 2) return false;
+    Peer *p = peerData()->peer(peer);
+    if (!p) return false;
+    QMutexLocker lock(&p->mutex());
+    if (seq < 2) return false;
+    const int first = p->firstSeqNo();
+    if (first >= seq) return false;
+    if (p->isRequestOldHistory()) return false;
+    const qint32 length = -std::min(count, seq - first);
+    // Nothing to ask for: no pull starts, so none must be waited for.
+    if (length == 0) return false;
+    p->setRequestOldHistory(true);
+
+    const QString sessionId = sessionIdOf(peer);
+    const int start = seq - 1;
+    if (hasKeyBundle(peer)) {
+        if (execFetchSessionOldHistoryMsg(sessionId, start, length)) return true;
+        p->setRequestOldHistory(false);
+        return false;
+    }
+    auto *entry = new QueryKeyBundleInfo(sessionId);
+    entry->kind = QueryKeyBundleInfo::FetchOldHistory;
+    entry->start = start;
+    entry->count = length;
+    insertInfoAfterKeyBundle(entry);
+    queryKeyBundle(peer);
+    return true;
+}
+
+bool XmppManager::execFetchSessionOldHistoryMsg(const QString &sessionId, int start, int length) {
+    if (sessionId.isEmpty() || length == 0) return false;
+    auto *iq = new ChatMsgReqeustIq(QString::fromLatin1(
+        protobuf::messageSync::sessionMessageSync(sessionId, quint64(std::max(0, start)), length)));
+    iq->setType(JxIq::Get);
+    iq->setChatMsgRequestType(ChatMsgReqeustIq::PullOlder);
+    auto *scheduled = new ScheduledPull(this, iq);
+    QTimer::singleShot(kOlderHistoryDelayMs, scheduled, [this, scheduled] {
+        // The engine owns the IQ from here on, also when it refuses it; a refusal or a
+        // failed send comes back to the result handler, which ends the pull.
+        (void)sendIq(m_iqManager, scheduled->pull.release(),
+                     resultCallback(&XmppManager::onRequestChatMsgResult), 120, 3);
+        scheduled->deleteLater();
+    });
+    return true;
+}
+
+void XmppManager::onRequestChatMsgResult(XmppResult result, JxStanza *stanza) {
+    auto *iq = dynamic_cast<ChatMsgReqeustIq *>(stanza);
+    if (!iq) {
+        LOG_E(QStringLiteral("fetch session failed: not a pull"));
+        return;
+    }
+    if (result == XmppResultSuccess || result == XmppResultFailure)
+        (void)acknowledgeMessage(iq->id());
+    const bool older = iq->chatMsgRequestType() == ChatMsgReqeustIq::PullOlder;
+    const QString olderPeer = older ? pulledPeer(*iq) : QString();
+    if (result != XmppResultSuccess) {
+        LOG_E(QStringLiteral("fetch session %1 failed(%2)").arg(iq->id()).arg(int(result)));
+        if (older) endOlderHistoryPull(olderPeer);
+        return;
+    }
+    m_messageManager->handleProtoString(iq->result(), int(iq->chatMsgRequestType()), olderPeer);
+}
+
+void XmppManager::endOlderHistoryPull(const QString &peer) {
+    if (peer.isEmpty()) return;
+    if (Peer *p = peerData()->peer(peer)) p->setRequestOldHistory(false);
+}
+
+} // namespace Xmpp

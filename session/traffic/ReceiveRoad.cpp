@@ -1,0 +1,225 @@
+// The receiving half of the session: every chat message the message manager hands over
+// (live, or brought back by a pull) is confirmed to the server, checked against what is
+// stored, held back while its chat has no key bundle, stored through the registry and
+// announced. Also the sink through which the loader of older history reports.
+
+#include "session/login/XmppManager.h"
+
+#include "core/logs.h"
+#include "core/settings.h"
+#include "protocol/JidNames.h"
+#include "session/login/sessionstate.h"
+#include "session/message/Attachment.h"
+#include "session/message/ChatMessage.h"
+#include "session/message/Message.h"
+#include "session/message/PulledHistorySink.h"
+#include "session/message/XmppMessageManager.h"
+#include "session/peer/Peer.h"
+#include "session/registry/Messages.h"
+#include "session/registry/Peers.h"
+#include "session/registry/TopicServer.h"
+#include "session/traffic/DeliveryReceipts.h"
+
+namespace Xmpp {
+namespace {
+
+// Messages pulled when a held-back message's chat gets its key bundle, and how far a first
+// message of a chat with nothing stored looks back.
+constexpr qint32 kPullAfterBundle = 10;
+constexpr qint64 kPullBackFromFirst = -20;
+
+void sendDeliveryReceipt(const QString &with, const QString &uid) {
+    if (DeliveryReceipts *receipts = deliveryReceipts()) {
+        receipts->userMessageRecv(with, uid);
+        return;
+    }
+    LOG_W(QStringLiteral("delivery receipt not available: %1").arg(uid));
+}
+
+// The sequence number of the newest message of the chat that has one; 0 when none.
+int localSeqNo(const QString &with) {
+    const Peer *peer = peerData()->peer(with);
+    if (!peer) return 0;
+    const QString last = peer->lastMessage();
+    if (!validString(last)) return 0;
+    const Message *m = messageData()->latestMessageIncludeSeqNo(last, true);
+    return m ? m->seqNo() : 0;
+}
+
+// Whether the message is linked into its chat's history already.
+bool inHistory(const Message *message, const Peer *peer) {
+    return validString(message->next()) || peer->lastMessage() == message->uniqueId();
+}
+
+// Drops a message that is not stored after all. Only an object made for this delivery is
+// erased and freed: the registry's objects stay valid for its other users.
+void discard(Message *message, bool madeHere) {
+    if (!madeHere) return;
+    (void)message->destroy();
+    delete message;
+}
+
+// Where the loader of older history reports, on its own thread: the state changes happen
+// there, everything the user interface hears is carried to the manager's thread.
+class HistorySink : public QObject, public PulledHistorySink {
+public:
+    explicit HistorySink(XmppManager *manager) : QObject(manager), m_manager(manager) {}
+
+    void updateMsgStatusFromServer(int status, Message *message) override {
+        m_manager->updateMsgStatusFromServer(status, message);
+    }
+    void userMessageRecv(const QString &with, const QString &uid) override {
+        sendDeliveryReceipt(with, uid);
+    }
+    void receiveAttentionMsg(const QString &with) override {
+        post([m = m_manager, with] { emit m->receiveAttentionMsg(with); });
+    }
+    void receiveAtMsg(const QString &with) override {
+        post([m = m_manager, with] { emit m->receiveAtMsg(with); });
+    }
+    void receiveReplayMsg(const QString &with) override {
+        post([m = m_manager, with] { emit m->receiveReplayMsg(with); });
+    }
+    void historyMsgPulled(Peer *peer) override {
+        post([m = m_manager, peer] { emit m->historyMsgPulled(peer); });
+    }
+
+private:
+    // At once on the manager's thread, else queued to it (dropped if the manager goes).
+    template <typename F>
+    void post(F emission) {
+        QMetaObject::invokeMethod(m_manager, std::move(emission), Qt::AutoConnection);
+    }
+    XmppManager *m_manager;
+};
+
+} // namespace
+
+void XmppManager::connectReceiveRoad() {
+    connect(m_messageManager, &XmppMessageManager::messageReceived, this,
+            &XmppManager::onXmppMessageReceived);
+    auto *sink = new HistorySink(this);
+    m_pulledHistorySink = sink;
+    m_messageManager->setPulledHistorySink(sink);
+}
+
+PulledHistorySink *XmppManager::pulledHistorySink() const { return m_pulledHistorySink; }
+
+void XmppManager::onXmppMessageReceived(ChatMessage *message) {
+    if (!message) return;
+    const QString uid = message->uniqueId();
+    LOG_I(QStringLiteral("message received: %1").arg(uid));
+    // Confirmed before anything else: the server stops resending only on this receipt.
+    acknowledgeAndConfirmMessage(uid, message->id());
+
+    Messages *messages = messageData();
+    Peers *peers = peerData();
+    Message *known = messages->cached(uid) ? messages->message(uid) : nullptr;
+    if (known) {
+        LOG_I(QStringLiteral("recv msg %1 has been cached, may be duplicate").arg(uid));
+        Peer *peer = peers->peer(known->with());
+        const bool fromSelf = Utils::jidToName(message->from()) == selfName();
+        if (fromSelf && !peer) return;
+        if (peer && inHistory(known, peer)) {
+            if (fromSelf) {
+                // The server's echo of an own message sent from some device.
+                if (validString(message->timestamp())) known->setTimestamp(message->timestamp());
+                bool ok = false;
+                const qint64 seq = message->seqNo().toLongLong(&ok, 10);
+                if (ok && seq > 0) known->setSeqNo(int(seq));
+                known->setState(Message::Success);
+            }
+            // A second copy of a message already in its chat is neither counted nor
+            // announced again; a state a pull brought for it is still applied.
+            const int waiting = messages->takeMsgStatus(uid);
+            if (waiting >= 0) updateMsgStatusFromServer(waiting, known);
+            return;
+        }
+    }
+    if (messages->destoryed(uid)) {
+        LOG_E(QStringLiteral("message %1 has been deleted").arg(uid));
+        return;
+    }
+    Message *stored = messages->message(uid);
+    const bool madeHere = !stored;
+    if (madeHere) {
+        stored = new Message(uid);
+        (void)stored->parse(message);
+    }
+    const QString with = stored->with();
+    if (hasKeyBundle(with)) {
+        execReceiveChatMsg(stored, madeHere);
+        return;
+    }
+    // The message cannot be read without the bundle: it comes back with the pull that runs
+    // once the bundle is there.
+    if (peers->peer(with)) {
+        auto *entry = new QueryKeyBundleInfo(QStringLiteral("%1_%2").arg(selfName(), with));
+        entry->kind = QueryKeyBundleInfo::RequestChatMsg;
+        entry->start = localSeqNo(with);
+        entry->count = kPullAfterBundle;
+        insertInfoAfterKeyBundle(entry);
+        queryKeyBundle(with);
+    }
+    discard(stored, madeHere);
+}
+
+void XmppManager::execReceiveChatMsg(Message *message, bool madeHere) {
+    if (!message) return;
+    if (isCustomerServerNumber(message->src())) {
+        message->setSrc(customerServer());
+        message->setWith(customerServer());
+    }
+    const bool fromSelf = message->src() == selfName();
+    if (fromSelf) {
+        // An own message sent from another device.
+        message->setDir(Message::Send);
+        message->setState(Message::Success);
+    }
+    const QString uid = message->uniqueId();
+    Messages *messages = messageData();
+    Peers *peers = peerData();
+    if (!peers->hasValidPeer(message)) {
+        LOG_I(QStringLiteral("recv msg %1 has no valid peer or from info").arg(uid));
+        discard(message, madeHere);
+        return;
+    }
+    const QString with = message->with();
+    const int local = localSeqNo(with);
+    // A waiting state marks a message a pull brought back: it was counted and announced
+    // when it arrived live, or belongs to history the user has not seen arrive.
+    const int waiting = messages->takeMsgStatus(uid);
+    const bool pulled = waiting >= 0;
+    if (pulled) updateMsgStatusFromServer(waiting, message);
+    if (message->type() == Message::Text)
+        (void)TopicServer::shareInstance()->checkAndAddValidTopic(message->content(), true);
+    messages->addMessage(with, message);
+    messages->cacheMessage(with, message);
+
+    if (message->attention()) emit receiveAttentionMsg(with);
+    if (message->AT()) emit receiveAtMsg(with);
+    if (message->getReplyState()) {
+        const Message *quoted = messages->message(message->attachment().getReplyMsgUid());
+        if (quoted && quoted->dir() == Message::Send) emit receiveReplayMsg(with);
+    }
+
+    const int seq = message->seqNo();
+    if (seq > 0 && seq > local + 1) {
+        LOG_W(QStringLiteral("new message received, request seq: %1, local seqno: %2")
+                  .arg(seq)
+                  .arg(local));
+        if (local == 0) (void)requestChatMsg(with, quint64(seq), kPullBackFromFirst);
+        else (void)requestChatMsg(with, quint64(local), qint64(seq) - local);
+    }
+
+    if (!fromSelf) {
+        Peer *peer = peers->peer(with);
+        if (!pulled && peer) peer->increaseUnreadNumber();
+        if (message->chatType() == Message::SingleChat) sendDeliveryReceipt(with, uid);
+    }
+    // Outside security mode an encrypted message is stored and counted but not shown.
+    if (cSecurityMode() || !message->security()) emit newMessageReceived(message);
+    if (!pulled) emit onlineNewMessageReceived(message);
+}
+
+} // namespace Xmpp

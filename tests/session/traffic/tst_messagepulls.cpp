@@ -1,0 +1,466 @@
+// Pulls of missing messages and older history, and the status queries: what leaves for the
+// server (read back by protoc), what waits for a key bundle, the one-at-a-time rule of
+// older history and its end on every outcome, and how the answers are applied.
+
+#include "crypto/keybundle.h"
+#include "protocol/tessaly.pb.h"
+#include "session/login/XmppManager.h"
+#include "session/login/sessionstate.h"
+#include "session/peer/Channel.h"
+#include "session/registry/ConnectedSession.h"
+#include "support/ChatMessageFields.h"
+#include "support/LogCapture.h"
+#include "support/Protoc.h"
+#include "support/SessionFixture.h"
+#include "support/fakes/E2EKeyBundles.h"
+#include "support/fakes/FakeClock.h"
+
+#include <QSignalSpy>
+#include <QtTest/QtTest>
+
+using namespace Xmpp;
+using namespace TestSupport;
+
+namespace {
+
+constexpr int kAsyncMs = 20000; // generous: only a bound for waiting, never a measure
+
+QByteArray key(char fill) { return QByteArray(64, fill); }
+
+// A clock start far from every earlier one: the memory of the last status window lives for
+// the whole process, and a window asked by an earlier case must not be taken for a repeat.
+uint64 freshTime() {
+    static uint64 t = 0;
+    return t += 1000000;
+}
+
+// The registries' account u1 (contact u2, group u1_1) behind a connected manager, with a
+// bundle store of its own.
+struct Pulls : RegistryTest::ConnectedSession {
+    KeyBundleManager keys;
+    ScopedKeyBundleManager installKeys{&keys};
+
+    // Enough of a bundle for hasKeyBundle (a group needs the private halves too).
+    void giveBundle(const QString &peer) {
+        const QByteArray priv = Peer::checkNameIsGroup(peer) ? key('p').left(32) : QByteArray();
+        (void)keys.setIDKey(peer, priv, key('i'));
+        (void)keys.setSignKey(peer, priv, key('s'));
+        for (int i = 0; i < SMKeysBundle::kOnetimeKeyCount; ++i)
+            (void)keys.setOTKey(peer, i, priv, key('o'));
+    }
+    QList<SentStanza> of(const char *element) const {
+        QList<SentStanza> out;
+        for (const SentStanza &s : fx.iqs())
+            if (s.element == QLatin1String(element)) out << s;
+        return out;
+    }
+    // The pulls sent, as "session,start,length".
+    QStringList pulls() const {
+        QStringList out;
+        for (const SentStanza &s : of("sessionmessage")) {
+            const auto r = s.payload<wire::ChatSessionMessageGetRequest>();
+            out << QStringLiteral("%1,%2,%3")
+                       .arg(QString::fromStdString(r.sessionid()))
+                       .arg(r.messageseqno())
+                       .arg(r.len());
+        }
+        return out;
+    }
+    // Server receipts written for the stanza id.
+    int receiptsFor(const QString &id) const {
+        int n = 0;
+        for (const SentStanza &s : fx.messages())
+            if (s.xml.contains(QStringLiteral("<received")) &&
+                s.xml.contains(QStringLiteral("id=\"%1\"").arg(id)))
+                ++n;
+        return n;
+    }
+    Peer *u2() { return peerData()->peer(QStringLiteral("u2")); }
+};
+
+// The Base64 answer of a pull holding one message stanza, written by protoc.
+wire::ChatSessionMessageGetResponse pulledAnswer(const QString &stanzaXml, int code = 0) {
+    QByteArray escaped = stanzaXml.toUtf8();
+    escaped.replace('\\', "\\\\").replace('"', "\\\"");
+    QByteArray text =
+        "result { return_code: " + QByteArray::number(code) + " description: \"\" }\n";
+    if (!stanzaXml.isEmpty())
+        text += "msgs { id: \"x\" seqNo: 50 timestamp: 1 content: \"" + escaped +
+                "\" status: Readed security: false }\n";
+    wire::ChatSessionMessageGetResponse response;
+    if (!response.ParseFromString(
+            protocEncode("ChatSessionMessageGetResponse", text).toStdString()))
+        qWarning("protoc encoding unreadable");
+    return response;
+}
+
+QString plainChat(const QString &id, const QString &from, int seq) {
+    return stanza(QStringLiteral("type=message.prop.type.chat;im.msgtype=text;chattype=single;"
+                                 "id=%1;security=plain;timestamp=1700000000000;seqNo=%2;"
+                                 "with=u1@im.test")
+                      .arg(id)
+                      .arg(seq),
+                  QStringLiteral("hello"),
+                  QStringLiteral("type='chat' id='%1' from='%2' to='u1@im.test'").arg(id, from));
+}
+
+} // namespace
+
+class TestMessagePulls : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        qRegisterMetaType<Xmpp::Peer *>("Xmpp::Peer*");
+        qRegisterMetaType<Xmpp::PeerName>("Xmpp::PeerName");
+    }
+
+    // Without the peer's bundle the pull waits (true, nothing sent) and goes once the
+    // bundle arrives, its negative length intact, as protoc reads the request.
+    void pullWaitsForBundle() {
+        Pulls h;
+        QVERIFY(h.m().requestChatMsg(QStringLiteral("u2"), 30, -5));
+        QVERIFY(h.pulls().isEmpty());
+        QCOMPARE(h.of("friendkeysbundlequery").size(), 1);
+        h.giveBundle(QStringLiteral("u2"));
+        emit h.m().peerBundleKeyQueried(true, QStringLiteral("u2"));
+        const QList<SentStanza> sent = h.of("sessionmessage");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0].type, QStringLiteral("get"));
+        QCOMPARE(sent[0].xmlns, iqNamespace("sessionmessage"));
+        QCOMPARE(protocDecode("ChatSessionMessageGetRequest",
+                              QByteArray::fromBase64(sent[0].req.toLatin1())),
+                 QStringLiteral("sessionId: \"u1_u2\"\nmessageSeqNo: 30\nlen: -5\n"));
+        // With the bundle the next pull goes at once.
+        QVERIFY(h.m().requestChatMsg(QStringLiteral("u2"), 31, 2));
+        QCOMPARE(h.pulls().last(), QStringLiteral("u1_u2,31,2"));
+    }
+
+    // The older-history window: from the message before the oldest shown, back by the
+    // count but not past the chat's first message; sent half a second later.
+    void olderHistoryWindow_data() {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("seq");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("pull"); // empty: refused
+        QTest::newRow("oldest is 1") << 0 << 1 << 20 << "";
+        QTest::newRow("count fits") << 1 << 100 << 20 << "u1_u2,99,-20";
+        QTest::newRow("count beyond the first") << 1 << 100 << 200 << "u1_u2,99,-99";
+        QTest::newRow("first is the oldest") << 100 << 100 << 20 << "";
+        QTest::newRow("first after the oldest") << 150 << 100 << 20 << "";
+        QTest::newRow("count 0") << 1 << 100 << 0 << "";
+    }
+    void olderHistoryWindow() {
+        QFETCH(int, first);
+        QFETCH(int, seq);
+        QFETCH(int, count);
+        QFETCH(QString, pull);
+        Pulls h;
+        h.giveBundle(QStringLiteral("u2"));
+        h.u2()->setFirstSeqNo(first);
+        QCOMPARE(h.m().fetchSessionOldHistoryMsg(QStringLiteral("u2"), seq, count),
+                 !pull.isEmpty());
+        QVERIFY(h.pulls().isEmpty());
+        if (pull.isEmpty()) {
+            // Nothing went out, so nothing is awaited: the chat may ask again.
+            QVERIFY(!h.u2()->isRequestOldHistory());
+            QTest::qWait(700);
+            QVERIFY(h.pulls().isEmpty());
+            return;
+        }
+        QVERIFY(h.u2()->isRequestOldHistory());
+        QTRY_COMPARE_WITH_TIMEOUT(h.pulls(), QStringList{pull}, kAsyncMs);
+    }
+
+    // Not connected or an unknown peer: refused.
+    void olderHistoryRefused() {
+        Pulls h;
+        h.giveBundle(QStringLiteral("u2"));
+        h.u2()->setFirstSeqNo(1);
+        QVERIFY(!h.m().fetchSessionOldHistoryMsg(QStringLiteral("u7"), 100, 20));
+        h.fx.clientState = 1;
+        QVERIFY(!h.m().fetchSessionOldHistoryMsg(QStringLiteral("u2"), 100, 20));
+        QVERIFY(!h.u2()->isRequestOldHistory());
+    }
+
+    // One older-history pull per peer at a time; however it ends, the chat can ask again
+    // afterwards. Only an answer that stored messages announces history.
+    void olderHistoryEnds_data() {
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("messages stored") << "messages";
+        QTest::newRow("error reply") << "error";
+        QTest::newRow("time-out") << "timeout";
+        QTest::newRow("empty answer") << "empty";
+        QTest::newRow("refused answer") << "refused";
+        QTest::newRow("undecodable answer") << "garbage";
+        QTest::newRow("bundle query failed") << "nobundle";
+    }
+    void olderHistoryEnds() {
+        QFETCH(QString, outcome);
+        Pulls h;
+        if (outcome != QLatin1String("nobundle")) h.giveBundle(QStringLiteral("u2"));
+        h.u2()->setFirstSeqNo(1);
+        QSignalSpy pulled(h.fx.manager.get(), &XmppManager::historyMsgPulled);
+        QVERIFY(h.m().fetchSessionOldHistoryMsg(QStringLiteral("u2"), 60, 20));
+        QVERIFY(!h.m().fetchSessionOldHistoryMsg(QStringLiteral("u2"), 60, 20));
+
+        if (outcome == QLatin1String("nobundle")) {
+            emit h.m().peerBundleKeyQueried(false, QStringLiteral("u2"));
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(h.of("sessionmessage").size(), 1, kAsyncMs);
+            const SentStanza request = h.of("sessionmessage").first();
+            QVERIFY(!h.m().fetchSessionOldHistoryMsg(QStringLiteral("u2"), 60, 20));
+            if (outcome == QLatin1String("messages"))
+                QVERIFY(h.fx.answerResult(request,
+                                          pulledAnswer(plainChat("h40", "u2@im.test/pc", 40))));
+            else if (outcome == QLatin1String("error")) QVERIFY(h.fx.answerError(request));
+            else if (outcome == QLatin1String("timeout")) h.fx.tick(400);
+            else if (outcome == QLatin1String("empty"))
+                QVERIFY(h.fx.answerResult(request, pulledAnswer(QString())));
+            else if (outcome == QLatin1String("refused"))
+                QVERIFY(h.fx.answerResult(request, pulledAnswer(QString(), 7)));
+            else QVERIFY(h.fx.answerText(request, QStringLiteral("%%not base64")));
+            // An answer, also a failed one, is confirmed; a time-out is not.
+            QCOMPARE(h.receiptsFor(request.id), outcome == QLatin1String("timeout") ? 0 : 1);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!h.u2()->isRequestOldHistory(), kAsyncMs);
+        if (outcome == QLatin1String("messages")) {
+            QTRY_COMPARE_WITH_TIMEOUT(pulled.size(), 1, kAsyncMs);
+            QCOMPARE(pulled[0][0].value<Peer *>(), h.u2());
+            QVERIFY(messageData()->message(QStringLiteral("h40")));
+        } else {
+            QCoreApplication::processEvents();
+            QVERIFY(pulled.isEmpty());
+        }
+        h.giveBundle(QStringLiteral("u2"));
+        QVERIFY(h.m().fetchSessionOldHistoryMsg(QStringLiteral("u2"), 60, 20));
+    }
+
+    // A pull scheduled but not yet sent is freed with the manager (the leak check of the
+    // sanitizer build sees it otherwise), and its timer does not fire into a dead manager.
+    void scheduledPullGoesWithManager() {
+        {
+            Pulls h;
+            h.giveBundle(QStringLiteral("u2"));
+            h.u2()->setFirstSeqNo(1);
+            QVERIFY(h.m().fetchSessionOldHistoryMsg(QStringLiteral("u2"), 60, 20));
+        }
+        QTest::qWait(700);
+    }
+
+    // A missing-message pull's failure is logged with its id; its answer is confirmed.
+    void pullFailureLogged() {
+        Pulls h;
+        h.giveBundle(QStringLiteral("u2"));
+        LogCapture log;
+        QVERIFY(h.m().requestChatMsg(QStringLiteral("u2"), 3, 4));
+        const SentStanza request = h.of("sessionmessage").first();
+        QVERIFY(h.fx.answerError(request));
+        QVERIFY(log.contains(QStringLiteral("fetch session %1 failed(1)").arg(request.id)));
+        QCOMPARE(h.receiptsFor(request.id), 1);
+    }
+
+    // ---- status queries ----
+
+    // Own messages s1..s3 of u2 (numbers 1 to 3) and the session fetch time set.
+    static void ownMessages(Pulls &h) {
+        for (int i = 1; i <= 3; ++i) {
+            RegistryTest::Spec s;
+            s.uid = QStringLiteral("s%1").arg(i);
+            s.src = QStringLiteral("u1");
+            s.received = false;
+            s.seqNo = i;
+            s.time = quint64(i);
+            Message *m = RegistryTest::store(s);
+            m->setReadState(Message::Sent);
+            m->setRequestedStatusTimestamp(0); // never given a server state
+        }
+        h.m().checkKeys();
+        // States applied from here on are after the fetch time, also on a coarse clock.
+        QTest::qSleep(5);
+    }
+
+    // The same window within 49 ms is not asked again; at 50 ms it is. The request as
+    // protoc reads it.
+    void statusRepeatFilter() {
+        FakeClock clock(freshTime());
+        ScopedClock useClock(&clock);
+        Pulls h;
+        ownMessages(h);
+        Peer *peer = h.u2();
+        QVERIFY(h.m().requestChatMsgStatus(peer, QStringLiteral("s1"), QStringLiteral("s3")));
+        QCOMPARE(h.of("sessionmessagestatus").size(), 1);
+        const SentStanza first = h.of("sessionmessagestatus").first();
+        QCOMPARE(first.xmlns, iqNamespace("sessionmessagestatus"));
+        QCOMPARE(protocDecode("ChatSessionMessageStatusGetRequest",
+                              QByteArray::fromBase64(first.req.toLatin1())),
+                 QStringLiteral("sessionId: \"u1_u2\"\nfirstMessageSeqNo: 1\n"
+                                "lastMessageSeqNo: 3\n"));
+        clock.advance(49);
+        QVERIFY(h.m().requestChatMsgStatus(peer, QStringLiteral("s1"), QStringLiteral("s3")));
+        QCOMPARE(h.of("sessionmessagestatus").size(), 1);
+        clock.advance(1);
+        QVERIFY(h.m().requestChatMsgStatus(peer, QStringLiteral("s1"), QStringLiteral("s3")));
+        QCOMPARE(h.of("sessionmessagestatus").size(), 2);
+    }
+
+    // A channel or a bot has no state to ask: false, but the memory of the last window is
+    // replaced all the same, so the user's window right after is asked again.
+    void statusChannelOrBot_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("channel") << "news";
+        QTest::newRow("bot") << "bot_weather";
+    }
+    void statusChannelOrBot() {
+        QFETCH(QString, name);
+        FakeClock clock(freshTime());
+        ScopedClock useClock(&clock);
+        Pulls h;
+        ownMessages(h);
+        Channel other(name);
+        QVERIFY(h.m().requestChatMsgStatus(h.u2(), QStringLiteral("s1"), QStringLiteral("s3")));
+        QVERIFY(!h.m().requestChatMsgStatus(&other, QStringLiteral("s1"), QStringLiteral("s3")));
+        QVERIFY(h.m().requestChatMsgStatus(h.u2(), QStringLiteral("s1"), QStringLiteral("s3")));
+        QCOMPARE(h.of("sessionmessagestatus").size(), 2);
+    }
+
+    // Messages that got a server state after the session fetch are left out; a window of
+    // only those sends nothing and is no failure. Not connected or no peer: false.
+    void statusWindowAlreadyKnown() {
+        FakeClock clock(freshTime());
+        ScopedClock useClock(&clock);
+        Pulls h;
+        ownMessages(h);
+        QVERIFY(!h.m().requestChatMsgStatus(nullptr, QStringLiteral("s1"), QStringLiteral("s3")));
+        for (const char *uid : {"s1", "s2", "s3"})
+            h.m().updateMsgStatusFromServer(0, messageData()->message(QString::fromLatin1(uid)));
+        QVERIFY(h.m().requestChatMsgStatus(h.u2(), QStringLiteral("s1"), QStringLiteral("s3")));
+        QVERIFY(h.of("sessionmessagestatus").isEmpty());
+        // s2 alone still lacks a state: the window shrinks to it.
+        messageData()->message(QStringLiteral("s2"))->setRequestedStatusTimestamp(0);
+        clock.advance(100);
+        QVERIFY(h.m().requestChatMsgStatus(h.u2(), QStringLiteral("s1"), QStringLiteral("s3")));
+        const auto r = h.of("sessionmessagestatus")
+                           .first()
+                           .payload<wire::ChatSessionMessageStatusGetRequest>();
+        QCOMPARE(r.firstmessageseqno(), quint64(2));
+        QCOMPARE(r.lastmessageseqno(), quint64(2));
+        h.fx.clientState = 0;
+        clock.advance(100);
+        QVERIFY(!h.m().requestChatMsgStatus(h.u2(), QStringLiteral("s1"), QStringLiteral("s2")));
+    }
+
+    // The answer's states reach the stored messages, except for messages not held and for
+    // those destroyed within the last minute; failures are confirmed, time-outs not.
+    void statusAnswers_data() {
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("states") << "states";
+        QTest::newRow("error reply") << "error";
+        QTest::newRow("time-out") << "timeout";
+        QTest::newRow("refused") << "refused";
+    }
+    void statusAnswers() {
+        QFETCH(QString, outcome);
+        FakeClock clock(freshTime());
+        ScopedClock useClock(&clock);
+        Pulls h;
+        ownMessages(h);
+        messageData()->cacheDestoryed(QStringLiteral("s3"));
+        QSignalSpy delivered(h.fx.manager.get(), &XmppManager::recvReceiptReceived);
+        LogCapture log;
+        QVERIFY(h.m().requestChatMsgStatus(h.u2(), QStringLiteral("s1"), QStringLiteral("s3")));
+        const SentStanza request = h.of("sessionmessagestatus").first();
+        wire::ChatSessionMessageStatusGetResponse response;
+        response.mutable_result()->set_return_code(outcome == QLatin1String("refused") ? 4 : 0);
+        for (const char *uid : {"s1", "nothere", "s3"}) {
+            auto *m = response.add_msgs();
+            m->set_id(uid);
+            m->set_status(wire::Received);
+        }
+        if (outcome == QLatin1String("error")) QVERIFY(h.fx.answerError(request));
+        else if (outcome == QLatin1String("timeout")) h.fx.tick(70);
+        else QVERIFY(h.fx.answerResult(request, response));
+        QCOMPARE(h.receiptsFor(request.id), outcome == QLatin1String("timeout") ? 0 : 1);
+        Message *s1 = messageData()->message(QStringLiteral("s1"));
+        Message *s3 = messageData()->message(QStringLiteral("s3"));
+        if (outcome == QLatin1String("states")) {
+            QCOMPARE(delivered.size(), 1);
+            QCOMPARE(delivered[0], (QVariantList{QStringLiteral("u2"), QStringLiteral("s1")}));
+            QCOMPARE(s1->readState(), Message::peerReceived);
+            QCOMPARE(s3->readState(), Message::Sent);
+            QVERIFY(log.contains(QStringLiteral("message s3 has been deleted")));
+        } else {
+            QVERIFY(delivered.isEmpty());
+            QCOMPARE(s1->readState(), Message::Sent);
+        }
+        if (outcome == QLatin1String("refused"))
+            QVERIFY(log.contains(QStringLiteral("fetch message statues failed. result:4")));
+    }
+
+    // Which members read a group message: people who left the group are in neither list;
+    // the burn type comes from the stored message.
+    void groupReadState_data() {
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<bool>("signal");
+        QTest::newRow("stored burning message") << "u1_1" << true << true;
+        QTest::newRow("message not stored") << "u1_1" << false << true;
+        QTest::newRow("unknown group") << "u1_9" << false << false;
+    }
+    void groupReadState() {
+        QFETCH(QString, group);
+        QFETCH(bool, stored);
+        QFETCH(bool, signal);
+        Pulls h;
+        if (stored) {
+            RegistryTest::Spec s;
+            s.uid = QStringLiteral("g1");
+            s.with = group;
+            s.src = QStringLiteral("u1");
+            s.received = false;
+            RegistryTest::store(s)->setBurnType(Message::BurnShould);
+        }
+        QSignalSpy fetched(h.fx.manager.get(), &XmppManager::groupMessageStatusFetched);
+        const QString id = h.m().fetchGroupMessageStatus(group, QStringLiteral("g1"));
+        QVERIFY(!id.isEmpty());
+        const SentStanza request = h.of("mucmessagestatus").first();
+        QCOMPARE(request.id, id);
+        // u4 is a known user who is not a member (any more); u3 and u2 are members.
+        const QString json = j("{'mucmemstatus':[{'username':'u4','status':'read'},"
+                               "{'username':'u3','status':'unread'},"
+                               "{'username':'u2','status':'read'},"
+                               "{'username':'u4','status':'unread'}]}");
+        QVERIFY(h.fx.answer(id, QStringLiteral("result"),
+                            QStringLiteral("<mucmessagestatus xmlns='%1'><result>%2</result>"
+                                           "</mucmessagestatus>")
+                                .arg(request.xmlns, json.toHtmlEscaped())));
+        if (!signal) {
+            QVERIFY(fetched.isEmpty());
+            return;
+        }
+        QCOMPARE(fetched.size(), 1);
+        QCOMPARE(fetched[0],
+                 (QVariantList{id, group, stored ? 1 : 0, QStringList{"u3"}, QStringList{"u2"}}));
+    }
+
+    // Nothing is asked without a connection, a group or a message id; a failed request
+    // gives no signal.
+    void groupReadStateRefused() {
+        Pulls h;
+        QVERIFY(h.m().fetchGroupMessageStatus(QStringLiteral("u1_1"), QString()).isEmpty());
+        QVERIFY(h.m().fetchGroupMessageStatus(QString(), QStringLiteral("g1")).isEmpty());
+        h.fx.clientState = 1;
+        QVERIFY(
+            h.m().fetchGroupMessageStatus(QStringLiteral("u1_1"), QStringLiteral("g1")).isEmpty());
+        QVERIFY(h.fx.iqs().isEmpty());
+        h.fx.clientState = 2;
+        QSignalSpy fetched(h.fx.manager.get(), &XmppManager::groupMessageStatusFetched);
+        const QString id =
+            h.m().fetchGroupMessageStatus(QStringLiteral("u1_1"), QStringLiteral("g1"));
+        QVERIFY(h.fx.answer(id, QStringLiteral("error")));
+        QVERIFY(fetched.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMessagePulls)
+#include "tst_messagepulls.moc"

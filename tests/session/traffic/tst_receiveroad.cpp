@@ -1,0 +1,556 @@
+// The receive road: every chat message the message manager hands over is confirmed first,
+// echoes and duplicates refresh without a second announcement, destroyed and refused
+// messages are dropped without touching the registry's objects, a chat without key bundle
+// queues a pull, gaps pull what is missing; and the server states applied to a stored
+// message, also from the loader thread of older history.
+
+#include "core/settings.h"
+#include "crypto/keybundle.h"
+#include "protocol/tessaly.pb.h"
+#include "session/login/XmppManager.h"
+#include "session/login/sessionstate.h"
+#include "session/message/ChatMessage.h"
+#include "session/message/PulledHistorySink.h"
+#include "session/message/XmppMessageManager.h"
+#include "session/registry/ConnectedSession.h"
+#include "session/traffic/DeliveryReceipts.h"
+#include "support/ChatMessageFields.h"
+#include "support/LogCapture.h"
+#include "support/SessionFixture.h"
+#include "support/fakes/E2EKeyBundles.h"
+
+#include <QDomDocument>
+#include <QSignalSpy>
+#include <QtTest/QtTest>
+
+#include <thread>
+
+using namespace Xmpp;
+using namespace TestSupport;
+
+namespace {
+
+constexpr int kAsyncMs = 20000; // only a bound for waiting, never a measure
+
+QByteArray key(char fill) { return QByteArray(64, fill); }
+
+class RecordingReceipts : public DeliveryReceipts {
+public:
+    RecordingReceipts() { m_previous = setDeliveryReceipts(this); }
+    ~RecordingReceipts() override { setDeliveryReceipts(m_previous); }
+    void userMessageRecv(const QString &with, const QString &uid) override {
+        calls << with + QLatin1Char(',') + uid;
+    }
+    QStringList calls;
+
+private:
+    DeliveryReceipts *m_previous = nullptr;
+};
+
+// What the user interface hears, in order, as "signal:argument".
+struct Heard : QObject {
+    QStringList lines;
+    explicit Heard(XmppManager *m) {
+        const auto uid = [this](const char *name) {
+            return [this, name](Message *msg) { lines << name + (":" + msg->uniqueId()); };
+        };
+        const auto peer = [this](const char *name) {
+            return [this, name](const QString &p) { lines << name + (":" + p); };
+        };
+        const auto pair = [this](const char *name) {
+            return [this, name](const QString &p, const QString &u) {
+                lines << QStringLiteral("%1:%2,%3").arg(QLatin1String(name), p, u);
+            };
+        };
+        const auto list = [this](const char *name) {
+            return [this, name](const QString &p, const QStringList &u) {
+                lines << QStringLiteral("%1:%2,%3").arg(QLatin1String(name), p, u.join('+'));
+            };
+        };
+        connect(m, &XmppManager::newMessageReceived, this, uid("new"));
+        connect(m, &XmppManager::onlineNewMessageReceived, this, uid("online"));
+        connect(m, &XmppManager::receiveAttentionMsg, this, peer("attention"));
+        connect(m, &XmppManager::receiveAtMsg, this, peer("at"));
+        connect(m, &XmppManager::receiveReplayMsg, this, peer("reply"));
+        connect(m, &XmppManager::recvReceiptReceived, this, pair("recv"));
+        connect(m, &XmppManager::readReceiptReceived, this, pair("read"));
+        connect(m, &XmppManager::groupSomeoneReadReceiptReceived, this, pair("someoneRead"));
+        connect(m, &XmppManager::groupAllReadReceiptReceived, this, pair("allRead"));
+        connect(m, &XmppManager::groupSomeoneBurntReceiptReceived, this, pair("someoneBurnt"));
+        connect(m, &XmppManager::groupAllBurntReceiptReceived, this, pair("allBurnt"));
+        connect(m, &XmppManager::burnReceiptReceived, this, list("burnt"));
+        connect(m, &XmppManager::remoteDestroyReceived, this, list("destroyed"));
+    }
+};
+
+// Account u1 (contact u2, stored users u3 and u4, group u1_1 of u1, u2 and u3) behind a
+// connected manager; bundles for u2, u1 and u1_1.
+struct Road : RegistryTest::ConnectedSession {
+    KeyBundleManager keys;
+    ScopedKeyBundleManager installKeys{&keys};
+    RecordingReceipts receipts;
+    Heard heard{fx.manager.get()};
+
+    Road() {
+        for (const char *p : {"u2", "u1", "u1_1"}) giveBundle(QString::fromLatin1(p));
+    }
+    void giveBundle(const QString &peer) {
+        const bool entire = peer == QLatin1String("u1") || Peer::checkNameIsGroup(peer);
+        const QByteArray priv = entire ? key('p').left(32) : QByteArray();
+        (void)keys.setIDKey(peer, priv, key('i'));
+        (void)keys.setSignKey(peer, priv, key('s'));
+        for (int i = 0; i < SMKeysBundle::kOnetimeKeyCount; ++i)
+            (void)keys.setOTKey(peer, i, priv, key('o'));
+    }
+    // Hands a message to the manager as the message manager does; `props` are added to
+    // the usual ones of a plain text message.
+    void deliver(const QString &uid, const QString &from, const QString &props = QString(),
+                 const QString &chatType = QStringLiteral("single"),
+                 const QString &with = QStringLiteral("u1@im.test")) {
+        // The usual properties, any of them replaced by one of `props`.
+        QMap<QString, QString> all{{"type", "message.prop.type.chat"},
+                                   {"im.msgtype", "text"},
+                                   {"chattype", chatType},
+                                   {"id", uid},
+                                   {"security", "plain"},
+                                   {"timestamp", "1700000000000"},
+                                   {"with", with}};
+        for (const QString &pair : props.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            all.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+        QStringList pairs;
+        for (auto it = all.cbegin(); it != all.cend(); ++it) pairs << it.key() + "=" + it.value();
+        QDomDocument doc;
+        doc.setContent(
+            stanza(pairs.join(QLatin1Char(';')), QStringLiteral("the words of %1").arg(uid),
+                   QStringLiteral("type='chat' id='%1' from='%2' to='u1@im.test'").arg(uid, from)),
+            true);
+        ChatMessage message;
+        message.parse(doc.documentElement());
+        emit fx.manager->messageManager()->messageReceived(&message);
+    }
+    void deliverGroup(const QString &uid, const QString &member, const QString &props = {}) {
+        deliver(uid, QStringLiteral("u1_1@conference.im.test/") + member, props,
+                QStringLiteral("group"), QStringLiteral("u1_1@conference.im.test"));
+    }
+    QStringList pulls() const {
+        QStringList out;
+        for (const SentStanza &s : fx.iqs()) {
+            if (s.element != QLatin1String("sessionmessage")) continue;
+            const auto r = s.payload<wire::ChatSessionMessageGetRequest>();
+            out << QStringLiteral("%1,%2,%3")
+                       .arg(QString::fromStdString(r.sessionid()))
+                       .arg(r.messageseqno())
+                       .arg(r.len());
+        }
+        return out;
+    }
+    // The ids the server receipts written so far confirm.
+    QStringList confirmed() const {
+        QStringList out;
+        for (const SentStanza &s : fx.messages()) {
+            QDomDocument doc;
+            doc.setContent(s.xml, true);
+            const QDomElement r = doc.documentElement().firstChildElement("received");
+            if (!r.isNull()) out << r.attribute("id");
+        }
+        return out;
+    }
+    int unread(const char *peer) { return peerData()->peer(QLatin1String(peer))->unreadNumber(); }
+};
+
+RegistryTest::Spec spec(const char *uid, int seq, bool received = true) {
+    RegistryTest::Spec s;
+    s.uid = QString::fromLatin1(uid);
+    s.seqNo = seq;
+    s.received = received;
+    if (!received) s.src = QStringLiteral("u1");
+    return s;
+}
+
+} // namespace
+
+class TestReceiveRoad : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { cSetSecurityMode(true); }
+
+    // A plain message from a contact: confirmed first, stored, counted, answered with a
+    // delivery receipt and announced both ways.
+    void newMessage() {
+        Road h;
+        LogCapture log;
+        h.deliver(QStringLiteral("m1"), QStringLiteral("u2@im.test/pc"), QStringLiteral("seqNo=1"));
+        QCOMPARE(h.fx.sent.size(), 1);
+        QCOMPARE(h.confirmed(), QStringList{"m1"});
+        Message *m = messageData()->message(QStringLiteral("m1"));
+        QVERIFY(m);
+        QCOMPARE(RegistryTest::history(QStringLiteral("u2")), QStringList{"m1"});
+        QCOMPARE(h.unread("u2"), 1);
+        QCOMPARE(h.receipts.calls, QStringList{"u2,m1"});
+        QCOMPARE(h.heard.lines, (QStringList{"new:m1", "online:m1"}));
+        // Ids reach the log, the words of the message do not.
+        QVERIFY(log.contains(QStringLiteral("message received: m1")));
+        QVERIFY(!log.contains(QStringLiteral("the words of")));
+    }
+
+    // Every message is confirmed before anything else happens, those dropped included.
+    void confirmedFirst_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("dropped: destroyed") << "destroyed";
+        QTest::newRow("dropped: no bundle") << "nobundle";
+        QTest::newRow("dropped: no valid peer") << "invalid";
+        QTest::newRow("duplicate") << "duplicate";
+    }
+    void confirmedFirst() {
+        QFETCH(QString, how);
+        Road h;
+        if (how == QLatin1String("destroyed")) messageData()->cacheDestoryed(QStringLiteral("x1"));
+        if (how == QLatin1String("duplicate")) RegistryTest::store(spec("x1", 0));
+        QString from = QStringLiteral("u2@im.test/pc");
+        if (how == QLatin1String("nobundle")) from = QStringLiteral("u4@im.test/pc");
+        if (how == QLatin1String("invalid")) from = QStringLiteral("u3@im.test/pc");
+        // u4 is a contact whose bundle is missing; u3 has a bundle but is no contact.
+        if (how == QLatin1String("nobundle")) peerData()->setContacts({"u2", "u4"}, false);
+        if (how == QLatin1String("invalid")) h.giveBundle(QStringLiteral("u3"));
+        h.deliver(QStringLiteral("x1"), from);
+        QVERIFY(!h.fx.sent.isEmpty());
+        QCOMPARE(h.confirmed(), QStringList{"x1"});
+        QCOMPARE(h.fx.sent.first().kind, QStringLiteral("message"));
+        QVERIFY(h.heard.lines.isEmpty());
+        if (how != QLatin1String("duplicate"))
+            QVERIFY(!messageData()->cached(QStringLiteral("x1")));
+    }
+
+    // The server's echo of an own message already in its chat takes the echo's time,
+    // number and a waiting state, and is not announced again.
+    void ownEcho() {
+        Road h;
+        Message *own = RegistryTest::store(spec("e1", 0, false));
+        own->setState(Message::Inprogress);
+        own->setReadState(Message::Sent);
+        messageData()->cacheMsgStatus(QStringLiteral("e1"), 1);
+        h.deliver(QStringLiteral("e1"), QStringLiteral("u1@im.test/phone"),
+                  QStringLiteral("seqNo=42;timestamp=1700000000999"), QStringLiteral("single"),
+                  QStringLiteral("u2@im.test"));
+        QCOMPARE(own->timestamp(), QStringLiteral("1700000000999"));
+        QCOMPARE(own->seqNo(), 42);
+        QCOMPARE(own->state(), Message::Success);
+        QCOMPARE(own->readState(), Message::peerReceived);
+        QCOMPARE(h.heard.lines, QStringList{"recv:u2,e1"});
+        QCOMPARE(messageData()->takeMsgStatus(QStringLiteral("e1")), -1);
+        QCOMPARE(h.unread("u2"), 0);
+        QVERIFY(h.receipts.calls.isEmpty());
+        QVERIFY(h.pulls().isEmpty());
+    }
+
+    // A second copy of a received message already in its chat is neither counted nor
+    // announced a second time.
+    void knownMessageNotCountedTwice() {
+        Road h;
+        h.deliver(QStringLiteral("k1"), QStringLiteral("u2@im.test/pc"));
+        h.deliver(QStringLiteral("k1"), QStringLiteral("u2@im.test/pc"));
+        QCOMPARE(h.confirmed(), (QStringList{"k1", "k1"}));
+        QCOMPARE(h.unread("u2"), 1);
+        QCOMPARE(h.heard.lines, (QStringList{"new:k1", "online:k1"}));
+        QCOMPARE(RegistryTest::history(QStringLiteral("u2")), QStringList{"k1"});
+    }
+
+    // Destroyed ids are refused for a minute by the registry's clock.
+    void destroyedRecently_data() {
+        QTest::addColumn<int>("agoMs");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("59 s ago") << 59000 << false;
+        QTest::newRow("60 s ago") << 60000 << true;
+    }
+    void destroyedRecently() {
+        QFETCH(int, agoMs);
+        QFETCH(bool, accepted);
+        Road h;
+        quint64 now = 1000000;
+        messageData()->setClock([&now] { return now; });
+        messageData()->cacheDestoryed(QStringLiteral("d1"));
+        now += quint64(agoMs);
+        LogCapture log;
+        h.deliver(QStringLiteral("d1"), QStringLiteral("u2@im.test/pc"));
+        messageData()->setClock(nullptr);
+        QCOMPARE(messageData()->cached(QStringLiteral("d1")), accepted);
+        QCOMPARE(log.contains(QStringLiteral("message d1 has been deleted")), !accepted);
+    }
+
+    // Without the chat's bundle the message is dropped and a pull from the local number
+    // waits for the bundle; a chat without peer object queues nothing. The registry's own
+    // object of a held-back message stays valid and stored.
+    void heldBackWithoutBundle() {
+        Road h;
+        peerData()->setContacts({"u2", "u4"}, false);
+        {
+            RegistryTest::Spec s = spec("old4", 7);
+            s.with = s.src = QStringLiteral("u4");
+            RegistryTest::store(s);
+        }
+        Message *registered = RegistryTest::make(spec("reg4", 0));
+        registered->setWith(QStringLiteral("u4"));
+        registered->setSrc(QStringLiteral("u4"));
+        messageData()->addMessage(QStringLiteral("u4"), registered);
+
+        h.deliver(QStringLiteral("n4"), QStringLiteral("u4@im.test/pc"),
+                  QStringLiteral("seqNo=12"));
+        h.deliver(QStringLiteral("reg4"), QStringLiteral("u4@im.test/pc"));
+        h.deliver(QStringLiteral("n5"), QStringLiteral("u5@im.test/pc"));
+        QVERIFY(!messageData()->cached(QStringLiteral("n4")));
+        QVERIFY(!messageData()->cached(QStringLiteral("n5")));
+        QCOMPARE(messageData()->message(QStringLiteral("reg4")), registered);
+        QCOMPARE(registered->uniqueId(), QStringLiteral("reg4"));
+        QVERIFY(messageData()->cached(QStringLiteral("reg4")));
+        QVERIFY(h.heard.lines.isEmpty());
+        QVERIFY(h.pulls().isEmpty());
+        // Only u4's bundle was asked; its arrival runs the pull.
+        const auto queued = h.m().takeInfoAfterKeyBundle(QStringLiteral("u4"));
+        QCOMPARE(queued.size(), 2);
+        for (auto *e : queued) {
+            QCOMPARE(e->kind, int(QueryKeyBundleInfo::RequestChatMsg));
+            QCOMPARE(e->start, 7);
+            QCOMPARE(e->count, 10);
+            h.m().insertInfoAfterKeyBundle(e);
+        }
+        QVERIFY(h.m().takeInfoAfterKeyBundle(QStringLiteral("u5")).isEmpty());
+        h.giveBundle(QStringLiteral("u4"));
+        emit h.m().peerBundleKeyQueried(true, QStringLiteral("u4"));
+        QCOMPARE(h.pulls(), (QStringList{"u1_u4,7,10", "u1_u4,7,10"}));
+    }
+
+    // The default assistant name is stored under the configured assistant account.
+    void assistantRenamed() {
+        Road h;
+        setCustomerServer(QStringLiteral("u9"));
+        h.deliver(QStringLiteral("a1"), QStringLiteral("customerservice@im.test/srv"));
+        setCustomerServer(QString());
+        Message *m = messageData()->message(QStringLiteral("a1"));
+        QVERIFY(m);
+        QCOMPARE(m->src(), QStringLiteral("u9"));
+        QCOMPARE(m->with(), QStringLiteral("u9"));
+        QCOMPARE(h.heard.lines, (QStringList{"new:a1", "online:a1"}));
+    }
+
+    // Chats the registry does not accept are logged and dropped, nothing left stored.
+    void refusedChats_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<bool>("group");
+        QTest::newRow("single, not a contact") << "u3@im.test/pc" << false;
+        QTest::newRow("group, not a member") << "u4" << true;
+    }
+    void refusedChats() {
+        QFETCH(QString, from);
+        QFETCH(bool, group);
+        Road h;
+        h.giveBundle(QStringLiteral("u3"));
+        LogCapture log;
+        if (group) h.deliverGroup(QStringLiteral("r1"), from);
+        else h.deliver(QStringLiteral("r1"), from);
+        QVERIFY(log.contains(QStringLiteral("recv msg r1 has no valid peer or from info")));
+        QVERIFY(!messageData()->cached(QStringLiteral("r1")));
+        QVERIFY(h.heard.lines.isEmpty());
+        QVERIFY(h.receipts.calls.isEmpty());
+    }
+
+    // A gap between the chat's newest number and the message's pulls what lies between.
+    void gaps_data() {
+        QTest::addColumn<int>("local"); // 0: nothing numbered stored
+        QTest::addColumn<QString>("seq");
+        QTest::addColumn<QString>("pull");
+        QTest::newRow("first message, 57") << 0 << "57"
+                                           << "u1_u2,57,-20";
+        QTest::newRow("10 then 12") << 10 << "12"
+                                    << "u1_u2,10,2";
+        QTest::newRow("11 then 12") << 11 << "12"
+                                    << "";
+        QTest::newRow("no number") << 0 << ""
+                                   << "";
+        QTest::newRow("number 0") << 5 << "0"
+                                  << "";
+    }
+    void gaps() {
+        QFETCH(int, local);
+        QFETCH(QString, seq);
+        QFETCH(QString, pull);
+        Road h;
+        if (local) RegistryTest::store(spec("prev", local));
+        LogCapture log;
+        h.deliver(QStringLiteral("g1"), QStringLiteral("u2@im.test/pc"),
+                  seq.isEmpty() ? QString() : QStringLiteral("seqNo=") + seq);
+        QCOMPARE(h.pulls(), pull.isEmpty() ? QStringList() : QStringList{pull});
+        if (!pull.isEmpty())
+            QVERIFY(log.contains(QStringLiteral("new message received, request seq: %1, local "
+                                                "seqno: %2")
+                                     .arg(seq)
+                                     .arg(local)));
+    }
+
+    // A pulled message (its state waiting) gets the state once, is not counted and not
+    // announced as arrived live.
+    void pulledMessage() {
+        Road h;
+        messageData()->cacheMsgStatus(QStringLiteral("p1"), 2);
+        h.deliver(QStringLiteral("p1"), QStringLiteral("u2@im.test/pc"));
+        Message *m = messageData()->message(QStringLiteral("p1"));
+        QVERIFY(m);
+        QCOMPARE(m->readState(), Message::Read);
+        QVERIFY(m->mediaIsRead());
+        QVERIFY(m->requestedStatusTimestamp() > 0);
+        QCOMPARE(h.unread("u2"), 0);
+        QCOMPARE(h.heard.lines, QStringList{"new:p1"});
+        QCOMPARE(messageData()->takeMsgStatus(QStringLiteral("p1")), -1);
+        // The delivery receipt is still the receipts' business.
+        QCOMPARE(h.receipts.calls, QStringList{"u2,p1"});
+    }
+
+    // Outside security mode an encrypted message is stored and counted but not shown.
+    void securityMode_data() {
+        QTest::addColumn<bool>("mode");
+        QTest::addColumn<bool>("encrypted");
+        QTest::addColumn<QStringList>("heard");
+        QTest::newRow("mode on, encrypted") << true << true << QStringList{"new:c1", "online:c1"};
+        QTest::newRow("mode off, encrypted") << false << true << QStringList{"online:c1"};
+        QTest::newRow("mode off, plain") << false << false << QStringList{"new:c1", "online:c1"};
+    }
+    void securityMode() {
+        QFETCH(bool, mode);
+        QFETCH(bool, encrypted);
+        QFETCH(QStringList, heard);
+        Road h;
+        cSetSecurityMode(mode);
+        h.deliver(QStringLiteral("c1"), QStringLiteral("u2@im.test/pc"),
+                  encrypted ? QStringLiteral("security=encryption") : QString());
+        QCOMPARE(h.heard.lines, heard);
+        QCOMPARE(h.unread("u2"), 1);
+        QVERIFY(messageData()->cached(QStringLiteral("c1")));
+    }
+
+    // Attention, a mention of the own account and a quote of an own message are told;
+    // a quote of someone else's message is not.
+    void attentionMentionQuote() {
+        Road h;
+        RegistryTest::Spec mine = spec("own1", 0, false);
+        mine.with = QStringLiteral("u1_1");
+        RegistryTest::store(mine);
+        RegistryTest::Spec theirs = spec("their1", 0);
+        theirs.with = QStringLiteral("u1_1");
+        theirs.src = QStringLiteral("u3");
+        RegistryTest::store(theirs);
+        h.deliverGroup(QStringLiteral("q1"), QStringLiteral("u2"),
+                       QStringLiteral("attention=attention;at=[\"u1\"];ref_uid=own1;ref_src=u1"));
+        h.deliverGroup(QStringLiteral("q2"), QStringLiteral("u2"),
+                       QStringLiteral("at=[\"u3\"];ref_uid=their1;ref_src=u3"));
+        QCOMPARE(h.heard.lines, (QStringList{"attention:u1_1", "at:u1_1", "reply:u1_1", "new:q1",
+                                             "online:q1", "new:q2", "online:q2"}));
+        // Group messages get no delivery receipt.
+        QVERIFY(h.receipts.calls.isEmpty());
+    }
+
+    // ---- server states ----
+
+    void serverStatus_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("own");
+        QTest::addColumn<int>("before"); // read state before
+        QTest::addColumn<int>("state");  // delivery state after (from Inprogress)
+        QTest::addColumn<int>("after");  // read state after
+        QTest::addColumn<QString>("heard");
+        const int S = Message::Success, I = Message::Inprogress;
+        QTest::newRow("0 sent") << 0 << true << int(Message::Sent) << S << int(Message::Sent) << "";
+        QTest::newRow("1 received")
+            << 1 << true << int(Message::Sent) << S << int(Message::peerReceived) << "recv:u2,s";
+        QTest::newRow("1 after read: refused")
+            << 1 << true << int(Message::peerRead) << S << int(Message::peerRead) << "";
+        QTest::newRow("2 own read") << 2 << true << int(Message::peerReceived) << S
+                                    << int(Message::peerRead) << "read:u2,s";
+        QTest::newRow("2 received message")
+            << 2 << false << int(Message::Unread) << S << int(Message::Read) << "";
+        QTest::newRow("3 someone read") << 3 << true << int(Message::groupUnread) << S
+                                        << int(Message::groupSomeoneRead) << "someoneRead:u2,s";
+        QTest::newRow("4 all read") << 4 << true << int(Message::groupSomeoneRead) << S
+                                    << int(Message::groupAllRead) << "allRead:u2,s";
+        QTest::newRow("4 on a received message: refused")
+            << 4 << false << int(Message::Unread) << S << int(Message::Unread) << "";
+        QTest::newRow("5 burnt") << 5 << true << int(Message::peerRead) << S
+                                 << int(Message::peerDestroyed) << "burnt:u2,s";
+        QTest::newRow("6 someone burnt") << 6 << true << int(Message::groupAllRead) << S
+                                         << int(Message::groupSomeoneBurnt) << "someoneBurnt:u2,s";
+        QTest::newRow("6 after all burnt: refused")
+            << 6 << true << int(Message::groupAllBurnt) << S << int(Message::groupAllBurnt) << "";
+        QTest::newRow("7 all burnt, no test") << 7 << false << int(Message::Unread) << S
+                                              << int(Message::groupAllBurnt) << "allBurnt:u2,s";
+        QTest::newRow("8 deleted")
+            << 8 << true << int(Message::Sent) << I << int(Message::Sent) << "destroyed:u2,s";
+        QTest::newRow("9 confirmed")
+            << 9 << true << int(Message::Sent) << I << int(Message::Sent) << "";
+        QTest::newRow("-1") << -1 << true << int(Message::Sent) << I << int(Message::Sent) << "";
+        QTest::newRow("10") << 10 << false << int(Message::Unread) << I << int(Message::Unread)
+                            << "";
+    }
+    void serverStatus() {
+        QFETCH(int, status);
+        QFETCH(bool, own);
+        QFETCH(int, before);
+        QFETCH(int, state);
+        QFETCH(int, after);
+        QFETCH(QString, heard);
+        Road h;
+        Message *m = RegistryTest::store(spec("s", 3, !own));
+        m->setState(Message::Inprogress);
+        m->setReadState(Message::ReadStatus(before));
+        m->setMediaIsRead(false);
+        m->setRequestedStatusTimestamp(0);
+        h.m().updateMsgStatusFromServer(status, m);
+        QCOMPARE(int(m->state()), state);
+        QCOMPARE(int(m->readState()), after);
+        QCOMPARE(m->mediaIsRead(), status == 2 && !own);
+        QVERIFY(m->requestedStatusTimestamp() > 0);
+        QCOMPARE(h.heard.lines, heard.isEmpty() ? QStringList() : QStringList{heard});
+    }
+
+    // From the loader thread of older history the state is applied there, but receivers
+    // (connected directly) run on the manager's thread; the same for the sink's notices.
+    void statusFromLoaderThread() {
+        Road h;
+        Message *m = RegistryTest::store(spec("t1", 3, false));
+        m->setReadState(Message::Sent);
+        QThread *const mainThread = QThread::currentThread();
+        QList<QThread *> ranOn;
+        connect(
+            h.fx.manager.get(), &XmppManager::recvReceiptReceived, &h.heard,
+            [&](const QString &, const QString &) { ranOn << QThread::currentThread(); },
+            Qt::DirectConnection);
+        connect(
+            h.fx.manager.get(), &XmppManager::receiveAtMsg, &h.heard,
+            [&](const QString &) { ranOn << QThread::currentThread(); }, Qt::DirectConnection);
+        PulledHistorySink *sink = h.m().pulledHistorySink();
+        QVERIFY(sink);
+        std::thread loader([&] {
+            sink->updateMsgStatusFromServer(1, m);
+            sink->receiveAtMsg(QStringLiteral("u2"));
+            sink->userMessageRecv(QStringLiteral("u2"), QStringLiteral("t1"));
+        });
+        loader.join();
+        QCOMPARE(m->readState(), Message::peerReceived);
+        QTRY_COMPARE_WITH_TIMEOUT(ranOn.size(), 2, kAsyncMs);
+        QCOMPARE(ranOn.count(mainThread), 2);
+        QCOMPARE(h.heard.lines, (QStringList{"recv:u2,t1", "at:u2"}));
+        QCOMPARE(h.receipts.calls, QStringList{"u2,t1"});
+    }
+
+    // The message manager's older history reaches the manager through its sink.
+    void sinkInstalled() {
+        Road h;
+        qRegisterMetaType<Xmpp::Peer *>("Xmpp::Peer*");
+        QSignalSpy pulled(h.fx.manager.get(), &XmppManager::historyMsgPulled);
+        std::thread loader(
+            [&] { h.m().pulledHistorySink()->historyMsgPulled(peerData()->peer("u2")); });
+        loader.join();
+        QTRY_COMPARE_WITH_TIMEOUT(pulled.size(), 1, kAsyncMs);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReceiveRoad)
+#include "tst_receiveroad.moc"
