@@ -36,8 +36,9 @@ void GroupSwitchIq::parseElementFromChild(const QDomElement &element) {
         detail::readServerError(element, &m_resultInfo, &m_resultCode);
         return;
     }
-    const auto response = protobuf::configSync::mucroomSetPropertiesResponseFrom(
-        detail::childResultText(element, QStringLiteral("mucroom")).toLatin1());
+    const QString text = detail::childResultText(element, QStringLiteral("mucroom"));
+    setResult(text);
+    const auto response = protobuf::configSync::mucroomSetPropertiesResponseFrom(text.toLatin1());
     if (response.has_result()) {
         m_resultCode = response.result().return_code();
         m_resultInfo = QString::fromStdString(response.result().description());

@@ -103,4 +103,18 @@ void operateVelskIq::toXmlElementFromChild(QXmlStreamWriter *writer) const {
     detail::writeReqElement(writer, element, element, m_content);
 }
 
+LastActivityIq::LastActivityIq(const QString &jid) {
+    setRequestType(JxIq::Get);
+    setTo(jid);
+}
+LastActivityIq::~LastActivityIq() = default;
+
+void LastActivityIq::parseElementFromChild(const QDomElement &) {}
+
+void LastActivityIq::toXmlElementFromChild(QXmlStreamWriter *writer) const {
+    writer->writeStartElement(QStringLiteral("query"));
+    writer->writeAttribute(QStringLiteral("xmlns"), QStringLiteral("jabber:iq:last"));
+    writer->writeEndElement();
+}
+
 } // namespace Xmpp

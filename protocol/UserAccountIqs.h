@@ -106,4 +106,15 @@ private:
     OperateType m_operate = OperateNone;
 };
 
+// How long a user has been idle (XEP-0012): an empty <query xmlns="jabber:iq:last"/>
+// get to the user's bare JID. The answer is not read.
+class LastActivityIq : public XmppIq {
+public:
+    explicit LastActivityIq(const QString &jid);
+    ~LastActivityIq() override;
+
+    void parseElementFromChild(const QDomElement &element) override;
+    void toXmlElementFromChild(QXmlStreamWriter *writer) const override;
+};
+
 } // namespace Xmpp

@@ -22,6 +22,7 @@ public:
     bool receivedConflict = false;
     int reconnectionTries = 0;
     QTimer *reconnectionTimer = nullptr;
+    JxClient::StanzaWriter writer;
 };
 
 JxClient::JxClient(QObject *parent) : JxLoggable(parent), d(new JxClientPrivate) {
@@ -135,7 +136,11 @@ void JxClient::disconnectFromServer() {
     d->stream->disconnectFromHost();
 }
 
-bool JxClient::sendPacket(const JxStanza &stanza) { return d->stream->sendPacket(stanza); }
+bool JxClient::sendPacket(const JxStanza &stanza) {
+    return d->writer ? d->writer(stanza) : d->stream->sendPacket(stanza);
+}
+
+void JxClient::setStanzaWriter(StanzaWriter writer) { d->writer = std::move(writer); }
 
 void JxClient::_q_elementReceived(const QDomElement &element, bool &handled) {
     // A copy: an extension may register another one while handling.

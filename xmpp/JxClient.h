@@ -4,6 +4,8 @@
 #include <QList>
 #include <QSslError>
 
+#include <functional>
+
 #include "JxIq.h"
 #include "JxLoggable.h"
 #include "JxMessage.h"
@@ -69,6 +71,11 @@ public:
     // The presence the client sends for itself.
     JxPresence clientPresence() const;
 
+    // Replaces the stream as the way out of sendPacket (tests and tools); an empty writer
+    // restores the stream.
+    using StanzaWriter = std::function<bool(const JxStanza &)>;
+    void setStanzaWriter(StanzaWriter writer);
+
 signals:
     void connected();
     void disconnected();
@@ -85,6 +92,7 @@ public slots:
     void connectToServer(const JxConfiguration &config, const JxPresence &initialPresence);
     void disconnectFromServer();
     // True only when the whole stanza was written to a connected stream; nothing is queued.
+    // With a stanza writer installed, the writer's answer instead.
     bool sendPacket(const JxStanza &stanza);
     void _q_saslError(const QByteArray &ba);
 

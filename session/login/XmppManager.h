@@ -151,6 +151,25 @@ public:
     void addUserSubscription(const QString &user, const QString &text);
     int userSubscriptionsCount() const { return m_userSubscriptions.size(); }
 
+    // ---- friend subscriptions (session/ops/SubscriptionOps.cpp) ----
+    // The roster calls address the user's bare JID and tell only whether the presence was
+    // written; no answer is awaited. A request whose answer was not written stays pending.
+    QMap<QString, QString> userSubscriptions() const;
+    // Only a pending user: removed, and userAndGroupInform when `inform`.
+    void removeUserSubscription(const QString &user, bool inform);
+    bool userIsOnSubscription(const QString &user) const;
+    // Whether an own request to the user is still unanswered (the roster's ask).
+    bool userSubscribed(const QString &user) const;
+    bool subscribeUser(const QString &user, const QString &reason);
+    // Accepts a request and forgets it; with `subscribeBack` also asks the user in turn.
+    bool acceptUserSubscription(const QString &user, const QString &reason, bool subscribeBack);
+    // A contact's request is only forgotten (false, nothing sent).
+    bool rejectUserSubscription(const QString &user, const QString &reason);
+    // Ends a friendship both ways: unsubscribe, then (only when that was written) refuse.
+    bool unsubscribeUser(const QString &user, const QString &reason);
+    // The add-friend request (10 s, 3 tries); only while connected.
+    bool autoSubscribeUser(const QString &user);
+
     // ---- session layer start (session/login/sessionlayer.cpp) ----
     // Right after creation: the parts that need the finished manager (the synchronisation)
     // connect to its signals.
@@ -304,6 +323,27 @@ public:
         return m_usersRequestToJoinGroup;
     }
 
+    // ---- property switches of groups and the own user (session/ops/PropertySwitchOps.cpp) ----
+    // Each request carries the group name (for a group) and the one field it changes, and
+    // returns whether it was written; nobody waits for the answer unless a signal is named.
+    // Groups: 10 s, 6 tries.
+    bool setGroupVoiceOnlyMode(const QString &group, bool on);
+    bool setMembersMutedMode(const QString &group, bool on);
+    bool setGroupMemberSendTopMessage(const QString &group, bool on);
+    bool setGroupAutoRequestAgree(const QString &group, bool on);
+    bool setGroupMemberHide(const QString &group, bool on);
+    // Only while connected.
+    bool setGroupName(const QString &group, const QString &name);
+    // The own user (10 s, 3 tries) or a group; another user: false, nothing sent.
+    bool setScreenshotPunish(const QString &peerName, bool on);
+    // Only while connected; the own user (setOrvoIDResult) or a group
+    // (setGroupOrvoIDResult); another user: false, nothing sent.
+    bool setOrvoID(const QString &peerName, const QString &orvoId);
+    // The own "publicSwitch" setting, the value text as given.
+    bool setPublicSwitch(const QString &value);
+    // Asks a user's last activity; the answer is not used.
+    bool lastActivity(const QString &userName);
+
     // ---- group membership and rooms (session/ops/GroupOps.cpp, GroupApplicationOps.cpp) ----
     // The complete new manager list (empty: no managers); the id when written, else empty.
     QString manageManagersForGroup(const QString &group, const QStringList &managers,
@@ -413,6 +453,14 @@ public:
     bool cleanSessionUnread(const QString &peer);
     // Removes locally every message of the chat older than the one with that number.
     void clearPeerMsgsBeforeSeqno(const QString &peer, int seqNo);
+
+    // ---- chat message sending (session/traffic/ChatSending.cpp) ----
+    // Addresses the message by its chat type ("single", "group", "channel", "bot"; any
+    // other keeps its "to") and hands it to the delivery engine, 10 s, 6 tries; the engine
+    // owns it from here. True when the first send was written; the handler (may be empty)
+    // hears the final result either way.
+    bool sendChatMessage(const QString &peerName, Xmpp::ChatMessage *message,
+                         QSharedPointer<Xmpp::XmppAbstractResultHandler> handler);
 
     // ---- group polls (session/ops/PollOps.cpp) ----
     // Each sends one request (10 s, 3 tries) and returns its stanza id; empty when not
@@ -577,6 +625,11 @@ signals:
     void peersGroupOrvoIdSearchableChanged(bool on);
     void peersGroupPublicSwitchChanged(bool on);
     void peersRemoteDestorySwitchChanged(bool on);
+
+    // ---- property switches ----
+    // The server's return code (0 success) and its description.
+    void setOrvoIDResult(int code, QString text);
+    void setGroupOrvoIDResult(int code, QString text);
 
     // ---- public directory (session/ops/DirectoryOps.cpp) ----
     // The users of a page and of a department query exist only while the signal is
@@ -912,6 +965,10 @@ private:
     void onGroupOrvoIdSearchableChanged(Xmpp::XmppResult result, JxStanza *stanza);
     void onGroupPublicSwitchChanged(Xmpp::XmppResult result, JxStanza *stanza);
     void onRemoteDestroySwitchChanged(Xmpp::XmppResult result, JxStanza *stanza);
+    // ---- property switches (session/ops/PropertySwitchOps.cpp) ----
+    void onSetOrvoID(Xmpp::XmppResult result, JxStanza *stanza);
+    void onSetGroupOrvoID(Xmpp::XmppResult result, JxStanza *stanza);
+    void onLastActivityResult(Xmpp::XmppResult result, JxStanza *stanza);
     // ---- public directory (session/ops/DirectoryOps.cpp) ----
     void onPublicUserQueryResult(Xmpp::XmppResult result, JxStanza *stanza);
     void onPublicGroupQueryResult(Xmpp::XmppResult result, JxStanza *stanza);

@@ -12,12 +12,14 @@
 #include "protocol/XmppIqManager.h"
 #include "protocol/XmppPresenceManager.h"
 #include "protocol/payloadConfigSync.h"
+#include "protocol/tessaly.pb.h"
 #include "session/login/JoinGroupPresence.h"
 #include "session/login/Server.h"
 #include "session/login/sessionstate.h"
 #include "session/ops/IqRequest.h"
 #include "session/peer/Group.h"
 #include "session/registry/Peers.h"
+#include "session/traffic/IqReply.h"
 #include "xmpp/JxUtils.h"
 
 #include <QDateTime>
@@ -31,15 +33,20 @@ constexpr quint16 kWait = 10;
 constexpr quint16 kTries = 6;
 
 // The switch reply as the handler reads it: the server confirmed the new state only with
-// result 0 and return_code 0.
-bool switchConfirmed(XmppResult result, const GroupSwitchIq *iq, const char *what) {
-    if (!iq) return false;
-    if (result == XmppResultSuccess && iq->resultCode() == 0) return true;
-    LOG_W(QStringLiteral("%1 of group %2 failed: result %3, code %4")
-              .arg(QLatin1String(what), iq->groupName())
-              .arg(int(result))
-              .arg(iq->resultCode()));
-    return false;
+// result 0 and return_code 0. `warning` is the operation's line; with two arguments they
+// are the request id and the engine's result, with one the result alone; a refusal by the
+// server is logged with the same line, its return code in place of the result.
+template <typename Iq>
+const Iq *switchConfirmed(XmppResult result, JxStanza *stanza, const QString &warning) {
+    wire::MucRoomSetPropertiesResponse response;
+    const IqReply reply = readIqReply(result, stanza, {}, &response);
+    const auto *iq = dynamic_cast<const Iq *>(reply.iq);
+    if (!iq) return nullptr;
+    if (reply.ok()) return iq;
+    const qint64 shown = result == XmppResultSuccess ? reply.code : qint64(result);
+    LOG_W(warning.contains(QLatin1String("%2")) ? warning.arg(reply.id).arg(shown)
+                                                : warning.arg(shown));
+    return nullptr;
 }
 
 } // namespace
@@ -160,8 +167,8 @@ QString XmppManager::setGroupOrvoIdSearchable(const QString &group, bool on) {
 }
 
 void XmppManager::onGroupOrvoIdSearchableChanged(XmppResult result, JxStanza *stanza) {
-    const auto *iq = dynamic_cast<GroupOrvoIdSearchableIq *>(stanza);
-    if (switchConfirmed(result, iq, "public-id search switch"))
+    if (const auto *iq = switchConfirmed<GroupOrvoIdSearchableIq>(
+            result, stanza, QStringLiteral("set group orvoid searchable %1 failed(%2)")))
         emit peersGroupOrvoIdSearchableChanged(iq->orvoIdSearchable());
 }
 
@@ -172,8 +179,8 @@ QString XmppManager::setGroupPublicSwitch(const QString &group, bool on) {
 }
 
 void XmppManager::onGroupPublicSwitchChanged(XmppResult result, JxStanza *stanza) {
-    const auto *iq = dynamic_cast<GroupPublicSwitchIq *>(stanza);
-    if (switchConfirmed(result, iq, "public switch"))
+    if (const auto *iq = switchConfirmed<GroupPublicSwitchIq>(
+            result, stanza, QStringLiteral("set group public Switch %1 failed(%2)")))
         emit peersGroupPublicSwitchChanged(iq->publicSwitch());
 }
 
@@ -184,8 +191,8 @@ QString XmppManager::setRemoteDestroySwitch(const QString &group, bool on) {
 }
 
 void XmppManager::onRemoteDestroySwitchChanged(XmppResult result, JxStanza *stanza) {
-    const auto *iq = dynamic_cast<GroupRemoteDestroyIq *>(stanza);
-    if (switchConfirmed(result, iq, "remote destroy switch"))
+    if (const auto *iq = switchConfirmed<GroupRemoteDestroyIq>(
+            result, stanza, QStringLiteral("set remote destroy switch failed(%1)")))
         emit peersRemoteDestorySwitchChanged(iq->remoteDestroySwitch());
 }
 
