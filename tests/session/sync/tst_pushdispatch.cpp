@@ -391,7 +391,7 @@ private slots:
         emit roster->subscriptionReceived(userJid(user), QString::fromUtf8("Hallo \u00e4"));
         QCOMPARE(m_p->events, events);
         QCOMPARE(log.contains("received subscription:SGFsbG8gw6Q="), logged);
-        QCOMPARE(m_p->sentElements(), searched ? QStringList{"iq:search"} : QStringList{});
+        QCOMPARE(m_p->sentElements(), searched ? QStringList{"iq:userbasic"} : QStringList{});
         const bool recorded = events.contains("userSubscribedReqeust");
         QCOMPARE(m_p->ext->pendingSubscriptions().contains(user), recorded);
         if (!recorded) return;

@@ -342,7 +342,7 @@ private slots:
         QCOMPARE(m_p->events, QStringList{"sync:groups"});
         QVERIFY(group()->members().contains("u8"));
         QCOMPARE(m_p->ext->pendingGroupMembers().value("u8"), QString("u1_2"));
-        QCOMPARE(m_p->sentElements(), QStringList{"iq:search"});
+        QCOMPARE(m_p->sentElements(), QStringList{"iq:userbasic"});
         PushFixture::arriveUser("u8");
         QCOMPARE(m_p->events.mid(1), (QStringList{"groupUpdated:u1_2", "tip:32"}));
         QCOMPARE(m_p->tips[0].source + ">" + m_p->tips[0].target, QString("u7>u8"));
