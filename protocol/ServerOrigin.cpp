@@ -1,5 +1,7 @@
 #include "protocol/ServerOrigin.h"
 
+#include "protocol/JidNames.h"
+#include "protocol/SessionServices.h"
 #include "protocol/StanzaSenders.h"
 
 namespace Xmpp {
@@ -18,6 +20,31 @@ bool isServerOrigin(const QString &from) {
     if (Senders::isServer(from)) return true;
     // The server also speaks in the account's name, never in one of its resources.
     return !from.contains(QLatin1Char('/')) && Senders::isOwnAccount(from);
+}
+
+namespace {
+
+bool bareJidIs(const QString &from, const QString &bareJid) {
+    return Utils::jidToBareJid(from).compare(bareJid, Qt::CaseInsensitive) == 0;
+}
+
+QString xmppDomain() {
+    const SessionServices *services = sessionServices();
+    return services ? services->xmppDomain() : QString();
+}
+
+} // namespace
+
+bool isRoomOrigin(const QString &from, const QString &group) {
+    const QString domain = xmppDomain();
+    if (group.isEmpty() || domain.isEmpty()) return false;
+    return bareJidIs(from, Utils::groupNameToJid(group, domain));
+}
+
+bool isUserOrigin(const QString &from, const QString &user) {
+    const QString domain = xmppDomain();
+    if (user.isEmpty() || domain.isEmpty()) return false;
+    return bareJidIs(from, Utils::nameToBareJid(user, domain));
 }
 
 } // namespace Xmpp

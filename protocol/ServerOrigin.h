@@ -18,4 +18,11 @@ bool sameJid(const QString &a, const QString &b);
 // "from" counts.
 bool isServerOrigin(const QString &from);
 
+// True when the stanza comes from the room of that group: its bare JID is the group's name
+// at "conference." and the service domain (any resource: the occupant who acted).
+bool isRoomOrigin(const QString &from, const QString &group);
+
+// True when the stanza comes from that user's own account (any resource).
+bool isUserOrigin(const QString &from, const QString &user);
+
 } // namespace Xmpp

@@ -43,8 +43,7 @@ QString stringByMap(const QVariantMap &map) {
 QStringList fromJsonArrayString(const QString &json) {
     QStringList out;
     const QJsonArray array = QJsonDocument::fromJson(json.toUtf8()).array();
-    for (const QJsonValue &v : array)
-        if (v.isString()) out << v.toString();
+    for (const QJsonValue &v : array) out << v.toString();
     return out;
 }
 

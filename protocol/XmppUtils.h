@@ -31,7 +31,8 @@ QString stateByBool(bool value);
 QString stringByList(const QStringList &list);
 QString stringByMap(const QVariantMap &map);
 
-// The strings of a JSON array text (non-strings and anything but an array give nothing).
+// The elements of a JSON array text in order, as strings: an element that is not a string
+// gives an empty string, so positions are kept; anything but an array gives nothing.
 QStringList fromJsonArrayString(const QString &json);
 
 // The kind word of a security-key binding id: the text before the first "_".

@@ -11,6 +11,7 @@
 #include "session/message/E2EMessageDecryption.h"
 #include "session/message/XmppMessageManager.h"
 #include "session/registry/GroupTopManager.h"
+#include "session/sync/XmppInfoSyncManager.h"
 #include "xmpp/JxClient.h"
 #include "xmpp/JxConfiguration.h"
 #include "xmpp/JxLogger.h"
@@ -70,6 +71,8 @@ XmppManager::XmppManager() : m_client(new JxClient()) {
     m_client->addExtension(m_presenceManager);
     m_messageManager = new XmppMessageManager();
     m_client->addExtension(m_messageManager);
+    auto *pushes = new XmppInfoSyncManager();
+    m_client->addExtension(pushes);
 
     connect(m_client, &JxClient::connected, this, &XmppManager::onXmppConnected);
     connect(m_client, &JxClient::disconnected, this, &XmppManager::onXmppDisconnected);
@@ -87,6 +90,7 @@ XmppManager::XmppManager() : m_client(new JxClient()) {
 
     m_iqManager->attachManager(this);
     m_messageManager->attachManager(this);
+    pushes->attachManager(this, m_client);
     connectKeyBundleSignals();
     installSessionPushes();
     connectSyncSignals();
@@ -133,6 +137,10 @@ void XmppManager::addUserSubscription(const QString &user, const QString &text) 
 void XmppManager::onXmppPresenceReceived() {}
 
 void XmppManager::onXmppIqReceived() {}
+
+XmppInfoSyncManager *XmppManager::infoSyncManager() const {
+    return m_client->findExtension<XmppInfoSyncManager>();
+}
 
 XmppManager *manager() { return gManager; }
 

@@ -175,6 +175,10 @@ public:
     // connect to its signals.
     void connectSubManagerSignals();
 
+    // ---- server push extension (session/sync/XmppInfoSyncManager.h) ----
+    // The client extension after the message manager that takes in the account-data pushes.
+    class XmppInfoSyncManager *infoSyncManager() const;
+
     // ---- login roads ----
 
     // At start: discovers the cached discovery key, else the host in the file

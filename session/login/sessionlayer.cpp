@@ -11,12 +11,14 @@
 #include "session/message/MessageFactory.h"
 #include "session/ops/RezaDuvir.h"
 #include "session/registry/Messages.h"
+#include "session/sync/XmppInfoSyncManager.h"
 
 #include <memory>
 
 namespace Xmpp {
 
 void XmppManager::connectSubManagerSignals() {
+    infoSyncManager()->connectManagerSignals();
     if (AccountSync *sync = accountSync()) sync->connectManagerSignals();
     else LOG_W(QStringLiteral("synchronisation not available: manager signals"));
 }

@@ -51,7 +51,7 @@ private slots:
         QCOMPARE(stringByList({"a", "b"}), QString("[a, b]"));
         QCOMPARE(stringByMap({}), QString("{}"));
         QCOMPARE(stringByMap({{"u1", "Ann"}, {"u2", ""}}), QString("{u1: Ann, u2: }"));
-        QCOMPARE(fromJsonArrayString(R"(["a", 1, "b"])"), (QStringList{"a", "b"}));
+        QCOMPARE(fromJsonArrayString(R"(["a", 1, "b"])"), (QStringList{"a", "", "b"}));
         QCOMPARE(fromJsonArrayString("{}"), QStringList());
         QCOMPARE(bindingIdToOrvoType("orvo.usb_123_4"), QString("orvo.usb"));
     }

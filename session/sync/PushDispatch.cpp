@@ -1,0 +1,275 @@
+// The push extension's dispatch: which stanza is which push, who may send it, and the
+// follow-up synchronisations.
+
+#include "session/sync/XmppInfoSyncManager.h"
+
+#include "core/logs.h"
+#include "protocol/IqNamespace.h"
+#include "protocol/JidNames.h"
+#include "protocol/ProtoBufIqSupport.h"
+#include "protocol/ServerOrigin.h"
+#include "session/login/XmppManager.h"
+#include "session/login/sessionstate.h"
+#include "session/message/Message.h"
+#include "session/peer/Group.h"
+#include "session/peer/User.h"
+#include "session/sync/PushFollowUps.h"
+#include "session/sync/PushSupport.h"
+#include "xmpp/JxClient.h"
+#include "xmpp/JxRosterManager.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace Xmpp {
+
+SectionSyncs::~SectionSyncs() = default;
+FriendRequests::~FriendRequests() = default;
+
+namespace Push {
+
+QString namespaceOf(const QDomElement &element) {
+    const QString uri = element.namespaceURI();
+    return uri.isEmpty() ? element.attribute(QStringLiteral("xmlns")) : uri;
+}
+
+QString mucNamespace(const char *path) {
+    return QLatin1String("http://jabber.org/protocol/") + QLatin1String(path);
+}
+
+bool fromGroupOrServer(const QString &from, const QString &group) {
+    return isServerOrigin(from) || isRoomOrigin(from, group);
+}
+
+void refuse(const char *push) {
+    LOG_W(QStringLiteral("%1 push from another sender ignored").arg(QLatin1String(push)));
+}
+
+QJsonObject jsonObject(const QString &text) {
+    return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
+} // namespace Push
+
+using namespace Push;
+
+namespace {
+
+const char kGlobalParams[] = "presence.prop.update.global.params";
+
+} // namespace
+
+XmppInfoSyncManager::XmppInfoSyncManager() = default;
+
+XmppInfoSyncManager::~XmppInfoSyncManager() = default;
+
+void XmppInfoSyncManager::attachManager(XmppManager *manager, JxClient *client) {
+    m_manager = manager;
+    m_client = client;
+    if (JxRosterManager *roster = client ? client->rosterManager() : nullptr)
+        connect(roster, &JxRosterManager::subscriptionReceived, this,
+                &XmppInfoSyncManager::onSubscriptionReceived);
+}
+
+void XmppInfoSyncManager::connectManagerSignals() {
+    if (!m_manager) return;
+    connect(m_manager, &XmppManager::peersGroupAdded, this, &XmppInfoSyncManager::onGroupAdded);
+    connect(m_manager, &XmppManager::peersGroupUpdated, this, &XmppInfoSyncManager::onGroupAdded);
+    connect(m_manager, &XmppManager::peersUserAdded, this, &XmppInfoSyncManager::onUserAdded);
+    connect(m_manager, &XmppManager::peersUserUpdated, this, &XmppInfoSyncManager::onUserAdded);
+}
+
+QStringList XmppInfoSyncManager::discoveryFeatures() const { return QStringList(); }
+
+bool XmppInfoSyncManager::handleStanza(const QDomElement &stanza) {
+    if (!m_manager) return false;
+    const QString tag = detail::localNameOf(stanza);
+    if (tag == QLatin1String("message")) return handleMessage(stanza);
+    if (tag == QLatin1String("presence")) return handlePresence(stanza);
+    return false;
+}
+
+bool XmppInfoSyncManager::handleMessage(const QDomElement &stanza) {
+    const QString id = stanza.attribute(QStringLiteral("id"));
+    const QString from = stanza.attribute(QStringLiteral("from"));
+    const QDomElement request = detail::firstChildNamed(stanza, QStringLiteral("request"));
+    if (!request.isNull() && namespaceOf(request) == serverReceiptsNamespace())
+        (void)m_manager->acknowledgeMessage(id);
+
+    const QDomElement x = detail::firstChildNamed(stanza, QStringLiteral("x"));
+    if (x.isNull()) {
+        if (stanza.hasAttribute(QStringLiteral("type"))) return false;
+        const QString body = detail::firstChildNamed(stanza, QStringLiteral("body")).text();
+        if (body.isEmpty() || !body.contains(QLatin1String("mucroomname"))) return false;
+        const QString group = jsonObject(body).value(QLatin1String("mucroomname")).toString();
+        if (!fromGroupOrServer(from, group)) {
+            refuse("join application");
+            return false;
+        }
+        syncGroups();
+        return groupJoinApplication(id, body);
+    }
+
+    const QString ns = namespaceOf(x);
+    if (ns == mucNamespace("muc#roomupdate")) {
+        const QString room =
+            jsonObject(detail::firstChildNamed(x, QStringLiteral("roominfo")).text())
+                .value(QLatin1String("name"))
+                .toString();
+        if (!fromGroupOrServer(from, room)) {
+            refuse("group settings");
+            return false;
+        }
+        syncGroups();
+        return groupInfoUpdate(id, from, x);
+    }
+    if (ns == mucNamespace("muc#user")) {
+        if (!fromGroupOrServer(from, Utils::jidToName(from))) {
+            refuse("group membership");
+            return false;
+        }
+        syncGroups();
+        return groupStatusUpdate(id, from, x);
+    }
+    if (ns == mucNamespace("muc#memberinfoupdate")) {
+        if (!fromGroupOrServer(from, Utils::jidToName(from))) {
+            refuse("group member");
+            return false;
+        }
+        syncGroups();
+        return groupMemberInfoUpdate(id, from, x);
+    }
+    return false;
+}
+
+bool XmppInfoSyncManager::handlePresence(const QDomElement &stanza) {
+    const QString id = stanza.attribute(QStringLiteral("id"));
+    const QString from = stanza.attribute(QStringLiteral("from"));
+    const QDomElement x = detail::firstChildNamed(stanza, QStringLiteral("x"));
+    const QString ns = x.isNull() ? QString() : namespaceOf(x);
+    if (ns.isEmpty()) return propertyStep(stanza);
+
+    if (ns == mucNamespace("muc#user")) {
+        // Room presences: the room speaks for its occupants; nobody else may.
+        if (!fromGroupOrServer(from, Utils::jidToName(from))) {
+            refuse("group membership");
+            return false;
+        }
+        return groupStatusUpdate(id, from, x);
+    }
+
+    struct AccountPush {
+        QString ns;
+        const char *what;
+    };
+    const AccountPush accountPushes[] = {
+        {mucNamespace("newsubscribe"), "friendship"},
+        {iqNamespace(QStringLiteral("subscribebot")), "bot"},
+        {iqNamespace(QStringLiteral("unsubscribebot")), "bot"},
+        {iqNamespace(QStringLiteral("updatebot")), "bot"},
+        {presenceNamespace(QStringLiteral("cleanmessage#cleanallmessageincludetavok")),
+         "clean messages"},
+    };
+    for (const AccountPush &push : accountPushes) {
+        if (ns != push.ns) continue;
+        if (!isServerOrigin(from)) {
+            refuse(push.what);
+            return false;
+        }
+        break;
+    }
+
+    if (ns == accountPushes[0].ns) return friendshipPush(stanza, x);
+    if (ns == accountPushes[1].ns) {
+        botSubscribed(x);
+        return true;
+    }
+    if (ns == accountPushes[2].ns) {
+        botUnsubscribed(x);
+        return true;
+    }
+    if (ns == accountPushes[3].ns) {
+        botChanged(x);
+        return true;
+    }
+    if (ns == accountPushes[4].ns) emit m_manager->deleteAllDialog();
+    return propertyStep(stanza);
+}
+
+bool XmppInfoSyncManager::propertyStep(const QDomElement &stanza) {
+    const QString id = stanza.attribute(QStringLiteral("id"));
+    const QString from = stanza.attribute(QStringLiteral("from"));
+    const QDomElement status = detail::firstChildNamed(stanza, QStringLiteral("status"));
+    if (!status.isNull()) return contactInfoUpdate(id, from, status);
+    const QDomElement properties = detail::firstChildNamed(stanza, QStringLiteral("properties"));
+    if (properties.isNull()) return false;
+    // Only the first property is read.
+    const QDomElement property = detail::firstChildNamed(properties, QStringLiteral("property"));
+    const QString name = detail::firstChildNamed(property, QStringLiteral("name")).text();
+    const QString value = detail::firstChildNamed(property, QStringLiteral("value")).text();
+    if (name == QLatin1String(kGlobalParams)) {
+        if (!isServerOrigin(from)) {
+            refuse("global parameters");
+            return false;
+        }
+        return syncGlobalParams();
+    }
+    if (name.contains(QLatin1String("update"))) return syncContactInfoUpdate(id, from, name, value);
+    return false;
+}
+
+bool XmppInfoSyncManager::contactInfoUpdate(const QString &, const QString &, const QDomElement &) {
+    return false;
+}
+
+// ---- follow-ups ----
+
+namespace {
+
+constexpr quint64 kStoredVersion = ~quint64(0);
+
+bool missing(const char *what) {
+    LOG_W(QStringLiteral("push follow-up not available: %1").arg(QLatin1String(what)));
+    return false;
+}
+
+} // namespace
+
+bool XmppInfoSyncManager::syncGroups() {
+    return m_syncs ? m_syncs->syncGroupInfoWithVersion(QString(), kStoredVersion)
+                   : missing("groups section");
+}
+
+bool XmppInfoSyncManager::syncFriends() {
+    return m_syncs ? m_syncs->syncFriendInfoWithVersion(kStoredVersion)
+                   : missing("friends section");
+}
+
+bool XmppInfoSyncManager::syncGlobalParams() {
+    return m_syncs ? m_syncs->syncGlobalParamWithVersion(kStoredVersion)
+                   : missing("global parameters section");
+}
+
+bool XmppInfoSyncManager::syncPrivateInfo() {
+    return m_syncs ? m_syncs->syncPrivateInfoWithVersion(kStoredVersion)
+                   : missing("private section");
+}
+
+bool XmppInfoSyncManager::syncPublicInfo() {
+    return m_syncs ? m_syncs->syncPublicInfoWithVersion(kStoredVersion) : missing("public section");
+}
+
+void XmppInfoSyncManager::removeUserSubscription(const QString &user) {
+    if (m_friendRequests) m_friendRequests->removeUserSubscription(user, true);
+    else missing("friend requests");
+}
+
+void XmppInfoSyncManager::announce(Message *tip) { emit m_manager->newMessageReceived(tip); }
+
+bool XmppInfoSyncManager::tipsVisible(Group *group) {
+    if (!group->memberHide()) return true;
+    const QString self = selfName();
+    return group->owner() == self || group->managers().contains(self);
+}
+
+} // namespace Xmpp

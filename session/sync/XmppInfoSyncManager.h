@@ -1,0 +1,123 @@
+#pragma once
+
+// The client extension that takes in the server's pushes about account data: changes made
+// on another device of the account or by another user (friendships, bots, join
+// applications, group settings and membership, profiles and private settings). It is
+// registered after the IQ engine, the presence manager and the message manager, so it
+// sees only what they leave. Each push is applied to the peer registry and the user
+// settings at once, announced through the session manager's signals, told to the user as
+// a tip where that is due, and followed by the single-section synchronisation that brings
+// the version codes in step.
+//
+// A push counts only from where the service sends it: account pushes from the server,
+// group pushes and join notices from the server or the group's own room, profile pushes
+// from the user they name or the own account. Anybody can send a directed presence or
+// message with these namespaces; taking them from anyone would let a contact empty every
+// chat or rewrite a group.
+//
+// Work that waits for a user or a group to reach the registry (a new friend's tip, a
+// member who joined while unknown, a friend request from an unknown user, a group joined
+// by invitation or application) is kept in memory and finished when the registry
+// announces that peer. User-interface thread only; no lock.
+
+#include "xmpp/JxClientExtension.h"
+
+#include <QDomElement>
+#include <QMap>
+#include <QStringList>
+
+class JxClient;
+
+namespace Xmpp {
+
+class FriendRequests;
+class Group;
+class Message;
+class SectionSyncs;
+class User;
+class XmppManager;
+
+class XmppInfoSyncManager : public JxClientExtension {
+    Q_OBJECT
+
+public:
+    XmppInfoSyncManager();
+    ~XmppInfoSyncManager() override;
+
+    // Called by the session manager's constructor; friend requests of the roster arrive
+    // from then on.
+    void attachManager(XmppManager *manager, JxClient *client);
+    // Once the session manager is complete: registry additions and updates of users and
+    // groups reach onUserAdded and onGroupAdded.
+    void connectManagerSignals();
+
+    // Where the follow-up synchronisations and the friend-request answers go; not owned,
+    // null until the session provides them.
+    void setSectionSyncs(SectionSyncs *syncs) { m_syncs = syncs; }
+    void setFriendRequests(FriendRequests *requests) { m_friendRequests = requests; }
+
+    QStringList discoveryFeatures() const override;
+    bool handleStanza(const QDomElement &stanza) override;
+
+    // Nothing is taken from a presence's "status" element.
+    bool contactInfoUpdate(const QString &id, const QString &from, const QDomElement &element);
+    // A profile or private-settings push (its first property's name and value).
+    bool syncContactInfoUpdate(const QString &id, const QString &from, const QString &name,
+                               const QString &value);
+    // A join-application notice: the JSON body of a message.
+    bool groupJoinApplication(const QString &id, const QString &body);
+
+    // The group handlers, each with the push's "x" element.
+    bool groupInfoUpdate(const QString &id, const QString &from, const QDomElement &x);
+    bool groupStatusUpdate(const QString &id, const QString &from, const QDomElement &x);
+    bool groupMemberInfoUpdate(const QString &id, const QString &from, const QDomElement &x);
+
+    // What waits for a peer (for tests and diagnostics).
+    QStringList invitedGroups() const { return m_invitedGroups; }
+    QStringList approvedGroups() const { return m_approvedGroups; }
+    QStringList newFriends() const { return m_newFriends; }
+    QMap<QString, QString> pendingGroupMembers() const { return m_pendingGroupMembers; }
+    QMap<QString, QString> pendingSubscriptions() const { return m_pendingSubscriptions; }
+
+public slots:
+    void onGroupAdded(Xmpp::Group *g);
+    void onUserAdded(Xmpp::User *u);
+    void onSubscriptionReceived(const QString &bareJid, const QString &reason);
+
+private:
+    bool handleMessage(const QDomElement &stanza);
+    bool handlePresence(const QDomElement &stanza);
+    bool propertyStep(const QDomElement &stanza);
+    bool friendshipPush(const QDomElement &stanza, const QDomElement &x);
+    void botSubscribed(const QDomElement &x);
+    void botUnsubscribed(const QDomElement &x);
+    void botChanged(const QDomElement &x);
+    bool privateSettingsPush(const QString &value);
+    bool publicProfilePush(const QString &from, const QString &value);
+
+    // The follow-ups; false (logged) while none is installed.
+    bool syncGroups();
+    bool syncFriends();
+    bool syncGlobalParams();
+    bool syncPrivateInfo();
+    bool syncPublicInfo();
+    void removeUserSubscription(const QString &user);
+
+    // Announces a tip (null included: receivers ignore it).
+    void announce(Message *tip);
+    // Tips about a group are for everyone while its members are shown, else only for the
+    // owner and the managers.
+    static bool tipsVisible(Group *group);
+
+    XmppManager *m_manager = nullptr; // not owned
+    JxClient *m_client = nullptr;     // not owned
+    QStringList m_invitedGroups;
+    QStringList m_approvedGroups;
+    QStringList m_newFriends;
+    QMap<QString, QString> m_pendingGroupMembers;  // member -> group
+    QMap<QString, QString> m_pendingSubscriptions; // user -> reason
+    SectionSyncs *m_syncs = nullptr;
+    FriendRequests *m_friendRequests = nullptr;
+};
+
+} // namespace Xmpp

@@ -1,0 +1,406 @@
+// Group pushes: a group's settings as its owner or managers change them, its membership as
+// members join, leave or are removed, a disbanded group and members' nicknames; which tip
+// each creates and who sees it.
+
+#include "PushFixture.h"
+
+#include "protocol/tessaly.pb.h"
+
+#include <QtTest/QtTest>
+
+using namespace Xmpp;
+using namespace PushTest;
+
+namespace {
+
+using Fields = wire::MucRoomSetPropertiesRequest;
+
+// A settings push of group u1_2, sent by u5 from the room.
+QString settingsPush(const wire::MucRoomUpdatePresenceMessage &m, const QString &id = "g1") {
+    const QString json = QStringLiteral("{\"name\":\"u1_2\",\"protoinfo\":\"%1\"}").arg(b64(m));
+    return message(room("u1_2", "u5"),
+                   x(muc("muc#roomupdate"), QStringLiteral("<roominfo>%1</roominfo>").arg(json)),
+                   id);
+}
+
+wire::MucRoomUpdatePresenceMessage fields(void (*fill)(Fields &)) {
+    wire::MucRoomUpdatePresenceMessage m;
+    m.mutable_update_fields()->set_mucroommname("u1_2");
+    fill(*m.mutable_update_fields());
+    return m;
+}
+
+QString managersPush(const QStringList &managers) {
+    wire::MucRoomUpdatePresenceMessage m;
+    m.mutable_update_fields()->set_mucroommname("u1_2");
+    m.mutable_update_fields()->set_emptymucroommanagers(managers.isEmpty());
+    for (const QString &name : managers)
+        m.mutable_update_fields()->add_mucroommanagers(name.toStdString());
+    return settingsPush(m);
+}
+
+// A membership item of the room u1_2; actor and reason only when given.
+QString item(const QString &member, const QString &role, const QString &actor,
+             const QString &reason, bool withReason = true) {
+    QString inner =
+        QStringLiteral("<item affiliation='member' role='%1' nickname='Nick'").arg(role);
+    if (!member.isEmpty()) inner += QStringLiteral(" jid='%1/pc'").arg(userJid(member));
+    inner += QLatin1Char('>');
+    if (!actor.isEmpty()) inner += QStringLiteral("<actor jid='%1'/>").arg(userJid(actor));
+    if (withReason) inner += QStringLiteral("<reason>%1</reason>").arg(reason.toHtmlEscaped());
+    return x(muc("muc#user"), inner + QStringLiteral("</item>"));
+}
+
+QVariant typed(const QString &text) {
+    if (text == "true" || text == "false") return text == "true";
+    bool number = false;
+    const int n = text.toInt(&number);
+    return number ? QVariant(n) : QVariant(text);
+}
+
+QString propertyText(QObject *o, const QString &name) {
+    const QVariant v = o->property(name.toLatin1().constData());
+    if (QMetaType::typeFlags(v.userType()) & QMetaType::IsEnumeration)
+        return QString::number(*static_cast<const int *>(v.constData()));
+    return v.toString();
+}
+
+} // namespace
+
+class TestPushGroups : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<PushFixture> m_p;
+
+    Group *group() { return peerData()->group("u1_2"); }
+
+private slots:
+    void init() {
+        m_p = std::make_unique<PushFixture>();
+        QVERIFY(m_p->f.databasesOpen);
+        for (const char *u : {"u5", "u6", "u7"}) PushFixture::storeUser(u);
+        PushFixture::storeGroup("u1_2", "u7", {"u100", "u7", "u5"});
+        Group g{QStringLiteral("u1_2")};
+        g.setMemberNicks({{"u5", "Five"}});
+        g.setScreenshotPunish(Peer::Off);
+    }
+    void cleanup() { m_p.reset(); }
+
+    // One field applied per push, in the table's order; a field whose condition fails stops
+    // the row walk. Every accepted settings push starts the group sync first.
+    void settings_data() {
+        QTest::addColumn<QString>("before"); // "property=value" set first, or empty
+        QTest::addColumn<QString>("push");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<QString>("value");
+        const QStringList none{"sync:groups"};
+        const auto told = [](int tip) {
+            return QStringList{"sync:groups", "groupUpdated:u1_2",
+                               QStringLiteral("tip:%1").arg(tip)};
+        };
+        QTest::newRow("subject and news: the name only")
+            << "" << settingsPush(fields([](Fields &f) {
+                   f.set_subject("Renamed");
+                   f.set_news("Notice");
+               }))
+            << told(41) << "nickname"
+            << "Renamed";
+        QTest::newRow("empty subject stops the walk") << "" << settingsPush(fields([](Fields &f) {
+            f.set_subject("");
+            f.set_news("Notice");
+        })) << none << "news"
+                                                      << "";
+        QTest::newRow("avatar") << "" << settingsPush(fields([](Fields &f) {
+            f.set_avatarurl("cloud-2");
+        })) << told(43) << "avatar"
+                                << "cloud-2";
+        QTest::newRow("empty news applies")
+            << "news=Old" << settingsPush(fields([](Fields &f) { f.set_news(""); })) << told(42)
+            << "news"
+            << "";
+        QTest::newRow("public id makes it searchable")
+            << "orvoIdSearchable=false"
+            << settingsPush(fields([](Fields &f) { f.set_orvoid("g55"); })) << told(44)
+            << "orvoIdSearchable"
+            << "true";
+        QTest::newRow("muted mode on")
+            << "" << settingsPush(fields([](Fields &f) { f.set_only_owner_voice(true); }))
+            << told(46) << "forbiddenState"
+            << "true";
+        QTest::newRow("voice-only unchanged")
+            << "voiceState=true" << settingsPush(fields([](Fields &f) { f.set_only_audio(true); }))
+            << none << "voiceState"
+            << "true";
+        QTest::newRow("screenshot Off on an Off group")
+            << "" << settingsPush(fields([](Fields &f) { f.set_screenshot_punish(false); })) << none
+            << "screenshotPunish"
+            << "1";
+        QTest::newRow("screenshot Off on an On group")
+            << "screenshotPunish=0"
+            << settingsPush(fields([](Fields &f) { f.set_screenshot_punish(false); })) << told(45)
+            << "screenshotPunish"
+            << "1";
+        QTest::newRow("public") << ""
+                                << settingsPush(fields([](Fields &f) { f.set_ispublic(true); }))
+                                << told(48) << "groupPublicSwitchState"
+                                << "true";
+        QTest::newRow("automatic agreement")
+            << "" << settingsPush(fields([](Fields &f) { f.set_autorequestagree(true); }))
+            << told(56) << "autoRequestAgree"
+            << "true";
+        QTest::newRow("remote destroy")
+            << "" << settingsPush(fields([](Fields &f) { f.set_remotedestroyallowed(true); }))
+            << told(58) << "remoteDestroy"
+            << "true";
+        QTest::newRow("owner who is no member") << "" << settingsPush([] {
+            wire::MucRoomUpdatePresenceMessage m;
+            m.set_owner("u9");
+            return m;
+        }()) << none << "owner"
+                                                << "u7";
+        QTest::newRow("no roominfo JSON")
+            << "" << message(room("u1_2", "u5"), x(muc("muc#roomupdate"), "<roominfo>x</roominfo>"))
+            << QStringList{} << "owner"
+            << "u7";
+    }
+    void settings() {
+        QFETCH(QString, before);
+        QFETCH(QString, push);
+        QFETCH(QStringList, events);
+        QFETCH(QString, property);
+        QFETCH(QString, value);
+        if (!before.isEmpty())
+            QVERIFY(group()->setProperty(before.section('=', 0, 0).toLatin1().constData(),
+                                         typed(before.section('=', 1))));
+        m_p->offer(push);
+        QCOMPARE(m_p->events, events);
+        QCOMPARE(propertyText(group(), property), value);
+        if (m_p->tips.isEmpty()) return;
+        // The actor is the occupant who changed it; switches tell their new state.
+        QCOMPARE(m_p->tips[0].source, QString("u5"));
+        QCOMPARE(m_p->tips[0].sw, value == "true" && property != "orvoIdSearchable");
+    }
+
+    // Owner and name in one push: both tips kept, the later one announced; the owner change
+    // asks for the application records again.
+    void ownerAndSubject() {
+        wire::MucRoomUpdatePresenceMessage m;
+        m.set_owner("u5");
+        m.mutable_update_fields()->set_subject("Renamed");
+        QVERIFY(m_p->offer(settingsPush(m, "g7")));
+        QCOMPARE(group()->owner(), QString("u5"));
+        QCOMPARE(m_p->tips.size(), 1);
+        QCOMPARE(int(m_p->tips[0].type), int(Tips::NameChanged));
+        QVERIFY(messageData()->message("g7"));
+        QVERIFY(messageData()->message("g7_owner"));
+        QCOMPARE(messageData()->tipsContent(messageData()->message("g7_owner")).isEmpty(), false);
+        Tips owner;
+        owner.load(messageData()->message("g7_owner")->content());
+        QCOMPARE(int(owner.type), int(Tips::OwnerChanged));
+        QCOMPARE(owner.source + ">" + owner.target, QString("u7>u5"));
+        QCOMPARE(m_p->sentElements(), QStringList{"iq:mucroom"});
+    }
+
+    // The same push handled twice tells once.
+    void pushSeenTwice() {
+        const QString push = settingsPush(fields([](Fields &f) { f.set_subject("Renamed"); }));
+        QVERIFY(m_p->offer(push));
+        QVERIFY(m_p->offer(push));
+        QCOMPARE(m_p->tips.size(), 1);
+    }
+
+    // Outside security mode the tip stays unannounced; the group is updated all the same.
+    void securityModeOff() {
+        cSetSecurityMode(false);
+        QVERIFY(m_p->offer(settingsPush(fields([](Fields &f) { f.set_subject("Renamed"); }))));
+        QCOMPARE(m_p->events, (QStringList{"sync:groups", "groupUpdated:u1_2"}));
+        QVERIFY(messageData()->message("g1"));
+    }
+
+    // Managers: one tip for the first changed name; in a group that hides its members only
+    // the owner and the managers after the change see it.
+    void managers_data() {
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<bool>("hide");
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QString>("tip"); // "target:sw", empty: none
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("two added")
+            << "u7" << false << QStringList{} << QStringList{"u6", "u5"} << "u6:1" << true;
+        QTest::newRow("emptied") << "u7" << false << QStringList{"u5", "u6"} << QStringList{}
+                                 << "u5:0" << true;
+        QTest::newRow("unchanged")
+            << "u7" << false << QStringList{"u5"} << QStringList{"u5"} << "" << false;
+        QTest::newRow("hidden, own group")
+            << "u100" << true << QStringList{} << QStringList{"u5"} << "u5:1" << true;
+        QTest::newRow("hidden, own user made manager")
+            << "u7" << true << QStringList{} << QStringList{"u100"} << "u100:1" << true;
+        QTest::newRow("hidden, own user unset")
+            << "u7" << true << QStringList{"u100"} << QStringList{} << "" << true;
+        QTest::newRow("hidden, plain member")
+            << "u7" << true << QStringList{} << QStringList{"u5"} << "" << true;
+    }
+    void managers() {
+        QFETCH(QString, owner);
+        QFETCH(bool, hide);
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        QFETCH(QString, tip);
+        QFETCH(bool, changed);
+        PushFixture::storeGroup("u1_2", owner, {"u100", "u7", "u5", "u6"}, hide, before);
+        QVERIFY(m_p->offer(managersPush(after)));
+        QCOMPARE(m_p->events.contains("groupUpdated:u1_2"), changed);
+        QCOMPARE(m_p->tips.size(), tip.isEmpty() ? 0 : 1);
+        if (tip.isEmpty()) return;
+        QCOMPARE(int(m_p->tips[0].type), int(Tips::ManagerChanged));
+        QCOMPARE(m_p->tips[0].source, owner);
+        QCOMPARE(QStringLiteral("%1:%2").arg(m_p->tips[0].target).arg(int(m_p->tips[0].sw)), tip);
+        // The list itself comes with the sync.
+        QCOMPARE(group()->managersCopy().keys(), before);
+    }
+
+    // Membership as the room tells it (presences: no sync before).
+    void membership_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<bool>("hide");
+        QTest::addColumn<bool>("consumed");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QStringList>("members");
+        const QStringList all{"u100", "u7", "u5"};
+        QTest::newRow("removed") << item("u5", "none", "u7", "kick") << false << true
+                                 << QStringList{"membersRemoved:u1_2:u5", "groupUpdated:u1_2",
+                                                "tip:35", "sync:groups"}
+                                 << QStringList{"u100", "u7"};
+        QTest::newRow("left") << item("u5", "none", "u7", "bye") << false << true
+                              << QStringList{"membersRemoved:u1_2:u5", "groupUpdated:u1_2",
+                                             "tip:34", "sync:groups"}
+                              << QStringList{"u100", "u7"};
+        QTest::newRow("left, hidden members")
+            << item("u5", "none", "u7", "bye") << true << true
+            << QStringList{"membersRemoved:u1_2:u5", "groupUpdated:u1_2", "sync:groups"}
+            << QStringList{"u100", "u7"};
+        QTest::newRow("left without actor")
+            << item("u5", "none", "", "bye") << false << false << QStringList{} << all;
+        QTest::newRow("left without reason")
+            << item("u5", "none", "u7", "", false) << false << false << QStringList{} << all;
+        QTest::newRow("non-member left")
+            << item("u6", "none", "u7", "bye") << false << false << QStringList{} << all;
+        QTest::newRow("joined") << item("u6", "moderator", "u7", "") << false << true
+                                << QStringList{"groupUpdated:u1_2", "tip:32", "sync:groups"}
+                                << QStringList{"u100", "u7", "u5", "u6"};
+        QTest::newRow("joined without actor")
+            << item("u6", "moderator", "", "") << false << false << QStringList{} << all;
+        QTest::newRow("member joins again")
+            << item("u5", "moderator", "u7", "") << false << false << QStringList{} << all;
+        QTest::newRow("participant")
+            << item("u6", "participant", "u7", "") << false << false << QStringList{} << all;
+        QTest::newRow("own user removed") << item("u100", "none", "u7", "kick") << false << true
+                                          << QStringList{"sync:groups"} << all;
+        QTest::newRow("own user joins")
+            << item("u100", "moderator", "u7", "") << false << false << QStringList{} << all;
+        QTest::newRow("group notice of another kind")
+            << item("", "none", "", "{\"reason\":\"rename\"}") << false << false << QStringList{}
+            << all;
+        QTest::newRow("group notice without JSON")
+            << item("", "none", "", "destory") << false << false << QStringList{} << all;
+    }
+    void membership() {
+        QFETCH(QString, item);
+        QFETCH(bool, hide);
+        QFETCH(bool, consumed);
+        QFETCH(QStringList, events);
+        QFETCH(QStringList, members);
+        group()->setMemberHide(hide);
+        QCOMPARE(m_p->offer(presence(room("u1_2"), item, "s1")), consumed);
+        QCOMPARE(m_p->events, events);
+        QCOMPARE(group()->members(), members);
+        if (m_p->tips.isEmpty()) return;
+        const Tips &t = m_p->tips[0];
+        if (t.type == Tips::SomeoneKicked)
+            QCOMPARE(t.source + ">" + t.target + ":" + t.targetNick, QString("u7>u5:Five"));
+        else if (t.type == Tips::SomeoneQuit)
+            QCOMPARE(t.source + ":" + t.sourceNick, QString("u5:Five"));
+        else QCOMPARE(t.source + ">" + t.target, QString("u7>u6"));
+        QVERIFY(messageData()->message("s1"));
+    }
+
+    // The group was disbanded: gone from the registry, recorded, announced, synced.
+    void disbanded() {
+        peerData()->setJoinedGroups({"u1_2"}, false);
+        QVERIFY(
+            m_p->offer(presence(room("u1_2"), item("", "none", "", "{\"reason\":\"destory\"}"))));
+        QCOMPARE(m_p->events, (QStringList{"groupDestroyed", "sync:groups"}));
+        QVERIFY(peerData()->groupIsDissolution("u1_2"));
+        QVERIFY(!peerData()->joinedGroups().contains("u1_2"));
+    }
+
+    // A member whose user is not known yet: in at once, told when the user arrives.
+    void unknownMemberArrivesLater() {
+        QVERIFY(m_p->offer(presence(room("u1_2"), item("u8", "moderator", "u5", ""))));
+        QCOMPARE(m_p->events, QStringList{"sync:groups"});
+        QVERIFY(group()->members().contains("u8"));
+        QCOMPARE(m_p->ext->pendingGroupMembers().value("u8"), QString("u1_2"));
+        QCOMPARE(m_p->sentElements(), QStringList{"iq:userbasic"});
+        PushFixture::arriveUser("u8");
+        QCOMPARE(m_p->events.mid(1), (QStringList{"groupUpdated:u1_2", "tip:32"}));
+        QCOMPARE(m_p->tips[0].source + ">" + m_p->tips[0].target, QString("u7>u8"));
+        QVERIFY(m_p->ext->pendingGroupMembers().isEmpty());
+    }
+
+    // A member who had applied: tip 33, and the application leaves the approving records.
+    void applicantJoins() {
+        const QString id = m_p->f.manager->fetchGroupApplicationRecords();
+        const QString records = TestSupport::j(
+            "[{'mucroomname':'u1_2','requester':'u6','reason':'r','direction':'from'},"
+            "{'mucroomname':'u1_2','requester':'u9','reason':'r','direction':'from'}]");
+        QVERIFY(m_p->f.answer(
+            id, "result",
+            QStringLiteral("<mucroom><result>%1</result></mucroom>").arg(records.toHtmlEscaped())));
+        QVERIFY(m_p->f.manager->groupApprovalRecords("u1_2").contains("u6"));
+        QVERIFY(m_p->offer(presence(room("u1_2"), item("u6", "moderator", "u100", ""))));
+        QCOMPARE(int(m_p->tips.value(0).type), int(Tips::SomeoneJoinByApplication));
+        QCOMPARE(m_p->f.manager->groupApprovalRecords("u1_2").keys(), QStringList{"u9"});
+    }
+
+    // An invitation without reason joins nothing.
+    void inviteWithoutReason() {
+        TestSupport::LogCapture log;
+        QVERIFY(!m_p->offer(presence(room("u1_2"), x(muc("muc#user"), "<invite/>"))));
+        QVERIFY(log.contains("invalid invite or reason of group status update msg"));
+        QVERIFY(m_p->f.sent.isEmpty());
+        QVERIFY(m_p->ext->invitedGroups().isEmpty());
+    }
+
+    // Nicknames change only for members with a stored nickname that differs.
+    void nicknames_data() {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("nickname");
+        QTest::addColumn<bool>("updated");
+        QTest::newRow("differs") << "u5"
+                                 << "V" << true;
+        QTest::newRow("same") << "u5"
+                              << "Five" << false;
+        QTest::newRow("no stored nickname") << "u7"
+                                            << "Seven" << false;
+        QTest::newRow("not a member") << "u6"
+                                      << "Six" << false;
+    }
+    void nicknames() {
+        QFETCH(QString, user);
+        QFETCH(QString, nickname);
+        QFETCH(bool, updated);
+        const QString json =
+            QStringLiteral("{\"username\":\"%1\",\"nickname\":\"%2\"}").arg(user, nickname);
+        QVERIFY(m_p->offer(
+            message(room("u1_2", "u5"), x(muc("muc#memberinfoupdate"),
+                                          "<memberinfoupdate>" + json + "</memberinfoupdate>"))));
+        QCOMPARE(m_p->events.contains("groupUpdated:u1_2"), updated);
+        QCOMPARE(group()->memberNicks().value(user).toString(),
+                 updated || user == "u5" ? (updated ? nickname : QString("Five")) : QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPushGroups)
+#include "tst_pushgroups.moc"
