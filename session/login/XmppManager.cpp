@@ -89,6 +89,7 @@ XmppManager::XmppManager() : m_client(new JxClient()) {
     m_messageManager->attachManager(this);
     connectKeyBundleSignals();
     installSessionPushes();
+    installControlSink();
     GroupTopManager::shareInstance()->init(this);
 }
 
