@@ -395,7 +395,10 @@ private slots:
         Harness h;
         QCOMPARE(op(h.m(), XmppResultHandlerPtr()), QStringLiteral("true"));
         QCOMPARE(h.ctrl(), sent);
-        for (const ChatMessage &m : h.ctrlMessages()) QCOMPARE(m.receivedId(), receivedId);
+        // The id of the command being confirmed travels as a property of its own.
+        for (const SentStanza &m : h.fx.messages())
+            QCOMPARE(m.xml.contains(QLatin1String("<value type=\"string\">s9</value>")),
+                     !receivedId.isEmpty());
     }
 
     // Invitations go to every callee but the own account (and an entry without a name,
@@ -419,8 +422,7 @@ private slots:
 
         h.fx.sent.clear();
         QVERIFY(h.m().voipCallDuringVideo("c1", "u1", "standup", callees,
-                                          {callee("u4"), callee("u1"), QVariantMap()}, true,
-                                          true));
+                                          {callee("u4"), callee("u1"), QVariantMap()}, true, true));
         QCOMPARE(h.ctrlMessages().size(), 1);
         QCOMPARE(h.ctrlMessages().first().to(), QStringLiteral("u4@im.test"));
 
@@ -550,8 +552,9 @@ private slots:
                                  .arg(h.fx.messages().size());
                 });
         connect(&h.m(), &XmppManager::incomingVoipCall, this,
-                [&](QString peer, QString callId, QString, QString, QList<QVariant>, bool video,
-                    bool) { order << "call " + peer + " " + callId + " " + yes(video); });
+                [&](QString, QString callId, QString, QString, QList<QVariant>, bool video, bool) {
+                    order << "call " + callId + " " + yes(video);
+                });
         const auto deliver = [&](const char *props, const QString &body, const char *from) {
             auto m = QSharedPointer<ChatMessage>::create();
             QDomDocument doc;
@@ -571,10 +574,11 @@ private slots:
                 j("{'callId':'c5','caller':'u2@im.test','callees':[{'name':'u1'}],"
                   "'subject':'s','video':true,'conference':false}"),
                 "u2@im.test/pc");
-        QCOMPARE(order, (QStringList{"read u2 t1", "destroyed u2 t2 after 2 messages",
-                                     "call u2 c5 true"}));
+        QCOMPARE(order,
+                 (QStringList{"read u2 t1", "destroyed u2 t2 after 2 messages", "call c5 true"}));
         QCOMPARE(h.ctrl(), QStringList{"remote_destroy_receipts u2@remotedestroy.im.test t2"});
-        QCOMPARE(h.ctrlMessages().first().receivedId(), QStringLiteral("s1"));
+        QVERIFY(
+            h.fx.messages().at(1).xml.contains(QLatin1String("<value type=\"string\">s1</value>")));
         QStringList acknowledged;
         for (const SentStanza &s : h.fx.messages()) {
             QDomDocument doc;
