@@ -24,6 +24,7 @@ class TestReceiptsProsody : public QObject {
 
     TestServers::ProsodyServer m_server;
     QString m_caFile;
+    QString m_peerScript;
 
 private slots:
     void initTestCase() {
@@ -35,7 +36,13 @@ private slots:
             QVERIFY(m_server.addAccount(name, QStringLiteral("secret-") + name,
                                         QStringLiteral("sess-") + name));
         }
+        // The peer signs in with its password.
+        m_server.setExtraConfig(QStringLiteral("tessaly_allow_plain = true"));
         QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
+        // Taken before the test account moves the working directory.
+        m_peerScript = QFileInfo(TestSupport::sourceDir() +
+                                 QStringLiteral("/tests/session/traffic/control_peer.py"))
+                           .absoluteFilePath();
         m_caFile = m_server.directory() + QStringLiteral("/peer-ca.pem");
         QFile ca(m_caFile);
         QVERIFY(ca.open(QIODevice::WriteOnly));
@@ -54,15 +61,13 @@ private slots:
         server().xmppDomain = m_server.domain();
 
         QProcess peer;
-        peer.start(
-            TestSupport::systemPython(),
-            {TestSupport::sourceDir() + QStringLiteral("/tests/session/traffic/control_peer.py"),
-             QStringLiteral("4"), QString::number(m_server.port()),
-             QStringLiteral("u2@") + m_server.domain(), QStringLiteral("secret-u2"), m_caFile,
-             XmppProperties::xmlns()});
+        peer.start(TestSupport::systemPython(),
+                   {m_peerScript, QStringLiteral("4"), QString::number(m_server.port()),
+                    QStringLiteral("u2@") + m_server.domain(), QStringLiteral("secret-u2"),
+                    m_caFile, XmppProperties::xmlns()});
         QVERIFY(peer.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(peer.canReadLine() || peer.state() == QProcess::NotRunning, 60000);
-        QCOMPARE(peer.readLine().trimmed(), QByteArray("ready"));
+        QVERIFY2(peer.readLine().trimmed() == "ready", peer.readAllStandardError().constData());
 
         XmppManager manager;
         QVERIFY(TestSupport::signIn(*manager.client(),
