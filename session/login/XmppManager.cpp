@@ -95,6 +95,7 @@ XmppManager::XmppManager() : m_client(new JxClient()) {
     installSessionPushes();
     connectSyncSignals();
     connectReceiveRoad();
+    installControlSink();
     GroupTopManager::shareInstance()->init(this);
 }
 

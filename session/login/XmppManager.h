@@ -594,6 +594,60 @@ public:
     // The message handling of older history reports to the manager through this sink (not
     // owned by the caller; lives as long as the manager).
     PulledHistorySink *pulledHistorySink() const;
+    // ---- receipts, remote destroy and call control (session/traffic/Receipts.cpp,
+    // RemoteDestroy.cpp, CallControl.cpp, LogReport.cpp) ----
+    // Every control message goes to the message manager with 10 s and 6 tries. The QString
+    // operations return the unique id of what they sent (the IQ id for the video invite),
+    // empty when nothing was sent or the first write failed; the bool ones false only for a
+    // failed write (and the call operations when not connected). The handler, possibly
+    // empty, hears (result, peer, uid) once per uid when the delivery ends, and (0, peer,
+    // uid) at once for the items the bulk reads answer themselves (burn-after-read, voice,
+    // video and file messages, which are never read-receipted in bulk). Uids the message
+    // registry does not hold are not receipted. Ids and uids are logged, never contents.
+    QString singleMessageRead(const QString &uid, Xmpp::XmppResultHandlerPtr handler);
+    QString userMessageRead(const QString &peer, const QString &uid,
+                            Xmpp::XmppResultHandlerPtr handler);
+    QString groupMessagesRead(const QString &group, const QStringList &uids,
+                              Xmpp::XmppResultHandlerPtr handler, bool force);
+    // Also called from the pulled-history thread: the receipt is then carried over to the
+    // manager's thread (the settings cache and the registry lookup belong to it) and the
+    // call returns an empty id.
+    QString userMessageRecv(const QString &peer, const QString &uid,
+                            Xmpp::XmppResultHandlerPtr handler);
+    void userMessagesRead(const QString &peer, const QStringList &uids,
+                          Xmpp::XmppResultHandlerPtr handler);
+    QString userMessageBurnt(const QString &peer, const QString &uid,
+                             Xmpp::XmppResultHandlerPtr handler);
+    QString groupMessagesBurnt(const QString &group, const QStringList &uids,
+                               Xmpp::XmppResultHandlerPtr handler);
+    // Confirm a remote destroy the dispatch carried out; `receivedId` is the stanza id of
+    // the command, `sender` the member who destroyed a whole room's history.
+    bool messageDestroyed(const QString &peer, const QStringList &uids, const QString &receivedId);
+    bool peerDestroyed(const QString &peer, const QString &sender, const QString &receivedId);
+    // No uid: the whole conversation (a user) or the whole room history (a group).
+    // Channels and bots: nothing sent, true.
+    bool remoteDestroyMessages(const QString &peer, const QStringList &uids);
+    // Callees are maps whose "name" is a user name; the own name is skipped and the walk
+    // stops at the first failed write (messages already sent stay sent).
+    bool voipCall(const QString &callId, const QString &caller, const QString &subject,
+                  const QList<QVariant> &callees, bool video, bool conference);
+    bool voipCallDuringVideo(const QString &callId, const QString &caller, const QString &subject,
+                             const QList<QVariant> &callees, const QList<QVariant> &invitees,
+                             bool video, bool conference);
+    // The second text is accepted and not used.
+    bool voipKick(const QString &callId, const QString &unused, const QString &peer,
+                  const QString &caller, const QList<QVariant> &callees);
+    bool voipAudioCtrl(const QString &callId, const QString &unused, const QString &peer,
+                       const QString &caller, const QList<QVariant> &callees, bool on);
+    bool voipVideoCtrl(const QString &callId, const QString &unused, const QString &peer,
+                       const QString &caller, const QList<QVariant> &callees, bool on);
+    // The group video invitation IQ (10 s, 6 tries, answer not read).
+    QString voipVideoInviteRequest(const QString &callId, const QString &subject,
+                                   const QStringList &members, const QStringList &pushList);
+    bool addMsgToAttention(const QString &group, const QString &uid);
+    // Tells the application server (verified HTTPS, values percent-encoded) that the
+    // collected logs are uploaded; the reply is not read. Always true.
+    bool logsCollectionReport(const QString &collectId, const QString &logUrl);
 
 signals:
     // ---- cloud capacity and upload tokens ----
@@ -819,15 +873,29 @@ signals:
     void receiveAttentionMsg(Xmpp::PeerName name);
     void receiveAtMsg(Xmpp::PeerName name);
     void receiveReplayMsg(Xmpp::PeerName name);
-    // Server states applied to a stored message: the chat and the message's unique id.
-    void recvReceiptReceived(Xmpp::PeerName peer, QString uid);
-    void readReceiptReceived(Xmpp::PeerName peer, QString uid);
-    void groupSomeoneReadReceiptReceived(Xmpp::PeerName peer, QString uid);
-    void groupAllReadReceiptReceived(Xmpp::PeerName peer, QString uid);
-    void groupSomeoneBurntReceiptReceived(Xmpp::PeerName peer, QString uid);
-    void groupAllBurntReceiptReceived(Xmpp::PeerName peer, QString uid);
-    void burnReceiptReceived(Xmpp::PeerName peer, QStringList uids);
-    void remoteDestroyReceived(Xmpp::PeerName peer, QStringList uids);
+    // Server states applied to a stored message raise the receipt signals below (the chat
+    // and the message's unique id), as received receipts do.
+    // ---- received control and system messages (session/traffic/ControlSink.cpp) ----
+    // What the message manager's dispatch reports, on the user-interface thread; the
+    // receipt signals also come from server states applied to stored messages.
+    void recvReceiptReceived(QString peer, QString messageId);
+    void readReceiptReceived(QString peer, QString messageId);
+    void burnReceiptReceived(QString peer, QStringList messageIds);
+    void groupSomeoneReadReceiptReceived(QString group, QString messageId);
+    void groupAllReadReceiptReceived(QString group, QString messageId);
+    void groupSomeoneBurntReceiptReceived(QString group, QString messageId);
+    void groupAllBurntReceiptReceived(QString group, QString messageId);
+    void remoteDestroyReceived(QString peer, QStringList messageIds);
+    void peerRemoteDestroyReceived(QString peer, QString who, quint64 time);
+    void incomingVoipCall(QString peer, QString callId, QString subject, QString caller,
+                          QList<QVariant> callees, bool video, bool conference);
+    void incomingVoipKick(QString peer, QString callId, QString caller, QList<QVariant> callees);
+    void incomingVoipAudioCtrl(QString peer, QString callId, QString caller,
+                               QList<QVariant> callees, bool flag);
+    void incomingVoipVideoCtrl(QString peer, QString callId, QString caller,
+                               QList<QVariant> callees, bool flag);
+    void translateAttention(QString from, QString body);
+    void logsCollectionCmdReceived(QString collectId, QString startTime, QString endTime);
 
 public slots:
     // Connected to the client; they do nothing.
@@ -1005,6 +1073,9 @@ private:
     // Runs `emission` on the manager's thread: at once there, else queued.
     void emitOnOwnThread(std::function<void()> emission);
     PulledHistorySink *m_pulledHistorySink = nullptr; // child QObject
+    // ---- receipts, remote destroy and call control (session/traffic/) ----
+    // Hands the message manager's dispatch to the manager (ControlSink.cpp).
+    void installControlSink();
 
     JxClient *m_client = nullptr; // owned
     quint32 m_orvoConnectState = OrvoConnectNone;
