@@ -1,6 +1,7 @@
 #include "session/ops/StanzaPage.h"
 
 #include "core/logs.h"
+#include "session/message/Message.h"
 #include "session/sync/StanzaMessages.h"
 
 #include <google/protobuf/repeated_field.h>

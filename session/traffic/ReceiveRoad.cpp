@@ -28,9 +28,15 @@ namespace {
 constexpr qint32 kPullAfterBundle = 10;
 constexpr qint64 kPullBackFromFirst = -20;
 
+// Through the installed receipts (tests record them there), else the manager's own receipt,
+// which carries a call from the pulled-history thread over to its thread.
 void sendDeliveryReceipt(const QString &with, const QString &uid) {
     if (DeliveryReceipts *receipts = deliveryReceipts()) {
         receipts->userMessageRecv(with, uid);
+        return;
+    }
+    if (XmppManager *m = manager()) {
+        (void)m->userMessageRecv(with, uid, XmppResultHandlerPtr());
         return;
     }
     LOG_W(QStringLiteral("delivery receipt not available: %1").arg(uid));
