@@ -89,6 +89,7 @@ XmppManager::XmppManager() : m_client(new JxClient()) {
     m_messageManager->attachManager(this);
     connectKeyBundleSignals();
     installSessionPushes();
+    connectGroupAttentionSignals();
     GroupTopManager::shareInstance()->init(this);
 }
 

@@ -11,6 +11,7 @@
 #include "session/message/MessageFactory.h"
 #include "session/ops/RezaDuvir.h"
 #include "session/registry/Messages.h"
+#include "session/traffic/ManagerSessionTraffic.h"
 
 #include <memory>
 
@@ -26,6 +27,9 @@ void initXmpp() {
     if (!manager()) {
         new XmppManager();
         manager()->connectSubManagerSignals();
+        // What the registries ask of the traffic goes to the manager from now on.
+        static ManagerSessionTraffic traffic;
+        setSessionTraffic(&traffic);
     }
     // The passcode check listens to the manager, so it comes second.
     (void)security();

@@ -233,8 +233,7 @@ void XmppManager::checkMucroomKeys() {
     emit peersGroupsFetched();
     m_sessionFetchTime = QDateTime::currentDateTime();
     (void)queryOrvoCloudCapacity();
-    if (LaterSessionTraffic *t = laterTraffic("changed-session synchronisation"))
-        (void)t->fetchSessions();
+    (void)fetchSessions();
 }
 
 } // namespace Xmpp

@@ -35,11 +35,10 @@ public:
         *m_journal << QStringLiteral("old:%1,%2,%3").arg(session).arg(start).arg(length);
         return true;
     }
-    bool fetchSessions() override {
-        *m_journal << QStringLiteral("fetchSessions") + (note ? note() : QString());
+    bool syncGroupInfoWithVersion(const QString &group, quint64 version) override {
+        *m_journal << QStringLiteral("groups:%1,%2").arg(group).arg(qint64(version));
         return true;
     }
-    std::function<QString()> note; // added to the fetchSessions line
 
 private:
     QStringList *m_journal;
@@ -318,18 +317,18 @@ private slots:
             h.journal << QStringLiteral("groups");
             QVERIFY(h.fx.sent.isEmpty());
         });
-        h.traffic.note = [&] { return QStringLiteral(" after %1 iq").arg(h.fx.iqs().size()); };
         const QDateTime before = QDateTime::currentDateTime();
         h.m().checkKeys();
         QVERIFY(!h.keys.isQuering(QStringLiteral("u2")));
         QVERIFY(!h.keys.isQueryFialed(QStringLiteral("u3")));
-        QCOMPARE(h.journal, (QStringList{"contacts", "groups", "fetchSessions after 1 iq"}));
+        QCOMPARE(h.journal, (QStringList{"contacts", "groups"}));
         QVERIFY(h.m().sessionFetchTime() >= before);
         const QList<SentStanza> sent = h.fx.iqs();
-        QCOMPARE(sent.size(), 1); // no bundle is asked here
+        QCOMPARE(sent.size(), 2); // no bundle is asked here
         QCOMPARE(sent[0].element, QStringLiteral("seaweedfscapacity"));
         QCOMPARE(sent[0].payload<wire::GetSeaweedfsCapacityRequest>().sessionid(),
                  std::string("u1_u1"));
+        QCOMPARE(sent[1].element, QStringLiteral("changedmessagesync"));
     }
 };
 
