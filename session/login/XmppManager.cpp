@@ -96,6 +96,7 @@ XmppManager::XmppManager() : m_client(new JxClient()) {
     connectSyncSignals();
     connectReceiveRoad();
     installControlSink();
+    connectGroupAttentionSignals();
     GroupTopManager::shareInstance()->init(this);
 }
 

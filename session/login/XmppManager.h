@@ -648,6 +648,22 @@ public:
     // Tells the application server (verified HTTPS, values percent-encoded) that the
     // collected logs are uploaded; the reply is not read. Always true.
     bool logsCollectionReport(const QString &collectId, const QString &logUrl);
+    // ---- changed-session synchronisation (session/traffic/SessionListSync.cpp) ----
+    // The bootstrap's step after the key check: tells the server what is held of every chat
+    // (the own chat always) and applies the sessions added, changed and deleted since; a
+    // successful answer ends the bootstrap (state 9, online, the groups). True when the
+    // engine accepted the request.
+    bool fetchSessions();
+
+    // ---- group attention and pinned messages (session/traffic/GroupAttention.cpp) ----
+    // Each returns the request id; empty when not connected, without an own name, for an
+    // empty group, or when the first write failed. A marking or a confirmation takes effect
+    // when the server's push arrives; their replies are not read. The pages count back
+    // from seqNo.
+    QString groupAttentionMsgSet(const QString &group, quint64 seqNo, bool isAttention);
+    QString fetchGroupAttentionMsgs(const QString &group, int seqNo, int count);
+    QString confirmGroupTopMsgs(const QString &group, const QList<quint64> &seqNos);
+    QString fetchGroupTopMsgs(const QString &group, int seqNo, int count);
 
 signals:
     // ---- cloud capacity and upload tokens ----
@@ -896,6 +912,25 @@ signals:
                                QList<QVariant> callees, bool flag);
     void translateAttention(QString from, QString body);
     void logsCollectionCmdReceived(QString collectId, QString startTime, QString endTime);
+    // ---- changed-session synchronisation ----
+    void peerUnreadUpdate(QString peer);
+    void deleteDialog(QString peerName);
+
+    // ---- group attention and pinned messages ----
+    // The server's pushes (the numbers as it sent them); the manager applies them itself.
+    void groupAttentionMsgsSetByPresence(QString groupname, QList<quint64> seqnos,
+                                         bool isAttention);
+    void groupTopMsgsConfrimByPresence(QString groupname, QList<quint64> seqnos);
+    void msgAttentionChanged(QString groupname, QString uuid);
+    void groupTopConfirmed(QString groupname);
+    // The page's messages are in the registry; allDownloaded when the server gave fewer
+    // entries than asked (unreadable ones count).
+    void getGroupAttentionMsgsReceived(QString id, QString peer, QStringList uids,
+                                       bool attentionMsgsAllDownloaded);
+    void getGroupAttentionMsgsFailed(QString id);
+    // content: the reply's Base64 text as it came; the pinned-message manager decodes it.
+    void getGroupTopMsgsReceived(QString id, QByteArray content);
+    void getGroupTopMsgsFailed(QString id);
 
 public slots:
     // Connected to the client; they do nothing.
@@ -996,6 +1031,11 @@ private slots:
     void onQuerySingleSessionFile(Xmpp::XmppResult result, JxStanza *stanza);
     void onQueryGroupSessionFile(Xmpp::XmppResult result, JxStanza *stanza);
     void onQuerySingleFileResult(Xmpp::XmppResult result, JxStanza *stanza);
+    // ---- group attention and pinned messages (session/traffic/GroupAttention.cpp) ----
+    // Pushed numbers beyond the 32-bit local range name no local message.
+    void onGroupAttentionMsgsSet(const QString &groupname, const QList<quint64> &seqnos,
+                                 bool isAttention);
+    void onGroupTopMsgsConfrim(const QString &groupname, const QList<quint64> &seqnos);
 
 private:
     // ---- cloud capacity and upload tokens (session/ops/CloudCapacityOps.cpp) ----
@@ -1076,6 +1116,13 @@ private:
     // ---- receipts, remote destroy and call control (session/traffic/) ----
     // Hands the message manager's dispatch to the manager (ControlSink.cpp).
     void installControlSink();
+    // ---- changed-session synchronisation (session/traffic/SessionListSync.cpp) ----
+    void onFetchChangedSessionResult(Xmpp::XmppResult result, JxStanza *stanza);
+    // ---- group attention and pinned messages (session/traffic/GroupAttention.cpp) ----
+    void connectGroupAttentionSignals();
+    bool canSendGroupAttention(const QString &group) const;
+    void onGetGroupAttentionMsgsResult(Xmpp::XmppResult result, JxStanza *stanza);
+    void onGetGroupTopMsgsResult(Xmpp::XmppResult result, JxStanza *stanza);
 
     JxClient *m_client = nullptr; // owned
     quint32 m_orvoConnectState = OrvoConnectNone;

@@ -12,6 +12,7 @@
 #include "session/ops/RezaDuvir.h"
 #include "session/registry/Messages.h"
 #include "session/sync/XmppInfoSyncManager.h"
+#include "session/traffic/ManagerSessionTraffic.h"
 
 #include <memory>
 
@@ -28,6 +29,9 @@ void initXmpp() {
     if (!manager()) {
         new XmppManager();
         manager()->connectSubManagerSignals();
+        // What the registries ask of the traffic goes to the manager from now on.
+        static ManagerSessionTraffic traffic;
+        setSessionTraffic(&traffic);
     }
     // The passcode check listens to the manager, so it comes second.
     (void)security();

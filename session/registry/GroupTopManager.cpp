@@ -3,6 +3,7 @@
 #include "core/logs.h"
 #include "protocol/payloadMessageSync.h"
 #include "protocol/tessaly.pb.h"
+#include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
 #include "session/message/Attachment.h"
 #include "session/message/Message.h"
@@ -37,7 +38,16 @@ GroupTopManager *GroupTopManager::shareInstance() {
     return instance;
 }
 
-void GroupTopManager::init(Xmpp::XmppManager *) {}
+void GroupTopManager::init(Xmpp::XmppManager *manager) {
+    if (!manager) return;
+    using Xmpp::XmppManager;
+    connect(manager, &XmppManager::getGroupTopMsgsFailed, this,
+            &GroupTopManager::onGroupTopMsgsFailed, Qt::UniqueConnection);
+    connect(manager, &XmppManager::getGroupTopMsgsReceived, this,
+            &GroupTopManager::onGroupTopMsgsReceived, Qt::UniqueConnection);
+    connect(manager, &XmppManager::groupTopConfirmed, this, &GroupTopManager::onGroupTopConfirmed,
+            Qt::UniqueConnection);
+}
 
 qint64 GroupTopManager::now() const {
     return _clock ? _clock() : QDateTime::currentMSecsSinceEpoch();

@@ -43,8 +43,8 @@ public:
 
     GroupTopManager() = default;
 
-    // Nothing to connect yet: the traffic that raises the fetch answers, live messages and
-    // confirmations calls the slots below.
+    // Listens to the manager's answers to the pinned-message fetches and to its
+    // confirmations; live messages reach onNewMessageReceived from the receive road.
     void init(Xmpp::XmppManager *manager);
 
     // The newest pinned message of the group; empty when none. A short list schedules a

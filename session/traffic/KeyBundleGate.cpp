@@ -36,12 +36,6 @@ BundleTexts textsFor(bool group) {
     return {group ? QStringLiteral("muc room") : QStringLiteral("friend")};
 }
 
-LaterSessionTraffic *laterTraffic(const char *what) {
-    LaterSessionTraffic *t = laterSessionTraffic();
-    if (!t) LOG_W(QStringLiteral("session traffic not available: %1").arg(QLatin1String(what)));
-    return t;
-}
-
 } // namespace
 
 void XmppManager::connectKeyBundleSignals() {
@@ -197,13 +191,14 @@ void XmppManager::onPeerBundleKeysQueried(bool result, const QString &peername) 
         case QueryKeyBundleInfo::FetchOldHistory:
             // A dropped or unsent older-history pull must not keep the chat from asking again.
             if (!result ||
-                !execFetchSessionOldHistoryMsg(entry->sessionId, entry->start, entry->count))
+                !sessionTrafficRoute().execFetchSessionOldHistoryMsg(entry->sessionId, entry->start,
+                                                                     entry->count))
                 endOlderHistoryPull(sessionIDToName(entry->sessionId));
             break;
         case QueryKeyBundleInfo::RequestChatMsg:
             if (result)
-                (void)execRequestChatMsg(entry->sessionId, quint64(qint64(entry->start)),
-                                         qint64(entry->count));
+                (void)sessionTrafficRoute().execRequestChatMsg(
+                    entry->sessionId, quint64(qint64(entry->start)), qint64(entry->count));
             break;
         default: break;
         }
@@ -233,8 +228,7 @@ void XmppManager::checkMucroomKeys() {
     emit peersGroupsFetched();
     m_sessionFetchTime = QDateTime::currentDateTime();
     (void)queryOrvoCloudCapacity();
-    if (LaterSessionTraffic *t = laterTraffic("changed-session synchronisation"))
-        (void)t->fetchSessions();
+    (void)sessionTrafficRoute().fetchSessions();
 }
 
 } // namespace Xmpp

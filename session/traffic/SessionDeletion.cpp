@@ -55,11 +55,13 @@ public:
     bool syncChannelInfoWithVersion(quint64 version) override {
         return m_manager->syncChannelInfoWithVersion(version);
     }
-    void groupAttentionMsgsSetByPresence(const QString &, const QList<quint64> &, bool) override {
-        missing("group attention messages");
+    void groupAttentionMsgsSetByPresence(const QString &group, const QList<quint64> &seqNos,
+                                         bool isAttention) override {
+        emit m_manager->groupAttentionMsgsSetByPresence(group, seqNos, isAttention);
     }
-    void groupTopMsgsConfrimByPresence(const QString &, const QList<quint64> &) override {
-        missing("group pinned messages");
+    void groupTopMsgsConfrimByPresence(const QString &group,
+                                       const QList<quint64> &seqNos) override {
+        emit m_manager->groupTopMsgsConfrimByPresence(group, seqNos);
     }
 
 private:

@@ -99,4 +99,17 @@ inline QByteArray keyBundleIqResult(const QByteArray &base64) {
            "</result></keysbundlequery></iq>";
 }
 
+// The scripted server's answer to the session list: nothing added, changed or deleted.
+inline QByteArray sessionListIqResult() {
+    wire::ChangedMessageSyncResponse r;
+    r.mutable_result()->set_return_code(0);
+    r.mutable_result()->set_description(std::string());
+    const QByteArray ns = (Xmpp::DeploymentSettings::namespaceBase() +
+                           QStringLiteral("/protocol/xmpp/iq/changedmessagesync"))
+                              .toUtf8();
+    return "<iq type='result' id='{id}'><changedmessagesync xmlns='" + ns + "'><result>" +
+           QByteArray::fromStdString(r.SerializeAsString()).toBase64() +
+           "</result></changedmessagesync></iq>";
+}
+
 } // namespace LoginTest

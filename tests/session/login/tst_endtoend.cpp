@@ -15,7 +15,6 @@
 #include "protocol/XmppPresenceManager.h"
 #include "servers/AppServerStandIn.h"
 #include "servers/FakeXmppServer.h"
-#include "session/login/JoinGroupPresence.h"
 #include "session/login/LoginSettings.h"
 #include "session/login/OrvoNetWork.h"
 #include "session/login/Server.h"
@@ -66,10 +65,15 @@ Iq *named() {
     return iq;
 }
 
-// The later subsystems' part of the fetch chain, taken with their real IQs: the bot
-// information, the session list, then online and joining a group room.
-class ChainSteps : public LoginTest::RecordingSteps, public XmppCallBack {
+// The later subsystems' part of the fetch chain: the bot information taken with its real
+// IQ, whose answer hands over to the manager's own key check and session list; the pulls
+// and the groups section that follow are recorded.
+class ChainSteps : public LoginTest::RecordingSteps,
+                   public LaterSessionTraffic,
+                   public XmppCallBack {
 public:
+    ChainSteps() { m_previous = setLaterSessionTraffic(this); }
+    ~ChainSteps() override { setLaterSessionTraffic(m_previous); }
     void allSyncWithVersion() override {
         calls << "allSync";
         XmppManager *m = Xmpp::manager();
@@ -78,19 +82,20 @@ public:
     }
     void onBots(XmppResult result, JxStanza *) {
         calls << QStringLiteral("bots:%1").arg(int(result));
-        Xmpp::manager()->iqManager()->iqRequest(named<ChangedMessageSync>(),
-                                                resultCallback(&ChainSteps::onSessions), 30, 3);
+        Xmpp::manager()->checkKeys();
     }
-    void onSessions(XmppResult result, JxStanza *) {
-        calls << QStringLiteral("sessions:%1").arg(int(result));
-        if (result != XmppResultSuccess) return;
-        XmppManager *m = Xmpp::manager();
-        m->updateOrvoConnectState(OrvoConnectSessionsApplied);
-        m->online();
-        m->client()->sendPacket(JoinGroupPresence(QStringLiteral("u1001_1@muc.localhost"),
-                                                  selfName(),
-                                                  QStringLiteral("2024-01-01T00:00:00Z")));
+    bool execRequestChatMsg(const QString &sessionId, quint64, qint64) override {
+        calls << "pull:" + sessionId;
+        return true;
     }
+    bool execFetchSessionOldHistoryMsg(const QString &, int, int) override { return false; }
+    bool syncGroupInfoWithVersion(const QString &, quint64) override {
+        calls << "groups";
+        return true;
+    }
+
+private:
+    LaterSessionTraffic *m_previous = nullptr;
 };
 
 // The session list's request, recorded: the end of the part of the chain tested here.
@@ -214,7 +219,7 @@ private slots:
         FakeXmppServer &xmpp = stage.xmpp;
         AppServerStandIn &app = stage.app;
         xmpp.addRow("allbotsinfosync", "<iq type='result' id='{id}'/>");
-        xmpp.addRow("changedmessagesync", "<iq type='result' id='{id}'/>");
+        xmpp.addRow("changedmessagesync", LoginTest::sessionListIqResult());
         QJsonObject extra;
         if (road != "password" && road != "session") {
             extra.insert("functioninfo", QJsonObject{{"token-login", road}});
@@ -273,9 +278,9 @@ private slots:
         QCOMPARE(order, (QStringList{"upgradingDB", "upgradedDB", "loginSucceed", "xmppOnline"}));
         QCOMPARE(m->orvoConnectState(), 10u);
         QCOMPARE(selfName(), user);
-        QCOMPARE(steps.calls.filter(QRegularExpression("^(allSync|bots|sessions)")),
-                 (QStringList{"allSync", "bots:0", "sessions:0"}));
-        QVERIFY(xmpp.waitForReceived("history since="));
+        QCOMPARE(steps.calls.filter(QRegularExpression("^(allSync|bots|groups)")),
+                 (QStringList{"allSync", "bots:0", "groups"}));
+        QVERIFY(xmpp.waitForReceived("joinallmucroom"));
         // The SASL exchange named the platform word and the mechanism of the road.
         QCOMPARE(m->client()->configuration().platform(), QStringLiteral("desktop.osx"));
 

@@ -1,0 +1,24 @@
+#include "session/traffic/ManagerSessionTraffic.h"
+
+#include "core/logs.h"
+#include "session/login/XmppManager.h"
+#include "session/login/sessionstate.h"
+#include "session/sync/StanzaMessages.h"
+
+namespace Xmpp {
+
+bool ManagerSessionTraffic::requestChatMsg(const QString &peer, quint64 seqNo, qint64 length) {
+    XmppManager *m = manager();
+    return m && m->requestChatMsg(peer, seqNo, length);
+}
+
+QString ManagerSessionTraffic::fetchGroupTopMsgs(const QString &group, int seqNo, int count) {
+    XmppManager *m = manager();
+    return m ? m->fetchGroupTopMsgs(group, seqNo, count) : QString();
+}
+
+Message *ManagerSessionTraffic::storeMessageFromStanza(const QDomElement &stanza) {
+    return newStoredMessage(stanza);
+}
+
+} // namespace Xmpp

@@ -1,0 +1,221 @@
+// The server's list of the account's sessions kept in step with the chats held here, the
+// last step of the bootstrap after login: what is held of every chat goes to the server,
+// and the sessions added, changed and deleted since come back. Missing messages are pulled,
+// unread counts and first sequence numbers taken over, older local history trimmed, unseen
+// pinned group messages preloaded and deleted chats removed; then the client goes online
+// and into its groups.
+
+#include "session/login/XmppManager.h"
+
+#include "core/logs.h"
+#include "core/settings.h"
+#include "protocol/SessionIqs.h"
+#include "protocol/XmppIqManager.h"
+#include "protocol/payloadMessageSync.h"
+#include "protocol/tessaly.pb.h"
+#include "session/login/sessionlayer.h"
+#include "session/login/sessionstate.h"
+#include "session/message/Message.h"
+#include "session/ops/IqRequest.h"
+#include "session/peer/Peer.h"
+#include "session/peer/User.h"
+#include "session/registry/GroupTopManager.h"
+#include "session/registry/Messages.h"
+#include "session/registry/Peers.h"
+#include "session/sync/SecurityModeSwitch.h"
+#include "session/sync/StanzaMessages.h"
+#include "session/traffic/LaterSessionTraffic.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace Xmpp {
+namespace {
+
+using protobuf::messageSync::ChangedMessageSyncInfoData;
+
+// Pulls messages of the peer's session from `start` (a negative length counts back): through
+// the manager's key-bundle gate, or to a recording traffic a test installed.
+void requestChatMsg(const QString &peer, quint64 start, qint64 length) {
+    if (LaterSessionTraffic *t = laterSessionTraffic()) {
+        (void)t->execRequestChatMsg(QStringLiteral("%1_%2").arg(selfName(), peer), start, length);
+        return;
+    }
+    if (XmppManager *m = manager()) (void)m->requestChatMsg(peer, start, length);
+}
+
+// The pull of a session whose local history is missing or too far behind: the newest
+// message alone, counted back from the server's last number. The span is taken on unsigned
+// 64-bit values, so the length is 0 only when the span is exactly 0.
+qint64 newestOnly(quint64 last, quint64 first) {
+    return -qint64(std::min<quint64>(1, last - first + 1));
+}
+
+// The server's last sequence number of a session: that of its last message, 0 when there
+// is none or it cannot be read. The message made for it stays out of storage.
+quint64 serverLastSeqNo(const wire::ChatSessionInfo &session) {
+    if (!session.has_lastmessage()) return 0;
+    StanzaMessageOptions options;
+    options.lookup = StanzaMessageOptions::Lookup::StanzaId;
+    options.writeThrough = false;
+    const StanzaMessage last =
+        storedMessageFromStanza(QString::fromStdString(session.lastmessage()), options);
+    return last && last.message->seqNo() > 0 ? quint64(last.message->seqNo()) : 0;
+}
+
+// An unseen pinned message of a group asks the pinned-message manager for the ones before
+// it. The message is stored first (write-through on), so that the manager finds it.
+void preloadPinned(const QString &peer, const wire::ChatSessionInfo &session) {
+    if (!session.has_lasttopmessage()) return;
+    StanzaMessageOptions options;
+    options.lookup = StanzaMessageOptions::Lookup::StanzaId;
+    const StanzaMessage pinned =
+        storedMessageFromStanza(QString::fromStdString(session.lasttopmessage()), options);
+    if (!pinned || pinned.message->topIsRead()) return;
+    GroupTopManager::shareInstance()->preloadTopMsg(peer, pinned.stanzaId);
+}
+
+// The newest local sequence number of the peer's chat; 0 when none is held.
+qint64 localLastSeqNo(Peer *peer) {
+    const QString last = peer->lastMessage();
+    if (!validString(last)) return 0;
+    const Message *m = messageData()->latestMessageIncludeSeqNo(last, true);
+    return m ? m->seqNo() : 0;
+}
+
+} // namespace
+
+bool XmppManager::fetchSessions() {
+    const QString self = selfName();
+    const QList<LocalServerSession *> locals = messageData()->lastLocalSessions();
+    QList<ChangedMessageSyncInfoData> entries;
+    for (const LocalServerSession *local : locals) {
+        ChangedMessageSyncInfoData entry;
+        entry.sessionId = QStringLiteral("%1_%2").arg(self, local->peerName());
+        entry.firstSeqNo = quint64(qint64(local->firstSeqNo()));
+        entry.lastSeqNo = quint64(qint64(local->lastSeqNo()));
+        entry.unreadCount = local->unreadCount();
+        entries.append(entry);
+    }
+    qDeleteAll(locals);
+
+    auto *iq = new ChangedMessageSync();
+    iq->setEle(ChangedMessageSync::eleName);
+    iq->setXmlns(ChangedMessageSync::xlns);
+    iq->setContent(
+        QString::fromLatin1(protobuf::messageSync::changedMessageSyncRequest(entries, true, true)));
+    return sendIq(m_iqManager, iq, resultCallback(&XmppManager::onFetchChangedSessionResult), 60, 3)
+        .written;
+}
+
+void XmppManager::onFetchChangedSessionResult(XmppResult result, JxStanza *stanza) {
+    auto *iq = dynamic_cast<ChangedMessageSync *>(stanza);
+    if (!iq) {
+        LOG_W(QStringLiteral("fetch changed session failed! resultIq null"));
+        return;
+    }
+    if (result == XmppResultFailure) {
+        LOG_W(QStringLiteral("%1 fetch changed session failed(%2)").arg(iq->id()).arg(int(result)));
+        return;
+    }
+    if (result == XmppResultTimeout) {
+        LOG_W(
+            QStringLiteral("%1 fetch changed session timeout(%2)").arg(iq->id()).arg(int(result)));
+        return;
+    }
+    const wire::ChangedMessageSyncResponse response =
+        protobuf::messageSync::changedMessageSyncResponseFrom(iq->result().toLocal8Bit());
+    if (!response.has_result()) {
+        LOG_E(QStringLiteral("fetch changed session failed !res.has_result()"));
+        return;
+    }
+    if (response.result().return_code() != 0) {
+        LOG_E(QStringLiteral("fetch changed session failed."));
+        return;
+    }
+
+    GroupTopManager::shareInstance()->clearAll();
+    const QString self = selfName();
+    Peers *peers = peerData();
+    bool ownSession = false;
+
+    for (const wire::ChatSessionInfo &session : response.addedsessionlist()) {
+        const QString name = QString::fromStdString(session.peername());
+        Peer *peer = peers->peer(name);
+        if (!peer) continue;
+        const quint64 last = serverLastSeqNo(session);
+        requestChatMsg(name, last, newestOnly(last, session.firstmessageseqno()));
+        peer->setUnreadNumber(session.unreadcount());
+        peer->setFirstSeqNo(int(session.firstmessageseqno()));
+        if (!ownSession && peer->name() == self) ownSession = true;
+        preloadPinned(peer->name(), session);
+    }
+
+    for (const wire::ChatSessionInfo &session : response.updatedsessionlist()) {
+        const QString name = QString::fromStdString(session.peername());
+        Peer *peer = peers->peer(name);
+        if (!peer) continue;
+        const qint64 local = localLastSeqNo(peer);
+        const qint64 last = qint64(serverLastSeqNo(session));
+        const quint64 first = session.firstmessageseqno();
+        if (local == 0 && last > 0) {
+            requestChatMsg(name, quint64(last), newestOnly(quint64(last), first));
+        } else if (last > local && last - local > 1000) {
+            // Too far behind to fill the gap: the local history starts again from the
+            // newest message.
+            clearPeerMsgsBeforeSeqno(peer->name(), int(local + 1));
+            requestChatMsg(name, quint64(last), newestOnly(quint64(last), first));
+        } else if (last > local) {
+            requestChatMsg(name, quint64(last), local - last);
+        }
+        const quint32 unreadBefore = peer->unreadNumber();
+        peer->setUnreadNumber(session.unreadcount());
+        peer->setFirstSeqNo(int(first));
+        clearPeerMsgsBeforeSeqno(peer->name(), peer->firstSeqNo());
+        if (!ownSession && peer->name() == self) ownSession = true;
+        if (peer->unreadNumber() != unreadBefore) emit peerUnreadUpdate(peer->name());
+        preloadPinned(peer->name(), session);
+    }
+
+    for (const wire::ChatSessionRequest &session : response.deletedsessionlist()) {
+        const QString name = sessionIDToName(QString::fromStdString(session.sessionid()));
+        if (validString(name)) {
+            emit deleteDialog(name);
+            Peer *peer = peers->peer(name);
+            if (!peer) continue;
+            peer->setUnreadNumber(0);
+            peer->setFirstSeqNo(0);
+        }
+        if (ownSession && name == self) ownSession = false;
+    }
+
+    User *own = peers->user(self);
+    if (own && own->passcode()) {
+        emit verifyPasscodeWhenFirstLogin();
+        if (cSecurityMode()) {
+            if (SecurityModeSwitch *modeSwitch = securityModeSwitch())
+                modeSwitch->securityModeOper(false);
+            else LOG_W(QStringLiteral("security mode switch not available"));
+        }
+    }
+
+    if (!ownSession) {
+        const QString login = loginusername();
+        User *user = peers->user(login);
+        if (!user) {
+            User created(login);
+            created.setType(User::Friend);
+            user = peers->addUser(&created, true);
+        }
+        const QString lastId = user ? user->lastMessage() : QString();
+        if (!validString(lastId) || !messageData()->message(lastId)) addOrvoCloudWelcomeMsg();
+    }
+
+    updateOrvoConnectState(OrvoConnectSessionsApplied);
+    (void)online();
+    (void)sessionTrafficRoute().syncGroupInfoWithVersion(QString(), ~quint64(0));
+    (void)joinAllGroups();
+    (void)fetchGroupApplicationRecords();
+}
+
+} // namespace Xmpp

@@ -1,0 +1,444 @@
+// The session list that ends the bootstrap: the request as the server reads it (protoc),
+// the answers (written by protoc) applied to the chats held here, the pulls and trims they
+// cause, deleted chats, the cloud folder's welcome message, the unseen pinned message, the
+// passcode, and the end of the bootstrap, which only a successful answer reaches.
+
+#include "protocol/tessaly.pb.h"
+#include "session/login/XmppManager.h"
+#include "session/login/sessionstate.h"
+#include "session/message/Message.h"
+#include "session/peer/Group.h"
+#include "session/peer/User.h"
+#include "session/registry/ConnectedSession.h"
+#include "session/registry/FakeTraffic.h"
+#include "session/registry/Messages.h"
+#include "session/registry/Peers.h"
+#include "session/sync/SecurityModeSwitch.h"
+#include "session/traffic/LaterSessionTraffic.h"
+#include "support/ChatMessageFields.h"
+#include "support/LogCapture.h"
+#include "support/Protoc.h"
+#include "support/SessionFixture.h"
+#include "xmpp/JxConfiguration.h"
+
+#include <QSignalSpy>
+#include <QtTest/QtTest>
+
+using namespace Xmpp;
+using namespace TestSupport;
+
+namespace {
+
+class RecordingTraffic : public LaterSessionTraffic {
+public:
+    explicit RecordingTraffic(QStringList *journal) : m_journal(journal) {
+        m_previous = setLaterSessionTraffic(this);
+    }
+    ~RecordingTraffic() override { setLaterSessionTraffic(m_previous); }
+    bool execRequestChatMsg(const QString &session, quint64 start, qint64 length) override {
+        *m_journal << QStringLiteral("pull:%1,%2,%3").arg(session).arg(start).arg(length);
+        return true;
+    }
+    bool execFetchSessionOldHistoryMsg(const QString &, int, int) override { return false; }
+    bool syncGroupInfoWithVersion(const QString &group, quint64 version) override {
+        *m_journal << QStringLiteral("groups:'%1',%2").arg(group).arg(version, 0, 16);
+        return true;
+    }
+
+private:
+    QStringList *m_journal;
+    LaterSessionTraffic *m_previous = nullptr;
+};
+
+class RecordingSwitch : public SecurityModeSwitch {
+public:
+    RecordingSwitch() { m_previous = setSecurityModeSwitch(this); }
+    ~RecordingSwitch() override { setSecurityModeSwitch(m_previous); }
+    void securityModeOper(bool on) override { calls << on; }
+    QList<bool> calls;
+
+private:
+    SecurityModeSwitch *m_previous = nullptr;
+};
+
+// A message stanza of the chat with u2 (or of `with`) as the server lists it; `seqNo` 0
+// leaves the number out.
+QString stanza(const QString &id, int seqNo, const QString &from = "u2@im.test/pc",
+               const QString &with = "u1@im.test", const QString &chatType = "single") {
+    QString properties = QStringLiteral("type=message.prop.type.chat;im.msgtype=text;chattype=%1;"
+                                        "id=%2;security=plain;timestamp=1700000000000;with=%3")
+                             .arg(chatType, id, with);
+    if (seqNo) properties += QStringLiteral(";seqNo=%1").arg(seqNo);
+    return TestSupport::stanza(
+        properties, QStringLiteral("hi"),
+        QStringLiteral("type='chat' id='%1' from='%2' to='u1@im.test'").arg(id, from));
+}
+
+// A text for protobuf's text format.
+QByteArray quoted(const QString &text) {
+    QByteArray bytes = text.toUtf8();
+    bytes.replace('\\', "\\\\").replace('"', "\\\"").replace('\n', "\\n");
+    return '"' + bytes + '"';
+}
+
+// One ChatSessionInfo in text format: last < 0 gives an undecodable last message, 0 none.
+QByteArray session(const char *peer, quint64 first, int last, quint32 unread = 0,
+                   const QString &pinned = QString()) {
+    QByteArray text = "{ sessionId: \"u1_" + QByteArray(peer) + "\" username: \"u1\" peername: \"" +
+                      peer + "\" type: SingleChat firstMessageSeqNo: " + QByteArray::number(first) +
+                      " lastMessageSeqNo: 0 unReadCount: " + QByteArray::number(unread) +
+                      " lastMessage: ";
+    if (last < 0) text += quoted(QStringLiteral("<message id='broken'"));
+    else if (last == 0) text += "\"\"";
+    else text += quoted(stanza(QStringLiteral("last-%1").arg(last), last));
+    if (!pinned.isNull()) text += " lastTopMessage: " + quoted(pinned);
+    return text + " }\n";
+}
+
+QByteArray added(const QByteArray &s) { return "addedSessionList " + s; }
+QByteArray updated(const QByteArray &s) { return "updatedSessionList " + s; }
+QByteArray deleted(const char *id) {
+    return "deletedSessionList { sessionId: \"" + QByteArray(id) + "\" }\n";
+}
+
+struct Harness : RegistryTest::ConnectedSession {
+    QStringList journal;
+    RecordingTraffic traffic{&journal};
+    RecordingSwitch modeSwitch;
+    RegistryTest::FakeTraffic registryTraffic;
+
+    Harness() {
+        setCustomerServer(QStringLiteral("u9"));
+        m().client()->configuration().setUser(QStringLiteral("u1"));
+        cSetSecurityMode(true);
+    }
+
+    Message *local(const char *uid, int seqNo, const QString &with = "u2") {
+        RegistryTest::Spec s;
+        s.uid = QString::fromLatin1(uid);
+        s.with = with;
+        s.src = with == QLatin1String("u1_1") ? QStringLiteral("u2") : with;
+        s.time = quint64(seqNo ? seqNo : 10000);
+        s.seqNo = seqNo;
+        return RegistryTest::store(s);
+    }
+
+    // The session list request just sent.
+    SentStanza request() const {
+        for (const SentStanza &s : fx.iqs())
+            if (s.element == QLatin1String("changedmessagesync")) return s;
+        return SentStanza();
+    }
+    // Sends the session list and answers it with a reply of `result` (0 by default) and the
+    // sessions written in text format.
+    void answer(const QByteArray &sessions, int code = 0) {
+        QVERIFY(m().fetchSessions());
+        QVERIFY(fx.answerText(request(), reply(sessions, code)));
+    }
+    static QString reply(const QByteArray &sessions, int code = 0) {
+        const QByteArray text = "result { return_code: " + QByteArray::number(code) +
+                                " description: \"\" }\n" + sessions;
+        return QString::fromLatin1(protocEncode("ChangedMessageSyncResponse", text).toBase64());
+    }
+    QStringList pulls() const { return journal.filter(QStringLiteral("pull:")); }
+};
+
+} // namespace
+
+class TestSessionList : public QObject {
+    Q_OBJECT
+
+    InitOpenSSL m_openssl;
+
+private slots:
+    // What the server reads: one entry per chat with a numbered message, the own chat
+    // always (last, numbers possibly 0), both flags on; 60 s a try, 3 tries.
+    void request() {
+        Harness h;
+        h.local("a", 11);
+        h.local("b", 12);
+        h.local("g", 5, QStringLiteral("u1_1"));
+        peerData()->peer(QStringLiteral("u2"))->setUnreadNumber(2);
+        peerData()->peer(QStringLiteral("u2"))->setFirstSeqNo(3);
+        QVERIFY(h.m().fetchSessions());
+        const SentStanza sent = h.request();
+        QCOMPARE(sent.type, QStringLiteral("get"));
+        QCOMPARE(sent.xmlns, iqNamespace("changedmessagesync"));
+        QCOMPARE(
+            protocDecode("ChangedMessageSyncRequest", QByteArray::fromBase64(sent.req.toLatin1())),
+            QStringLiteral("changedSessionList {\n  sessionId: \"u1_u2\"\n"
+                           "  firstMessageSeqNo: 3\n  lastMessageSeqNo: 12\n"
+                           "  unReadCount: 2\n}\n"
+                           "changedSessionList {\n  sessionId: \"u1_u1_1\"\n"
+                           "  firstMessageSeqNo: 0\n  lastMessageSeqNo: 5\n"
+                           "  unReadCount: 0\n}\n"
+                           "changedSessionList {\n  sessionId: \"u1_u1\"\n"
+                           "  firstMessageSeqNo: 0\n  lastMessageSeqNo: 0\n"
+                           "  unReadCount: 0\n}\n"
+                           "enableChannel: true\nenableBot: true\n"));
+        h.fx.tick(59);
+        QCOMPARE(h.fx.iqs().size(), 1);
+        h.fx.tick(1);
+        QCOMPARE(h.fx.iqs().size(), 2);
+    }
+
+    void ownSessionOnly() {
+        Harness h;
+        QVERIFY(h.m().fetchSessions());
+        const auto sent = h.request().payload<wire::ChangedMessageSyncRequest>();
+        QCOMPARE(sent.changedsessionlist_size(), 1);
+        QCOMPARE(sent.changedsessionlist(0).sessionid(), std::string("u1_u1"));
+        QVERIFY(sent.enablechannel() && sent.enablebot());
+    }
+
+    // The pull a session asks for: local history 299, 300 (and a stray stored 301, outside
+    // the chain, which shows the trim from 301) against the server's numbers.
+    void pulls_data() {
+        QTest::addColumn<bool>("isAdded");
+        QTest::addColumn<QList<int>>("localSeqNos"); // 0: a message without number
+        QTest::addColumn<int>("serverLast");         // -1 undecodable, 0 none
+        QTest::addColumn<int>("first");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QStringList>("trimmed");
+        const QList<int> held{299, 300};
+        QTest::newRow("gap over 1000: trim from 301, newest only")
+            << false << held << 1500 << 1 << QStringList{"pull:u1_u2,1500,-1"}
+            << QStringList{"m300", "m299"};
+        QTest::newRow("gap of 1000: the whole gap")
+            << false << held << 1300 << 1 << QStringList{"pull:u1_u2,1300,-1000"} << QStringList();
+        QTest::newRow("server not ahead")
+            << false << held << 300 << 1 << QStringList() << QStringList();
+        QTest::newRow("server behind")
+            << false << held << 120 << 1 << QStringList() << QStringList();
+        QTest::newRow("no local number") << false << QList<int>{0} << 57 << 1
+                                         << QStringList{"pull:u1_u2,57,-1"} << QStringList();
+        QTest::newRow("updated, undecodable last")
+            << false << QList<int>{0} << -1 << 1 << QStringList() << QStringList();
+        QTest::newRow("added, last 40")
+            << true << held << 40 << 1 << QStringList{"pull:u1_u2,40,-1"} << QStringList();
+        QTest::newRow("added, undecodable last, first 1")
+            << true << held << -1 << 1 << QStringList{"pull:u1_u2,0,0"} << QStringList();
+        QTest::newRow("added, undecodable last, first 5")
+            << true << held << -1 << 5 << QStringList{"pull:u1_u2,0,-1"} << QStringList();
+        QTest::newRow("added, empty last message, first 1")
+            << true << held << 0 << 1 << QStringList{"pull:u1_u2,0,0"} << QStringList();
+    }
+    void pulls() {
+        QFETCH(bool, isAdded);
+        QFETCH(QList<int>, localSeqNos);
+        QFETCH(int, serverLast);
+        QFETCH(int, first);
+        Harness h;
+        for (int n : localSeqNos) h.local(qPrintable(QStringLiteral("m%1").arg(n)), n);
+        RegistryTest::Spec spec;
+        spec.uid = QStringLiteral("m301");
+        spec.seqNo = 301;
+        std::unique_ptr<Message> stray(RegistryTest::make(spec));
+        stray->setPrev(QStringLiteral("m300"));
+        QSignalSpy trims(h.fx.manager.get(), &XmppManager::deleteLocalMsgReceived);
+        const QByteArray s = session("u2", quint64(first), serverLast);
+        h.answer(isAdded ? added(s) : updated(s));
+        QTEST(h.pulls(), "expected");
+        QFETCH(QStringList, trimmed);
+        QCOMPARE(trims.size(), trimmed.isEmpty() ? 0 : 1);
+        if (!trimmed.isEmpty()) QCOMPARE(trims.at(0).at(1).toStringList(), trimmed);
+    }
+
+    // The server's unread count and first number are taken over; an updated session
+    // announces a changed count, once. Local history before the first number is trimmed.
+    void unreadAndFirst_data() {
+        QTest::addColumn<bool>("isAdded");
+        QTest::addColumn<int>("unread");
+        QTest::addColumn<int>("signals");
+        QTest::newRow("updated, count unchanged") << false << 2 << 0;
+        QTest::newRow("updated, new count") << false << 5 << 1;
+        QTest::newRow("added, new count, no signal") << true << 5 << 0;
+    }
+    void unreadAndFirst() {
+        QFETCH(bool, isAdded);
+        QFETCH(int, unread);
+        Harness h;
+        h.local("m1", 1);
+        h.local("m2", 2);
+        h.local("m3", 3);
+        Peer *u2 = peerData()->peer(QStringLiteral("u2"));
+        u2->setUnreadNumber(2);
+        QSignalSpy unreadSignals(h.fx.manager.get(), &XmppManager::peerUnreadUpdate);
+        QSignalSpy trims(h.fx.manager.get(), &XmppManager::deleteLocalMsgReceived);
+        const QByteArray s = session("u2", 2, 3, quint32(unread));
+        h.answer(isAdded ? added(s) : updated(s));
+        QCOMPARE(u2->unreadNumber(), quint32(unread));
+        QCOMPARE(u2->firstSeqNo(), 2);
+        QTEST(int(unreadSignals.size()), "signals");
+        if (!unreadSignals.isEmpty())
+            QCOMPARE(unreadSignals.at(0).at(0).toString(), QStringLiteral("u2"));
+        // Only the updated road trims what lies before the server's first message.
+        QCOMPARE(trims.size(), isAdded ? 0 : 1);
+        if (!isAdded) QCOMPARE(trims.at(0).at(1).toStringList(), QStringList{"m1"});
+    }
+
+    // Deleted sessions: the chat is announced and its counts cleared; the session id's
+    // parts name the peer.
+    void deletes_data() {
+        QTest::addColumn<QString>("sessionId");
+        QTest::addColumn<QStringList>("announced");
+        QTest::newRow("a group (three parts)") << "u1_u1_1" << QStringList{"u1_1"};
+        QTest::newRow("the built-in assistant name") << "u1_customerservice" << QStringList{"u9"};
+        QTest::newRow("a contact") << "u1_u2" << QStringList{"u2"};
+        QTest::newRow("a peer not held") << "u1_u77" << QStringList{"u77"};
+        QTest::newRow("four parts") << "u1_u1_1_2" << QStringList();
+    }
+    void deletes() {
+        QFETCH(QString, sessionId);
+        Harness h;
+        Peer *group = peerData()->peer(QStringLiteral("u1_1"));
+        group->setUnreadNumber(4);
+        group->setFirstSeqNo(9);
+        QSignalSpy dialogs(h.fx.manager.get(), &XmppManager::deleteDialog);
+        h.answer(deleted(qPrintable(sessionId)));
+        QStringList names;
+        for (const QList<QVariant> &call : dialogs) names << call.at(0).toString();
+        QTEST(names, "announced");
+        const bool groupGone = names.contains(QStringLiteral("u1_1"));
+        QCOMPARE(group->unreadNumber(), groupGone ? 0u : 4u);
+        QCOMPARE(group->firstSeqNo(), groupGone ? 0 : 9);
+    }
+
+    // The own chat: the cloud folder's welcome message when the answer leaves it out and
+    // no last message of it is held.
+    void welcome_data() {
+        QTest::addColumn<QByteArray>("sessions");
+        QTest::addColumn<bool>("ownHistory");
+        QTest::addColumn<bool>("welcomed");
+        QTest::newRow("own chat missing") << QByteArray() << false << true;
+        QTest::newRow("own chat missing, history held") << QByteArray() << true << false;
+        QTest::newRow("own chat updated") << updated(session("u1", 0, 0)) << false << false;
+        QTest::newRow("own chat updated, then deleted")
+            << (updated(session("u1", 0, 0)) + deleted("u1_u1")) << false << true;
+    }
+    void welcome() {
+        QFETCH(QByteArray, sessions);
+        QFETCH(bool, ownHistory);
+        Harness h;
+        if (ownHistory) h.local("own1", 0, QStringLiteral("u1"));
+        qRegisterMetaType<Message *>("Xmpp::Message*");
+        QSignalSpy announced(h.fx.manager.get(), &XmppManager::newMessageReceived);
+        h.answer(sessions);
+        QFETCH(bool, welcomed);
+        QCOMPARE(announced.size(), welcomed ? 1 : 0);
+        if (welcomed) {
+            auto *m = announced.at(0).at(0).value<Message *>();
+            QCOMPARE(m->with(), QStringLiteral("u1"));
+            QCOMPARE(peerData()->peer(QStringLiteral("u1"))->lastMessage(), m->uniqueId());
+        }
+    }
+
+    // An unseen pinned message is stored before the older ones are asked for; a seen one
+    // asks nothing.
+    void pinned_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QStringList>("fetches");
+        QTest::newRow("unseen, received") << "u1_1@muc.im.test/u2" << QStringList{"u1_1:88:4"};
+        QTest::newRow("seen: the own message") << "u1_1@muc.im.test/u1" << QStringList();
+    }
+    void pinned() {
+        QFETCH(QString, from);
+        Harness h;
+        const QString top = stanza("top1", 88, from, "u1_1@im.test", "group");
+        h.answer(added(session("u1_1", 1, 90, 0, top)));
+        QTEST(h.registryTraffic.fetches, "fetches");
+        QVERIFY(Message::cached(QStringLiteral("top1")));
+    }
+
+    void pinnedUndecodable() {
+        Harness h;
+        h.answer(added(session("u1_1", 1, 90, 0, QStringLiteral("<message id='x'"))));
+        QVERIFY(h.registryTraffic.fetches.isEmpty());
+        QCOMPARE(h.m().orvoConnectState(), 10u);
+    }
+
+    // An own passcode asks for it, and security mode, when on, is switched off.
+    void passcode_data() {
+        QTest::addColumn<bool>("passcode");
+        QTest::addColumn<bool>("securityMode");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<QList<bool>>("switched");
+        QTest::newRow("passcode, security on") << true << true << 1 << QList<bool>{false};
+        QTest::newRow("passcode, security off") << true << false << 1 << QList<bool>();
+        QTest::newRow("no passcode") << false << true << 0 << QList<bool>();
+    }
+    void passcode() {
+        QFETCH(bool, passcode);
+        QFETCH(bool, securityMode);
+        Harness h;
+        peerData()->user(QStringLiteral("u1"))->setPasscode(passcode);
+        cSetSecurityMode(securityMode);
+        QSignalSpy asked(h.fx.manager.get(), &XmppManager::verifyPasscodeWhenFirstLogin);
+        h.answer(QByteArray());
+        QTEST(int(asked.size()), "asked");
+        QTEST(h.modeSwitch.calls, "switched");
+        cSetSecurityMode(true);
+    }
+
+    // A successful answer ends the bootstrap in this order: state 9, online (state 10 and
+    // the presence), the groups section, joining all groups, the application records.
+    void finish() {
+        Harness h;
+        QObject::connect(h.fx.manager.get(), &XmppManager::orvoConnectStateChanged, [&] {
+            h.journal << QStringLiteral("state:%1").arg(h.m().orvoConnectState());
+        });
+        QObject::connect(h.fx.manager.get(), &XmppManager::xmppOnline,
+                         [&] { h.journal << QStringLiteral("online"); });
+        QVERIFY(h.m().fetchSessions());
+        const int before = h.fx.sent.size();
+        QVERIFY(h.fx.answerText(h.request(), Harness::reply(QByteArray())));
+        QCOMPARE(h.journal,
+                 (QStringList{"state:9", "state:10", "online", "groups:'',ffffffffffffffff"}));
+        QStringList after;
+        for (int i = before; i < h.fx.sent.size(); ++i)
+            after << h.fx.sent.at(i).kind + ':' + h.fx.sent.at(i).element;
+        QCOMPARE(after, (QStringList{"presence:", "iq:joinallmucroom", "iq:grouprecords"}));
+    }
+
+    // Anything but a successful answer stops the bootstrap here.
+    void failure_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("error reply") << "error"
+                                     << " fetch changed session failed(1)";
+        QTest::newRow("time-out") << "timeout"
+                                  << " fetch changed session timeout(2)";
+        QTest::newRow("no result") << "noresult"
+                                   << "fetch changed session failed !res.has_result()";
+        QTest::newRow("refused") << "refused"
+                                 << "fetch changed session failed.";
+        QTest::newRow("not Base64 protobuf") << "garbage"
+                                             << "fetch changed session failed !res.has_result()";
+    }
+    void failure() {
+        QFETCH(QString, how);
+        Harness h;
+        LogCapture log;
+        QSignalSpy online(h.fx.manager.get(), &XmppManager::xmppOnline);
+        QSignalSpy dialogs(h.fx.manager.get(), &XmppManager::deleteDialog);
+        if (how == "refused") {
+            h.answer(deleted("u1_u2"), 7);
+        } else {
+            QVERIFY(h.m().fetchSessions());
+            const SentStanza sent = h.request();
+            if (how == "error") QVERIFY(h.fx.answerError(sent));
+            else if (how == "timeout") h.fx.tick(180);
+            else if (how == "noresult") QVERIFY(h.fx.answerText(sent, QStringLiteral("AAAA")));
+            else QVERIFY(h.fx.answerText(sent, QStringLiteral("%%not base64")));
+        }
+        QFETCH(QString, logged);
+        QVERIFY2(log.contains(logged), qPrintable(log.text()));
+        QCOMPARE(online.size(), 0);
+        QCOMPARE(dialogs.size(), 0);
+        QVERIFY(h.journal.isEmpty());
+        QVERIFY(h.m().orvoConnectState() != 9u);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSessionList)
+#include "tst_sessionlist.moc"
