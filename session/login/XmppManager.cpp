@@ -11,6 +11,7 @@
 #include "session/message/E2EMessageDecryption.h"
 #include "session/message/XmppMessageManager.h"
 #include "session/registry/GroupTopManager.h"
+#include "session/sync/ManagerPushFollowUps.h"
 #include "session/sync/XmppInfoSyncManager.h"
 #include "xmpp/JxClient.h"
 #include "xmpp/JxConfiguration.h"
@@ -91,6 +92,11 @@ XmppManager::XmppManager() : m_client(new JxClient()) {
     m_iqManager->attachManager(this);
     m_messageManager->attachManager(this);
     pushes->attachManager(this, m_client);
+    {
+        auto *followUps = new ManagerPushFollowUps(this);
+        pushes->setSectionSyncs(followUps);
+        pushes->setFriendRequests(followUps);
+    }
     connectKeyBundleSignals();
     installSessionPushes();
     connectSyncSignals();
