@@ -190,9 +190,8 @@ void XmppManager::onPeerBundleKeysQueried(bool result, const QString &peername) 
         switch (entry->kind) {
         case QueryKeyBundleInfo::FetchOldHistory:
             // A dropped or unsent older-history pull must not keep the chat from asking again.
-            if (!result ||
-                !sessionTrafficRoute().execFetchSessionOldHistoryMsg(entry->sessionId, entry->start,
-                                                                     entry->count))
+            if (!result || !sessionTrafficRoute().execFetchSessionOldHistoryMsg(
+                               entry->sessionId, entry->start, entry->count))
                 endOlderHistoryPull(sessionIDToName(entry->sessionId));
             break;
         case QueryKeyBundleInfo::RequestChatMsg:

@@ -36,7 +36,7 @@ using protobuf::messageSync::ChangedMessageSyncInfoData;
 
 // Pulls messages of the peer's session from `start` (a negative length counts back): through
 // the manager's key-bundle gate, or to a recording traffic a test installed.
-void requestChatMsg(const QString &peer, quint64 start, qint64 length) {
+void pullSession(const QString &peer, quint64 start, qint64 length) {
     if (LaterSessionTraffic *t = laterSessionTraffic()) {
         (void)t->execRequestChatMsg(QStringLiteral("%1_%2").arg(selfName(), peer), start, length);
         return;
@@ -144,7 +144,7 @@ void XmppManager::onFetchChangedSessionResult(XmppResult result, JxStanza *stanz
         Peer *peer = peers->peer(name);
         if (!peer) continue;
         const quint64 last = serverLastSeqNo(session);
-        requestChatMsg(name, last, newestOnly(last, session.firstmessageseqno()));
+        pullSession(name, last, newestOnly(last, session.firstmessageseqno()));
         peer->setUnreadNumber(session.unreadcount());
         peer->setFirstSeqNo(int(session.firstmessageseqno()));
         if (!ownSession && peer->name() == self) ownSession = true;
@@ -159,14 +159,14 @@ void XmppManager::onFetchChangedSessionResult(XmppResult result, JxStanza *stanz
         const qint64 last = qint64(serverLastSeqNo(session));
         const quint64 first = session.firstmessageseqno();
         if (local == 0 && last > 0) {
-            requestChatMsg(name, quint64(last), newestOnly(quint64(last), first));
+            pullSession(name, quint64(last), newestOnly(quint64(last), first));
         } else if (last > local && last - local > 1000) {
             // Too far behind to fill the gap: the local history starts again from the
             // newest message.
             clearPeerMsgsBeforeSeqno(peer->name(), int(local + 1));
-            requestChatMsg(name, quint64(last), newestOnly(quint64(last), first));
+            pullSession(name, quint64(last), newestOnly(quint64(last), first));
         } else if (last > local) {
-            requestChatMsg(name, quint64(last), local - last);
+            pullSession(name, quint64(last), local - last);
         }
         const quint32 unreadBefore = peer->unreadNumber();
         peer->setUnreadNumber(session.unreadcount());

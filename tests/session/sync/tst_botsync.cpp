@@ -86,9 +86,9 @@ private slots:
         QCOMPARE(peerData()->bot("bot_b")->versioncode(), quint64(9));
         QCOMPARE(Local::DB::valueForKey("bot:bot_n:nickname").toString(), QStringLiteral("New"));
         QCOMPARE(Local::DB::valueForKey("bot:bot_c:nickname").toString(), QStringLiteral("BOT_C"));
-        QCOMPARE(journal.lines,
-                 (QStringList{"bot subscribed bot_a", "bot subscribed bot_n",
-                              "bot unsubscribed bot_c", "contacts fetched", "bots result 0 "}));
+        QCOMPARE(journal.lines, (QStringList{"bot subscribed bot_a", "bot subscribed bot_n",
+                                             "bot unsubscribed bot_c", "contacts fetched",
+                                             "user added u100", "bots result 0 "}));
         QVERIFY(g_fetchAllBotsID.isEmpty());
         QCOMPARE(s.count("seaweedfscapacity"), 1);
     }
@@ -135,7 +135,7 @@ private slots:
                 result { return_code: 5 description: "busy" } deleteBots: "bot_a")")));
         }
         QVERIFY2(log.contains("] " + line.arg(request.id) + " ("), qPrintable(log.text()));
-        QCOMPARE(journal.lines, (QStringList{"contacts fetched", result}));
+        QCOMPARE(journal.lines, (QStringList{"contacts fetched", "user added u100", result}));
         QCOMPARE(peerData()->subsribedBots(), QStringList{"bot_a"});
     }
 
@@ -167,9 +167,11 @@ private slots:
             encode("AllBotsInfoSyncResponse", R"(result { return_code: 0 description: "" })")));
         QStringList elements;
         for (const SentStanza &iq : s.f.iqs()) elements << iq.element;
-        QCOMPARE(elements, (QStringList{"allinfosync", "allbotsinfosync", "seaweedfscapacity"}));
-        QCOMPARE(journal.lines,
-                 (QStringList{"allSyncFetched", "contacts fetched", "bots result 0 "}));
+        // The key check ends with the session list, which makes sure the own chat exists.
+        QCOMPARE(elements, (QStringList{"allinfosync", "allbotsinfosync", "seaweedfscapacity",
+                                        "changedmessagesync"}));
+        QCOMPARE(journal.lines, (QStringList{"allSyncFetched", "contacts fetched",
+                                             "user added u100", "bots result 0 "}));
     }
 };
 

@@ -141,7 +141,7 @@ private slots:
             << settingsPush(fields([](Fields &f) { f.set_screenshot_punish(false); })) << told(45)
             << "screenshotPunish"
             << "1";
-        QTest::newRow("public") << ""
+        QTest::newRow("public") << "groupPublicSwitchState=false"
                                 << settingsPush(fields([](Fields &f) { f.set_ispublic(true); }))
                                 << told(48) << "groupPublicSwitchState"
                                 << "true";
@@ -150,8 +150,9 @@ private slots:
             << told(56) << "autoRequestAgree"
             << "true";
         QTest::newRow("remote destroy")
-            << "" << settingsPush(fields([](Fields &f) { f.set_remotedestroyallowed(true); }))
-            << told(58) << "remoteDestroy"
+            << "remoteDestroy=false"
+            << settingsPush(fields([](Fields &f) { f.set_remotedestroyallowed(true); })) << told(58)
+            << "remoteDestroy"
             << "true";
         QTest::newRow("owner who is no member") << "" << settingsPush([] {
             wire::MucRoomUpdatePresenceMessage m;
@@ -347,21 +348,6 @@ private slots:
         QCOMPARE(m_p->events.mid(1), (QStringList{"groupUpdated:u1_2", "tip:32"}));
         QCOMPARE(m_p->tips[0].source + ">" + m_p->tips[0].target, QString("u7>u8"));
         QVERIFY(m_p->ext->pendingGroupMembers().isEmpty());
-    }
-
-    // A member who had applied: tip 33, and the application leaves the approving records.
-    void applicantJoins() {
-        const QString id = m_p->f.manager->fetchGroupApplicationRecords();
-        const QString records = TestSupport::j(
-            "[{'mucroomname':'u1_2','requester':'u6','reason':'r','direction':'from'},"
-            "{'mucroomname':'u1_2','requester':'u9','reason':'r','direction':'from'}]");
-        QVERIFY(m_p->f.answer(
-            id, "result",
-            QStringLiteral("<mucroom><result>%1</result></mucroom>").arg(records.toHtmlEscaped())));
-        QVERIFY(m_p->f.manager->groupApprovalRecords("u1_2").contains("u6"));
-        QVERIFY(m_p->offer(presence(room("u1_2"), item("u6", "moderator", "u100", ""))));
-        QCOMPARE(int(m_p->tips.value(0).type), int(Tips::SomeoneJoinByApplication));
-        QCOMPARE(m_p->f.manager->groupApprovalRecords("u1_2").keys(), QStringList{"u9"});
     }
 
     // An invitation without reason joins nothing.

@@ -397,7 +397,9 @@ private slots:
         QStringList after;
         for (int i = before; i < h.fx.sent.size(); ++i)
             after << h.fx.sent.at(i).kind + ':' + h.fx.sent.at(i).element;
-        QCOMPARE(after, (QStringList{"presence:", "iq:joinallmucroom", "iq:grouprecords"}));
+        // The available presence goes out on the client itself, which the fixture does not
+        // record; the application records are asked with the "mucroom" request.
+        QCOMPARE(after, (QStringList{"iq:joinallmucroom", "iq:mucroom"}));
     }
 
     // Anything but a successful answer stops the bootstrap here.
