@@ -4,6 +4,7 @@
 #include "core/version.h"
 #include "storage/localkey.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QtEndian>
 

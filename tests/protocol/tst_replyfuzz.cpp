@@ -1,3 +1,4 @@
+#include <QDomDocument>
 #include <QtTest>
 
 #include "protocol/AccountIqs.h"

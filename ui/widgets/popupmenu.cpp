@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QScreen>
+#include <QWindow>
 
 PopupMenu::PopupMenu(const style::PopupMenu &st)
     : TWidget(nullptr),

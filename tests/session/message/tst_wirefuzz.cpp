@@ -1,6 +1,7 @@
 // Reading never crashes: a seeded loop over truncated and garbled chat stanzas and
 // attachment JSON (run under the sanitizers by scripts/test).
 
+#include <QDomDocument>
 #include <QRandomGenerator>
 #include <QXmlStreamWriter>
 #include <QtTest>
