@@ -210,7 +210,7 @@ class TestReceiveProsody : public QObject {
         std::unique_ptr<XmppManager> manager;
         std::unique_ptr<Heard> heard;
 
-        Session(TestReceiveProsody &t) : installKeys(&t.m_sides.sideB) {
+        explicit Session(TestReceiveProsody &t) : installKeys(&t.m_sides.sideB) {
             server().xmppDomain = t.m_server->domain();
             cSetSecurityMode(true);
         }
@@ -288,7 +288,7 @@ private slots:
         QCOMPARE(peer.receivedLines(), (QStringList{receipts + "road-1", receipts + "road-2"}));
         for (const QJsonObject &r : peer.received)
             QCOMPARE(r.value("from").toString(), ownJid() + QStringLiteral("/desktop"));
-        QCOMPARE(peer.sent, (QStringList{"road-1", "road-1", "road-2"}));
+        QTRY_COMPARE_WITH_TIMEOUT(peer.sent, (QStringList{"road-1", "road-1", "road-2"}), kWait);
 
         Message *stored = messageData()->message(QStringLiteral("road-1"));
         QVERIFY(stored);
