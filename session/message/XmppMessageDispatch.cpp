@@ -185,20 +185,20 @@ void XmppMessageManager::dispatchCtrl(const QSharedPointer<ChatMessage> &message
         else if (kind == MValue::MsgTypeVoipAudioCtrl) m.reset(new VoipAudioCtrlMessage(message));
         else m.reset(new VoipVideoCtrlMessage(message));
         // Nobody calls or controls a call in another member's name.
-        if (callerName(m->caller()) != Utils::jidToName(from)) return refuse("caller");
+        const QString sender = Utils::jidToName(from);
+        if (callerName(m->caller()) != sender) return refuse("caller");
+        // The chat is the sender's: the message's own "with" names the addressee (this
+        // account), or nothing at all.
         if (const auto *call = dynamic_cast<const VoipCallMessage *>(m.get())) {
-            sink->incomingVoipCall(m->peerName(), m->callId(), call->subject(), m->caller(),
-                                   m->callees(), call->isVideo(), call->isConference());
+            sink->incomingVoipCall(sender, m->callId(), call->subject(), m->caller(), m->callees(),
+                                   call->isVideo(), call->isConference());
         } else if (kind == MValue::MsgTypeVoipKick) {
-            sink->incomingVoipKick(m->peerName(), m->callId(), m->caller(), m->callees());
+            sink->incomingVoipKick(sender, m->callId(), m->caller(), m->callees());
         } else {
             const bool flag = static_cast<const VoipOutputMessage *>(m.get())->flag();
             if (kind == MValue::MsgTypeVoipAudioCtrl)
-                sink->incomingVoipAudioCtrl(m->peerName(), m->callId(), m->caller(), m->callees(),
-                                            flag);
-            else
-                sink->incomingVoipVideoCtrl(m->peerName(), m->callId(), m->caller(), m->callees(),
-                                            flag);
+                sink->incomingVoipAudioCtrl(sender, m->callId(), m->caller(), m->callees(), flag);
+            else sink->incomingVoipVideoCtrl(sender, m->callId(), m->caller(), m->callees(), flag);
         }
     } else if (kind == MValue::MsgTypeScreenshot) {
         // Receivers ignore a null tip (none made, or a duplicate): only real ones go out.

@@ -62,6 +62,9 @@ XmppMessageManager::~XmppMessageManager() {
     // A pull still decoding must end before its parent (this manager) destroys it.
     const auto pulls = findChildren<receivePulledSessionMsgThread *>();
     for (receivePulledSessionMsgThread *pull : pulls) pull->wait();
+    // Their elements still queued to this manager are never delivered now.
+    qDeleteAll(m_pulledInFlight);
+    m_pulledInFlight.clear();
     for (XmppMessageTask *task : qAsConst(m_tasks)) {
         delete task->message;
         delete task;
@@ -246,8 +249,28 @@ void XmppMessageManager::handleProtoString(const QString &text, int type,
     thread->setOlderHistoryPeer(olderHistoryPeer);
     thread->setSink(m_historySink);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    connect(thread, &receivePulledSessionMsgThread::chatDomRequested, this,
-            &XmppMessageManager::onChatDomRequested);
+    // The element crosses over as a pointer in a queued call, which is dropped unread if the
+    // manager goes first: it is noted when it leaves the pulling thread, so that the manager
+    // frees what never arrived.
+    connect(
+        thread, &receivePulledSessionMsgThread::chatDomRequested, this,
+        [this](QDomElement *element, int status) {
+            {
+                QMutexLocker lock(&m_pulledMutex);
+                m_pulledInFlight.insert(element);
+            }
+            QMetaObject::invokeMethod(
+                this,
+                [this, element, status] {
+                    {
+                        QMutexLocker lock(&m_pulledMutex);
+                        if (!m_pulledInFlight.remove(element)) return;
+                    }
+                    onChatDomRequested(element, status);
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
     thread->start(QThread::InheritPriority);
 }
 

@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QMutex>
 #include <QPair>
+#include <QSet>
 #include <QSharedPointer>
 
 #include <functional>
@@ -137,6 +138,10 @@ private:
     QMap<QString, QPair<quint16, quint16>> m_countdown;
     SingleTimer m_timer;
     QMutex m_mutex;
+    // Elements a pulled-history thread has handed over and this thread has not taken yet:
+    // those still queued when the manager goes are freed with it.
+    QMutex m_pulledMutex;
+    QSet<QDomElement *> m_pulledInFlight;
     bool m_paused = false;
     StanzaWriter m_writer;
 };

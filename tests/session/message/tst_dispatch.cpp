@@ -137,19 +137,23 @@ private slots:
         QTest::newRow("16 naming another room")
             << "room_remote_destroy" << room << R"({"mucroom":"u1_9"})"
             << "" << QStringList();
+        // Call messages name the sender's chat, whatever their "with" says.
         QTest::newRow("17 call") << "voip_call" << u2
                                  << R"({"callId":"c","caller":"u2","video":true,"callees":[1]})"
-                                 << "u1@example.org" << QStringList{"call:u1,c,,u2,1,1,0"};
+                                 << "u1@example.org" << QStringList{"call:u2,c,,u2,1,1,0"};
+        QTest::newRow("17 call without a chat address")
+            << "voip_call" << u2 << R"({"callId":"c","caller":"u2","subject":"s"})"
+            << "" << QStringList{"call:u2,c,s,u2,0,0,0"};
         QTest::newRow("17 call in another's name")
             << "voip_call" << u2 << R"({"callId":"c","caller":"sip:u3@example.org"})"
             << "u1@example.org" << QStringList();
         QTest::newRow("18 kick") << "voip_kick" << u2 << R"({"callId":"c","caller":"tel:u2"})"
-                                 << "u1@example.org" << QStringList{"kick:u1,c,tel:u2,0"};
+                                 << "u1@example.org" << QStringList{"kick:u2,c,tel:u2,0"};
         QTest::newRow("19 audio") << "voip_audio_control" << u2
                                   << R"({"callId":"c","caller":"u2","outputswitch":true})"
-                                  << "u1@example.org" << QStringList{"audio:u1,c,u2,1"};
+                                  << "u1@example.org" << QStringList{"audio:u2,c,u2,1"};
         QTest::newRow("20 video") << "voip_video_control" << u2 << R"({"callId":"c","caller":"u2"})"
-                                  << "u1@example.org" << QStringList{"video:u1,c,u2,0"};
+                                  << "u1@example.org" << QStringList{"video:u2,c,u2,0"};
         QTest::newRow("21 screenshot own device") << "screenshot"
                                                   << "u1@example.org/phone"
                                                   << "single_chat"

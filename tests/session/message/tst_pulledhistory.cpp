@@ -123,16 +123,28 @@ private slots:
         QVERIFY(sink.calls.isEmpty());
     }
 
-    // A manager destroyed while a pull is still decoding waits for it.
+    // A manager destroyed while a pull is still decoding waits for it; the missing
+    // messages it had already handed over, still queued to the manager, are freed with it
+    // (the leak checker of the sanitizer build sees any that are not).
+    void destroyedWhilePulling_data() {
+        QTest::addColumn<int>("type");
+        QTest::newRow("older history, stored on the pulling thread") << 2;
+        QTest::newRow("missing messages, queued to the manager") << 1;
+    }
     void destroyedWhilePulling() {
+        QFETCH(int, type);
         RegistryTest::Account account;
         QStringList stanzas;
         for (int i = 0; i < 200; ++i)
             stanzas << chat(QStringLiteral("p%1").arg(i), "u2@example.org");
         const QString text = answer(stanzas);
         auto manager = std::make_unique<XmppMessageManager>();
-        manager->handleProtoString(text, 2);
+        QStringList received;
+        connect(manager.get(), &XmppMessageManager::messageReceived,
+                [&](ChatMessage *m) { received << m->uniqueId(); });
+        manager->handleProtoString(text, type);
         manager.reset();
+        QVERIFY(received.isEmpty());
     }
 };
 

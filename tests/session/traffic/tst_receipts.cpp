@@ -552,9 +552,8 @@ private slots:
                                  .arg(h.fx.messages().size());
                 });
         connect(&h.m(), &XmppManager::incomingVoipCall, this,
-                [&](QString, QString callId, QString, QString, QList<QVariant>, bool video, bool) {
-                    order << "call " + callId + " " + yes(video);
-                });
+                [&](QString peer, QString callId, QString, QString, QList<QVariant>, bool video,
+                    bool) { order << "call " + peer + " " + callId + " " + yes(video); });
         const auto deliver = [&](const char *props, const QString &body, const char *from) {
             auto m = QSharedPointer<ChatMessage>::create();
             QDomDocument doc;
@@ -574,8 +573,8 @@ private slots:
                 j("{'callId':'c5','caller':'u2@im.test','callees':[{'name':'u1'}],"
                   "'subject':'s','video':true,'conference':false}"),
                 "u2@im.test/pc");
-        QCOMPARE(order,
-                 (QStringList{"read u2 t1", "destroyed u2 t2 after 2 messages", "call c5 true"}));
+        QCOMPARE(order, (QStringList{"read u2 t1", "destroyed u2 t2 after 2 messages",
+                                     "call u2 c5 true"}));
         QCOMPARE(h.ctrl(), QStringList{"remote_destroy_receipts u2@remotedestroy.im.test t2"});
         QVERIFY(
             h.fx.messages().at(1).xml.contains(QLatin1String("<value type=\"string\">s1</value>")));
