@@ -71,6 +71,8 @@ bool ProsodyServer::isAvailable() {
     return !QStandardPaths::findExecutable(QStringLiteral("prosody")).isEmpty();
 }
 
+QString ProsodyServer::contactPeerScript() { return QStringLiteral(TESSALY_CONTACT_PEER_SCRIPT); }
+
 QString ProsodyServer::directory() const { return m_dir ? m_dir->path() : QString(); }
 
 QString ProsodyServer::dataHostDir() const {

@@ -50,6 +50,9 @@ public:
 
     // Whether the prosody program is installed.
     static bool isAvailable();
+    // The absolute path of contact_peer.py, a second account on this server driven by a test
+    // (tests/support/ContactPeer.h); it does not depend on the working directory.
+    static QString contactPeerScript();
 
     // Writes (or replaces) an account.
     bool addAccount(const Account &account);

@@ -12,12 +12,10 @@
 
 #include "servers/ProsodyServer.h"
 #include "support/PythonScript.h"
-#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
@@ -30,19 +28,16 @@ namespace TestSupport {
 
 class ContactPeer {
 public:
-    // The CA file goes into the server's folder; the script's path is taken at once, before
-    // a test fixture moves the working directory.
+    // The CA file goes into the server's folder.
     ContactPeer(const TestServers::ProsodyServer &server, const QString &user,
                 const QString &password) {
         const QString caFile = server.directory() + QStringLiteral("/peer-ca.pem");
         QFile ca(caFile);
         if (ca.open(QIODevice::WriteOnly)) ca.write(server.certificates().ca.certificate().toPem());
-        const QString script =
-            QFileInfo(sourceDir() + QStringLiteral("/tests/servers/contact_peer.py"))
-                .absoluteFilePath();
         m_process.start(systemPython(),
-                        {script, QString::number(server.port()),
-                         user + QLatin1Char('@') + server.domain(), password, caFile});
+                        {TestServers::ProsodyServer::contactPeerScript(),
+                         QString::number(server.port()), user + QLatin1Char('@') + server.domain(),
+                         password, caFile});
     }
     ~ContactPeer() {
         if (m_process.state() == QProcess::NotRunning) return;
