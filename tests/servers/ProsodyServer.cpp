@@ -71,6 +71,8 @@ bool ProsodyServer::isAvailable() {
     return !QStandardPaths::findExecutable(QStringLiteral("prosody")).isEmpty();
 }
 
+QString ProsodyServer::contactPeerScript() { return QStringLiteral(TESSALY_CONTACT_PEER_SCRIPT); }
+
 QString ProsodyServer::directory() const { return m_dir ? m_dir->path() : QString(); }
 
 QString ProsodyServer::dataHostDir() const {
@@ -169,6 +171,12 @@ bool ProsodyServer::writeConfig() {
                        luaString(dir + QStringLiteral("/server.key")));
     config += m_extraConfig + QLatin1Char('\n');
     config += QStringLiteral("VirtualHost %1\n").arg(luaString(m_domain));
+    if (m_muc) {
+        // Without locking, a new room takes occupants at once instead of waiting for its
+        // owner's configuration form.
+        config += QStringLiteral("Component %1 \"muc\"\n").arg(luaString(mucDomain()));
+        config += QStringLiteral("    muc_room_locking = false\n");
+    }
     if (!writeFile(dir + QStringLiteral("/prosody.cfg.lua"), config.toUtf8())) {
         m_error = QStringLiteral("cannot write the configuration");
         return false;

@@ -50,6 +50,9 @@ public:
 
     // Whether the prosody program is installed.
     static bool isAvailable();
+    // The absolute path of contact_peer.py, a second account on this server driven by a test
+    // (tests/support/ContactPeer.h); it does not depend on the working directory.
+    static QString contactPeerScript();
 
     // Writes (or replaces) an account.
     bool addAccount(const Account &account);
@@ -60,6 +63,10 @@ public:
     void setExtraModules(const QStringList &modules) { m_extraModules = modules; }
     // Extra Lua lines appended to the global section of the configuration; before start().
     void setExtraConfig(const QString &lua) { m_extraConfig = lua; }
+    // Prosody's multi-user chat as the component "conference." + domain, the service's group
+    // rooms; a room is open as soon as its first occupant has created it. Before start().
+    void setMucComponent(bool on) { m_muc = on; }
+    QString mucDomain() const { return QStringLiteral("conference.") + m_domain; }
 
     // Starts the server; false with errorString() when it could not be started within the
     // time limit (default 20 s).
@@ -97,6 +104,7 @@ private:
     TestCertificates m_certificates;
     QStringList m_extraModules;
     QString m_extraConfig;
+    bool m_muc = false;
     QString m_error;
     QList<Account> m_pending;
 };

@@ -6,6 +6,7 @@
 
 #include "protocol/tessaly.pb.h"
 #include "session/peer/Bot.h"
+#include "support/Protoc.h"
 #include "xmpp/JxRosterManager.h"
 
 #include <QtTest/QtTest>
@@ -256,6 +257,58 @@ private slots:
         QCOMPARE(m_p->offer(presence(serverJid(), push)), consumed);
         QCOMPARE(m_p->events, events);
         QCOMPARE(m_p->ext->newFriends(), newFriends);
+    }
+
+    // Payloads written by protoc from the schema's text format, each from its rightful
+    // sender: read as the schema means them and applied.
+    void protocPayloads_data() {
+        QTest::addColumn<QString>("push");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QString>("state"); // what the registry shows afterwards
+        const auto encoded = [](const char *type, const char *text) {
+            return QString::fromLatin1(TestSupport::protocEncode(type, text).toBase64());
+        };
+        QTest::newRow("friendship")
+            << presence(serverJid(),
+                        x(muc("newsubscribe"),
+                          encoded("SubscribedMessage", "type: Subscribed subscriber: 'u9' "
+                                                       "authorizer: 'u100' authorizerFullJid: '' "
+                                                       "friendsVersioncode: 7")))
+            << QStringList{"sync:friends"} << "friend u9";
+        QTest::newRow("bot")
+            << presence(serverJid(),
+                        x(own("/protocol/xmpp/iq/subscribebot"),
+                          encoded("BotSubscribePresence",
+                                  "botInfo { versioncode: 3 inner_id: 'bot_4' name: 'Helper' }")))
+            << QStringList{"botsAdded:bot_4"} << "bot bot_4 Helper";
+        QTest::newRow("group settings")
+            << message(room("u1_2", "u7"),
+                       x(muc("muc#roomupdate"),
+                         QStringLiteral("<roominfo>{\"name\":\"u1_2\",\"protoinfo\":\"%1\"}"
+                                        "</roominfo>")
+                             .arg(encoded("MucRoomUpdatePresenceMessage",
+                                          "update_fields { mucroommname: 'u1_2' subject: 'Ours' } "
+                                          "owner: 'u7' versioncode: 2 listversioncode: 2"))))
+            << QStringList{"sync:groups", "groupUpdated:u1_2", "tip:41"} << "group u1_2 Ours";
+        QTest::newRow("public profile")
+            << presence(userJid("u5") + "/pc",
+                        properties("presence.prop.update.info",
+                                   encoded("UserPublicPresenceMessage",
+                                           "username: 'u5' update_fields { nickname: 'Fiver' } "
+                                           "userversioncode: 2 friendsversioncode: 2")))
+            << QStringList{"userUpdated:u5", "sync:public"} << "user u5 Fiver";
+    }
+    void protocPayloads() {
+        QFETCH(QString, push);
+        QFETCH(QStringList, events);
+        QFETCH(QString, state);
+        QVERIFY(m_p->offer(push));
+        QCOMPARE(m_p->events, events);
+        const QStringList s = state.split(' ');
+        if (s[0] == "friend") QCOMPARE(m_p->ext->newFriends(), QStringList{s[1]});
+        if (s[0] == "bot") QCOMPARE(peerData()->bot(s[1])->nickname(), s[2]);
+        if (s[0] == "group") QCOMPARE(peerData()->group(s[1])->nickname(), s[2]);
+        if (s[0] == "user") QCOMPARE(peerData()->user(s[1])->nickname(), s[2]);
     }
 
     // Two pushes before the friend arrives: one entry, one tip; the request is forgotten

@@ -350,6 +350,38 @@ private slots:
         QVERIFY(m_p->ext->pendingGroupMembers().isEmpty());
     }
 
+    // A member who had applied: tip 33, and only that application leaves the approving
+    // records. The records come from a fetched answer, which keeps the applicant listed last
+    // for each group; u6 has applied to two groups.
+    void applicantJoins() {
+        PushFixture::storeGroup("u1_3", "u100", {"u100"});
+        (void)m_p->f.manager->fetchGroupApplicationRecords();
+        const TestSupport::SentStanza request = m_p->f.iqs().constLast();
+        QCOMPARE(request.element, QString("mucroom"));
+        QVERIFY(m_p->f.answerText(
+            request,
+            TestSupport::j(
+                "[{'mucroomname':'u1_2','requester':'u9','reason':'r9','direction':'from'},"
+                "{'mucroomname':'u1_2','requester':'u6','reason':'r6','direction':'from'},"
+                "{'mucroomname':'u1_3','requester':'u6','reason':'r','direction':'from'}]")));
+        QCOMPARE(m_p->f.manager->groupApprovalRecords("u1_2").keys(), QStringList{"u6"});
+        m_p->events.clear();
+
+        QVERIFY(m_p->offer(presence(room("u1_2"), item("u6", "moderator", "u7", ""), "s2")));
+        QCOMPARE(m_p->events,
+                 (QStringList{"userAndGroupInform", "groupUpdated:u1_2", "tip:33", "sync:groups"}));
+        QCOMPARE(m_p->tips[0].source + ">" + m_p->tips[0].target, QString("u7>u6"));
+        QVERIFY(group()->members().contains("u6"));
+        const auto records = m_p->f.manager->groupApprovalRecords();
+        QVERIFY(!records.contains("u1_2"));
+        QCOMPARE(records.value("u1_3").keys(), QStringList{"u6"});
+
+        // Another member joining the same group was no applicant: tip 32.
+        QVERIFY(m_p->offer(presence(room("u1_2"), item("u8", "moderator", "u7", ""), "s3")));
+        PushFixture::arriveUser("u8");
+        QCOMPARE(int(m_p->tips.constLast().type), int(Tips::SomeoneJoinByInvitation));
+    }
+
     // An invitation without reason joins nothing.
     void inviteWithoutReason() {
         TestSupport::LogCapture log;
