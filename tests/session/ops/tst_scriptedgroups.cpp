@@ -4,7 +4,6 @@
 // room presence leaves with the own name and the history request.
 
 #include "protocol/XmppIqManager.h"
-#include "protocol/protobufLayer.h"
 #include "protocol/tessaly.pb.h"
 #include "servers/FakeXmppServer.h"
 #include "servers/TestCertificates.h"
@@ -14,6 +13,7 @@
 #include "session/peer/Group.h"
 #include "session/registry/Peers.h"
 #include "session/registry/RegistryFixture.h"
+#include "support/IqResultRow.h"
 #include "support/ScriptedClientConfig.h"
 #include "xmpp/JxClient.h"
 
@@ -31,14 +31,7 @@ namespace {
 
 const int kWait = 15000;
 
-QByteArray resultRow(const char *element, const QByteArray &text) {
-    return QByteArray("<iq type='result' id='{id}'><") + element + "><result>" + text +
-           "</result></" + element + "></iq>";
-}
-
-QByteArray resultRow(const char *element, const google::protobuf::MessageLite &response) {
-    return resultRow(element, protobuf::base64ByteArrayFrom(&response));
-}
+using TestSupport::iqResultRow;
 
 } // namespace
 
@@ -59,20 +52,10 @@ private slots:
         QVERIFY(m_account->ok());
         server().xmppDomain = QStringLiteral("localhost");
         m_server = std::make_unique<FakeXmppServer>();
-        m_server->setIdentity(m_certs.leaf.certificate(), m_certs.leaf.key(),
-                              {m_certs.ca.certificate()});
-        QVERIFY(m_server->listenLocal());
         m_manager = std::make_unique<XmppManager>();
-        JxClient *client = m_manager->client();
-        QObject::disconnect(client, &JxClient::connected, m_manager.get(),
+        QObject::disconnect(m_manager->client(), &JxClient::connected, m_manager.get(),
                             &XmppManager::onXmppConnected);
-        QSignalSpy connected(client, &JxClient::connected);
-        client->connectToServer(
-            TestSupport::scriptedClientConfig(m_server->port(), m_certs.ca.certificate()));
-        QVERIFY(m_server->negotiateTls());
-        QVERIFY(m_server->negotiateSasl());
-        QVERIFY(m_server->negotiateBind(QStringLiteral("u1@localhost/desk")));
-        QVERIFY(connected.count() || connected.wait(kWait));
+        QVERIFY(TestSupport::signInToScripted(*m_server, m_certs, *m_manager->client()));
         m_server->takeReceived();
         m_server->setAutoAnswer(true);
     }
@@ -97,14 +80,14 @@ private slots:
         found->set_ismember(true);
         found->mutable_owner()->set_username("u1");
         found->mutable_owner()->set_nickname("Me");
-        m_server->addRow("publicmuc", resultRow("publicmuc", groups));
+        m_server->addRow("publicmuc", iqResultRow("publicmuc", groups));
         wire::PublicUserDepartmentResponse department;
         department.mutable_result()->set_return_code(0);
         department.mutable_result()->set_description("");
         department.set_totalcount(1);
         department.add_publicuserlist()->set_username("u9");
         department.mutable_publicuserlist(0)->set_nickname("Nine");
-        m_server->addRow("publicuserdepartment", resultRow("publicuserdepartment", department));
+        m_server->addRow("publicuserdepartment", iqResultRow("publicuserdepartment", department));
 
         QStringList pages;
         connect(m_manager.get(), &XmppManager::publicGroupQueryReceived, this,
@@ -127,12 +110,12 @@ private slots:
     // presence goes to room/own name with the history request.
     void recordsAndRooms() {
         m_server->addRow("mucroom#request_new",
-                         resultRow("mucroom", "[{\"mucroomname\":\"u1_1\",\"requester\":\"u4\","
-                                              "\"reason\":\"hi\",\"direction\":\"from\"}]"));
+                         iqResultRow("mucroom", "[{\"mucroomname\":\"u1_1\",\"requester\":\"u4\","
+                                                "\"reason\":\"hi\",\"direction\":\"from\"}]"));
         wire::UserBasicGetResponse applicant;
         applicant.mutable_result()->set_return_code(0);
         applicant.mutable_result()->set_description("");
-        m_server->addRow("userbasic", resultRow("userbasic", applicant));
+        m_server->addRow("userbasic", iqResultRow("userbasic", applicant));
         m_server->addRow("joinallmucroom", "<iq type='error' id='{id}'/>", 1);
         m_server->addRow("joinallmucroom", "<iq type='result' id='{id}'/>");
 

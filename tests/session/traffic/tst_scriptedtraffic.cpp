@@ -16,6 +16,7 @@
 #include "session/registry/Peers.h"
 #include "session/registry/RegistryFixture.h"
 #include "support/ChatMessageFields.h"
+#include "support/IqResultRow.h"
 #include "support/Protoc.h"
 #include "support/ScriptedClientConfig.h"
 #include "support/fakes/E2EKeyBundles.h"
@@ -35,11 +36,7 @@ namespace {
 
 const int kWait = 15000;
 
-// The server's answer row for a custom IQ: the response's Base64 in <element><result>.
-QByteArray resultRow(const char *element, const google::protobuf::MessageLite &response) {
-    return QByteArray("<iq type='result' id='{id}'><") + element + "><result>" +
-           protobuf::base64ByteArrayFrom(&response) + "</result></" + element + "></iq>";
-}
+using TestSupport::iqResultRow;
 
 } // namespace
 
@@ -65,20 +62,10 @@ private slots:
         m_installKeys = std::make_unique<TestSupport::ScopedKeyBundleManager>(m_keys.get());
         server().xmppDomain = QStringLiteral("localhost");
         m_server = std::make_unique<FakeXmppServer>();
-        m_server->setIdentity(m_certs.leaf.certificate(), m_certs.leaf.key(),
-                              {m_certs.ca.certificate()});
-        QVERIFY(m_server->listenLocal());
         m_manager = std::make_unique<XmppManager>();
-        JxClient *client = m_manager->client();
-        QObject::disconnect(client, &JxClient::connected, m_manager.get(),
+        QObject::disconnect(m_manager->client(), &JxClient::connected, m_manager.get(),
                             &XmppManager::onXmppConnected);
-        QSignalSpy connected(client, &JxClient::connected);
-        client->connectToServer(
-            TestSupport::scriptedClientConfig(m_server->port(), m_certs.ca.certificate()));
-        QVERIFY(m_server->negotiateTls());
-        QVERIFY(m_server->negotiateSasl());
-        QVERIFY(m_server->negotiateBind(QStringLiteral("u1@localhost/desk")));
-        QVERIFY(connected.count() || connected.wait(kWait));
+        QVERIFY(TestSupport::signInToScripted(*m_server, m_certs, *m_manager->client()));
         QCOMPARE(m_manager->state(), 2);
         m_server->takeReceived();
         m_server->setAutoAnswer(true);
@@ -101,7 +88,7 @@ private slots:
         b->mutable_signedkey()->set_publickey(std::string(64, 's'));
         for (int i = 0; i < SMKeysBundle::kOnetimeKeyCount; ++i)
             b->add_onetimeprekeys()->set_publickey(std::string(64, 'o'));
-        m_server->addRow("friendkeysbundlequery", resultRow("friendkeysbundlequery", answer));
+        m_server->addRow("friendkeysbundlequery", iqResultRow("friendkeysbundlequery", answer));
         QSignalSpy outcome(m_manager.get(), &XmppManager::peerBundleKeyQueried);
         QVERIFY(!m_manager->hasKeyBundle(QStringLiteral("u2")));
         m_manager->queryKeyBundle(QStringLiteral("u2"));
@@ -116,11 +103,11 @@ private slots:
         capacity.mutable_result()->set_return_code(0);
         capacity.set_currentcapacity(300);
         capacity.set_maxcapacity(1000);
-        m_server->addRow("seaweedfscapacity", resultRow("seaweedfscapacity", capacity));
+        m_server->addRow("seaweedfscapacity", iqResultRow("seaweedfscapacity", capacity));
         wire::GetUploadToketResponse token;
         token.mutable_result()->set_return_code(0);
         token.set_uploadtoken("tok-1");
-        m_server->addRow("uploadtoken", resultRow("uploadtoken", token));
+        m_server->addRow("uploadtoken", iqResultRow("uploadtoken", token));
 
         QSignalSpy update(m_manager.get(), &XmppManager::sessionOrvoCloudCapacityUpdate);
         const QString id = m_manager->queryOrvoCloudCapacity();
@@ -142,7 +129,7 @@ private slots:
     void deletionAndPush() {
         wire::ChatMessageDeleteResponse deleted;
         deleted.mutable_result()->set_return_code(0);
-        m_server->addRow("singlechatmessage#delete", resultRow("singlechatmessage", deleted));
+        m_server->addRow("singlechatmessage#delete", iqResultRow("singlechatmessage", deleted));
         QVERIFY(m_manager->deleteSessionMsgs(QStringLiteral("u1"), {3, 4}));
         QVERIFY(m_server->waitForReceived(serverReceiptsNamespace().toUtf8()));
         QVERIFY(m_server->waitForReceived("seaweedfscapacity"));
@@ -206,7 +193,7 @@ private slots:
         state->set_id("own7");
         state->set_seqno(7);
         state->set_status(wire::Readed);
-        m_server->addRow("sessionmessagestatus", resultRow("sessionmessagestatus", states));
+        m_server->addRow("sessionmessagestatus", iqResultRow("sessionmessagestatus", states));
         m_server->addRow("mucmessagestatus",
                          "<iq type='result' id='{id}'><mucmessagestatus><result>"
                          "{&quot;mucmemstatus&quot;:[{&quot;username&quot;:&quot;u2&quot;,"
