@@ -2,6 +2,8 @@
 // TLS stream to the scripted server: its answer rows end the requests, the client confirms
 // what it took in, and a session push reaches the manager's signals.
 
+#include "BundledSession.h"
+
 #include "protocol/IqNamespace.h"
 #include "protocol/XmppIqManager.h"
 #include "protocol/protobufLayer.h"
@@ -149,7 +151,7 @@ private slots:
     // by their rows.
     void pullsAndStates() {
         qRegisterMetaType<Xmpp::PeerName>("Xmpp::PeerName");
-        giveBundle(QStringLiteral("u2"));
+        TrafficTest::loadBundle(*m_keys, QStringLiteral("u2"), false);
         const QByteArray chat =
             TestSupport::stanza(
                 QStringLiteral("type=message.prop.type.chat;im.msgtype=text;chattype=single;"
@@ -212,14 +214,6 @@ private slots:
         QVERIFY(members.wait(kWait));
         QCOMPARE(members[0], (QVariantList{id, QStringLiteral("u1_1"), 0, QStringList{"u3"},
                                            QStringList{"u2"}}));
-    }
-
-private:
-    void giveBundle(const QString &peer) {
-        for (int i = 0; i < SMKeysBundle::kOnetimeKeyCount; ++i)
-            (void)m_keys->setOTKey(peer, i, QByteArray(), QByteArray(64, 'o'));
-        (void)m_keys->setIDKey(peer, QByteArray(), QByteArray(64, 'i'));
-        (void)m_keys->setSignKey(peer, QByteArray(), QByteArray(64, 's'));
     }
 };
 
