@@ -7,15 +7,13 @@
 #include "protocol/tessaly.pb.h"
 #include "servers/FakeXmppServer.h"
 #include "servers/TestCertificates.h"
-#include "session/login/Server.h"
 #include "session/login/XmppManager.h"
 #include "session/ops/RetryBackoff.h"
 #include "session/peer/Group.h"
 #include "session/registry/Peers.h"
 #include "session/registry/RegistryFixture.h"
+#include "session/registry/ScriptedSession.h"
 #include "support/IqResultRow.h"
-#include "support/ScriptedClientConfig.h"
-#include "xmpp/JxClient.h"
 
 #include <QDateTime>
 #include <QSignalSpy>
@@ -39,31 +37,21 @@ class TestScriptedGroups : public QObject {
     Q_OBJECT
 
     TestCertificates m_certs;
-    std::unique_ptr<RegistryTest::Account> m_account;
-    std::unique_ptr<FakeXmppServer> m_server;
-    std::unique_ptr<XmppManager> m_manager;
+    std::unique_ptr<RegistryTest::ScriptedSession> m_session;
+    FakeXmppServer *m_server = nullptr;
+    XmppManager *m_manager = nullptr;
 
 private slots:
     void initTestCase() { m_certs = TestCertificates::generate(QStringLiteral("localhost")); }
 
     // A connected manager for u1 on "localhost", without the login bootstrap.
     void init() {
-        m_account = std::make_unique<RegistryTest::Account>();
-        QVERIFY(m_account->ok());
-        server().xmppDomain = QStringLiteral("localhost");
-        m_server = std::make_unique<FakeXmppServer>();
-        m_manager = std::make_unique<XmppManager>();
-        QObject::disconnect(m_manager->client(), &JxClient::connected, m_manager.get(),
-                            &XmppManager::onXmppConnected);
-        QVERIFY(TestSupport::signInToScripted(*m_server, m_certs, *m_manager->client()));
-        m_server->takeReceived();
-        m_server->setAutoAnswer(true);
+        m_session = std::make_unique<RegistryTest::ScriptedSession>();
+        QVERIFY(m_session->connect(m_certs));
+        m_server = &m_session->server;
+        m_manager = m_session->manager.get();
     }
-    void cleanup() {
-        m_manager.reset();
-        m_server.reset();
-        m_account.reset();
-    }
+    void cleanup() { m_session.reset(); }
 
     // A page of public groups updates the known group; the department page answers with
     // its users.
@@ -90,11 +78,11 @@ private slots:
         m_server->addRow("publicuserdepartment", iqResultRow("publicuserdepartment", department));
 
         QStringList pages;
-        connect(m_manager.get(), &XmppManager::publicGroupQueryReceived, this,
+        connect(m_manager, &XmppManager::publicGroupQueryReceived, this,
                 [&](const QString &, QVector<Peer *> *list, quint64, const QString &) {
                     for (Peer *p : *list) pages << p->name();
                 });
-        connect(m_manager.get(), &XmppManager::queryDepartmentPublicUserResult, this,
+        connect(m_manager, &XmppManager::queryDepartmentPublicUserResult, this,
                 [&](bool ok, quint64, const QVector<User *> &users) {
                     pages << QStringLiteral("department %1 %2").arg(ok).arg(users.size());
                 });
@@ -119,7 +107,7 @@ private slots:
         m_server->addRow("joinallmucroom", "<iq type='error' id='{id}'/>", 1);
         m_server->addRow("joinallmucroom", "<iq type='result' id='{id}'/>");
 
-        QSignalSpy fetched(m_manager.get(), &XmppManager::groupApplicationRecordsFetched);
+        QSignalSpy fetched(m_manager, &XmppManager::groupApplicationRecordsFetched);
         m_manager->fetchGroupApplicationRecords();
         QVERIFY(fetched.wait(kWait));
         QCOMPARE(m_manager->groupApprovalRecords(QStringLiteral("u1_1")).keys(),

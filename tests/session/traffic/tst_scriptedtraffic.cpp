@@ -10,19 +10,17 @@
 #include "protocol/tessaly.pb.h"
 #include "servers/FakeXmppServer.h"
 #include "servers/TestCertificates.h"
-#include "session/login/Server.h"
 #include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
 #include "session/message/Message.h"
 #include "session/peer/Peer.h"
 #include "session/registry/Peers.h"
 #include "session/registry/RegistryFixture.h"
+#include "session/registry/ScriptedSession.h"
 #include "support/ChatMessageFields.h"
 #include "support/IqResultRow.h"
 #include "support/Protoc.h"
-#include "support/ScriptedClientConfig.h"
 #include "support/fakes/E2EKeyBundles.h"
-#include "xmpp/JxClient.h"
 #include "xmpp/JxConfiguration.h"
 
 #include <QSignalSpy>
@@ -46,39 +44,31 @@ class TestScriptedTraffic : public QObject {
     Q_OBJECT
 
     TestCertificates m_certs;
-    std::unique_ptr<RegistryTest::Account> m_account;
-    std::unique_ptr<FakeXmppServer> m_server;
-    std::unique_ptr<XmppManager> m_manager;
+    std::unique_ptr<RegistryTest::ScriptedSession> m_session;
+    FakeXmppServer *m_server = nullptr;
+    XmppManager *m_manager = nullptr;
     std::unique_ptr<KeyBundleManager> m_keys;
     std::unique_ptr<TestSupport::ScopedKeyBundleManager> m_installKeys;
 
 private slots:
     void initTestCase() { m_certs = TestCertificates::generate(QStringLiteral("localhost")); }
 
-    // A connected manager for the account u1 on the domain "localhost". Only the stream is
-    // wanted here: the login bootstrap that follows a connection is left out.
+    // A connected manager for the account u1 on the domain "localhost", with a bundle
+    // store of its own.
     void init() {
-        m_account = std::make_unique<RegistryTest::Account>();
-        QVERIFY(m_account->ok());
+        m_session = std::make_unique<RegistryTest::ScriptedSession>();
         m_keys = std::make_unique<KeyBundleManager>();
         m_installKeys = std::make_unique<TestSupport::ScopedKeyBundleManager>(m_keys.get());
-        server().xmppDomain = QStringLiteral("localhost");
-        m_server = std::make_unique<FakeXmppServer>();
-        m_manager = std::make_unique<XmppManager>();
-        QObject::disconnect(m_manager->client(), &JxClient::connected, m_manager.get(),
-                            &XmppManager::onXmppConnected);
-        QVERIFY(TestSupport::signInToScripted(*m_server, m_certs, *m_manager->client()));
-        QCOMPARE(m_manager->state(), 2);
-        m_server->takeReceived();
-        m_server->setAutoAnswer(true);
+        QVERIFY(m_session->connect(m_certs));
+        m_server = &m_session->server;
+        m_manager = m_session->manager.get();
     }
 
     void cleanup() {
-        m_manager.reset();
-        m_server.reset();
+        if (m_session) m_session->manager.reset();
         m_installKeys.reset();
         m_keys.reset();
-        m_account.reset();
+        m_session.reset();
     }
 
     // A missing contact bundle is asked, stored, and the outcome reported.
@@ -91,7 +81,7 @@ private slots:
         for (int i = 0; i < SMKeysBundle::kOnetimeKeyCount; ++i)
             b->add_onetimeprekeys()->set_publickey(std::string(64, 'o'));
         m_server->addRow("friendkeysbundlequery", iqResultRow("friendkeysbundlequery", answer));
-        QSignalSpy outcome(m_manager.get(), &XmppManager::peerBundleKeyQueried);
+        QSignalSpy outcome(m_manager, &XmppManager::peerBundleKeyQueried);
         QVERIFY(!m_manager->hasKeyBundle(QStringLiteral("u2")));
         m_manager->queryKeyBundle(QStringLiteral("u2"));
         QVERIFY(outcome.wait(kWait));
@@ -111,7 +101,7 @@ private slots:
         token.set_uploadtoken("tok-1");
         m_server->addRow("uploadtoken", iqResultRow("uploadtoken", token));
 
-        QSignalSpy update(m_manager.get(), &XmppManager::sessionOrvoCloudCapacityUpdate);
+        QSignalSpy update(m_manager, &XmppManager::sessionOrvoCloudCapacityUpdate);
         const QString id = m_manager->queryOrvoCloudCapacity();
         QVERIFY(update.wait(kWait));
         QCOMPARE(update[0], (QVariantList{true, QStringLiteral("u1"), id}));
@@ -136,7 +126,7 @@ private slots:
         QVERIFY(m_server->waitForReceived(serverReceiptsNamespace().toUtf8()));
         QVERIFY(m_server->waitForReceived("seaweedfscapacity"));
 
-        QSignalSpy removed(m_manager.get(), &XmppManager::deleteSessionReceived);
+        QSignalSpy removed(m_manager, &XmppManager::deleteSessionReceived);
         wire::ChatSessionDeletePresence push;
         push.set_sessionid("u1_u2");
         m_server->send("<presence from='localhost'><x xmlns='" +
@@ -170,8 +160,8 @@ private slots:
         m_server->addRow("sessionmessage\"",
                          "<iq type='result' id='{id}'><sessionmessage><result>" +
                              pulled.toBase64() + "</result></sessionmessage></iq>");
-        QSignalSpy arrived(m_manager.get(), &XmppManager::newMessageReceived);
-        QSignalSpy live(m_manager.get(), &XmppManager::onlineNewMessageReceived);
+        QSignalSpy arrived(m_manager, &XmppManager::newMessageReceived);
+        QSignalSpy live(m_manager, &XmppManager::onlineNewMessageReceived);
         QVERIFY(m_manager->requestChatMsg(QStringLiteral("u2"), 5, 2));
         QVERIFY(arrived.wait(kWait));
         Message *m = messageData()->message(QStringLiteral("pulled1"));
@@ -202,12 +192,12 @@ private slots:
                          "&quot;status&quot;:&quot;read&quot;},{&quot;username&quot;:"
                          "&quot;u3&quot;,&quot;status&quot;:&quot;unread&quot;}]}"
                          "</result></mucmessagestatus></iq>");
-        QSignalSpy read(m_manager.get(), &XmppManager::readReceiptReceived);
+        QSignalSpy read(m_manager, &XmppManager::readReceiptReceived);
         QVERIFY(m_manager->requestChatMsgStatus(peerData()->peer(QStringLiteral("u2")),
                                                 QStringLiteral("own7"), QStringLiteral("own7")));
         QVERIFY(read.wait(kWait));
         QCOMPARE(read[0], (QVariantList{QStringLiteral("u2"), QStringLiteral("own7")}));
-        QSignalSpy members(m_manager.get(), &XmppManager::groupMessageStatusFetched);
+        QSignalSpy members(m_manager, &XmppManager::groupMessageStatusFetched);
         const QString id =
             m_manager->fetchGroupMessageStatus(QStringLiteral("u1_1"), QStringLiteral("own7"));
         QVERIFY(!id.isEmpty());
