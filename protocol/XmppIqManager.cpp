@@ -10,21 +10,14 @@
 #include <QDomElement>
 
 namespace Xmpp {
-namespace {
 
-constexpr int kTickMs = 1000;
-} // namespace
-
-XmppIqManager::XmppIqManager(QObject *parent) {
-    if (parent) setParent(parent);
-    connect(&m_timer, &QTimer::timeout, this, &XmppIqManager::timeoutHandler);
+XmppIqManager::XmppIqManager(QObject *parent) : RequestEngine(parent, "iq") {
     connect(this, &XmppIqManager::taskResend, this, &XmppIqManager::iqResend);
     connect(this, &XmppIqManager::taskTimeout, this, &XmppIqManager::iqTimeout);
     connect(this, &XmppIqManager::taskFinish, this, &XmppIqManager::iqFinish);
-    m_timer.start(kTickMs);
 }
 
-XmppIqManager::~XmppIqManager() { m_timer.stop(); }
+XmppIqManager::~XmppIqManager() = default;
 
 bool XmppIqManager::iqRequest(JxIq *iq, QSharedPointer<XmppAbstractResultHandler> handler,
                               quint16 wait, quint16 tries) {
@@ -90,42 +83,17 @@ bool XmppIqManager::handleStanza(const QDomElement &element) {
     return true;
 }
 
-void XmppIqManager::pause() { m_paused = true; }
-
-void XmppIqManager::unpause() { m_paused = false; }
-
-bool XmppIqManager::isPaused() const { return m_paused; }
-
 void XmppIqManager::attachManager(XmppManager *manager) { m_manager = manager; }
 
 XmppManager *XmppIqManager::manager() const { return m_manager; }
-
-void XmppIqManager::setStanzaWriter(StanzaWriter writer) { m_writer = std::move(writer); }
 
 bool XmppIqManager::hasTask(const QString &id) const { return m_tasks.contains(id); }
 
 int XmppIqManager::taskCount() const { return m_tasks.size(); }
 
-void XmppIqManager::timeoutHandler() {
-    RequestCountdown::Pass pass;
-    if (!m_paused) {
-        pass = m_tasks.tick();
-    }
-    // Resends in ascending order of id; a task ended meanwhile (an answer delivered
-    // inside an earlier resend) is skipped by iqResend.
-    for (const RequestCountdown::Resend &due : qAsConst(pass.resends)) {
-        LOG_I(QStringLiteral("check iq %1 timeout para %2 %3")
-                  .arg(due.id)
-                  .arg(due.waitLeft)
-                  .arg(due.triesLeft));
-        emit taskResend(due.id);
-    }
-    m_timer.start(kTickMs);
+RequestCountdown::Pass XmppIqManager::countDown() { return m_tasks.tick(); }
 
-    // Handlers run after the walk, in ascending order of id, then the tasks go.
-    for (const QString &id : qAsConst(pass.timeouts)) emit taskTimeout(id);
-    for (const QString &id : qAsConst(pass.timeouts)) clearIqTask(id);
-}
+void XmppIqManager::clearTimedOut(const QString &id) { clearIqTask(id); }
 
 void XmppIqManager::iqResend(QString id) {
     LOG_I(QStringLiteral("iq request %1 task resend.").arg(id));
@@ -161,8 +129,6 @@ void XmppIqManager::clearIqTask(QString id) {
 void XmppIqManager::cleared(const QString &id) {
     LOG_I(QStringLiteral("iq request %1 cleared").arg(id));
 }
-
-bool XmppIqManager::write(const JxStanza &stanza) { return writeStanza(m_writer, *this, stanza); }
 
 bool XmppIqManager::acceptsAnswerFrom(const XmppIqTask &task, const QString &from) const {
     if (!task.addressee.isEmpty() && sameJid(from, task.addressee)) return true;

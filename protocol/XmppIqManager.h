@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/types.h"
+#include "protocol/RequestEngine.h"
 #include "protocol/RequestTasks.h"
 #include "protocol/XmppResultHandler.h"
 #include "xmpp/JxClientExtension.h"
@@ -34,12 +34,11 @@ class XmppManager;
 // sent to, or, for requests to the own server (no address, the own bare JID or the
 // service domain), from any of those three. Anyone else could otherwise end a pending
 // request with a forged reply by guessing its id.
-class XmppIqManager : public JxClientExtension {
+class XmppIqManager : public RequestEngine {
     Q_OBJECT
 
 public:
     using XmppIqTask = RequestTasks<JxIq>::Task;
-    using StanzaWriter = Xmpp::StanzaWriter;
 
     explicit XmppIqManager(QObject *parent = nullptr);
     ~XmppIqManager() override;
@@ -55,46 +54,34 @@ public:
     QStringList discoveryFeatures() const override;
     bool handleStanza(const QDomElement &element) override;
 
-    // While paused the countdowns stand still; pending tasks are kept.
-    void pause();
-    void unpause();
-    bool isPaused() const;
-
     // The session manager, not owned.
     void attachManager(XmppManager *manager);
     XmppManager *manager() const;
-
-    // Replaces the client's sendPacket as the way out (tools and tests).
-    void setStanzaWriter(StanzaWriter writer);
 
     bool hasTask(const QString &id) const;
     int taskCount() const;
 
 signals:
-    void taskResend(QString id);
-    void taskTimeout(QString id);
     void taskFinish(QString id, JxIq *iq);
 
 public slots:
-    // One tick of the countdown; runs every second on its own.
-    void timeoutHandler();
     void iqResend(QString id);
     void iqTimeout(QString id);
     void iqFinish(QString id, JxIq *iq);
     void taskDone(QString id, Xmpp::XmppResult result, JxIq *iq, bool clear = true);
     void clearIqTask(QString id);
 
+protected:
+    RequestCountdown::Pass countDown() override;
+    void clearTimedOut(const QString &id) override;
+
 private:
-    bool write(const JxStanza &stanza);
     void cleared(const QString &id);
     bool acceptsAnswerFrom(const XmppIqTask &task, const QString &from) const;
 
     RequestTasks<JxIq> m_tasks;
-    SingleTimer m_timer;
     QMutex m_mutex;
-    bool m_paused = false;
     XmppManager *m_manager = nullptr;
-    StanzaWriter m_writer;
 };
 
 } // namespace Xmpp

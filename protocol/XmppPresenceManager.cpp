@@ -20,7 +20,6 @@ PresencePushTarget::~PresencePushTarget() = default;
 
 namespace {
 
-constexpr int kTickMs = 1000;
 // "Synchronise from the version stored for the own account".
 constexpr quint64 kStoredVersion = ~quint64(0);
 
@@ -95,16 +94,13 @@ const PushRow kPushRows[] = {
 
 } // namespace
 
-XmppPresenceManager::XmppPresenceManager(QObject *parent) {
-    if (parent) setParent(parent);
-    connect(&m_timer, &QTimer::timeout, this, &XmppPresenceManager::timeoutHandler);
+XmppPresenceManager::XmppPresenceManager(QObject *parent) : RequestEngine(parent, "presence") {
     connect(this, &XmppPresenceManager::taskResend, this, &XmppPresenceManager::presenceResend);
     connect(this, &XmppPresenceManager::taskTimeout, this, &XmppPresenceManager::presenceTimeout);
     connect(this, &XmppPresenceManager::taskFinish, this, &XmppPresenceManager::presenceFinish);
-    m_timer.start(kTickMs);
 }
 
-XmppPresenceManager::~XmppPresenceManager() { m_timer.stop(); }
+XmppPresenceManager::~XmppPresenceManager() = default;
 
 bool XmppPresenceManager::sendPresence(JxPresence *presence,
                                        QSharedPointer<XmppAbstractResultHandler> handler,
@@ -178,37 +174,15 @@ void XmppPresenceManager::handlePush(const QDomElement &element) {
     }
 }
 
-void XmppPresenceManager::pause() { m_paused = true; }
-
-void XmppPresenceManager::unpause() { m_paused = false; }
-
-bool XmppPresenceManager::isPaused() const { return m_paused; }
-
 void XmppPresenceManager::setPushTarget(PresencePushTarget *target) { m_pushTarget = target; }
-
-void XmppPresenceManager::setStanzaWriter(StanzaWriter writer) { m_writer = std::move(writer); }
 
 bool XmppPresenceManager::hasTask(const QString &id) const { return m_tasks.contains(id); }
 
 int XmppPresenceManager::taskCount() const { return m_tasks.size(); }
 
-void XmppPresenceManager::timeoutHandler() {
-    RequestCountdown::Pass pass;
-    if (!m_paused) {
-        pass = m_tasks.tick();
-    }
-    for (const RequestCountdown::Resend &due : qAsConst(pass.resends)) {
-        LOG_I(QStringLiteral("check presence %1 timeout para %2 %3")
-                  .arg(due.id)
-                  .arg(due.waitLeft)
-                  .arg(due.triesLeft));
-        emit taskResend(due.id);
-    }
-    m_timer.start(kTickMs);
+RequestCountdown::Pass XmppPresenceManager::countDown() { return m_tasks.tick(); }
 
-    for (const QString &id : qAsConst(pass.timeouts)) emit taskTimeout(id);
-    for (const QString &id : qAsConst(pass.timeouts)) clearPresenceTask(id);
-}
+void XmppPresenceManager::clearTimedOut(const QString &id) { clearPresenceTask(id); }
 
 void XmppPresenceManager::presenceResend(QString id) {
     LOG_I(QStringLiteral("presence %1 task resend.").arg(id));
@@ -240,10 +214,6 @@ void XmppPresenceManager::clearPresenceTask(QString id) {
 
 void XmppPresenceManager::cleared(const QString &id) {
     LOG_I(QStringLiteral("presence task %1 cleared").arg(id));
-}
-
-bool XmppPresenceManager::write(const JxStanza &stanza) {
-    return writeStanza(m_writer, *this, stanza);
 }
 
 } // namespace Xmpp

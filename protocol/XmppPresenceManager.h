@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/types.h"
+#include "protocol/RequestEngine.h"
 #include "protocol/RequestTasks.h"
 #include "protocol/XmppResultHandler.h"
 #include "xmpp/JxClientExtension.h"
@@ -32,12 +32,11 @@ class PresencePushTarget;
 //
 // Receipts and pushes count only when the service sent them (isServerOrigin): anyone can
 // send a directed presence or a message with a "received" child.
-class XmppPresenceManager : public JxClientExtension {
+class XmppPresenceManager : public RequestEngine {
     Q_OBJECT
 
 public:
     using XmppPresenceTask = RequestTasks<JxPresence>::Task;
-    using StanzaWriter = Xmpp::StanzaWriter;
 
     explicit XmppPresenceManager(QObject *parent = nullptr);
     ~XmppPresenceManager() override;
@@ -52,44 +51,34 @@ public:
     QStringList discoveryFeatures() const override;
     bool handleStanza(const QDomElement &element) override;
 
-    void pause();
-    void unpause();
-    bool isPaused() const;
-
     // Where push presences go; not owned, null drops them.
     void setPushTarget(PresencePushTarget *target);
-    // Replaces the client's sendPacket as the way out (tools and tests).
-    void setStanzaWriter(StanzaWriter writer);
 
     bool hasTask(const QString &id) const;
     int taskCount() const;
 
 signals:
-    void taskResend(QString id);
-    void taskTimeout(QString id);
     void taskFinish(QString id);
 
 public slots:
-    // One tick of the countdown; runs every second on its own.
-    void timeoutHandler();
     void presenceResend(QString id);
     void presenceTimeout(QString id);
     void presenceFinish(QString id);
     void taskDone(QString id, Xmpp::XmppResult result, bool clear = true);
     void clearPresenceTask(QString id);
 
+protected:
+    RequestCountdown::Pass countDown() override;
+    void clearTimedOut(const QString &id) override;
+
 private:
-    bool write(const JxStanza &stanza);
     void cleared(const QString &id);
     bool handleReceipt(const QDomElement &element);
     void handlePush(const QDomElement &element);
 
     RequestTasks<JxPresence> m_tasks;
-    SingleTimer m_timer;
     QMutex m_mutex;
-    bool m_paused = false;
     PresencePushTarget *m_pushTarget = nullptr;
-    StanzaWriter m_writer;
 };
 
 } // namespace Xmpp

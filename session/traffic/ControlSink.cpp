@@ -7,66 +7,20 @@
 #include "session/message/ControlMessageSink.h"
 #include "session/message/XmppMessageManager.h"
 
+#include <QObject>
+
 namespace Xmpp {
 namespace {
 
+// The plain reports are signals, each relayed to the manager's signal of the same name.
 class ManagerControlSink : public QObject, public ControlMessageSink {
+    Q_OBJECT
+
 public:
     explicit ManagerControlSink(XmppManager *manager) : QObject(manager), m(manager) {}
 
-    void recvReceiptReceived(const QString &peer, const QString &id) override {
-        emit m->recvReceiptReceived(peer, id);
-    }
-    void readReceiptReceived(const QString &peer, const QString &id) override {
-        emit m->readReceiptReceived(peer, id);
-    }
-    void burnReceiptReceived(const QString &peer, const QStringList &ids) override {
-        emit m->burnReceiptReceived(peer, ids);
-    }
-    void groupSomeoneReadReceiptReceived(const QString &group, const QString &id) override {
-        emit m->groupSomeoneReadReceiptReceived(group, id);
-    }
-    void groupAllReadReceiptReceived(const QString &group, const QString &id) override {
-        emit m->groupAllReadReceiptReceived(group, id);
-    }
-    void groupSomeoneBurntReceiptReceived(const QString &group, const QString &id) override {
-        emit m->groupSomeoneBurntReceiptReceived(group, id);
-    }
-    void groupAllBurntReceiptReceived(const QString &group, const QString &id) override {
-        emit m->groupAllBurntReceiptReceived(group, id);
-    }
-    void remoteDestroyReceived(const QString &peer, const QStringList &ids) override {
-        emit m->remoteDestroyReceived(peer, ids);
-    }
-    void peerRemoteDestroyReceived(const QString &peer, const QString &who, quint64 time) override {
-        emit m->peerRemoteDestroyReceived(peer, who, time);
-    }
-    void incomingVoipCall(const QString &peer, const QString &callId, const QString &subject,
-                          const QString &caller, const QList<QVariant> &callees, bool video,
-                          bool conference) override {
-        emit m->incomingVoipCall(peer, callId, subject, caller, callees, video, conference);
-    }
-    void incomingVoipKick(const QString &peer, const QString &callId, const QString &caller,
-                          const QList<QVariant> &callees) override {
-        emit m->incomingVoipKick(peer, callId, caller, callees);
-    }
-    void incomingVoipAudioCtrl(const QString &peer, const QString &callId, const QString &caller,
-                               const QList<QVariant> &callees, bool flag) override {
-        emit m->incomingVoipAudioCtrl(peer, callId, caller, callees, flag);
-    }
-    void incomingVoipVideoCtrl(const QString &peer, const QString &callId, const QString &caller,
-                               const QList<QVariant> &callees, bool flag) override {
-        emit m->incomingVoipVideoCtrl(peer, callId, caller, callees, flag);
-    }
-    void translateAttention(const QString &from, const QString &body) override {
-        emit m->translateAttention(from, body);
-    }
     void newMessageReceived(Message *message) override {
         if (message) emit m->newMessageReceived(message);
-    }
-    void logsCollectionCmdReceived(const QString &collectId, const QString &startTime,
-                                   const QString &endTime) override {
-        emit m->logsCollectionCmdReceived(collectId, startTime, endTime);
     }
     // The destroy is signalled to the user interface only after its confirmation went out
     // (the dispatch calls these first).
@@ -81,6 +35,29 @@ public:
         m->acknowledgeAndConfirmMessage(uniqueId, stanzaId);
     }
 
+signals:
+    void recvReceiptReceived(const QString &peer, const QString &messageId) override;
+    void readReceiptReceived(const QString &peer, const QString &messageId) override;
+    void burnReceiptReceived(const QString &peer, const QStringList &messageIds) override;
+    void groupSomeoneReadReceiptReceived(const QString &group, const QString &id) override;
+    void groupAllReadReceiptReceived(const QString &group, const QString &id) override;
+    void groupSomeoneBurntReceiptReceived(const QString &group, const QString &id) override;
+    void groupAllBurntReceiptReceived(const QString &group, const QString &id) override;
+    void remoteDestroyReceived(const QString &peer, const QStringList &messageIds) override;
+    void peerRemoteDestroyReceived(const QString &peer, const QString &who, quint64 time) override;
+    void incomingVoipCall(const QString &peer, const QString &callId, const QString &subject,
+                          const QString &caller, const QList<QVariant> &callees, bool video,
+                          bool conference) override;
+    void incomingVoipKick(const QString &peer, const QString &callId, const QString &caller,
+                          const QList<QVariant> &callees) override;
+    void incomingVoipAudioCtrl(const QString &peer, const QString &callId, const QString &caller,
+                               const QList<QVariant> &callees, bool flag) override;
+    void incomingVoipVideoCtrl(const QString &peer, const QString &callId, const QString &caller,
+                               const QList<QVariant> &callees, bool flag) override;
+    void translateAttention(const QString &from, const QString &body) override;
+    void logsCollectionCmdReceived(const QString &collectId, const QString &startTime,
+                                   const QString &endTime) override;
+
 private:
     XmppManager *m;
 };
@@ -88,7 +65,31 @@ private:
 } // namespace
 
 void XmppManager::installControlSink() {
-    m_messageManager->setControlSink(new ManagerControlSink(this));
+    auto *sink = new ManagerControlSink(this);
+    // Direct: the manager's signal goes out in the thread that reports, the pulled-history
+    // thread included, as when the sink emitted it itself.
+    const auto relay = [this, sink](auto report, auto signal) {
+        connect(sink, report, this, signal, Qt::DirectConnection);
+    };
+    using S = ManagerControlSink;
+    relay(&S::recvReceiptReceived, &XmppManager::recvReceiptReceived);
+    relay(&S::readReceiptReceived, &XmppManager::readReceiptReceived);
+    relay(&S::burnReceiptReceived, &XmppManager::burnReceiptReceived);
+    relay(&S::groupSomeoneReadReceiptReceived, &XmppManager::groupSomeoneReadReceiptReceived);
+    relay(&S::groupAllReadReceiptReceived, &XmppManager::groupAllReadReceiptReceived);
+    relay(&S::groupSomeoneBurntReceiptReceived, &XmppManager::groupSomeoneBurntReceiptReceived);
+    relay(&S::groupAllBurntReceiptReceived, &XmppManager::groupAllBurntReceiptReceived);
+    relay(&S::remoteDestroyReceived, &XmppManager::remoteDestroyReceived);
+    relay(&S::peerRemoteDestroyReceived, &XmppManager::peerRemoteDestroyReceived);
+    relay(&S::incomingVoipCall, &XmppManager::incomingVoipCall);
+    relay(&S::incomingVoipKick, &XmppManager::incomingVoipKick);
+    relay(&S::incomingVoipAudioCtrl, &XmppManager::incomingVoipAudioCtrl);
+    relay(&S::incomingVoipVideoCtrl, &XmppManager::incomingVoipVideoCtrl);
+    relay(&S::translateAttention, &XmppManager::translateAttention);
+    relay(&S::logsCollectionCmdReceived, &XmppManager::logsCollectionCmdReceived);
+    m_messageManager->setControlSink(sink);
 }
 
 } // namespace Xmpp
+
+#include "ControlSink.moc"

@@ -16,7 +16,6 @@
 #include "session/peer/User.h"
 #include "session/registry/Peers.h"
 #include "session/traffic/IqReply.h"
-#include "session/traffic/LaterSessionTraffic.h"
 
 #include <memory>
 
@@ -190,14 +189,14 @@ void XmppManager::onPeerBundleKeysQueried(bool result, const QString &peername) 
         switch (entry->kind) {
         case QueryKeyBundleInfo::FetchOldHistory:
             // A dropped or unsent older-history pull must not keep the chat from asking again.
-            if (!result || !sessionTrafficRoute().execFetchSessionOldHistoryMsg(
-                               entry->sessionId, entry->start, entry->count))
+            if (!result ||
+                !execFetchSessionOldHistoryMsg(entry->sessionId, entry->start, entry->count))
                 endOlderHistoryPull(sessionIDToName(entry->sessionId));
             break;
         case QueryKeyBundleInfo::RequestChatMsg:
             if (result)
-                (void)sessionTrafficRoute().execRequestChatMsg(
-                    entry->sessionId, quint64(qint64(entry->start)), qint64(entry->count));
+                (void)execRequestChatMsg(entry->sessionId, quint64(qint64(entry->start)),
+                                         qint64(entry->count));
             break;
         default: break;
         }
@@ -227,7 +226,7 @@ void XmppManager::checkMucroomKeys() {
     emit peersGroupsFetched();
     m_sessionFetchTime = QDateTime::currentDateTime();
     (void)queryOrvoCloudCapacity();
-    (void)sessionTrafficRoute().fetchSessions();
+    (void)fetchSessions();
 }
 
 } // namespace Xmpp

@@ -24,7 +24,6 @@
 #include "session/registry/Peers.h"
 #include "session/sync/SecurityModeSwitch.h"
 #include "session/sync/StanzaMessages.h"
-#include "session/traffic/LaterSessionTraffic.h"
 
 #include <algorithm>
 #include <memory>
@@ -33,16 +32,6 @@ namespace Xmpp {
 namespace {
 
 using protobuf::messageSync::ChangedMessageSyncInfoData;
-
-// Pulls messages of the peer's session from `start` (a negative length counts back): through
-// the manager's key-bundle gate, or to a recording traffic a test installed.
-void pullSession(const QString &peer, quint64 start, qint64 length) {
-    if (LaterSessionTraffic *t = laterSessionTraffic()) {
-        (void)t->execRequestChatMsg(QStringLiteral("%1_%2").arg(selfName(), peer), start, length);
-        return;
-    }
-    if (XmppManager *m = manager()) (void)m->requestChatMsg(peer, start, length);
-}
 
 // The pull of a session whose local history is missing or too far behind: the newest
 // message alone, counted back from the server's last number. The span is taken on unsigned
@@ -144,7 +133,7 @@ void XmppManager::onFetchChangedSessionResult(XmppResult result, JxStanza *stanz
         Peer *peer = peers->peer(name);
         if (!peer) continue;
         const quint64 last = serverLastSeqNo(session);
-        pullSession(name, last, newestOnly(last, session.firstmessageseqno()));
+        (void)requestChatMsg(name, last, newestOnly(last, session.firstmessageseqno()));
         peer->setUnreadNumber(session.unreadcount());
         peer->setFirstSeqNo(int(session.firstmessageseqno()));
         if (!ownSession && peer->name() == self) ownSession = true;
@@ -159,14 +148,14 @@ void XmppManager::onFetchChangedSessionResult(XmppResult result, JxStanza *stanz
         const qint64 last = qint64(serverLastSeqNo(session));
         const quint64 first = session.firstmessageseqno();
         if (local == 0 && last > 0) {
-            pullSession(name, quint64(last), newestOnly(quint64(last), first));
+            (void)requestChatMsg(name, quint64(last), newestOnly(quint64(last), first));
         } else if (last > local && last - local > 1000) {
             // Too far behind to fill the gap: the local history starts again from the
             // newest message.
             clearPeerMsgsBeforeSeqno(peer->name(), int(local + 1));
-            pullSession(name, quint64(last), newestOnly(quint64(last), first));
+            (void)requestChatMsg(name, quint64(last), newestOnly(quint64(last), first));
         } else if (last > local) {
-            pullSession(name, quint64(last), local - last);
+            (void)requestChatMsg(name, quint64(last), local - last);
         }
         const quint32 unreadBefore = peer->unreadNumber();
         peer->setUnreadNumber(session.unreadcount());
@@ -213,7 +202,7 @@ void XmppManager::onFetchChangedSessionResult(XmppResult result, JxStanza *stanz
 
     updateOrvoConnectState(OrvoConnectSessionsApplied);
     (void)online();
-    (void)sessionTrafficRoute().syncGroupInfoWithVersion(QString(), ~quint64(0));
+    (void)syncGroupInfoWithVersion(QString(), ~quint64(0));
     (void)joinAllGroups();
     (void)fetchGroupApplicationRecords();
 }

@@ -31,7 +31,6 @@
 #include "session/registry/Peers.h"
 #include "session/registry/TopicServer.h"
 #include "session/sync/ManagerAccountSync.h"
-#include "session/traffic/LaterSessionTraffic.h"
 #include "storage/localdb.h"
 #include "storage/localstorage.h"
 #include "support/LogCapture.h"
@@ -45,6 +44,8 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QtTest/QtTest>
+
+#include <algorithm>
 
 using namespace Xmpp;
 using LoginTest::j;
@@ -66,14 +67,9 @@ Iq *named() {
 }
 
 // The later subsystems' part of the fetch chain: the bot information taken with its real
-// IQ, whose answer hands over to the manager's own key check and session list; the pulls
-// and the groups section that follow are recorded.
-class ChainSteps : public LoginTest::RecordingSteps,
-                   public LaterSessionTraffic,
-                   public XmppCallBack {
+// IQ, whose answer hands over to the manager's own key check and session list.
+class ChainSteps : public LoginTest::RecordingSteps, public XmppCallBack {
 public:
-    ChainSteps() { m_previous = setLaterSessionTraffic(this); }
-    ~ChainSteps() override { setLaterSessionTraffic(m_previous); }
     void allSyncWithVersion() override {
         calls << "allSync";
         XmppManager *m = Xmpp::manager();
@@ -84,36 +80,15 @@ public:
         calls << QStringLiteral("bots:%1").arg(int(result));
         Xmpp::manager()->checkKeys();
     }
-    bool execRequestChatMsg(const QString &sessionId, quint64, qint64) override {
-        calls << "pull:" + sessionId;
-        return true;
-    }
-    bool execFetchSessionOldHistoryMsg(const QString &, int, int) override { return false; }
-    bool syncGroupInfoWithVersion(const QString &, quint64) override {
-        calls << "groups";
-        return true;
-    }
-
-private:
-    LaterSessionTraffic *m_previous = nullptr;
 };
 
-// The session list's request, recorded: the end of the part of the chain tested here.
-class RecordingSessionList : public LaterSessionTraffic {
-public:
-    RecordingSessionList() { m_previous = setLaterSessionTraffic(this); }
-    ~RecordingSessionList() override { setLaterSessionTraffic(m_previous); }
-    bool execRequestChatMsg(const QString &, quint64, qint64) override { return false; }
-    bool execFetchSessionOldHistoryMsg(const QString &, int, int) override { return false; }
-    bool fetchSessions() override {
-        ++calls;
-        return true;
-    }
-    int calls = 0;
-
-private:
-    LaterSessionTraffic *m_previous = nullptr;
-};
+// Where the server first saw a stanza holding `needle`, or -1.
+int firstSeen(const FakeXmppServer &xmpp, const QByteArray &needle) {
+    const QList<QByteArray> seen = xmpp.seenStanzas();
+    for (int i = 0; i < seen.size(); ++i)
+        if (seen.at(i).contains(needle)) return i;
+    return -1;
+}
 
 // A scripted reply carrying a record of the schema as the Base64 text of <result>.
 QByteArray protoReply(const char *element, const google::protobuf::MessageLite &record) {
@@ -179,6 +154,58 @@ XmppManager *startSessionLayer() {
     QSignalSpy discovered(m, &XmppManager::serverDiscoverSucceed);
     return discovered.wait(kWait) ? m : nullptr;
 }
+
+// A password login of u1001 through the session layer's own steps, with a working
+// directory, a bundle store and a client identity of its own and the network probe aimed
+// at localhost. Once the databases are upgraded it does the main window's part: it opens
+// the account's databases, and the chat list's first load fills the registries and
+// starts the fetch.
+struct OwnStepsLogin {
+    TestSupport::TempWorkingDir dir;
+    KeyBundleManager bundles;
+    TestSupport::ScopedKeyBundleManager bundlesInstalled{&bundles};
+    TestSupport::FakeClientIdentity identity;
+    TestSupport::ScopedClientIdentity identityInstalled{&identity};
+    SessionLayerSteps steps;
+    TestSupport::ScopedInstall<SessionSteps, &setSessionSteps> stepsInstalled{&steps};
+    const QString probeHost = NetworkMonitoring::probeHost();
+    const QString user = QStringLiteral("u1001");
+    const QString bareJid = QStringLiteral("u1001@localhost");
+    const TestSupport::E2EKeyBundle own = TestSupport::E2EKeyBundle::generate(user);
+    Stage stage;
+    XmppManager *m = nullptr;
+    bool opened = false;
+
+    OwnStepsLogin() { NetworkMonitoring::setProbeHost(QStringLiteral("localhost")); }
+    ~OwnStepsLogin() { NetworkMonitoring::setProbeHost(probeHost); }
+
+    // The manager made and its server discovered; false when discovery failed.
+    bool start() {
+        m = startSessionLayer();
+        if (!m) return false;
+        QObject::connect(m, &XmppManager::loginSucceed, m, [this] {
+            opened = Local::DB::initDB(bareJid, bundles.headKey(user, user));
+            Xmpp::loadData();
+            m->startFetch();
+        });
+        return true;
+    }
+    bool signIn() {
+        return m->passwordLogin(user, QStringLiteral("secret-pw-1"), QStringLiteral("desktop-1"),
+                                false) &&
+               stage.negotiate(user);
+    }
+    void logOut() {
+        m->logout(true);
+        Xmpp::reset();
+    }
+    // After logOut: the databases closed and the manager gone.
+    void close() {
+        Local::DB::closeDB();
+        delete m;
+        m = nullptr;
+    }
+};
 
 } // namespace
 
@@ -278,9 +305,13 @@ private slots:
         QCOMPARE(order, (QStringList{"upgradingDB", "upgradedDB", "loginSucceed", "xmppOnline"}));
         QCOMPARE(m->orvoConnectState(), 10u);
         QCOMPARE(selfName(), user);
-        QCOMPARE(steps.calls.filter(QRegularExpression("^(allSync|bots|groups)")),
-                 (QStringList{"allSync", "bots:0", "groups"}));
+        QCOMPARE(steps.calls.filter(QRegularExpression("^(allSync|bots)")),
+                 (QStringList{"allSync", "bots:0"}));
         QVERIFY(xmpp.waitForReceived("joinallmucroom"));
+        // The groups section follows the session list's answer, after the bots.
+        QCOMPARE(xmpp.countSeen("allinfosync"), 1);
+        QVERIFY(firstSeen(xmpp, "allbotsinfosync") < firstSeen(xmpp, "changedmessagesync"));
+        QVERIFY(firstSeen(xmpp, "changedmessagesync") < firstSeen(xmpp, "allinfosync"));
         // The SASL exchange named the platform word and the mechanism of the road.
         QCOMPARE(m->client()->configuration().platform(), QStringLiteral("desktop.osx"));
 
@@ -309,25 +340,15 @@ private slots:
     // changed by the roster and the presences. No synchronisation is registered: the chain
     // stops once the roster is there, in state 8, and says so.
     void sessionLayerSteps() {
-        TestSupport::TempWorkingDir dir;
-        KeyBundleManager bundles;
-        TestSupport::ScopedKeyBundleManager bundlesInstalled(&bundles);
-        TestSupport::FakeClientIdentity identity;
-        TestSupport::ScopedClientIdentity identityInstalled(&identity);
-        SessionLayerSteps steps;
-        TestSupport::ScopedInstall<SessionSteps, &setSessionSteps> stepsInstalled(&steps);
+        OwnStepsLogin login;
         LoginTest::ScopedSync noSync(nullptr);
-        const QString probeHost = NetworkMonitoring::probeHost();
-        NetworkMonitoring::setProbeHost(QStringLiteral("localhost"));
+        const QString &user = login.user;
 
         // The account's database as an earlier run left it: one contact.
-        const QString user = QStringLiteral("u1001");
-        const QString bareJid = QStringLiteral("u1001@localhost");
-        const TestSupport::E2EKeyBundle own = TestSupport::E2EKeyBundle::generate(user);
         KeyBundleManager earlier;
-        own.loadEntire(earlier);
+        login.own.loadEntire(earlier);
         setSelf(user);
-        QVERIFY(Local::DB::initDB(bareJid, earlier.headKey(user, user)));
+        QVERIFY(Local::DB::initDB(login.bareJid, earlier.headKey(user, user)));
         User(QStringLiteral("u5")).setNickname(QStringLiteral("Five"));
         User(user).setNickname(QStringLiteral("Me"));
         peerData()->setContacts({QStringLiteral("u5")}, false);
@@ -338,31 +359,22 @@ private slots:
         accounts->saveAccount(user);
         accounts->updateUserPasswordDuration(user, 7 * 24 * 3600 * 1000LL);
 
-        Stage stage;
+        Stage &stage = login.stage;
         QVERIFY(stage.listen(m_certs));
-        stage.configure(m_certs, own, "<item jid='u5@localhost' subscription='both'/>");
+        stage.configure(m_certs, login.own, "<item jid='u5@localhost' subscription='both'/>");
         TestSupport::LogCapture log;
         QSignalSpy probed(NetworkMonitoring::shareInstance(),
                           &NetworkMonitoring::internetStateChange);
-        XmppManager *m = startSessionLayer();
-        QVERIFY(m);
+        QVERIFY(login.start());
+        XmppManager *m = login.m;
         QVERIFY(log.contains("synchronisation not available: manager signals"));
-        // The main window's part after the upgrade: it opens the account's databases, and
-        // the chat list's first load fills the registries and starts the fetch.
-        bool opened = false;
-        connect(m, &XmppManager::loginSucceed, m, [&] {
-            opened = Local::DB::initDB(bareJid, bundles.headKey(user, user));
-            Xmpp::loadData();
-            m->startFetch();
-        });
         QSignalSpy roster(m->client()->rosterManager(), &JxRosterManager::rosterReceived);
-        QVERIFY(m->passwordLogin(user, "secret-pw-1", "desktop-1", false));
-        QVERIFY(stage.negotiate(user));
+        QVERIFY(login.signIn());
         QVERIFY(roster.count() || roster.wait(kWait));
         QTRY_VERIFY_WITH_TIMEOUT(
             log.contains("synchronisation not available: synchronisation of all account data"),
             kWait);
-        QVERIFY(opened);
+        QVERIFY(login.opened);
         QCOMPARE(m->orvoConnectState(), 8u);
         QVERIFY(!m->messageManager()->isPaused());
         QVERIFY(!m->iqManager()->isPaused());
@@ -415,13 +427,10 @@ private slots:
         QVERIFY(changed.wait(kWait));
         QVERIFY(!messageData()->destoryed(QStringLiteral("gone-1")));
 
-        m->logout(true);
-        Xmpp::reset();
+        login.logOut();
         QVERIFY(peerData()->contacts().isEmpty());
         TopicServer::shareInstance()->setOwner(QString());
-        Local::DB::closeDB();
-        delete m;
-        NetworkMonitoring::setProbeHost(probeHost);
+        login.close();
     }
 
     // The login chain with the session manager's own synchronisation against the
@@ -429,25 +438,13 @@ private slots:
     // the session list, each after the previous answer; the answers reach the registries
     // and the versions are stored.
     void accountSyncChain() {
-        TestSupport::TempWorkingDir dir;
-        KeyBundleManager bundles;
-        TestSupport::ScopedKeyBundleManager bundlesInstalled(&bundles);
-        TestSupport::FakeClientIdentity identity;
-        TestSupport::ScopedClientIdentity identityInstalled(&identity);
-        SessionLayerSteps steps;
-        TestSupport::ScopedInstall<SessionSteps, &setSessionSteps> stepsInstalled(&steps);
+        OwnStepsLogin login;
         ManagerAccountSync sync;
         LoginTest::ScopedSync syncInstalled(&sync);
-        RecordingSessionList sessions;
-        const QString probeHost = NetworkMonitoring::probeHost();
-        NetworkMonitoring::setProbeHost(QStringLiteral("localhost"));
 
-        const QString user = QStringLiteral("u1001");
-        const QString bareJid = QStringLiteral("u1001@localhost");
-        const TestSupport::E2EKeyBundle own = TestSupport::E2EKeyBundle::generate(user);
-        Stage stage;
+        Stage &stage = login.stage;
         QVERIFY(stage.listen(m_certs));
-        stage.configure(m_certs, own, QByteArray());
+        stage.configure(m_certs, login.own, QByteArray());
         wire::AllSyncResponse all;
         all.mutable_result()->set_return_code(0);
         all.mutable_result()->set_description("");
@@ -470,48 +467,31 @@ private slots:
         bot->set_update_time(1);
         stage.xmpp.addRow("allbotsinfosync", protoReply("allbotsinfosync", bots), 1);
 
-        XmppManager *m = startSessionLayer();
-        QVERIFY(m);
-        bool opened = false;
-        connect(m, &XmppManager::loginSucceed, m, [&] {
-            opened = Local::DB::initDB(bareJid, bundles.headKey(user, user));
-            Xmpp::loadData();
-            m->startFetch();
-        });
-        QVERIFY(m->passwordLogin(user, "secret-pw-1", "desktop-1", false));
-        QVERIFY(stage.negotiate(user));
-        QTRY_COMPARE_WITH_TIMEOUT(sessions.calls, 1, kWait);
-        QVERIFY(opened);
+        QVERIFY(login.start());
+        QVERIFY(login.signIn());
+        // The server leaves the session list unanswered: the chain is tested up to it.
+        QTRY_COMPARE_WITH_TIMEOUT(stage.xmpp.countSeen("changedmessagesync"), 1, kWait);
+        QVERIFY(login.opened);
 
         QList<int> order;
-        for (const QByteArray &needle :
-             {QByteArray("jabber:iq:roster"), QByteArray("allinfosync"),
-              QByteArray("allbotsinfosync"), QByteArray("seaweedfscapacity")}) {
-            int at = -1;
-            const QList<QByteArray> seen = stage.xmpp.seenStanzas();
-            for (int i = 0; i < seen.size() && at < 0; ++i)
-                if (seen.at(i).contains(needle)) at = i;
-            order << at;
+        QStringList shown;
+        for (const char *needle : {"jabber:iq:roster", "allinfosync", "allbotsinfosync",
+                                   "seaweedfscapacity", "changedmessagesync"}) {
+            order << firstSeen(stage.xmpp, needle);
+            shown << QString::number(order.last());
         }
-        QVERIFY2(order.at(0) >= 0 && order.at(0) < order.at(1) && order.at(1) < order.at(2) &&
-                     order.at(2) < order.at(3),
-                 qPrintable(QStringLiteral("%1 %2 %3 %4")
-                                .arg(order.at(0))
-                                .arg(order.at(1))
-                                .arg(order.at(2))
-                                .arg(order.at(3))));
+        QVERIFY2(order.at(0) >= 0 && std::is_sorted(order.begin(), order.end()) &&
+                     std::adjacent_find(order.begin(), order.end()) == order.end(),
+                 qPrintable(shown.join(' ')));
         QCOMPARE(stage.xmpp.countSeen("allinfosync"), 1);
         QVERIFY(peerData()->isContact(QStringLiteral("u5")));
         QCOMPARE(peerData()->user(QStringLiteral("u5"))->nickname(), QStringLiteral("Five"));
         QCOMPARE(peerData()->subsribedBots(), QStringList{"bot_a"});
-        QCOMPARE(Local::DB::valueForKey(QStringLiteral("sync:db:version:") + bareJid).toInt(),
+        QCOMPARE(Local::DB::valueForKey(QStringLiteral("sync:db:version:") + login.bareJid).toInt(),
                  20218);
 
-        m->logout(true);
-        Xmpp::reset();
-        Local::DB::closeDB();
-        delete m;
-        NetworkMonitoring::setProbeHost(probeHost);
+        login.logOut();
+        login.close();
     }
 };
 

@@ -57,19 +57,10 @@ private slots:
 
     void init() {
         m_server = std::make_unique<FakeXmppServer>();
-        m_server->setIdentity(m_certs.leaf.certificate(), m_certs.leaf.key(),
-                              {m_certs.ca.certificate()});
-        QVERIFY(m_server->listenLocal());
         m_client = std::make_unique<JxClient>();
         m_manager = new XmppMessageManager;
         m_client->addExtension(m_manager);
-        QSignalSpy connected(m_client.get(), &JxClient::connected);
-        m_client->connectToServer(
-            TestSupport::scriptedClientConfig(m_server->port(), m_certs.ca.certificate()));
-        QVERIFY(m_server->negotiateTls());
-        QVERIFY(m_server->negotiateSasl());
-        QVERIFY(m_server->negotiateBind(QStringLiteral("u1@localhost/desk")));
-        QVERIFY(connected.count() || connected.wait(kWait));
+        QVERIFY(TestSupport::signInToScripted(*m_server, m_certs, *m_client));
         m_server->takeReceived();
     }
 

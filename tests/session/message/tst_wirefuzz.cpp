@@ -8,6 +8,7 @@
 
 #include "session/message/ChatMessage.h"
 #include "session/message/XmppProperties.h"
+#include "support/Mutate.h"
 #include "support/fakes/FakeMessageDecryption.h"
 
 using Xmpp::Attachment;
@@ -15,20 +16,9 @@ using Xmpp::ChatMessage;
 
 namespace {
 
-QByteArray mutate(QByteArray bytes, QRandomGenerator &random) {
-    static const char alphabet[] = "<>/=\"'&;#x0 \0\xff\xc3\xa9propertynamevalue{}[]:,\\";
-    const int edits = 1 + int(random.bounded(6));
-    for (int e = 0; e < edits && !bytes.isEmpty(); ++e) {
-        const int at = int(random.bounded(bytes.size()));
-        switch (random.bounded(5)) {
-        case 0: bytes.truncate(at); break;
-        case 1: bytes[at] = char(random.bounded(256)); break;
-        case 2: bytes.insert(at, alphabet[random.bounded(int(sizeof alphabet - 1))]); break;
-        case 3: bytes.remove(at, 1 + int(random.bounded(8))); break;
-        default: bytes.insert(at, bytes.mid(int(random.bounded(bytes.size())), 12)); break;
-        }
-    }
-    return bytes;
+QByteArray mutate(const QByteArray &bytes, QRandomGenerator &random) {
+    static const QByteArray alphabet = TestSupport::markupAlphabet() + "{}[]:,\\";
+    return TestSupport::mutate(bytes, random, 6, alphabet);
 }
 
 QByteArray seedStanza() {

@@ -22,4 +22,13 @@ inline bool logged(const TestSupport::LogCapture &log, char level, const QString
     return log.contains(QStringLiteral("] %1   %2 (").arg(QLatin1Char(level)).arg(line));
 }
 
+// A response of the schema whose `result` carries the code and the description.
+template <typename Response>
+Response withResult(quint32 code, const char *description = "") {
+    Response r;
+    r.mutable_result()->set_return_code(code);
+    r.mutable_result()->set_description(description);
+    return r;
+}
+
 } // namespace OpsTest

@@ -9,8 +9,15 @@
 #include "servers/TestCertificates.h"
 #include "session/login/LoginSettings.h"
 #include "session/login/Server.h"
+#include "support/IqResultRow.h"
+#include "support/SchemaDecode.h"
 
+#include <QDomDocument>
+#include <QMap>
+#include <QSet>
 #include <QSignalSpy>
+
+#include <optional>
 
 namespace OpsTest {
 
@@ -58,5 +65,39 @@ public:
     TestSupport::SessionFixture fixture;
     bool listening = false;
 };
+
+// The server's result to a request of the namespace `path` whose payload element is
+// `element` (the path itself when it is not given).
+inline QByteArray resultRow(const char *element, const google::protobuf::MessageLite &response,
+                            const char *path = nullptr) {
+    return TestSupport::iqResultRow(element, response,
+                                    TestSupport::iqNamespace(path ? path : element).toUtf8());
+}
+
+// The payloads the server received, each id once, read by protoc as "path: fields" with the
+// schema message `types` names for its namespace path; stanzas of other paths are passed
+// over. A null list when protoc or the source tree is not available.
+inline std::optional<QStringList> readRequests(const TestServers::FakeXmppServer &server,
+                                               const QMap<QString, QString> &types) {
+    QStringList read;
+    QSet<QString> ids;
+    for (const QByteArray &stanza : server.seenStanzas()) {
+        QDomDocument doc;
+        if (!doc.setContent(stanza, true)) continue;
+        const QDomElement payload = doc.documentElement().firstChildElement();
+        const QString path = payload.namespaceURI().section(QStringLiteral("/iq/"), 1);
+        if (!types.contains(path)) continue;
+        const QString id = doc.documentElement().attribute(QStringLiteral("id"));
+        if (ids.contains(id)) continue;
+        ids.insert(id);
+        const QString decoded = WireTest::decodeWithSchema(
+            QByteArray::fromBase64(payload.firstChildElement("req").text().toLatin1()),
+            QStringLiteral("wire.") + types.value(path));
+        if (decoded.isNull()) return std::nullopt;
+        read << path + QStringLiteral(": ") +
+                    decoded.simplified().replace(QStringLiteral("{ "), QStringLiteral("{"));
+    }
+    return read;
+}
 
 } // namespace OpsTest

@@ -120,13 +120,7 @@ struct Harness : RegistryTest::ConnectedSession {
     SentStanza last() const { return fx.iqs().last(); }
 };
 
-template <typename Response>
-Response withResult(quint32 code, const char *description = "") {
-    Response r;
-    r.mutable_result()->set_return_code(code);
-    r.mutable_result()->set_description(description);
-    return r;
-}
+using OpsTest::withResult;
 
 // A reply without `result`, a refusal or a success of the operation's own response.
 QByteArray answerOf(const QString &op, const QString &how) {

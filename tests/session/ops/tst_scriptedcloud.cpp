@@ -20,20 +20,8 @@ using namespace Xmpp;
 
 namespace {
 
-QByteArray ns(const char *path) { return TestSupport::iqNamespace(QLatin1String(path)).toUtf8(); }
-
-QByteArray resultRow(const char *element, const google::protobuf::MessageLite &response) {
-    return "<iq type='result' id='{id}'><" + QByteArray(element) + " xmlns='" + ns(element) +
-           "'><result>" + protobuf::base64ByteArrayFrom(&response) + "</result></" + element +
-           "></iq>";
-}
-
-template <typename Response>
-Response withResult(quint32 code) {
-    Response r;
-    r.mutable_result()->set_return_code(code);
-    return r;
-}
+using OpsTest::resultRow;
+using OpsTest::withResult;
 
 const QMap<QString, QString> kRequestTypes = {
     {"tavokdirectorycreate", "TavokDirectoryCreateRequest"},
@@ -155,23 +143,8 @@ private slots:
         QCOMPARE(results.last(), QStringLiteral("page 0 5 0 0 ") + orvoErrorCodeToString(-2));
         QTRY_COMPARE_WITH_TIMEOUT(server.countSeen("iq/tavokmessagedirectoryquery\""), 3, 15000);
 
-        QStringList read;
-        QSet<QString> ids;
-        for (const QByteArray &stanza : server.seenStanzas()) {
-            QDomDocument doc;
-            if (!doc.setContent(stanza, true)) continue;
-            const QDomElement payload = doc.documentElement().firstChildElement();
-            const QString path = payload.namespaceURI().section(QStringLiteral("/iq/"), 1);
-            if (!kRequestTypes.contains(path)) continue;
-            const QString id = doc.documentElement().attribute(QStringLiteral("id"));
-            if (ids.contains(id)) continue;
-            ids.insert(id);
-            const QString decoded = WireTest::decodeWithSchema(
-                QByteArray::fromBase64(payload.firstChildElement("req").text().toLatin1()),
-                QStringLiteral("wire.") + kRequestTypes.value(path));
-            if (decoded.isNull()) QSKIP("protoc or the source tree is not available");
-            read << path + QStringLiteral(": ") + decoded.simplified();
-        }
+        const std::optional<QStringList> read = OpsTest::readRequests(server, kRequestTypes);
+        if (!read) QSKIP("protoc or the source tree is not available");
         const QStringList expected = {
             "tavokdirectorycreate: name: \"Trips\" parentDirectoryId: 18446744073709551615",
             "tavokmessageset: directoryId: 5 seqNos: 5 seqNos: 8",
@@ -181,7 +154,7 @@ private slots:
             "\"pdf\"",
             "tavokmessagedirectoryquery: directoryId: 5 index: 0 len: 24",
         };
-        QCOMPARE(read, expected);
+        QCOMPARE(*read, expected);
     }
 };
 

@@ -4,18 +4,16 @@
 // room presence leaves with the own name and the history request.
 
 #include "protocol/XmppIqManager.h"
-#include "protocol/protobufLayer.h"
 #include "protocol/tessaly.pb.h"
 #include "servers/FakeXmppServer.h"
 #include "servers/TestCertificates.h"
-#include "session/login/Server.h"
 #include "session/login/XmppManager.h"
 #include "session/ops/RetryBackoff.h"
 #include "session/peer/Group.h"
 #include "session/registry/Peers.h"
 #include "session/registry/RegistryFixture.h"
-#include "support/ScriptedClientConfig.h"
-#include "xmpp/JxClient.h"
+#include "session/registry/ScriptedSession.h"
+#include "support/IqResultRow.h"
 
 #include <QDateTime>
 #include <QSignalSpy>
@@ -31,14 +29,7 @@ namespace {
 
 const int kWait = 15000;
 
-QByteArray resultRow(const char *element, const QByteArray &text) {
-    return QByteArray("<iq type='result' id='{id}'><") + element + "><result>" + text +
-           "</result></" + element + "></iq>";
-}
-
-QByteArray resultRow(const char *element, const google::protobuf::MessageLite &response) {
-    return resultRow(element, protobuf::base64ByteArrayFrom(&response));
-}
+using TestSupport::iqResultRow;
 
 } // namespace
 
@@ -46,41 +37,21 @@ class TestScriptedGroups : public QObject {
     Q_OBJECT
 
     TestCertificates m_certs;
-    std::unique_ptr<RegistryTest::Account> m_account;
-    std::unique_ptr<FakeXmppServer> m_server;
-    std::unique_ptr<XmppManager> m_manager;
+    std::unique_ptr<RegistryTest::ScriptedSession> m_session;
+    FakeXmppServer *m_server = nullptr;
+    XmppManager *m_manager = nullptr;
 
 private slots:
     void initTestCase() { m_certs = TestCertificates::generate(QStringLiteral("localhost")); }
 
     // A connected manager for u1 on "localhost", without the login bootstrap.
     void init() {
-        m_account = std::make_unique<RegistryTest::Account>();
-        QVERIFY(m_account->ok());
-        server().xmppDomain = QStringLiteral("localhost");
-        m_server = std::make_unique<FakeXmppServer>();
-        m_server->setIdentity(m_certs.leaf.certificate(), m_certs.leaf.key(),
-                              {m_certs.ca.certificate()});
-        QVERIFY(m_server->listenLocal());
-        m_manager = std::make_unique<XmppManager>();
-        JxClient *client = m_manager->client();
-        QObject::disconnect(client, &JxClient::connected, m_manager.get(),
-                            &XmppManager::onXmppConnected);
-        QSignalSpy connected(client, &JxClient::connected);
-        client->connectToServer(
-            TestSupport::scriptedClientConfig(m_server->port(), m_certs.ca.certificate()));
-        QVERIFY(m_server->negotiateTls());
-        QVERIFY(m_server->negotiateSasl());
-        QVERIFY(m_server->negotiateBind(QStringLiteral("u1@localhost/desk")));
-        QVERIFY(connected.count() || connected.wait(kWait));
-        m_server->takeReceived();
-        m_server->setAutoAnswer(true);
+        m_session = std::make_unique<RegistryTest::ScriptedSession>();
+        QVERIFY(m_session->connect(m_certs));
+        m_server = &m_session->server;
+        m_manager = m_session->manager.get();
     }
-    void cleanup() {
-        m_manager.reset();
-        m_server.reset();
-        m_account.reset();
-    }
+    void cleanup() { m_session.reset(); }
 
     // A page of public groups updates the known group; the department page answers with
     // its users.
@@ -97,21 +68,21 @@ private slots:
         found->set_ismember(true);
         found->mutable_owner()->set_username("u1");
         found->mutable_owner()->set_nickname("Me");
-        m_server->addRow("publicmuc", resultRow("publicmuc", groups));
+        m_server->addRow("publicmuc", iqResultRow("publicmuc", groups));
         wire::PublicUserDepartmentResponse department;
         department.mutable_result()->set_return_code(0);
         department.mutable_result()->set_description("");
         department.set_totalcount(1);
         department.add_publicuserlist()->set_username("u9");
         department.mutable_publicuserlist(0)->set_nickname("Nine");
-        m_server->addRow("publicuserdepartment", resultRow("publicuserdepartment", department));
+        m_server->addRow("publicuserdepartment", iqResultRow("publicuserdepartment", department));
 
         QStringList pages;
-        connect(m_manager.get(), &XmppManager::publicGroupQueryReceived, this,
+        connect(m_manager, &XmppManager::publicGroupQueryReceived, this,
                 [&](const QString &, QVector<Peer *> *list, quint64, const QString &) {
                     for (Peer *p : *list) pages << p->name();
                 });
-        connect(m_manager.get(), &XmppManager::queryDepartmentPublicUserResult, this,
+        connect(m_manager, &XmppManager::queryDepartmentPublicUserResult, this,
                 [&](bool ok, quint64, const QVector<User *> &users) {
                     pages << QStringLiteral("department %1 %2").arg(ok).arg(users.size());
                 });
@@ -127,16 +98,16 @@ private slots:
     // presence goes to room/own name with the history request.
     void recordsAndRooms() {
         m_server->addRow("mucroom#request_new",
-                         resultRow("mucroom", "[{\"mucroomname\":\"u1_1\",\"requester\":\"u4\","
-                                              "\"reason\":\"hi\",\"direction\":\"from\"}]"));
+                         iqResultRow("mucroom", "[{\"mucroomname\":\"u1_1\",\"requester\":\"u4\","
+                                                "\"reason\":\"hi\",\"direction\":\"from\"}]"));
         wire::UserBasicGetResponse applicant;
         applicant.mutable_result()->set_return_code(0);
         applicant.mutable_result()->set_description("");
-        m_server->addRow("userbasic", resultRow("userbasic", applicant));
+        m_server->addRow("userbasic", iqResultRow("userbasic", applicant));
         m_server->addRow("joinallmucroom", "<iq type='error' id='{id}'/>", 1);
         m_server->addRow("joinallmucroom", "<iq type='result' id='{id}'/>");
 
-        QSignalSpy fetched(m_manager.get(), &XmppManager::groupApplicationRecordsFetched);
+        QSignalSpy fetched(m_manager, &XmppManager::groupApplicationRecordsFetched);
         m_manager->fetchGroupApplicationRecords();
         QVERIFY(fetched.wait(kWait));
         QCOMPARE(m_manager->groupApprovalRecords(QStringLiteral("u1_1")).keys(),

@@ -18,23 +18,8 @@ using namespace Xmpp;
 
 namespace {
 
-QByteArray ns(const char *path) { return TestSupport::iqNamespace(QLatin1String(path)).toUtf8(); }
-
-// The server's result to a request of `path` whose payload element is `element`.
-QByteArray resultRow(const char *element, const char *path,
-                     const google::protobuf::MessageLite &response) {
-    return "<iq type='result' id='{id}'><" + QByteArray(element) + " xmlns='" + ns(path) +
-           "'><result>" + protobuf::base64ByteArrayFrom(&response) + "</result></" + element +
-           "></iq>";
-}
-
-template <typename Response>
-Response withResult(quint32 code, const char *description = "") {
-    Response r;
-    r.mutable_result()->set_return_code(code);
-    r.mutable_result()->set_description(description);
-    return r;
-}
+using OpsTest::resultRow;
+using OpsTest::withResult;
 
 const QByteArray kErrorRow =
     "<iq type='error' id='{id}'><error type='cancel'><text "
@@ -93,30 +78,32 @@ private slots:
         info->set_subject("Lunch");
         info->set_max_user_option_count(1);
         info->set_status(wire::TaskStatus(0));
-        server.addRow("iq/mucvote#query\"", resultRow("mucvote", "mucvote#query", vote));
-        server.addRow("iq/mucvote#list\"", resultRow("mucvote", "mucvote#list",
-                                                     withResult<wire::MucVoteInfoListResponse>(0)));
+        server.addRow("iq/mucvote#query\"", resultRow("mucvote", vote, "mucvote#query"));
+        server.addRow(
+            "iq/mucvote#list\"",
+            resultRow("mucvote", withResult<wire::MucVoteInfoListResponse>(0), "mucvote#list"));
         server.addRow("iq/mucvote#vote\"", kErrorRow);
         server.addRow("iq/mucvote#close\"",
-                      resultRow("mucvote", "mucvote#close",
-                                withResult<wire::MucVoteCloseResponse>(7, "closed already")));
+                      resultRow("mucvote",
+                                withResult<wire::MucVoteCloseResponse>(7, "closed already"),
+                                "mucvote#close"));
         auto created = withResult<wire::MucReviewCreateResponse>(0);
         created.set_muc_review_id(42);
-        server.addRow("iq/mucreview#create\"", resultRow("mucreview", "mucreview#create", created));
-        server.addRow("iq/mucreview#review\"", resultRow("mucreview", "mucreview#review",
-                                                         withResult<wire::MucReviewResponse>(9)));
+        server.addRow("iq/mucreview#create\"", resultRow("mucreview", created, "mucreview#create"));
+        server.addRow(
+            "iq/mucreview#review\"",
+            resultRow("mucreview", withResult<wire::MucReviewResponse>(9), "mucreview#review"));
         auto channels = withResult<wire::ChannelQueryResponse>(0);
         wire::ChannelInfo *channel = channels.add_channels();
         channel->set_versioncode(1);
         channel->set_inner_id("c1");
         channel->set_name("News");
-        server.addRow("iq/querychannel\"", resultRow("querychannel", "querychannel", channels));
-        server.addRow("iq/unsubscribechannel\"",
-                      resultRow("unsubscribechannel", "unsubscribechannel",
-                                withResult<wire::UnSubscribeChannelResponse>(0)));
+        server.addRow("iq/querychannel\"", resultRow("querychannel", channels));
+        server.addRow(
+            "iq/unsubscribechannel\"",
+            resultRow("unsubscribechannel", withResult<wire::UnSubscribeChannelResponse>(0)));
         server.addRow("iq/subscribechannel\"",
-                      resultRow("subscribechannel", "subscribechannel",
-                                withResult<wire::SubscribeChannelResponse>(0)));
+                      resultRow("subscribechannel", withResult<wire::SubscribeChannelResponse>(0)));
         auto top = withResult<wire::TopArticleQueryResponse>(0);
         top.set_totalcount(1);
         wire::Article *article = top.add_articles();
@@ -125,13 +112,13 @@ private slots:
         article->set_title("T");
         article->set_digest("D");
         article->set_title_img_key("k");
-        server.addRow("iq/toparticle\"", resultRow("toparticle", "toparticle", top));
+        server.addRow("iq/toparticle\"", resultRow("toparticle", top));
         auto bots = withResult<wire::BotQueryResponse>(0);
         wire::BotInfo *bot = bots.add_bots();
         bot->set_versioncode(2);
         bot->set_inner_id("b1");
         bot->set_name("Helper");
-        server.addRow("iq/querybot\"", resultRow("querybot", "querybot", bots));
+        server.addRow("iq/querybot\"", resultRow("querybot", bots));
         server.addRow("iq/subscribebot\"", kErrorRow);
         server.setAutoAnswer(true);
 
@@ -245,24 +232,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(server.countSeen("iq/mucvote#delete\""), 3, 15000);
 
         // protoc reads every payload the server received, each once per id.
-        QStringList read;
-        QSet<QString> ids;
-        for (const QByteArray &stanza : server.seenStanzas()) {
-            QDomDocument doc;
-            if (!doc.setContent(stanza, true)) continue;
-            const QDomElement payload = doc.documentElement().firstChildElement();
-            const QString path = payload.namespaceURI().section(QStringLiteral("/iq/"), 1);
-            if (!kRequestTypes.contains(path)) continue;
-            const QString id = doc.documentElement().attribute(QStringLiteral("id"));
-            if (ids.contains(id)) continue;
-            ids.insert(id);
-            const QString decoded = WireTest::decodeWithSchema(
-                QByteArray::fromBase64(payload.firstChildElement("req").text().toLatin1()),
-                QStringLiteral("wire.") + kRequestTypes.value(path));
-            if (decoded.isNull()) QSKIP("protoc or the source tree is not available");
-            read << path + QStringLiteral(": ") +
-                        decoded.simplified().replace(QStringLiteral("{ "), QStringLiteral("{"));
-        }
+        const std::optional<QStringList> read = OpsTest::readRequests(server, kRequestTypes);
+        if (!read) QSKIP("protoc or the source tree is not available");
         const QStringList expected = {
             "mucvote#query: mucroomname: \"g1\" muc_vote_id: 7",
             "mucvote#list: mucroomname: \"g1\"",
@@ -287,7 +258,7 @@ private slots:
             "subscribebot: inner_id: \"b1\"",
             "mucvote#delete: mucroomname: \"g1\" muc_vote_id: 7",
         };
-        QCOMPARE(read, expected);
+        QCOMPARE(*read, expected);
     }
 };
 

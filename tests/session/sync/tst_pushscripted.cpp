@@ -53,8 +53,6 @@ private slots:
 
         const TestCertificates certs = TestCertificates::generate(QStringLiteral("localhost"));
         FakeXmppServer fake;
-        fake.setIdentity(certs.leaf.certificate(), certs.leaf.key(), {certs.ca.certificate()});
-        QVERIFY(fake.listenLocal());
         JxClient client;
         auto *pushes = new XmppInfoSyncManager;
         client.addExtension(pushes);
@@ -63,13 +61,8 @@ private slots:
         pushes->setFriendRequests(&p.follow);
         auto *catcher = new Catcher;
         client.addExtension(catcher);
-        QSignalSpy connected(&client, &JxClient::connected);
-        client.connectToServer(
-            TestSupport::scriptedClientConfig(fake.port(), certs.ca.certificate()));
-        QVERIFY(fake.negotiateTls());
-        QVERIFY(fake.negotiateSasl());
-        QVERIFY(fake.negotiateBind(QStringLiteral("u100@localhost/desk")));
-        QVERIFY(connected.count() || connected.wait(kWait));
+        QVERIFY(TestSupport::signInToScripted(fake, certs, client,
+                                              QStringLiteral("u100@localhost/desk")));
 
         wire::SubscribedMessage friendship;
         friendship.set_type(wire::Subscribed);

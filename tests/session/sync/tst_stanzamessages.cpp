@@ -7,6 +7,7 @@
 #include "session/registry/RegistryFixture.h"
 #include "session/sync/StanzaMessages.h"
 #include "support/ChatMessageFields.h"
+#include "support/Mutate.h"
 #include "support/fakes/FakeMessageDecryption.h"
 #include "support/fakes/FakeSessionServices.h"
 
@@ -37,20 +38,9 @@ QString chat(const QString &id, const QString &from, const QString &with = "u1@e
         QStringLiteral("type='chat' id='%1' from='%2' to='u1@example.org'").arg(id, from));
 }
 
-QByteArray mutate(QByteArray bytes, QRandomGenerator &random) {
-    static const char alphabet[] = "<>/=\"'&;#x0 \0\xff\xc3\xa9propertynamevalue_@";
-    const int edits = 1 + int(random.bounded(5));
-    for (int e = 0; e < edits && !bytes.isEmpty(); ++e) {
-        const int at = int(random.bounded(bytes.size()));
-        switch (random.bounded(5)) {
-        case 0: bytes.truncate(at); break;
-        case 1: bytes[at] = char(random.bounded(256)); break;
-        case 2: bytes.insert(at, alphabet[random.bounded(int(sizeof alphabet - 1))]); break;
-        case 3: bytes.remove(at, 1 + int(random.bounded(8))); break;
-        default: bytes.insert(at, bytes.mid(int(random.bounded(bytes.size())), 12)); break;
-        }
-    }
-    return bytes;
+QByteArray mutate(const QByteArray &bytes, QRandomGenerator &random) {
+    static const QByteArray alphabet = TestSupport::markupAlphabet() + "_@";
+    return TestSupport::mutate(bytes, random, 5, alphabet);
 }
 
 struct Env {

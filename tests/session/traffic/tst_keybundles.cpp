@@ -2,12 +2,13 @@
 // bounded queries of a missing bundle as the server receives them, what runs or is dropped
 // on the outcome, and the key-check step of the bootstrap.
 
+#include "BundledSession.h"
+
 #include "crypto/keybundle.h"
 #include "protocol/tessaly.pb.h"
 #include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
 #include "session/registry/ConnectedSession.h"
-#include "session/traffic/LaterSessionTraffic.h"
 #include "support/Protoc.h"
 #include "support/SessionFixture.h"
 #include "support/fakes/E2EKeyBundles.h"
@@ -19,24 +20,6 @@ using namespace Xmpp;
 using namespace TestSupport;
 
 namespace {
-
-// Records the session list's start, in order, into a shared journal.
-class RecordingTraffic : public LaterSessionTraffic {
-public:
-    explicit RecordingTraffic(QStringList *journal) : m_journal(journal) {
-        m_previous = setLaterSessionTraffic(this);
-    }
-    ~RecordingTraffic() override { setLaterSessionTraffic(m_previous); }
-    bool fetchSessions() override {
-        *m_journal << QStringLiteral("fetchSessions") + (note ? note() : QString());
-        return true;
-    }
-    std::function<QString()> note; // added to the fetchSessions line
-
-private:
-    QStringList *m_journal;
-    LaterSessionTraffic *m_previous = nullptr;
-};
 
 QByteArray key(char fill) { return QByteArray(64, fill); }
 
@@ -67,13 +50,10 @@ wire::MucroomE2EKeyBundleQueryResponse groupAnswer() {
     return r;
 }
 
-// Registry account u1 (contact u2, group u1_1), the manager connected, a fresh bundle store
-// and the later traffic recorded.
-struct Harness : RegistryTest::ConnectedSession {
-    KeyBundleManager keys;
-    ScopedKeyBundleManager installKeys{&keys};
+// Registry account u1 (contact u2, group u1_1), the manager connected, a fresh bundle
+// store.
+struct Harness : TrafficTest::BundledSession {
     QStringList journal;
-    RecordingTraffic traffic{&journal};
 
     void queue(const QString &peer, int kind, qint32 start, qint32 count) {
         auto *e = new XmppManager::QueryKeyBundleInfo(QStringLiteral("u1_") + peer);
@@ -81,20 +61,6 @@ struct Harness : RegistryTest::ConnectedSession {
         e->start = start;
         e->count = count;
         m().insertInfoAfterKeyBundle(e);
-    }
-    // The message pulls sent, as "session,start,length" read back from their requests. An
-    // older-history pull leaves half a second after it is released.
-    QStringList pulls() const {
-        QStringList out;
-        for (const SentStanza &s : fx.iqs()) {
-            if (s.element != QLatin1String("sessionmessage")) continue;
-            const auto r = s.payload<wire::ChatSessionMessageGetRequest>();
-            out << QStringLiteral("%1,%2,%3")
-                       .arg(QString::fromStdString(r.sessionid()))
-                       .arg(qint64(r.messageseqno()))
-                       .arg(r.len());
-        }
-        return out;
     }
     // Distinct request ids of the IQs with that element.
     QStringList queries(const char *element) const {
@@ -143,13 +109,7 @@ private slots:
         Harness h;
         setCustomerServer(QStringLiteral("u9"));
         if (!loaded.isEmpty()) {
-            // Only presence is tested, so any bytes of the right length do.
-            const bool entire = loaded == QLatin1String("entire");
-            const QByteArray priv = entire ? key('p').left(32) : QByteArray();
-            (void)h.keys.setIDKey(peer, priv, key('i'));
-            (void)h.keys.setSignKey(peer, priv, key('s'));
-            for (int i = 0; i < SMKeysBundle::kOnetimeKeyCount; ++i)
-                (void)h.keys.setOTKey(peer, i, priv, key('o'));
+            TrafficTest::loadBundle(h.keys, peer, loaded == QLatin1String("entire"));
         }
         QCOMPARE(h.m().hasKeyBundle(peer), has);
     }
@@ -322,18 +282,18 @@ private slots:
             h.journal << QStringLiteral("groups");
             QVERIFY(h.fx.sent.isEmpty());
         });
-        h.traffic.note = [&] { return QStringLiteral(" after %1 iq").arg(h.fx.iqs().size()); };
         const QDateTime before = QDateTime::currentDateTime();
         h.m().checkKeys();
         QVERIFY(!h.keys.isQuering(QStringLiteral("u2")));
         QVERIFY(!h.keys.isQueryFialed(QStringLiteral("u3")));
-        QCOMPARE(h.journal, (QStringList{"contacts", "groups", "fetchSessions after 1 iq"}));
+        QCOMPARE(h.journal, (QStringList{"contacts", "groups"}));
         QVERIFY(h.m().sessionFetchTime() >= before);
         const QList<SentStanza> sent = h.fx.iqs();
-        QCOMPARE(sent.size(), 1); // no bundle is asked here
+        QCOMPARE(sent.size(), 2); // no bundle is asked here
         QCOMPARE(sent[0].element, QStringLiteral("seaweedfscapacity"));
         QCOMPARE(sent[0].payload<wire::GetSeaweedfsCapacityRequest>().sessionid(),
                  std::string("u1_u1"));
+        QCOMPARE(sent[1].element, QStringLiteral("changedmessagesync"));
     }
 };
 

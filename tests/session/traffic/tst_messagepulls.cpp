@@ -2,7 +2,8 @@
 // server (read back by protoc), what waits for a key bundle, the one-at-a-time rule of
 // older history and its end on every outcome, and how the answers are applied.
 
-#include "crypto/keybundle.h"
+#include "BundledSession.h"
+
 #include "protocol/tessaly.pb.h"
 #include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
@@ -25,8 +26,6 @@ namespace {
 
 constexpr int kAsyncMs = 20000; // generous: only a bound for waiting, never a measure
 
-QByteArray key(char fill) { return QByteArray(64, fill); }
-
 // A clock start far from every earlier one: the memory of the last status window lives for
 // the whole process, and a window asked by an earlier case must not be taken for a repeat.
 uint64 freshTime() {
@@ -36,34 +35,11 @@ uint64 freshTime() {
 
 // The registries' account u1 (contact u2, group u1_1) behind a connected manager, with a
 // bundle store of its own.
-struct Pulls : RegistryTest::ConnectedSession {
-    KeyBundleManager keys;
-    ScopedKeyBundleManager installKeys{&keys};
-
-    // Enough of a bundle for hasKeyBundle (a group needs the private halves too).
-    void giveBundle(const QString &peer) {
-        const QByteArray priv = Peer::checkNameIsGroup(peer) ? key('p').left(32) : QByteArray();
-        (void)keys.setIDKey(peer, priv, key('i'));
-        (void)keys.setSignKey(peer, priv, key('s'));
-        for (int i = 0; i < SMKeysBundle::kOnetimeKeyCount; ++i)
-            (void)keys.setOTKey(peer, i, priv, key('o'));
-    }
+struct Pulls : TrafficTest::BundledSession {
     QList<SentStanza> of(const char *element) const {
         QList<SentStanza> out;
         for (const SentStanza &s : fx.iqs())
             if (s.element == QLatin1String(element)) out << s;
-        return out;
-    }
-    // The pulls sent, as "session,start,length".
-    QStringList pulls() const {
-        QStringList out;
-        for (const SentStanza &s : of("sessionmessage")) {
-            const auto r = s.payload<wire::ChatSessionMessageGetRequest>();
-            out << QStringLiteral("%1,%2,%3")
-                       .arg(QString::fromStdString(r.sessionid()))
-                       .arg(r.messageseqno())
-                       .arg(r.len());
-        }
         return out;
     }
     // Server receipts written for the stanza id.

@@ -11,6 +11,7 @@
 #include "session/login/OrvoNetWork.h"
 #include "session/login/Server.h"
 #include "session/message/ChatMessage.h"
+#include "session/message/ControlMessageSink.h"
 #include "session/message/ResultRecorder.h"
 #include "session/message/XmppMessageManager.h"
 #include "session/registry/ConnectedSession.h"
@@ -37,6 +38,9 @@ using namespace TestSupport;
 // ("true"/"false" for the bool operations).
 using Op = std::function<QString(XmppManager &, XmppResultHandlerPtr)>;
 Q_DECLARE_METATYPE(Op)
+// A report the control dispatch makes to the manager.
+using Report = std::function<void(ControlMessageSink &)>;
+Q_DECLARE_METATYPE(Report)
 
 namespace {
 
@@ -587,6 +591,87 @@ private slots:
             if (!r.isNull()) acknowledged << r.attribute(QStringLiteral("id"));
         }
         QCOMPARE(acknowledged, (QStringList{"s0", "s1", "s2"}));
+    }
+
+    // Each plain report of the control dispatch comes out as the manager's signal of the
+    // same name with the same arguments, and as no other.
+    void controlReports_data() {
+        QTest::addColumn<Report>("report");
+        QTest::addColumn<QByteArray>("signal");
+        QTest::addColumn<QVariantList>("arguments");
+        const QString p = QStringLiteral("u2");
+        const QString id = QStringLiteral("m1");
+        const QStringList ids{"m1", "m2"};
+        const QVariantList callees{QStringLiteral("u3"), QStringLiteral("u4")};
+        const auto row = [](const char *name, Report report, const QVariantList &arguments) {
+            QTest::newRow(name) << report << QByteArray(name) << arguments;
+        };
+        row("recvReceiptReceived", [=](ControlMessageSink &s) { s.recvReceiptReceived(p, id); },
+            {p, id});
+        row("readReceiptReceived", [=](ControlMessageSink &s) { s.readReceiptReceived(p, id); },
+            {p, id});
+        row("burnReceiptReceived", [=](ControlMessageSink &s) { s.burnReceiptReceived(p, ids); },
+            {p, ids});
+        row("groupSomeoneReadReceiptReceived",
+            [=](ControlMessageSink &s) { s.groupSomeoneReadReceiptReceived("g1", id); },
+            {"g1", id});
+        row("groupAllReadReceiptReceived",
+            [=](ControlMessageSink &s) { s.groupAllReadReceiptReceived("g2", id); }, {"g2", id});
+        row("groupSomeoneBurntReceiptReceived",
+            [=](ControlMessageSink &s) { s.groupSomeoneBurntReceiptReceived("g3", id); },
+            {"g3", id});
+        row("groupAllBurntReceiptReceived",
+            [=](ControlMessageSink &s) { s.groupAllBurntReceiptReceived("g4", id); }, {"g4", id});
+        row("remoteDestroyReceived",
+            [=](ControlMessageSink &s) { s.remoteDestroyReceived(p, ids); }, {p, ids});
+        row("peerRemoteDestroyReceived",
+            [=](ControlMessageSink &s) { s.peerRemoteDestroyReceived(p, "u5", 77); },
+            {p, "u5", quint64(77)});
+        row("incomingVoipCall",
+            [=](ControlMessageSink &s) {
+                s.incomingVoipCall(p, "c1", "weekly", "u2", callees, true, false);
+            },
+            {p, "c1", "weekly", "u2", QVariant(callees), true, false});
+        row("incomingVoipKick",
+            [=](ControlMessageSink &s) { s.incomingVoipKick(p, "c2", "u6", callees); },
+            {p, "c2", "u6", QVariant(callees)});
+        row("incomingVoipAudioCtrl",
+            [=](ControlMessageSink &s) { s.incomingVoipAudioCtrl(p, "c3", "u7", callees, true); },
+            {p, "c3", "u7", QVariant(callees), true});
+        row("incomingVoipVideoCtrl",
+            [=](ControlMessageSink &s) { s.incomingVoipVideoCtrl(p, "c4", "u8", callees, false); },
+            {p, "c4", "u8", QVariant(callees), false});
+        row("translateAttention",
+            [=](ControlMessageSink &s) { s.translateAttention("u1_1", "g1"); }, {"u1_1", "g1"});
+        row("logsCollectionCmdReceived",
+            [=](ControlMessageSink &s) { s.logsCollectionCmdReceived("k1", "t0", "t1"); },
+            {"k1", "t0", "t1"});
+    }
+    void controlReports() {
+        QFETCH(Report, report);
+        QFETCH(QByteArray, signal);
+        QFETCH(QVariantList, arguments);
+        Harness h;
+        // The manager's sink is one of its children.
+        ControlMessageSink *sink = nullptr;
+        for (QObject *child : h.m().children())
+            if ((sink = dynamic_cast<ControlMessageSink *>(child))) break;
+        QVERIFY(sink);
+        // A spy on every signal a report may become.
+        QMap<QByteArray, std::shared_ptr<QSignalSpy>> spies;
+        const QMetaObject *meta = h.m().metaObject();
+        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+            const QMetaMethod method = meta->method(i);
+            if (method.methodType() != QMetaMethod::Signal) continue;
+            const QByteArray signature = QByteArray("2") + method.methodSignature();
+            spies.insert(method.name(),
+                         std::make_shared<QSignalSpy>(&h.m(), signature.constData()));
+        }
+        QVERIFY(spies.contains(signal));
+        report(*sink);
+        for (auto it = spies.cbegin(); it != spies.cend(); ++it)
+            QVERIFY2(it.value()->size() == (it.key() == signal ? 1 : 0), it.key().constData());
+        QCOMPARE(spies.value(signal)->at(0), arguments);
     }
 
     // Asked for from another thread (stored history), the delivery receipt is made and

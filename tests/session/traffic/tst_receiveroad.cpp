@@ -4,8 +4,9 @@
 // queues a pull, gaps pull what is missing; and the server states applied to a stored
 // message, also from the loader thread of older history.
 
+#include "BundledSession.h"
+
 #include "core/settings.h"
-#include "crypto/keybundle.h"
 #include "protocol/tessaly.pb.h"
 #include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
@@ -31,8 +32,6 @@ using namespace TestSupport;
 namespace {
 
 constexpr int kAsyncMs = 20000; // only a bound for waiting, never a measure
-
-QByteArray key(char fill) { return QByteArray(64, fill); }
 
 class RecordingReceipts : public DeliveryReceipts {
 public:
@@ -85,22 +84,12 @@ struct Heard : QObject {
 
 // Account u1 (contact u2, stored users u3 and u4, group u1_1 of u1, u2 and u3) behind a
 // connected manager; bundles for u2, u1 and u1_1.
-struct Road : RegistryTest::ConnectedSession {
-    KeyBundleManager keys;
-    ScopedKeyBundleManager installKeys{&keys};
+struct Road : TrafficTest::BundledSession {
     RecordingReceipts receipts;
     Heard heard{fx.manager.get()};
 
     Road() {
         for (const char *p : {"u2", "u1", "u1_1"}) giveBundle(QString::fromLatin1(p));
-    }
-    void giveBundle(const QString &peer) {
-        const bool entire = peer == QLatin1String("u1") || Peer::checkNameIsGroup(peer);
-        const QByteArray priv = entire ? key('p').left(32) : QByteArray();
-        (void)keys.setIDKey(peer, priv, key('i'));
-        (void)keys.setSignKey(peer, priv, key('s'));
-        for (int i = 0; i < SMKeysBundle::kOnetimeKeyCount; ++i)
-            (void)keys.setOTKey(peer, i, priv, key('o'));
     }
     // Hands a message to the manager as the message manager does; `props` are added to
     // the usual ones of a plain text message.
@@ -131,18 +120,6 @@ struct Road : RegistryTest::ConnectedSession {
     void deliverGroup(const QString &uid, const QString &member, const QString &props = {}) {
         deliver(uid, QStringLiteral("u1_1@conference.im.test/") + member, props,
                 QStringLiteral("group"), QStringLiteral("u1_1@conference.im.test"));
-    }
-    QStringList pulls() const {
-        QStringList out;
-        for (const SentStanza &s : fx.iqs()) {
-            if (s.element != QLatin1String("sessionmessage")) continue;
-            const auto r = s.payload<wire::ChatSessionMessageGetRequest>();
-            out << QStringLiteral("%1,%2,%3")
-                       .arg(QString::fromStdString(r.sessionid()))
-                       .arg(r.messageseqno())
-                       .arg(r.len());
-        }
-        return out;
     }
     // The ids the server receipts written so far confirm.
     QStringList confirmed() const {

@@ -2,24 +2,25 @@
 // TLS stream to the scripted server: its answer rows end the requests, the client confirms
 // what it took in, and a session push reaches the manager's signals.
 
+#include "BundledSession.h"
+
 #include "protocol/IqNamespace.h"
 #include "protocol/XmppIqManager.h"
 #include "protocol/protobufLayer.h"
 #include "protocol/tessaly.pb.h"
 #include "servers/FakeXmppServer.h"
 #include "servers/TestCertificates.h"
-#include "session/login/Server.h"
 #include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
 #include "session/message/Message.h"
 #include "session/peer/Peer.h"
 #include "session/registry/Peers.h"
 #include "session/registry/RegistryFixture.h"
+#include "session/registry/ScriptedSession.h"
 #include "support/ChatMessageFields.h"
+#include "support/IqResultRow.h"
 #include "support/Protoc.h"
-#include "support/ScriptedClientConfig.h"
 #include "support/fakes/E2EKeyBundles.h"
-#include "xmpp/JxClient.h"
 #include "xmpp/JxConfiguration.h"
 
 #include <QSignalSpy>
@@ -35,11 +36,7 @@ namespace {
 
 const int kWait = 15000;
 
-// The server's answer row for a custom IQ: the response's Base64 in <element><result>.
-QByteArray resultRow(const char *element, const google::protobuf::MessageLite &response) {
-    return QByteArray("<iq type='result' id='{id}'><") + element + "><result>" +
-           protobuf::base64ByteArrayFrom(&response) + "</result></" + element + "></iq>";
-}
+using TestSupport::iqResultRow;
 
 } // namespace
 
@@ -47,49 +44,31 @@ class TestScriptedTraffic : public QObject {
     Q_OBJECT
 
     TestCertificates m_certs;
-    std::unique_ptr<RegistryTest::Account> m_account;
-    std::unique_ptr<FakeXmppServer> m_server;
-    std::unique_ptr<XmppManager> m_manager;
+    std::unique_ptr<RegistryTest::ScriptedSession> m_session;
+    FakeXmppServer *m_server = nullptr;
+    XmppManager *m_manager = nullptr;
     std::unique_ptr<KeyBundleManager> m_keys;
     std::unique_ptr<TestSupport::ScopedKeyBundleManager> m_installKeys;
 
 private slots:
     void initTestCase() { m_certs = TestCertificates::generate(QStringLiteral("localhost")); }
 
-    // A connected manager for the account u1 on the domain "localhost". Only the stream is
-    // wanted here: the login bootstrap that follows a connection is left out.
+    // A connected manager for the account u1 on the domain "localhost", with a bundle
+    // store of its own.
     void init() {
-        m_account = std::make_unique<RegistryTest::Account>();
-        QVERIFY(m_account->ok());
+        m_session = std::make_unique<RegistryTest::ScriptedSession>();
         m_keys = std::make_unique<KeyBundleManager>();
         m_installKeys = std::make_unique<TestSupport::ScopedKeyBundleManager>(m_keys.get());
-        server().xmppDomain = QStringLiteral("localhost");
-        m_server = std::make_unique<FakeXmppServer>();
-        m_server->setIdentity(m_certs.leaf.certificate(), m_certs.leaf.key(),
-                              {m_certs.ca.certificate()});
-        QVERIFY(m_server->listenLocal());
-        m_manager = std::make_unique<XmppManager>();
-        JxClient *client = m_manager->client();
-        QObject::disconnect(client, &JxClient::connected, m_manager.get(),
-                            &XmppManager::onXmppConnected);
-        QSignalSpy connected(client, &JxClient::connected);
-        client->connectToServer(
-            TestSupport::scriptedClientConfig(m_server->port(), m_certs.ca.certificate()));
-        QVERIFY(m_server->negotiateTls());
-        QVERIFY(m_server->negotiateSasl());
-        QVERIFY(m_server->negotiateBind(QStringLiteral("u1@localhost/desk")));
-        QVERIFY(connected.count() || connected.wait(kWait));
-        QCOMPARE(m_manager->state(), 2);
-        m_server->takeReceived();
-        m_server->setAutoAnswer(true);
+        QVERIFY(m_session->connect(m_certs));
+        m_server = &m_session->server;
+        m_manager = m_session->manager.get();
     }
 
     void cleanup() {
-        m_manager.reset();
-        m_server.reset();
+        if (m_session) m_session->manager.reset();
         m_installKeys.reset();
         m_keys.reset();
-        m_account.reset();
+        m_session.reset();
     }
 
     // A missing contact bundle is asked, stored, and the outcome reported.
@@ -101,8 +80,8 @@ private slots:
         b->mutable_signedkey()->set_publickey(std::string(64, 's'));
         for (int i = 0; i < SMKeysBundle::kOnetimeKeyCount; ++i)
             b->add_onetimeprekeys()->set_publickey(std::string(64, 'o'));
-        m_server->addRow("friendkeysbundlequery", resultRow("friendkeysbundlequery", answer));
-        QSignalSpy outcome(m_manager.get(), &XmppManager::peerBundleKeyQueried);
+        m_server->addRow("friendkeysbundlequery", iqResultRow("friendkeysbundlequery", answer));
+        QSignalSpy outcome(m_manager, &XmppManager::peerBundleKeyQueried);
         QVERIFY(!m_manager->hasKeyBundle(QStringLiteral("u2")));
         m_manager->queryKeyBundle(QStringLiteral("u2"));
         QVERIFY(outcome.wait(kWait));
@@ -116,13 +95,13 @@ private slots:
         capacity.mutable_result()->set_return_code(0);
         capacity.set_currentcapacity(300);
         capacity.set_maxcapacity(1000);
-        m_server->addRow("seaweedfscapacity", resultRow("seaweedfscapacity", capacity));
+        m_server->addRow("seaweedfscapacity", iqResultRow("seaweedfscapacity", capacity));
         wire::GetUploadToketResponse token;
         token.mutable_result()->set_return_code(0);
         token.set_uploadtoken("tok-1");
-        m_server->addRow("uploadtoken", resultRow("uploadtoken", token));
+        m_server->addRow("uploadtoken", iqResultRow("uploadtoken", token));
 
-        QSignalSpy update(m_manager.get(), &XmppManager::sessionOrvoCloudCapacityUpdate);
+        QSignalSpy update(m_manager, &XmppManager::sessionOrvoCloudCapacityUpdate);
         const QString id = m_manager->queryOrvoCloudCapacity();
         QVERIFY(update.wait(kWait));
         QCOMPARE(update[0], (QVariantList{true, QStringLiteral("u1"), id}));
@@ -142,12 +121,12 @@ private slots:
     void deletionAndPush() {
         wire::ChatMessageDeleteResponse deleted;
         deleted.mutable_result()->set_return_code(0);
-        m_server->addRow("singlechatmessage#delete", resultRow("singlechatmessage", deleted));
+        m_server->addRow("singlechatmessage#delete", iqResultRow("singlechatmessage", deleted));
         QVERIFY(m_manager->deleteSessionMsgs(QStringLiteral("u1"), {3, 4}));
         QVERIFY(m_server->waitForReceived(serverReceiptsNamespace().toUtf8()));
         QVERIFY(m_server->waitForReceived("seaweedfscapacity"));
 
-        QSignalSpy removed(m_manager.get(), &XmppManager::deleteSessionReceived);
+        QSignalSpy removed(m_manager, &XmppManager::deleteSessionReceived);
         wire::ChatSessionDeletePresence push;
         push.set_sessionid("u1_u2");
         m_server->send("<presence from='localhost'><x xmlns='" +
@@ -162,7 +141,7 @@ private slots:
     // by their rows.
     void pullsAndStates() {
         qRegisterMetaType<Xmpp::PeerName>("Xmpp::PeerName");
-        giveBundle(QStringLiteral("u2"));
+        TrafficTest::loadBundle(*m_keys, QStringLiteral("u2"), false);
         const QByteArray chat =
             TestSupport::stanza(
                 QStringLiteral("type=message.prop.type.chat;im.msgtype=text;chattype=single;"
@@ -181,8 +160,8 @@ private slots:
         m_server->addRow("sessionmessage\"",
                          "<iq type='result' id='{id}'><sessionmessage><result>" +
                              pulled.toBase64() + "</result></sessionmessage></iq>");
-        QSignalSpy arrived(m_manager.get(), &XmppManager::newMessageReceived);
-        QSignalSpy live(m_manager.get(), &XmppManager::onlineNewMessageReceived);
+        QSignalSpy arrived(m_manager, &XmppManager::newMessageReceived);
+        QSignalSpy live(m_manager, &XmppManager::onlineNewMessageReceived);
         QVERIFY(m_manager->requestChatMsg(QStringLiteral("u2"), 5, 2));
         QVERIFY(arrived.wait(kWait));
         Message *m = messageData()->message(QStringLiteral("pulled1"));
@@ -206,33 +185,25 @@ private slots:
         state->set_id("own7");
         state->set_seqno(7);
         state->set_status(wire::Readed);
-        m_server->addRow("sessionmessagestatus", resultRow("sessionmessagestatus", states));
+        m_server->addRow("sessionmessagestatus", iqResultRow("sessionmessagestatus", states));
         m_server->addRow("mucmessagestatus",
                          "<iq type='result' id='{id}'><mucmessagestatus><result>"
                          "{&quot;mucmemstatus&quot;:[{&quot;username&quot;:&quot;u2&quot;,"
                          "&quot;status&quot;:&quot;read&quot;},{&quot;username&quot;:"
                          "&quot;u3&quot;,&quot;status&quot;:&quot;unread&quot;}]}"
                          "</result></mucmessagestatus></iq>");
-        QSignalSpy read(m_manager.get(), &XmppManager::readReceiptReceived);
+        QSignalSpy read(m_manager, &XmppManager::readReceiptReceived);
         QVERIFY(m_manager->requestChatMsgStatus(peerData()->peer(QStringLiteral("u2")),
                                                 QStringLiteral("own7"), QStringLiteral("own7")));
         QVERIFY(read.wait(kWait));
         QCOMPARE(read[0], (QVariantList{QStringLiteral("u2"), QStringLiteral("own7")}));
-        QSignalSpy members(m_manager.get(), &XmppManager::groupMessageStatusFetched);
+        QSignalSpy members(m_manager, &XmppManager::groupMessageStatusFetched);
         const QString id =
             m_manager->fetchGroupMessageStatus(QStringLiteral("u1_1"), QStringLiteral("own7"));
         QVERIFY(!id.isEmpty());
         QVERIFY(members.wait(kWait));
         QCOMPARE(members[0], (QVariantList{id, QStringLiteral("u1_1"), 0, QStringList{"u3"},
                                            QStringList{"u2"}}));
-    }
-
-private:
-    void giveBundle(const QString &peer) {
-        for (int i = 0; i < SMKeysBundle::kOnetimeKeyCount; ++i)
-            (void)m_keys->setOTKey(peer, i, QByteArray(), QByteArray(64, 'o'));
-        (void)m_keys->setIDKey(peer, QByteArray(), QByteArray(64, 'i'));
-        (void)m_keys->setSignKey(peer, QByteArray(), QByteArray(64, 's'));
     }
 };
 

@@ -3,6 +3,8 @@
 // cause, deleted chats, the cloud folder's welcome message, the unseen pinned message, the
 // passcode, and the end of the bootstrap, which only a successful answer reaches.
 
+#include "BundledSession.h"
+
 #include "protocol/tessaly.pb.h"
 #include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
@@ -14,7 +16,6 @@
 #include "session/registry/Messages.h"
 #include "session/registry/Peers.h"
 #include "session/sync/SecurityModeSwitch.h"
-#include "session/traffic/LaterSessionTraffic.h"
 #include "support/ChatMessageFields.h"
 #include "support/LogCapture.h"
 #include "support/Protoc.h"
@@ -28,27 +29,6 @@ using namespace Xmpp;
 using namespace TestSupport;
 
 namespace {
-
-class RecordingTraffic : public LaterSessionTraffic {
-public:
-    explicit RecordingTraffic(QStringList *journal) : m_journal(journal) {
-        m_previous = setLaterSessionTraffic(this);
-    }
-    ~RecordingTraffic() override { setLaterSessionTraffic(m_previous); }
-    bool execRequestChatMsg(const QString &session, quint64 start, qint64 length) override {
-        *m_journal << QStringLiteral("pull:%1,%2,%3").arg(session).arg(start).arg(length);
-        return true;
-    }
-    bool execFetchSessionOldHistoryMsg(const QString &, int, int) override { return false; }
-    bool syncGroupInfoWithVersion(const QString &group, quint64 version) override {
-        *m_journal << QStringLiteral("groups:'%1',%2").arg(group).arg(version, 0, 16);
-        return true;
-    }
-
-private:
-    QStringList *m_journal;
-    LaterSessionTraffic *m_previous = nullptr;
-};
 
 class RecordingSwitch : public SecurityModeSwitch {
 public:
@@ -101,13 +81,15 @@ QByteArray deleted(const char *id) {
     return "deletedSessionList { sessionId: \"" + QByteArray(id) + "\" }\n";
 }
 
-struct Harness : RegistryTest::ConnectedSession {
+// The pulls of the contact's and the group's sessions go out at once: both bundles are here.
+struct Harness : TrafficTest::BundledSession {
     QStringList journal;
-    RecordingTraffic traffic{&journal};
     RecordingSwitch modeSwitch;
     RegistryTest::FakeTraffic registryTraffic;
 
     Harness() {
+        giveBundle(QStringLiteral("u2"));
+        giveBundle(QStringLiteral("u1_1"));
         setCustomerServer(QStringLiteral("u9"));
         m().client()->configuration().setUser(QStringLiteral("u1"));
         cSetSecurityMode(true);
@@ -140,7 +122,6 @@ struct Harness : RegistryTest::ConnectedSession {
                                 " description: \"\" }\n" + sessions;
         return QString::fromLatin1(protocEncode("ChangedMessageSyncResponse", text).toBase64());
     }
-    QStringList pulls() const { return journal.filter(QStringLiteral("pull:")); }
 };
 
 } // namespace
@@ -202,26 +183,26 @@ private slots:
         QTest::addColumn<QStringList>("trimmed");
         const QList<int> held{299, 300};
         QTest::newRow("gap over 1000: trim from 301, newest only")
-            << false << held << 1500 << 1 << QStringList{"pull:u1_u2,1500,-1"}
+            << false << held << 1500 << 1 << QStringList{"u1_u2,1500,-1"}
             << QStringList{"m300", "m299"};
         QTest::newRow("gap of 1000: the whole gap")
-            << false << held << 1300 << 1 << QStringList{"pull:u1_u2,1300,-1000"} << QStringList();
+            << false << held << 1300 << 1 << QStringList{"u1_u2,1300,-1000"} << QStringList();
         QTest::newRow("server not ahead")
             << false << held << 300 << 1 << QStringList() << QStringList();
         QTest::newRow("server behind")
             << false << held << 120 << 1 << QStringList() << QStringList();
-        QTest::newRow("no local number") << false << QList<int>{0} << 57 << 1
-                                         << QStringList{"pull:u1_u2,57,-1"} << QStringList();
+        QTest::newRow("no local number")
+            << false << QList<int>{0} << 57 << 1 << QStringList{"u1_u2,57,-1"} << QStringList();
         QTest::newRow("updated, undecodable last")
             << false << QList<int>{0} << -1 << 1 << QStringList() << QStringList();
         QTest::newRow("added, last 40")
-            << true << held << 40 << 1 << QStringList{"pull:u1_u2,40,-1"} << QStringList();
+            << true << held << 40 << 1 << QStringList{"u1_u2,40,-1"} << QStringList();
         QTest::newRow("added, undecodable last, first 1")
-            << true << held << -1 << 1 << QStringList{"pull:u1_u2,0,0"} << QStringList();
+            << true << held << -1 << 1 << QStringList{"u1_u2,0,0"} << QStringList();
         QTest::newRow("added, undecodable last, first 5")
-            << true << held << -1 << 5 << QStringList{"pull:u1_u2,0,-1"} << QStringList();
+            << true << held << -1 << 5 << QStringList{"u1_u2,0,-1"} << QStringList();
         QTest::newRow("added, empty last message, first 1")
-            << true << held << 0 << 1 << QStringList{"pull:u1_u2,0,0"} << QStringList();
+            << true << held << 0 << 1 << QStringList{"u1_u2,0,0"} << QStringList();
     }
     void pulls() {
         QFETCH(bool, isAdded);
@@ -387,19 +368,24 @@ private slots:
         QObject::connect(h.fx.manager.get(), &XmppManager::orvoConnectStateChanged, [&] {
             h.journal << QStringLiteral("state:%1").arg(h.m().orvoConnectState());
         });
-        QObject::connect(h.fx.manager.get(), &XmppManager::xmppOnline,
-                         [&] { h.journal << QStringLiteral("online"); });
         QVERIFY(h.m().fetchSessions());
         const int before = h.fx.sent.size();
+        QObject::connect(h.fx.manager.get(), &XmppManager::xmppOnline, [&] {
+            h.journal << QStringLiteral("online, %1 sent after").arg(h.fx.sent.size() - before);
+        });
         QVERIFY(h.fx.answerText(h.request(), Harness::reply(QByteArray())));
-        QCOMPARE(h.journal,
-                 (QStringList{"state:9", "state:10", "online", "groups:'',ffffffffffffffff"}));
+        QCOMPARE(h.journal, (QStringList{"state:9", "state:10", "online, 0 sent after"}));
         QStringList after;
         for (int i = before; i < h.fx.sent.size(); ++i)
             after << h.fx.sent.at(i).kind + ':' + h.fx.sent.at(i).element;
         // The available presence goes out on the client itself, which the fixture does not
         // record; the application records are asked with the "mucroom" request.
-        QCOMPARE(after, (QStringList{"iq:joinallmucroom", "iq:mucroom"}));
+        QCOMPARE(after, (QStringList{"iq:allinfosync", "iq:joinallmucroom", "iq:mucroom"}));
+        // The groups section alone, from the stored version.
+        const auto groups = h.fx.sent.at(before).payload<wire::AllSyncRequest>();
+        QVERIFY(groups.has_mucrooms_sync_request());
+        QVERIFY(!groups.has_friends_sync_request() && !groups.has_my_public_sync() &&
+                !groups.has_channels_sync());
     }
 
     // Anything but a successful answer stops the bootstrap here.
@@ -437,7 +423,9 @@ private slots:
         QVERIFY2(log.contains(logged), qPrintable(log.text()));
         QCOMPARE(online.size(), 0);
         QCOMPARE(dialogs.size(), 0);
-        QVERIFY(h.journal.isEmpty());
+        // Nothing follows the session list: no pull, no groups section.
+        for (const SentStanza &s : h.fx.iqs())
+            QCOMPARE(s.element, QStringLiteral("changedmessagesync"));
         QVERIFY(h.m().orvoConnectState() != 9u);
     }
 };
