@@ -25,7 +25,11 @@
 
 #include <leveldb/db.h>
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <string>
@@ -173,12 +177,32 @@ void Load_leveldb(benchmark::State &state) {
     }
 }
 
+// Every search timed on its own, so that the medians printed after the runs are those of
+// one search (the per-run figures average five different keys). The processor time of the
+// thread is kept beside the wall time: on a loaded machine the wall time also counts the
+// time the search waited for a processor.
+std::vector<double> gSearchMs, gSearchCpuMs;
+
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 void Search_pinyin(benchmark::State &state) {
     signIn();
     const QString keys[] = {QStringLiteral("zhang"), QStringLiteral("li"), QStringLiteral("wei"),
                             QStringLiteral("u12"), QStringLiteral("qun")};
     int i = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(Xmpp::peerData()->filterPeerByKey(keys[i++ % 5]));
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = threadCpuMs();
+        benchmark::DoNotOptimize(Xmpp::peerData()->filterPeerByKey(keys[i++ % 5]));
+        gSearchCpuMs.push_back(threadCpuMs() - cpuStart);
+        gSearchMs.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+    }
     signOut();
 }
 
@@ -242,16 +266,27 @@ int main(int argc, char **argv) {
     cForceWorkingDir(QDir(dir.path()).absolutePath() + QLatin1Char('/'));
     Xmpp::setSelf(QStringLiteral("u1"));
     writeAccount();
+    // The fixture's freed objects go back to the system first, so that the load cannot
+    // hide its growth in them.
+    malloc_trim(0);
     const qint64 before = residentKb();
+    const size_t heapBefore = mallinfo2().uordblks;
     signIn();
     const qint64 after = residentKb();
+    const size_t heapAfter = mallinfo2().uordblks;
     signOut();
-    std::printf("resident memory added by the loaded registries: %lld KB\n",
-                static_cast<long long>(after - before));
+    std::printf("resident memory added by the loaded registries: %lld KB (heap in use: %lld KB)\n",
+                static_cast<long long>(after - before),
+                static_cast<long long>((qint64(heapAfter) - qint64(heapBefore)) / 1024));
     benchmark::Initialize(&argc, argv);
     TimeKeepingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printTimeRatio("Load_ours/iterations:1/repeats:3_min",
                             "Load_leveldb/iterations:1/repeats:3_min");
+    if (!gSearchMs.empty())
+        std::printf("peer search over %d names, %d searches: median %.3f ms (processor time "
+                    "%.3f ms), slowest %.3f ms\n",
+                    kUsers + kGroups, int(gSearchMs.size()), median(gSearchMs),
+                    median(gSearchCpuMs), *std::max_element(gSearchMs.begin(), gSearchMs.end()));
     return 0;
 }

@@ -9,7 +9,6 @@
 #include "session/registry/DepartmentManager.h"
 
 #include <QSet>
-#include <QStringMatcher>
 
 #include <algorithm>
 #include <vector>
@@ -18,29 +17,67 @@ namespace Xmpp {
 
 namespace {
 
-// The field test with the key's matcher made once per search.
-bool matchField(QList<QSharedPointer<PeerFilterFieldInfo>> *hits, const QStringMatcher &key,
-                const QString &value, const QString &valueKey, const QString &label) {
-    // pattern() returns a copy: its length is read once, and only for a match.
-    if (!hits || value.isEmpty() || label.isEmpty()) return false;
-    const int pos = key.indexIn(value);
-    if (pos < 0 && (valueKey.isEmpty() || key.indexIn(valueKey) < 0)) return false;
-    const int keySize = key.pattern().size();
-    if (keySize == 0) return false;
+// The key as the field tests read it, taken apart once per search.
+class SearchKey {
+public:
+    explicit SearchKey(const QString &key) : _key(key) {}
+    int size() const { return int(_key.size()); }
+
+    // The first place of the key in text, case-sensitive, -1 when absent. The fields are
+    // short names, so a plain scan for the key's first unit beats a skip table, whose set-up
+    // and calls cost more than the few units it skips.
+    int indexIn(const QString &text) const {
+        const int n = int(text.size()), m = int(_key.size());
+        if (m == 0 || m > n) return -1;
+        const QChar *hay = text.constData();
+        const QChar *needle = _key.constData();
+        const QChar first = needle[0];
+        for (int i = 0, last = n - m; i <= last; ++i) {
+            if (hay[i] != first) continue;
+            if (std::equal(needle + 1, needle + m, hay + i + 1)) return i;
+        }
+        return -1;
+    }
+
+private:
+    const QString _key;
+};
+
+// Appends the record of a matched field.
+Q_NEVER_INLINE void appendHit(QList<QSharedPointer<PeerFilterFieldInfo>> *hits, int pos,
+                              int keySize, const QString &value, const QString &label) {
     auto info = QSharedPointer<PeerFilterFieldInfo>::create(label, value);
     if (pos >= 0) {
         info->matchStart = pos;
         info->matchEnd = pos + keySize;
     }
     hits->append(info);
+}
+
+// The field test: the key in the raw value, else in its pinyin key; a match appends a record
+// with the key's place in the raw value (0 and 0 when only the pinyin key matched). Most
+// fields of most peers are empty or do not match: those cost a few comparisons in line and
+// allocate nothing.
+inline bool matchField(QList<QSharedPointer<PeerFilterFieldInfo>> *hits, const SearchKey &key,
+                       const QString &value, const QString &valueKey, const QString &label) {
+    if (!hits || value.isEmpty() || label.isEmpty() || key.size() == 0) return false;
+    const int pos = key.indexIn(value);
+    if (pos < 0 && key.indexIn(valueKey) < 0) return false;
+    appendHit(hits, pos, key.size(), value, label);
     return true;
+}
+
+// Equal texts, in line: the search compares each group's owner with the one before.
+bool sameText(const QString &a, const QString &b) {
+    return a.size() == b.size() &&
+           (a.constData() == b.constData() || std::equal(a.begin(), a.end(), b.begin()));
 }
 
 } // namespace
 
 bool matchFiledKey(QList<QSharedPointer<PeerFilterFieldInfo>> *hits, const QString &key,
                    const QString &value, const QString &valueKey, const QString &label) {
-    return matchField(hits, QStringMatcher(key, Qt::CaseSensitive), value, valueKey, label);
+    return matchField(hits, SearchKey(key), value, valueKey, label);
 }
 
 namespace {
@@ -55,14 +92,15 @@ template <typename Kind, typename Fields>
 QList<QSharedPointer<FilterPeerResult>> search(const QStringList &names,
                                                const std::vector<Kind *> &peers, Fields fields) {
     QList<QSharedPointer<FilterPeerResult>> results;
+    Hits hits; // handed over to a result on a match, which leaves it empty again
     for (int i = 0; i < int(peers.size()); ++i) {
         Kind *peer = peers[size_t(i)];
         if (!peer) continue;
-        Hits hits;
         fields(peer, hits);
         if (hits.isEmpty()) continue;
         auto result = QSharedPointer<FilterPeerResult>::create(names.at(i));
         result->fields = std::move(hits);
+        hits = Hits();
         results.append(result);
     }
     return results;
@@ -71,7 +109,7 @@ QList<QSharedPointer<FilterPeerResult>> search(const QStringList &names,
 } // namespace
 
 QList<QSharedPointer<FilterPeerResult>> Peers::filterUserByKey(const QString &key) {
-    const QStringMatcher matcher(key, Qt::CaseSensitive);
+    const SearchKey matcher(key);
     // Labels in the current language, read once per search.
     const QString nickname = lang(lng_profile_nickname), alias = lang(lng_profile_alias),
                   remark = lang(lng_profile_signature_section),
@@ -101,18 +139,27 @@ QList<QSharedPointer<FilterPeerResult>> Peers::filterUserByKey(const QString &ke
 }
 
 QList<QSharedPointer<FilterPeerResult>> Peers::filterGroupByKey(const QString &key) {
-    const QStringMatcher matcher(key, Qt::CaseSensitive);
+    const SearchKey matcher(key);
     const QString groupName = lang(lng_profile_groupname), news = lang(lng_profile_news_section),
                   orvoId = lang(lng_profile_orvoid), nickname = lang(lng_profile_nickname),
                   alias = lang(lng_profile_alias);
     QStringList names;
     const std::vector<Group *> groups = searchGroups(names);
+    QString ownerName;
+    User *ownerUser = nullptr;
+    bool haveOwner = false;
     return search<Group>(names, groups, [&](Group *g, Hits &hits) {
         matchField(&hits, matcher, g->nickname(), g->nicknameChars(), groupName);
         matchField(&hits, matcher, g->news(), g->newsChars(), news);
         matchField(&hits, matcher, g->orvoId(), QString(), orvoId);
-        // A group is also found by its owner's name.
-        if (User *owner = user(g->owner())) {
+        // A group is also found by its owner's name. Most groups share a few owners (the own
+        // account's groups above all): the owner met last is not looked up again.
+        if (!haveOwner || !sameText(g->owner(), ownerName)) {
+            ownerName = g->owner();
+            ownerUser = user(ownerName);
+            haveOwner = true;
+        }
+        if (User *owner = ownerUser) {
             matchField(&hits, matcher, owner->nickname(), owner->nickNameChars(), nickname);
             matchField(&hits, matcher, owner->alias(), owner->aliasChars(), alias);
         }
@@ -120,7 +167,7 @@ QList<QSharedPointer<FilterPeerResult>> Peers::filterGroupByKey(const QString &k
 }
 
 QList<QSharedPointer<FilterPeerResult>> Peers::filterChannelByKey(const QString &key) {
-    const QStringMatcher matcher(key, Qt::CaseSensitive);
+    const SearchKey matcher(key);
     const QString nickname = lang(lng_channel_nickname), orvoId = lang(lng_channel_id_text),
                   organization = lang(lng_channel_organization_channel);
     const QStringList names = subsribedChannels();
@@ -144,13 +191,32 @@ QList<QSharedPointer<FilterPeerResult>> Peers::filterChannelByKey(const QString 
 QList<QSharedPointer<FilterPeerResult>> Peers::filterPeerByKey(const QString &key) {
     QList<QSharedPointer<FilterPeerResult>> results;
     if (key.isEmpty()) return results;
-    QSet<QString> seen;
-    const auto take = [&](const QList<QSharedPointer<FilterPeerResult>> &list) {
-        for (const auto &result : list) {
-            if (!result || result->name.isEmpty() || seen.contains(result->name)) continue;
-            seen.insert(result->name);
-            results.append(result);
+    // Each kind's list names a peer once and never holds an empty entry, so only names met
+    // in an earlier kind's list can repeat: the set of names is made only when two lists
+    // both hold results, from the shorter one.
+    const auto take = [&](QList<QSharedPointer<FilterPeerResult>> list) {
+        if (list.isEmpty()) return;
+        if (results.isEmpty()) {
+            results = std::move(list);
+            return;
         }
+        QSet<QString> repeated;
+        if (list.size() <= results.size()) {
+            QSet<QString> names;
+            names.reserve(list.size());
+            for (const auto &result : qAsConst(list)) names.insert(result->name);
+            for (const auto &result : qAsConst(results))
+                if (names.contains(result->name)) repeated.insert(result->name);
+        } else {
+            QSet<QString> names;
+            names.reserve(results.size());
+            for (const auto &result : qAsConst(results)) names.insert(result->name);
+            for (const auto &result : qAsConst(list))
+                if (names.contains(result->name)) repeated.insert(result->name);
+        }
+        results.reserve(results.size() + list.size());
+        for (const auto &result : qAsConst(list))
+            if (repeated.isEmpty() || !repeated.contains(result->name)) results.append(result);
     };
     take(filterUserByKey(key));
     take(filterGroupByKey(key));

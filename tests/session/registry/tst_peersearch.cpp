@@ -239,6 +239,57 @@ private slots:
         QVERIFY(_peers->filterPeerByKey(QString()).isEmpty());
     }
 
+    // Stored lists may name one peer under two kinds: the whole search reports the name once,
+    // with the first kind's record, however many results each kind gives.
+    void repeatedNameAcrossKinds_data() {
+        QTest::addColumn<QStringList>("contacts");
+        QTest::addColumn<QStringList>("groups");
+        QTest::addColumn<QStringList>("channels");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("fewer user results") << QStringList{"u9_1"} << QStringList{"u9_1", "u8_1"}
+                                            << QStringList{} << QStringList{"u9_1", "u8_1"};
+        QTest::newRow("fewer group results")
+            << QStringList{"u2", "u9_1", "u3"} << QStringList{"u9_1"} << QStringList{}
+            << QStringList{"u2", "u9_1", "u3"};
+        QTest::newRow("channel repeats a group")
+            << QStringList{} << QStringList{"u8_1", "u9_1"} << QStringList{"u9_1", "news"}
+            << QStringList{"u8_1", "u9_1", "news"};
+        QTest::newRow("no repeats") << QStringList{"u2"} << QStringList{"u8_1"}
+                                    << QStringList{"news"} << QStringList{"u2", "u8_1", "news"};
+    }
+    void repeatedNameAcrossKinds() {
+        QFETCH(QStringList, contacts);
+        QFETCH(QStringList, groups);
+        QFETCH(QStringList, channels);
+        QFETCH(QStringList, found);
+        for (const char *name : {"u2", "u3", "u9_1"}) {
+            User u(QString::fromLatin1(name));
+            u.setNickname(QStringLiteral("Lee user"));
+        }
+        for (const char *name : {"u8_1", "u9_1"}) {
+            Group g(QString::fromLatin1(name));
+            g.setNickname(QStringLiteral("Lee group"));
+        }
+        for (const char *name : {"u9_1", "news"}) {
+            Channel c(QString::fromLatin1(name));
+            c.setNickname(QStringLiteral("Lee channel"));
+        }
+        _peers->setContacts(contacts, false);
+        _peers->setJoinedGroups(groups, false);
+        _peers->setSubscribedChannels(channels, false);
+        QStringList names, values;
+        for (const auto &r : _peers->filterPeerByKey(QStringLiteral("Lee"))) {
+            names << r->name;
+            values << r->fields.value(0)->value;
+        }
+        QCOMPARE(names, found);
+        const int repeated = int(names.indexOf(QStringLiteral("u9_1")));
+        if (repeated >= 0)
+            QCOMPARE(values.at(repeated), contacts.contains(QStringLiteral("u9_1"))
+                                              ? QStringLiteral("Lee user")
+                                              : QStringLiteral("Lee group"));
+    }
+
     // c (number 2), a (none), b (number 1), d (none, the same key as a) -> b, c, a, d.
     void sortByDepartmentNumber() {
         const auto store = [](const char *name, const char *nick, float number) {
