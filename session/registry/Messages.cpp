@@ -340,7 +340,8 @@ void Messages::insertPeerUnreadMsg(Peer *peer, Message *message) {
     Message *c = this->message(head);
     if (!c) {
         peer->setFirstUnreadMessage(message->uniqueId());
-        _unreadEnds.insert(peer->name(), {message->uniqueId(), message->uniqueId()});
+        _unreadEnds.insert(peer->name(), unreadEnd(message->uniqueId(), message->uniqueId()));
+        noteUnreadLinked(peer, message);
         return;
     }
     const quint64 time = message->timestampUint();
@@ -348,13 +349,24 @@ void Messages::insertPeerUnreadMsg(Peer *peer, Message *message) {
     // without the walk.
     Message *end = nullptr;
     const auto known = _unreadEnds.constFind(peer->name());
-    if (known != _unreadEnds.constEnd() && known->first == head) {
+    if (known != _unreadEnds.constEnd() && known->first == head &&
+        known->timestampChanges == Message::timestampChanges() &&
+        known->replacements == _replacements) {
         end = this->message(known->last);
         if (end && (end == message || !end->nextUnread().isEmpty())) end = nullptr;
     }
     if (end && time > end->timestampUint()) {
         c = end;
     } else {
+        // Every unread message up to one older than this message is older too: the walk may
+        // start there (a page of older history comes in a row, each next to the last one).
+        const auto cursor = _unreadCursors.constFind(peer->name());
+        if (cursor != _unreadCursors.constEnd() && cursor->first == head &&
+            cursor->timestampChanges == Message::timestampChanges() &&
+            cursor->replacements == _replacements) {
+            Message *k = this->message(cursor->last);
+            if (k && k != message && k->timestampUint() < time) c = k;
+        }
         QSet<Message *> seen{c};
         for (;;) {
             if (time <= c->timestampUint()) {
@@ -367,8 +379,10 @@ void Messages::insertPeerUnreadMsg(Peer *peer, Message *message) {
                 if (peer->firstUnreadMessage() == c->uniqueId())
                     peer->setFirstUnreadMessage(message->uniqueId());
                 if (end)
-                    _unreadEnds.insert(peer->name(), {peer->firstUnreadMessage(), end->uniqueId()});
+                    _unreadEnds.insert(peer->name(),
+                                       unreadEnd(peer->firstUnreadMessage(), end->uniqueId()));
                 else _unreadEnds.remove(peer->name());
+                noteUnreadLinked(peer, message);
                 return;
             }
             Message *newer = this->message(c->nextUnread());
@@ -379,7 +393,17 @@ void Messages::insertPeerUnreadMsg(Peer *peer, Message *message) {
     }
     message->setPrevUnread(c->uniqueId());
     c->setNextUnread(message->uniqueId());
-    _unreadEnds.insert(peer->name(), {peer->firstUnreadMessage(), message->uniqueId()});
+    _unreadEnds.insert(peer->name(), unreadEnd(peer->firstUnreadMessage(), message->uniqueId()));
+    noteUnreadLinked(peer, message);
+}
+
+Messages::UnreadEnd Messages::unreadEnd(const QString &first, const QString &last) const {
+    return {first, last, Message::timestampChanges(), _replacements};
+}
+
+void Messages::noteUnreadLinked(Peer *peer, Message *message) {
+    _unreadCursors.insert(peer->name(), {peer->firstUnreadMessage(), message->uniqueId(),
+                                         Message::timestampChanges(), _replacements});
 }
 
 void Messages::removePeerHistoryMsg(Peer *peer, Message *message) {
@@ -395,8 +419,10 @@ void Messages::removePeerUnreadMsg(Peer *peer, Message *message) {
     if (!peer || !message) return;
     // A message in no chain (a new one) changes nothing; any other unlink may move the end.
     if (!message->prevUnread().isEmpty() || !message->nextUnread().isEmpty() ||
-        peer->firstUnreadMessage() == message->uniqueId())
+        peer->firstUnreadMessage() == message->uniqueId()) {
         _unreadEnds.remove(peer->name());
+        _unreadCursors.remove(peer->name());
+    }
     unlink(this, kUnread, peer, message, false);
 }
 
@@ -599,6 +625,7 @@ void Messages::clear() {
     _retired.clear();
     _searched.clear();
     _unreadEnds.clear();
+    _unreadCursors.clear();
     _historyEnds.clear();
 }
 

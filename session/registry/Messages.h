@@ -157,13 +157,29 @@ private:
     // Per chat (by peer name), the newest message of its unread chain as this registry last
     // linked it, with the chain's head at that time: a backlog arrives oldest first, and each
     // message would otherwise walk the whole chain to its end. Trusted only while the head is
-    // unchanged and the end still has no newer link; any unlink in the chain drops it. Under
-    // the cache mutex.
+    // unchanged, the end still has no newer link, no timestamp has changed (the walk would
+    // then stop elsewhere) and no uid has been given another object; any unlink in the chain
+    // drops it. Under the cache mutex.
     struct UnreadEnd {
         QString first;
         QString last;
+        quint64 timestampChanges = 0;
+        quint64 replacements = 0;
     };
+    UnreadEnd unreadEnd(const QString &first, const QString &last) const;
     QHash<QString, UnreadEnd> _unreadEnds;
+    // Per chat, the message the unread insert linked last, with the chain's head then (the
+    // walk for an older message starts there, see insertPeerUnreadMsg). Trusted only while
+    // the head is unchanged, no timestamp has changed and no uid has been given another
+    // object; any unlink in the chain drops it. Under the cache mutex.
+    struct UnreadCursor {
+        QString first;
+        QString last;
+        quint64 timestampChanges = 0;
+        quint64 replacements = 0;
+    };
+    QHash<QString, UnreadCursor> _unreadCursors;
+    void noteUnreadLinked(Peer *peer, Message *message);
     // Per chat, what the registry knows of the old end of its history, so that older history
     // (a pulled page, which lies below everything held) is linked without walking the chain
     // from its newest end for every message. The chain ends (oldest first) in a run from

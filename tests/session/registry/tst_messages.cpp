@@ -174,15 +174,17 @@ private slots:
         QCOMPARE(upward, history);
     }
 
-    // A long mixed run against the plain walk from the head (a list in the test): live
-    // messages, pages of older history in either order, messages without a sequence number,
-    // timestamps changed in place and removals, compared after every step.
-    void historyMatchesWalk() {
+    // A long mixed run against the plain walks (lists in the test: the history from its
+    // newest end, the unread chain from its oldest): live messages, pages of older history in
+    // either order, messages without a sequence number, timestamps changed in place and
+    // removals, compared after every step.
+    void chainsMatchWalks() {
         struct Entry {
             QString uid;
             quint64 time;
         };
-        QList<Entry> walk; // newest first
+        QList<Entry> walk;   // newest first
+        QList<Entry> unread; // oldest first
         const auto insert = [&](const QString &uid, quint64 time, int seq) {
             Spec s;
             s.uid = uid;
@@ -192,6 +194,14 @@ private slots:
             int i = 0;
             while (i < walk.size() && seq > 0 && time < walk.at(i).time) ++i;
             walk.insert(i, {uid, time});
+            i = 0;
+            while (i < unread.size() && time > unread.at(i).time) ++i;
+            unread.insert(i, {uid, time});
+        };
+        const auto find = [](const QList<Entry> &list, const QString &uid) {
+            for (int i = 0; i < list.size(); ++i)
+                if (list.at(i).uid == uid) return i;
+            return -1;
         };
         QRandomGenerator random(19);
         int serial = 0;
@@ -201,11 +211,14 @@ private slots:
             if (kind == 0 && !walk.isEmpty()) {
                 const int i = random.bounded(walk.size());
                 walk[i].time = random.bounded(200000);
+                unread[find(unread, walk.at(i).uid)].time = walk.at(i).time;
                 messageData()
                     ->message(walk.at(i).uid)
                     ->setTimestamp(QString::number(walk.at(i).time));
             } else if (kind == 1 && !walk.isEmpty()) {
-                messageData()->removeMessage("u2", walk.takeAt(random.bounded(walk.size())).uid);
+                const QString uid = walk.takeAt(random.bounded(walk.size())).uid;
+                unread.removeAt(find(unread, uid));
+                messageData()->removeMessage("u2", uid);
             } else if (kind == 2) {
                 insert(QStringLiteral("n%1").arg(++serial), random.bounded(200000), 0);
             } else if (kind == 3) {
@@ -218,9 +231,11 @@ private slots:
                 if (kind == 4) std::reverse(times.begin(), times.end());
                 for (quint64 t : qAsConst(times)) insert(QStringLiteral("p%1").arg(++serial), t, 1);
             }
-            QStringList expected;
+            QStringList expected, expectedUnread;
             for (const Entry &e : qAsConst(walk)) expected << e.uid;
+            for (const Entry &e : qAsConst(unread)) expectedUnread << e.uid;
             QCOMPARE(RegistryTest::history("u2"), expected);
+            QCOMPARE(RegistryTest::unreadChain("u2"), expectedUnread);
         }
     }
 
