@@ -1,8 +1,11 @@
 // The receive road for a backlog of secure chat messages: the stanza bytes as they come off
 // the stream, sorted by the message manager, parsed and decrypted on its worker thread,
-// converted to the stored message and written to the message database; and the same for a
-// pulled history page. Beside each, the crypto work alone for the same messages (head SM4,
-// signature check, chain key, message keys, HMAC, body SM4), with the ratio printed last.
+// converted to the stored message and stored as the session stores a received message
+// (registered and linked into its chat's history and unread chains, every property written
+// to the message database); and the same for a pulled page of older history, which goes
+// below the history the live road left in the chat. Beside each, the crypto work alone for
+// the same messages (head SM4, signature check, chain key, message keys, HMAC, body SM4).
+// Printed last: the same-run ratios and the time the 1,000 live messages take.
 // Each iteration takes a fresh batch of messages (fresh ids), since a stored message is
 // not converted twice.
 
@@ -15,7 +18,11 @@
 #include "session/message/Message.h"
 #include "session/message/XmppMessageManager.h"
 #include "session/message/receivePulledSessionMsgThread.h"
+#include "session/peer/Peer.h"
+#include "session/registry/Messages.h"
+#include "session/registry/Peers.h"
 #include "session/registry/RegistryFixture.h"
+#include "session/registry/TopicServer.h"
 #include "support/fakes/E2EKeyBundles.h"
 #include "support/fakes/FakeClientIdentity.h"
 #include "support/fakes/FakeSessionServices.h"
@@ -38,6 +45,10 @@ namespace {
 constexpr int kBacklog = 1000;
 constexpr int kPage = 500;
 constexpr int kBatches = 5; // iterations of each road
+// Server times and sequence numbers: the live backlog is the newest; each pulled page is
+// older than everything held (the user scrolls back), its messages oldest first.
+constexpr qint64 kLiveTime = 1700000000000LL;
+constexpr int kLiveSeq = 100000;
 
 const QString kSelf = QStringLiteral("u1"); // the receiving account (the fixture's own user)
 const QString kPeer = QStringLiteral("u2"); // the sending contact
@@ -74,9 +85,12 @@ struct Fixture {
         sides.generate(kPeer, kSelf, QStringLiteral("u2_1700000000"));
         if (!account->ok()) return;
         int serial = 0;
+        for (int b = 0; b < kBatches; ++b)
+            liveBatches << sealedBatch(kBacklog, serial, kLiveTime + b * kBacklog,
+                                       kLiveSeq + b * kBacklog);
         for (int b = 0; b < kBatches; ++b) {
-            liveBatches << sealedBatch(kBacklog, serial);
-            QStringList page = sealedBatch(kPage, serial);
+            const int below = (b + 1) * kPage; // page b ends where page b - 1 begins
+            QStringList page = sealedBatch(kPage, serial, kLiveTime - below, kLiveSeq - below);
             wire::ChatSessionMessageGetResponse answer;
             answer.mutable_result()->set_return_code(0);
             answer.mutable_result()->set_description("");
@@ -107,8 +121,9 @@ struct Fixture {
     }
 
     // `count` secure texts from the contact, one after the other on the contact's send
-    // chain, as the server delivers them to the own account.
-    QStringList sealedBatch(int count, int &serial) {
+    // chain, as the server delivers them to the own account: with server times and sequence
+    // numbers counting up from the given ones.
+    QStringList sealedBatch(int count, int &serial, qint64 firstTime, int firstSeq) {
         TestSupport::ScopedKeyBundleManager onSender(&sides.sideA);
         setSelf(kPeer);
         QStringList out;
@@ -121,7 +136,7 @@ struct Fixture {
                              .arg(serial));
             m.setSrc(kPeer);
             m.setWith(kSelf);
-            m.setTimestamp(QString::number(1700000000000LL + serial));
+            m.setTimestamp(QString::number(firstTime + i));
             m.setType(Message::Text);
             m.setDir(Message::Send);
             m.setSecurity(true);
@@ -129,6 +144,7 @@ struct Fixture {
             if (!wire || wire->body().isEmpty()) break;
             wire->setFrom(QStringLiteral("u2@example.org/pc"));
             wire->setTo(QStringLiteral("u1@example.org/desktop"));
+            wire->setSeqNo(QString::number(firstSeq + i));
             QString xml;
             QXmlStreamWriter writer(&xml);
             wire->toXml(&writer);
@@ -197,10 +213,17 @@ void ReceiveRoadOurs(benchmark::State &state) {
         int secure = 0;
         QEventLoop loop;
         QObject::connect(&manager, &XmppMessageManager::messageReceived, [&](ChatMessage *wire) {
-            Message m(wire->uniqueId());
-            if (m.parse(wire)) ++stored;
-            secure += m.security() && !m.content().isEmpty();
-            if (stored == kBacklog) loop.quit();
+            // As the session stores a message it has not seen: converted, its topic
+            // recorded, registered and linked into its chat.
+            auto *m = new Message(wire->uniqueId());
+            (void)m->parse(wire);
+            secure += m->security() && !m->content().isEmpty();
+            if (m->type() == Message::Text)
+                (void)TopicServer::shareInstance()->checkAndAddValidTopic(m->content(), true);
+            Messages *messages = messageData();
+            messages->addMessage(m->with(), m);
+            messages->cacheMessage(m->with(), m);
+            if (++stored == kBacklog) loop.quit();
         });
         for (const QString &xml : stanzas) {
             QDomDocument doc;
@@ -213,6 +236,12 @@ void ReceiveRoadOurs(benchmark::State &state) {
         }
         if (stored != kBacklog || secure != kBacklog) {
             state.SkipWithError("not every message was decrypted and stored");
+            break;
+        }
+        const Peer *chat = peerData()->peer(kPeer);
+        const Message *newest = chat ? messageData()->message(chat->lastMessage()) : nullptr;
+        if (!newest || newest->seqNo() != kLiveSeq + batch * kBacklog - 1) {
+            state.SkipWithError("the backlog did not end up in its chat");
             break;
         }
     }
@@ -236,9 +265,13 @@ void ReceiveCryptoReference(benchmark::State &state) {
 void PulledPageOurs(benchmark::State &state) {
     int batch = 0;
     for (auto _ : state) {
+        const Peer *chat = peerData()->peer(kPeer);
+        if (!chat || chat->lastMessage().isEmpty()) {
+            state.SkipWithError("the page goes below the live road's history: run both");
+            break;
+        }
         QByteArray bytes = fixture->pulledPages.at(batch % kBatches);
-        const QString firstId =
-            QStringLiteral("m%1").arg(batch * (kBacklog + kPage) + kBacklog + 1);
+        const QString firstId = QStringLiteral("m%1").arg(kBatches * kBacklog + batch * kPage + 1);
         ++batch;
         receivePulledSessionMsgThread thread;
         thread.setParam(bytes);
@@ -248,6 +281,11 @@ void PulledPageOurs(benchmark::State &state) {
         const Message *first = messageData()->message(firstId);
         if (!first || first->content().isEmpty()) {
             state.SkipWithError("the page was not stored");
+            break;
+        }
+        // Scrolled back: the page's oldest message is now the oldest of the chat.
+        if (!first->prev().isEmpty() || first->next().isEmpty()) {
+            state.SkipWithError("the page did not go below the history held");
             break;
         }
     }
@@ -266,6 +304,20 @@ void PulledCryptoReference(benchmark::State &state) {
     }
     state.SetItemsProcessed(state.iterations() * kPage);
 }
+
+// Keeps the time per iteration of the live road as well, to print it beside its goal.
+class ReceiveReporter : public TimeKeepingReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override {
+        for (const Run &run : runs) {
+            if (!run.error_occurred && run.benchmark_name() == kLiveRun)
+                liveMs = run.GetAdjustedRealTime();
+        }
+        TimeKeepingReporter::ReportRuns(runs);
+    }
+    static constexpr const char *kLiveRun = "ReceiveRoadOurs/iterations:5/real_time";
+    double liveMs = -1; // in the benchmark's unit, milliseconds
+};
 
 } // namespace
 
@@ -290,9 +342,12 @@ int main(int argc, char **argv) {
         ->UseRealTime();
     benchmark::RegisterBenchmark("PulledCryptoReference", PulledCryptoReference)
         ->Unit(benchmark::kMillisecond);
-    TimeKeepingReporter reporter;
+    ReceiveReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printTimeRatio("ReceiveRoadOurs/iterations:5/real_time", "ReceiveCryptoReference");
+    if (reporter.liveMs >= 0)
+        std::printf("time for %d live messages: %.1f ms (goal: under 1000 ms)\n", kBacklog,
+                    reporter.liveMs);
+    reporter.printTimeRatio(ReceiveReporter::kLiveRun, "ReceiveCryptoReference");
     reporter.printTimeRatio("PulledPageOurs/iterations:5/real_time", "PulledCryptoReference");
     fixture = nullptr;
     return 0;

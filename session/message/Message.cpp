@@ -8,6 +8,8 @@
 
 #include <QMetaEnum>
 
+#include <atomic>
+
 namespace Xmpp {
 
 namespace {
@@ -18,6 +20,8 @@ QString enumName(Enum value) {
 }
 
 QString truth(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+
+std::atomic<quint64> gTimestampChanges{0};
 
 QString messageKey(const QString &uid, const QString &name) {
     return QString::fromLatin1(Local::DB::Key::MessageGenericKey).arg(uid, name);
@@ -81,6 +85,8 @@ void Message::setSrc(const QString &src) {
 }
 
 void Message::setTimestamp(const QString &timestamp) {
+    if (!_timestamp.isEmpty() && timestamp != _timestamp)
+        gTimestampChanges.fetch_add(1, std::memory_order_relaxed);
     _timestamp = timestamp;
     writeProperty("timestamp", timestamp);
 }
@@ -252,6 +258,8 @@ quint64 Message::timestampUint() const {
     const quint64 value = _timestamp.toULongLong(&ok);
     return ok ? value : 0;
 }
+
+quint64 Message::timestampChanges() { return gTimestampChanges.load(std::memory_order_relaxed); }
 
 QString Message::toString() const {
     const std::pair<const char *, QString> fields[] = {

@@ -230,6 +230,10 @@ public:
 
     // The timestamp as a number, 0 when it is none.
     quint64 timestampUint() const;
+    // Counts the times any message's timestamp was replaced by a different one (a first
+    // timestamp on a new object does not count): what a registry knows about the order of
+    // the messages it linked holds only while this stays the same.
+    static quint64 timestampChanges();
     bool operator<(const Message &other) const { return timestampUint() < other.timestampUint(); }
     bool operator<=(const Message &other) const { return timestampUint() <= other.timestampUint(); }
     bool operator>(const Message &other) const { return timestampUint() > other.timestampUint(); }

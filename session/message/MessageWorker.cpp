@@ -3,10 +3,107 @@
 #include "session/message/ChatMessage.h"
 
 #include <QDomDocument>
+#include <QHash>
 #include <QTextStream>
 #include <QThread>
 
 namespace Xmpp {
+namespace {
+
+// Escapes what a parser would read back otherwise: markup, and a carriage return, which it
+// turns into a line feed; in an attribute value (in double quotes) also the quote and the
+// tabs and line feeds it would turn into spaces.
+void appendEscaped(QString &out, const QString &text, bool attribute) {
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '&': out += QLatin1String("&amp;"); break;
+        case '<': out += QLatin1String("&lt;"); break;
+        case '>': out += QLatin1String("&gt;"); break;
+        case '\r': out += QLatin1String("&#xd;"); break;
+        case '"':
+            if (attribute) out += QLatin1String("&quot;");
+            else out += c;
+            break;
+        case '\t':
+            if (attribute) out += QLatin1String("&#x9;");
+            else out += c;
+            break;
+        case '\n':
+            if (attribute) out += QLatin1String("&#xa;");
+            else out += c;
+            break;
+        default: out += c;
+        }
+    }
+}
+
+void appendAttribute(QString &out, const QString &name, const QString &value) {
+    out += QLatin1Char(' ') + name + QLatin1String("=\"");
+    appendEscaped(out, value, true);
+    out += QLatin1Char('"');
+}
+
+// Prefix ("" = the default namespace) to namespace, as declared around the element.
+using Scope = QHash<QString, QString>;
+
+// Declares the prefix's namespace on the element being written unless it is in scope.
+void declare(QString &out, Scope &scope, const QString &prefix, const QString &ns) {
+    if (prefix == QLatin1String("xml")) return; // bound by XML itself
+    const auto known = scope.constFind(prefix);
+    if (known != scope.constEnd() ? *known == ns : ns.isEmpty()) return;
+    appendAttribute(
+        out, prefix.isEmpty() ? QStringLiteral("xmlns") : QStringLiteral("xmlns:") + prefix, ns);
+    scope.insert(prefix, ns);
+}
+
+void appendElement(QString &out, const QDomElement &element, Scope scope) {
+    // In a namespace-aware tree the name is the local one; the prefix is kept apart.
+    const QString prefix = element.prefix();
+    const QString name =
+        prefix.isEmpty() ? element.tagName() : prefix + QLatin1Char(':') + element.localName();
+    out += QLatin1Char('<') + name;
+    const QString ns = element.namespaceURI();
+    // A declaration the tree holds as an attribute (an element built without namespace
+    // processing) is written as it stands; one of an element in a namespace follows from
+    // the namespaces themselves.
+    const bool plain = ns.isNull();
+    if (!plain) declare(out, scope, prefix, ns);
+    const QDomNamedNodeMap attributes = element.attributes();
+    for (int i = 0; i < attributes.count(); ++i) {
+        const QDomAttr attribute = attributes.item(i).toAttr();
+        const QString attributePrefix = attribute.prefix();
+        const QString attributeName =
+            attributePrefix.isEmpty() ? attribute.name()
+                                      : attributePrefix + QLatin1Char(':') + attribute.localName();
+        const bool declaration = attributeName == QLatin1String("xmlns") ||
+                                 attributeName.startsWith(QLatin1String("xmlns:"));
+        if (declaration && !plain) continue;
+        if (!declaration && !attributePrefix.isEmpty())
+            declare(out, scope, attributePrefix, attribute.namespaceURI());
+        appendAttribute(out, attributeName, attribute.value());
+    }
+    if (!element.hasChildNodes()) {
+        out += QLatin1String("/>");
+        return;
+    }
+    out += QLatin1Char('>');
+    for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        if (child.isElement()) appendElement(out, child.toElement(), scope);
+        else if (child.isText() || child.isCDATASection())
+            appendEscaped(out, child.nodeValue(), false); // a CDATA section as plain text
+    }
+    out += QLatin1String("</") + name + QLatin1Char('>');
+}
+
+} // namespace
+
+QByteArray MessageWorker::stanzaBytes(const QDomElement &element) {
+    if (element.isNull()) return QByteArray();
+    QString out;
+    out.reserve(4096);
+    appendElement(out, element, Scope());
+    return out.toUtf8();
+}
 
 MessageWorker::MessageWorker(QThread *thread) {
     moveToThread(thread);
@@ -17,10 +114,9 @@ MessageWorker::MessageWorker(QThread *thread) {
 }
 
 void MessageWorker::handleChatStanza(const QDomElement &element) {
-    // A document of its own keeps the element's namespace declarations in the bytes.
-    QDomDocument document;
-    document.appendChild(document.importNode(element, true));
-    emit handleChatElementString(document.toByteArray(-1));
+    // Written directly rather than through the document's own serialiser, which asks the
+    // text codec about every character of the (long, Base64) body.
+    emit handleChatElementString(stanzaBytes(element));
 }
 
 void MessageWorker::onHandleChatElementString(QByteArray bytes) {

@@ -24,6 +24,11 @@ public:
     // Serialises the element and queues it to the worker thread.
     void handleChatStanza(const QDomElement &element);
 
+    // The element as UTF-8 XML without indentation, each namespace declared where it
+    // first applies, so that loading the bytes with namespace processing gives the same
+    // names, namespaces, attributes and text.
+    static QByteArray stanzaBytes(const QDomElement &element);
+
 signals:
     void handleChatElementString(QByteArray bytes);
     void receiveChatMessage(QSharedPointer<Xmpp::ChatMessage> message);

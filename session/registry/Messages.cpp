@@ -14,6 +14,8 @@
 #include <QMutexLocker>
 #include <QSet>
 
+#include <limits>
+
 namespace Xmpp {
 namespace {
 
@@ -99,6 +101,7 @@ void Messages::registerLocked(Message *message) {
     Message *previous = _cache.value(message->uniqueId(), nullptr);
     _cache.insert(message->uniqueId(), message);
     if (previous && previous != message) {
+        ++_replacements;
         _searched.removeAll(previous);
         if (!_retired.contains(previous)) _retired.append(previous);
     }
@@ -183,31 +186,41 @@ void linkAfter(Messages *registry, const Chain &chain, Peer *peer, Message *c, M
     if (chain.head(peer) == c->uniqueId()) chain.setHead(peer, message->uniqueId());
 }
 
+// Where an insert put the message: alone as the head, after some message, as the oldest
+// after walking the whole chain, or as the oldest after a damaged chain cut the walk short.
+enum class Placed { Head, After, Oldest, CutShort };
+
 // The history and attention insert: from the newest toward older, after the first c the
 // message may follow.
 template <typename After>
-void insertFromNewest(Messages *registry, const Chain &chain, Peer *peer, Message *message,
-                      After goesAfter) {
+Placed insertFromNewest(Messages *registry, const Chain &chain, Peer *peer, Message *message,
+                        After goesAfter) {
     Message *c = registry->message(chain.head(peer));
     if (!c) {
         chain.setHead(peer, message->uniqueId());
-        return;
+        return Placed::Head;
     }
     QSet<Message *> seen{c};
+    Placed placed = Placed::Oldest;
     for (;;) {
         if (goesAfter(c)) {
             linkAfter(registry, chain, peer, c, message);
-            return;
+            return Placed::After;
         }
         // A damaged chain may loop: a message met twice ends the walk as its end would.
         Message *older = registry->message((c->*chain.older)());
-        if (!older || older == message || seen.contains(older)) break;
+        if (!older) break;
+        if (older == message || seen.contains(older)) {
+            placed = Placed::CutShort;
+            break;
+        }
         seen.insert(older);
         c = older;
     }
     // The oldest of the chain.
     (message->*chain.setNewer)(c->uniqueId());
     (c->*chain.setOlder)(message->uniqueId());
+    return placed;
 }
 
 } // namespace
@@ -216,9 +229,100 @@ void Messages::insertPeerHistoryMsg(Peer *peer, Message *message) {
     if (!peer || !message) return;
     removePeerHistoryMsg(peer, message);
     const quint64 time = message->timestampUint();
-    insertFromNewest(this, kHistory, peer, message, [&](Message *c) {
-        return message->seqNo() <= 0 || time >= c->timestampUint();
+    const bool bySeqNo = message->seqNo() > 0;
+    if (bySeqNo && insertBelowHistory(peer, message, time)) return;
+    HistoryEnd *end = historyEnd(peer); // taken before the insert moves the head
+    // Every message the walk passes is older in the chain and newer in time; when the walk
+    // runs out, all of them lie above the message, which becomes the chain's oldest.
+    quint64 passedMin = std::numeric_limits<quint64>::max();
+    const Placed placed = insertFromNewest(this, kHistory, peer, message, [&](Message *c) {
+        const quint64 t = c->timestampUint();
+        if (!bySeqNo || time >= t) return true;
+        passedMin = qMin(passedMin, t);
+        return false;
     });
+    switch (placed) {
+    case Placed::Head:
+    case Placed::Oldest: {
+        const QString uid = message->uniqueId();
+        _historyEnds.insert(peer->name(), {peer->lastMessage(), uid, uid, uid, passedMin,
+                                           Message::timestampChanges(), _replacements});
+        break;
+    }
+    case Placed::After:
+        // Above the run, or inside it where its order allows; either way the bound holds.
+        if (end) {
+            end->head = peer->lastMessage();
+            end->upperMin = qMin(end->upperMin, time);
+        }
+        break;
+    case Placed::CutShort: _historyEnds.remove(peer->name()); break;
+    }
+}
+
+Messages::HistoryEnd *Messages::historyEnd(Peer *peer) {
+    const auto it = _historyEnds.find(peer->name());
+    if (it == _historyEnds.end()) return nullptr;
+    if (it->head == peer->lastMessage() && it->timestampChanges == Message::timestampChanges() &&
+        it->replacements == _replacements)
+        return &*it;
+    _historyEnds.erase(it);
+    return nullptr;
+}
+
+bool Messages::insertBelowHistory(Peer *peer, Message *message, quint64 time) {
+    HistoryEnd *end = historyEnd(peer);
+    if (!end || time >= end->upperMin) return false;
+    Message *oldest = this->message(end->oldest);
+    Message *top = this->message(end->runTop);
+    Message *c = this->message(end->last);
+    if (!oldest || !top || !c || !oldest->prev().isEmpty() || message == oldest || message == top ||
+        message == c) {
+        _historyEnds.remove(peer->name());
+        return false;
+    }
+    if (time < oldest->timestampUint()) {
+        // Below the whole run: the new oldest, as the walk would have made it.
+        message->setNext(oldest->uniqueId());
+        oldest->setPrev(message->uniqueId());
+        end->oldest = end->last = message->uniqueId();
+        return true;
+    }
+    // The run is in time order, so the newest c of it not newer than the message (where the
+    // walk from the head stops) is found from the last place linked, up or down: pages come
+    // oldest or newest first, and either way that place is next to the new one.
+    QSet<Message *> seen{c};
+    const auto step = [&](const QString &uid) -> Message * {
+        Message *m = this->message(uid);
+        if (!m || m == message || seen.contains(m)) return nullptr;
+        seen.insert(m);
+        return m;
+    };
+    bool ok = true;
+    if (time >= c->timestampUint()) {
+        while (ok && c != top) {
+            Message *newer = step(c->next());
+            ok = newer != nullptr;
+            if (!ok || time < newer->timestampUint()) break;
+            c = newer;
+        }
+    } else {
+        while (ok && time < c->timestampUint()) {
+            Message *older = step(c->prev());
+            ok = older != nullptr;
+            if (ok) c = older;
+        }
+    }
+    if (!ok) {
+        // Not the run that was recorded: nothing is linked yet, so the walk takes over.
+        _historyEnds.remove(peer->name());
+        return false;
+    }
+    linkAfter(this, kHistory, peer, c, message);
+    if (c == top) end->runTop = message->uniqueId();
+    end->last = message->uniqueId();
+    end->head = peer->lastMessage();
+    return true;
 }
 
 void Messages::insertGroupAttentionMsg(Group *group, Message *message) {
@@ -236,7 +340,8 @@ void Messages::insertPeerUnreadMsg(Peer *peer, Message *message) {
     Message *c = this->message(head);
     if (!c) {
         peer->setFirstUnreadMessage(message->uniqueId());
-        _unreadEnds.insert(peer->name(), {message->uniqueId(), message->uniqueId()});
+        _unreadEnds.insert(peer->name(), unreadEnd(message->uniqueId(), message->uniqueId()));
+        noteUnreadLinked(peer, message);
         return;
     }
     const quint64 time = message->timestampUint();
@@ -244,13 +349,24 @@ void Messages::insertPeerUnreadMsg(Peer *peer, Message *message) {
     // without the walk.
     Message *end = nullptr;
     const auto known = _unreadEnds.constFind(peer->name());
-    if (known != _unreadEnds.constEnd() && known->first == head) {
+    if (known != _unreadEnds.constEnd() && known->first == head &&
+        known->timestampChanges == Message::timestampChanges() &&
+        known->replacements == _replacements) {
         end = this->message(known->last);
         if (end && (end == message || !end->nextUnread().isEmpty())) end = nullptr;
     }
     if (end && time > end->timestampUint()) {
         c = end;
     } else {
+        // Every unread message up to one older than this message is older too: the walk may
+        // start there (a page of older history comes in a row, each next to the last one).
+        const auto cursor = _unreadCursors.constFind(peer->name());
+        if (cursor != _unreadCursors.constEnd() && cursor->first == head &&
+            cursor->timestampChanges == Message::timestampChanges() &&
+            cursor->replacements == _replacements) {
+            Message *k = this->message(cursor->last);
+            if (k && k != message && k->timestampUint() < time) c = k;
+        }
         QSet<Message *> seen{c};
         for (;;) {
             if (time <= c->timestampUint()) {
@@ -263,8 +379,10 @@ void Messages::insertPeerUnreadMsg(Peer *peer, Message *message) {
                 if (peer->firstUnreadMessage() == c->uniqueId())
                     peer->setFirstUnreadMessage(message->uniqueId());
                 if (end)
-                    _unreadEnds.insert(peer->name(), {peer->firstUnreadMessage(), end->uniqueId()});
+                    _unreadEnds.insert(peer->name(),
+                                       unreadEnd(peer->firstUnreadMessage(), end->uniqueId()));
                 else _unreadEnds.remove(peer->name());
+                noteUnreadLinked(peer, message);
                 return;
             }
             Message *newer = this->message(c->nextUnread());
@@ -275,19 +393,36 @@ void Messages::insertPeerUnreadMsg(Peer *peer, Message *message) {
     }
     message->setPrevUnread(c->uniqueId());
     c->setNextUnread(message->uniqueId());
-    _unreadEnds.insert(peer->name(), {peer->firstUnreadMessage(), message->uniqueId()});
+    _unreadEnds.insert(peer->name(), unreadEnd(peer->firstUnreadMessage(), message->uniqueId()));
+    noteUnreadLinked(peer, message);
+}
+
+Messages::UnreadEnd Messages::unreadEnd(const QString &first, const QString &last) const {
+    return {first, last, Message::timestampChanges(), _replacements};
+}
+
+void Messages::noteUnreadLinked(Peer *peer, Message *message) {
+    _unreadCursors.insert(peer->name(), {peer->firstUnreadMessage(), message->uniqueId(),
+                                         Message::timestampChanges(), _replacements});
 }
 
 void Messages::removePeerHistoryMsg(Peer *peer, Message *message) {
-    if (peer && message) unlink(this, kHistory, peer, message, true);
+    if (!peer || !message) return;
+    // A message in no chain (a new one) changes nothing; any other unlink may move an end.
+    if (!message->prev().isEmpty() || !message->next().isEmpty() ||
+        peer->lastMessage() == message->uniqueId())
+        _historyEnds.remove(peer->name());
+    unlink(this, kHistory, peer, message, true);
 }
 
 void Messages::removePeerUnreadMsg(Peer *peer, Message *message) {
     if (!peer || !message) return;
     // A message in no chain (a new one) changes nothing; any other unlink may move the end.
     if (!message->prevUnread().isEmpty() || !message->nextUnread().isEmpty() ||
-        peer->firstUnreadMessage() == message->uniqueId())
+        peer->firstUnreadMessage() == message->uniqueId()) {
         _unreadEnds.remove(peer->name());
+        _unreadCursors.remove(peer->name());
+    }
     unlink(this, kUnread, peer, message, false);
 }
 
@@ -490,6 +625,8 @@ void Messages::clear() {
     _retired.clear();
     _searched.clear();
     _unreadEnds.clear();
+    _unreadCursors.clear();
+    _historyEnds.clear();
 }
 
 } // namespace Xmpp

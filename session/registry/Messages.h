@@ -157,13 +157,56 @@ private:
     // Per chat (by peer name), the newest message of its unread chain as this registry last
     // linked it, with the chain's head at that time: a backlog arrives oldest first, and each
     // message would otherwise walk the whole chain to its end. Trusted only while the head is
-    // unchanged and the end still has no newer link; any unlink in the chain drops it. Under
-    // the cache mutex.
+    // unchanged, the end still has no newer link, no timestamp has changed (the walk would
+    // then stop elsewhere) and no uid has been given another object; any unlink in the chain
+    // drops it. Under the cache mutex.
     struct UnreadEnd {
         QString first;
         QString last;
+        quint64 timestampChanges = 0;
+        quint64 replacements = 0;
     };
+    UnreadEnd unreadEnd(const QString &first, const QString &last) const;
     QHash<QString, UnreadEnd> _unreadEnds;
+    // Per chat, the message the unread insert linked last, with the chain's head then (the
+    // walk for an older message starts there, see insertPeerUnreadMsg). Trusted only while
+    // the head is unchanged, no timestamp has changed and no uid has been given another
+    // object; any unlink in the chain drops it. Under the cache mutex.
+    struct UnreadCursor {
+        QString first;
+        QString last;
+        quint64 timestampChanges = 0;
+        quint64 replacements = 0;
+    };
+    QHash<QString, UnreadCursor> _unreadCursors;
+    void noteUnreadLinked(Peer *peer, Message *message);
+    // Per chat, what the registry knows of the old end of its history, so that older history
+    // (a pulled page, which lies below everything held) is linked without walking the chain
+    // from its newest end for every message. The chain ends (oldest first) in a run from
+    // `oldest` up to `runTop` whose timestamps never decrease toward the newer side; every
+    // message newer than `runTop` has a timestamp of at least `upperMin`. A message with a
+    // sequence number and a timestamp below `upperMin` would pass all of those in the walk,
+    // so its place is found in the run alone, near the run's message linked last. Trusted only
+    // while the head is the one recorded, no timestamp has changed since
+    // (Message::timestampChanges) and no uid has been given another object; any unlink in the chain
+    // drops it. Under the cache mutex.
+    struct HistoryEnd {
+        QString head;
+        QString oldest;
+        QString runTop;
+        QString last; // the run's message linked last
+        quint64 upperMin = 0;
+        quint64 timestampChanges = 0;
+        quint64 replacements = 0;
+    };
+    QHash<QString, HistoryEnd> _historyEnds;
+    // Objects replaced under their uid by registerLocked (under the map mutex).
+    quint64 _replacements = 0;
+    // The chat's trusted history end, else null (an untrusted one is dropped).
+    HistoryEnd *historyEnd(Peer *peer);
+    // Links a message with a sequence number below the history held by the history end;
+    // false when the end does not cover it (nothing is changed then).
+    bool insertBelowHistory(Peer *peer, Message *message, quint64 time);
     Clock _clock;
 };
 

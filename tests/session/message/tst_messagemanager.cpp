@@ -5,6 +5,7 @@
 #include "FakeControlSink.h"
 #include "ResultRecorder.h"
 #include "protocol/AckMessage.h"
+#include "session/message/MessageWorker.h"
 #include "session/message/ReceiptMessages.h"
 #include "session/message/XmppMessageManager.h"
 #include "session/registry/FakeTraffic.h"
@@ -68,6 +69,32 @@ QString chatStanza(const QString &id, const QString &from, const QString &extra 
     return TestSupport::stanza(
         QStringLiteral("type=message.prop.type.chat;chattype=single;id=") + id + extra,
         QStringLiteral("hello"), QStringLiteral("type='%1' id='%2' from='%3'").arg(type, id, from));
+}
+
+// An element as text for comparison: namespace and name, attributes in name order, the
+// text of each element in one piece, children in order.
+QString tree(const QDomElement &e) {
+    QString out = QStringLiteral("{%1}%2[").arg(e.namespaceURI(), e.tagName());
+    QStringList attributes;
+    const QDomNamedNodeMap map = e.attributes();
+    for (int i = 0; i < map.count(); ++i) {
+        const QDomAttr a = map.item(i).toAttr();
+        attributes << QStringLiteral("{%1}%2=%3").arg(a.namespaceURI(), a.name(), a.value());
+    }
+    attributes.sort();
+    out += attributes.join(QLatin1Char(' ')) + QLatin1Char(']');
+    QString text;
+    for (QDomNode n = e.firstChild(); !n.isNull(); n = n.nextSibling()) {
+        if (n.isElement()) {
+            if (!text.isEmpty()) out += QLatin1Char('"') + text + QLatin1Char('"');
+            text.clear();
+            out += QLatin1Char('(') + tree(n.toElement()) + QLatin1Char(')');
+        } else if (n.isText() || n.isCDATASection()) {
+            text += n.nodeValue();
+        }
+    }
+    if (!text.isEmpty()) out += QLatin1Char('"') + text + QLatin1Char('"');
+    return out;
 }
 
 } // namespace
@@ -168,6 +195,58 @@ private slots:
                                             "type='chat' id='x'")));
         h.drain(20);
         QCOMPARE(h.received, ids);
+    }
+
+    // The bytes a stanza crosses to the worker as load back into the same tree: names,
+    // namespaces, attributes and text. (The toolkit's own serialiser, used before, is not
+    // the reference here: it drops the namespace of a prefixed attribute.)
+    void stanzaBytes_data() {
+        QTest::addColumn<QString>("xml"); // empty: a tree built as the stream reader builds it
+        QTest::newRow("chat with properties")
+            << "<message xmlns='jabber:client' type='chat' id='m1' from='a@x/r'><body>Tom &amp; "
+               "Jerry &lt;3 &gt; \"q\" 'a'</body><properties xmlns='urn:x:props'><property>"
+               "<name>message.prop.id</name><value type='string'>m1</value></property>"
+               "</properties></message>";
+        QTest::newRow("prefixes and xml:lang")
+            << "<message xmlns='jabber:client' xmlns:p='urn:x' xml:lang='en' p:flag='1'><p:ext>"
+               "<p:in p:a='2'>x</p:in></p:ext><body xml:lang='de'>Hallo</body></message>";
+        QTest::newRow("white space in attributes and text")
+            << "<message xmlns='jabber:client' note='a&#9;b&#10;c&#13;d &quot;q&quot; &apos;'>"
+               "<body>line1&#13;&#10;line2\ttab ]]&gt; end</body></message>";
+        QTest::newRow("CDATA and comments")
+            << "<message xmlns='jabber:client'><body><![CDATA[<b>x</b> & y]]></body><!-- c -->"
+               "</message>";
+        QTest::newRow("no namespace inside one")
+            << "<message xmlns='jabber:client'><x "
+               "xmlns=''><y/></x><z/><w xmlns='urn:w'/></message>";
+        QTest::newRow("beyond ASCII")
+            << QString::fromUtf8("<message xmlns='jabber:client'><body>\xe4\xbd\xa0\xe5\xa5\xbd "
+                                 "\xf0\x9f\x98\x80 \xc3\xa9</body></message>");
+        QTest::newRow("as the stream builds it") << QString();
+    }
+    void stanzaBytes() {
+        QFETCH(QString, xml);
+        QDomDocument source;
+        if (xml.isEmpty()) {
+            // Namespaced elements, plain attributes, the text in several nodes.
+            QDomElement message = source.createElementNS("jabber:client", "message");
+            message.setAttribute("id", "s&1");
+            QDomElement body = source.createElementNS("jabber:client", "body");
+            body.appendChild(source.createTextNode("a < b\r\n"));
+            body.appendChild(source.createTextNode("& c"));
+            message.appendChild(body);
+            QDomElement ext = source.createElementNS("urn:x:props", "properties");
+            ext.setAttributeNS("http://www.w3.org/XML/1998/namespace", "xml:lang", "en");
+            message.appendChild(ext);
+            source.appendChild(message);
+        } else {
+            QVERIFY(source.setContent(xml, true));
+        }
+        const QDomElement element = source.documentElement();
+        const QByteArray bytes = MessageWorker::stanzaBytes(element);
+        QDomDocument ours;
+        QVERIFY2(ours.setContent(bytes, true), bytes.constData());
+        QCOMPARE(tree(ours.documentElement()), tree(element));
     }
 
     void reflection_data() {

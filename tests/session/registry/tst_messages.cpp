@@ -3,7 +3,10 @@
 #include "session/registry/TopicServer.h"
 #include "support/StoredValues.h"
 
+#include <QRandomGenerator>
 #include <QtTest/QtTest>
+
+#include <algorithm>
 
 using namespace Xmpp;
 using RegistryTest::Spec;
@@ -102,6 +105,138 @@ private slots:
             }
         }
         QCOMPARE(RegistryTest::unreadChain("u2"), unread);
+    }
+
+    // Older history is linked near the old end of the chain without walking from the head;
+    // the result must stay what the walk from the head gives. Steps: "uid:time:seq" stores
+    // a received message, "time:uid:T" changes a stored message's timestamp, "drop:uid"
+    // removes it, "nohead" clears the chain's head from outside, "restart" empties the
+    // registry as a new sign-in does.
+    void historyBelowHeld_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("history");
+        const QStringList held{"a:1000:10", "b:1100:11", "c:1200:12"};
+        QTest::newRow("page oldest first") << held + QStringList{"p:100:1", "q:200:2", "r:300:3"}
+                                           << QStringList{"c", "b", "a", "r", "q", "p"};
+        QTest::newRow("page newest first") << held + QStringList{"r:300:3", "q:200:2", "p:100:1"}
+                                           << QStringList{"c", "b", "a", "r", "q", "p"};
+        QTest::newRow("pages out of order, ties go newer")
+            << held + QStringList{"q:200:2", "p:100:1", "r:300:3", "s:150:4", "t:200:5", "u:1000:6"}
+            << QStringList{"c", "b", "u", "a", "r", "t", "q", "s", "p"};
+        QTest::newRow("page between live messages")
+            << held + QStringList{"p:100:1", "d:1300:13", "q:200:2", "e:50:0", "r:300:3"}
+            << QStringList{"r", "e", "d", "c", "b", "a", "q", "p"};
+        // A message without a sequence number becomes the newest whatever its time, so an
+        // older page message stops right after it.
+        QTest::newRow("old time at the head") << held + QStringList{"x:60:0", "p:50:1", "q:70:2"}
+                                              << QStringList{"q", "x", "c", "b", "a", "p"};
+        QTest::newRow("timestamp lowered in the chain")
+            << held + QStringList{"p:100:1", "time:b:40", "q:60:2", "r:30:3"}
+            << QStringList{"c", "q", "b", "a", "p", "r"};
+        QTest::newRow("timestamp raised in the run")
+            << held + QStringList{"p:100:1", "q:200:2", "time:p:250", "r:150:3"}
+            << QStringList{"c", "b", "a", "q", "p", "r"};
+        QTest::newRow("oldest removed")
+            << held + QStringList{"p:100:1", "q:200:2", "drop:p", "r:50:3", "s:150:4"}
+            << QStringList{"c", "b", "a", "q", "s", "r"};
+        QTest::newRow("head cleared from outside")
+            << held + QStringList{"p:100:1", "nohead", "q:200:2", "r:50:3"}
+            << QStringList{"q", "r"};
+        QTest::newRow("after a new sign-in")
+            << held + QStringList{"p:100:1", "restart", "q:200:2", "r:50:3"}
+            << QStringList{"c", "b", "a", "q", "p", "r"};
+    }
+    void historyBelowHeld() {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, history);
+        for (const QString &step : steps) {
+            const QString arg = step.section(QLatin1Char(':'), 1);
+            if (step.startsWith("time:")) {
+                messageData()->message(step.section(':', 1, 1))->setTimestamp(step.section(':', 2));
+            } else if (step.startsWith("drop:")) {
+                messageData()->removeMessage("u2", arg);
+            } else if (step == "nohead") {
+                peerData()->user("u2")->setLastMessage(QString());
+            } else if (step == "restart") {
+                messageData()->clear();
+                peerData()->load();
+            } else {
+                RegistryTest::store(parse(step));
+            }
+        }
+        QCOMPARE(RegistryTest::history("u2"), history);
+        // Both directions of the links agree.
+        QStringList upward;
+        const QString oldest = history.isEmpty() ? QString() : history.last();
+        for (QString uid = oldest; !uid.isEmpty() && upward.size() <= history.size();
+             uid = messageData()->message(uid)->next())
+            upward.prepend(uid);
+        QCOMPARE(upward, history);
+    }
+
+    // A long mixed run against the plain walks (lists in the test: the history from its
+    // newest end, the unread chain from its oldest): live messages, pages of older history in
+    // either order, messages without a sequence number, timestamps changed in place and
+    // removals, compared after every step.
+    void chainsMatchWalks() {
+        struct Entry {
+            QString uid;
+            quint64 time;
+        };
+        QList<Entry> walk;   // newest first
+        QList<Entry> unread; // oldest first
+        const auto insert = [&](const QString &uid, quint64 time, int seq) {
+            Spec s;
+            s.uid = uid;
+            s.time = time;
+            s.seqNo = seq;
+            RegistryTest::store(s);
+            int i = 0;
+            while (i < walk.size() && seq > 0 && time < walk.at(i).time) ++i;
+            walk.insert(i, {uid, time});
+            i = 0;
+            while (i < unread.size() && time > unread.at(i).time) ++i;
+            unread.insert(i, {uid, time});
+        };
+        const auto find = [](const QList<Entry> &list, const QString &uid) {
+            for (int i = 0; i < list.size(); ++i)
+                if (list.at(i).uid == uid) return i;
+            return -1;
+        };
+        QRandomGenerator random(19);
+        int serial = 0;
+        quint64 live = 100000, old = 100000;
+        for (int round = 0; round < 60; ++round) {
+            const int kind = random.bounded(6);
+            if (kind == 0 && !walk.isEmpty()) {
+                const int i = random.bounded(walk.size());
+                walk[i].time = random.bounded(200000);
+                unread[find(unread, walk.at(i).uid)].time = walk.at(i).time;
+                messageData()
+                    ->message(walk.at(i).uid)
+                    ->setTimestamp(QString::number(walk.at(i).time));
+            } else if (kind == 1 && !walk.isEmpty()) {
+                const QString uid = walk.takeAt(random.bounded(walk.size())).uid;
+                unread.removeAt(find(unread, uid));
+                messageData()->removeMessage("u2", uid);
+            } else if (kind == 2) {
+                insert(QStringLiteral("n%1").arg(++serial), random.bounded(200000), 0);
+            } else if (kind == 3) {
+                for (int i = 0; i < 5; ++i)
+                    insert(QStringLiteral("l%1").arg(++serial), live += random.bounded(3), 1);
+            } else {
+                // A page below what is held, oldest or newest first, with some equal times.
+                QVector<quint64> times;
+                for (int i = 0; i < 8; ++i) times << (old -= random.bounded(3));
+                if (kind == 4) std::reverse(times.begin(), times.end());
+                for (quint64 t : qAsConst(times)) insert(QStringLiteral("p%1").arg(++serial), t, 1);
+            }
+            QStringList expected, expectedUnread;
+            for (const Entry &e : qAsConst(walk)) expected << e.uid;
+            for (const Entry &e : qAsConst(unread)) expectedUnread << e.uid;
+            QCOMPARE(RegistryTest::history("u2"), expected);
+            QCOMPARE(RegistryTest::unreadChain("u2"), expectedUnread);
+        }
     }
 
     // Storing a chained message again moves it to where its time puts it, never twice.
