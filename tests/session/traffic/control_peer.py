@@ -18,6 +18,30 @@ import slixmpp
 TIMEOUT = 60
 
 
+def tls_client(jid, password, cafile):
+    """A slixmpp client that trusts the test CA (the server's name is 127.0.0.1)."""
+    client = slixmpp.ClientXMPP(jid, password)
+    context = ssl.create_default_context(cafile=cafile)
+    context.check_hostname = False
+    client.ssl_context = context
+    return client
+
+
+def describe(raw, ns):
+    """Stanza attributes, body and {name: value} of the properties of a raw message."""
+    properties = {}
+    found = raw.find('{%s}properties' % ns)
+    if found is not None:
+        for prop in found.findall('{%s}property' % ns):
+            name = prop.find('{%s}name' % ns)
+            value = prop.find('{%s}value' % ns)
+            properties[name.text or ''] = value.text or ''
+    body = raw.find('{jabber:client}body')
+    return {'from': raw.get('from'), 'to': raw.get('to'), 'id': raw.get('id'),
+            'type': raw.get('type'), 'body': body.text if body is not None else None,
+            'properties': properties}
+
+
 def main():
     count, port, jid, password, cafile, ns = sys.argv[1:7]
     count = int(count)
@@ -27,29 +51,14 @@ def main():
     done = loop.create_future()
     seen = []
 
-    client = slixmpp.ClientXMPP(jid, password)
-    context = ssl.create_default_context(cafile=cafile)
-    context.check_hostname = False
-    client.ssl_context = context
+    client = tls_client(jid, password, cafile)
 
     def on_session_start(_):
         client.send_presence()
         print('ready', flush=True)
 
     def on_message(message):
-        raw = message.xml
-        properties = {}
-        found = raw.find('{%s}properties' % ns)
-        if found is not None:
-            for prop in found.findall('{%s}property' % ns):
-                name = prop.find('{%s}name' % ns)
-                value = prop.find('{%s}value' % ns)
-                properties[name.text or ''] = value.text or ''
-        body = raw.find('{jabber:client}body')
-        print(json.dumps({'from': raw.get('from'), 'to': raw.get('to'), 'id': raw.get('id'),
-                          'type': raw.get('type'),
-                          'body': body.text if body is not None else None,
-                          'properties': properties}, ensure_ascii=False), flush=True)
+        print(json.dumps(describe(message.xml, ns), ensure_ascii=False), flush=True)
         seen.append(1)
         if len(seen) >= count and not done.done():
             done.set_result(True)

@@ -15,11 +15,10 @@ import asyncio
 import json
 import logging
 import os
-import ssl
 import sys
 import xml.etree.ElementTree as ET
 
-import slixmpp
+from control_peer import describe, tls_client
 
 TIMEOUT = 60
 
@@ -32,10 +31,7 @@ def main():
     done = loop.create_future()
     pending = bytearray()
 
-    client = slixmpp.ClientXMPP(jid, password)
-    context = ssl.create_default_context(cafile=cafile)
-    context.check_hostname = False
-    client.ssl_context = context
+    client = tls_client(jid, password, cafile)
 
     def finish(ok):
         if not done.done():
@@ -71,19 +67,7 @@ def main():
         print('sent %s' % (stanza_id or '-'), flush=True)
 
     def on_message(message):
-        raw = message.xml
-        properties = {}
-        found = raw.find('{%s}properties' % ns)
-        if found is not None:
-            for prop in found.findall('{%s}property' % ns):
-                name = prop.find('{%s}name' % ns)
-                value = prop.find('{%s}value' % ns)
-                properties[name.text or ''] = value.text or ''
-        body = raw.find('{jabber:client}body')
-        print('got ' + json.dumps({'from': raw.get('from'), 'to': raw.get('to'),
-                                   'id': raw.get('id'), 'type': raw.get('type'),
-                                   'body': body.text if body is not None else None,
-                                   'properties': properties}, ensure_ascii=False), flush=True)
+        print('got ' + json.dumps(describe(message.xml, ns), ensure_ascii=False), flush=True)
 
     client.register_plugin('xep_0199')
     client.add_event_handler('session_start', on_session_start)
