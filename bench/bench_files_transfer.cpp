@@ -221,7 +221,8 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     TimeKeepingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    // Each side's best of its runs, then the means.
+    // Medians of three runs a side: the first download after the uploads is slow for whichever
+    // side comes first (ours), and the median leaves that run out. The means follow.
     const std::string run = "/iterations:1/repeats:3/real_time_";
     const std::pair<std::string, std::string> pairs[] = {
         {"OursUploadPlain", "CurlUpload"},
@@ -230,7 +231,7 @@ int main(int argc, char **argv) {
         {"OursDownloadEncrypted", "CurlDownload"},
     };
     for (const auto &pair : pairs)
-        for (const char *statistic : {"mean", "median"})
+        for (const char *statistic : {"median", "mean"})
             reporter.printTimeRatio(pair.first + run + statistic, pair.second + run + statistic);
     fileManager()->deinit();
     cloudFile::setCloudSessionServices(nullptr);
