@@ -179,8 +179,8 @@ void CloudFileDownloadPathTask::restartTimer() {
 
 void CloudFileDownloadPathTask::writeReceived() {
     if (!_reply || !_tempFile.isOpen()) return;
-    // One buffer for the task's whole life: an array made for every arrival came from fresh
-    // pages each time, and faulting those in cost more than moving the bytes.
+    // One buffer for the task's whole life: an array made for every arrival, then copied once
+    // more into the file's own buffer, cost the main thread an allocation and a copy per block.
     if (_readChunk.isEmpty()) _readChunk.resize(kReadChunkBytes);
     bool failed = false;
     for (;;) {
