@@ -49,8 +49,10 @@ bool ours(benchmark::State &state, Request request) {
     const qint64 before = TestSupport::residentBytes();
     TestSupport::resetPeakResident();
     if (!request(results.handler())) return false;
-    while (results.list.isEmpty())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    // Blocks until an event comes, as the client's event loop does. The overload with a time
+    // limit drops WaitForMoreEvents and would spin the thread the transfer runs on, taking the
+    // processor from the store and the network thread on a busy machine.
+    while (results.list.isEmpty()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     state.counters["rss_growth_MiB"] = double(TestSupport::peakResidentBytes() - before) / kMiB;
     return results.list.first().result == CloudFileSucceed;
 }
@@ -181,28 +183,28 @@ bool prepare(const QString &folder) {
 
 BENCHMARK(OursUploadPlain)
     ->Iterations(1)
-    ->Repetitions(2)
+    ->Repetitions(3)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(CurlUpload)->Iterations(1)->Repetitions(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(CurlUpload)->Iterations(1)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(OursDownloadPlain)
     ->Iterations(1)
-    ->Repetitions(2)
+    ->Repetitions(3)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(CurlDownload)
     ->Iterations(1)
-    ->Repetitions(2)
+    ->Repetitions(3)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(OursUploadEncrypted)
     ->Iterations(1)
-    ->Repetitions(2)
+    ->Repetitions(3)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(OursDownloadEncrypted)
     ->Iterations(1)
-    ->Repetitions(2)
+    ->Repetitions(3)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -219,8 +221,9 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     TimeKeepingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    // Each side's best of its runs, then the means.
-    const std::string run = "/iterations:1/repeats:2/real_time_";
+    // Medians of three runs a side: the first download after the uploads is slow for whichever
+    // side comes first (ours), and the median leaves that run out. The means follow.
+    const std::string run = "/iterations:1/repeats:3/real_time_";
     const std::pair<std::string, std::string> pairs[] = {
         {"OursUploadPlain", "CurlUpload"},
         {"OursDownloadPlain", "CurlDownload"},
@@ -228,7 +231,7 @@ int main(int argc, char **argv) {
         {"OursDownloadEncrypted", "CurlDownload"},
     };
     for (const auto &pair : pairs)
-        for (const char *statistic : {"mean", "median"})
+        for (const char *statistic : {"median", "mean"})
             reporter.printTimeRatio(pair.first + run + statistic, pair.second + run + statistic);
     fileManager()->deinit();
     cloudFile::setCloudSessionServices(nullptr);

@@ -22,6 +22,7 @@ namespace {
 constexpr int kRetryDelayMs = 1000;
 constexpr int kStopCleanupDelayMs = 300;
 constexpr qint64 kReadBufferBytes = 4 << 20;
+constexpr int kReadChunkBytes = 256 << 10;
 
 #define LOG_DOWNLOAD(level, text) LOG_MODULE(level, DebugLogModuleFileDownload, text)
 
@@ -122,7 +123,10 @@ bool CloudFileDownloadPathTask::isOwnEndpoint(const QUrl &url) {
 void CloudFileDownloadPathTask::start() {
     if (_state != CloudTaskIdle) return;
     _state = CloudTaskRunning;
-    if (!_tempFile.isOpen() && !_tempFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Unbuffered: the received blocks are large, a buffer of the file's own would only copy
+    // each of them once more.
+    if (!_tempFile.isOpen() &&
+        !_tempFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         LOG_DOWNLOAD(DebugLogLevelError,
                      QStringLiteral("task (%1) temporary file open failed").arg(_key.second));
         _state = CloudTaskIdle;
@@ -175,8 +179,16 @@ void CloudFileDownloadPathTask::restartTimer() {
 
 void CloudFileDownloadPathTask::writeReceived() {
     if (!_reply || !_tempFile.isOpen()) return;
-    const QByteArray bytes = _reply->readAll();
-    if (!bytes.isEmpty() && _tempFile.write(bytes) != bytes.size())
+    // One buffer for the task's whole life: an array made for every arrival, then copied once
+    // more into the file's own buffer, cost the main thread an allocation and a copy per block.
+    if (_readChunk.isEmpty()) _readChunk.resize(kReadChunkBytes);
+    bool failed = false;
+    for (;;) {
+        const qint64 n = _reply->read(_readChunk.data(), _readChunk.size());
+        if (n <= 0) break;
+        if (_tempFile.write(_readChunk.constData(), n) != n) failed = true;
+    }
+    if (failed)
         LOG_DOWNLOAD(DebugLogLevelError,
                      QStringLiteral("task (%1) temporary file write failed").arg(_key.second));
 }

@@ -92,6 +92,7 @@ private:
     QString _targetPath;
     QString _tempPath;
     QFile _tempFile;
+    QByteArray _readChunk; // what the reply hands over passes through here to the file
     TaskId _decryptionTaskId = nullptr;
     QNetworkReply *_reply = nullptr;
     QPointer<QNetworkAccessManager> _networkManager;

@@ -10,10 +10,12 @@
 
 namespace {
 
-// Blocks read from the file, and how much may wait unsent in the socket: enough to keep the
-// connection busy, little enough for the memory of a large file to stay flat.
-constexpr qint64 kBlockBytes = 256 << 10;
-constexpr qint64 kInFlightBytes = 1 << 20;
+// Blocks read from the file, and how much may wait unsent in the socket: the kernel's send
+// buffer keeps the connection busy, so little needs to wait here. The TLS socket encrypts all
+// that waits in one go and relays it through buffers of that size; at a megabyte those buffers
+// came from fresh pages every round, and faulting them in cost ten times the encryption.
+constexpr qint64 kBlockBytes = 64 << 10;
+constexpr qint64 kInFlightBytes = 256 << 10;
 
 QByteArray quoted(const QString &value) { return QNIOHelper::quotedParameter(value).toUtf8(); }
 
