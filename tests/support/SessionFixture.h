@@ -144,6 +144,19 @@ public:
     // What the manager's state() reports: 0 disconnected, 1 connecting, 2 connected.
     int clientState = 0;
 
+    // A stanza as the server would read it, with namespaces.
+    static QDomDocument stanzaDocument(const JxStanza &stanza, QByteArray *bytes = nullptr) {
+        QByteArray written;
+        {
+            QXmlStreamWriter writer(&written);
+            stanza.toXml(&writer);
+        }
+        QDomDocument doc;
+        doc.setContent(written, true);
+        if (bytes) *bytes = written;
+        return doc;
+    }
+
 private:
     QList<SentStanza> ofKind(const char *kind) const {
         QList<SentStanza> out;
@@ -160,12 +173,7 @@ private:
 
     bool record(const JxStanza &stanza) {
         QByteArray bytes;
-        {
-            QXmlStreamWriter writer(&bytes);
-            stanza.toXml(&writer);
-        }
-        QDomDocument doc;
-        doc.setContent(bytes, true);
+        const QDomDocument doc = stanzaDocument(stanza, &bytes);
         const QDomElement root = doc.documentElement();
         const QDomElement child = root.firstChildElement();
         SentStanza s;

@@ -34,14 +34,8 @@ struct Subscriptions : RegistryTest::ConnectedSession {
 
     Subscriptions() {
         m().client()->setStanzaWriter([this](const JxStanza &stanza) {
-            QByteArray bytes;
-            {
-                QXmlStreamWriter writer(&bytes);
-                stanza.toXml(&writer);
-            }
-            QDomDocument doc;
-            doc.setContent(bytes, true);
-            const QDomElement root = doc.documentElement();
+            const QDomElement root =
+                TestSupport::SessionFixture::stanzaDocument(stanza).documentElement();
             if (root.localName() != QLatin1String("presence")) return true;
             presences << QStringLiteral("%1 %2 %3")
                              .arg(root.attribute(QStringLiteral("type")),

@@ -42,6 +42,18 @@ def describe(raw, ns):
             'properties': properties}
 
 
+def run(client, loop, done, port, limit):
+    """Connects, waits for done's result (False after limit seconds), signs off; exit code."""
+    client.connect(address=('127.0.0.1', int(port)))
+    try:
+        ok = loop.run_until_complete(asyncio.wait_for(done, limit))
+    except asyncio.TimeoutError:
+        ok = False
+    client.disconnect()
+    loop.run_until_complete(asyncio.sleep(0.2))
+    return 0 if ok else 1
+
+
 def main():
     count, port, jid, password, cafile, ns = sys.argv[1:7]
     count = int(count)
@@ -66,14 +78,7 @@ def main():
     client.add_event_handler('session_start', on_session_start)
     client.add_event_handler('message', on_message)
     client.add_event_handler('failed_auth', lambda _: done.done() or done.set_result(False))
-    client.connect(address=('127.0.0.1', int(port)))
-    try:
-        ok = loop.run_until_complete(asyncio.wait_for(done, TIMEOUT))
-    except asyncio.TimeoutError:
-        ok = False
-    client.disconnect()
-    loop.run_until_complete(asyncio.sleep(0.2))
-    return 0 if ok else 1
+    return run(client, loop, done, port, TIMEOUT)
 
 
 if __name__ == '__main__':

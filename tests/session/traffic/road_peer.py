@@ -18,7 +18,7 @@ import os
 import sys
 import xml.etree.ElementTree as ET
 
-from control_peer import describe, tls_client
+from control_peer import describe, run, tls_client
 
 TIMEOUT = 60
 
@@ -73,14 +73,7 @@ def main():
     client.add_event_handler('session_start', on_session_start)
     client.add_event_handler('message', on_message)
     client.add_event_handler('failed_auth', lambda _: finish(False))
-    client.connect(address=('127.0.0.1', int(port)))
-    try:
-        ok = loop.run_until_complete(asyncio.wait_for(done, TIMEOUT * 3))
-    except asyncio.TimeoutError:
-        ok = False
-    client.disconnect()
-    loop.run_until_complete(asyncio.sleep(0.2))
-    return 0 if ok else 1
+    return run(client, loop, done, port, TIMEOUT * 3)
 
 
 if __name__ == '__main__':
