@@ -9,11 +9,11 @@
 #include "files/CloudFileTransmitter.h"
 #include "files/CloudFileTransmitterFactory.h"
 #include "files/CloudSessionServices.h"
+#include "files/HttpSocketReply.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QUuid>
 
@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kRetryDelayMs = 1000;
 constexpr int kStopCleanupDelayMs = 300;
-constexpr qint64 kReadBufferBytes = 4 << 20;
+constexpr qint64 kReadBufferBytes = 1 << 20;
 constexpr int kReadChunkBytes = 256 << 10;
 
 #define LOG_DOWNLOAD(level, text) LOG_MODULE(level, DebugLogModuleFileDownload, text)
@@ -69,15 +69,14 @@ void FilePathDecryptionTask::finish() {
 }
 
 CloudFileDownloadPathTask::CloudFileDownloadPathTask(
-    QNetworkAccessManager *networkManager, TaskQueue *queue, const CloudFileKey &key,
-    const QString &targetPath, QSharedPointer<FileAbstractResultHandler> handler, uint16 timeoutSec,
-    uint16 retries, int plainSize, bool decrypt, const QString &cryptHead)
+    TaskQueue *queue, const CloudFileKey &key, const QString &targetPath,
+    QSharedPointer<FileAbstractResultHandler> handler, uint16 timeoutSec, uint16 retries,
+    int plainSize, bool decrypt, const QString &cryptHead)
     : CloudFileTask(queue, key, std::move(handler), timeoutSec, retries, decrypt, cryptHead),
       _plainSize(plainSize),
       _targetPath(targetPath),
       _tempPath(cachePath(key.second)),
       _tempFile(_tempPath),
-      _networkManager(networkManager),
       _timer(this),
       _targetExisted(!targetPath.isEmpty() && QFileInfo::exists(targetPath)) {
     _timer.setSingleShot(true);
@@ -144,14 +143,6 @@ void CloudFileDownloadPathTask::start() {
 }
 
 void CloudFileDownloadPathTask::send(const QUrl &url, bool withToken) {
-    if (!_networkManager) {
-        LOG_DOWNLOAD(DebugLogLevelError,
-                     QStringLiteral("task (%1) without network access manager").arg(_key.second));
-        _state = CloudTaskIdle;
-        dropTempFile();
-        finishWith(CloudFileDownloadFailed, QString());
-        return;
-    }
     QNetworkRequest request = url.scheme() == QLatin1String("https")
                                   ? cloudFile::CloudFileTransmitter::secureRequest(url)
                                   : QNetworkRequest(url);
@@ -161,9 +152,18 @@ void CloudFileDownloadPathTask::send(const QUrl &url, bool withToken) {
     const QString token = services ? services->accessToken() : QString();
     if (withToken && !token.isEmpty()) request.setRawHeader("X-Access-Token", token.toUtf8());
     _replyTrusted = withToken;
-    _reply = _networkManager->get(request);
-    // The network thread stops reading ahead when this much waits unread, so a fast server
-    // never fills memory faster than the file takes it.
+    _reply = HttpSocketReply::get(request, this);
+    if (!_reply) {
+        LOG_DOWNLOAD(
+            DebugLogLevelError,
+            QStringLiteral("task (%1) address not usable: %2").arg(_key.second, url.toString()));
+        _state = CloudTaskIdle;
+        dropTempFile();
+        finishWith(CloudFileDownloadFailed, QString());
+        return;
+    }
+    // The socket stops reading ahead when this much waits unread, so a fast server never
+    // fills memory faster than the file takes it.
     _reply->setReadBufferSize(kReadBufferBytes);
     connect(_reply, &QNetworkReply::finished, this, &CloudFileDownloadPathTask::onDownloadFinished);
     connect(_reply, &QNetworkReply::errorOccurred, this, &CloudFileDownloadPathTask::onFailed);

@@ -4,7 +4,9 @@
 // fetches it into a temporary file of the cache folder following redirects (at most ten per
 // attempt), retries failures one second apart, and then decrypts the temporary file into the
 // target path on a background queue, or copies it there. The access token goes only over
-// https to the service's own endpoints and to targets they redirect to.
+// https to the service's own endpoints and to targets they redirect to. Each request runs on
+// a connection of its own in the task's thread: the body goes from the socket to the file
+// without crossing to the network access manager's thread piece by piece.
 
 #include "core/taskqueue.h"
 #include "files/CloudFileTask.h"
@@ -16,7 +18,6 @@
 
 #include <functional>
 
-class QNetworkAccessManager;
 class QNetworkReply;
 
 // Decrypts a downloaded file on a background queue: with a head through the attachment keys,
@@ -49,8 +50,7 @@ class CloudFileDownloadPathTask : public CloudFileTask {
 public:
     static constexpr int kMaxRedirects = 10;
 
-    CloudFileDownloadPathTask(QNetworkAccessManager *networkManager, TaskQueue *queue,
-                              const CloudFileKey &key, const QString &targetPath,
+    CloudFileDownloadPathTask(TaskQueue *queue, const CloudFileKey &key, const QString &targetPath,
                               QSharedPointer<FileAbstractResultHandler> handler, uint16 timeoutSec,
                               uint16 retries, int plainSize, bool decrypt,
                               const QString &cryptHead);
@@ -95,7 +95,6 @@ private:
     QByteArray _readChunk; // what the reply hands over passes through here to the file
     TaskId _decryptionTaskId = nullptr;
     QNetworkReply *_reply = nullptr;
-    QPointer<QNetworkAccessManager> _networkManager;
     QTimer _timer;
     bool _targetExisted = false;
     bool _replyTrusted = false;

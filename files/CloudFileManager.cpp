@@ -200,9 +200,9 @@ bool CloudFileManager::downloadFile(const CloudFileKey &key, const QString &targ
     return request(
         Download, key, timeoutSec, retries,
         [&](int) -> CloudFileTask * {
-            return new CloudFileDownloadPathTask(_networkManager, _downloadTaskQueue, key,
-                                                 targetPath, handler, timeoutSec, retries,
-                                                 plainSize, decrypt, cryptHead);
+            return new CloudFileDownloadPathTask(_downloadTaskQueue, key, targetPath, handler,
+                                                 timeoutSec, retries, plainSize, decrypt,
+                                                 cryptHead);
         },
         targetPath);
 }
