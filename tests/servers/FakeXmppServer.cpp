@@ -27,7 +27,13 @@ void FakeXmppServer::incomingConnection(qintptr handle) {
         delete socket;
         return;
     }
-    if (m_connection) m_connection->disconnect(this);
+    if (m_connection) {
+        QSslSocket *earlier = m_connection;
+        earlier->disconnect(this);
+        connect(earlier, &QSslSocket::readyRead, this,
+                [this, earlier] { m_earlier += earlier->readAll(); });
+        m_earlier += m_received + earlier->readAll();
+    }
     m_connection = socket;
     m_received.clear();
     m_pending.clear();

@@ -49,6 +49,9 @@ public:
     QByteArray takeReceived();
     // Waits until the data received since the last take contains `needle`.
     bool waitForReceived(const QByteArray &needle, int timeoutMs = 15000);
+    // What connections replaced by a newer one received and was not taken: a client that
+    // reconnects at once may replace its connection before its last words were read.
+    QByteArray receivedOnEarlierConnections() const { return m_earlier; }
     void send(const QByteArray &bytes);
     void startTls();
     bool waitForEncrypted(int timeoutMs = 15000);
@@ -113,6 +116,7 @@ private:
     QSslCertificate m_certificate;
     QSslKey m_key;
     QByteArray m_received;
+    QByteArray m_earlier;
     int m_count = 0;
     bool m_directTls = false;
 

@@ -807,9 +807,25 @@ void TestClientFake::hostileInput() {
     m_server->takeReceived();
     QVERIFY(TestSupport::resetPeakResident());
     const qint64 resident = TestSupport::residentBytes();
+    const QString streamError = QStringLiteral("<stream:error><not-well-formed");
+    // A server with megabytes still in flight may lose the client's stream error to the reset
+    // that closing a socket with unread data sends. A small bad stream's error is awaited,
+    // and nothing more is sent: it could only meet the closed socket, whose reset can take
+    // the unread error with it, or the connection that replaces it.
+    int sent = 0;
+    for (const QByteArray &chunk : chunks) sent += chunk.size();
+    const bool errorArrives = !valid && sent < 64 * 1024;
+    const auto errorReceived = [&] {
+        return m_server->receivedOnEarlierConnections().contains(streamError.toLatin1()) ||
+               m_server->received().contains(streamError.toLatin1());
+    };
     for (const QByteArray &chunk : chunks) {
         for (int i = 0; i < chunk.size(); i += 8192) m_server->send(chunk.mid(i, 8192));
         QTest::qWait(100);
+        if (errorArrives) {
+            QVERIFY(QTest::qWaitFor(errorReceived, kWait));
+            break;
+        }
     }
     const auto bodies = [&messages] {
         QStringList list;
@@ -827,13 +843,7 @@ void TestClientFake::hostileInput() {
     QVERIFY(error.count() || error.wait(kWait));
     QCOMPARE(error.first().first().value<JxClient::Error>(), JxClient::SocketError);
     QVERIFY(disconnected.count() || disconnected.wait(kWait));
-    const QString streamError = QStringLiteral("<stream:error><not-well-formed");
     QVERIFY(trace.text().contains(streamError));
-    // A server with megabytes still in flight may lose it to the reset that closing a
-    // socket with unread data sends.
-    int sent = 0;
-    for (const QByteArray &chunk : chunks) sent += chunk.size();
-    if (sent < 64 * 1024) QVERIFY(m_server->waitForReceived(streamError.toLatin1()));
     // A broken stream is treated like a lost connection: a new one follows.
     QVERIFY(m_server->waitForConnections(2));
     // What came before the bad data was handled, nothing after it.
