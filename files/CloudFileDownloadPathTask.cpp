@@ -21,7 +21,11 @@ namespace {
 
 constexpr int kRetryDelayMs = 1000;
 constexpr int kStopCleanupDelayMs = 300;
-constexpr qint64 kReadBufferBytes = 1 << 20;
+// What the socket may hold unread. It also sizes the socket's own transient buffers, which
+// stay below the allocator's 128 KiB threshold for fresh mappings: above it, every block
+// came in new pages, and faulting them in cost the first large download of a run up to
+// five times the transfer.
+constexpr qint64 kReadBufferBytes = 120 << 10;
 constexpr int kReadChunkBytes = 256 << 10;
 
 #define LOG_DOWNLOAD(level, text) LOG_MODULE(level, DebugLogModuleFileDownload, text)
