@@ -74,10 +74,13 @@ private slots:
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty()) QSKIP("no Xvfb");
         // The server picks a free display itself and writes its number once it accepts
-        // clients: no race with other tests' servers, no connection before it is ready.
+        // clients: no race with other tests' servers, no connection before it is ready. It
+        // must not reset when a query's connection closes: while it resets, the next query's
+        // connection is refused.
         QProcess server;
-        server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        server.start(xvfb,
+                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
+                      QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         QVERIFY(server.waitForStarted());
         QElapsedTimer waited;
         waited.start();

@@ -37,11 +37,13 @@ private slots:
             QCoreApplication::applicationDirPath() + QStringLiteral("/ui_widgets_gallery");
         QVERIFY2(QFile::exists(gallery), qPrintable(gallery));
 
-        // The server picks a free display and writes its number to our pipe.
+        // The server picks a free display and writes its number to our pipe. It does not reset
+        // when its last client leaves, which would refuse the next tool's connection meanwhile.
         _server.start(QStringLiteral("Xvfb"),
-                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                       QStringLiteral("0"), QStringLiteral("640x480x24"),
-                       QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                      {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                       QStringLiteral("-noreset"), QStringLiteral("-screen"), QStringLiteral("0"),
+                       QStringLiteral("640x480x24"), QStringLiteral("-nolisten"),
+                       QStringLiteral("tcp")});
         QVERIFY(_server.waitForStarted(kWaitMs));
         QElapsedTimer waited;
         waited.start();
