@@ -54,7 +54,7 @@ FormUploadReply *FormUploadReply::post(const QNetworkRequest &request, const QLi
 
 void FormUploadReply::sendBody() {
     QTcpSocket *out = socket();
-    if (isDone() || !out || out->state() != QAbstractSocket::ConnectedState) return;
+    if (!out || out->state() != QAbstractSocket::ConnectedState) return;
     // A TLS socket is connected before its handshake ends; the form waits for the handshake.
     auto *ssl = qobject_cast<QSslSocket *>(out);
     if (ssl && !ssl->isEncrypted()) return;

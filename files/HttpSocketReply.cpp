@@ -105,8 +105,9 @@ QByteArray HttpSocketReply::requestHead(const QByteArray &method,
 void HttpSocketReply::start(const QByteArray &head) {
     _requestHead = head;
     const QUrl url = request().url();
+    QSslSocket *ssl = nullptr;
     if (isSecure(url)) {
-        auto *ssl = new QSslSocket(this);
+        ssl = new QSslSocket(this);
         ssl->setSslConfiguration(request().sslConfiguration());
         ssl->setProxy(QNetworkProxy::NoProxy);
         connect(ssl, &QSslSocket::encrypted, this, &HttpSocketReply::onConnected);
@@ -133,9 +134,7 @@ void HttpSocketReply::start(const QByteArray &head) {
     });
     connect(_socket, &QTcpSocket::errorOccurred, this, &HttpSocketReply::onSocketError);
     connect(_socket, &QTcpSocket::disconnected, this, &HttpSocketReply::onDisconnected);
-    if (isSecure(url))
-        static_cast<QSslSocket *>(_socket)->connectToHostEncrypted(url.host(),
-                                                                   quint16(url.port(443)));
+    if (ssl) ssl->connectToHostEncrypted(url.host(), quint16(url.port(443)));
     else _socket->connectToHost(url.host(), quint16(url.port(80)));
 }
 
@@ -211,8 +210,7 @@ bool HttpSocketReply::readHead() {
             return decodeChunks();
         }
         if (_contentLength >= 0 && rest.size() > _contentLength) rest.truncate(int(_contentLength));
-        _bodyTaken = rest.size();
-        _pending = rest;
+        keepBody(rest.constData(), rest.size());
         return true;
     }
 }
@@ -222,18 +220,13 @@ bool HttpSocketReply::decodeChunks() {
     const char *bytes = _chunkBytes.constData();
     const qint64 size = _chunkBytes.size();
     qint64 pos = 0;
-    if (_pendingPos > 0) {
-        _pending.remove(0, int(_pendingPos));
-        _pendingPos = 0;
-    }
     while (!_chunksEnded) {
         if (_chunkLeft > 0) {
             const qint64 take = qMin(_chunkLeft, size - pos);
             if (take <= 0) break;
-            _pending.append(bytes + pos, int(take));
+            keepBody(bytes + pos, take);
             pos += take;
             _chunkLeft -= take;
-            _bodyTaken += take;
             if (_chunkLeft > 0) break;
             _chunkEndDue = true;
         }
@@ -271,6 +264,15 @@ bool HttpSocketReply::decodeChunks() {
     }
     _chunkBytes.remove(0, int(pos));
     return true;
+}
+
+void HttpSocketReply::keepBody(const char *data, qint64 size) {
+    if (_pendingPos > 0) {
+        _pending.remove(0, int(_pendingPos));
+        _pendingPos = 0;
+    }
+    _pending.append(data, int(size));
+    _bodyTaken += size;
 }
 
 qint64 HttpSocketReply::bodyWaitingInSocket() const {
@@ -345,12 +347,8 @@ void HttpSocketReply::complete() {
     // The rest of the body leaves the socket before it closes, for a reader that comes later.
     const qint64 rest = bodyWaitingInSocket();
     if (rest > 0) {
-        if (_pendingPos > 0) {
-            _pending.remove(0, int(_pendingPos));
-            _pendingPos = 0;
-        }
-        _pending += _socket->read(rest);
-        _bodyTaken += rest;
+        const QByteArray bytes = _socket->read(rest);
+        keepBody(bytes.constData(), bytes.size());
     }
     _done = true;
     if (_socket) _socket->abort();

@@ -43,12 +43,12 @@ protected:
     // headers are ours alone.
     QByteArray requestHead(const QByteArray &method,
                            const QList<QPair<QByteArray, QByteArray>> &extra) const;
-    // Connects and sends `head`; sendBody() is then called whenever the socket takes more.
+    // Connects and sends `head`; while the reply runs, sendBody() is then called whenever the
+    // socket takes more.
     void start(const QByteArray &head);
     virtual void sendBody() {}
 
     QTcpSocket *socket() const { return _socket; }
-    bool isDone() const { return _done; }
     // Bytes sent but not yet taken by the kernel, in the clear and encrypted.
     qint64 bytesInFlight() const;
     void fail(NetworkError code, const QString &text);
@@ -64,6 +64,8 @@ private:
     bool readHead();
     // Decodes the chunks that arrived into _pending; false when malformed.
     bool decodeChunks();
+    // Keeps body bytes taken off the socket for the reader.
+    void keepBody(const char *data, qint64 size);
     qint64 bodyWaitingInSocket() const;
     qint64 bodyReceived() const;
     bool bodyComplete() const;

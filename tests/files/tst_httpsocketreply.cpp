@@ -80,6 +80,8 @@ class HttpSocketReplyTest : public QObject {
         if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 20000))
             outcome.events << QStringLiteral("still running");
         outcome.streamed += reply->readAll();
+        // The recorders write to this frame's outcome.
+        reply->disconnect();
         return outcome;
     }
 

@@ -809,9 +809,9 @@ void TestClientFake::hostileInput() {
     const qint64 resident = TestSupport::residentBytes();
     const QString streamError = QStringLiteral("<stream:error><not-well-formed");
     // A server with megabytes still in flight may lose the client's stream error to the reset
-    // that closing a socket with unread data sends. A small bad stream's error is awaited,
-    // and nothing more is sent: it could only meet the closed socket, whose reset can take
-    // the unread error with it, or the connection that replaces it.
+    // that closing a socket with unread data sends. A small bad stream's error is awaited
+    // before more is sent, since the closed socket's reset could take the unread error with
+    // it; what follows goes only to the broken connection, never to one that replaced it.
     int sent = 0;
     for (const QByteArray &chunk : chunks) sent += chunk.size();
     const bool errorArrives = !valid && sent < 64 * 1024;
@@ -820,12 +820,10 @@ void TestClientFake::hostileInput() {
                m_server->received().contains(streamError.toLatin1());
     };
     for (const QByteArray &chunk : chunks) {
+        if (m_server->connectionCount() > 1) break;
         for (int i = 0; i < chunk.size(); i += 8192) m_server->send(chunk.mid(i, 8192));
         QTest::qWait(100);
-        if (errorArrives) {
-            QVERIFY(QTest::qWaitFor(errorReceived, kWait));
-            break;
-        }
+        if (errorArrives) QVERIFY(QTest::qWaitFor(errorReceived, kWait));
     }
     const auto bodies = [&messages] {
         QStringList list;

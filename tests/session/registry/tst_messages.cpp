@@ -24,6 +24,22 @@ Spec parse(const QString &text) {
     return s;
 }
 
+// Runs the steps the chain tests share: "drop:uid" removes a message of u2, "restart" empties
+// the registry as a new sign-in does; any other step goes to `other`.
+template <typename Other>
+void runSteps(const QStringList &steps, Other other) {
+    for (const QString &step : steps) {
+        if (step.startsWith("drop:")) {
+            messageData()->removeMessage("u2", step.section(QLatin1Char(':'), 1));
+        } else if (step == "restart") {
+            messageData()->clear();
+            peerData()->load();
+        } else {
+            other(step);
+        }
+    }
+}
+
 } // namespace
 
 class MessagesTest : public QObject {
@@ -89,21 +105,12 @@ private slots:
     void unreadEndFollowsChanges() {
         QFETCH(QStringList, steps);
         QFETCH(QStringList, unread);
-        for (const QString &step : steps) {
-            const QString arg = step.section(QLatin1Char(':'), 1);
-            if (step.startsWith("read:")) {
-                messageData()->updateMsgToRead(messageData()->message(arg));
-            } else if (step.startsWith("drop:")) {
-                messageData()->removeMessage("u2", arg);
-            } else if (step == "nohead") {
-                peerData()->user("u2")->setFirstUnreadMessage(QString());
-            } else if (step == "restart") {
-                messageData()->clear();
-                peerData()->load();
-            } else {
-                RegistryTest::store(parse(step + ":1"));
-            }
-        }
+        runSteps(steps, [](const QString &step) {
+            if (step.startsWith("read:"))
+                messageData()->updateMsgToRead(messageData()->message(step.section(':', 1)));
+            else if (step == "nohead") peerData()->user("u2")->setFirstUnreadMessage(QString());
+            else RegistryTest::store(parse(step + ":1"));
+        });
         QCOMPARE(RegistryTest::unreadChain("u2"), unread);
     }
 
@@ -149,21 +156,12 @@ private slots:
     void historyBelowHeld() {
         QFETCH(QStringList, steps);
         QFETCH(QStringList, history);
-        for (const QString &step : steps) {
-            const QString arg = step.section(QLatin1Char(':'), 1);
-            if (step.startsWith("time:")) {
+        runSteps(steps, [](const QString &step) {
+            if (step.startsWith("time:"))
                 messageData()->message(step.section(':', 1, 1))->setTimestamp(step.section(':', 2));
-            } else if (step.startsWith("drop:")) {
-                messageData()->removeMessage("u2", arg);
-            } else if (step == "nohead") {
-                peerData()->user("u2")->setLastMessage(QString());
-            } else if (step == "restart") {
-                messageData()->clear();
-                peerData()->load();
-            } else {
-                RegistryTest::store(parse(step));
-            }
-        }
+            else if (step == "nohead") peerData()->user("u2")->setLastMessage(QString());
+            else RegistryTest::store(parse(step));
+        });
         QCOMPARE(RegistryTest::history("u2"), history);
         // Both directions of the links agree.
         QStringList upward;
