@@ -8,6 +8,7 @@
 #include "ResultRecorder.h"
 #include "session/message/ChatMessage.h"
 #include "session/message/XmppMessageManager.h"
+#include "session/registry/RegistryFixture.h"
 #include "support/fakes/FakeClientIdentity.h"
 #include "support/fakes/FakeSessionServices.h"
 
@@ -65,5 +66,21 @@ struct Harness {
         QTRY_COMPARE_WITH_TIMEOUT(received.size(), expectedReceived, 10000);
     }
 };
+
+// The chat with u2 before an own message is reflected: a received message m0 numbered
+// `lastSeq` at time 1000, then the own message m1 at time 2000, not yet numbered. Returns m1.
+inline Xmpp::Message *storeBeforeReflection(int lastSeq) {
+    RegistryTest::Spec earlier;
+    earlier.uid = QStringLiteral("m0");
+    earlier.time = 1000;
+    earlier.seqNo = lastSeq;
+    RegistryTest::store(earlier);
+    RegistryTest::Spec own;
+    own.uid = QStringLiteral("m1");
+    own.time = 2000;
+    own.src = QStringLiteral("u1");
+    own.received = false;
+    return RegistryTest::store(own);
+}
 
 } // namespace MessageTest

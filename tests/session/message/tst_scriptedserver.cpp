@@ -73,17 +73,7 @@ private slots:
         RegistryTest::Account account;
         QVERIFY(account.ok());
         RegistryTest::FakeTraffic traffic;
-        RegistryTest::Spec earlier;
-        earlier.uid = QStringLiteral("m0");
-        earlier.time = 1000;
-        earlier.seqNo = 5;
-        RegistryTest::store(earlier);
-        RegistryTest::Spec own;
-        own.uid = QStringLiteral("m1");
-        own.time = 2000;
-        own.src = QStringLiteral("u1");
-        own.received = false;
-        Message *stored = RegistryTest::store(own);
+        Message *stored = MessageTest::storeBeforeReflection(5);
 
         Recorder recorder;
         auto *m = new ChatMessage;
