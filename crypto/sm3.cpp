@@ -1,5 +1,6 @@
 #include "sm3.h"
 
+#include "sm_bytes.h"
 #include "sm_wipe.h"
 
 #include <cstdio>
@@ -9,18 +10,9 @@ const unsigned char sm3_padding[64] = {0x80};
 
 namespace {
 
-inline uint32_t rol(uint32_t x, int n) { return (x << n) | (x >> ((32 - n) & 31)); }
-
-inline uint32_t load_be32(const unsigned char *p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
-inline void store_be32(unsigned char *p, uint32_t v) {
-    p[0] = (unsigned char)(v >> 24);
-    p[1] = (unsigned char)(v >> 16);
-    p[2] = (unsigned char)(v >> 8);
-    p[3] = (unsigned char)v;
-}
+using smbytes::load_be32;
+using smbytes::rol;
+using smbytes::store_be32;
 
 inline uint32_t P0(uint32_t x) { return x ^ rol(x, 9) ^ rol(x, 17); }
 inline uint32_t P1(uint32_t x) { return x ^ rol(x, 15) ^ rol(x, 23); }

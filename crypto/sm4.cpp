@@ -2,6 +2,7 @@
 
 #include "sm4_blocks.h"
 #include "sm4_maps.h"
+#include "sm_bytes.h"
 #include "sm_wipe.h"
 
 #include <atomic>
@@ -120,18 +121,9 @@ inline W sboxes(W x) {
     return linearMap(inv, kAfterInv) ^ lanes<W>(sm4maps::afterInv(0));
 }
 
-inline uint32_t rol(uint32_t x, int n) { return (x << n) | (x >> ((32 - n) & 31)); }
-
-inline uint32_t load_be32(const unsigned char *p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
-inline void store_be32(unsigned char *p, uint32_t v) {
-    p[0] = (unsigned char)(v >> 24);
-    p[1] = (unsigned char)(v >> 16);
-    p[2] = (unsigned char)(v >> 8);
-    p[3] = (unsigned char)v;
-}
+using smbytes::load_be32;
+using smbytes::rol;
+using smbytes::store_be32;
 
 // tau: the S-box on each byte of a word.
 inline uint32_t sm4Sbox(uint32_t a) { return sboxes(a); }

@@ -352,11 +352,15 @@ bool keyAlreadyUsed(const QString &path, int options) {
 }
 
 uint64 genKey(int options) {
+    return genKey(options, [] { return rand_value<uint64>(); });
+}
+
+uint64 genKey(int options, const std::function<uint64()> &random) {
     const QString folder = folderFor(options);
     if (folder.isEmpty()) return 0;
     uint64 key = 0;
     do {
-        key = rand_value<uint64>();
+        key = random();
     } while (key == 0 || keyAlreadyUsed(folder + toFilePart(key), options));
     return key;
 }

@@ -28,6 +28,8 @@
 #include <QFile>
 #include <QString>
 
+#include <functional>
+
 namespace Local {
 
 class zvqAuthKey;
@@ -127,6 +129,8 @@ private:
 // A new file key: never 0 and never one whose file ("…0", or with the safe option "…1")
 // exists. 0 when the folder for the options is not set. Not reserved on disk.
 uint64 genKey(int options = FileOption_User | FileOption_Safe);
+// The same with the candidates drawn from `random` (tests force collisions with it).
+uint64 genKey(int options, const std::function<uint64()> &random);
 // Deletes the file of a key (both copies with the safe option).
 void clearKey(uint64 key, int options = FileOption_User | FileOption_Safe);
 // Whether path + "0" exists, or with the safe option path + "1".

@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 #include "support/FileBytes.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +51,44 @@ QByteArray run(const QString &program, const QStringList &args, const QProcessEn
     process.start(program, args);
     if (!process.waitForFinished(30000) || process.exitCode() != 0) return QByteArray();
     return process.readAllStandardOutput();
+}
+
+// Runs one test function of this program again, in a child process as the user nobody: a
+// copy of the program and a temporary folder of nobody's own in a folder anyone may enter.
+// Fails the calling test unless the child ran the function and it passed.
+void runAsNobody(const char *function) {
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    QVERIFY2(!setpriv.isEmpty(), "setpriv (util-linux) is needed to leave root");
+    const struct passwd *nobody = getpwnam("nobody");
+    QVERIFY2(nobody, "there is no user nobody");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                  QFileDevice::ExeOther));
+    const QString program = dir.path() + QStringLiteral("/tst_platform");
+    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+    const QString temp = dir.path() + QStringLiteral("/tmp");
+    QVERIFY(QDir().mkpath(temp));
+    QCOMPARE(chown(QFile::encodeName(temp).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), temp);
+    env.insert(QStringLiteral("HOME"), temp);
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.setWorkingDirectory(temp);
+    child.start(setpriv,
+                {QStringLiteral("--reuid=%1").arg(nobody->pw_uid),
+                 QStringLiteral("--regid=%1").arg(nobody->pw_gid), QStringLiteral("--clear-groups"),
+                 QStringLiteral("--"), program, QLatin1String(function)});
+    QVERIFY2(child.waitForFinished(120000), "the child process did not end");
+    const QByteArray output = child.readAll();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             output.constData());
+    QVERIFY2(output.contains("PASS   : PlatformTest::" + QByteArray(function) + "()"),
+             output.constData());
 }
 
 } // namespace
@@ -259,7 +299,11 @@ private slots:
     }
 
     void moveFileOntoUnwritableFolder() {
-        if (geteuid() == 0) QSKIP("root writes into any folder");
+        // Root writes into any folder: as root the check runs in a child process as nobody.
+        if (geteuid() == 0) {
+            runAsNobody(QTest::currentTestFunction());
+            return;
+        }
         QTemporaryDir dir;
         const QString locked = dir.path() + QStringLiteral("/locked");
         QVERIFY(QDir().mkpath(locked));

@@ -8,7 +8,11 @@
 #include "protocol/protobufLayer.h"
 #include "protocol/tessaly.pb.h"
 #include "servers/ProsodyServer.h"
+#include "support/ContactPeer.h"
+#include "support/LogCapture.h"
 #include "support/ProsodyLogin.h"
+#include "support/PythonScript.h"
+#include "support/TempWorkingDir.h"
 #include "support/fakes/FakeSessionServices.h"
 #include "xmpp/JxClient.h"
 #include "xmpp/JxClientExtension.h"
@@ -16,6 +20,8 @@
 #include "xmpp/JxElement.h"
 #include "xmpp/JxMessage.h"
 #include "xmpp/JxPresence.h"
+
+#include <QXmlStreamWriter>
 
 #include <memory>
 
@@ -65,10 +71,19 @@ JxElement element(const QString &name, const QString &xmlns, const QString &text
     return e;
 }
 
+// A stanza as the text another client writes on its stream.
+QString xmlOf(const JxStanza &stanza) {
+    QString xml;
+    QXmlStreamWriter writer(&xml);
+    stanza.toXml(&writer);
+    return xml;
+}
+
 } // namespace
 
 // The presence manager against a real server, where every stanza carries the sender's
-// real address.
+// real address. The other account is an independent client, slixmpp
+// (tests/servers/contact_peer.py), which writes the stanzas as given.
 class TestPresenceProsody : public QObject {
     Q_OBJECT
 
@@ -81,6 +96,10 @@ class TestPresenceProsody : public QObject {
 private slots:
     void initTestCase() {
         if (!TestServers::ProsodyServer::isAvailable()) QSKIP("prosody is not installed");
+        if (!TestSupport::runPython(QStringLiteral("import slixmpp")).ok)
+            QSKIP("python3-slixmpp is not installed");
+        // The other account signs in with its password.
+        m_server.setExtraConfig(QStringLiteral("tessaly_allow_plain = true"));
         for (const char *user : {"u2002", "u2003"}) {
             const QString name = QLatin1String(user);
             QVERIFY(m_server.addAccount(name, QStringLiteral("secret-") + name,
@@ -105,8 +124,9 @@ private slots:
         QVERIFY(own.addExtension(presences));
         QVERIFY(own.addExtension(tail));
         QVERIFY(login(own, QStringLiteral("secret-u2002"), QStringLiteral("u2002")));
-        JxClient other;
-        QVERIFY(login(other, QStringLiteral("secret-u2003"), QStringLiteral("u2003")));
+        TestSupport::ContactPeer other(m_server, QStringLiteral("u2003"),
+                                       QStringLiteral("secret-u2003"));
+        QVERIFY2(other.waitFor("ready"), other.failure().constData());
         const QString ownJid = QStringLiteral("u2002@%1/desktop").arg(m_server.domain());
 
         // Pending: a presence nobody acknowledges.
@@ -122,18 +142,24 @@ private slots:
         push.setExtensions(
             {element(QStringLiteral("x"), presenceNamespace(QStringLiteral("session#delete")),
                      QString::fromLatin1(protobuf::base64ByteArrayFrom(&del)))});
+        TestSupport::TempWorkingDir logs; // the debug log that LogCapture reads
+        TestSupport::LogCapture log;
         const int before = tail->seen.count(QStringLiteral("presence"));
-        QVERIFY(other.sendPacket(push));
+        other.send({{"raw", xmlOf(push)}});
+        QVERIFY2(other.waitFor("sent"), other.failure().constData());
         JxMessage receipt(QString(), ownJid);
         receipt.setExtensions(
             {element(QStringLiteral("received"), serverReceiptsNamespace(), QString(), pending)});
-        QVERIFY(other.sendPacket(receipt));
+        other.send({{"raw", xmlOf(receipt)}});
+        QVERIFY2(other.waitFor("sent"), other.failure().constData());
         QTRY_VERIFY_WITH_TIMEOUT(tail->seen.contains(QStringLiteral("message")), 20000);
         QVERIFY(tail->seen.count(QStringLiteral("presence")) > before);
         QCOMPARE(pushes.calls, 0);
         QVERIFY(presences->hasTask(pending));
+        // Each was refused by the sender check, not dropped for another reason.
+        QVERIFY(log.contains(QStringLiteral("push presence session#delete from another sender")));
+        QVERIFY(log.contains(QStringLiteral("receipt from another sender ignored")));
         own.disconnectFromServer();
-        other.disconnectFromServer();
         DeploymentSettings::reset();
     }
 };

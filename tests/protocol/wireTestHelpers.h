@@ -4,8 +4,6 @@
 // program).
 
 #include <QByteArray>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QString>
 
 #include "support/SchemaDecode.h"
@@ -17,23 +15,6 @@ namespace WireTest {
 // Parses hexadecimal text with optional spaces ("08 00 10 00").
 inline QByteArray hex(const char *text) {
     return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
-
-// The schema-less reading of the bytes by the protobuf compiler itself ("1: 0" lines),
-// or a null string when protoc is not installed.
-inline QString decodeRaw(const QByteArray &bytes) {
-    const QString protoc = QStandardPaths::findExecutable(QStringLiteral("protoc"));
-    if (protoc.isEmpty()) return QString();
-    QProcess process;
-    process.start(protoc, {QStringLiteral("--decode_raw")});
-    if (!process.waitForStarted()) return QString();
-    process.write(bytes);
-    process.closeWriteChannel();
-    process.waitForFinished();
-    if (process.exitCode() != 0)
-        return QStringLiteral("protoc failed: ") +
-               QString::fromUtf8(process.readAllStandardError());
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
 inline QByteArray bytesOf(const google::protobuf::MessageLite &message) {

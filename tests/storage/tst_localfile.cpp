@@ -446,12 +446,9 @@ private slots:
         QVERIFY(writeFileBytes(user + "K0", "x"));
         QVERIFY(keyAlreadyUsed(user + "K", FileOption_User));
 
-        for (int i = 0; i < 50; ++i) {
-            const uint64 k = genKey();
-            QVERIFY(k != 0);
-            QVERIFY(!keyAlreadyUsed(user + toFilePart(k)));
-        }
         const uint64 k = genKey();
+        QVERIFY(k != 0);
+        QVERIFY(!keyAlreadyUsed(user + toFilePart(k)));
         QVERIFY(writeFileBytes(user + toFilePart(k) + "0", "x"));
         QVERIFY(writeFileBytes(user + toFilePart(k) + "1", "x"));
         clearKey(k);
@@ -461,6 +458,31 @@ private slots:
             QVERIFY(w.writeData("keyed"));
         }
         QVERIFY(QFile::exists(user + toFilePart(k) + "0"));
+    }
+
+    // The generator steps past 0 and past every key whose file exists, drawing again until
+    // a free one comes: the draws are forced to collide.
+    void fileKeyCollisions_data() {
+        QTest::addColumn<int>("options");
+        QTest::addColumn<quint64>("key");
+        QTest::addColumn<int>("draws");
+        // Draws: 0, a key with copy "…0", a key with copy "…1" only, a free key.
+        QTest::newRow("safe: both copies count")
+            << int(FileOption_User | FileOption_Safe) << quint64(0xF3EE) << 4;
+        QTest::newRow("not safe: only the first copy counts")
+            << int(FileOption_User) << quint64(0xD1) << 3;
+    }
+    void fileKeyCollisions() {
+        QFETCH(int, options);
+        QFETCH(quint64, key);
+        QFETCH(int, draws);
+        QVERIFY(writeFileBytes(user + toFilePart(0xD0) + "0", "x"));
+        QVERIFY(writeFileBytes(user + toFilePart(0xD1) + "1", "x"));
+        const QVector<uint64> sequence{0, 0xD0, 0xD1, 0xF3EE};
+        int drawn = 0;
+        const uint64 made = genKey(options, [&] { return sequence.value(drawn++, 0xBAD); });
+        QCOMPARE(quint64(made), key);
+        QCOMPARE(drawn, draws);
     }
 
     void ownerOnlyAndNotWorking() {

@@ -61,7 +61,13 @@ void TestJxLogger::defaults() {
     QVERIFY(logger.setProperty("logFilePath", QStringLiteral("x.log")));
     QCOMPARE(logger.logFilePath(), QStringLiteral("x.log"));
     QVERIFY(QMetaType::type("JxLogger::MessageType") != QMetaType::UnknownType);
-    QCOMPARE(JxLogger::getLogger(), JxLogger::getLogger());
+    // The process-wide logger keeps what one caller set for the next one.
+    JxLogger *shared = JxLogger::getLogger();
+    QVERIFY(shared && shared != &logger);
+    shared->setMessageTypes(JxLogger::WarningMessage);
+    QCOMPARE(JxLogger::getLogger()->messageTypes(),
+             JxLogger::MessageTypes(JxLogger::WarningMessage));
+    shared->setMessageTypes(JxLogger::AnyMessage);
 }
 
 void TestJxLogger::traceFilePath() {

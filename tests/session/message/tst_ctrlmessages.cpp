@@ -2,14 +2,13 @@
 // receipt reference; the bodies against Python's compact sorted JSON; how each incoming
 // kind reads its peer and ids, bad bodies included; time and timestamp as one instant.
 
+#include "MessageManagerFixture.h"
 #include "session/login/sessionstate.h"
 #include "session/message/DestroyMessages.h"
 #include "session/message/ReceiptMessages.h"
 #include "session/message/VoipMessages.h"
 #include "support/PythonScript.h"
 #include "support/TempWorkingDir.h"
-#include "support/fakes/FakeClientIdentity.h"
-#include "support/fakes/FakeSessionServices.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -79,10 +78,7 @@ class TestCtrlMessages : public QObject {
     Q_OBJECT
 
     TestSupport::TempWorkingDir m_dir;
-    TestSupport::FakeClientIdentity m_identity;
-    TestSupport::ScopedClientIdentity m_installIdentity{&m_identity};
-    TestSupport::FakeSessionServices m_services{QStringLiteral("u1"), QStringLiteral("ex.com")};
-    TestSupport::ScopedSessionServices m_installServices{&m_services};
+    MessageTest::OwnAccount m_account{QStringLiteral("ex.com")};
 
 private slots:
     void initTestCase() { setSelf(QStringLiteral("u1")); }

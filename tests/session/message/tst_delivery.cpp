@@ -2,13 +2,12 @@
 // result, per id for control messages, across pauses, replaced ids, handlers that send
 // again and sends from another thread. Ticks are driven by hand.
 
+#include "MessageManagerFixture.h"
 #include "session/message/ChatMessage.h"
 #include "session/message/ReceiptMessages.h"
 #include "session/message/XmppMessageManager.h"
 #include "support/LogCapture.h"
 #include "support/TempWorkingDir.h"
-#include "support/fakes/FakeClientIdentity.h"
-#include "support/fakes/FakeSessionServices.h"
 #include "xmpp/xmpptestutil.h"
 
 #include <QThread>
@@ -82,11 +81,7 @@ class TestDelivery : public QObject {
     Q_OBJECT
 
     TestSupport::TempWorkingDir m_dir;
-    TestSupport::FakeClientIdentity m_identity;
-    TestSupport::ScopedClientIdentity m_installIdentity{&m_identity};
-    TestSupport::FakeSessionServices m_services{QStringLiteral("u1"),
-                                                QStringLiteral("example.com")};
-    TestSupport::ScopedSessionServices m_installServices{&m_services};
+    MessageTest::OwnAccount m_account{QStringLiteral("example.com")};
 
 private slots:
     // One task from start to end: the ticks it is written at, and what its caller hears

@@ -2,12 +2,9 @@
 // manager, that every control stanza is confirmed once, which senders may destroy, call or
 // collect logs, and the screenshot tips.
 
-#include "FakeControlSink.h"
-#include "session/message/XmppMessageManager.h"
+#include "MessageManagerFixture.h"
 #include "session/registry/RegistryFixture.h"
 #include "support/ChatMessageFields.h"
-#include "support/fakes/FakeClientIdentity.h"
-#include "support/fakes/FakeSessionServices.h"
 
 #include <QDomDocument>
 #include <QtTest/QtTest>
@@ -36,11 +33,7 @@ QSharedPointer<ChatMessage> ctrl(const QString &kind, const QString &from, const
 class TestDispatch : public QObject {
     Q_OBJECT
 
-    TestSupport::FakeClientIdentity m_identity;
-    TestSupport::ScopedClientIdentity m_installIdentity{&m_identity};
-    TestSupport::FakeSessionServices m_services{QStringLiteral("u1"),
-                                                QStringLiteral("example.org")};
-    TestSupport::ScopedSessionServices m_installServices{&m_services};
+    MessageTest::OwnAccount m_account;
 
 private slots:
     void rows_data() {
@@ -195,11 +188,9 @@ private slots:
             RegistryTest::store(g);
         }
 
-        XmppMessageManager manager;
-        TestSupport::FakeControlSink sink;
-        manager.setControlSink(&sink);
-        manager.handleCtrlMessage(ctrl(kind, from, body, with));
-        QCOMPARE(sink.calls, calls + QStringList{QStringLiteral("ack:u-%1,s-%1").arg(kind)});
+        MessageTest::Harness h;
+        h.manager.handleCtrlMessage(ctrl(kind, from, body, with));
+        QCOMPARE(h.sink.calls, calls + QStringList{QStringLiteral("ack:u-%1,s-%1").arg(kind)});
     }
 
     // A group that hides its members shows screenshot tips to its owner and managers only.
@@ -210,30 +201,27 @@ private slots:
             QVERIFY(group);
             group->setMemberHide(true);
             group->setOwner(owner ? QStringLiteral("u1") : QStringLiteral("u3"));
-            XmppMessageManager manager;
-            TestSupport::FakeControlSink sink;
-            manager.setControlSink(&sink);
-            manager.handleCtrlMessage(ctrl("screenshot", "u1_1@conference.example.org/u2",
-                                           "group_chat", "u1_1@conference.example.org"));
-            QCOMPARE(sink.calls.size(), owner ? 2 : 1);
+            MessageTest::Harness h;
+            h.manager.handleCtrlMessage(ctrl("screenshot", "u1_1@conference.example.org/u2",
+                                             "group_chat", "u1_1@conference.example.org"));
+            QCOMPARE(h.sink.calls.size(), owner ? 2 : 1);
         }
     }
 
     // The reply to a cipher-text destroy order is a task of its own; the order is
     // confirmed at once.
     void cipherTextDestroy() {
-        XmppMessageManager manager;
+        MessageTest::Harness h;
         QStringList written;
-        manager.setStanzaWriter([&](const JxStanza &s) {
+        h.manager.setStanzaWriter([&](const JxStanza &s) {
             written << s.to();
             return true;
         });
-        TestSupport::FakeControlSink sink;
-        manager.setControlSink(&sink);
-        manager.handleCtrlMessage(ctrl("ciphertext_destroy", "ciphertextdestroy.example.org", ""));
+        h.manager.handleCtrlMessage(
+            ctrl("ciphertext_destroy", "ciphertextdestroy.example.org", ""));
         QCOMPARE(written, QStringList{"ciphertextdestroy.example.org"});
-        QCOMPARE(manager.taskCount(), 1);
-        QCOMPARE(sink.calls, QStringList{"ack:u-ciphertext_destroy,s-ciphertext_destroy"});
+        QCOMPARE(h.manager.taskCount(), 1);
+        QCOMPARE(h.sink.calls, QStringList{"ack:u-ciphertext_destroy,s-ciphertext_destroy"});
     }
 
     void logCollection_data() {
@@ -255,9 +243,7 @@ private slots:
         QFETCH(QString, from);
         QFETCH(QString, body);
         QFETCH(QStringList, calls);
-        XmppMessageManager manager;
-        TestSupport::FakeControlSink sink;
-        manager.setControlSink(&sink);
+        MessageTest::Harness h;
         auto m = QSharedPointer<ChatMessage>::create();
         QDomDocument doc;
         QVERIFY(
@@ -267,8 +253,8 @@ private slots:
                                                QStringLiteral("type='normal' from='%1'").arg(from)),
                            true));
         m->parse(doc.documentElement());
-        manager.handleSysMessage(m);
-        QCOMPARE(sink.calls, calls);
+        h.manager.handleSysMessage(m);
+        QCOMPARE(h.sink.calls, calls);
     }
 };
 

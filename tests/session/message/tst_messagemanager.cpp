@@ -2,8 +2,7 @@
 // and the server's reflection of own messages: what ends a task, what is stored on the
 // sent message and which gap is pulled.
 
-#include "FakeControlSink.h"
-#include "ResultRecorder.h"
+#include "MessageManagerFixture.h"
 #include "protocol/AckMessage.h"
 #include "session/message/MessageWorker.h"
 #include "session/message/ReceiptMessages.h"
@@ -13,8 +12,6 @@
 #include "support/ChatMessageFields.h"
 #include "support/LogCapture.h"
 #include "support/TempWorkingDir.h"
-#include "support/fakes/FakeClientIdentity.h"
-#include "support/fakes/FakeSessionServices.h"
 
 #include <QDomDocument>
 #include <QtTest/QtTest>
@@ -25,38 +22,8 @@ namespace {
 
 const QString kOwn = QStringLiteral("u1@example.org/desktop");
 
+using MessageTest::Harness;
 using Recorder = TestSupport::ResultRecorder;
-
-// The manager with a silent stream and its outputs recorded.
-struct Harness {
-    XmppMessageManager manager;
-    Recorder recorder;
-    QStringList received; // unique ids passed to the session manager
-    TestSupport::FakeControlSink sink;
-
-    Harness() {
-        manager.setStanzaWriter([](const JxStanza &) { return true; });
-        QObject::connect(&manager, &XmppMessageManager::messageReceived,
-                         [this](ChatMessage *m) { received << m->uniqueId(); });
-        manager.setControlSink(&sink);
-    }
-    void pendingChat(const QString &id, const QString &to) {
-        auto *m = new ChatMessage;
-        m->setChatType(QStringLiteral("single"));
-        m->setTo(to);
-        m->setUniqueId(id);
-        QVERIFY(manager.sendMessage(m, recorder.resultCallback(&Recorder::onSent), 10, 6));
-    }
-    bool offer(const QString &xml) {
-        QDomDocument doc;
-        if (!doc.setContent(xml, true)) qFatal("bad fixture");
-        return manager.handleStanza(doc.documentElement());
-    }
-    // Lets the worker's answers arrive.
-    void drain(int expectedReceived) {
-        QTRY_COMPARE_WITH_TIMEOUT(received.size(), expectedReceived, 10000);
-    }
-};
 
 QString receipt(const QString &id, const QString &from) {
     return QStringLiteral("<message xmlns='jabber:client' from='%1'><received "
@@ -102,11 +69,7 @@ QString tree(const QDomElement &e) {
 class TestMessageManager : public QObject {
     Q_OBJECT
 
-    TestSupport::FakeClientIdentity m_identity;
-    TestSupport::ScopedClientIdentity m_installIdentity{&m_identity};
-    TestSupport::FakeSessionServices m_services{QStringLiteral("u1"),
-                                                QStringLiteral("example.org")};
-    TestSupport::ScopedSessionServices m_installServices{&m_services};
+    MessageTest::OwnAccount m_account;
 
 private slots:
     void classification_data() {
@@ -270,17 +233,7 @@ private slots:
         RegistryTest::Account account;
         QVERIFY(account.ok());
         RegistryTest::FakeTraffic traffic;
-        RegistryTest::Spec earlier;
-        earlier.uid = QStringLiteral("m0");
-        earlier.time = 1000;
-        earlier.seqNo = lastSeq;
-        RegistryTest::store(earlier);
-        RegistryTest::Spec own;
-        own.uid = QStringLiteral("m1");
-        own.time = 2000;
-        own.src = QStringLiteral("u1");
-        own.received = false;
-        Message *stored = RegistryTest::store(own);
+        Message *stored = MessageTest::storeBeforeReflection(lastSeq);
 
         Harness h;
         h.pendingChat(QStringLiteral("m1"), QStringLiteral("u2@example.org"));

@@ -2,15 +2,13 @@
 // handling in order; older history is stored here, without destroyed messages or messages
 // of chats the registry refuses, with delivery receipts and one announcement of the chat.
 
+#include "MessageManagerFixture.h"
 #include "session/message/PulledHistorySink.h"
-#include "session/message/XmppMessageManager.h"
 #include "session/peer/Peer.h"
 #include "session/registry/RegistryFixture.h"
 #include "support/ChatMessageFields.h"
 #include "support/LogCapture.h"
 #include "support/Protoc.h"
-#include "support/fakes/FakeClientIdentity.h"
-#include "support/fakes/FakeSessionServices.h"
 
 #include <QtTest/QtTest>
 
@@ -63,32 +61,21 @@ QString answer(const QStringList &stanzas, int code = 0) {
 class TestPulledHistory : public QObject {
     Q_OBJECT
 
-    TestSupport::FakeClientIdentity m_identity;
-    TestSupport::ScopedClientIdentity m_installIdentity{&m_identity};
-    TestSupport::FakeSessionServices m_services{QStringLiteral("u1"),
-                                                QStringLiteral("example.org")};
-    TestSupport::ScopedSessionServices m_installServices{&m_services};
+    MessageTest::OwnAccount m_account;
 
 private slots:
     // Missing messages are handled as live ones, in order: a pending own message ends.
     void missingMessages() {
         RegistryTest::Account account;
-        XmppMessageManager manager;
-        manager.setStanzaWriter([](const JxStanza &) { return true; });
-        QStringList received;
-        connect(&manager, &XmppMessageManager::messageReceived,
-                [&](ChatMessage *m) { received << m->uniqueId(); });
-        auto *own = new ChatMessage;
-        own->setChatType(QStringLiteral("single"));
-        own->setUniqueId(QStringLiteral("mine"));
-        QVERIFY(manager.sendMessage(own, {}, 10, 6));
+        MessageTest::Harness h;
+        h.pendingChat(QStringLiteral("mine"), QString());
         QStringList stanzas{chat("r1", "u2@example.org/pc"), chat("mine", "u1@example.org/pc"),
                             chat("r2", "u2@example.org/pc"), chat("r3", "u2@example.org/pc")};
         stanzas[1].replace(QLatin1String(";timestamp=1700000000000"), QString());
         stanzas[1].replace(QLatin1String("<name>message.prop.timestamp</name>"), "<name>x</name>");
-        manager.handleProtoString(answer(stanzas), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(received, (QStringList{"r1", "r2", "r3"}), 10000);
-        QVERIFY(!manager.hasTask(QStringLiteral("mine")));
+        h.manager.handleProtoString(answer(stanzas), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(h.received, (QStringList{"r1", "r2", "r3"}), 10000);
+        QVERIFY(!h.manager.hasTask(QStringLiteral("mine")));
     }
 
     void olderHistory() {

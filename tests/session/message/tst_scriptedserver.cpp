@@ -3,6 +3,7 @@
 // reflection, which carries its number and pulls the gap before it; a read receipt ends on
 // the server's receipt only, not on one an account sends.
 
+#include "MessageManagerFixture.h"
 #include "ResultRecorder.h"
 #include "servers/FakeXmppServer.h"
 #include "servers/TestCertificates.h"
@@ -13,8 +14,6 @@
 #include "session/registry/RegistryFixture.h"
 #include "support/ChatMessageFields.h"
 #include "support/ScriptedClientConfig.h"
-#include "support/fakes/FakeClientIdentity.h"
-#include "support/fakes/FakeSessionServices.h"
 #include "xmpp/JxClient.h"
 #include "xmpp/JxConfiguration.h"
 
@@ -47,10 +46,7 @@ class TestScriptedServer : public QObject {
     std::unique_ptr<FakeXmppServer> m_server;
     std::unique_ptr<JxClient> m_client;
     XmppMessageManager *m_manager = nullptr; // owned by the client
-    TestSupport::FakeClientIdentity m_identity;
-    TestSupport::ScopedClientIdentity m_installIdentity{&m_identity};
-    TestSupport::FakeSessionServices m_services{QStringLiteral("u1"), QStringLiteral("localhost")};
-    TestSupport::ScopedSessionServices m_installServices{&m_services};
+    MessageTest::OwnAccount m_account{QStringLiteral("localhost")};
 
 private slots:
     void initTestCase() { m_certs = TestCertificates::generate(QStringLiteral("localhost")); }
@@ -77,17 +73,7 @@ private slots:
         RegistryTest::Account account;
         QVERIFY(account.ok());
         RegistryTest::FakeTraffic traffic;
-        RegistryTest::Spec earlier;
-        earlier.uid = QStringLiteral("m0");
-        earlier.time = 1000;
-        earlier.seqNo = 5;
-        RegistryTest::store(earlier);
-        RegistryTest::Spec own;
-        own.uid = QStringLiteral("m1");
-        own.time = 2000;
-        own.src = QStringLiteral("u1");
-        own.received = false;
-        Message *stored = RegistryTest::store(own);
+        Message *stored = MessageTest::storeBeforeReflection(5);
 
         Recorder recorder;
         auto *m = new ChatMessage;

@@ -5,6 +5,7 @@
 // answer them.
 
 #include "OpsTestSupport.h"
+#include "core/types.h"
 #include "servers/FakeXmppServer.h"
 #include "servers/TestCertificates.h"
 #include "session/login/LoginSettings.h"
@@ -16,7 +17,9 @@
 #include <QMap>
 #include <QSet>
 #include <QSignalSpy>
+#include <QtTest/QtTest>
 
+#include <memory>
 #include <optional>
 
 namespace OpsTest {
@@ -64,6 +67,30 @@ public:
     TestServers::FakeXmppServer xmpp;
     TestSupport::SessionFixture fixture;
     bool listening = false;
+};
+
+// What a test object of requests over the stream holds: OpenSSL's random pool, and the
+// scripted server's certificates for "localhost", made at the first sign-in.
+class ScriptedStream {
+public:
+    // A session signed in over a real stream to a new scripted server, with the account's
+    // databases open; null, the reason a failure of the running test, when it is not.
+    std::unique_ptr<SignedInSession> signIn() {
+        if (m_certs.ca.certificate().isNull())
+            m_certs = TestServers::TestCertificates::generate(QStringLiteral("localhost"));
+        auto session = std::make_unique<SignedInSession>(m_certs, Storage::AccountDatabases);
+        if (!QTest::qVerify(session->fixture.databasesOpen, "databasesOpen", "", __FILE__,
+                            __LINE__) ||
+            !QTest::qVerify(session->signIn(true), "signIn(true)", "", __FILE__, __LINE__))
+            return nullptr;
+        return session;
+    }
+
+private:
+    using Storage = SignedInSession::Storage;
+
+    InitOpenSSL m_openssl;
+    TestServers::TestCertificates m_certs;
 };
 
 // The server's result to a request of the namespace `path` whose payload element is

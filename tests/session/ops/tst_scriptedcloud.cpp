@@ -6,7 +6,6 @@
 #include "FakeStanzaReader.h"
 #include "SignedInSession.h"
 
-#include "core/types.h"
 #include "protocol/tessaly.pb.h"
 #include "session/login/XmppManager.h"
 #include "session/message/Message.h"
@@ -36,21 +35,14 @@ const QMap<QString, QString> kRequestTypes = {
 class TestScriptedCloud : public QObject {
     Q_OBJECT
 
-    InitOpenSSL m_openssl;
-    TestServers::TestCertificates m_certs;
+    OpsTest::ScriptedStream m_stream;
 
 private slots:
-    void initTestCase() {
-        m_certs = TestServers::TestCertificates::generate(QStringLiteral("localhost"));
-    }
-
     void overTheStream() {
-        OpsTest::SignedInSession session(m_certs,
-                                         OpsTest::SignedInSession::Storage::AccountDatabases);
-        QVERIFY(session.fixture.databasesOpen);
-        QVERIFY(session.signIn(true));
-        XmppManager *m = session.fixture.manager.get();
-        TestServers::FakeXmppServer &server = session.xmpp;
+        const std::unique_ptr<OpsTest::SignedInSession> session = m_stream.signIn();
+        if (!session) return;
+        XmppManager *m = session->fixture.manager.get();
+        TestServers::FakeXmppServer &server = session->xmpp;
 
         server.addRow("iq/tavokdirectorycreate\"",
                       "<iq type='error' id='{id}'><error type='cancel'><text "
@@ -139,7 +131,7 @@ private slots:
         // A page nobody answers, sent once the others are answered: three sends of 10 s,
         // then the time-out with the request's category.
         QVERIFY(!m->queryOrvoCloudCategoryMsg(5, 0, 24).isEmpty());
-        session.fixture.tick(30);
+        session->fixture.tick(30);
         QCOMPARE(results.last(), QStringLiteral("page 0 5 0 0 ") + orvoErrorCodeToString(-2));
         QTRY_COMPARE_WITH_TIMEOUT(server.countSeen("iq/tavokmessagedirectoryquery\""), 3, 15000);
 

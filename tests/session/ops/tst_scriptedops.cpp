@@ -5,7 +5,6 @@
 
 #include "SignedInSession.h"
 
-#include "core/types.h"
 #include "protocol/XmppIqManager.h"
 #include "protocol/tessaly.pb.h"
 #include "session/login/XmppManager.h"
@@ -53,21 +52,14 @@ const QMap<QString, QString> kRequestTypes = {
 class TestScriptedOps : public QObject {
     Q_OBJECT
 
-    InitOpenSSL m_openssl;
-    TestServers::TestCertificates m_certs;
+    OpsTest::ScriptedStream m_stream;
 
 private slots:
-    void initTestCase() {
-        m_certs = TestServers::TestCertificates::generate(QStringLiteral("localhost"));
-    }
-
     void overTheStream() {
-        OpsTest::SignedInSession session(m_certs,
-                                         OpsTest::SignedInSession::Storage::AccountDatabases);
-        QVERIFY(session.fixture.databasesOpen);
-        QVERIFY(session.signIn(true));
-        XmppManager *m = session.fixture.manager.get();
-        TestServers::FakeXmppServer &server = session.xmpp;
+        const std::unique_ptr<OpsTest::SignedInSession> session = m_stream.signIn();
+        if (!session) return;
+        XmppManager *m = session->fixture.manager.get();
+        TestServers::FakeXmppServer &server = session->xmpp;
 
         // The rows: answers built with the schema, error replies, and silence (no row).
         wire::MucVoteInfoQueryResponse vote = withResult<wire::MucVoteInfoQueryResponse>(0);
@@ -225,9 +217,9 @@ private slots:
         // The silent delete, sent once the others are answered so that no second passes
         // on the engine's own clock while the test waits: three sends, then the time-out.
         QVERIFY(!m->deleteGroupVote("g1", 7).isEmpty());
-        session.fixture.tick(29);
+        session->fixture.tick(29);
         QCOMPARE(results.size(), answered.size());
-        session.fixture.tick();
+        session->fixture.tick();
         QCOMPARE(results.last(), QStringLiteral("deleted 0 7"));
         QTRY_COMPARE_WITH_TIMEOUT(server.countSeen("iq/mucvote#delete\""), 3, 15000);
 

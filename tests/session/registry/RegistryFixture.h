@@ -18,6 +18,7 @@
 
 #include <QScopedPointer>
 #include <QStringList>
+#include <QtTest/QtTest>
 
 namespace RegistryTest {
 
@@ -66,6 +67,22 @@ public:
 private:
     QScopedPointer<TestSupport::TempWorkingDir> _dir;
     bool _ok = false;
+};
+
+// The account of each test function of a test class: its init() opens one, its cleanup()
+// closes it.
+class AccountPerTest {
+public:
+    // A failure to open is the failure of the test function about to run.
+    void open() {
+        _account.reset(new Account());
+        QVERIFY(_account->ok());
+    }
+    void close() { _account.reset(); }
+    QString dir() const { return _account->dir(); }
+
+private:
+    QScopedPointer<Account> _account;
 };
 
 // A stored text message; received ones are unread.

@@ -258,12 +258,21 @@ private slots:
             QCOMPARE(store.getAccountList(), QStringList{QStringLiteral("u9")});
             store.updateUserActiveTime(QStringLiteral("u9"));
         }
+        // The rewritten list reads under the installation's key. (A block under another key
+        // is no proof: openssl takes the padding of about one wrong key in 200.)
         const QJsonObject written =
             QJsonDocument::fromJson(TestSupport::readFileBytes(_path)).object();
         const QByteArray cipher =
             QByteArray::fromBase64(written.value("data").toString().toLatin1());
-        QVERIFY(
-            opensslDecrypt(cipher, written.value("size").toInt(), legacyKey, legacyIv).isEmpty());
+        const QByteArray keyFile = TestSupport::readFileBytes(_path + ".key");
+        QCOMPARE(keyFile.size(), 48);
+        QVERIFY(keyFile.left(32) != legacyKey);
+        const QJsonArray list =
+            QJsonDocument::fromJson(opensslDecrypt(cipher, written.value("size").toInt(),
+                                                   keyFile.left(32), keyFile.mid(32)))
+                .array();
+        QCOMPARE(list.size(), 1);
+        QCOMPARE(list.at(0).toObject().value("username").toString(), QStringLiteral("u9"));
         Orvo::resetLegacySettings();
         Clocked reread(_path);
         QCOMPARE(reread.getAccountList(), QStringList{QStringLiteral("u9")});

@@ -170,8 +170,14 @@ private slots:
         QCOMPARE(held.first().name, QString("A"));
     }
 
+    // Every caller reaches the one directory: what one caller loads, the next one sees.
     void sharedInstanceIsOne() {
-        QCOMPARE(DepartmentManager::shareInstance(), DepartmentManager::shareInstance());
+        DepartmentManager *shared = DepartmentManager::shareInstance();
+        QVERIFY(shared);
+        shared->parseDepartmentFromJsonString(R"([{"department_id":1,"name":"A"}])");
+        QCOMPARE(names(*DepartmentManager::shareInstance()), QStringList{"A"});
+        DepartmentManager::shareInstance()->reset();
+        QVERIFY(shared->departments().isEmpty());
     }
 };
 

@@ -47,8 +47,7 @@ class GroupTopTest : public QObject {
 
 private slots:
     void init() {
-        _account.reset(new RegistryTest::Account());
-        QVERIFY(_account->ok());
+        _account.open();
         _deferred.clear();
         pins()->setDeferral([this](std::function<void()> f) { _deferred.append(f); });
         pins()->setClock([this] { return _now; });
@@ -56,7 +55,7 @@ private slots:
     void cleanup() {
         pins()->setDeferral(nullptr);
         pins()->setClock(nullptr);
-        _account.reset();
+        _account.close();
     }
 
     void pinningRules_data() {
@@ -188,7 +187,7 @@ private slots:
     }
 
 private:
-    QScopedPointer<RegistryTest::Account> _account;
+    RegistryTest::AccountPerTest _account;
     QList<std::function<void()>> _deferred;
     qint64 _now = 1000000;
 };

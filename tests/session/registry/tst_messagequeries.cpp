@@ -35,11 +35,8 @@ class MessageQueriesTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        _account.reset(new RegistryTest::Account());
-        QVERIFY(_account->ok());
-    }
-    void cleanup() { _account.reset(); }
+    void init() { _account.open(); }
+    void cleanup() { _account.close(); }
 
     void dialogs() {
         setCustomerServer("cs");
@@ -198,7 +195,7 @@ private slots:
         Message *g = RegistryTest::store(ghost);
         g->setSrc("u404");
 
-        const QString path = _account->dir() + "export.txt";
+        const QString path = _account.dir() + "export.txt";
         QCOMPARE(messageData()->exportTopicHistory("u2", "trip", path), path);
         const auto time = [](quint64 ms) {
             return QDateTime::fromMSecsSinceEpoch(qint64(ms)).toString("yyyy-MM-dd hh:mm:ss:zzz");
@@ -225,7 +222,7 @@ private slots:
         QVERIFY(messageData()->exportTopicHistory("u404", "trip", path).isEmpty());
         QVERIFY(messageData()->exportTopicHistory("u2", QString(), path).isEmpty());
         QVERIFY(messageData()
-                    ->exportTopicHistory("u2", "trip", _account->dir() + "no/such/f")
+                    ->exportTopicHistory("u2", "trip", _account.dir() + "no/such/f")
                     .isEmpty());
         QCOMPARE(QStringList(messageData()->loadTopicMessages("trip", "g", 5).toList()),
                  (QStringList{"g", "b", "a"}));
@@ -260,7 +257,7 @@ private slots:
     }
 
 private:
-    QScopedPointer<RegistryTest::Account> _account;
+    RegistryTest::AccountPerTest _account;
 };
 
 QTEST_GUILESS_MAIN(MessageQueriesTest)

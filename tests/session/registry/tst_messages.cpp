@@ -46,11 +46,8 @@ class MessagesTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        _account.reset(new RegistryTest::Account());
-        QVERIFY(_account->ok());
-    }
-    void cleanup() { _account.reset(); }
+    void init() { _account.open(); }
+    void cleanup() { _account.close(); }
 
     // Messages stored in order; the history newest first, the unread chain oldest first.
     void chains_data() {
@@ -449,7 +446,7 @@ private slots:
     }
 
 private:
-    QScopedPointer<RegistryTest::Account> _account;
+    RegistryTest::AccountPerTest _account;
 };
 
 QTEST_GUILESS_MAIN(MessagesTest)

@@ -14,11 +14,8 @@ class TipsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        _account.reset(new RegistryTest::Account());
-        QVERIFY(_account->ok());
-    }
-    void cleanup() { _account.reset(); }
+    void init() { _account.open(); }
+    void cleanup() { _account.close(); }
 
     void dumpAndLoad() {
         const Tips tip(Tips::NameChanged, "u2", "", "", "", false, "");
@@ -168,7 +165,7 @@ private slots:
     }
 
 private:
-    QScopedPointer<RegistryTest::Account> _account;
+    RegistryTest::AccountPerTest _account;
 };
 
 QTEST_GUILESS_MAIN(TipsTest)
