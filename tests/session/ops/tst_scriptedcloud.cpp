@@ -7,7 +7,8 @@
 #include "SignedInSession.h"
 
 #include "core/types.h"
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/files.pb.h"
+#include "protocol/wire/search.pb.h"
 #include "session/login/XmppManager.h"
 #include "session/message/Message.h"
 #include "support/ChatMessageFields.h"

@@ -7,7 +7,8 @@
 
 #include "core/types.h"
 #include "protocol/XmppIqManager.h"
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/botChannel.pb.h"
+#include "protocol/wire/pollReview.pb.h"
 #include "session/login/XmppManager.h"
 #include "support/SchemaDecode.h"
 
