@@ -1,7 +1,7 @@
 #include "crypto/keybundleloader.h"
 
 #include "crypto/keybundle.h"
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/keyBundle.pb.h"
 
 #include <string>
 

@@ -6,7 +6,7 @@
 // as noted.
 
 #include "protocol/protobufLayer.h"
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/account.pb.h"
 
 namespace protobuf {
 

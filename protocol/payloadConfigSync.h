@@ -5,7 +5,8 @@
 // and pushes.
 
 #include "protocol/protobufLayer.h"
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/configSync.pb.h"
+#include "protocol/wire/peers.pb.h"
 
 #include <QStringList>
 

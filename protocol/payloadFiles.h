@@ -7,7 +7,8 @@
 // as noted.
 
 #include "protocol/protobufLayer.h"
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/common.pb.h"
+#include "protocol/wire/files.pb.h"
 
 #include <QStringList>
 #include <QVector>

@@ -5,7 +5,8 @@
 // raw bytes, and the envelope, Base64 text).
 
 #include "protocol/protobufLayer.h"
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/common.pb.h"
+#include "protocol/wire/keyBundle.pb.h"
 
 namespace protobuf {
 namespace KeyBundle {

@@ -6,7 +6,7 @@
 // lists and web-page share cards) between their JSON form and the wire.
 
 #include "protocol/protobufLayer.h"
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/messageSync.pb.h"
 
 #include <QList>
 

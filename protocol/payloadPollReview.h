@@ -6,7 +6,8 @@
 // as noted.
 
 #include "protocol/protobufLayer.h"
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/common.pb.h"
+#include "protocol/wire/pollReview.pb.h"
 
 #include <QList>
 #include <QPair>

@@ -7,7 +7,8 @@
 // as noted.
 
 #include "protocol/protobufLayer.h"
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/common.pb.h"
+#include "protocol/wire/search.pb.h"
 
 namespace protobuf {
 

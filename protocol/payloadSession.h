@@ -7,7 +7,7 @@
 // as noted.
 
 #include "protocol/protobufLayer.h"
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/session.pb.h"
 
 #include <QStringList>
 

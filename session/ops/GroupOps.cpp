@@ -12,7 +12,6 @@
 #include "protocol/XmppIqManager.h"
 #include "protocol/XmppPresenceManager.h"
 #include "protocol/payloadConfigSync.h"
-#include "protocol/tessaly.pb.h"
 #include "session/login/JoinGroupPresence.h"
 #include "session/login/Server.h"
 #include "session/login/sessionstate.h"

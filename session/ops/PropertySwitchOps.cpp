@@ -11,7 +11,6 @@
 #include "protocol/JidNames.h"
 #include "protocol/UserAccountIqs.h"
 #include "protocol/payloadConfigSync.h"
-#include "protocol/tessaly.pb.h"
 #include "session/login/Server.h"
 #include "session/login/sessionstate.h"
 #include "session/ops/IqRequest.h"

@@ -1,6 +1,6 @@
 #include "session/peer/Bot.h"
 
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/botChannel.pb.h"
 #include "storage/dbkeys.h"
 
 #include <QJsonArray>

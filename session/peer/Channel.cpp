@@ -1,6 +1,6 @@
 #include "session/peer/Channel.h"
 
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/common.pb.h"
 #include "storage/dbkeys.h"
 
 namespace Xmpp {

@@ -3,6 +3,7 @@
 #include "crypto/keybundle.h"
 #include "protocol/XmppUtils.h"
 #include "protocol/payloadKeyBundle.h"
+#include "protocol/wire/configSync.pb.h"
 #include "protocol/xmppHeader.h"
 #include "session/login/sessionstate.h"
 #include "session/peer/User.h"

@@ -4,6 +4,7 @@
 #include "crypto/keybundle.h"
 #include "protocol/XmppUtils.h"
 #include "protocol/payloadKeyBundle.h"
+#include "protocol/wire/configSync.pb.h"
 #include "protocol/xmppHeader.h"
 #include "session/registry/DepartmentManager.h"
 #include "storage/dbkeys.h"

@@ -1,6 +1,6 @@
 #include "session/registry/DepartmentManager.h"
 
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/search.pb.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

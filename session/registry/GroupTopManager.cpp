@@ -2,7 +2,6 @@
 
 #include "core/logs.h"
 #include "protocol/payloadMessageSync.h"
-#include "protocol/tessaly.pb.h"
 #include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
 #include "session/message/Attachment.h"

@@ -7,7 +7,7 @@
 #include "protocol/JidNames.h"
 #include "protocol/payloadBotChannel.h"
 #include "protocol/protobufLayer.h"
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/configSync.pb.h"
 #include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
 #include "session/peer/Bot.h"

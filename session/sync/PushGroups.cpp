@@ -9,7 +9,7 @@
 #include "protocol/JidNames.h"
 #include "protocol/ProtoBufIqSupport.h"
 #include "protocol/protobufLayer.h"
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/configSync.pb.h"
 #include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
 #include "session/message/Message.h"

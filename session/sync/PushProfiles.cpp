@@ -9,7 +9,6 @@
 #include "protocol/ServerOrigin.h"
 #include "protocol/XmppUtils.h"
 #include "protocol/payloadConfigSync.h"
-#include "protocol/tessaly.pb.h"
 #include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
 #include "session/peer/Group.h"

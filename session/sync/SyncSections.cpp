@@ -9,7 +9,7 @@
 #include "session/login/XmppManager.h"
 
 #include "protocol/JidNames.h"
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/configSync.pb.h"
 #include "session/login/Server.h"
 #include "session/login/sessionstate.h"
 #include "session/peer/Channel.h"

@@ -9,7 +9,6 @@
 #include "protocol/SessionIqs.h"
 #include "protocol/XmppIqManager.h"
 #include "protocol/payloadMessageSync.h"
-#include "protocol/tessaly.pb.h"
 #include "session/login/sessionstate.h"
 #include "session/message/Message.h"
 #include "session/ops/IqRequest.h"

@@ -12,7 +12,6 @@
 #include "protocol/SessionIqs.h"
 #include "protocol/XmppIqManager.h"
 #include "protocol/payloadMessageSync.h"
-#include "protocol/tessaly.pb.h"
 #include "session/login/sessionlayer.h"
 #include "session/login/sessionstate.h"
 #include "session/message/Message.h"

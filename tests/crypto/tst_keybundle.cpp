@@ -6,7 +6,7 @@
 #include "crypto/tsl_encrypt.h"
 
 #include "core/types.h"
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/keyBundle.pb.h"
 #include "support/fakes/E2EKeyBundles.h"
 
 #include <QtTest>

@@ -6,7 +6,7 @@
 #include "protocol/XmppPresenceManager.h"
 #include "protocol/XmppResultHandler.h"
 #include "protocol/protobufLayer.h"
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/messageSync.pb.h"
 #include "servers/ProsodyServer.h"
 #include "support/ContactPeer.h"
 #include "support/LogCapture.h"

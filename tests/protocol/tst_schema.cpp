@@ -16,12 +16,39 @@
 
 namespace {
 
-const google::protobuf::FileDescriptor *schema() {
-    return wire::OpBaseResult::descriptor()->file();
+// The whole schema: tessaly.proto imports publicly the family files (wire/*.proto) that
+// hold the messages and enumerations.
+const google::protobuf::FileDescriptor *umbrella() {
+    return google::protobuf::DescriptorPool::generated_pool()->FindFileByName("tessaly.proto");
+}
+
+std::vector<const google::protobuf::FileDescriptor *> families() {
+    std::vector<const google::protobuf::FileDescriptor *> files;
+    const auto *file = umbrella();
+    for (int i = 0; file && i < file->dependency_count(); ++i) files.push_back(file->dependency(i));
+    return files;
+}
+
+std::vector<const google::protobuf::Descriptor *> schemaMessages() {
+    std::vector<const google::protobuf::Descriptor *> messages;
+    for (const auto *file : families()) {
+        for (int i = 0; i < file->message_type_count(); ++i)
+            messages.push_back(file->message_type(i));
+    }
+    return messages;
+}
+
+std::vector<const google::protobuf::EnumDescriptor *> schemaEnums() {
+    std::vector<const google::protobuf::EnumDescriptor *> enums;
+    for (const auto *file : families()) {
+        for (int i = 0; i < file->enum_type_count(); ++i) enums.push_back(file->enum_type(i));
+    }
+    return enums;
 }
 
 const google::protobuf::Descriptor *message(const QString &name) {
-    return schema()->FindMessageTypeByName(name.toStdString());
+    return google::protobuf::DescriptorPool::generated_pool()->FindMessageTypeByName(
+        "wire." + name.toStdString());
 }
 
 bool embedsResult(const google::protobuf::Descriptor *type) {
@@ -34,9 +61,7 @@ bool embedsResult(const google::protobuf::Descriptor *type) {
 // messages sorted by name with their fields by number, then the enumerations.
 QStringList schemaListing() {
     static const char *const labels[] = {"", "optional", "required", "repeated"};
-    const auto *file = schema();
-    std::vector<const google::protobuf::Descriptor *> messages;
-    for (int i = 0; i < file->message_type_count(); ++i) messages.push_back(file->message_type(i));
+    std::vector<const google::protobuf::Descriptor *> messages = schemaMessages();
     std::sort(messages.begin(), messages.end(),
               [](const auto *a, const auto *b) { return a->name() < b->name(); });
     QStringList lines;
@@ -56,8 +81,7 @@ QStringList schemaListing() {
                               QString::fromStdString(field->name()));
         }
     }
-    std::vector<const google::protobuf::EnumDescriptor *> enums;
-    for (int i = 0; i < file->enum_type_count(); ++i) enums.push_back(file->enum_type(i));
+    std::vector<const google::protobuf::EnumDescriptor *> enums = schemaEnums();
     std::sort(enums.begin(), enums.end(),
               [](const auto *a, const auto *b) { return a->name() < b->name(); });
     for (const auto *e : enums) {
@@ -81,25 +105,36 @@ class TestSchema : public QObject {
 
 private slots:
     void countsAndShape() {
-        const auto *file = schema();
+        const auto *file = umbrella();
+        QVERIFY(file);
         QCOMPARE(file->name(), std::string("tessaly.proto"));
         QCOMPARE(file->package(), std::string("wire"));
         QCOMPARE(file->syntax(), google::protobuf::FileDescriptor::SYNTAX_PROTO2);
-        QCOMPARE(file->enum_type_count(), 20);
-        QCOMPARE(file->message_type_count(), 224);
-        QCOMPARE(file->service_count(), 0);
-        QCOMPARE(file->extension_count(), 0);
-        QCOMPARE(file->dependency_count(), 0);
+        QCOMPARE(file->enum_type_count(), 0);
+        QCOMPARE(file->message_type_count(), 0);
+        // Every family is imported publicly, and a family imports only families.
+        QCOMPARE(file->public_dependency_count(), file->dependency_count());
+        const std::vector<const google::protobuf::FileDescriptor *> files = families();
+        for (const auto *family : files) {
+            QVERIFY2(family->name().rfind("wire/", 0) == 0, family->name().c_str());
+            QCOMPARE(family->package(), std::string("wire"));
+            QCOMPARE(family->syntax(), google::protobuf::FileDescriptor::SYNTAX_PROTO2);
+            QCOMPARE(family->service_count(), 0);
+            QCOMPARE(family->extension_count(), 0);
+            for (int i = 0; i < family->dependency_count(); ++i)
+                QVERIFY2(std::count(files.begin(), files.end(), family->dependency(i)) == 1,
+                         family->name().c_str());
+        }
+        QCOMPARE(schemaEnums().size(), size_t(20));
+        QCOMPARE(schemaMessages().size(), size_t(224));
 
         std::set<std::string> enumValueNames;
-        for (int i = 0; i < file->enum_type_count(); ++i) {
-            const auto *e = file->enum_type(i);
+        for (const auto *e : schemaEnums()) {
             QVERIFY2(e->FindValueByNumber(0), e->name().c_str()); // every enumeration starts at 0
             for (int v = 0; v < e->value_count(); ++v)
                 QVERIFY(enumValueNames.insert(e->value(v)->name()).second);
         }
-        for (int i = 0; i < file->message_type_count(); ++i) {
-            const auto *m = file->message_type(i);
+        for (const auto *m : schemaMessages()) {
             QVERIFY2(m->nested_type_count() == 0 && m->enum_type_count() == 0 &&
                          m->oneof_decl_count() == 0 && m->extension_range_count() == 0,
                      m->name().c_str());
@@ -146,11 +181,9 @@ private slots:
     }
 
     void resultConvention() {
-        const auto *file = schema();
         int withResult = 0;
         QStringList responsesWithout;
-        for (int i = 0; i < file->message_type_count(); ++i) {
-            const auto *m = file->message_type(i);
+        for (const auto *m : schemaMessages()) {
             if (embedsResult(m)) ++withResult;
             else if (QString::fromStdString(m->name()).endsWith(QLatin1String("Response")))
                 responsesWithout << QString::fromStdString(m->name());
@@ -284,7 +317,8 @@ private slots:
     void enumerationNumbers() {
         QFETCH(QString, value);
         QFETCH(int, number);
-        const auto *v = schema()->FindEnumValueByName(value.toStdString());
+        const auto *v = google::protobuf::DescriptorPool::generated_pool()->FindEnumValueByName(
+            "wire." + value.toStdString());
         QVERIFY(v);
         QCOMPARE(v->number(), number);
     }

@@ -4,7 +4,8 @@
 // and the own key bundle reply of the scripted server.
 
 #include "protocol/DeploymentSettings.h"
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/keyBundle.pb.h"
+#include "protocol/wire/messageSync.pb.h"
 #include "session/login/AccountSync.h"
 #include "session/login/SessionSteps.h"
 #include "support/fakes/E2EKeyBundles.h"

@@ -13,6 +13,8 @@
 #include "protocol/SessionIqs.h"
 #include "protocol/XmppIqManager.h"
 #include "protocol/XmppPresenceManager.h"
+#include "protocol/wire/botChannel.pb.h"
+#include "protocol/wire/configSync.pb.h"
 #include "servers/AppServerStandIn.h"
 #include "servers/FakeXmppServer.h"
 #include "session/login/LoginSettings.h"

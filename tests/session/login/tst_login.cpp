@@ -8,6 +8,7 @@
 #include "crypto/keybundle.h"
 #include "protocol/XmppIqManager.h"
 #include "protocol/XmppPresenceManager.h"
+#include "protocol/wire/session.pb.h"
 #include "servers/AppServerStandIn.h"
 #include "servers/FakeXmppServer.h"
 #include "session/login/LoginSettings.h"

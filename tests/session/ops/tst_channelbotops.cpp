@@ -10,7 +10,7 @@
 #include "core/types.h"
 #include "protocol/BotChannelIqs.h"
 #include "protocol/XmppIqManager.h"
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/botChannel.pb.h"
 #include "session/login/XmppManager.h"
 #include "session/peer/Bot.h"
 #include "session/peer/Channel.h"

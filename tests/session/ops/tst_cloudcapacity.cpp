@@ -2,7 +2,7 @@
 // upload plan: what the server receives (read back by protoc), what each answer changes on
 // the peer objects and what the signals and the callback report.
 
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/files.pb.h"
 #include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
 #include "session/peer/Peer.h"

@@ -7,7 +7,7 @@
 #include "OpsTestSupport.h"
 
 #include "protocol/FileIqs.h"
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/files.pb.h"
 #include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
 #include "session/message/Message.h"

@@ -5,7 +5,7 @@
 
 #include "core/types.h"
 #include "protocol/XmppIqManager.h"
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/search.pb.h"
 #include "session/login/XmppManager.h"
 #include "session/peer/Group.h"
 #include "session/peer/User.h"

@@ -6,7 +6,7 @@
 
 #include "core/types.h"
 #include "protocol/XmppIqManager.h"
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/account.pb.h"
 #include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
 #include "session/ops/RezaDuvir.h"

@@ -6,7 +6,7 @@
 #include "protocol/DeploymentSettings.h"
 #include "protocol/XmppIqManager.h"
 #include "protocol/protobufLayer.h"
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/peers.pb.h"
 #include "session/login/Server.h"
 #include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"

@@ -8,7 +8,7 @@
 
 #include "protocol/PollReviewIqs.h"
 #include "protocol/XmppIqManager.h"
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/pollReview.pb.h"
 #include "session/login/XmppManager.h"
 #include "support/SchemaDecode.h"
 

@@ -6,7 +6,7 @@
 #include "core/settings.h"
 #include "core/types.h"
 #include "protocol/UserAccountIqs.h"
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/configSync.pb.h"
 #include "session/login/XmppManager.h"
 #include "session/sync/UserSettings.h"
 #include "support/SchemaDecode.h"

@@ -3,7 +3,7 @@
 // to a public-id change tell the user.
 
 #include "protocol/protobufLayer.h"
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/configSync.pb.h"
 #include "session/login/XmppManager.h"
 #include "support/LogCapture.h"
 #include "support/Protoc.h"

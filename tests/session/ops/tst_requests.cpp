@@ -8,7 +8,7 @@
 #include "protocol/XmppIqManager.h"
 #include "protocol/XmppPresenceManager.h"
 #include "protocol/protobufLayer.h"
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/configSync.pb.h"
 #include "session/login/Server.h"
 #include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"

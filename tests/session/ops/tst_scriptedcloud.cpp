@@ -6,7 +6,8 @@
 #include "FakeStanzaReader.h"
 #include "SignedInSession.h"
 
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/files.pb.h"
+#include "protocol/wire/search.pb.h"
 #include "session/login/XmppManager.h"
 #include "session/message/Message.h"
 #include "support/ChatMessageFields.h"

@@ -4,7 +4,7 @@
 // room presence leaves with the own name and the history request.
 
 #include "protocol/XmppIqManager.h"
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/search.pb.h"
 #include "servers/FakeXmppServer.h"
 #include "servers/TestCertificates.h"
 #include "session/login/XmppManager.h"

@@ -6,7 +6,8 @@
 #include "SignedInSession.h"
 
 #include "protocol/XmppIqManager.h"
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/botChannel.pb.h"
+#include "protocol/wire/pollReview.pb.h"
 #include "session/login/XmppManager.h"
 #include "support/SchemaDecode.h"
 

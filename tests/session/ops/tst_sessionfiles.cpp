@@ -7,7 +7,8 @@
 
 #include "protocol/FileIqs.h"
 #include "protocol/SearchIqs.h"
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/files.pb.h"
+#include "protocol/wire/search.pb.h"
 #include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
 #include "session/message/Message.h"

@@ -2,7 +2,6 @@
 // sends (in order, and which are not sent once one could not be written), the add-friend
 // request, and the roster's pending ask.
 
-#include "protocol/tessaly.pb.h"
 #include "session/login/XmppManager.h"
 #include "session/registry/ConnectedSession.h"
 #include "support/LogCapture.h"

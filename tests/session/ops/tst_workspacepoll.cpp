@@ -3,7 +3,8 @@
 // only while connected, and every answer as the workspace and poll windows see it.
 
 #include "protocol/XmppIqManager.h"
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/botChannel.pb.h"
+#include "protocol/wire/pollReview.pb.h"
 #include "session/login/XmppManager.h"
 #include "support/SchemaDecode.h"
 #include "support/SessionFixture.h"

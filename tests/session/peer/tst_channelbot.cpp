@@ -1,6 +1,6 @@
 #include "peerTestHelpers.h"
 
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/botChannel.pb.h"
 #include "session/peer/Bot.h"
 #include "session/peer/Channel.h"
 #include "support/fakes/FakePeerEnvironment.h"

@@ -3,7 +3,7 @@
 #include "core/types.h"
 #include "crypto/keybundle.h"
 #include "protocol/protobufLayer.h"
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/configSync.pb.h"
 #include "session/login/sessionstate.h"
 #include "session/peer/User.h"
 #include "session/registry/DepartmentManager.h"

@@ -5,7 +5,7 @@
 
 #include "SyncTestSupport.h"
 
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/botChannel.pb.h"
 #include "session/peer/Bot.h"
 #include "session/sync/SyncState.h"
 

@@ -4,7 +4,8 @@
 
 #include "PushFixture.h"
 
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/botChannel.pb.h"
+#include "protocol/wire/configSync.pb.h"
 #include "session/peer/Bot.h"
 #include "support/Protoc.h"
 #include "xmpp/JxRosterManager.h"

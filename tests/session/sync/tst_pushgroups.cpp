@@ -4,7 +4,7 @@
 
 #include "PushFixture.h"
 
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/configSync.pb.h"
 
 #include <QtTest/QtTest>
 

@@ -3,7 +3,7 @@
 
 #include "PushFixture.h"
 
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/configSync.pb.h"
 #include "session/sync/UserSettings.h"
 
 #include <QtTest/QtTest>

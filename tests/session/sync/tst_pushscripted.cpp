@@ -5,7 +5,7 @@
 
 #include "PushFixture.h"
 
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/configSync.pb.h"
 #include "servers/FakeXmppServer.h"
 #include "servers/TestCertificates.h"
 #include "session/login/Server.h"

@@ -5,7 +5,7 @@
 
 #include "SyncTestSupport.h"
 
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/configSync.pb.h"
 #include "session/login/sessionstate.h"
 #include "session/peer/Channel.h"
 

@@ -7,7 +7,7 @@
 
 #include "SyncTestSupport.h"
 
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/configSync.pb.h"
 #include "session/peer/Channel.h"
 
 #include <QtTest/QtTest>

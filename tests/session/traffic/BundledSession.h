@@ -5,7 +5,7 @@
 // recorded. Header-only.
 
 #include "crypto/keybundle.h"
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/messageSync.pb.h"
 #include "session/peer/Peer.h"
 #include "session/registry/ConnectedSession.h"
 #include "support/SessionFixture.h"

@@ -6,7 +6,7 @@
 #include "protocol/IqNamespace.h"
 #include "protocol/XmppPresenceManager.h"
 #include "protocol/protobufLayer.h"
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/messageSync.pb.h"
 #include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
 #include "session/message/Message.h"

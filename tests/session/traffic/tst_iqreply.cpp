@@ -2,7 +2,7 @@
 // the outcome code and the log line of each way a request can end.
 
 #include "protocol/ProtoBufBaseIQ.h"
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/files.pb.h"
 #include "session/traffic/IqReply.h"
 #include "support/LogCapture.h"
 #include "support/SessionFixture.h"

@@ -5,7 +5,8 @@
 #include "BundledSession.h"
 
 #include "crypto/keybundle.h"
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/files.pb.h"
+#include "protocol/wire/keyBundle.pb.h"
 #include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
 #include "session/registry/ConnectedSession.h"

@@ -4,7 +4,7 @@
 
 #include "BundledSession.h"
 
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/messageSync.pb.h"
 #include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
 #include "session/peer/Channel.h"

@@ -7,7 +7,6 @@
 #include "BundledSession.h"
 
 #include "core/settings.h"
-#include "protocol/tessaly.pb.h"
 #include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
 #include "session/message/ChatMessage.h"

@@ -5,7 +5,8 @@
 
 #include "BundledSession.h"
 
-#include "protocol/tessaly.pb.h"
+#include "protocol/wire/configSync.pb.h"
+#include "protocol/wire/messageSync.pb.h"
 #include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
 #include "session/message/Message.h"
