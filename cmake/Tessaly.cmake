@@ -16,7 +16,7 @@ endif()
 # ccache, when present. CCACHE_BASEDIR makes paths relative to the checkout so that
 # a clone in another folder hits the same cache entries.
 find_program(TESSALY_CCACHE ccache)
-if(TESSALY_CCACHE)
+if(TESSALY_CCACHE AND NOT TESSALY_NO_CCACHE)
     set(_launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}
         CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
         CCACHE_NOHASHDIR=1 ${TESSALY_CCACHE})
@@ -26,6 +26,14 @@ endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 add_link_options(-Wl,--as-needed)
+
+# About two hundred test programs link the static layer libraries; LLVM's linker does that
+# several times faster than the default one (a sanitizer test program: 8 s against 2 s).
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=lld" TESSALY_HAS_LLD)
+if(TESSALY_HAS_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
 add_compile_definitions(QT_NO_CAST_FROM_BYTEARRAY QT_USE_QSTRINGBUILDER
     QT_DEPRECATED_WARNINGS_SINCE=0x050F00)
 
@@ -33,6 +41,31 @@ if(TESSALY_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
         -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Fuzz targets (libFuzzer) need clang; with clang and the sanitizers they are part of this
+# build: the libraries they exercise are compiled once with libFuzzer's coverage hooks
+# (-fsanitize=fuzzer-no-link, see tessaly_fuzz_coverage), and each target links them with
+# libFuzzer's driver. Other builds leave them out; the seeded loops of the tests stand in.
+if(TESSALY_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(TESSALY_FUZZ ON)
+    add_custom_target(tessaly_fuzzers)
+else()
+    set(TESSALY_FUZZ OFF)
+endif()
+
+# One precompiled header of Qt headers for every target. It saves the most when nothing
+# is cached, but a precompiled header records the folder it was built in, so every unit
+# that uses it misses a compiler cache filled from another checkout: where ccache is in
+# use, the default is none (CI runs from a fresh checkout after a session's build).
+if(TESSALY_CCACHE AND NOT TESSALY_NO_CCACHE)
+    set(_pch_default OFF)
+else()
+    set(_pch_default ON)
+endif()
+option(TESSALY_PCH "Share one precompiled header of Qt headers" ${_pch_default})
+if(CMAKE_DISABLE_PRECOMPILE_HEADERS)
+    set(TESSALY_PCH OFF)
 endif()
 
 # Every target of ours sees the same Qt modules, so that all of them can share one
@@ -48,13 +81,77 @@ set(TESSALY_PCH_HEADERS
     <QtCore/QDateTime> <QtCore/QFile> <QtCore/QDir> <QtCore/QMutex>
     <QtCore/QTimer> <QtCore/QDebug> <QtXml/QDomDocument>
     <QtCore/QXmlStreamWriter> <QtCore/QXmlStreamReader> <QtTest/QtTest>)
-add_library(tessaly_pch STATIC ${CMAKE_CURRENT_LIST_DIR}/pch_anchor.cpp)
-target_link_libraries(tessaly_pch PUBLIC tessaly_qt)
-target_precompile_headers(tessaly_pch PRIVATE ${TESSALY_PCH_HEADERS})
+if(TESSALY_PCH)
+    add_library(tessaly_pch STATIC ${CMAKE_CURRENT_LIST_DIR}/pch_anchor.cpp)
+    target_link_libraries(tessaly_pch PUBLIC tessaly_qt)
+    target_precompile_headers(tessaly_pch PRIVATE ${TESSALY_PCH_HEADERS})
+    # Test code may be compiled with other optimisation (tessaly_test_code), which a
+    # precompiled header must match.
+    add_library(tessaly_test_pch STATIC ${CMAKE_CURRENT_LIST_DIR}/pch_anchor.cpp)
+    target_link_libraries(tessaly_test_pch PUBLIC tessaly_qt)
+    target_precompile_headers(tessaly_test_pch PRIVATE ${TESSALY_PCH_HEADERS})
+    if(TESSALY_SANITIZE)
+        target_compile_options(tessaly_test_pch PRIVATE -O0)
+    endif()
+endif()
+
+# tessaly_use_pch(<target>): the shared precompiled header, where there is one.
+function(tessaly_use_pch target)
+    if(TESSALY_PCH)
+        target_precompile_headers(${target} REUSE_FROM tessaly_pch)
+    endif()
+endfunction()
 
 function(_tessaly_common target)
     target_link_libraries(${target} PUBLIC tessaly_qt)
-    target_precompile_headers(${target} REUSE_FROM tessaly_pch)
+    tessaly_use_pch(${target})
+endfunction()
+
+# tessaly_fuzz_coverage(<library>): libFuzzer's coverage hooks in a library that fuzz
+# targets exercise. Without libFuzzer's driver the hooks are the sanitizer runtime's
+# empty ones, so the tests that link the library run it as before.
+function(tessaly_fuzz_coverage target)
+    if(TESSALY_FUZZ)
+        target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+    endif()
+endfunction()
+
+# tessaly_fuzzer(<name> SOURCES <files>... LIBS <libs>... RUNS <count> [SEEDS <dirs>...])
+# A libFuzzer target, run as the test <name> (label "fuzz") for a fixed number of inputs
+# with a fixed seed, growing a fresh working corpus from the seed folders; a crashing
+# input is kept under <build>/fuzz-artifacts/. Nothing without TESSALY_FUZZ.
+function(tessaly_fuzzer name)
+    if(NOT TESSALY_FUZZ)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "RUNS" "SOURCES;LIBS;SEEDS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    _tessaly_common(${name})
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    add_dependencies(tessaly_fuzzers ${name})
+    set(_work ${CMAKE_BINARY_DIR}/fuzz-work/${name})
+    add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -DFUZZER=$<TARGET_FILE:${name}> -DWORK=${_work}
+        -DRUNS=${ARG_RUNS} "-DSEEDS=${ARG_SEEDS}"
+        -DARTIFACTS=${CMAKE_BINARY_DIR}/fuzz-artifacts/
+        -P ${CMAKE_SOURCE_DIR}/cmake/RunFuzzer.cmake)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS fuzz
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# tessaly_generated_files(<name> <files>...): files written by the build's own commands, made
+# by the target tessaly_generated too, which scripts/test builds with the Makefile generator
+# (which, unlike Ninja, makes no output folder by itself) so that every command keeps making
+# its own folders.
+if(NOT TARGET tessaly_generated)
+    add_custom_target(tessaly_generated)
+endif()
+function(tessaly_generated_files name)
+    add_custom_target(${name}_generated DEPENDS ${ARGN})
+    add_dependencies(tessaly_generated ${name}_generated)
 endfunction()
 
 # Layer walls. TESSALY_LAYERS (top-level CMakeLists.txt) lists the library folders bottom
@@ -137,18 +234,43 @@ function(_tessaly_test_moc name)
         if(_has_include LESS 0)
             return()
         endif()
-        list(APPEND _mocs ${_abs} ${_stem})
+        # A plug-in's metadata names macros and files that moc must find on the include path.
+        string(FIND "${_text}" "Q_PLUGIN_METADATA" _plugin)
+        list(APPEND _mocs ${_abs} ${_stem} ${_plugin})
     endforeach()
     set(_dir ${CMAKE_CURRENT_BINARY_DIR}/${name}_moc)
+    # moc reads only the test file itself: the classes are declared there, and following the
+    # includes of the target took moc thirty times as long for the same output.
     while(_mocs)
-        list(POP_FRONT _mocs _abs _stem)
-        qt5_generate_moc(${_abs} ${_dir}/${_stem}.moc TARGET ${name})
+        list(POP_FRONT _mocs _abs _stem _plugin)
+        if(_plugin LESS 0)
+            add_custom_command(OUTPUT ${_dir}/${_stem}.moc
+                COMMAND ${CMAKE_COMMAND} -E make_directory ${_dir}
+                COMMAND Qt5::moc ${_abs} -o ${_dir}/${_stem}.moc
+                DEPENDS ${_abs} Qt5::moc VERBATIM)
+        else()
+            qt5_generate_moc(${_abs} ${_dir}/${_stem}.moc TARGET ${name})
+        endif()
         set_source_files_properties(${_dir}/${_stem}.moc PROPERTIES HEADER_FILE_ONLY ON)
         target_sources(${name} PRIVATE ${_dir}/${_stem}.moc)
     endwhile()
     set_target_properties(${name} PROPERTIES AUTOMOC OFF)
     target_include_directories(${name} PRIVATE ${_dir})
 endfunction()
+
+# tessaly_test_code(<target>): a target of test code (a test program, the test support and
+# stand-in server libraries). Under the sanitizers it is compiled without optimisation:
+# test code is large tables and straight-line checks, where the optimiser spent half the
+# compile time and the run gains nothing; the libraries under test keep their optimisation.
+function(tessaly_test_code target)
+    if(TESSALY_SANITIZE)
+        target_compile_options(${target} PRIVATE -O0)
+        if(TESSALY_PCH)
+            set_property(TARGET ${target} PROPERTY PRECOMPILE_HEADERS_REUSE_FROM tessaly_test_pch)
+        endif()
+    endif()
+endfunction()
+
 
 # tessaly_test(<name> SOURCES <files>... [LIBS <libs>...] [ENV <VAR=value>...])
 function(tessaly_test name)
@@ -157,6 +279,7 @@ function(tessaly_test name)
     _tessaly_common(${name})
     _tessaly_test_moc(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE tessaly_test_support ${ARG_LIBS})
+    tessaly_test_code(${name})
     add_test(NAME ${name} COMMAND ${name})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)

@@ -12,7 +12,9 @@
 
 class QStringList;
 
-enum DebugLogModule {
+// Both take any int (a fixed underlying type), so a value from outside, such as a module
+// number that a newer caller passes, is printed as unknown instead of being undefined.
+enum DebugLogModule : int {
     DebugLogModuleNone = 0,
     DebugLogModuleFileTransfer = 1,
     DebugLogModuleFileDownload = 2,
@@ -23,7 +25,7 @@ enum DebugLogModule {
     DebugLogModuleDataEncrypt = 7,
 };
 
-enum DebugLogLevel {
+enum DebugLogLevel : int {
     DebugLogLevelDebug = 10,
     DebugLogLevelInfo = 20,
     DebugLogLevelWarning = 30,

@@ -16,8 +16,12 @@
 #include <cstring>
 #include <immintrin.h>
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("aes,ssse3"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("aes,ssse3")
+#endif
 
 #include "sm4_x86.h"
 
@@ -93,7 +97,11 @@ constexpr Sm4Ops kOps = sm4x86::ops<AesLayer>();
 
 } // namespace
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 const Sm4Ops *sm4_aesni_ops() {
     __builtin_cpu_init();

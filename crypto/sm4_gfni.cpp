@@ -10,8 +10,12 @@
 #include <cstring>
 #include <immintrin.h>
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("gfni,ssse3"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("gfni,ssse3")
+#endif
 
 #include "sm4_gfni_layer.h"
 
@@ -30,7 +34,11 @@ constexpr Sm4Ops kOps = sm4x86::ops<sm4gfni::Layer<GfniInstructions>>();
 
 } // namespace
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 const Sm4Ops *sm4_gfni_ops() {
     __builtin_cpu_init();

@@ -45,9 +45,14 @@ constexpr uint8_t gmul(uint8_t a, uint8_t b) {
     return r;
 }
 
+// By squaring: the tables below are computed at compile time, and a product per unit of the
+// exponent runs past the evaluation limit of some compilers.
 constexpr uint8_t gpow(uint8_t x, int e) {
     uint8_t r = 1;
-    for (int i = 0; i < e; ++i) r = gmul(r, x);
+    for (; e > 0; e >>= 1) {
+        if (e & 1) r = gmul(r, x);
+        x = gmul(x, x);
+    }
     return r;
 }
 

@@ -12,7 +12,7 @@
 #include <QVector>
 
 namespace Xmpp {
-class Dialog;
+struct Dialog;
 class Message;
 } // namespace Xmpp
 

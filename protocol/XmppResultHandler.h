@@ -13,7 +13,7 @@ class JxStanza;
 namespace Xmpp {
 
 class Message;
-class Dialog;
+struct Dialog;
 class XmppCallBack;
 
 // Outcome of an asynchronous request of the XMPP layer.

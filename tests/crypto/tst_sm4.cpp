@@ -15,8 +15,12 @@
 #include <cstring>
 #include <immintrin.h>
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("ssse3"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("ssse3")
+#endif
 
 #include "crypto/sm4_gfni_layer.h"
 
@@ -53,7 +57,11 @@ const Sm4Ops kGfniModel = sm4x86::ops<sm4gfni::Layer<GfniModel>>();
 
 } // namespace
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 #endif
 
 namespace {

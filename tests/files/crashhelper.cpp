@@ -20,17 +20,25 @@ namespace {
 volatile int *volatile gNowhere = nullptr;
 
 // A real fault: the sanitizers would otherwise report the null store and exit.
-extern "C" __attribute__((noinline, no_sanitize_undefined, no_sanitize_address)) void
+extern "C" __attribute__((noinline, no_sanitize("undefined", "address"))) void
 crashInNamedFunction() {
     *gNowhere = 42;
     __asm__ volatile("" ::: "memory");
 }
 
+// Recurses until the stack is gone, on purpose.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Winfinite-recursion"
+#endif
 __attribute__((noinline)) int overflow(int depth) {
     volatile char pad[4096];
     pad[0] = char(depth);
     return overflow(depth + 1) + pad[0];
 }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 } // namespace
 

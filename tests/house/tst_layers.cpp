@@ -88,7 +88,8 @@ private slots:
     void listIsSane() {
         QVERIFY(layers().size() > 5);
         QCOMPARE(layers().first(), QStringLiteral("platform"));
-        QCOMPARE(layers().toSet().size(), layers().size());
+        const QStringList all = layers();
+        QCOMPARE(QSet<QString>(all.begin(), all.end()).size(), all.size());
     }
 
     void planted_data() {

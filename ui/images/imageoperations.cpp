@@ -155,7 +155,7 @@ const QPixmap &circleMask(int width, int height) {
     mask.fill(Qt::transparent);
     if (!mask.isNull()) {
         Painter p(&mask);
-        p.setRenderHint(QPainter::HighQualityAntialiasing);
+        p.setRenderHint(QPainter::Antialiasing);
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         p.setBrush(st::white);
         p.setPen(Qt::NoPen);

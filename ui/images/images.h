@@ -145,7 +145,7 @@ private:
     mutable QPixmap cloudPixmap;
     mutable int loadedWidth = 0, loadedHeight = 0;
     int hintWidth = 0, hintHeight = 0;
-    bool loaderFlag = false;
+    [[maybe_unused]] bool loaderFlag = false; // kept for the cloud loader, which registers later
     QString loaderText;
     mutable bool loadStarted = false;
     mutable CloudImageLoad *loader = nullptr;

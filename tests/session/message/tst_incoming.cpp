@@ -76,8 +76,6 @@ Stored receive(const QString &xml) {
     return s;
 }
 
-QJsonObject object(const QString &json) { return QJsonDocument::fromJson(json.toUtf8()).object(); }
-
 QString base64Record(const char *type, const QByteArray &text) {
     return QString::fromLatin1(TestSupport::protocEncode(type, text).toBase64());
 }

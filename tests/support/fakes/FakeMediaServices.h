@@ -46,7 +46,7 @@ public:
         disc.fill(Qt::transparent);
         {
             QPainter p(&disc);
-            p.setRenderHint(QPainter::HighQualityAntialiasing);
+            p.setRenderHint(QPainter::Antialiasing);
             p.setPen(Qt::NoPen);
             p.setBrush(Qt::white);
             p.drawEllipse(0, 0, radius * 2, radius * 2);

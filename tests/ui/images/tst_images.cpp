@@ -365,7 +365,10 @@ private slots:
                 if (random.bounded(8) == 0) clearAllImages();
                 break;
             }
-            QCOMPARE(imageCacheSize(), heldBytes(live()));
+            // The images are looked up first: a lookup may load one, and the arguments of
+            // the comparison are evaluated in no fixed order.
+            const qint64 held = heldBytes(live());
+            QCOMPARE(imageCacheSize(), held);
         }
     }
 

@@ -177,7 +177,7 @@ private slots:
         WaitingLabel label(&window, QStringLiteral("Exporting topic"), 3600000);
         const QSize size = label.size();
         const QMargins &padding = st::msgServicePadding;
-        Text laidOut(int(st::dlgMinWidth));
+        Text laidOut(static_cast<int>(st::dlgMinWidth));
         laidOut.setText(st::msgServiceFont, QStringLiteral("Exporting topic"), _defaultOptions);
         QCOMPARE(size, QSize(laidOut.maxWidth() + padding.left() + padding.right(),
                              laidOut.minHeight() + padding.top() + padding.bottom()));
