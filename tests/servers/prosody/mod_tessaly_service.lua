@@ -1,0 +1,390 @@
+-- The service's own requests, answered from the state this server keeps, for the local
+-- service of tessaly-service (tests/servers/README.md). Switched on for the XMPP host next
+-- to mod_auth_tessaly, whose "accounts" store it shares.
+--
+-- Custom IQs ("<base>/protocol/xmpp/iq/<path>", payload <req>Base64 protobuf</req>, answer
+-- <result>Base64 protobuf</result>; the messages are those of protocol/tessaly.proto,
+-- written and read by tessaly_wire.lib.lua):
+--   keysbundlequery          the own bundle, private keys included
+--   friendkeysbundlequery    another account's public bundle
+--   allinfosync              the own profile and the friends (the roster's mutual
+--                            subscriptions) with their public bundles
+--   allbotsinfosync          no bots
+--   seaweedfscapacity        the cloud folder's capacity
+--   changedmessagesync       the account's sessions with their newest message
+--   sessionmessage           a page of a session's history
+-- Every answer goes only to the account the stream authenticated, about that account: a
+-- session of another account is refused. A request this module does not know gets
+-- Prosody's "service-unavailable"; a payload that is not a readable message gets
+-- "bad-request", and the module keeps serving.
+--
+-- Chat messages (those carrying the properties extension) from a signed-in client are
+-- stamped here before routing: the sender is the stream's own address whatever the stanza
+-- claims, the server's timestamp and, except for control messages, the next sequence
+-- number of the session (each account numbers its own copy of a conversation, its session
+-- "<self>_<peer>"). The sender gets the message back (the reflection, with its own
+-- sequence number) and a server receipt; each copy is kept in its account's history, which
+-- answers changedmessagesync and sessionmessage. A recipient who is offline gets the
+-- message from mod_offline at sign-in.
+--
+-- Stores (Prosody "internal" storage, seeded by tessaly-service):
+--   accounts         { password, session, code, nickname }       (shared with the auth module)
+--   tessaly_bundles  { bundle = <E2EKeysPrivateBundle bytes> }   per account
+--   tessaly_history  archive of the stamped stanzas, "with" = the session id
+
+local st = require "util.stanza";
+local jid = require "util.jid";
+local base64 = require "util.encodings".base64;
+local rostermanager = require "core.rostermanager";
+local usermanager = require "core.usermanager";
+local wire = module:require("tessaly_wire");
+
+local host = module.host;
+local base = module:get_option_string("tessaly_namespace_base", "http://im.tessaly.im");
+local props_ns = module:get_option_string("tessaly_properties_namespace",
+	"http://www.jivesoftware.com/xmlns/xmpp/properties");
+local receipts_ns = base .. "/protocol/xmpp/extend/server-receipts";
+local capacity_max = module:get_option_number("tessaly_cloud_capacity", 10 * 1024 * 1024 * 1024);
+
+local accounts = module:open_store("accounts");
+local bundles = module:open_store("tessaly_bundles");
+local archive = module:open_store("tessaly_history", "archive");
+
+local function now_ms()
+	return math.floor(require "util.time".now() * 1000);
+end
+
+-- ---- history: per account, per session, in memory, loaded from the archive on first use
+
+local histories = {}; -- histories[user][session] = { { seq, ts, id, xml, security }, ... }
+
+local function history_of(user)
+	local h = histories[user];
+	if h then return h; end
+	h = {};
+	local items = archive:find(user, {});
+	if items then
+		for _, item, when, with in items do
+			local session = with or "";
+			local list = h[session];
+			if not list then list = {}; h[session] = list; end
+			list[#list + 1] = {
+				seq = tonumber(item.attr.seq) or (#list + 1),
+				ts = tonumber(item.attr.ts) or math.floor((when or 0) * 1000),
+				id = item.attr.mid or "",
+				xml = item:get_child_text("xml") or "",
+				security = item.attr.security == "1",
+			};
+		end
+	end
+	histories[user] = h;
+	return h;
+end
+
+local function session_list(user, session)
+	local h = history_of(user);
+	local list = h[session];
+	if not list then list = {}; h[session] = list; end
+	return list;
+end
+
+local function next_seq(user, session)
+	local list = session_list(user, session);
+	local last = list[#list];
+	return last and (last.seq + 1) or 1;
+end
+
+local function remember(user, session, entry)
+	local list = session_list(user, session);
+	list[#list + 1] = entry;
+	local item = st.stanza("entry", { seq = tostring(entry.seq), ts = tostring(entry.ts),
+		mid = entry.id, security = entry.security and "1" or "0" })
+		:text_tag("xml", entry.xml);
+	local ok, err = archive:append(user, nil, item, entry.ts // 1000, session);
+	if not ok then module:log("error", "cannot keep history of %s: %s", user, tostring(err)); end
+end
+
+-- ---- the custom IQ frame
+
+local function iq_ns(path) return base .. "/protocol/xmpp/iq/" .. path; end
+
+-- A refusal in the payload's own terms: return_code != 0 with a description.
+local function refused(code, text) return { refused = true, code = code, text = text }; end
+
+-- handler(user, fields, stanza) returns the reply's payload bytes, refused(...) or
+-- { error = condition, text = ... } for an IQ error.
+local function serve(path, element, handler)
+	local ns = iq_ns(path);
+	local function on_iq(event)
+		local origin, stanza = event.origin, event.stanza;
+		local kind = stanza.attr.type;
+		if kind ~= "get" and kind ~= "set" then return; end
+		if origin.type ~= "c2s" or not origin.username then
+			origin.send(st.error_reply(stanza, "auth", "not-authorized"));
+			return true;
+		end
+		local payload = stanza.tags[1];
+		local text = payload:get_child_text("req") or "";
+		local bytes = text == "" and "" or base64.decode((text:gsub("%s", "")));
+		local fields, why = nil, "not Base64";
+		if bytes then fields, why = wire.decode(bytes); end
+		if not fields then
+			module:log("info", "tessaly-service: malformed %s payload from %s: %s", path,
+				origin.username, why);
+			origin.send(st.error_reply(stanza, "modify", "bad-request", "malformed payload"));
+			return true;
+		end
+		local ok, answer = pcall(handler, origin.username, fields, stanza);
+		if not ok then
+			module:log("error", "tessaly-service: %s failed: %s", path, tostring(answer));
+			origin.send(st.error_reply(stanza, "cancel", "internal-server-error"));
+			return true;
+		end
+		if type(answer) == "table" and answer.error then
+			origin.send(st.error_reply(stanza, "modify", answer.error, answer.text));
+			return true;
+		end
+		if type(answer) == "table" and answer.refused then
+			answer = wire.msg(1, wire.result(answer.code, answer.text));
+		end
+		origin.send(st.reply(stanza):tag(element, { xmlns = ns })
+			:text_tag("result", base64.encode(answer)));
+		return true;
+	end
+	module:hook("iq/self/" .. ns .. ":" .. element, on_iq);
+	module:hook("iq/host/" .. ns .. ":" .. element, on_iq);
+end
+
+local ok_result = wire.msg(1, wire.result(0, ""));
+
+-- ---- accounts, bundles, friends
+
+local function exists(user)
+	return type(user) == "string" and user ~= "" and accounts:get(user) ~= nil;
+end
+
+local function stored_bundle(user)
+	local record = bundles:get(user);
+	return record and record.bundle;
+end
+
+local function friends_of(user)
+	local roster = rostermanager.load_roster(user, host) or {};
+	local out = {};
+	for contact, item in pairs(roster) do
+		if contact and item.subscription == "both" then
+			local node, contact_host = jid.split(contact);
+			if node and contact_host == host then out[#out + 1] = node; end
+		end
+	end
+	table.sort(out);
+	return out, (roster[false] and tonumber(roster[false].version)) or 1;
+end
+
+-- UserPublicSyncResponse { username 1, versioncode 2, nickname 3, publicKeyBundle 22 }
+local function public_profile(user, version)
+	local account = accounts:get(user) or {};
+	local out = wire.bytes(1, user) .. wire.uint(2, version)
+		.. wire.bytes(3, account.nickname or user);
+	local bundle = stored_bundle(user);
+	local public = bundle and wire.public_bundle(bundle);
+	if public then out = out .. wire.msg(22, public); end
+	return out;
+end
+
+serve("keysbundlequery", "keysbundlequery", function(user)
+	local bundle = stored_bundle(user);
+	if not bundle then return refused(1, "no key bundle"); end
+	return ok_result .. wire.msg(2, bundle);
+end);
+
+serve("friendkeysbundlequery", "friendkeysbundlequery", function(_, fields)
+	local name = wire.first(fields, 1);
+	if type(name) ~= "string" then return { error = "bad-request", text = "username missing" }; end
+	local bundle = exists(name) and stored_bundle(name);
+	local public = bundle and wire.public_bundle(bundle);
+	if not public then return refused(1, "no key bundle"); end
+	return ok_result .. wire.msg(2, public);
+end);
+
+serve("allinfosync", "allinfosync", function(user)
+	local friends, version = friends_of(user);
+	local section = { wire.uint(1, version) };
+	-- Every friend as changed: the client makes each a contact and applies its profile.
+	for _, friend in ipairs(friends) do
+		section[#section + 1] = wire.msg(3, public_profile(friend, version));
+	end
+	return ok_result .. wire.msg(2, public_profile(user, 1)) .. wire.msg(5, table.concat(section));
+end);
+
+serve("allbotsinfosync", "allbotsinfosync", function() return ok_result; end);
+
+serve("seaweedfscapacity", "seaweedfscapacity", function()
+	return ok_result .. wire.uint(2, 0) .. wire.uint(3, capacity_max);
+end);
+
+-- The session id names its owner first: "<self>_<peer>", a group's "<self>_<creator>_<n>".
+local function session_peer(user, session)
+	if type(session) ~= "string" then return nil; end
+	local prefix = user .. "_";
+	if session:sub(1, #prefix) ~= prefix then return nil; end
+	local peer = session:sub(#prefix + 1);
+	return peer ~= "" and peer or nil;
+end
+
+-- ChatSessionInfo { sessionId 1, username 2, peername 3, firstMessageSeqNo 5,
+--                   lastMessageSeqNo 6, unReadCount 7, lastMessage 8 }
+local function session_info(user, session, list)
+	local first, last = list[1], list[#list];
+	return wire.bytes(1, session) .. wire.bytes(2, user)
+		.. wire.bytes(3, session_peer(user, session) or "")
+		.. wire.uint(5, first.seq) .. wire.uint(6, last.seq) .. wire.uint(7, 0)
+		.. wire.bytes(8, last.xml);
+end
+
+serve("changedmessagesync", "changedmessagesync", function(user, fields)
+	-- What the client holds: ChangedChatSessionInfo { sessionId 1, first 2, last 3, unread 4 }
+	local held = {};
+	for _, entry in ipairs(fields[1] or {}) do
+		local info = type(entry) == "string" and wire.decode(entry);
+		if not info then return { error = "bad-request", text = "session entry" }; end
+		local session = wire.first(info, 1);
+		if type(session) == "string" then held[session] = tonumber(wire.first(info, 3, 0)) or 0; end
+	end
+	local added, updated = {}, {};
+	local sessions = {};
+	for session in pairs(history_of(user)) do sessions[#sessions + 1] = session; end
+	table.sort(sessions);
+	for _, session in ipairs(sessions) do
+		local list = history_of(user)[session];
+		if #list > 0 and session_peer(user, session) then
+			if held[session] == nil then
+				added[#added + 1] = wire.msg(2, session_info(user, session, list));
+			elseif held[session] < list[#list].seq then
+				updated[#updated + 1] = wire.msg(3, session_info(user, session, list));
+			end
+		end
+	end
+	return ok_result .. table.concat(added) .. table.concat(updated);
+end);
+
+-- ChatSessionMessageGetRequest { sessionId 1, messageSeqNo 2, len 3 (signed) }: forward
+-- the messages after the start, backward the start and those before it.
+serve("sessionmessage", "sessionmessage", function(user, fields)
+	local session = wire.first(fields, 1);
+	local start = wire.first(fields, 2);
+	local len = wire.first(fields, 3);
+	if type(session) ~= "string" or math.type(start) ~= "integer" or math.type(len) ~= "integer" then
+		return { error = "bad-request", text = "sessionId, messageSeqNo and len are required" };
+	end
+	if not session_peer(user, session) then return refused(403, "not your session"); end
+	local low, high;
+	if len >= 0 then low, high = start + 1, start + len;
+	else low, high = start + len + 1, start; end
+	local out = { ok_result };
+	for _, entry in ipairs(session_list(user, session)) do
+		if entry.seq >= low and entry.seq <= high then
+			-- IMMessage { id 1, seqNo 2, timestamp 3, content 4, status 6, security 7 }
+			out[#out + 1] = wire.msg(2, wire.bytes(1, entry.id) .. wire.uint(2, entry.seq)
+				.. wire.uint(3, entry.ts) .. wire.bytes(4, entry.xml) .. wire.uint(6, 0)
+				.. wire.bool(7, entry.security));
+		end
+	end
+	return table.concat(out);
+end);
+
+-- ---- chat messages: stamping, reflection, server receipt, history
+
+local stamped_names = { ["message.prop.timestamp"] = true, ["message.prop.seqNo"] = true };
+
+local function property(props, name)
+	for p in props:childtags("property") do
+		if p:get_child_text("name") == name then return p:get_child_text("value"); end
+	end
+end
+
+local function set_properties(props, values)
+	-- What the client wrote under the server's names is dropped first.
+	props:maptags(function(p)
+		if p.name == "property" and stamped_names[p:get_child_text("name") or ""] then return nil; end
+		return p;
+	end);
+	for _, pair in ipairs(values) do
+		props:tag("property"):text_tag("name", pair[1])
+			:tag("value", { type = "string" }):text(pair[2]):up():up();
+	end
+end
+
+local function stamp(stanza, ts, seq)
+	local props = stanza:get_child("properties", props_ns);
+	local values = { { "message.prop.timestamp", tostring(ts) } };
+	if seq then values[#values + 1] = { "message.prop.seqNo", tostring(seq) }; end
+	set_properties(props, values);
+	return stanza;
+end
+
+local function is_secure(stanza)
+	local props = stanza:get_child("properties", props_ns);
+	local v = props and property(props, "message.prop.security");
+	return v == "1" or v == "true";
+end
+
+local function send_to_account(user, stanza)
+	local account = prosody.hosts[host].sessions[user];
+	if not account then return; end
+	for _, session in pairs(account.sessions) do session.send(st.clone(stanza)); end
+end
+
+local function on_chat_message(event)
+	local origin, stanza = event.origin, event.stanza;
+	if origin.type ~= "c2s" or not origin.username then return; end
+	local props = stanza:get_child("properties", props_ns);
+	if not props then return; end
+	local sender = origin.username;
+	local peer, peer_host;
+	if event.to_self or stanza.attr.to == nil then
+		peer, peer_host = sender, host;
+	else
+		peer, peer_host = jid.split(stanza.attr.to);
+	end
+	if peer_host ~= host or not peer then return; end -- groups and components route as they are
+	if not usermanager.user_exists(peer, host) then return; end -- Prosody bounces it
+	-- The sender is the stream's, whatever the stanza says.
+	stanza.attr.from = origin.full_jid;
+	local ts = now_ms();
+	local control = property(props, "message.prop.ctrl.msgtype") ~= nil;
+	local id = stanza.attr.id or "";
+	local security = is_secure(stanza);
+
+	local reflection = st.clone(stanza);
+	reflection.attr.from = origin.full_jid;
+	reflection.attr.to = peer .. "@" .. host;
+	local own_session = sender .. "_" .. peer;
+	local own_seq = not control and next_seq(sender, own_session) or nil;
+	stamp(reflection, ts, own_seq);
+	if own_seq then
+		remember(sender, own_session, { seq = own_seq, ts = ts, id = id,
+			xml = tostring(reflection), security = security });
+	end
+
+	if peer ~= sender then
+		local their_session = peer .. "_" .. sender;
+		local their_seq = not control and next_seq(peer, their_session) or nil;
+		stamp(stanza, ts, their_seq);
+		if their_seq then
+			remember(peer, their_session, { seq = their_seq, ts = ts, id = id,
+				xml = tostring(stanza), security = security });
+		end
+	end
+
+	send_to_account(sender, reflection);
+	origin.send(st.message({ from = host }):tag("received",
+		{ xmlns = receipts_ns, id = id, timestamp = tostring(ts) }));
+	-- A message to the own account is the reflection itself.
+	if peer == sender then return true; end
+end
+
+module:hook("pre-message/bare", on_chat_message, 10);
+module:hook("pre-message/full", on_chat_message, 10);
+
+module:log("info", "tessaly-service: serving %s on %s", base, host);
