@@ -293,6 +293,18 @@ serve("sessionmessage", "sessionmessage", function(user, fields)
 	return table.concat(out);
 end);
 
+-- Entering every room of the account's groups: the rooms are entered with the account's
+-- sessions when a group is made (below), so the request only needs its answer.
+local join_ns = iq_ns("joinallmucroom");
+local function on_join_all(event)
+	local origin, stanza = event.origin, event.stanza;
+	if stanza.attr.type ~= "get" and stanza.attr.type ~= "set" then return; end
+	origin.send(st.reply(stanza));
+	return true;
+end
+module:hook("iq/self/" .. join_ns .. ":joinallmucroom", on_join_all);
+module:hook("iq/host/" .. join_ns .. ":joinallmucroom", on_join_all);
+
 -- ---- chat messages: stamping, reflection, server receipt, history
 
 local stamped_names = { ["message.prop.timestamp"] = true, ["message.prop.seqNo"] = true };
@@ -383,6 +395,18 @@ local function on_chat_message(event)
 	-- A message to the own account is the reflection itself.
 	if peer == sender then return true; end
 end
+
+-- The client confirms each message it received to "serverreceipts.<domain>"; the service
+-- takes the confirmation (a real one stops resending there) instead of bouncing it.
+local receipts_host = "serverreceipts." .. host;
+module:hook("pre-message/host", function(event)
+	local stanza = event.stanza;
+	if stanza.attr.to ~= receipts_host then return; end
+	local received = stanza:get_child("received", receipts_ns);
+	module:log("debug", "tessaly-service: %s confirmed %s", event.origin.username or "?",
+		received and received.attr.id or "nothing");
+	return true;
+end, 10);
 
 module:hook("pre-message/bare", on_chat_message, 10);
 module:hook("pre-message/full", on_chat_message, 10);

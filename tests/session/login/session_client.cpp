@@ -16,7 +16,8 @@
 //   iq <element> <path> <payload>            iq <path> <result> <result text>
 //   logout                                   signed-out
 // Events: "received <uid> <src> <seq> <Base64 of the text>" for every new message,
-// "reflection <id> <seq>" and "receipt <id>" for the server's reflections and receipts.
+// "reflection <id> <seq>" and "receipt <id>" for the server's reflections and receipts,
+// "stanza <id> <from> <control type or ->" for every other message stanza as it came.
 // "ready" once the server is discovered; "error <text>" when a command cannot run.
 
 #include "core/deploymentfile.h"
@@ -79,15 +80,20 @@ public:
             return false;
         }
         const QString from = element.attribute(QStringLiteral("from"));
-        if (from.section(QLatin1Char('@'), 0, 0) != selfName()) return false;
         JxMessage message;
         message.parse(element);
         XmppProperties properties;
         for (const JxElement &extension : message.extensions())
             if (properties.parse(extension)) break;
-        const QString seq =
-            properties.property(QStringLiteral("message.prop.seqNo")).propertyValue();
-        say(QStringLiteral("reflection %1 %2").arg(message.id(), seq.isEmpty() ? "-" : seq));
+        const auto value = [&properties](const char *name) {
+            const QString v = properties.property(QLatin1String(name)).propertyValue();
+            return v.isEmpty() ? QStringLiteral("-") : v;
+        };
+        if (from.section(QLatin1Char('@'), 0, 0) == selfName())
+            say(QStringLiteral("reflection %1 %2").arg(message.id(), value("message.prop.seqNo")));
+        else
+            say(QStringLiteral("stanza %1 %2 %3")
+                    .arg(message.id(), from, value("message.prop.ctrl.msgtype")));
         return false;
     }
 };
@@ -201,7 +207,9 @@ public:
         factory->setContent(text);
         factory->setWith(peer);
         Message *message = factory->create();
+        // In its chat as the chat screen keeps it: the reflection and later pulls find it.
         messageData()->addMessage(peer, message);
+        messageData()->cacheMessage(peer, message);
         std::unique_ptr<ChatMessage> wire(message->dump());
         if (!wire || wire->body().isEmpty()) {
             say(QStringLiteral("sent %1 1 -1").arg(uid));
