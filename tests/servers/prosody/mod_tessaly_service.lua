@@ -48,6 +48,10 @@ local capacity_max = module:get_option_number("tessaly_cloud_capacity", 10 * 102
 
 local accounts = module:open_store("accounts");
 local bundles = module:open_store("tessaly_bundles");
+local groups = module:open_store("tessaly_groups");
+local group_bundles = module:open_store("tessaly_group_bundles");
+local json = require "util.json";
+local muc_host = module:get_option_string("tessaly_muc_host", "conference." .. host);
 local archive = module:open_store("tessaly_history", "archive");
 
 local function now_ms()
@@ -92,6 +96,16 @@ local function next_seq(user, session)
 	local list = session_list(user, session);
 	local last = list[#list];
 	return last and (last.seq + 1) or 1;
+end
+
+-- The entry a message id already has in a session: a client resends a message until the
+-- server reflects it, and a resend keeps its first number instead of taking a new one.
+local function known_entry(user, session, id)
+	if id == "" then return nil; end
+	local list = session_list(user, session);
+	for i = #list, math.max(1, #list - 200), -1 do
+		if list[i].id == id then return list[i]; end
+	end
 end
 
 local function remember(user, session, entry)
@@ -207,6 +221,57 @@ serve("friendkeysbundlequery", "friendkeysbundlequery", function(_, fields)
 	return ok_result .. wire.msg(2, public);
 end);
 
+-- ---- groups: { owner, subject, members = { names }, removed = { names }, bundle, version }
+
+local function is_member(group, user)
+	for _, member in ipairs(group.members or {}) do
+		if member == user then return true; end
+	end
+	return false;
+end
+
+-- The groups the account belongs to, and those it was removed from.
+local function groups_of(user)
+	local mine, gone = {}, {};
+	for name in groups:users() do
+		local group = groups:get(name);
+		if group and is_member(group, user) then mine[#mine + 1] = name;
+		elseif group then
+			for _, removed in ipairs(group.removed or {}) do
+				if removed == user then gone[#gone + 1] = name; end
+			end
+		end
+	end
+	table.sort(mine);
+	table.sort(gone);
+	return mine, gone;
+end
+
+-- MucRoomInfo { mucroommname 1, versioncode 2, subject 3, owner 4, security 6,
+--               memberinfolist 13 (MucMemberInfo { username 1, nickname 2 }),
+--               privateKeyBundle 21 }
+local function group_info(name, group)
+	local out = { wire.bytes(1, name), wire.uint(2, group.version or 1),
+		wire.bytes(3, group.subject or name), wire.bytes(4, group.owner), wire.bool(6, true) };
+	for _, member in ipairs(group.members) do
+		local account = accounts:get(member) or {};
+		out[#out + 1] = wire.msg(13, wire.bytes(1, member) .. wire.bytes(2, account.nickname or member));
+	end
+	out[#out + 1] = wire.msg(21, group.bundle);
+	return table.concat(out);
+end
+
+-- MucRoomSyncResponse { addMucRooms 1, deleteMucRooms 3, versioncode 5 }: every group of
+-- the account whole, and those it left.
+local function groups_section(user)
+	local mine, gone = groups_of(user);
+	local out = {};
+	for _, name in ipairs(mine) do out[#out + 1] = wire.msg(1, group_info(name, groups:get(name))); end
+	for _, name in ipairs(gone) do out[#out + 1] = wire.bytes(3, name); end
+	out[#out + 1] = wire.uint(5, now_ms());
+	return table.concat(out);
+end
+
 serve("allinfosync", "allinfosync", function(user)
 	local friends, version = friends_of(user);
 	local section = { wire.uint(1, version) };
@@ -214,7 +279,8 @@ serve("allinfosync", "allinfosync", function(user)
 	for _, friend in ipairs(friends) do
 		section[#section + 1] = wire.msg(3, public_profile(friend, version));
 	end
-	return ok_result .. wire.msg(2, public_profile(user, 1)) .. wire.msg(5, table.concat(section));
+	return ok_result .. wire.msg(2, public_profile(user, 1)) .. wire.msg(5, table.concat(section))
+		.. wire.msg(6, groups_section(user));
 end);
 
 serve("allbotsinfosync", "allbotsinfosync", function() return ok_result; end);
@@ -293,6 +359,112 @@ serve("sessionmessage", "sessionmessage", function(user, fields)
 	return table.concat(out);
 end);
 
+serve("mucroomkeysbundlequery", "mucroomkeysbundlequery", function(user, fields)
+	local name = wire.first(fields, 1);
+	if type(name) ~= "string" then return { error = "bad-request", text = "mucroom missing" }; end
+	local group = groups:get(name);
+	-- A group's bundle, private keys and all, goes to its members only.
+	if not group or not is_member(group, user) then return refused(403, "not a member"); end
+	return ok_result .. wire.msg(2, group.bundle);
+end);
+
+-- The group requests carry compact JSON in <req>; the answer is <result/>, a refusal an IQ
+-- error whose text is {"description", "return_code"}.
+local function serve_json(path, element, handler)
+	local ns = iq_ns(path);
+	local function on_iq(event)
+		local origin, stanza = event.origin, event.stanza;
+		if stanza.attr.type ~= "set" then return; end
+		if origin.type ~= "c2s" or not origin.username then
+			origin.send(st.error_reply(stanza, "auth", "not-authorized"));
+			return true;
+		end
+		local request = json.decode(stanza.tags[1]:get_child_text("req") or "");
+		if type(request) ~= "table" then
+			origin.send(st.error_reply(stanza, "modify", "bad-request", "malformed payload"));
+			return true;
+		end
+		local ok, code, text = pcall(handler, origin.username, request);
+		if not ok then
+			module:log("error", "tessaly-service: %s failed: %s", path, tostring(code));
+			code, text = 500, "The service failed.";
+		end
+		if code and code ~= 0 then
+			origin.send(st.error_reply(stanza, "modify", code == 403 and "forbidden" or "bad-request",
+				json.encode({ description = text or "", return_code = code })));
+		else
+			origin.send(st.reply(stanza):tag(element, { xmlns = ns }):tag("result"));
+		end
+		return true;
+	end
+	module:hook("iq/host/" .. ns .. ":" .. element, on_iq);
+	module:hook("iq/self/" .. ns .. ":" .. element, on_iq);
+end
+
+-- Tells the members that the group changed: each client then asks for its groups again.
+local function announce_group(name, users)
+	for _, user in ipairs(users) do
+		module:send(st.message({ from = name .. "@" .. muc_host, to = user .. "@" .. host,
+			id = "group-" .. now_ms() })
+			:tag("x", { xmlns = "http://jabber.org/protocol/muc#user" }));
+	end
+end
+
+-- A free bundle of those tessaly-service made at start for groups (the server cannot make
+-- SM2 keys itself); nil when none is left.
+local function take_group_bundle()
+	for slot in group_bundles:users() do
+		local record = group_bundles:get(slot);
+		if record and record.bundle and not record.used then
+			record.used = true;
+			group_bundles:set(slot, record);
+			return record.bundle;
+		end
+	end
+end
+
+serve_json("mucroom", "create", function(user, request)
+	local name = request.name;
+	if type(name) ~= "string" or not name:match("^" .. user:gsub("%W", "%%%0") .. "_%d+$") then
+		return 400, "A new group is named <creator>_<number>.";
+	end
+	if groups:get(name) then return 409, "The group exists."; end
+	local members = { user };
+	for _, member in ipairs(type(request.members) == "table" and request.members or {}) do
+		if type(member) == "string" and member ~= user and exists(member) then
+			members[#members + 1] = member;
+		end
+	end
+	local bundle = take_group_bundle();
+	if not bundle then return 503, "No group key bundle is left; restart the service."; end
+	groups:set(name, { owner = user, subject = type(request.subject) == "string" and request.subject
+		or name, members = members, removed = {}, bundle = bundle, version = 1 });
+	announce_group(name, members);
+	return 0;
+end);
+
+serve_json("mucroom#kickmember", "kickmember", function(user, request)
+	local name = request.name;
+	local group = type(name) == "string" and groups:get(name);
+	if not group then return 404, "No such group."; end
+	if group.owner ~= user then return 403, "Only the owner removes members."; end
+	local leaving = {};
+	for _, member in ipairs(type(request.membersToRemove) == "table" and request.membersToRemove or {}) do
+		if member ~= user then leaving[member] = true; end
+	end
+	local kept, told = {}, {};
+	for _, member in ipairs(group.members) do
+		told[#told + 1] = member;
+		if leaving[member] then group.removed[#group.removed + 1] = member;
+		else kept[#kept + 1] = member; end
+	end
+	group.members = kept;
+	group.version = (group.version or 1) + 1;
+	groups:set(name, group);
+	announce_group(name, told);
+	return 0;
+end);
+
 -- Entering every room of the account's groups: the rooms are entered with the account's
 -- sessions when a group is made (below), so the request only needs its answer.
 local join_ns = iq_ns("joinallmucroom");
@@ -306,6 +478,8 @@ module:hook("iq/self/" .. join_ns .. ":joinallmucroom", on_join_all);
 module:hook("iq/host/" .. join_ns .. ":joinallmucroom", on_join_all);
 
 -- ---- chat messages: stamping, reflection, server receipt, history
+
+local on_group_message; -- below
 
 local stamped_names = { ["message.prop.timestamp"] = true, ["message.prop.seqNo"] = true };
 
@@ -344,7 +518,49 @@ end
 local function send_to_account(user, stanza)
 	local account = prosody.hosts[host].sessions[user];
 	if not account then return; end
-	for _, session in pairs(account.sessions) do session.send(st.clone(stanza)); end
+	for _, session in pairs(account.sessions) do
+		local copy = st.clone(stanza);
+		copy.attr.to = session.full_jid;
+		session.send(copy);
+	end
+end
+
+-- A message to a group goes from here to each member's account, stamped with the member's
+-- own sequence number of the group's session, from "<group>@<muc host>/<sender>"; a member
+-- who is offline pulls it from the history at sign-in. Only members may write.
+on_group_message = function(origin, stanza, name, props)
+	local sender = origin.username;
+	local group = groups:get(name);
+	if not group or not is_member(group, sender) then
+		origin.send(st.error_reply(stanza, "auth", "forbidden", "not a member of the group"));
+		return true;
+	end
+	local ts = now_ms();
+	local control = property(props, "message.prop.ctrl.msgtype") ~= nil;
+	local id = stanza.attr.id or "";
+	local security = is_secure(stanza);
+	local room = name .. "@" .. muc_host;
+	for _, member in ipairs(group.members) do
+		local copy = st.clone(stanza);
+		-- The sender's copy is its reflection, from its own stream like any other; the
+		-- others' come from the room in the sender's name.
+		copy.attr.from = member == sender and origin.full_jid or (room .. "/" .. sender);
+		copy.attr.to = member == sender and room or (member .. "@" .. host);
+		local session = member .. "_" .. name;
+		local known = not control and known_entry(member, session, id);
+		local seq = known and known.seq or (not control and next_seq(member, session) or nil);
+		stamp(copy, known and known.ts or ts, seq);
+		if seq and not known then
+			remember(member, session, { seq = seq, ts = ts, id = id, xml = tostring(copy),
+				security = security });
+		end
+		-- Straight to the member's clients: Prosody delivers no group message to a bare
+		-- address, and one signed out now pulls it from its history at sign-in.
+		send_to_account(member, copy);
+	end
+	origin.send(st.message({ from = host }):tag("received",
+		{ xmlns = receipts_ns, id = id, timestamp = tostring(ts) }));
+	return true;
 end
 
 local function on_chat_message(event)
@@ -359,7 +575,8 @@ local function on_chat_message(event)
 	else
 		peer, peer_host = jid.split(stanza.attr.to);
 	end
-	if peer_host ~= host or not peer then return; end -- groups and components route as they are
+	if peer_host == muc_host and peer then return on_group_message(origin, stanza, peer, props); end
+	if peer_host ~= host or not peer then return; end -- components route as they are
 	if not usermanager.user_exists(peer, host) then return; end -- Prosody bounces it
 	-- The sender is the stream's, whatever the stanza says.
 	stanza.attr.from = origin.full_jid;
@@ -372,18 +589,21 @@ local function on_chat_message(event)
 	reflection.attr.from = origin.full_jid;
 	reflection.attr.to = peer .. "@" .. host;
 	local own_session = sender .. "_" .. peer;
-	local own_seq = not control and next_seq(sender, own_session) or nil;
-	stamp(reflection, ts, own_seq);
-	if own_seq then
+	local own_known = not control and known_entry(sender, own_session, id);
+	local own_seq = own_known and own_known.seq or (not control and next_seq(sender, own_session) or nil);
+	stamp(reflection, own_known and own_known.ts or ts, own_seq);
+	if own_seq and not own_known then
 		remember(sender, own_session, { seq = own_seq, ts = ts, id = id,
 			xml = tostring(reflection), security = security });
 	end
 
 	if peer ~= sender then
 		local their_session = peer .. "_" .. sender;
-		local their_seq = not control and next_seq(peer, their_session) or nil;
-		stamp(stanza, ts, their_seq);
-		if their_seq then
+		local their_known = not control and known_entry(peer, their_session, id);
+		local their_seq = their_known and their_known.seq
+			or (not control and next_seq(peer, their_session) or nil);
+		stamp(stanza, their_known and their_known.ts or ts, their_seq);
+		if their_seq and not their_known then
 			remember(peer, their_session, { seq = their_seq, ts = ts, id = id,
 				xml = tostring(stanza), security = security });
 		end

@@ -3,6 +3,7 @@
 #include "crypto/tsl_encrypt.h"
 #include "protocol/tessaly.pb.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -118,7 +119,7 @@ bool TessalyService::start(QString *error) {
         *error = m_prosody->errorString();
         return false;
     }
-    if (!loadOrMakeAccounts(error)) return false;
+    if (!loadOrMakeAccounts(error) || !addGroupBundles(error)) return false;
     if (!serviceWriteFile(caFile(), m_certificates.ca.certificatePem, false)) {
         *error = QStringLiteral("cannot write ") + caFile();
         return false;
@@ -191,6 +192,22 @@ bool TessalyService::loadOrMakeAccounts(QString *error) {
     if (!seedRosters() || !serviceWriteFile(listFile, serviceJson({{"accounts", list}}), true)) {
         *error = QStringLiteral("cannot write the demo accounts");
         return false;
+    }
+    return true;
+}
+
+bool TessalyService::addGroupBundles(QString *error) {
+    // Each new group takes one; the module refuses a group once they are used up.
+    const qint64 batch = QDateTime::currentMSecsSinceEpoch();
+    for (int i = 0; i < m_options.groupBundles; ++i) {
+        const QByteArray bundle = serviceNewBundle();
+        if (bundle.isEmpty() ||
+            !m_prosody->writeStore(
+                QStringLiteral("tessaly_group_bundles"), QStringLiteral("b%1_%2").arg(batch).arg(i),
+                QStringLiteral("{ [\"bundle\"] = %1; }").arg(ProsodyServer::luaString(bundle)))) {
+            *error = QStringLiteral("cannot make the group key bundles");
+            return false;
+        }
     }
     return true;
 }

@@ -28,6 +28,7 @@ public:
         QString deployment; // a deployment file to write for the client; empty: none
         QString domain = QStringLiteral("localhost");
         bool allowPlain = false; // SASL PLAIN as well (over TLS), for ordinary XMPP clients
+        int groupBundles = 8;    // key bundles made at start for groups made later
     };
     struct DemoAccount {
         QString user;
@@ -52,6 +53,7 @@ public:
 private:
     bool loadOrMakeAccounts(QString *error);
     bool seedAccount(const DemoAccount &account);
+    bool addGroupBundles(QString *error);
     bool seedRosters();
     bool writeDeployment(QString *error);
     QByteArray desktopLogin(const HttpTestServer::Request &request);

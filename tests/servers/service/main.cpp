@@ -49,12 +49,16 @@ int main(int argc, char *argv[]) {
         QStringLiteral("deployment"),
         QStringLiteral("Write a deployment file pointing the client at this service."),
         QStringLiteral("file"));
+    const QCommandLineOption groupBundles(
+        QStringLiteral("group-bundles"),
+        QStringLiteral("Key bundles made at start for new groups, one per group (default 8)."),
+        QStringLiteral("n"), QStringLiteral("8"));
     const QCommandLineOption plain(QStringLiteral("allow-plain"),
                                    QStringLiteral("Offer SASL PLAIN too (over TLS), for "
                                                   "ordinary XMPP clients as test peers."));
     const QCommandLineOption untilStdin(QStringLiteral("until-stdin-closes"),
                                         QStringLiteral("Stop when standard input ends."));
-    parser.addOptions({keep, accounts, deployment, plain, untilStdin});
+    parser.addOptions({keep, accounts, deployment, groupBundles, plain, untilStdin});
     parser.process(app);
 
     TestServers::TessalyService::Options options;
@@ -65,6 +69,11 @@ int main(int argc, char *argv[]) {
     options.accounts = parser.value(accounts).toInt(&countOk);
     if (!countOk || options.accounts < 1 || options.accounts > 500) {
         std::fprintf(stderr, "tessaly-service: --accounts takes 1 to 500\n");
+        return 2;
+    }
+    options.groupBundles = parser.value(groupBundles).toInt(&countOk);
+    if (!countOk || options.groupBundles < 0 || options.groupBundles > 500) {
+        std::fprintf(stderr, "tessaly-service: --group-bundles takes 0 to 500\n");
         return 2;
     }
 

@@ -14,6 +14,9 @@
 //   roster                                   roster <jid>=<subscription 0-3>,...
 //   bundle <peer>                            bundle <peer> <0|1>
 //   iq <element> <path> <payload>            iq <path> <result> <result text>
+//   group <name> <member,...> <subject>      group-created <result>
+//   group-members <name>                     group-members <name> <member,...> <bundle 0|1>
+//   kick <group> <member>                    kicked <result>
 //   logout                                   signed-out
 // Events: "received <uid> <src> <seq> <Base64 of the text>" for every new message,
 // "reflection <id> <seq>" and "receipt <id>" for the server's reflections and receipts,
@@ -38,6 +41,7 @@
 #include "session/message/Message.h"
 #include "session/message/MessageFactory.h"
 #include "session/message/XmppProperties.h"
+#include "session/peer/Group.h"
 #include "session/registry/Messages.h"
 #include "session/registry/NetworkMonitoring.h"
 #include "session/registry/Peers.h"
@@ -130,6 +134,10 @@ public:
             say(code == 0 ? QStringLiteral("session %1").arg(id)
                           : QStringLiteral("session-failed %1").arg(code));
         });
+        connect(m, &XmppManager::groupCreated, this,
+                [](const QString &, XmppResult result, const QString &) {
+                    say(QStringLiteral("group-created %1").arg(int(result)));
+                });
         connect(m, &XmppManager::newMessageReceived, this, [](Message *message) {
             say(QStringLiteral("received %1 %2 %3 %4")
                     .arg(message->uniqueId(), message->src())
@@ -175,6 +183,18 @@ public:
             iq->setType(JxIq::Get);
             m_iqPaths.insert(iq->id(), w[2]);
             (void)m->iqManager()->iqRequest(iq, resultCallback(&Client::onIq), 10, 1);
+        } else if (verb == "group" && w.size() >= 4) {
+            (void)m->createGroup(w[1], w[2].split(QLatin1Char(',')),
+                                 line.section(QLatin1Char(' '), 3), QString(), false);
+        } else if (verb == "group-members" && w.size() == 2) {
+            const Group *group = peerData()->group(w[1]);
+            QStringList members = group ? group->members() : QStringList();
+            members.sort();
+            say(QStringLiteral("group-members %1 %2 %3")
+                    .arg(w[1], members.join(QLatin1Char(',')))
+                    .arg(m->hasKeyBundle(w[1]) ? 1 : 0));
+        } else if (verb == "kick" && w.size() == 3) {
+            (void)m->kickMembersFromGroup(w[1], {w[2]}, resultCallback(&Client::onKicked));
         } else if (verb == "logout") {
             m->logout(true);
             Xmpp::reset();
@@ -191,6 +211,10 @@ public:
                 .arg(m_iqPaths.take(stanza ? stanza->id() : QString()))
                 .arg(int(result))
                 .arg(iq && !iq->result().isEmpty() ? iq->result() : QStringLiteral("-")));
+    }
+
+    void onKicked(XmppResult result, JxStanza *) {
+        say(QStringLiteral("kicked %1").arg(int(result)));
     }
 
     void onSent(XmppResult result, QString uid) {
