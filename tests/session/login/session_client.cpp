@@ -17,7 +17,10 @@
 //   group <name> <member,...> <subject>      group-created <result>
 //   group-members <name>                     group-members <name> <member,...> <bundle 0|1>
 //   kick <group> <member>                    kicked <result>
-//   logout                                   signed-out
+//   quiet                                    (nothing per stanza from here on)
+//   send-many <peer> <count> <prefix>        sent-all <prefix> <ok> <failed>
+//   counts                                   counts <sender>:<stanzas>:<distinct
+//   seq>:<low>-<high>,... logout                                   signed-out
 // Events: "received <uid> <src> <seq> <Base64 of the text>" for every new message,
 // "reflection <id> <seq>" and "receipt <id>" for the server's reflections and receipts,
 // "stanza <id> <from> <control type or ->" for every other message stanza as it came.
@@ -59,6 +62,7 @@
 #include <QFileInfo>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
@@ -76,11 +80,18 @@ void say(const QString &line) {
 // manager (which consumes them).
 class ServerStamps : public JxClientExtension {
 public:
+    // Quiet: nothing printed per stanza; the chat messages of others are only counted.
+    bool quiet = false;
+    // Per sender's account: the sequence numbers of the chat messages it delivered, each
+    // as often as it came.
+    QMap<QString, QList<int>> delivered;
+
     bool handleStanza(const QDomElement &element) override {
         if (element.tagName() != QLatin1String("message")) return false;
         const QDomElement received = element.firstChildElement(QStringLiteral("received"));
         if (!received.isNull()) {
-            say(QStringLiteral("receipt %1").arg(received.attribute(QStringLiteral("id"))));
+            if (!quiet)
+                say(QStringLiteral("receipt %1").arg(received.attribute(QStringLiteral("id"))));
             return false;
         }
         const QString from = element.attribute(QStringLiteral("from"));
@@ -93,7 +104,12 @@ public:
             const QString v = properties.property(QLatin1String(name)).propertyValue();
             return v.isEmpty() ? QStringLiteral("-") : v;
         };
-        if (from.section(QLatin1Char('@'), 0, 0) == selfName())
+        const bool own = from.section(QLatin1Char('@'), 0, 0) == selfName();
+        if (!own && value("message.prop.ctrl.msgtype") == QLatin1String("-") &&
+            element.attribute(QStringLiteral("type")) != QLatin1String("error"))
+            delivered[from.section(QLatin1Char('@'), 0, 0)] << value("message.prop.seqNo").toInt();
+        if (quiet) return false;
+        if (own)
             say(QStringLiteral("reflection %1 %2").arg(message.id(), value("message.prop.seqNo")));
         else
             say(QStringLiteral("stanza %1 %2 %3")
@@ -138,13 +154,15 @@ public:
                 [](const QString &, XmppResult result, const QString &) {
                     say(QStringLiteral("group-created %1").arg(int(result)));
                 });
-        connect(m, &XmppManager::newMessageReceived, this, [](Message *message) {
+        connect(m, &XmppManager::newMessageReceived, this, [this](Message *message) {
+            if (stamps->quiet) return;
             say(QStringLiteral("received %1 %2 %3 %4")
                     .arg(message->uniqueId(), message->src())
                     .arg(message->seqNo())
                     .arg(QString::fromLatin1(message->content().toUtf8().toBase64())));
         });
-        (void)m->client()->insertExtension(0, new ServerStamps); // the client's from here
+        stamps = new ServerStamps;
+        (void)m->client()->insertExtension(0, stamps); // the client's from here
     }
 
     void command(const QString &line) {
@@ -195,6 +213,27 @@ public:
                     .arg(m->hasKeyBundle(w[1]) ? 1 : 0));
         } else if (verb == "kick" && w.size() == 3) {
             (void)m->kickMembersFromGroup(w[1], {w[2]}, resultCallback(&Client::onKicked));
+        } else if (verb == "quiet") {
+            stamps->quiet = true;
+        } else if (verb == "send-many" && w.size() == 4) {
+            m_many = {w[1], w[3], w[2].toInt(), 0, 0, 0};
+            for (int i = 0; i < 20; ++i) sendNextOfMany();
+        } else if (verb == "counts") {
+            // "<sender>:<stanzas>:<distinct numbers>:<lowest>-<highest>"
+            QStringList out;
+            for (auto it = stamps->delivered.constBegin(); it != stamps->delivered.constEnd();
+                 ++it) {
+                QList<int> seqs = it.value();
+                std::sort(seqs.begin(), seqs.end());
+                const int distinct = int(std::unique(seqs.begin(), seqs.end()) - seqs.begin());
+                out << QStringLiteral("%1:%2:%3:%4-%5")
+                           .arg(it.key())
+                           .arg(it.value().size())
+                           .arg(distinct)
+                           .arg(seqs.isEmpty() ? 0 : seqs.first())
+                           .arg(seqs.isEmpty() ? 0 : seqs.at(distinct - 1));
+            }
+            say(QStringLiteral("counts ") + out.join(QLatin1Char(',')));
         } else if (verb == "logout") {
             m->logout(true);
             Xmpp::reset();
@@ -217,7 +256,29 @@ public:
         say(QStringLiteral("kicked %1").arg(int(result)));
     }
 
+    // Many messages to one peer, twenty on their way at a time.
+    struct Many {
+        QString peer, prefix;
+        int count = 0, next = 0, ok = 0, failed = 0;
+    } m_many;
+
+    void sendNextOfMany() {
+        if (m_many.next >= m_many.count) return;
+        const QString uid = QStringLiteral("%1-%2").arg(m_many.prefix).arg(++m_many.next);
+        send(m_many.peer, uid, QStringLiteral("load message %1").arg(m_many.next));
+    }
+
     void onSent(XmppResult result, QString uid) {
+        if (!m_many.prefix.isEmpty() && uid.startsWith(m_many.prefix + QLatin1Char('-'))) {
+            (result == XmppResultSuccess ? m_many.ok : m_many.failed)++;
+            if (m_many.ok + m_many.failed == m_many.count)
+                say(QStringLiteral("sent-all %1 %2 %3")
+                        .arg(m_many.prefix)
+                        .arg(m_many.ok)
+                        .arg(m_many.failed));
+            sendNextOfMany();
+            return;
+        }
         Message *message = messageData()->message(uid);
         say(QStringLiteral("sent %1 %2 %3")
                 .arg(uid)
@@ -236,7 +297,7 @@ public:
         messageData()->cacheMessage(peer, message);
         std::unique_ptr<ChatMessage> wire(message->dump());
         if (!wire || wire->body().isEmpty()) {
-            say(QStringLiteral("sent %1 1 -1").arg(uid));
+            onSent(XmppResultFailure, uid);
             return;
         }
         (void)m->sendChatMessage(peer, wire.release(), resultCallback(&Client::onSent));
@@ -251,6 +312,7 @@ public:
     ManagerAccountSync sync;
     TestSupport::ScopedInstall<AccountSync, &setAccountSync> syncInstalled{&sync};
     XmppManager *m = nullptr;
+    ServerStamps *stamps = nullptr; // owned by the XMPP client
     bool opened = false;
     QHash<QString, QString> m_iqPaths;
 };

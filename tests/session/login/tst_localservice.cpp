@@ -259,6 +259,56 @@ private slots:
             QVERIFY(got[i].startsWith(QStringLiteral("received away-%1 ").arg(i + 1)));
     }
 
+    // A makes a group with B and C: each learns of it with its members and its key bundle;
+    // the three exchange secure texts in it, each copy with the member's own sequence
+    // number; a member A removes no longer receives.
+    void groups() {
+        Client alice, bob, cleo;
+        QList<Client *> all{&alice, &bob, &cleo};
+        const QStringList folders{"group-a", "group-b", "group-c"};
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(all[i]->start(m_deployment, folder(folders[i])));
+            QVERIFY(all[i]->signIn(m_accounts[i]));
+        }
+        const QString group = QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch());
+        alice.say(QStringLiteral("group %1 u1002,u1003 Demo group").arg(group));
+        QCOMPARE(alice.waitFor("group-created"), QStringLiteral("group-created 0"));
+        for (Client *c : all) {
+            // The push makes each client ask for its groups again: wait until it knows this one.
+            QString members;
+            QDeadlineTimer deadline(kWait);
+            do {
+                c->say(QStringLiteral("group-members ") + group);
+                members = c->waitFor("group-members");
+            } while (!members.endsWith(QStringLiteral(" u1001,u1002,u1003 1")) &&
+                     !deadline.hasExpired() && (QTest::qWait(100), true));
+            QCOMPARE(members, QStringLiteral("group-members %1 u1001,u1002,u1003 1").arg(group));
+        }
+
+        alice.say(QStringLiteral("send %1 group-1 hello group").arg(group));
+        QCOMPARE(alice.waitFor("sent group-1"), QStringLiteral("sent group-1 0 1"));
+        QCOMPARE(bob.received("group-1"), QStringLiteral("u1001 1 hello group"));
+        QCOMPARE(cleo.received("group-1"), QStringLiteral("u1001 1 hello group"));
+        cleo.say(QStringLiteral("send %1 group-2 hi from C").arg(group));
+        QCOMPARE(cleo.waitFor("sent group-2"), QStringLiteral("sent group-2 0 2"));
+        QCOMPARE(alice.received("group-2"), QStringLiteral("u1003 2 hi from C"));
+        QCOMPARE(bob.received("group-2"), QStringLiteral("u1003 2 hi from C"));
+
+        alice.say(QStringLiteral("kick %1 u1003").arg(group));
+        QCOMPARE(alice.waitFor("kicked"), QStringLiteral("kicked 0"));
+        alice.say(QStringLiteral("send %1 group-3 without C").arg(group));
+        QCOMPARE(alice.waitFor("sent group-3"), QStringLiteral("sent group-3 0 3"));
+        QCOMPARE(bob.received("group-3"), QStringLiteral("u1001 3 without C"));
+        // C's messages stop with the removal: B's answer after it reaches A and B only.
+        bob.say(QStringLiteral("send %1 group-4 after").arg(group));
+        QCOMPARE(alice.received("group-4"), QStringLiteral("u1002 4 after"));
+        QVERIFY(cleo.all("received group-3").isEmpty() && cleo.all("received group-4").isEmpty());
+        // Nor may C write to it any more: the room refuses the message.
+        cleo.say(QStringLiteral("send %1 group-5 still here?").arg(group));
+        QCOMPARE(cleo.waitFor("stanza group-5 "),
+                 QStringLiteral("stanza group-5 %1@conference.localhost -").arg(group));
+    }
+
     // A request the service does not know gets an IQ error, one whose payload cannot be read
     // gets an IQ error, and the service answers the next request as before; an account's
     // history is refused to another account.
