@@ -35,6 +35,15 @@ def rss_kib(pid):
     return 0
 
 
+def cpu_seconds(pid):
+    try:
+        with open('/proc/%d/stat' % pid) as f:
+            fields = f.read().rsplit(')', 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf('SC_CLK_TCK')
+    except OSError:
+        return 0.0
+
+
 def prosody_pid(service_pid):
     """The Prosody process the service started: its child."""
     for entry in os.listdir('/proc'):
@@ -107,6 +116,7 @@ def main():
         peer.say('quiet')
     pid = prosody_pid(service.process.pid)
     before = rss_kib(pid)
+    cpu_before = cpu_seconds(pid)
     start = time.time()
     for i, peer in enumerate(peers):
         peer.say('send-many %s %d load%d' % (accounts[(i + 1) % clients][0], messages, i))
@@ -128,8 +138,9 @@ def main():
             print('client %d received %s, expected %s' % (i, mine, expected))
             failures += 1
     after = rss_kib(pid)
-    print('%d clients x %d messages in %.1f s (%.0f messages/s); prosody RSS %d -> %d KiB'
-          % (clients, messages, took, clients * messages / took, before, after))
+    print('%d clients x %d messages in %.1f s (%.0f messages/s); prosody RSS %d -> %d KiB, '
+          'CPU %.1f s' % (clients, messages, took, clients * messages / took, before, after,
+                          cpu_seconds(pid) - cpu_before))
     for peer in peers:
         peer.process.stdin.close()
     for peer in peers:

@@ -555,8 +555,9 @@ on_group_message = function(origin, stanza, name, props)
 				security = security });
 		end
 		-- Straight to the member's clients: Prosody delivers no group message to a bare
-		-- address, and one signed out now pulls it from its history at sign-in.
-		send_to_account(member, copy);
+		-- address, and one signed out now pulls it from its history at sign-in. A resend
+		-- reaches only its sender again.
+		if member == sender or not known then send_to_account(member, copy); end
 	end
 	origin.send(st.message({ from = host }):tag("received",
 		{ xmlns = receipts_ns, id = id, timestamp = tostring(ts) }));
@@ -597,9 +598,11 @@ local function on_chat_message(event)
 			xml = tostring(reflection), security = security });
 	end
 
+	local their_known_any = false;
 	if peer ~= sender then
 		local their_session = peer .. "_" .. sender;
 		local their_known = not control and known_entry(peer, their_session, id);
+		their_known_any = their_known and true or false;
 		local their_seq = their_known and their_known.seq
 			or (not control and next_seq(peer, their_session) or nil);
 		stamp(stanza, their_known and their_known.ts or ts, their_seq);
@@ -612,8 +615,10 @@ local function on_chat_message(event)
 	send_to_account(sender, reflection);
 	origin.send(st.message({ from = host }):tag("received",
 		{ xmlns = receipts_ns, id = id, timestamp = tostring(ts) }));
-	-- A message to the own account is the reflection itself.
-	if peer == sender then return true; end
+	-- A message to the own account is the reflection itself; a resend of a message the
+	-- recipient already has is only reflected again (it catches up on anything it missed
+	-- from its history).
+	if peer == sender or (not control and their_known_any) then return true; end
 end
 
 -- The client confirms each message it received to "serverreceipts.<domain>"; the service

@@ -3,8 +3,8 @@
 // and by verification code, the bootstrap answered from the server's state, secure texts
 // both ways with the server's reflections, sequence numbers and receipts, messages kept for
 // an account that is signed out, the requests the service does not know or cannot read,
-// and a third account of an ordinary XMPP client (slixmpp) whose claimed sender the server
-// replaces with its own.
+// groups, and a third account of an ordinary XMPP client (slixmpp) that sees presences and
+// group messages and whose claimed sender the server replaces with its own stream's.
 
 #include "protocol/tessaly.pb.h"
 #include "servers/ProsodyServer.h"
@@ -346,20 +346,48 @@ private slots:
         QCOMPARE(history.msgs_size(), 0);
     }
 
-    // A third account of an ordinary XMPP client (slixmpp) writes a message that claims to
-    // come from B: A receives it from the third account's own stream.
-    void senderIsTheStreams() {
+    // A third account of an ordinary XMPP client (slixmpp) on the same service: it sees its
+    // friend A come online, the group A makes with it and A's message there; and a message
+    // it writes in B's name reaches A from its own stream.
+    void ordinaryClientPeer() {
         if (!TestSupport::runPython(QStringLiteral("import slixmpp")).ok)
             QSKIP("python3-slixmpp is not installed");
-        Client alice;
-        QVERIFY(alice.start(m_deployment, folder("sender-a")));
-        QVERIFY(alice.signIn(m_accounts[0]));
         LineProcess peer;
-        QVERIFY(peer.start(
-            TestSupport::systemPython(),
-            {TestServers::ProsodyServer::contactPeerScript(), QString::number(m_xmppPort),
-             m_accounts[2].user + QStringLiteral("@localhost"), m_accounts[2].password, m_ca}));
+        QVERIFY(peer.start(TestSupport::systemPython(),
+                           {TestServers::ProsodyServer::contactPeerScript(),
+                            QString::number(m_xmppPort), m_accounts[2].user + "@localhost",
+                            m_accounts[2].password, m_ca}));
         QVERIFY2(!peer.waitFor(QStringLiteral("{\"ready\"")).isNull(), qPrintable(peer.errors()));
+        peer.say(QStringLiteral("{\"watch\": true}"));
+        QVERIFY(!peer.waitFor(QStringLiteral("{\"watching\"")).isNull());
+
+        Client alice;
+        QVERIFY(alice.start(m_deployment, folder("peer-a")));
+        QVERIFY(alice.signIn(m_accounts[0]));
+        QVERIFY(!peer.waitFor(QStringLiteral(
+                                  "{\"presence\": \"available\", \"from\": \"u1001@localhost/"))
+                     .isNull());
+
+        const QString group = QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch());
+        const QString room = group + QStringLiteral("@conference.localhost");
+        alice.say(QStringLiteral("group %1 u1003 With a peer").arg(group));
+        QCOMPARE(alice.waitFor("group-created"), QStringLiteral("group-created 0"));
+        // The group's announcement, from the room.
+        QVERIFY(peer.waitFor(QStringLiteral("{\"message\": \"group-")).contains(room));
+        QString members;
+        QDeadlineTimer deadline(kWait);
+        do {
+            alice.say(QStringLiteral("group-members ") + group);
+            members = alice.waitFor("group-members");
+        } while (!members.endsWith(QStringLiteral(" 1")) && !deadline.hasExpired() &&
+                 (QTest::qWait(100), true));
+        alice.say(QStringLiteral("send %1 peer-1 to the group").arg(group));
+        QCOMPARE(alice.waitFor("sent peer-1"), QStringLiteral("sent peer-1 0 1"));
+        // Sealed for the group's key: slixmpp sees the message, not the text.
+        const QString seen = peer.waitFor(QStringLiteral("{\"message\": \"peer-1\""));
+        QVERIFY2(seen.contains(room + QStringLiteral("/u1001")), qPrintable(seen));
+        QVERIFY(!seen.contains(QStringLiteral("to the group")));
+
         peer.say(QStringLiteral(
             "{\"raw\": \"<message to='u1001@localhost' from='u1002@localhost/desktop-1' "
             "id='forged-1' type='chat'><body>hi</body><properties xmlns='"
