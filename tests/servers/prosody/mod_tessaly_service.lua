@@ -13,6 +13,12 @@
 --   seaweedfscapacity        the cloud folder's capacity
 --   changedmessagesync       the account's sessions with their newest message
 --   sessionmessage           a page of a session's history
+--   mucroomkeysbundlequery   a group's bundle, to its members only
+--   joinallmucroom           answered (group messages reach members without rooms)
+-- and the group requests with JSON payloads: "mucroom" create (the group takes one of the
+-- bundles tessaly-service made at start) and "mucroom#kickmember" (the owner's); the
+-- members hear of either by a muc#user message from the group's address, and ask for
+-- their groups again (allinfosync carries them whole, with members and bundle).
 -- Every answer goes only to the account the stream authenticated, about that account: a
 -- session of another account is refused. A request this module does not know gets
 -- Prosody's "service-unavailable"; a payload that is not a readable message gets
@@ -25,12 +31,16 @@
 -- "<self>_<peer>"). The sender gets the message back (the reflection, with its own
 -- sequence number) and a server receipt; each copy is kept in its account's history, which
 -- answers changedmessagesync and sessionmessage. A recipient who is offline gets the
--- message from mod_offline at sign-in.
+-- message from mod_offline at sign-in. A group message goes to every member's clients,
+-- numbered in each member's own session of the group; a resend keeps its first number and
+-- reaches only its sender again.
 --
 -- Stores (Prosody "internal" storage, seeded by tessaly-service):
 --   accounts         { password, session, code, nickname }       (shared with the auth module)
 --   tessaly_bundles  { bundle = <E2EKeysPrivateBundle bytes> }   per account
 --   tessaly_history  archive of the stamped stanzas, "with" = the session id
+--   tessaly_groups   { owner, subject, members, removed, bundle, version } per group
+--   tessaly_group_bundles  { bundle, used } made at start, one taken per new group
 
 local st = require "util.stanza";
 local jid = require "util.jid";
@@ -515,6 +525,16 @@ local function is_secure(stanza)
 	return v == "1" or v == "true";
 end
 
+-- Accounts are never removed while the service runs: one found stays known, which spares
+-- a read of its record for every message.
+local known_users = {};
+local function user_known(user)
+	if known_users[user] then return true; end
+	local found = usermanager.user_exists(user, host);
+	if found then known_users[user] = true; end
+	return found;
+end
+
 local function send_to_account(user, stanza)
 	local account = prosody.hosts[host].sessions[user];
 	if not account then return; end
@@ -578,7 +598,7 @@ local function on_chat_message(event)
 	end
 	if peer_host == muc_host and peer then return on_group_message(origin, stanza, peer, props); end
 	if peer_host ~= host or not peer then return; end -- components route as they are
-	if not usermanager.user_exists(peer, host) then return; end -- Prosody bounces it
+	if not user_known(peer) then return; end -- Prosody bounces it
 	-- The sender is the stream's, whatever the stanza says.
 	stanza.attr.from = origin.full_jid;
 	local ts = now_ms();

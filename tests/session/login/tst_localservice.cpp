@@ -143,7 +143,9 @@ private slots:
         m_deployment = m_dir.filePath(QStringLiteral("deployment.ini"));
         QVERIFY(m_service.start(
             QStringLiteral(TESSALY_SERVICE_PROGRAM),
-            {QStringLiteral("--deployment"), m_deployment, QStringLiteral("--allow-plain")}));
+            {QStringLiteral("--deployment"), m_deployment, QStringLiteral("--allow-plain"),
+             QStringLiteral("--group-bundles"), QStringLiteral("2"),
+             QStringLiteral("--until-stdin-closes")}));
         QVERIFY2(!m_service.waitFor(QStringLiteral("ready")).isNull(),
                  qPrintable(m_service.errors()));
         for (const QString &line : m_service.all(QStringLiteral("account "))) {
@@ -157,6 +159,10 @@ private slots:
                                  .section(':', 1)
                                  .toUInt());
         QCOMPARE(m_accounts.size(), 3);
+        // Both servers on the loopback address only.
+        QVERIFY(m_service.all(QStringLiteral("xmpp ")).value(0).startsWith("xmpp 127.0.0.1:"));
+        QVERIFY(m_service.all(QStringLiteral("discovery ")).value(0).startsWith(
+            "discovery 127.0.0.1:"));
         // Passwords made at start: none is empty, no two alike.
         QVERIFY(!m_accounts[0].password.isEmpty() &&
                 m_accounts[0].password != m_accounts[1].password);
@@ -303,6 +309,23 @@ private slots:
         bob.say(QStringLiteral("send %1 group-4 after").arg(group));
         QCOMPARE(alice.received("group-4"), QStringLiteral("u1002 4 after"));
         QVERIFY(cleo.all("received group-3").isEmpty() && cleo.all("received group-4").isEmpty());
+        // Nor has C the group's bundle for the asking any more.
+        wire::MucroomE2EKeyBundleQueryRequest bundleQuery;
+        bundleQuery.set_mucroom(group.toStdString());
+        for (Client *c : {&bob, &cleo})
+            c->say(QStringLiteral("iq mucroomkeysbundlequery mucroomkeysbundlequery ") +
+                   base64Of(bundleQuery));
+        wire::MucroomE2EKeyBundleQueryResponse bobs, cleos;
+        QVERIFY(bobs.ParseFromString(
+            QByteArray::fromBase64(iqReply(bob.waitFor("iq mucroomkeysbundlequery")).second)
+                .toStdString()));
+        QVERIFY(cleos.ParseFromString(
+            QByteArray::fromBase64(iqReply(cleo.waitFor("iq mucroomkeysbundlequery")).second)
+                .toStdString()));
+        QCOMPARE(bobs.result().return_code(), 0u);
+        QCOMPARE(bobs.keybundle().onetimeprekeys_size(), 100);
+        QVERIFY(cleos.result().return_code() != 0);
+        QVERIFY(!cleos.has_keybundle());
         // Nor may C write to it any more: the room refuses the message.
         cleo.say(QStringLiteral("send %1 group-5 still here?").arg(group));
         QCOMPARE(cleo.waitFor("stanza group-5 "),
