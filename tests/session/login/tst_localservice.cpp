@@ -141,11 +141,10 @@ private slots:
             QSKIP("prosody is not installed");
         QVERIFY(m_dir.isValid());
         m_deployment = m_dir.filePath(QStringLiteral("deployment.ini"));
-        QVERIFY(m_service.start(
-            QStringLiteral(TESSALY_SERVICE_PROGRAM),
-            {QStringLiteral("--deployment"), m_deployment, QStringLiteral("--allow-plain"),
-             QStringLiteral("--group-bundles"), QStringLiteral("2"),
-             QStringLiteral("--until-stdin-closes")}));
+        QVERIFY(m_service.start(QStringLiteral(TESSALY_SERVICE_PROGRAM),
+                                {QStringLiteral("--deployment"), m_deployment,
+                                 QStringLiteral("--allow-plain"), QStringLiteral("--group-bundles"),
+                                 QStringLiteral("2"), QStringLiteral("--until-stdin-closes")}));
         QVERIFY2(!m_service.waitFor(QStringLiteral("ready")).isNull(),
                  qPrintable(m_service.errors()));
         for (const QString &line : m_service.all(QStringLiteral("account "))) {
@@ -161,8 +160,9 @@ private slots:
         QCOMPARE(m_accounts.size(), 3);
         // Both servers on the loopback address only.
         QVERIFY(m_service.all(QStringLiteral("xmpp ")).value(0).startsWith("xmpp 127.0.0.1:"));
-        QVERIFY(m_service.all(QStringLiteral("discovery ")).value(0).startsWith(
-            "discovery 127.0.0.1:"));
+        QVERIFY(m_service.all(QStringLiteral("discovery "))
+                    .value(0)
+                    .startsWith("discovery 127.0.0.1:"));
         // Passwords made at start: none is empty, no two alike.
         QVERIFY(!m_accounts[0].password.isEmpty() &&
                 m_accounts[0].password != m_accounts[1].password);
