@@ -17,6 +17,17 @@ AppServerStandIn::AppServerStandIn()
     : m_certs(TestCertificates::generate(QStringLiteral("127.0.0.1"), nextCaName())),
       m_http(m_certs.chain(), m_certs.leaf.key()) {}
 
+AppServerStandIn::AppServerStandIn(const TestCertificates &certificates)
+    : m_certs(certificates), m_http(m_certs.chain(), m_certs.leaf.key()) {}
+
+void AppServerStandIn::setJsonHandler(
+    const QByteArray &path, std::function<QByteArray(const HttpTestServer::Request &)> handler) {
+    m_http.setHandler(path, [handler](const HttpTestServer::Request &request) {
+        return HttpTestServer::response(200, handler(request),
+                                        {{"Content-Type", "application/json; charset=utf-8"}});
+    });
+}
+
 bool AppServerStandIn::start() { return m_http.start(); }
 
 QString AppServerStandIn::hostPort() const { return QStringLiteral("127.0.0.1:%1").arg(port()); }

@@ -20,6 +20,8 @@ namespace TestServers {
 class AppServerStandIn {
 public:
     AppServerStandIn();
+    // With the given certificates (the server certificate must name 127.0.0.1).
+    explicit AppServerStandIn(const TestCertificates &certificates);
 
     bool start();
     quint16 port() const { return m_http.port(); }
@@ -31,6 +33,9 @@ public:
     // A reply row: status, body (JSON mostly) and extra headers.
     void setRow(const QByteArray &path, int status, const QByteArray &body,
                 const QList<QPair<QByteArray, QByteArray>> &headers = {});
+    // A path answered from state: the handler's JSON reply (status 200) for each request.
+    void setJsonHandler(const QByteArray &path,
+                        std::function<QByteArray(const HttpTestServer::Request &)> handler);
     // A row that answers with the raw bytes as they stand.
     void setRawRow(const QByteArray &path, const QByteArray &raw);
 

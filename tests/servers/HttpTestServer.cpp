@@ -38,6 +38,11 @@ void HttpTestServer::setResponse(const QByteArray &path, const QByteArray &raw) 
     _responses.insert(path, raw);
 }
 
+void HttpTestServer::setHandler(const QByteArray &path, Handler handler) {
+    QMutexLocker lock(&_mutex);
+    _handlers.insert(path, std::move(handler));
+}
+
 QByteArray HttpTestServer::response(int status, const QByteArray &body,
                                     const QList<QPair<QByteArray, QByteArray>> &headers,
                                     bool withLength) {
@@ -94,12 +99,16 @@ void HttpTestServer::serve(QTcpSocket *socket) {
         request.body = buffer->mid(end + 4, length);
         buffer->clear();
         QByteArray raw;
+        Handler handler;
         {
             QMutexLocker lock(&_mutex);
             _requests.append(request);
-            raw = _responses.value(
-                request.path, _responses.value(request.pathOnly(), response(404, "not found")));
+            handler = _handlers.value(request.pathOnly());
+            if (!handler)
+                raw = _responses.value(
+                    request.path, _responses.value(request.pathOnly(), response(404, "not found")));
         }
+        if (handler) raw = handler(request);
         socket->write(raw);
         socket->disconnectFromHost();
     });

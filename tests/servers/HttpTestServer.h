@@ -8,6 +8,8 @@
 #include <QSslKey>
 #include <QTcpServer>
 
+#include <functional>
+
 namespace TestServers {
 
 // A small HTTP server on 127.0.0.1 for tests, over TLS when given a certificate. Each path
@@ -41,6 +43,10 @@ public:
     quint16 port() const { return serverPort(); }
 
     void setResponse(const QByteArray &path, const QByteArray &raw);
+    // A path answered from state: the handler returns the raw response for each request of
+    // that path (any query). A handler of a path takes precedence over its row.
+    using Handler = std::function<QByteArray(const Request &)>;
+    void setHandler(const QByteArray &path, Handler handler);
     // "HTTP/1.1 <status>\r\n<headers>Content-Length: n\r\n\r\n<body>", or without the length.
     static QByteArray response(int status, const QByteArray &body,
                                const QList<QPair<QByteArray, QByteArray>> &headers = {},
@@ -57,6 +63,7 @@ private:
     QList<QSslCertificate> _chain;
     QSslKey _key;
     QHash<QByteArray, QByteArray> _responses;
+    QHash<QByteArray, Handler> _handlers;
     mutable QMutex _mutex;
     QList<Request> _requests;
 };

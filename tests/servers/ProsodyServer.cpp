@@ -14,30 +14,8 @@ namespace TestServers {
 
 namespace {
 
-// A Lua string literal: every byte outside plain letters and digits as a decimal escape.
-QString luaString(const QString &value) {
-    QString out = QStringLiteral("\"");
-    for (const char c : value.toUtf8()) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
-            u == '_' || u == '-' || u == '.' || u == '/' || u == ' ')
-            out += QLatin1Char(c);
-        else out += QStringLiteral("\\%1").arg(u, 3, 10, QLatin1Char('0'));
-    }
-    return out + QLatin1Char('"');
-}
-
-// Prosody's file names for hosts and stores: every non-alphanumeric byte as %xx.
-QString encodeName(const QString &name) {
-    QString out;
-    for (const char c : name.toUtf8()) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9'))
-            out += QLatin1Char(c);
-        else out += QStringLiteral("%%1").arg(u, 2, 16, QLatin1Char('0'));
-    }
-    return out;
-}
+// A Lua string literal of text.
+QString luaText(const QString &value) { return ProsodyServer::luaString(value.toUtf8()); }
 
 bool writeFile(const QString &path, const QByteArray &data) {
     QFile file(path);
@@ -73,7 +51,34 @@ bool ProsodyServer::isAvailable() {
 
 QString ProsodyServer::contactPeerScript() { return QStringLiteral(TESSALY_CONTACT_PEER_SCRIPT); }
 
-QString ProsodyServer::directory() const { return m_dir ? m_dir->path() : QString(); }
+QString ProsodyServer::luaString(const QByteArray &value) {
+    // Every byte outside plain letters and digits as a decimal escape.
+    QString out = QStringLiteral("\"");
+    for (const char c : value) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+            u == '_' || u == '-' || u == '.' || u == '/' || u == ' ')
+            out += QLatin1Char(c);
+        else out += QStringLiteral("\\%1").arg(u, 3, 10, QLatin1Char('0'));
+    }
+    return out + QLatin1Char('"');
+}
+
+QString ProsodyServer::encodeName(const QString &name) {
+    QString out;
+    for (const char c : name.toUtf8()) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9'))
+            out += QLatin1Char(c);
+        else out += QStringLiteral("%%1").arg(u, 2, 16, QLatin1Char('0'));
+    }
+    return out;
+}
+
+QString ProsodyServer::directory() const {
+    if (!m_fixedDir.isEmpty()) return m_dir ? m_fixedDir : QString();
+    return m_dir ? m_dir->path() : QString();
+}
 
 QString ProsodyServer::dataHostDir() const {
     return directory() + QStringLiteral("/data/") + encodeName(m_domain);
@@ -93,26 +98,50 @@ bool ProsodyServer::addAccount(const Account &account) {
         m_pending.append(account);
         return true;
     }
-    const QString folder = dataHostDir() + QStringLiteral("/accounts");
-    if (!QDir().mkpath(folder)) return false;
-    QString lua = QStringLiteral("return { [\"password\"] = %1;").arg(luaString(account.password));
+    QString lua = QStringLiteral("{ [\"password\"] = %1;").arg(luaText(account.password));
     if (!account.sessionId.isEmpty())
-        lua += QStringLiteral(" [\"session\"] = %1;").arg(luaString(account.sessionId));
+        lua += QStringLiteral(" [\"session\"] = %1;").arg(luaText(account.sessionId));
+    if (!account.code.isEmpty())
+        lua += QStringLiteral(" [\"code\"] = %1;").arg(luaText(account.code));
+    if (!account.nickname.isEmpty())
+        lua += QStringLiteral(" [\"nickname\"] = %1;").arg(luaText(account.nickname));
     if (account.locked) lua += QStringLiteral(" [\"locked\"] = true;");
-    lua += QStringLiteral(" };\n");
-    return writeFile(folder + QLatin1Char('/') + encodeName(account.user) + QStringLiteral(".dat"),
-                     lua.toUtf8());
+    lua += QStringLiteral(" }");
+    return writeStore(QStringLiteral("accounts"), account.user, lua);
+}
+
+bool ProsodyServer::writeStore(const QString &store, const QString &user, const QString &luaTable) {
+    if (!m_dir) return false;
+    // Store names keep their underscores (Prosody's own rule for them).
+    QString storeName = encodeName(store);
+    storeName.replace(QStringLiteral("%5f"), QStringLiteral("_"));
+    const QString folder = dataHostDir() + QLatin1Char('/') + storeName;
+    if (!QDir().mkpath(folder)) return false;
+    // Written aside and renamed, so that a server reading the record never sees half of it.
+    const QString path = folder + QLatin1Char('/') + encodeName(user) + QStringLiteral(".dat");
+    const QString part = path + QStringLiteral(".part");
+    if (!writeFile(part, QStringLiteral("return %1;\n").arg(luaTable).toUtf8())) return false;
+    QFile::remove(path);
+    return QFile::rename(part, path);
 }
 
 bool ProsodyServer::prepare() {
     if (m_dir) return true;
     m_dir.reset(new QTemporaryDir(QDir::tempPath() + QStringLiteral("/tessaly-prosody-XXXXXX")));
-    if (!m_dir->isValid()) {
+    if (!m_fixedDir.isEmpty()) {
+        // A kept folder: the temporary one only marks the server as prepared.
+        m_dir->remove();
+        if (!QDir().mkpath(m_fixedDir)) {
+            m_error = QStringLiteral("cannot create the folder ") + m_fixedDir;
+            m_dir.reset();
+            return false;
+        }
+    } else if (!m_dir->isValid()) {
         m_error = QStringLiteral("cannot create a temporary folder");
         m_dir.reset();
         return false;
     }
-    m_certificates = TestCertificates::generate(m_domain);
+    if (!m_givenCertificates) m_certificates = TestCertificates::generate(m_domain);
     if (!writeFile(directory() + QStringLiteral("/server.crt"),
                    m_certificates.leaf.certificatePem + m_certificates.ca.certificatePem) ||
         !writeFile(directory() + QStringLiteral("/server.key"), m_certificates.leaf.keyPem) ||
@@ -139,42 +168,46 @@ bool ProsodyServer::writeConfig() {
                            QStringLiteral("tls"),     QStringLiteral("disco"),
                            QStringLiteral("ping"),    QStringLiteral("presence"),
                            QStringLiteral("message"), QStringLiteral("iq")};
+    if (m_offline) modules << QStringLiteral("offline");
     modules += m_extraModules;
     QStringList quoted;
-    for (const QString &module : modules) quoted << luaString(module);
+    for (const QString &module : modules) quoted << luaText(module);
 
     QString config;
     config += QStringLiteral("-- Written by the Tessaly test launcher; removed with its folder.\n");
     config += QStringLiteral("run_as_root = true\n");
-    config += QStringLiteral("pidfile = %1\n").arg(luaString(dir + QStringLiteral("/prosody.pid")));
-    config += QStringLiteral("data_path = %1\n").arg(luaString(dir + QStringLiteral("/data")));
+    config += QStringLiteral("pidfile = %1\n").arg(luaText(dir + QStringLiteral("/prosody.pid")));
+    config += QStringLiteral("data_path = %1\n").arg(luaText(dir + QStringLiteral("/data")));
     config += QStringLiteral("plugin_paths = { %1 }\n")
-                  .arg(luaString(QStringLiteral(TESSALY_PROSODY_MODULES_DIR)));
+                  .arg(luaText(QStringLiteral(TESSALY_PROSODY_MODULES_DIR)));
     config += QStringLiteral("interfaces = { \"127.0.0.1\" }\n");
     config += QStringLiteral("c2s_interfaces = { \"127.0.0.1\" }\n");
     config += QStringLiteral("c2s_ports = { %1 }\n").arg(m_port);
     config += QStringLiteral("c2s_direct_tls_ports = {}\nlegacy_ssl_ports = {}\ns2s_ports = {}\n");
     config += QStringLiteral("modules_enabled = { %1 }\n").arg(quoted.join(QStringLiteral(", ")));
-    config += QStringLiteral(
-        "modules_disabled = { \"s2s\", \"offline\", \"c2s_legacyauth\", \"posix\" }\n");
+    config +=
+        m_offline
+            ? QStringLiteral("modules_disabled = { \"s2s\", \"c2s_legacyauth\", \"posix\" }\n")
+            : QStringLiteral("modules_disabled = { \"s2s\", \"offline\", "
+                             "\"c2s_legacyauth\", \"posix\" }\n");
     config += QStringLiteral("c2s_require_encryption = true\n");
     config += QStringLiteral("authentication = \"tessaly\"\n");
     config += QStringLiteral("storage = \"internal\"\n");
-    config += QStringLiteral("certificates = %1\n").arg(luaString(dir));
+    config += QStringLiteral("certificates = %1\n").arg(luaText(dir));
     config += QStringLiteral("log = { { levels = { min = %1 }, to = \"file\", filename = %2 } }\n")
-                  .arg(luaString(qEnvironmentVariableIsSet("TESSALY_PROSODY_DEBUG")
-                                     ? QStringLiteral("debug")
-                                     : QStringLiteral("info")),
-                       luaString(dir + QStringLiteral("/prosody.log")));
+                  .arg(luaText(qEnvironmentVariableIsSet("TESSALY_PROSODY_DEBUG")
+                                   ? QStringLiteral("debug")
+                                   : QStringLiteral("info")),
+                       luaText(dir + QStringLiteral("/prosody.log")));
     config += QStringLiteral("ssl = { certificate = %1, key = %2 }\n")
-                  .arg(luaString(dir + QStringLiteral("/server.crt")),
-                       luaString(dir + QStringLiteral("/server.key")));
+                  .arg(luaText(dir + QStringLiteral("/server.crt")),
+                       luaText(dir + QStringLiteral("/server.key")));
     config += m_extraConfig + QLatin1Char('\n');
-    config += QStringLiteral("VirtualHost %1\n").arg(luaString(m_domain));
+    config += QStringLiteral("VirtualHost %1\n").arg(luaText(m_domain));
     if (m_muc) {
         // Without locking, a new room takes occupants at once instead of waiting for its
         // owner's configuration form.
-        config += QStringLiteral("Component %1 \"muc\"\n").arg(luaString(mucDomain()));
+        config += QStringLiteral("Component %1 \"muc\"\n").arg(luaText(mucDomain()));
         config += QStringLiteral("    muc_room_locking = false\n");
     }
     if (!writeFile(dir + QStringLiteral("/prosody.cfg.lua"), config.toUtf8())) {

@@ -41,6 +41,10 @@ public:
         QString password;
         QString sessionId; // for the "ZIRA-DESKTOP" mechanism; may be empty
         bool locked = false;
+        // The verification code that a desktop login request made for `sessionId`: when
+        // set, "ZIRA-DESKTOP" proves it instead of the password.
+        QString code;
+        QString nickname; // the display name the service's module hands out
     };
 
     explicit ProsodyServer(const QString &domain = QStringLiteral("localhost"));
@@ -54,10 +58,34 @@ public:
     // (tests/support/ContactPeer.h); it does not depend on the working directory.
     static QString contactPeerScript();
 
+    // A Lua string literal of any bytes, for the data files of Prosody's storage.
+    static QString luaString(const QByteArray &value);
+    // Prosody's file name of a host, a user or a store: every non-alphanumeric byte as %xx.
+    static QString encodeName(const QString &name);
+
     // Writes (or replaces) an account.
     bool addAccount(const Account &account);
     bool addAccount(const QString &user, const QString &password,
                     const QString &sessionId = QString());
+
+    // Writes (or replaces) the record of `user` in the key-value store `store` of the host:
+    // `luaTable` is the table's Lua text ("{ [\"key\"] = ...; }"). Before or while the
+    // server runs, like accounts.
+    bool writeStore(const QString &store, const QString &user, const QString &luaTable);
+
+    // The server's folder is `folder`, kept after the server stops (configuration,
+    // certificate and log are written anew at each start; data stays). Before start();
+    // without it the folder is a temporary one, removed with the object.
+    void setDirectory(const QString &folder) { m_fixedDir = folder; }
+    // The certificates the server presents, in place of fresh ones made at start; the
+    // server certificate must name the domain. Before start().
+    void setCertificates(const TestCertificates &certificates) {
+        m_certificates = certificates;
+        m_givenCertificates = true;
+    }
+    // Prosody's offline storage: messages to an account without a connected client wait
+    // for its next sign-in. Before start().
+    void setOfflineStorage(bool on) { m_offline = on; }
 
     // Extra modules for "modules_enabled" (e.g. "time", "version"); set before start().
     void setExtraModules(const QStringList &modules) { m_extraModules = modules; }
@@ -105,6 +133,9 @@ private:
     QStringList m_extraModules;
     QString m_extraConfig;
     bool m_muc = false;
+    bool m_offline = false;
+    bool m_givenCertificates = false;
+    QString m_fixedDir;
     QString m_error;
     QList<Account> m_pending;
 };

@@ -80,8 +80,12 @@ Cert makeCert(EVP_PKEY *key, const QString &commonName, X509 *issuer, EVP_PKEY *
         addExtension(cert.get(), signer, NID_basic_constraints, "critical,CA:FALSE");
         addExtension(cert.get(), signer, NID_ext_key_usage, "serverAuth");
         // An address (as 127.0.0.1) is named as such, so that a client can check it.
-        const bool isAddress = !QHostAddress(dnsName).isNull();
-        const QByteArray san = (isAddress ? "IP:" : "DNS:") + dnsName.toUtf8();
+        QByteArrayList names;
+        for (const QString &host : dnsName.split(QLatin1Char(','))) {
+            const bool isAddress = !QHostAddress(host).isNull();
+            names << (isAddress ? "IP:" : "DNS:") + host.toUtf8();
+        }
+        const QByteArray san = names.join(',');
         addExtension(cert.get(), signer, NID_subject_alt_name, san.constData());
     }
     addExtension(cert.get(), signer, NID_subject_key_identifier, "hash");
@@ -100,11 +104,16 @@ QSslCertificate TestCertificate::certificate() const {
 QSslKey TestCertificate::key() const { return QSslKey(keyPem, QSsl::Ec, QSsl::Pem); }
 
 TestCertificates TestCertificates::generate(const QString &hostName, const QString &caName) {
+    return generate(QStringList{hostName}, caName);
+}
+
+TestCertificates TestCertificates::generate(const QStringList &hostNames, const QString &caName) {
     TestCertificates out;
     Pkey caKey = newKey();
     Cert caCert = makeCert(caKey.get(), caName, nullptr, nullptr, true, QString());
     Pkey leafKey = newKey();
-    Cert leafCert = makeCert(leafKey.get(), hostName, caCert.get(), caKey.get(), false, hostName);
+    Cert leafCert = makeCert(leafKey.get(), hostNames.value(0), caCert.get(), caKey.get(), false,
+                             hostNames.join(QLatin1Char(',')));
     out.ca = {certPem(caCert.get()), keyPem(caKey.get())};
     out.leaf = {certPem(leafCert.get()), keyPem(leafKey.get())};
     return out;

@@ -5,6 +5,7 @@
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QString>
+#include <QStringList>
 
 namespace TestServers {
 
@@ -24,6 +25,9 @@ class TestCertificates {
 public:
     static TestCertificates generate(const QString &hostName,
                                      const QString &caName = QStringLiteral("Tessaly Test CA"));
+    // One server certificate for several names (the first is the common name), as a
+    // service whose XMPP domain and application-server address share one certificate.
+    static TestCertificates generate(const QStringList &hostNames, const QString &caName);
     // A self-signed server certificate without an authority.
     static TestCertificate selfSigned(const QString &hostName);
 

@@ -13,6 +13,9 @@ per line from standard input and prints one JSON object per line for what it did
     {"raw": xml}            writes the stanza as it stands, prints {"sent": true}
     {"presence": type, "to": jid, "status": text}
                             sends a presence of that type, prints {"sent": true}
+    {"watch": true}         from now on prints every message it receives as
+                            {"message": id, "from": jid, "type": type, "body": text} and every
+                            other presence as {"presence": type or "available", "from": jid}
     {"quit": true}          signs out and ends with 0
 
 Every subscription presence received (subscribe, subscribed, unsubscribe, unsubscribed) is
@@ -28,6 +31,8 @@ import ssl
 import sys
 
 import slixmpp
+from slixmpp.xmlstream.handler import Callback
+from slixmpp.xmlstream.matcher import MatchXPath
 
 TIMEOUT = 60
 MUC = 'http://jabber.org/protocol/muc'
@@ -66,9 +71,20 @@ def main():
         say({'got': presence['type'], 'from': presence['from'].bare,
              'status': presence['status']})
 
+    watching = []
+
+    def on_message(message):
+        if watching:
+            say({'message': message['id'], 'from': str(message['from']), 'type': message['type'],
+                 'body': message['body']})
+
     def on_presence(presence):
         if presence['type'] in SUBSCRIPTIONS:
             return
+        if watching:
+            ptype = presence['type']
+            say({'presence': 'available' if ptype in ('available', '', None) else ptype,
+                 'from': str(presence['from'])})
         room = presence['from'].bare
         if presence['from'].resource != nick or room not in waiting:
             return
@@ -102,6 +118,9 @@ def main():
             client.send_presence(pto=command['to'], ptype=command['presence'],
                                  pstatus=command.get('status') or None)
             say({'sent': True})
+        elif 'watch' in command:
+            watching.append(True)
+            say({'watching': True})
         elif 'quit' in command:
             return False
         else:
@@ -131,6 +150,9 @@ def main():
 
     client.add_event_handler('session_start', on_session_start)
     client.add_event_handler('presence', on_presence)
+    # Every message, with or without a body (slixmpp's own event wants a body).
+    client.register_handler(Callback('every message', MatchXPath('{jabber:client}message'),
+                                     on_message))
     for kind in SUBSCRIPTIONS:
         client.add_event_handler('presence_' + kind, on_subscription)
     client.add_event_handler('failed_auth', lambda _: finish(1, 'authentication failed'))

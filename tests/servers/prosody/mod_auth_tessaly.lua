@@ -12,7 +12,7 @@
 -- (result="failed-notauth" and friends), which the client reports upward unread.
 --
 -- Accounts live in the ordinary "accounts" store (as with internal_plain):
---   { password = "...", session = "<session id>", locked = true|nil }
+--   { password = "...", session = "<session id>", code = "<code>"|nil, locked = true|nil }
 -- so the test launcher can seed them as data files, before or while the server runs.
 
 local new_sasl = require "util.sasl".new;
@@ -99,7 +99,10 @@ local function zira_desktop(self, message)
 	local user, account = find_session(d.sessionId or "");
 	if not user then return refuse("failed-notauth"); end
 	if account.locked then return refuse("failed-accountlocked"); end
-	local expected = md5hex(self.state.nonce .. ":" .. (account.password or "") .. ":" .. d.cnonce);
+	-- A session made by a desktop login request is proved with the code it sent; one that
+	-- a test seeded without a code, with the password.
+	local secret = account.code or account.password or "";
+	local expected = md5hex(self.state.nonce .. ":" .. secret .. ":" .. d.cnonce);
 	if not hashes.equals(expected, d.response) then return refuse("failed-notauth"); end
 	module:log("info", "tessaly-login mechanism=ZIRA-DESKTOP user=%s access_token=%s app_plt=%s version=%s",
 		user, d.access_token, d.app_plt or "", d.version_code or "");

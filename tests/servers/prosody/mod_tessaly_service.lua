@@ -1,0 +1,659 @@
+-- The service's own requests, answered from the state this server keeps, for the local
+-- service of tessaly-service (tests/servers/README.md). Switched on for the XMPP host next
+-- to mod_auth_tessaly, whose "accounts" store it shares.
+--
+-- Custom IQs ("<base>/protocol/xmpp/iq/<path>", payload <req>Base64 protobuf</req>, answer
+-- <result>Base64 protobuf</result>; the messages are those of protocol/tessaly.proto,
+-- written and read by tessaly_wire.lib.lua):
+--   keysbundlequery          the own bundle, private keys included
+--   friendkeysbundlequery    another account's public bundle
+--   allinfosync              the own profile and the friends (the roster's mutual
+--                            subscriptions) with their public bundles
+--   allbotsinfosync          no bots
+--   seaweedfscapacity        the cloud folder's capacity
+--   changedmessagesync       the account's sessions with their newest message
+--   sessionmessage           a page of a session's history
+--   mucroomkeysbundlequery   a group's bundle, to its members only
+--   joinallmucroom           answered (group messages reach members without rooms)
+-- and the group requests with JSON payloads: "mucroom" create (the group takes one of the
+-- bundles tessaly-service made at start) and "mucroom#kickmember" (the owner's); the
+-- members hear of either by a muc#user message from the group's address, and ask for
+-- their groups again (allinfosync carries them whole, with members and bundle).
+-- Every answer goes only to the account the stream authenticated, about that account: a
+-- session of another account is refused. A request this module does not know gets
+-- Prosody's "service-unavailable"; a payload that is not a readable message gets
+-- "bad-request", and the module keeps serving.
+--
+-- Chat messages (those carrying the properties extension) from a signed-in client are
+-- stamped here before routing: the sender is the stream's own address whatever the stanza
+-- claims, the server's timestamp and, except for control messages, the next sequence
+-- number of the session (each account numbers its own copy of a conversation, its session
+-- "<self>_<peer>"). The sender gets the message back (the reflection, with its own
+-- sequence number) and a server receipt; each copy is kept in its account's history, which
+-- answers changedmessagesync and sessionmessage. A recipient who is offline gets the
+-- message from mod_offline at sign-in. A group message goes to every member's clients,
+-- numbered in each member's own session of the group; a resend keeps its first number and
+-- reaches only its sender again.
+--
+-- Stores (Prosody "internal" storage, seeded by tessaly-service):
+--   accounts         { password, session, code, nickname }       (shared with the auth module)
+--   tessaly_bundles  { bundle = <E2EKeysPrivateBundle bytes> }   per account
+--   tessaly_history  archive of the stamped stanzas, "with" = the session id
+--   tessaly_groups   { owner, subject, members, removed, bundle, version } per group
+--   tessaly_group_bundles  { bundle, used } made at start, one taken per new group
+
+local st = require "util.stanza";
+local jid = require "util.jid";
+local base64 = require "util.encodings".base64;
+local rostermanager = require "core.rostermanager";
+local usermanager = require "core.usermanager";
+local wire = module:require("tessaly_wire");
+
+local host = module.host;
+local base = module:get_option_string("tessaly_namespace_base", "http://im.tessaly.im");
+local props_ns = module:get_option_string("tessaly_properties_namespace",
+	"http://www.jivesoftware.com/xmlns/xmpp/properties");
+local receipts_ns = base .. "/protocol/xmpp/extend/server-receipts";
+local capacity_max = module:get_option_number("tessaly_cloud_capacity", 10 * 1024 * 1024 * 1024);
+
+local accounts = module:open_store("accounts");
+local bundles = module:open_store("tessaly_bundles");
+local groups = module:open_store("tessaly_groups");
+local group_bundles = module:open_store("tessaly_group_bundles");
+local json = require "util.json";
+local muc_host = module:get_option_string("tessaly_muc_host", "conference." .. host);
+local archive = module:open_store("tessaly_history", "archive");
+
+local function now_ms()
+	return math.floor(require "util.time".now() * 1000);
+end
+
+-- ---- history: per account, per session, in memory, loaded from the archive on first use
+
+local histories = {}; -- histories[user][session] = { { seq, ts, id, xml, security }, ... }
+
+local function history_of(user)
+	local h = histories[user];
+	if h then return h; end
+	h = {};
+	local items = archive:find(user, {});
+	if items then
+		for _, item, when, with in items do
+			local session = with or "";
+			local list = h[session];
+			if not list then list = {}; h[session] = list; end
+			list[#list + 1] = {
+				seq = tonumber(item.attr.seq) or (#list + 1),
+				ts = tonumber(item.attr.ts) or math.floor((when or 0) * 1000),
+				id = item.attr.mid or "",
+				xml = item:get_child_text("xml") or "",
+				security = item.attr.security == "1",
+			};
+		end
+	end
+	histories[user] = h;
+	return h;
+end
+
+local function session_list(user, session)
+	local h = history_of(user);
+	local list = h[session];
+	if not list then list = {}; h[session] = list; end
+	return list;
+end
+
+local function next_seq(user, session)
+	local list = session_list(user, session);
+	local last = list[#list];
+	return last and (last.seq + 1) or 1;
+end
+
+-- The entry a message id already has in a session: a client resends a message until the
+-- server reflects it, and a resend keeps its first number instead of taking a new one.
+local function known_entry(user, session, id)
+	if id == "" then return nil; end
+	local list = session_list(user, session);
+	for i = #list, math.max(1, #list - 200), -1 do
+		if list[i].id == id then return list[i]; end
+	end
+end
+
+local function remember(user, session, entry)
+	local list = session_list(user, session);
+	list[#list + 1] = entry;
+	local item = st.stanza("entry", { seq = tostring(entry.seq), ts = tostring(entry.ts),
+		mid = entry.id, security = entry.security and "1" or "0" })
+		:text_tag("xml", entry.xml);
+	local ok, err = archive:append(user, nil, item, entry.ts // 1000, session);
+	if not ok then module:log("error", "cannot keep history of %s: %s", user, tostring(err)); end
+end
+
+-- ---- the custom IQ frame
+
+local function iq_ns(path) return base .. "/protocol/xmpp/iq/" .. path; end
+
+-- A refusal in the payload's own terms: return_code != 0 with a description.
+local function refused(code, text) return { refused = true, code = code, text = text }; end
+
+-- handler(user, fields, stanza) returns the reply's payload bytes, refused(...) or
+-- { error = condition, text = ... } for an IQ error.
+local function serve(path, element, handler)
+	local ns = iq_ns(path);
+	local function on_iq(event)
+		local origin, stanza = event.origin, event.stanza;
+		local kind = stanza.attr.type;
+		if kind ~= "get" and kind ~= "set" then return; end
+		if origin.type ~= "c2s" or not origin.username then
+			origin.send(st.error_reply(stanza, "auth", "not-authorized"));
+			return true;
+		end
+		local payload = stanza.tags[1];
+		local text = payload:get_child_text("req") or "";
+		local bytes = text == "" and "" or base64.decode((text:gsub("%s", "")));
+		local fields, why = nil, "not Base64";
+		if bytes then fields, why = wire.decode(bytes); end
+		if not fields then
+			module:log("info", "tessaly-service: malformed %s payload from %s: %s", path,
+				origin.username, why);
+			origin.send(st.error_reply(stanza, "modify", "bad-request", "malformed payload"));
+			return true;
+		end
+		local ok, answer = pcall(handler, origin.username, fields, stanza);
+		if not ok then
+			module:log("error", "tessaly-service: %s failed: %s", path, tostring(answer));
+			origin.send(st.error_reply(stanza, "cancel", "internal-server-error"));
+			return true;
+		end
+		if type(answer) == "table" and answer.error then
+			origin.send(st.error_reply(stanza, "modify", answer.error, answer.text));
+			return true;
+		end
+		if type(answer) == "table" and answer.refused then
+			answer = wire.msg(1, wire.result(answer.code, answer.text));
+		end
+		origin.send(st.reply(stanza):tag(element, { xmlns = ns })
+			:text_tag("result", base64.encode(answer)));
+		return true;
+	end
+	module:hook("iq/self/" .. ns .. ":" .. element, on_iq);
+	module:hook("iq/host/" .. ns .. ":" .. element, on_iq);
+end
+
+local ok_result = wire.msg(1, wire.result(0, ""));
+
+-- ---- accounts, bundles, friends
+
+local function exists(user)
+	return type(user) == "string" and user ~= "" and accounts:get(user) ~= nil;
+end
+
+local function stored_bundle(user)
+	local record = bundles:get(user);
+	return record and record.bundle;
+end
+
+local function friends_of(user)
+	local roster = rostermanager.load_roster(user, host) or {};
+	local out = {};
+	for contact, item in pairs(roster) do
+		if contact and item.subscription == "both" then
+			local node, contact_host = jid.split(contact);
+			if node and contact_host == host then out[#out + 1] = node; end
+		end
+	end
+	table.sort(out);
+	return out, (roster[false] and tonumber(roster[false].version)) or 1;
+end
+
+-- UserPublicSyncResponse { username 1, versioncode 2, nickname 3, publicKeyBundle 22 }
+local function public_profile(user, version)
+	local account = accounts:get(user) or {};
+	local out = wire.bytes(1, user) .. wire.uint(2, version)
+		.. wire.bytes(3, account.nickname or user);
+	local bundle = stored_bundle(user);
+	local public = bundle and wire.public_bundle(bundle);
+	if public then out = out .. wire.msg(22, public); end
+	return out;
+end
+
+serve("keysbundlequery", "keysbundlequery", function(user)
+	local bundle = stored_bundle(user);
+	if not bundle then return refused(1, "no key bundle"); end
+	return ok_result .. wire.msg(2, bundle);
+end);
+
+serve("friendkeysbundlequery", "friendkeysbundlequery", function(_, fields)
+	local name = wire.first(fields, 1);
+	if type(name) ~= "string" then return { error = "bad-request", text = "username missing" }; end
+	local bundle = exists(name) and stored_bundle(name);
+	local public = bundle and wire.public_bundle(bundle);
+	if not public then return refused(1, "no key bundle"); end
+	return ok_result .. wire.msg(2, public);
+end);
+
+-- ---- groups: { owner, subject, members = { names }, removed = { names }, bundle, version }
+
+local function is_member(group, user)
+	for _, member in ipairs(group.members or {}) do
+		if member == user then return true; end
+	end
+	return false;
+end
+
+-- The groups the account belongs to, and those it was removed from.
+local function groups_of(user)
+	local mine, gone = {}, {};
+	for name in groups:users() do
+		local group = groups:get(name);
+		if group and is_member(group, user) then mine[#mine + 1] = name;
+		elseif group then
+			for _, removed in ipairs(group.removed or {}) do
+				if removed == user then gone[#gone + 1] = name; end
+			end
+		end
+	end
+	table.sort(mine);
+	table.sort(gone);
+	return mine, gone;
+end
+
+-- MucRoomInfo { mucroommname 1, versioncode 2, subject 3, owner 4, security 6,
+--               memberinfolist 13 (MucMemberInfo { username 1, nickname 2 }),
+--               privateKeyBundle 21 }
+local function group_info(name, group)
+	local out = { wire.bytes(1, name), wire.uint(2, group.version or 1),
+		wire.bytes(3, group.subject or name), wire.bytes(4, group.owner), wire.bool(6, true) };
+	for _, member in ipairs(group.members) do
+		local account = accounts:get(member) or {};
+		out[#out + 1] = wire.msg(13, wire.bytes(1, member) .. wire.bytes(2, account.nickname or member));
+	end
+	out[#out + 1] = wire.msg(21, group.bundle);
+	return table.concat(out);
+end
+
+-- MucRoomSyncResponse { addMucRooms 1, deleteMucRooms 3, versioncode 5 }: every group of
+-- the account whole, and those it left.
+local function groups_section(user)
+	local mine, gone = groups_of(user);
+	local out = {};
+	for _, name in ipairs(mine) do out[#out + 1] = wire.msg(1, group_info(name, groups:get(name))); end
+	for _, name in ipairs(gone) do out[#out + 1] = wire.bytes(3, name); end
+	out[#out + 1] = wire.uint(5, now_ms());
+	return table.concat(out);
+end
+
+serve("allinfosync", "allinfosync", function(user)
+	local friends, version = friends_of(user);
+	local section = { wire.uint(1, version) };
+	-- Every friend as changed: the client makes each a contact and applies its profile.
+	for _, friend in ipairs(friends) do
+		section[#section + 1] = wire.msg(3, public_profile(friend, version));
+	end
+	return ok_result .. wire.msg(2, public_profile(user, 1)) .. wire.msg(5, table.concat(section))
+		.. wire.msg(6, groups_section(user));
+end);
+
+serve("allbotsinfosync", "allbotsinfosync", function() return ok_result; end);
+
+serve("seaweedfscapacity", "seaweedfscapacity", function()
+	return ok_result .. wire.uint(2, 0) .. wire.uint(3, capacity_max);
+end);
+
+-- The session id names its owner first: "<self>_<peer>", a group's "<self>_<creator>_<n>".
+local function session_peer(user, session)
+	if type(session) ~= "string" then return nil; end
+	local prefix = user .. "_";
+	if session:sub(1, #prefix) ~= prefix then return nil; end
+	local peer = session:sub(#prefix + 1);
+	return peer ~= "" and peer or nil;
+end
+
+-- ChatSessionInfo { sessionId 1, username 2, peername 3, firstMessageSeqNo 5,
+--                   lastMessageSeqNo 6, unReadCount 7, lastMessage 8 }
+local function session_info(user, session, list)
+	local first, last = list[1], list[#list];
+	return wire.bytes(1, session) .. wire.bytes(2, user)
+		.. wire.bytes(3, session_peer(user, session) or "")
+		.. wire.uint(5, first.seq) .. wire.uint(6, last.seq) .. wire.uint(7, 0)
+		.. wire.bytes(8, last.xml);
+end
+
+serve("changedmessagesync", "changedmessagesync", function(user, fields)
+	-- What the client holds: ChangedChatSessionInfo { sessionId 1, first 2, last 3, unread 4 }
+	local held = {};
+	for _, entry in ipairs(fields[1] or {}) do
+		local info = type(entry) == "string" and wire.decode(entry);
+		if not info then return { error = "bad-request", text = "session entry" }; end
+		local session = wire.first(info, 1);
+		if type(session) == "string" then held[session] = tonumber(wire.first(info, 3, 0)) or 0; end
+	end
+	local added, updated = {}, {};
+	local sessions = {};
+	for session in pairs(history_of(user)) do sessions[#sessions + 1] = session; end
+	table.sort(sessions);
+	for _, session in ipairs(sessions) do
+		local list = history_of(user)[session];
+		if #list > 0 and session_peer(user, session) then
+			if held[session] == nil then
+				added[#added + 1] = wire.msg(2, session_info(user, session, list));
+			elseif held[session] < list[#list].seq then
+				updated[#updated + 1] = wire.msg(3, session_info(user, session, list));
+			end
+		end
+	end
+	return ok_result .. table.concat(added) .. table.concat(updated);
+end);
+
+-- ChatSessionMessageGetRequest { sessionId 1, messageSeqNo 2, len 3 (signed) }: forward
+-- the messages after the start, backward the start and those before it.
+serve("sessionmessage", "sessionmessage", function(user, fields)
+	local session = wire.first(fields, 1);
+	local start = wire.first(fields, 2);
+	local len = wire.first(fields, 3);
+	if type(session) ~= "string" or math.type(start) ~= "integer" or math.type(len) ~= "integer" then
+		return { error = "bad-request", text = "sessionId, messageSeqNo and len are required" };
+	end
+	if not session_peer(user, session) then return refused(403, "not your session"); end
+	local low, high;
+	if len >= 0 then low, high = start + 1, start + len;
+	else low, high = start + len + 1, start; end
+	local out = { ok_result };
+	for _, entry in ipairs(session_list(user, session)) do
+		if entry.seq >= low and entry.seq <= high then
+			-- IMMessage { id 1, seqNo 2, timestamp 3, content 4, status 6, security 7 }
+			out[#out + 1] = wire.msg(2, wire.bytes(1, entry.id) .. wire.uint(2, entry.seq)
+				.. wire.uint(3, entry.ts) .. wire.bytes(4, entry.xml) .. wire.uint(6, 0)
+				.. wire.bool(7, entry.security));
+		end
+	end
+	return table.concat(out);
+end);
+
+serve("mucroomkeysbundlequery", "mucroomkeysbundlequery", function(user, fields)
+	local name = wire.first(fields, 1);
+	if type(name) ~= "string" then return { error = "bad-request", text = "mucroom missing" }; end
+	local group = groups:get(name);
+	-- A group's bundle, private keys and all, goes to its members only.
+	if not group or not is_member(group, user) then return refused(403, "not a member"); end
+	return ok_result .. wire.msg(2, group.bundle);
+end);
+
+-- The group requests carry compact JSON in <req>; the answer is <result/>, a refusal an IQ
+-- error whose text is {"description", "return_code"}.
+local function serve_json(path, element, handler)
+	local ns = iq_ns(path);
+	local function on_iq(event)
+		local origin, stanza = event.origin, event.stanza;
+		if stanza.attr.type ~= "set" then return; end
+		if origin.type ~= "c2s" or not origin.username then
+			origin.send(st.error_reply(stanza, "auth", "not-authorized"));
+			return true;
+		end
+		local request = json.decode(stanza.tags[1]:get_child_text("req") or "");
+		if type(request) ~= "table" then
+			origin.send(st.error_reply(stanza, "modify", "bad-request", "malformed payload"));
+			return true;
+		end
+		local ok, code, text = pcall(handler, origin.username, request);
+		if not ok then
+			module:log("error", "tessaly-service: %s failed: %s", path, tostring(code));
+			code, text = 500, "The service failed.";
+		end
+		if code and code ~= 0 then
+			origin.send(st.error_reply(stanza, "modify", code == 403 and "forbidden" or "bad-request",
+				json.encode({ description = text or "", return_code = code })));
+		else
+			origin.send(st.reply(stanza):tag(element, { xmlns = ns }):tag("result"));
+		end
+		return true;
+	end
+	module:hook("iq/host/" .. ns .. ":" .. element, on_iq);
+	module:hook("iq/self/" .. ns .. ":" .. element, on_iq);
+end
+
+-- Tells the members that the group changed: each client then asks for its groups again.
+local function announce_group(name, users)
+	for _, user in ipairs(users) do
+		module:send(st.message({ from = name .. "@" .. muc_host, to = user .. "@" .. host,
+			id = "group-" .. now_ms() })
+			:tag("x", { xmlns = "http://jabber.org/protocol/muc#user" }));
+	end
+end
+
+-- A free bundle of those tessaly-service made at start for groups (the server cannot make
+-- SM2 keys itself); nil when none is left.
+local function take_group_bundle()
+	for slot in group_bundles:users() do
+		local record = group_bundles:get(slot);
+		if record and record.bundle and not record.used then
+			record.used = true;
+			group_bundles:set(slot, record);
+			return record.bundle;
+		end
+	end
+end
+
+serve_json("mucroom", "create", function(user, request)
+	local name = request.name;
+	if type(name) ~= "string" or not name:match("^" .. user:gsub("%W", "%%%0") .. "_%d+$") then
+		return 400, "A new group is named <creator>_<number>.";
+	end
+	if groups:get(name) then return 409, "The group exists."; end
+	local members = { user };
+	for _, member in ipairs(type(request.members) == "table" and request.members or {}) do
+		if type(member) == "string" and member ~= user and exists(member) then
+			members[#members + 1] = member;
+		end
+	end
+	local bundle = take_group_bundle();
+	if not bundle then return 503, "No group key bundle is left; restart the service."; end
+	groups:set(name, { owner = user, subject = type(request.subject) == "string" and request.subject
+		or name, members = members, removed = {}, bundle = bundle, version = 1 });
+	announce_group(name, members);
+	return 0;
+end);
+
+serve_json("mucroom#kickmember", "kickmember", function(user, request)
+	local name = request.name;
+	local group = type(name) == "string" and groups:get(name);
+	if not group then return 404, "No such group."; end
+	if group.owner ~= user then return 403, "Only the owner removes members."; end
+	local leaving = {};
+	for _, member in ipairs(type(request.membersToRemove) == "table" and request.membersToRemove or {}) do
+		if member ~= user then leaving[member] = true; end
+	end
+	local kept, told = {}, {};
+	for _, member in ipairs(group.members) do
+		told[#told + 1] = member;
+		if leaving[member] then group.removed[#group.removed + 1] = member;
+		else kept[#kept + 1] = member; end
+	end
+	group.members = kept;
+	group.version = (group.version or 1) + 1;
+	groups:set(name, group);
+	announce_group(name, told);
+	return 0;
+end);
+
+-- Entering every room of the account's groups: the rooms are entered with the account's
+-- sessions when a group is made (below), so the request only needs its answer.
+local join_ns = iq_ns("joinallmucroom");
+local function on_join_all(event)
+	local origin, stanza = event.origin, event.stanza;
+	if stanza.attr.type ~= "get" and stanza.attr.type ~= "set" then return; end
+	origin.send(st.reply(stanza));
+	return true;
+end
+module:hook("iq/self/" .. join_ns .. ":joinallmucroom", on_join_all);
+module:hook("iq/host/" .. join_ns .. ":joinallmucroom", on_join_all);
+
+-- ---- chat messages: stamping, reflection, server receipt, history
+
+local on_group_message; -- below
+
+local stamped_names = { ["message.prop.timestamp"] = true, ["message.prop.seqNo"] = true };
+
+local function property(props, name)
+	for p in props:childtags("property") do
+		if p:get_child_text("name") == name then return p:get_child_text("value"); end
+	end
+end
+
+local function set_properties(props, values)
+	-- What the client wrote under the server's names is dropped first.
+	props:maptags(function(p)
+		if p.name == "property" and stamped_names[p:get_child_text("name") or ""] then return nil; end
+		return p;
+	end);
+	for _, pair in ipairs(values) do
+		props:tag("property"):text_tag("name", pair[1])
+			:tag("value", { type = "string" }):text(pair[2]):up():up();
+	end
+end
+
+local function stamp(stanza, ts, seq)
+	local props = stanza:get_child("properties", props_ns);
+	local values = { { "message.prop.timestamp", tostring(ts) } };
+	if seq then values[#values + 1] = { "message.prop.seqNo", tostring(seq) }; end
+	set_properties(props, values);
+	return stanza;
+end
+
+local function is_secure(stanza)
+	local props = stanza:get_child("properties", props_ns);
+	local v = props and property(props, "message.prop.security");
+	return v == "1" or v == "true";
+end
+
+-- Accounts are never removed while the service runs: one found stays known, which spares
+-- a read of its record for every message.
+local known_users = {};
+local function user_known(user)
+	if known_users[user] then return true; end
+	local found = usermanager.user_exists(user, host);
+	if found then known_users[user] = true; end
+	return found;
+end
+
+local function send_to_account(user, stanza)
+	local account = prosody.hosts[host].sessions[user];
+	if not account then return; end
+	for _, session in pairs(account.sessions) do
+		local copy = st.clone(stanza);
+		copy.attr.to = session.full_jid;
+		session.send(copy);
+	end
+end
+
+-- A message to a group goes from here to each member's account, stamped with the member's
+-- own sequence number of the group's session, from "<group>@<muc host>/<sender>"; a member
+-- who is offline pulls it from the history at sign-in. Only members may write.
+on_group_message = function(origin, stanza, name, props)
+	local sender = origin.username;
+	local group = groups:get(name);
+	if not group or not is_member(group, sender) then
+		origin.send(st.error_reply(stanza, "auth", "forbidden", "not a member of the group"));
+		return true;
+	end
+	local ts = now_ms();
+	local control = property(props, "message.prop.ctrl.msgtype") ~= nil;
+	local id = stanza.attr.id or "";
+	local security = is_secure(stanza);
+	local room = name .. "@" .. muc_host;
+	for _, member in ipairs(group.members) do
+		local copy = st.clone(stanza);
+		-- The sender's copy is its reflection, from its own stream like any other; the
+		-- others' come from the room in the sender's name.
+		copy.attr.from = member == sender and origin.full_jid or (room .. "/" .. sender);
+		copy.attr.to = member == sender and room or (member .. "@" .. host);
+		local session = member .. "_" .. name;
+		local known = not control and known_entry(member, session, id);
+		local seq = known and known.seq or (not control and next_seq(member, session) or nil);
+		stamp(copy, known and known.ts or ts, seq);
+		if seq and not known then
+			remember(member, session, { seq = seq, ts = ts, id = id, xml = tostring(copy),
+				security = security });
+		end
+		-- Straight to the member's clients: Prosody delivers no group message to a bare
+		-- address, and one signed out now pulls it from its history at sign-in. A resend
+		-- reaches only its sender again.
+		if member == sender or not known then send_to_account(member, copy); end
+	end
+	origin.send(st.message({ from = host }):tag("received",
+		{ xmlns = receipts_ns, id = id, timestamp = tostring(ts) }));
+	return true;
+end
+
+local function on_chat_message(event)
+	local origin, stanza = event.origin, event.stanza;
+	if origin.type ~= "c2s" or not origin.username then return; end
+	local props = stanza:get_child("properties", props_ns);
+	if not props then return; end
+	local sender = origin.username;
+	local peer, peer_host;
+	if event.to_self or stanza.attr.to == nil then
+		peer, peer_host = sender, host;
+	else
+		peer, peer_host = jid.split(stanza.attr.to);
+	end
+	if peer_host == muc_host and peer then return on_group_message(origin, stanza, peer, props); end
+	if peer_host ~= host or not peer then return; end -- components route as they are
+	if not user_known(peer) then return; end -- Prosody bounces it
+	-- The sender is the stream's, whatever the stanza says.
+	stanza.attr.from = origin.full_jid;
+	local ts = now_ms();
+	local control = property(props, "message.prop.ctrl.msgtype") ~= nil;
+	local id = stanza.attr.id or "";
+	local security = is_secure(stanza);
+
+	local reflection = st.clone(stanza);
+	reflection.attr.from = origin.full_jid;
+	reflection.attr.to = peer .. "@" .. host;
+	local own_session = sender .. "_" .. peer;
+	local own_known = not control and known_entry(sender, own_session, id);
+	local own_seq = own_known and own_known.seq or (not control and next_seq(sender, own_session) or nil);
+	stamp(reflection, own_known and own_known.ts or ts, own_seq);
+	if own_seq and not own_known then
+		remember(sender, own_session, { seq = own_seq, ts = ts, id = id,
+			xml = tostring(reflection), security = security });
+	end
+
+	local their_known_any = false;
+	if peer ~= sender then
+		local their_session = peer .. "_" .. sender;
+		local their_known = not control and known_entry(peer, their_session, id);
+		their_known_any = their_known and true or false;
+		local their_seq = their_known and their_known.seq
+			or (not control and next_seq(peer, their_session) or nil);
+		stamp(stanza, their_known and their_known.ts or ts, their_seq);
+		if their_seq and not their_known then
+			remember(peer, their_session, { seq = their_seq, ts = ts, id = id,
+				xml = tostring(stanza), security = security });
+		end
+	end
+
+	send_to_account(sender, reflection);
+	origin.send(st.message({ from = host }):tag("received",
+		{ xmlns = receipts_ns, id = id, timestamp = tostring(ts) }));
+	-- A message to the own account is the reflection itself; a resend of a message the
+	-- recipient already has is only reflected again (it catches up on anything it missed
+	-- from its history).
+	if peer == sender or (not control and their_known_any) then return true; end
+end
+
+-- The client confirms each message it received to "serverreceipts.<domain>"; the service
+-- takes the confirmation (a real one stops resending there) instead of bouncing it.
+local receipts_host = "serverreceipts." .. host;
+module:hook("pre-message/host", function(event)
+	local stanza = event.stanza;
+	if stanza.attr.to ~= receipts_host then return; end
+	local received = stanza:get_child("received", receipts_ns);
+	module:log("debug", "tessaly-service: %s confirmed %s", event.origin.username or "?",
+		received and received.attr.id or "nothing");
+	return true;
+end, 10);
+
+module:hook("pre-message/bare", on_chat_message, 10);
+module:hook("pre-message/full", on_chat_message, 10);
+
+module:log("info", "tessaly-service: serving %s on %s", base, host);

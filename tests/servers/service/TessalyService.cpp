@@ -1,0 +1,279 @@
+#include "service/TessalyService.h"
+
+#include "crypto/tsl_encrypt.h"
+#include "protocol/tessaly.pb.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrlQuery>
+
+#include <openssl/rand.h>
+
+namespace TestServers {
+
+namespace {
+
+const char *const kNicknames[] = {"Ada", "Ben", "Cleo", "Dan", "Eve", "Finn", "Gus", "Hana"};
+
+// Text of `length` characters drawn from `alphabet` with the system's strong generator.
+QString serviceRandomText(int length, const char *alphabet) {
+    const int size = int(qstrlen(alphabet));
+    QString out;
+    while (out.size() < length) {
+        unsigned char byte = 0;
+        if (RAND_bytes(&byte, 1) != 1) return QString();
+        // Bytes past the last whole multiple of the alphabet are drawn again (no bias).
+        if (byte >= 256 - 256 % size) continue;
+        out += QLatin1Char(alphabet[byte % size]);
+    }
+    return out;
+}
+
+// One SM2 key pair as the client stores it: public 64 bytes, private 32 bytes.
+bool serviceKeyPair(std::string *publicKey, std::string *privateKey) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        unsigned char *pub = nullptr;
+        unsigned char *priv = nullptr;
+        if (tsl_generate_key_pair(&pub, &priv) != 1) continue;
+        publicKey->assign(reinterpret_cast<const char *>(pub), 64);
+        privateKey->assign(reinterpret_cast<const char *>(priv), 32);
+        tsl_free(pub, 64);
+        tsl_free(priv, 32);
+        return true;
+    }
+    return false;
+}
+
+// A fresh bundle with its private keys, serialised: what the account's own query returns;
+// the module hands others its public halves.
+QByteArray serviceNewBundle() {
+    wire::E2EKeysPrivateBundle bundle;
+    bool ok = serviceKeyPair(bundle.mutable_identitykey()->mutable_publickey(),
+                             bundle.mutable_identitykey()->mutable_privatekey()) &&
+              serviceKeyPair(bundle.mutable_signedkey()->mutable_publickey(),
+                             bundle.mutable_signedkey()->mutable_privatekey());
+    for (int i = 0; ok && i < 100; ++i) {
+        wire::E2EOneTimeKey *key = bundle.add_onetimeprekeys();
+        ok = serviceKeyPair(key->mutable_publickey(), key->mutable_privatekey());
+    }
+    return ok ? QByteArray::fromStdString(bundle.SerializeAsString()) : QByteArray();
+}
+
+bool serviceWriteFile(const QString &path, const QByteArray &data, bool secret) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    if (secret) file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    return file.write(data) == data.size();
+}
+
+QByteArray serviceJson(const QJsonObject &object) {
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+TessalyService::TessalyService(const Options &options, std::function<void(const QString &)> print)
+    : m_options(options), m_print(std::move(print)) {}
+
+TessalyService::~TessalyService() {
+    m_app.reset();
+    m_prosody.reset(); // stops Prosody; a temporary folder goes with it
+}
+
+QString TessalyService::demoUser(int index) { return QStringLiteral("u%1").arg(1001 + index); }
+
+QString TessalyService::folder() const { return m_prosody ? m_prosody->directory() : QString(); }
+
+QString TessalyService::caFile() const { return folder() + QStringLiteral("/ca.pem"); }
+
+QString TessalyService::discovery() const { return m_app ? m_app->hostPort() : QString(); }
+
+bool TessalyService::start(QString *error) {
+    if (!ProsodyServer::isAvailable()) {
+        *error = QStringLiteral("prosody is not installed");
+        return false;
+    }
+    // One authority for both servers, a server certificate naming the XMPP domain and the
+    // address the application server is reached at.
+    m_certificates =
+        TestCertificates::generate(QStringList{m_options.domain, QStringLiteral("127.0.0.1")},
+                                   QStringLiteral("Tessaly local service CA"));
+    m_prosody = std::make_unique<ProsodyServer>(m_options.domain);
+    if (!m_options.keep.isEmpty())
+        m_prosody->setDirectory(QFileInfo(m_options.keep).absoluteFilePath());
+    m_prosody->setCertificates(m_certificates);
+    m_prosody->setMucComponent(true);
+    m_prosody->setOfflineStorage(true);
+    m_prosody->setExtraModules({QStringLiteral("tessaly_service")});
+    QString config = QStringLiteral("storage_archive_item_limit = 1000000\n");
+    if (m_options.allowPlain) config += QStringLiteral("tessaly_allow_plain = true\n");
+    m_prosody->setExtraConfig(config);
+    // Accounts are seeded once the server has made its folder: Prosody reads its stores
+    // when an account is used, not at start.
+    if (!m_prosody->start()) {
+        *error = m_prosody->errorString();
+        return false;
+    }
+    if (!loadOrMakeAccounts(error) || !addGroupBundles(error)) return false;
+    if (!serviceWriteFile(caFile(), m_certificates.ca.certificatePem, false)) {
+        *error = QStringLiteral("cannot write ") + caFile();
+        return false;
+    }
+
+    m_app = std::make_unique<AppServerStandIn>(m_certificates);
+    if (!m_app->start()) {
+        *error = QStringLiteral("the application server cannot listen");
+        return false;
+    }
+    m_app->serveDiscovery(
+        AppServerStandIn::serverConfig(m_prosody->host(), m_prosody->port(), m_options.domain,
+                                       QStringLiteral("127.0.0.1"), m_app->port()));
+    m_app->setJsonHandler("/app/desktopLogin", [this](const HttpTestServer::Request &request) {
+        return desktopLogin(request);
+    });
+    if (!m_options.deployment.isEmpty() && !writeDeployment(error)) return false;
+
+    m_print(QStringLiteral("folder %1").arg(folder()));
+    m_print(QStringLiteral("xmpp %1:%2 %3")
+                .arg(m_prosody->host())
+                .arg(m_prosody->port())
+                .arg(m_options.domain));
+    m_print(QStringLiteral("discovery %1").arg(discovery()));
+    m_print(QStringLiteral("ca %1").arg(caFile()));
+    for (const DemoAccount &account : m_accounts)
+        m_print(QStringLiteral("account %1 %2 %3")
+                    .arg(account.user, account.password, account.nickname));
+    if (!m_options.deployment.isEmpty())
+        m_print(QStringLiteral("deployment %1")
+                    .arg(QFileInfo(m_options.deployment).absoluteFilePath()));
+    m_print(QStringLiteral("ready"));
+    return true;
+}
+
+bool TessalyService::loadOrMakeAccounts(QString *error) {
+    // The demo accounts of a kept folder, with their passwords (as Prosody's own store
+    // keeps them): a restart signs in with what the first start printed.
+    const QString listFile = folder() + QStringLiteral("/demo-accounts.json");
+    QFile existing(listFile);
+    if (existing.open(QIODevice::ReadOnly)) {
+        const QJsonArray list =
+            QJsonDocument::fromJson(existing.readAll()).object().value("accounts").toArray();
+        for (const QJsonValue &value : list) {
+            const QJsonObject o = value.toObject();
+            m_accounts << DemoAccount{o.value("user").toString(), o.value("password").toString(),
+                                      o.value("nickname").toString()};
+        }
+        if (!m_accounts.isEmpty()) return true;
+        *error = listFile + QStringLiteral(" lists no account");
+        return false;
+    }
+    m_newAccounts = true;
+    QJsonArray list;
+    for (int i = 0; i < m_options.accounts; ++i) {
+        DemoAccount account;
+        account.user = demoUser(i);
+        account.password = serviceRandomText(16, "abcdefghijkmnopqrstuvwxyz23456789");
+        account.nickname = i < int(std::size(kNicknames)) ? QString::fromLatin1(kNicknames[i])
+                                                          : QStringLiteral("Demo %1").arg(i + 1);
+        if (account.password.isEmpty() || !seedAccount(account)) {
+            *error = QStringLiteral("cannot make the account ") + account.user;
+            return false;
+        }
+        m_accounts << account;
+        list.append(QJsonObject{{"user", account.user},
+                                {"password", account.password},
+                                {"nickname", account.nickname}});
+    }
+    if (!seedRosters() || !serviceWriteFile(listFile, serviceJson({{"accounts", list}}), true)) {
+        *error = QStringLiteral("cannot write the demo accounts");
+        return false;
+    }
+    return true;
+}
+
+bool TessalyService::addGroupBundles(QString *error) {
+    // Each new group takes one; the module refuses a group once they are used up.
+    const qint64 batch = QDateTime::currentMSecsSinceEpoch();
+    for (int i = 0; i < m_options.groupBundles; ++i) {
+        const QByteArray bundle = serviceNewBundle();
+        if (bundle.isEmpty() ||
+            !m_prosody->writeStore(
+                QStringLiteral("tessaly_group_bundles"), QStringLiteral("b%1_%2").arg(batch).arg(i),
+                QStringLiteral("{ [\"bundle\"] = %1; }").arg(ProsodyServer::luaString(bundle)))) {
+            *error = QStringLiteral("cannot make the group key bundles");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TessalyService::seedAccount(const DemoAccount &account) {
+    ProsodyServer::Account record;
+    record.user = account.user;
+    record.password = account.password;
+    record.nickname = account.nickname;
+    const QByteArray bundle = serviceNewBundle();
+    return !bundle.isEmpty() && m_prosody->addAccount(record) &&
+           m_prosody->writeStore(
+               QStringLiteral("tessaly_bundles"), account.user,
+               QStringLiteral("{ [\"bundle\"] = %1; }").arg(ProsodyServer::luaString(bundle)));
+}
+
+bool TessalyService::seedRosters() {
+    // Every demo account a friend of every other: subscribed both ways.
+    for (const DemoAccount &account : m_accounts) {
+        QString lua = QStringLiteral("{ [false] = { [\"version\"] = 1; };");
+        for (const DemoAccount &other : m_accounts) {
+            if (other.user == account.user) continue;
+            lua += QStringLiteral(" [%1] = { [\"subscription\"] = \"both\"; [\"name\"] = %2; "
+                                  "[\"groups\"] = {}; };")
+                       .arg(ProsodyServer::luaString(
+                                (other.user + QLatin1Char('@') + m_options.domain).toUtf8()),
+                            ProsodyServer::luaString(other.nickname.toUtf8()));
+        }
+        lua += QStringLiteral(" }");
+        if (!m_prosody->writeStore(QStringLiteral("roster"), account.user, lua)) return false;
+    }
+    return true;
+}
+
+bool TessalyService::writeDeployment(QString *error) {
+    const QString ca = caFile();
+    const QString text = QStringLiteral("; Written by tessaly-service: its local service, while it "
+                                        "runs.\n[login]\ndiscoveryHost = %1\nappServerCaFile = "
+                                        "%2\nxmppCaFile = %2\n")
+                             .arg(discovery(), ca);
+    if (serviceWriteFile(m_options.deployment, text.toUtf8(), false)) return true;
+    *error = QStringLiteral("cannot write ") + m_options.deployment;
+    return false;
+}
+
+QByteArray TessalyService::desktopLogin(const HttpTestServer::Request &request) {
+    // The service's desktop login request: a session id for the account and a
+    // verification code, which a real service sends to the user's phone and this one
+    // prints. The code then signs in with "ZIRA-DESKTOP" instead of the password.
+    const QUrlQuery query(QString::fromUtf8(request.query()));
+    const QString user = query.queryItemValue(QStringLiteral("username"), QUrl::FullyDecoded);
+    const DemoAccount *account = nullptr;
+    for (const DemoAccount &a : m_accounts)
+        if (a.user == user) account = &a;
+    if (!account)
+        return serviceJson({{"return_code", 131001}, {"description", "No such account."}});
+    ProsodyServer::Account record;
+    record.user = account->user;
+    record.password = account->password;
+    record.nickname = account->nickname;
+    record.sessionId = serviceRandomText(32, "0123456789abcdef");
+    record.code = serviceRandomText(6, "0123456789");
+    if (record.sessionId.isEmpty() || record.code.isEmpty() || !m_prosody->addAccount(record))
+        return serviceJson({{"return_code", 500}, {"description", "The service failed."}});
+    m_print(QStringLiteral("code %1 %2").arg(record.user, record.code));
+    return serviceJson({{"return_code", 0}, {"sessionId", record.sessionId}});
+}
+
+} // namespace TestServers

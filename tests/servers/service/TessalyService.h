@@ -1,0 +1,71 @@
+#pragma once
+
+#include "servers/AppServerStandIn.h"
+#include "servers/ProsodyServer.h"
+#include "servers/TestCertificates.h"
+
+#include <QObject>
+#include <QString>
+#include <QTextStream>
+
+#include <functional>
+#include <memory>
+
+namespace TestServers {
+
+// The local service that several clients sign in to and chat through (the program
+// tessaly-service, tests/servers/README.md): Prosody with the service's modules of
+// tests/servers/prosody/ and multi-user chat, and the application server beside it, both on
+// 127.0.0.1 with fresh ports and one certificate authority made at start. Demo accounts
+// get passwords made at start (none is built in), key bundles made at start, and are
+// mutual friends. With a kept folder the accounts, their passwords and bundles, rosters
+// and history are read back at the next start instead.
+class TessalyService : public QObject {
+public:
+    struct Options {
+        QString keep;       // folder kept after exit; empty: a temporary folder
+        int accounts = 3;   // demo accounts made in a new folder
+        QString deployment; // a deployment file to write for the client; empty: none
+        QString domain = QStringLiteral("localhost");
+        bool allowPlain = false; // SASL PLAIN as well (over TLS), for ordinary XMPP clients
+        int groupBundles = 8;    // key bundles made at start for groups made later
+    };
+    struct DemoAccount {
+        QString user;
+        QString password;
+        QString nickname;
+    };
+
+    // `print` receives each output line (without its newline).
+    TessalyService(const Options &options, std::function<void(const QString &)> print);
+    ~TessalyService() override;
+
+    bool start(QString *error);
+
+    QString caFile() const;
+    QString discovery() const; // "127.0.0.1:<port>"
+    const QList<DemoAccount> &accounts() const { return m_accounts; }
+    ProsodyServer &prosody() { return *m_prosody; }
+
+    // Account names of the demo accounts: u1001, u1002, ...
+    static QString demoUser(int index);
+
+private:
+    bool loadOrMakeAccounts(QString *error);
+    bool seedAccount(const DemoAccount &account);
+    bool addGroupBundles(QString *error);
+    bool seedRosters();
+    bool writeDeployment(QString *error);
+    QByteArray desktopLogin(const HttpTestServer::Request &request);
+    QString folder() const;
+
+    Options m_options;
+    std::function<void(const QString &)> m_print;
+    TestCertificates m_certificates;
+    std::unique_ptr<ProsodyServer> m_prosody;
+    std::unique_ptr<AppServerStandIn> m_app;
+    QList<DemoAccount> m_accounts;
+    bool m_newAccounts = false;
+};
+
+} // namespace TestServers

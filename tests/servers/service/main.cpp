@@ -1,0 +1,105 @@
+// tessaly-service: the local service of tests/servers/README.md, for people (scripts/run)
+// and tests alike. It runs until SIGINT or SIGTERM (or, with --until-stdin-closes, until
+// its standard input ends), then stops Prosody and removes its folder unless it was kept.
+
+#include "core/types.h"
+#include "service/TessalyService.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+int gSignalPipe[2] = {-1, -1};
+
+void serviceOnSignal(int) {
+    const char byte = 1;
+    (void)!write(gSignalPipe[1], &byte, 1);
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tessaly-service"));
+    InitOpenSSL openssl;
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "A local Tessaly service on 127.0.0.1: Prosody with the service's modules and the "
+        "application server, demo accounts with passwords made at start.\n"
+        "Prints one line per fact: \"folder <path>\", \"xmpp <host>:<port> <domain>\", "
+        "\"discovery <host>:<port>\", \"ca <file>\", \"account <user> <password> <nickname>\" "
+        "(one per account), \"deployment <file>\" (with --deployment), then \"ready\"; later "
+        "\"code <user> <code>\" for each desktop login request."));
+    parser.addHelpOption();
+    const QCommandLineOption keep(QStringLiteral("keep"),
+                                  QStringLiteral("Keep the service's data in <folder> (accounts "
+                                                 "and history survive a restart)."),
+                                  QStringLiteral("folder"));
+    const QCommandLineOption accounts(QStringLiteral("accounts"),
+                                      QStringLiteral("Number of demo accounts (default 3)."),
+                                      QStringLiteral("n"), QStringLiteral("3"));
+    const QCommandLineOption deployment(
+        QStringLiteral("deployment"),
+        QStringLiteral("Write a deployment file pointing the client at this service."),
+        QStringLiteral("file"));
+    const QCommandLineOption groupBundles(
+        QStringLiteral("group-bundles"),
+        QStringLiteral("Key bundles made at start for new groups, one per group (default 8)."),
+        QStringLiteral("n"), QStringLiteral("8"));
+    const QCommandLineOption plain(QStringLiteral("allow-plain"),
+                                   QStringLiteral("Offer SASL PLAIN too (over TLS), for "
+                                                  "ordinary XMPP clients as test peers."));
+    const QCommandLineOption untilStdin(QStringLiteral("until-stdin-closes"),
+                                        QStringLiteral("Stop when standard input ends."));
+    parser.addOptions({keep, accounts, deployment, groupBundles, plain, untilStdin});
+    parser.process(app);
+
+    TestServers::TessalyService::Options options;
+    options.keep = parser.value(keep);
+    options.deployment = parser.value(deployment);
+    options.allowPlain = parser.isSet(plain);
+    bool countOk = false;
+    options.accounts = parser.value(accounts).toInt(&countOk);
+    if (!countOk || options.accounts < 1 || options.accounts > 500) {
+        std::fprintf(stderr, "tessaly-service: --accounts takes 1 to 500\n");
+        return 2;
+    }
+    options.groupBundles = parser.value(groupBundles).toInt(&countOk);
+    if (!countOk || options.groupBundles < 0 || options.groupBundles > 500) {
+        std::fprintf(stderr, "tessaly-service: --group-bundles takes 0 to 500\n");
+        return 2;
+    }
+
+    if (pipe(gSignalPipe) != 0) return 1;
+    QSocketNotifier signalNotifier(gSignalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    std::signal(SIGINT, serviceOnSignal);
+    std::signal(SIGTERM, serviceOnSignal);
+    std::signal(SIGHUP, serviceOnSignal);
+    std::unique_ptr<QSocketNotifier> input;
+    if (parser.isSet(untilStdin)) {
+        input = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+        QObject::connect(input.get(), &QSocketNotifier::activated, &app, [&app] {
+            char buffer[256];
+            if (read(STDIN_FILENO, buffer, sizeof buffer) <= 0) app.quit();
+        });
+    }
+
+    TestServers::TessalyService service(options, [](const QString &line) {
+        std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
+        std::fflush(stdout);
+    });
+    QString error;
+    if (!service.start(&error)) {
+        std::fprintf(stderr, "tessaly-service: %s\n", error.toLocal8Bit().constData());
+        return 1;
+    }
+    return app.exec();
+}

@@ -1,0 +1,359 @@
+// tessaly-session-client: one client of the session layer in a process of its own, for
+// tests that need several clients of one service (tst_localservice.cpp, the load check).
+// It reads the deployment file tessaly-service wrote, keeps its data in the given folder
+// and is driven line by line on standard input; it answers on standard output.
+//
+//   tessaly-session-client <deployment file> <data folder>
+//
+// Commands                                  Output
+//   password <user> <password>               online | login-failed <code>
+//   request-code <user>                      session <id> | session-failed <code>
+//   code <user> <session id> <code>          online | login-failed <code>
+//   send <peer> <uid> <text>                 sent <uid> <result> <seq>
+//   contacts                                 contacts <name,...>
+//   roster                                   roster <jid>=<subscription 0-3>,...
+//   bundle <peer>                            bundle <peer> <0|1>
+//   iq <element> <path> <payload>            iq <path> <result> <result text>
+//   group <name> <member,...> <subject>      group-created <result>
+//   group-members <name>                     group-members <name> <member,...> <bundle 0|1>
+//   kick <group> <member>                    kicked <result>
+//   quiet                                    (nothing per stanza from here on)
+//   send-many <peer> <count> <prefix>        sent-all <prefix> <ok> <failed>
+//   counts                                   counts <sender>:<stanzas>:<distinct
+//   seq>:<low>-<high>,... logout                                   signed-out
+// Events: "received <uid> <src> <seq> <Base64 of the text>" for every new message,
+// "reflection <id> <seq>" and "receipt <id>" for the server's reflections and receipts,
+// "stanza <id> <from> <control type or ->" for every other message stanza as it came.
+// "ready" once the server is discovered; "error <text>" when a command cannot run.
+
+#include "core/deploymentfile.h"
+#include "core/logs.h"
+#include "core/settings.h"
+#include "core/types.h"
+#include "crypto/keybundle.h"
+#include "protocol/IqNamespace.h"
+#include "protocol/ProtoBufBaseIQ.h"
+#include "protocol/XmppIqManager.h"
+#include "session/login/LoginSettings.h"
+#include "session/login/Server.h"
+#include "session/login/SessionLayerSteps.h"
+#include "session/login/XmppManager.h"
+#include "session/login/sessionlayer.h"
+#include "session/login/sessionstate.h"
+#include "session/message/ChatMessage.h"
+#include "session/message/Message.h"
+#include "session/message/MessageFactory.h"
+#include "session/message/XmppProperties.h"
+#include "session/peer/Group.h"
+#include "session/registry/Messages.h"
+#include "session/registry/NetworkMonitoring.h"
+#include "session/registry/Peers.h"
+#include "session/sync/ManagerAccountSync.h"
+#include "storage/localdb.h"
+#include "support/fakes/E2EKeyBundles.h"
+#include "support/fakes/FakeClientIdentity.h"
+#include "xmpp/JxClient.h"
+#include "xmpp/JxClientExtension.h"
+#include "xmpp/JxMessage.h"
+#include "xmpp/JxRosterManager.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSocketNotifier>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+using namespace Xmpp;
+
+namespace {
+
+void say(const QString &line) {
+    std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+// The server's reflections of own messages and its receipts, seen ahead of the message
+// manager (which consumes them).
+class ServerStamps : public JxClientExtension {
+public:
+    // Quiet: nothing printed per stanza; the chat messages of others are only counted.
+    bool quiet = false;
+    // Per sender's account: the sequence numbers of the chat messages it delivered, each
+    // as often as it came.
+    QMap<QString, QList<int>> delivered;
+
+    bool handleStanza(const QDomElement &element) override {
+        if (element.tagName() != QLatin1String("message")) return false;
+        const QDomElement received = element.firstChildElement(QStringLiteral("received"));
+        if (!received.isNull()) {
+            if (!quiet)
+                say(QStringLiteral("receipt %1").arg(received.attribute(QStringLiteral("id"))));
+            return false;
+        }
+        const QString from = element.attribute(QStringLiteral("from"));
+        JxMessage message;
+        message.parse(element);
+        XmppProperties properties;
+        for (const JxElement &extension : message.extensions())
+            if (properties.parse(extension)) break;
+        const auto value = [&properties](const char *name) {
+            const QString v = properties.property(QLatin1String(name)).propertyValue();
+            return v.isEmpty() ? QStringLiteral("-") : v;
+        };
+        const bool own = from.section(QLatin1Char('@'), 0, 0) == selfName();
+        if (!own && value("message.prop.ctrl.msgtype") == QLatin1String("-") &&
+            element.attribute(QStringLiteral("type")) != QLatin1String("error"))
+            delivered[from.section(QLatin1Char('@'), 0, 0)] << value("message.prop.seqNo").toInt();
+        if (quiet) return false;
+        if (own)
+            say(QStringLiteral("reflection %1 %2").arg(message.id(), value("message.prop.seqNo")));
+        else
+            say(QStringLiteral("stanza %1 %2 %3")
+                    .arg(message.id(), from, value("message.prop.ctrl.msgtype")));
+        return false;
+    }
+};
+
+class Client : public QObject, public XmppCallBack {
+public:
+    Client(const QString &deployment, const QString &folder) {
+        cForceWorkingDir(QDir(folder).absolutePath() + QLatin1Char('/'));
+        logsInit();
+        NetworkMonitoring::setProbeHost(QStringLiteral("localhost"));
+        cSetSecurityMode(true);
+        QString error;
+        const std::optional<DeploymentFile> file = DeploymentFile::open(deployment, &error);
+        if (!file || !LoginSettings::load(*file, QFileInfo(deployment).absolutePath(), &error)) {
+            say(QStringLiteral("error deployment: %1").arg(error));
+            return;
+        }
+        initXmpp();
+        m = Xmpp::manager();
+        connect(m, &XmppManager::serverDiscoverSucceed, this, [] { say("ready"); });
+        connect(m, &XmppManager::loginSucceed, this, [this] {
+            const QString self = selfName();
+            opened = Local::DB::initDB(self + QStringLiteral("@") + server().xmppDomain,
+                                       bundles.headKey(self, self));
+            Xmpp::loadData();
+            m->startFetch();
+        });
+        connect(m, &XmppManager::xmppOnline, this, [] { say("online"); });
+        connect(m, QOverload<XmppAuthFailCode, QString>::of(&XmppManager::loginFailed), this,
+                [](XmppAuthFailCode code, const QString &) {
+                    say(QStringLiteral("login-failed %1").arg(int(code)));
+                });
+        connect(m, &XmppManager::desktopLoginRequest, this, [](int code, const QString &id) {
+            say(code == 0 ? QStringLiteral("session %1").arg(id)
+                          : QStringLiteral("session-failed %1").arg(code));
+        });
+        connect(m, &XmppManager::groupCreated, this,
+                [](const QString &, XmppResult result, const QString &) {
+                    say(QStringLiteral("group-created %1").arg(int(result)));
+                });
+        connect(m, &XmppManager::newMessageReceived, this, [this](Message *message) {
+            if (stamps->quiet) return;
+            say(QStringLiteral("received %1 %2 %3 %4")
+                    .arg(message->uniqueId(), message->src())
+                    .arg(message->seqNo())
+                    .arg(QString::fromLatin1(message->content().toUtf8().toBase64())));
+        });
+        stamps = new ServerStamps;
+        (void)m->client()->insertExtension(0, stamps); // the client's from here
+    }
+
+    void command(const QString &line) {
+        const QStringList w = line.split(QLatin1Char(' '));
+        const QString verb = w.value(0);
+        if (!m) {
+            say("error no session layer");
+        } else if (verb == "password" && w.size() == 3) {
+            (void)m->passwordLogin(w[1], w[2], QStringLiteral("desktop-1"), false);
+        } else if (verb == "request-code" && w.size() == 2) {
+            m->sendLoginRequest({{QStringLiteral("username"), w[1]},
+                                 {QStringLiteral("platform"), LoginSettings::platform()}});
+        } else if (verb == "code" && w.size() == 4) {
+            (void)m->login(w[1], w[3], QStringLiteral("desktop-1"), w[2], false);
+        } else if (verb == "send" && w.size() >= 4) {
+            send(w[1], w[2], line.section(QLatin1Char(' '), 3));
+        } else if (verb == "contacts") {
+            QStringList names = peerData()->contacts();
+            names.sort();
+            say(QStringLiteral("contacts ") + names.join(QLatin1Char(',')));
+        } else if (verb == "roster") {
+            QStringList out;
+            JxRosterManager *roster = m->client()->rosterManager();
+            for (const QString &bare : roster->getRosterBareJids())
+                out << bare + QLatin1Char('=') +
+                           QString::number(int(roster->getRosterEntry(bare).subscriptionType()));
+            out.sort();
+            say(QStringLiteral("roster ") + out.join(QLatin1Char(',')));
+        } else if (verb == "bundle" && w.size() == 2) {
+            say(QStringLiteral("bundle %1 %2").arg(w[1]).arg(m->hasKeyBundle(w[1]) ? 1 : 0));
+        } else if (verb == "iq" && w.size() == 4) {
+            auto *iq = new ProtoBufBaseIQ();
+            iq->setEle(w[1]);
+            iq->setXmlns(iqNamespace(w[2]));
+            iq->setContent(w[3]);
+            iq->setType(JxIq::Get);
+            m_iqPaths.insert(iq->id(), w[2]);
+            (void)m->iqManager()->iqRequest(iq, resultCallback(&Client::onIq), 10, 1);
+        } else if (verb == "group" && w.size() >= 4) {
+            (void)m->createGroup(w[1], w[2].split(QLatin1Char(',')),
+                                 line.section(QLatin1Char(' '), 3), QString(), false);
+        } else if (verb == "group-members" && w.size() == 2) {
+            const Group *group = peerData()->group(w[1]);
+            QStringList members = group ? group->members() : QStringList();
+            members.sort();
+            say(QStringLiteral("group-members %1 %2 %3")
+                    .arg(w[1], members.join(QLatin1Char(',')))
+                    .arg(m->hasKeyBundle(w[1]) ? 1 : 0));
+        } else if (verb == "kick" && w.size() == 3) {
+            (void)m->kickMembersFromGroup(w[1], {w[2]}, resultCallback(&Client::onKicked));
+        } else if (verb == "quiet") {
+            stamps->quiet = true;
+        } else if (verb == "send-many" && w.size() == 4) {
+            m_many = {w[1], w[3], w[2].toInt(), 0, 0, 0};
+            for (int i = 0; i < 20; ++i) sendNextOfMany();
+        } else if (verb == "counts") {
+            // "<sender>:<stanzas>:<distinct numbers>:<lowest>-<highest>"
+            QStringList out;
+            for (auto it = stamps->delivered.constBegin(); it != stamps->delivered.constEnd();
+                 ++it) {
+                QList<int> seqs = it.value();
+                std::sort(seqs.begin(), seqs.end());
+                const int distinct = int(std::unique(seqs.begin(), seqs.end()) - seqs.begin());
+                out << QStringLiteral("%1:%2:%3:%4-%5")
+                           .arg(it.key())
+                           .arg(it.value().size())
+                           .arg(distinct)
+                           .arg(seqs.isEmpty() ? 0 : seqs.first())
+                           .arg(seqs.isEmpty() ? 0 : seqs.at(distinct - 1));
+            }
+            say(QStringLiteral("counts ") + out.join(QLatin1Char(',')));
+        } else if (verb == "logout") {
+            m->logout(true);
+            Xmpp::reset();
+            Local::DB::closeDB();
+            say("signed-out");
+        } else {
+            say(QStringLiteral("error unknown command: ") + verb);
+        }
+    }
+
+    void onIq(XmppResult result, JxStanza *stanza) {
+        auto *iq = dynamic_cast<ProtoBufBaseIQ *>(stanza);
+        say(QStringLiteral("iq %1 %2 %3")
+                .arg(m_iqPaths.take(stanza ? stanza->id() : QString()))
+                .arg(int(result))
+                .arg(iq && !iq->result().isEmpty() ? iq->result() : QStringLiteral("-")));
+    }
+
+    void onKicked(XmppResult result, JxStanza *) {
+        say(QStringLiteral("kicked %1").arg(int(result)));
+    }
+
+    // Many messages to one peer, twenty on their way at a time.
+    struct Many {
+        QString peer, prefix;
+        int count = 0, next = 0, ok = 0, failed = 0;
+    } m_many;
+
+    void sendNextOfMany() {
+        if (m_many.next >= m_many.count) return;
+        const QString uid = QStringLiteral("%1-%2").arg(m_many.prefix).arg(++m_many.next);
+        send(m_many.peer, uid, QStringLiteral("load message %1").arg(m_many.next));
+    }
+
+    void onSent(XmppResult result, QString uid) {
+        if (!m_many.prefix.isEmpty() && uid.startsWith(m_many.prefix + QLatin1Char('-'))) {
+            (result == XmppResultSuccess ? m_many.ok : m_many.failed)++;
+            if (m_many.ok + m_many.failed == m_many.count)
+                say(QStringLiteral("sent-all %1 %2 %3")
+                        .arg(m_many.prefix)
+                        .arg(m_many.ok)
+                        .arg(m_many.failed));
+            sendNextOfMany();
+            return;
+        }
+        Message *message = messageData()->message(uid);
+        say(QStringLiteral("sent %1 %2 %3")
+                .arg(uid)
+                .arg(int(result))
+                .arg(message ? message->seqNo() : -1));
+    }
+
+    void send(const QString &peer, const QString &uid, const QString &text) {
+        std::unique_ptr<MessageFactory> factory(MessageFactory::factoryByType(Message::Text));
+        factory->setUniqueID(uid);
+        factory->setContent(text);
+        factory->setWith(peer);
+        Message *message = factory->create();
+        // In its chat as the chat screen keeps it: the reflection and later pulls find it.
+        messageData()->addMessage(peer, message);
+        messageData()->cacheMessage(peer, message);
+        std::unique_ptr<ChatMessage> wire(message->dump());
+        if (!wire || wire->body().isEmpty()) {
+            onSent(XmppResultFailure, uid);
+            return;
+        }
+        (void)m->sendChatMessage(peer, wire.release(), resultCallback(&Client::onSent));
+    }
+
+    KeyBundleManager bundles;
+    TestSupport::ScopedKeyBundleManager bundlesInstalled{&bundles};
+    TestSupport::FakeClientIdentity identity;
+    TestSupport::ScopedClientIdentity identityInstalled{&identity};
+    SessionLayerSteps steps;
+    TestSupport::ScopedInstall<SessionSteps, &setSessionSteps> stepsInstalled{&steps};
+    ManagerAccountSync sync;
+    TestSupport::ScopedInstall<AccountSync, &setAccountSync> syncInstalled{&sync};
+    XmppManager *m = nullptr;
+    ServerStamps *stamps = nullptr; // owned by the XMPP client
+    bool opened = false;
+    QHash<QString, QString> m_iqPaths;
+};
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    InitOpenSSL openssl;
+    const QStringList args = app.arguments();
+    if (args.size() != 3) {
+        std::fprintf(stderr, "usage: tessaly-session-client <deployment file> <data folder>\n");
+        return 2;
+    }
+    Client client(args.at(1), args.at(2));
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buffer[4096];
+        const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            input.setEnabled(false);
+            app.quit();
+            return;
+        }
+        pending.append(buffer, int(n));
+        int end;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QString line = QString::fromUtf8(pending.left(end)).trimmed();
+            pending.remove(0, end + 1);
+            if (!line.isEmpty()) client.command(line);
+        }
+    });
+    const int status = app.exec();
+    if (client.m) {
+        if (client.m->state() == 2) {
+            client.m->logout(true);
+            Xmpp::reset();
+            Local::DB::closeDB();
+        }
+        delete client.m;
+    }
+    return status;
+}

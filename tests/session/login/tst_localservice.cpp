@@ -1,0 +1,445 @@
+// The local service (tessaly-service) with clients of the real session layer, each in a
+// process of its own with its own data folder (tessaly-session-client): sign-in by password
+// and by verification code, the bootstrap answered from the server's state, secure texts
+// both ways with the server's reflections, sequence numbers and receipts, messages kept for
+// an account that is signed out, the requests the service does not know or cannot read,
+// groups, and a third account of an ordinary XMPP client (slixmpp) that sees presences and
+// group messages and whose claimed sender the server replaces with its own stream's.
+
+#include "protocol/tessaly.pb.h"
+#include "servers/ProsodyServer.h"
+#include "support/PythonScript.h"
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest/QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int kWait = 60000; // only a bound for waiting, never a measure
+
+// A process that speaks in lines: every line it printed, and a wait for the next line
+// that starts with a given text.
+class LineProcess : public QObject {
+public:
+    LineProcess() {
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        connect(&m_process, &QProcess::readyReadStandardOutput, this, [this] { read(); });
+    }
+    ~LineProcess() override { stop(); }
+
+    bool start(const QString &program, const QStringList &args) {
+        m_process.start(program, args);
+        return m_process.waitForStarted(10000);
+    }
+    void stop() {
+        if (m_process.state() == QProcess::NotRunning) return;
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(10000)) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(10000)) m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    void say(const QString &line) { m_process.write(line.toUtf8() + '\n'); }
+
+    // The first line from `from` on (an index into lines) that starts with `prefix`; waits
+    // for it. Null when it did not come, or the process ended first.
+    QString waitFor(const QString &prefix, int *from = nullptr) {
+        int start = from ? *from : m_next;
+        QDeadlineTimer deadline(kWait);
+        for (;;) {
+            for (int i = start; i < lines.size(); ++i) {
+                if (!lines.at(i).startsWith(prefix)) continue;
+                if (from) *from = i + 1;
+                else m_next = i + 1;
+                return lines.at(i);
+            }
+            start = lines.size();
+            if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning) {
+                read();
+                if (lines.size() == start) return QString();
+                continue;
+            }
+            QTest::qWait(10);
+        }
+    }
+    // All lines so far that start with `prefix`.
+    QStringList all(const QString &prefix) const {
+        return lines.filter(QRegularExpression('^' + QRegularExpression::escape(prefix)));
+    }
+    QString errors() { return QString::fromUtf8(m_process.readAllStandardError()); }
+
+    QStringList lines;
+
+private:
+    void read() {
+        while (m_process.canReadLine()) lines << QString::fromUtf8(m_process.readLine()).trimmed();
+    }
+
+    QProcess m_process;
+    int m_next = 0;
+};
+
+struct Account {
+    QString user;
+    QString password;
+};
+
+// A client of the session layer against the service of this test, in its own process.
+class Client : public LineProcess {
+public:
+    bool start(const QString &deployment, const QString &folder) {
+        return LineProcess::start(QStringLiteral(TESSALY_SESSION_CLIENT), {deployment, folder}) &&
+               !waitFor(QStringLiteral("ready")).isNull();
+    }
+    bool signIn(const Account &account) {
+        say(QStringLiteral("password %1 %2").arg(account.user, account.password));
+        return waitFor(QStringLiteral("online")) == QLatin1String("online");
+    }
+    // The text of the received message `uid`, with "src seq" in front.
+    QString received(const QString &uid) {
+        const QString line = waitFor(QStringLiteral("received %1 ").arg(uid));
+        const QStringList w = line.split(' ');
+        if (w.size() < 5) return QString();
+        return QStringLiteral("%1 %2 %3")
+            .arg(w[2], w[3], QString::fromUtf8(QByteArray::fromBase64(w[4].toLatin1())));
+    }
+};
+
+// The reply payload of an "iq" command's line: result number and the payload text.
+QPair<int, QByteArray> iqReply(const QString &line) {
+    const QStringList w = line.split(' ');
+    return {w.value(2).toInt(),
+            w.value(3) == QLatin1String("-") ? QByteArray() : w.value(3).toLatin1()};
+}
+
+QString base64Of(const google::protobuf::MessageLite &message) {
+    return QString::fromLatin1(QByteArray::fromStdString(message.SerializeAsString()).toBase64());
+}
+
+} // namespace
+
+class TestLocalService : public QObject {
+    Q_OBJECT
+
+    LineProcess m_service;
+    QTemporaryDir m_dir;
+    QString m_deployment;
+    QString m_ca;
+    quint16 m_xmppPort = 0;
+    QList<Account> m_accounts;
+
+    // The clients the tests share, each signed in once (a client start and sign-in is
+    // the slow part of every test here).
+    std::unique_ptr<Client> m_alice, m_bob, m_cleo;
+
+    QString folder(const QString &name) const { return m_dir.filePath(name); }
+
+    // The client in `slot`, started with its own data folder and signed in as the account
+    // at `index` when it is not running yet; null when that failed.
+    Client *signedIn(std::unique_ptr<Client> &slot, int index) {
+        if (slot) return slot.get();
+        auto client = std::make_unique<Client>();
+        if (!client->start(m_deployment, folder(QStringLiteral("client-%1").arg(index))) ||
+            !client->signIn(m_accounts.value(index)))
+            return nullptr;
+        slot = std::move(client);
+        return slot.get();
+    }
+
+private slots:
+    void initTestCase() {
+        if (QStandardPaths::findExecutable(QStringLiteral("prosody")).isEmpty())
+            QSKIP("prosody is not installed");
+        QVERIFY(m_dir.isValid());
+        m_deployment = m_dir.filePath(QStringLiteral("deployment.ini"));
+        QVERIFY(m_service.start(QStringLiteral(TESSALY_SERVICE_PROGRAM),
+                                {QStringLiteral("--deployment"), m_deployment,
+                                 QStringLiteral("--allow-plain"), QStringLiteral("--group-bundles"),
+                                 QStringLiteral("2"), QStringLiteral("--until-stdin-closes")}));
+        QVERIFY2(!m_service.waitFor(QStringLiteral("ready")).isNull(),
+                 qPrintable(m_service.errors()));
+        for (const QString &line : m_service.all(QStringLiteral("account "))) {
+            const QStringList w = line.split(' ');
+            m_accounts << Account{w.value(1), w.value(2)};
+        }
+        m_ca = m_service.all(QStringLiteral("ca ")).value(0).mid(3);
+        m_xmppPort = quint16(m_service.all(QStringLiteral("xmpp "))
+                                 .value(0)
+                                 .section(' ', 1, 1)
+                                 .section(':', 1)
+                                 .toUInt());
+        QCOMPARE(m_accounts.size(), 3);
+        // Both servers on the loopback address only.
+        QVERIFY(m_service.all(QStringLiteral("xmpp ")).value(0).startsWith("xmpp 127.0.0.1:"));
+        QVERIFY(m_service.all(QStringLiteral("discovery "))
+                    .value(0)
+                    .startsWith("discovery 127.0.0.1:"));
+        // Passwords made at start: none is empty, no two alike.
+        QVERIFY(!m_accounts[0].password.isEmpty() &&
+                m_accounts[0].password != m_accounts[1].password);
+        QVERIFY(QFile::exists(m_ca));
+        // What the client reads: the service's discovery address and its authority.
+        QFile deployment(m_deployment);
+        QVERIFY(deployment.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(deployment.readAll());
+        QVERIFY(text.contains(QStringLiteral("discoveryHost = ") +
+                              m_service.all(QStringLiteral("discovery ")).value(0).mid(10)));
+        QVERIFY(text.contains(QStringLiteral("xmppCaFile = ") + m_ca));
+        QVERIFY(text.contains(QStringLiteral("appServerCaFile = ") + m_ca));
+    }
+    void cleanupTestCase() {
+        m_alice.reset();
+        m_bob.reset();
+        m_cleo.reset();
+        m_service.stop();
+    }
+
+    // A signs in by password, B by the verification code of a desktop login request; each
+    // bootstrap ends online with the other as a contact from the server's roster and its key
+    // bundle at hand. Secure texts go both ways: each sender hears its reflection (its own
+    // sequence number, rising per account) and the server's receipt, the receiver decrypts
+    // and acknowledges.
+    void twoClientsChat() {
+        const Account &a = m_accounts[0];
+        const Account &b = m_accounts[1];
+        QVERIFY(signedIn(m_alice, 0));
+        Client &alice = *m_alice;
+        m_bob.reset();
+        m_bob = std::make_unique<Client>();
+        Client &bob = *m_bob;
+        QVERIFY(bob.start(m_deployment, folder("client-1")));
+
+        bob.say(QStringLiteral("request-code %1").arg(b.user));
+        const QString session = bob.waitFor(QStringLiteral("session "));
+        QVERIFY2(!session.isEmpty(), qPrintable(bob.lines.join('\n')));
+        const QString code = m_service.waitFor(QStringLiteral("code %1 ").arg(b.user));
+        QVERIFY(!code.isEmpty());
+        bob.say(QStringLiteral("code %1 %2 %3")
+                    .arg(b.user, session.section(' ', 1), code.section(' ', 2)));
+        QCOMPARE(bob.waitFor(QStringLiteral("online")), QStringLiteral("online"));
+
+        for (Client *c : {&alice, &bob}) {
+            c->say(QStringLiteral("contacts"));
+            c->say(QStringLiteral("roster"));
+        }
+        QCOMPARE(alice.waitFor("contacts"), QStringLiteral("contacts u1002,u1003"));
+        QCOMPARE(bob.waitFor("contacts"), QStringLiteral("contacts u1001,u1003"));
+        // Subscribed both ways (3) in the server's roster.
+        QCOMPARE(alice.waitFor("roster"),
+                 QStringLiteral("roster u1002@localhost=3,u1003@localhost=3"));
+        alice.say(QStringLiteral("bundle %1").arg(b.user));
+        QCOMPARE(alice.waitFor("bundle"), QStringLiteral("bundle u1002 1"));
+
+        alice.say(QStringLiteral("send %1 chat-1 hello <&> from A").arg(b.user));
+        QCOMPARE(alice.waitFor("reflection chat-1"), QStringLiteral("reflection chat-1 1"));
+        QCOMPARE(alice.waitFor("receipt chat-1"), QStringLiteral("receipt chat-1"));
+        QCOMPARE(alice.waitFor("sent chat-1"), QStringLiteral("sent chat-1 0 1"));
+        QCOMPARE(bob.received("chat-1"), QStringLiteral("u1001 1 hello <&> from A"));
+        // B acknowledges the message: its receipt reaches A from B's own stream.
+        QString ack;
+        do {
+            ack = alice.waitFor(QStringLiteral("stanza "));
+        } while (!ack.isNull() && !ack.endsWith(QStringLiteral(" recv_receipts")));
+        QVERIFY2(ack.contains(QStringLiteral(" u1002@localhost/desktop-1 ")), qPrintable(ack));
+
+        bob.say(QStringLiteral("send %1 chat-2 and back from B").arg(a.user));
+        QCOMPARE(bob.waitFor("sent chat-2"), QStringLiteral("sent chat-2 0 2"));
+        QCOMPARE(alice.received("chat-2"), QStringLiteral("u1002 2 and back from B"));
+        alice.say(QStringLiteral("send %1 chat-3 third").arg(b.user));
+        QCOMPARE(alice.waitFor("sent chat-3"), QStringLiteral("sent chat-3 0 3"));
+        QCOMPARE(bob.received("chat-3"), QStringLiteral("u1001 3 third"));
+        // Each message arrived once.
+        QCOMPARE(bob.all("received chat-").size(), 2);
+        QVERIFY2(alice.all("received chat-").size() == 1,
+                 qPrintable(alice.lines.join(QLatin1Char('\n'))));
+    }
+
+    // B signs out; A sends three messages; B signs in again with the same data folder and
+    // has all three, in order, decrypted, each once.
+    void offlineMessages() {
+        const Account &a = m_accounts[0];
+        const Account &b = m_accounts[1];
+        QVERIFY(signedIn(m_alice, 0));
+        QVERIFY(signedIn(m_bob, 1));
+        Client &alice = *m_alice;
+        m_bob->say(QStringLiteral("logout"));
+        QCOMPARE(m_bob->waitFor("signed-out"), QStringLiteral("signed-out"));
+        m_bob.reset();
+        for (int i = 1; i <= 3; ++i) {
+            alice.say(QStringLiteral("send %1 away-%2 while you were away %2").arg(b.user).arg(i));
+            QVERIFY(alice.waitFor(QStringLiteral("sent away-%1 0 ").arg(i)).startsWith("sent"));
+        }
+        // B again, with the same data folder.
+        QVERIFY(signedIn(m_bob, 1));
+        Client &bob = *m_bob;
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY(bob.received(QStringLiteral("away-%1").arg(i))
+                        .endsWith(QStringLiteral("while you were away %1").arg(i)));
+        QTest::qWait(500); // a copy by another road would come now
+        const QStringList got = bob.all("received away-");
+        QCOMPARE(got.size(), 3);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(got[i].startsWith(QStringLiteral("received away-%1 ").arg(i + 1)));
+    }
+
+    // A makes a group with B and C: each learns of it with its members and its key bundle;
+    // the three exchange secure texts in it, each copy with the member's own sequence
+    // number; a member A removes no longer receives.
+    void groups() {
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1) && signedIn(m_cleo, 2));
+        Client &alice = *m_alice, &bob = *m_bob, &cleo = *m_cleo;
+        const QList<Client *> all{&alice, &bob, &cleo};
+        const QString group = QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch());
+        alice.say(QStringLiteral("group %1 u1002,u1003 Demo group").arg(group));
+        QCOMPARE(alice.waitFor("group-created"), QStringLiteral("group-created 0"));
+        for (Client *c : all) {
+            // The push makes each client ask for its groups again: wait until it knows this one.
+            QString members;
+            QDeadlineTimer deadline(kWait);
+            do {
+                c->say(QStringLiteral("group-members ") + group);
+                members = c->waitFor("group-members");
+            } while (!members.endsWith(QStringLiteral(" u1001,u1002,u1003 1")) &&
+                     !deadline.hasExpired() && (QTest::qWait(100), true));
+            QCOMPARE(members, QStringLiteral("group-members %1 u1001,u1002,u1003 1").arg(group));
+        }
+
+        alice.say(QStringLiteral("send %1 group-1 hello group").arg(group));
+        QCOMPARE(alice.waitFor("sent group-1"), QStringLiteral("sent group-1 0 1"));
+        QCOMPARE(bob.received("group-1"), QStringLiteral("u1001 1 hello group"));
+        QCOMPARE(cleo.received("group-1"), QStringLiteral("u1001 1 hello group"));
+        cleo.say(QStringLiteral("send %1 group-2 hi from C").arg(group));
+        QCOMPARE(cleo.waitFor("sent group-2"), QStringLiteral("sent group-2 0 2"));
+        QCOMPARE(alice.received("group-2"), QStringLiteral("u1003 2 hi from C"));
+        QCOMPARE(bob.received("group-2"), QStringLiteral("u1003 2 hi from C"));
+
+        alice.say(QStringLiteral("kick %1 u1003").arg(group));
+        QCOMPARE(alice.waitFor("kicked"), QStringLiteral("kicked 0"));
+        alice.say(QStringLiteral("send %1 group-3 without C").arg(group));
+        QCOMPARE(alice.waitFor("sent group-3"), QStringLiteral("sent group-3 0 3"));
+        QCOMPARE(bob.received("group-3"), QStringLiteral("u1001 3 without C"));
+        // C's messages stop with the removal: B's answer after it reaches A and B only.
+        bob.say(QStringLiteral("send %1 group-4 after").arg(group));
+        QCOMPARE(alice.received("group-4"), QStringLiteral("u1002 4 after"));
+        QVERIFY(cleo.all("received group-3").isEmpty() && cleo.all("received group-4").isEmpty());
+        // Nor has C the group's bundle for the asking any more.
+        wire::MucroomE2EKeyBundleQueryRequest bundleQuery;
+        bundleQuery.set_mucroom(group.toStdString());
+        for (Client *c : {&bob, &cleo})
+            c->say(QStringLiteral("iq mucroomkeysbundlequery mucroomkeysbundlequery ") +
+                   base64Of(bundleQuery));
+        wire::MucroomE2EKeyBundleQueryResponse bobs, cleos;
+        QVERIFY(bobs.ParseFromString(
+            QByteArray::fromBase64(iqReply(bob.waitFor("iq mucroomkeysbundlequery")).second)
+                .toStdString()));
+        QVERIFY(cleos.ParsePartialFromString(
+            QByteArray::fromBase64(iqReply(cleo.waitFor("iq mucroomkeysbundlequery")).second)
+                .toStdString()));
+        QCOMPARE(bobs.result().return_code(), 0u);
+        QCOMPARE(bobs.keybundle().onetimeprekeys_size(), 100);
+        QVERIFY(cleos.result().return_code() != 0);
+        QVERIFY(!cleos.has_keybundle());
+        // Nor may C write to it any more: the room refuses the message.
+        cleo.say(QStringLiteral("send %1 group-5 still here?").arg(group));
+        QCOMPARE(cleo.waitFor("stanza group-5 "),
+                 QStringLiteral("stanza group-5 %1@conference.localhost -").arg(group));
+    }
+
+    // A request the service does not know gets an IQ error, one whose payload cannot be read
+    // gets an IQ error, and the service answers the next request as before; an account's
+    // history is refused to another account.
+    void unknownAndMalformedRequests() {
+        QVERIFY(signedIn(m_alice, 0));
+        Client &alice = *m_alice;
+        wire::FriendE2EKeyBundleQueryRequest friendQuery;
+        friendQuery.set_username(m_accounts[1].user.toStdString());
+        wire::ChatSessionMessageGetRequest othersHistory;
+        othersHistory.set_sessionid("u1002_u1001");
+        othersHistory.set_messageseqno(0);
+        othersHistory.set_len(10);
+
+        alice.say(QStringLiteral("iq nosuchrequest nosuchrequest AAAA"));
+        QCOMPARE(iqReply(alice.waitFor("iq nosuchrequest")).first, 1);
+        // A length past the end of the payload.
+        alice.say(QStringLiteral("iq friendkeysbundlequery friendkeysbundlequery ChBhYmM="));
+        QCOMPARE(iqReply(alice.waitFor("iq friendkeysbundlequery")).first, 1);
+        alice.say(QStringLiteral("iq friendkeysbundlequery friendkeysbundlequery ") +
+                  base64Of(friendQuery));
+        const auto ok = iqReply(alice.waitFor("iq friendkeysbundlequery"));
+        QCOMPARE(ok.first, 0);
+        wire::FriendE2EKeyBundleQueryResponse bundle;
+        QVERIFY(bundle.ParseFromString(QByteArray::fromBase64(ok.second).toStdString()));
+        QCOMPARE(bundle.result().return_code(), 0u);
+        QCOMPARE(bundle.keybundle().onetimeprekeys_size(), 100);
+        QCOMPARE(bundle.keybundle().identitykey().publickey().size(), size_t(64));
+
+        alice.say(QStringLiteral("iq sessionmessage sessionmessage ") + base64Of(othersHistory));
+        const auto refused = iqReply(alice.waitFor("iq sessionmessage"));
+        wire::ChatSessionMessageGetResponse history;
+        QVERIFY(
+            history.ParsePartialFromString(QByteArray::fromBase64(refused.second).toStdString()));
+        QVERIFY(history.result().return_code() != 0);
+        QCOMPARE(history.msgs_size(), 0);
+    }
+
+    // A third account of an ordinary XMPP client (slixmpp) on the same service: it sees its
+    // friend A come online, the group A makes with it and A's message there; and a message
+    // it writes in B's name reaches A from its own stream.
+    void ordinaryClientPeer() {
+        if (!TestSupport::runPython(QStringLiteral("import slixmpp")).ok)
+            QSKIP("python3-slixmpp is not installed");
+        LineProcess peer;
+        QVERIFY(peer.start(TestSupport::systemPython(),
+                           {TestServers::ProsodyServer::contactPeerScript(),
+                            QString::number(m_xmppPort), m_accounts[2].user + "@localhost",
+                            m_accounts[2].password, m_ca}));
+        QVERIFY2(!peer.waitFor(QStringLiteral("{\"ready\"")).isNull(), qPrintable(peer.errors()));
+        peer.say(QStringLiteral("{\"watch\": true}"));
+        QVERIFY(!peer.waitFor(QStringLiteral("{\"watching\"")).isNull());
+
+        QVERIFY(signedIn(m_alice, 0));
+        Client &alice = *m_alice;
+        // A, its friend, is available (asked, since it may have come online before).
+        peer.say(QStringLiteral("{\"presence\": \"probe\", \"to\": \"u1001@localhost\"}"));
+        QVERIFY(!peer.waitFor(QStringLiteral(
+                                  "{\"presence\": \"available\", \"from\": \"u1001@localhost/"))
+                     .isNull());
+
+        const QString group = QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch());
+        const QString room = group + QStringLiteral("@conference.localhost");
+        alice.say(QStringLiteral("group %1 u1003 With a peer").arg(group));
+        QCOMPARE(alice.waitFor("group-created"), QStringLiteral("group-created 0"));
+        // The group's announcement, from the room.
+        QVERIFY(peer.waitFor(QStringLiteral("{\"message\": \"group-")).contains(room));
+        QString members;
+        QDeadlineTimer deadline(kWait);
+        do {
+            alice.say(QStringLiteral("group-members ") + group);
+            members = alice.waitFor("group-members");
+        } while (!members.endsWith(QStringLiteral(" 1")) && !deadline.hasExpired() &&
+                 (QTest::qWait(100), true));
+        alice.say(QStringLiteral("send %1 peer-1 to the group").arg(group));
+        QCOMPARE(alice.waitFor("sent peer-1"), QStringLiteral("sent peer-1 0 1"));
+        // Sealed for the group's key: slixmpp sees the message, not the text.
+        const QString seen = peer.waitFor(QStringLiteral("{\"message\": \"peer-1\""));
+        QVERIFY2(seen.contains(room + QStringLiteral("/u1001")), qPrintable(seen));
+        QVERIFY(!seen.contains(QStringLiteral("to the group")));
+
+        peer.say(QStringLiteral(
+            "{\"raw\": \"<message to='u1001@localhost' from='u1002@localhost/desktop-1' "
+            "id='forged-1' type='chat'><body>hi</body><properties xmlns='"
+            "http://www.jivesoftware.com/xmlns/xmpp/properties'/></message>\"}"));
+        const QString got = alice.waitFor(QStringLiteral("stanza forged-1 "));
+        QVERIFY2(got.startsWith(QStringLiteral("stanza forged-1 u1003@localhost/")),
+                 qPrintable(got));
+        peer.say(QStringLiteral("{\"quit\": true}"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLocalService)
+#include "tst_localservice.moc"
