@@ -262,7 +262,6 @@ private slots:
     // B signs out; A sends three messages; B signs in again with the same data folder and
     // has all three, in order, decrypted, each once.
     void offlineMessages() {
-        const Account &a = m_accounts[0];
         const Account &b = m_accounts[1];
         QVERIFY(signedIn(m_alice, 0));
         QVERIFY(signedIn(m_bob, 1));
