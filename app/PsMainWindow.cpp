@@ -159,8 +159,8 @@ void PsMainWindow::psBuildMenuBar() {
     preferences->setMenuRole(QAction::PreferencesRole);
 
     QMenu *file = _menuBar->addMenu(lang(lng_mac_menu_file));
-    _psLogout = file->addAction(lang(lng_mac_menu_logout));
-    _psLogout->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    _psLogout = file->addAction(lang(lng_mac_menu_logout), window, &TWindow::onLogout,
+                                QKeySequence(Qt::CTRL | Qt::Key_L));
 
     QMenu *edit = _menuBar->addMenu(lang(lng_mac_menu_edit));
     _psUndo = edit->addAction(lang(lng_mac_menu_undo), this, &PsMainWindow::psMacUndo,

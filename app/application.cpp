@@ -23,6 +23,7 @@
 #include "session/login/sessionlayer.h"
 #include "session/registry/AccountManager.h"
 #include "session/registry/NetworkMonitoring.h"
+#include "session/sync/SecurityModeSwitch.h"
 #include "storage/localstorage.h"
 #include "ui/animation/animation.h"
 #include "ui/style/style_core.h"
@@ -69,22 +70,27 @@ static void applicationInitFonts() {
 }
 
 // What the application installs into the narrow interfaces of the layers below it, for its
-// own lifetime: window levels of pop-ups, and the main window the platform functions raise.
-class Application::Installed : public Ui::WindowLevel {
+// own lifetime: security-mode switches the server asks for, window levels of pop-ups, and
+// the main window the platform functions raise.
+class Application::Installed : public Xmpp::SecurityModeSwitch, public Ui::WindowLevel {
 public:
     Installed() {
+        _previousSwitch = Xmpp::setSecurityModeSwitch(this);
         _previousLevel = Ui::setWindowLevel(this);
         psSetMainWindowGetter([]() -> QWidget * { return App::wnd(); });
     }
     ~Installed() override {
         psSetMainWindowGetter(nullptr);
         Ui::setWindowLevel(_previousLevel);
+        Xmpp::setSecurityModeSwitch(_previousSwitch);
     }
 
+    void securityModeOper(bool on) override { App::securityModeOper(on); }
     void updateOverlayed(QWidget *widget) override { psUpdateOverlayed(widget); }
     void showOverAll(QWidget *widget, bool canFocus) override { psShowOverAll(widget, canFocus); }
 
 private:
+    Xmpp::SecurityModeSwitch *_previousSwitch = nullptr;
     Ui::WindowLevel *_previousLevel = nullptr;
 };
 

@@ -13,11 +13,14 @@
 #include "lang/lang.h"
 #include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
+#include "storage/clearmanager.h"
 #include "storage/localstorage.h"
 #include "storage/localwindow.h"
 #include "ui/style/style_auto.h"
 #include "ui/widgets/filedialog.h"
 
+#include <QCloseEvent>
+#include <QDir>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QWindow>
@@ -72,6 +75,7 @@ TWindow::TWindow(QWidget *parent)
 
     _isActiveTimer.setSingleShot(true);
     connect(&_isActiveTimer, &QTimer::timeout, this, [this] { updateIsActive(0); });
+    connect(&_autoLockTimer, &QTimer::timeout, this, &TWindow::checkAutoLock);
 
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -79,6 +83,7 @@ TWindow::TWindow(QWidget *parent)
 
 TWindow::~TWindow() {
     LOG_I(QStringLiteral("~TWindow"));
+    delete std::exchange(_clearManager, nullptr);
     delete _mediaView.data();
     delete std::exchange(_intro, nullptr);
     delete std::exchange(_main, nullptr);
@@ -114,7 +119,7 @@ void TWindow::firstShow() {
     trayIconMenu->addAction(lang(cDesktopNotify() ? lng_disable_notifications_from_tray
                                                   : lng_enable_notifications_from_tray),
                             this, &TWindow::toggleDisplayNotifyFromTray);
-    trayIconMenu->addAction(lang(lng_settings_logout));
+    trayIconMenu->addAction(lang(lng_settings_logout), this, &TWindow::onLogout);
     trayIconMenu->addAction(lang(lng_quit_from_tray), this, [] { App::quit(); });
 
     psUpdateWorkmode();
@@ -194,6 +199,33 @@ void TWindow::setupXmpp() {
     }
 }
 
+void TWindow::setupPasscode(bool animated) {
+    PasscodeScreen *lock = windowScreens()->createPasscode(_body);
+    if (!lock) {
+        LOG_W(QStringLiteral("Application Error: no lock screen to lock the window with"));
+        return;
+    }
+    const QPixmap bg = grabInner();
+    if (_passcode) {
+        _passcode->stopAnimation();
+        dropScreen(_passcode);
+    }
+    _passcode = lock;
+    placeScreen(_passcode);
+    if (_main) _main->hide();
+    if (_settings) _settings->hide();
+    if (_intro) _intro->hide();
+    if (animated) {
+        _passcode->animShow(bg, false);
+    } else {
+        _passcode->show();
+        setInnerFocus();
+    }
+    _shouldLockAt = 0;
+    if (_title) _title->updateBackButton();
+    updateGlobalMenu();
+}
+
 void TWindow::clearWidgets() {
     if (WindowLayer *layer = windowLayer()) layer->hideLayer(true);
     if (_passcode) dropScreen(std::exchange(_passcode, nullptr));
@@ -269,6 +301,18 @@ void TWindow::hideSettings(bool fast) {
     fixOrder();
 }
 
+void TWindow::sendPaths() {
+    if (_passcode) return;
+    hideMediaview();
+    if (_settings) {
+        hideSettings(false);
+        return;
+    }
+    WindowLayer *layer = windowLayer();
+    if (layer && layer->layerShown()) layer->hideLayer(false);
+    if (_main) _main->activate();
+}
+
 QWidget *TWindow::mediaView() {
     if (!_mediaView) {
         if (WindowViewer *viewer = windowViewer()) _mediaView = viewer->createMediaView();
@@ -298,6 +342,46 @@ void TWindow::setInnerFocus() {
             return;
         }
     }
+}
+
+void TWindow::checkAutoLock() {
+    if (!cHasPasscode() || _passcode) return;
+    const uint64 now = getms(true), idle = psIdleTime(), limit = uint64(cAutoLock()) * 1000;
+    if (idle >= limit || (_shouldLockAt && now > _shouldLockAt + 3000)) {
+        setupPasscode(true);
+        return;
+    }
+    _shouldLockAt = now + (limit - idle);
+    _autoLockTimer.start(int(limit - idle));
+}
+
+int TWindow::tempDirState() {
+    if (_clearManager && _clearManager->hasTask(Local::ClearManagerDownloads)) return 0;
+    return QDir().exists(cTempDir()) ? 1 : 2;
+}
+
+void TWindow::tempDirDelete(int task) {
+    LOG_I(QStringLiteral("Application Info: clearing local data, task %1").arg(task));
+    if (_clearManager) {
+        if (_clearManager->addTask(task)) return;
+        // It has finished its work and takes no more: a new one does this task.
+        std::exchange(_clearManager, nullptr)->deleteLater();
+    }
+    _clearManager = new Local::ClearManager();
+    (void)_clearManager->addTask(task);
+    connect(_clearManager, &Local::ClearManager::succeed, this, &TWindow::onClearFinished);
+    connect(_clearManager, &Local::ClearManager::failed, this, &TWindow::onClearFailed);
+    _clearManager->start();
+}
+
+void TWindow::onClearFinished(int task, void *manager) {
+    if (manager && manager == _clearManager) std::exchange(_clearManager, nullptr)->deleteLater();
+    emit tempDirCleared(task);
+}
+
+void TWindow::onClearFailed(int task, void *manager) {
+    if (manager && manager == _clearManager) std::exchange(_clearManager, nullptr)->deleteLater();
+    emit tempDirClearFailed(task);
 }
 
 bool TWindow::isActive(bool cached) const {
@@ -343,11 +427,29 @@ bool TWindow::minimizeToTray() {
     return true;
 }
 
+bool TWindow::hideWindowNoQuit() {
+    if (App::quiting()) return false;
+    return minimizeToTray();
+}
+
+void TWindow::closeEvent(QCloseEvent *event) {
+    if (!Xmpp::selfName().isEmpty() && !qApp->isSavingSession() && hideWindowNoQuit()) {
+        event->ignore();
+        return;
+    }
+    App::quit();
+}
+
 void TWindow::toggleDisplayNotifyFromTray() {
     if (_passcode) return;
     cSetDesktopNotify(!cDesktopNotify());
     Local::writeUserSettings();
     if (WindowTray *tray = windowTray()) tray->updateTrayMenu(false);
+}
+
+void TWindow::onLogout() {
+    if (isHidden()) showFromTray();
+    App::logOut();
 }
 
 void TWindow::updateGlobalMenu() { psMacUpdateMenu(); }

@@ -28,6 +28,10 @@ class SettingsScreen;
 class TitleBar;
 class WindowScreen;
 
+namespace Local {
+class ClearManager;
+}
+
 class TWindow : public PsMainWindow {
     Q_OBJECT
 
@@ -44,6 +48,8 @@ public:
     void setupIntro(bool animated, bool next);
     // A new main content; a connected session starts at once, otherwise the login starts.
     void setupMain(bool animated);
+    // Locks the window with the lock screen (nothing when the program has none).
+    void setupPasscode(bool animated);
     // Removes every content screen and closes the modal layer.
     void clearWidgets();
     // The banner over the layer over the title bar.
@@ -74,6 +80,20 @@ public:
     void activate();
     // Hides the window to the tray when there is one (never while quitting); true when hidden.
     bool minimizeToTray();
+    // Hides the window to the tray instead of closing; false while quitting or without a tray.
+    bool hideWindowNoQuit();
+
+    // Automatic lock after cAutoLock() seconds without input, while a passcode is set.
+    uint64 lockDueTime() const { return _shouldLockAt; }
+
+    // Clearing of local data: task 1 the temporary download folder, 0xFFFF everything.
+    // 0 while a clearing that covers the download folder runs, 1 when the folder exists, 2
+    // when it does not.
+    int tempDirState();
+    void tempDirDelete(int task);
+
+    // A second instance handed over files: bring the main content forward (not while locked).
+    void sendPaths();
 
     // The photo viewer, made on first use (null when the program has none); hidden here.
     QWidget *mediaView();
@@ -84,19 +104,26 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 public slots:
     void showSettings();
     void hideSettings(bool fast = false);
+    void checkAutoLock();
     void updateIsActive(int timeout = 0);
     void stateChanged(Qt::WindowState state);
     void showFromTray();
+    void onLogout();
     void updateGlobalMenu();
+    void onClearFinished(int task, void *manager);
+    void onClearFailed(int task, void *manager);
     void toggleDisplayNotifyFromTray();
 
 signals:
     void resized(const QSize &size);
+    void tempDirCleared(int task);
+    void tempDirClearFailed(int task);
     void imageLoaded();
 
 private:
@@ -119,6 +146,11 @@ private:
 
     QTimer _isActiveTimer;
     bool _isActive = false;
+
+    Local::ClearManager *_clearManager = nullptr;
+
+    SingleTimer _autoLockTimer;
+    uint64 _shouldLockAt = 0;
 
     QPointer<QWidget> _mediaView;
 

@@ -14,6 +14,7 @@
 #include "session/login/LoginSettings.h"
 #include "session/registry/AccountManager.h"
 #include "session/registry/NetworkMonitoring.h"
+#include "session/sync/SecurityModeSwitch.h"
 #include "support/LogCapture.h"
 #include "support/SessionFixture.h"
 #include "support/TempWorkingDir.h"
@@ -426,8 +427,17 @@ private slots:
         cSetTestMode(before);
     }
 
-    // What the application installs below itself: pop-ups get their window levels.
-    void installed() { QVERIFY(Ui::windowLevel()); }
+    // What the application installs below itself: the switches of security mode the server
+    // asks for reach App::securityModeOper, pop-ups get their window levels.
+    void installed() {
+        QVERIFY(Ui::windowLevel());
+        QVERIFY(Xmpp::securityModeSwitch());
+        Xmpp::server().dynamicFunctionInfo.supportPlainMode = false;
+        cSetSecurityMode(false);
+        Xmpp::securityModeSwitch()->securityModeOper(true);
+        QVERIFY(cSecurityMode());
+        Xmpp::server().dynamicFunctionInfo.supportPlainMode = true;
+    }
 
     // The run's result is the event loop's exit code.
     void runReturnsTheLoopCode() {

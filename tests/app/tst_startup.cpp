@@ -73,7 +73,7 @@ private slots:
 
     // A first start: the start lines, the session layer coming up on the manual road, the
     // "ov" link registered (no settings file yet); SIGTERM quits like Quit, and the last line
-    // carries the loop's exit code, which is the process's.
+    // carries the loop's exit code, which is the process's. Then the registration by version.
     void startAndQuit() {
         ProgramBundle bundle;
         QVERIFY(bundle.create());
@@ -98,26 +98,17 @@ private slots:
             at = found;
         }
         QVERIFY(log.contains(QStringLiteral("App Info: set default handler for 'ov' scheme")));
-        QVERIFY(QFile::exists(bundle.xdgData() + QStringLiteral("/applications/tessaly.desktop")));
-        QVERIFY(!QFile::exists(bundle.updaterArgsFile()));
-    }
-
-    // The settings file's version decides whether the "ov" link handler is registered again:
-    // 20218 (this version) no, 20217 yes.
-    void newVersionRegistersTheLinkHandler() {
-        ProgramBundle bundle;
-        QVERIFY(bundle.create());
         const QString entry = bundle.xdgData() + QStringLiteral("/applications/tessaly.desktop");
-        QVERIFY(bundle.start());
-        QVERIFY(bundle.waitForLog(QStringLiteral("Application Info: showing.")));
-        QCOMPARE(bundle.stop(), 0);
-        QVERIFY(QFile::remove(entry));
+        QVERIFY(QFile::exists(entry));
+        QVERIFY(!QFile::exists(bundle.updaterArgsFile()));
 
+        // The settings file's version decides whether the link handler is registered again:
+        // 20218 (this version, written by the first start) no, 20217 yes.
+        QVERIFY(QFile::remove(entry));
         QVERIFY(bundle.start());
         QVERIFY(bundle.waitForLog(QStringLiteral("Application Info: showing.")));
         QCOMPARE(bundle.stop(), 0);
         QVERIFY(!QFile::exists(entry));
-
         const QString settings = bundle.settingsFile();
         QVERIFY(!settings.isEmpty());
         QVERIFY(setContainerVersion(settings, 20217));

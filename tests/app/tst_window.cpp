@@ -1,6 +1,7 @@
 // The main window under the offscreen platform, with recording fakes of the parts that layers
 // above the shell provide: start-up and first show with the placement and the menu bar, the
-// menu's enabled states, the two window shortcuts and the screens' changes.
+// menu's enabled states, the two window shortcuts, the screens' changes, the automatic lock,
+// the clearing of local data, the hand-over of files and closing.
 
 #include "app/EventFilterForKeys.h"
 #include "app/MenuSelectionTarget.h"
@@ -13,6 +14,7 @@
 #include "lang/lang.h"
 #include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
+#include "storage/clearmanager.h"
 #include "support/TempWorkingDir.h"
 #include "support/WidgetTestEnv.h"
 #include "support/fakes/FakeWindowLayer.h"
@@ -263,6 +265,8 @@ private slots:
         QTest::newRow("disconnected") << 0 << false << false << false;
         QTest::newRow("connecting") << 1 << false << false << false;
         QTest::newRow("connected") << 2 << false << true << true;
+        QTest::newRow("locked, disconnected") << 0 << true << true << false;
+        QTest::newRow("locked, connected") << 2 << true << true << false;
     }
     void sessionMenu() {
         QFETCH(int, connection);
@@ -275,7 +279,10 @@ private slots:
         WindowWorld world;
         world.show(true);
         TWindow *window = world.window.get();
-        QVERIFY(!locked);
+        if (locked) {
+            cSetHasPasscode(true);
+            window->setupPasscode(false);
+        }
         window->psMacUpdateMenu();
         QCOMPARE(menuAction(window, lang(lng_mac_menu_logout))->isEnabled(), logout);
         QAction *contactsAction = menuAction(window, lang(lng_mac_menu_contacts));
@@ -378,6 +385,172 @@ private slots:
         QVERIFY(!window->settingsWidget());
         QVERIFY(world.log.calls().contains(QStringLiteral("main.animShow back")));
         QVERIFY(window->mainWidget()->isVisible());
+    }
+
+    // Locked, the window ignores settings and the hand-over of files; unlocked, a hand-over
+    // closes the settings page, or else the layer, and hides the viewer.
+    void sendPaths() {
+        TempWorkingDir dir;
+        WindowWorld world;
+        world.show(true);
+        TWindow *window = world.window.get();
+        QWidget *viewer = window->mediaView();
+        QVERIFY(viewer);
+        viewer->show();
+        cSetHasPasscode(true);
+        window->setupPasscode(false);
+        QVERIFY(App::passcoded());
+        QVERIFY(window->mainWidget()->isHidden());
+        world.log.clear();
+        window->sendPaths();
+        QVERIFY(viewer->isVisible());
+        QVERIFY(world.log.calls().isEmpty());
+
+        // The lock ends only through the lock screen's own road: a new main screen.
+        window->setupMain(false);
+        QVERIFY(!App::passcoded());
+        world.layer.shown = true;
+        world.log.clear();
+        window->sendPaths();
+        QVERIFY(viewer->isHidden());
+        QCOMPARE(world.log.calls(), (QStringList{"layer.hideLayer", "main.activate"}));
+
+        Xmpp::setSelf(QStringLiteral("u1"));
+        window->showSettings();
+        viewer->show();
+        world.log.clear();
+        window->sendPaths();
+        QVERIFY(!window->settingsWidget());
+        QVERIFY(viewer->isHidden());
+    }
+
+    // The automatic lock: idle time against the limit, and a timer that fired late.
+    void autoLock_data() {
+        QTest::addColumn<bool>("passcode");
+        QTest::addColumn<int>("idle");   // ms since the last input at the check
+        QTest::addColumn<int>("lateBy"); // after arming with 1 s idle: ms past the due time
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<qint64>("armedFor"); // the due time minus now; -1 none
+        QTest::newRow("no passcode") << false << 60000 << -1 << false << qint64(-1);
+        QTest::newRow("idle = limit") << true << 60000 << -1 << true << qint64(-1);
+        QTest::newRow("idle = limit - 1") << true << 59999 << -1 << false << qint64(1);
+        QTest::newRow("idle 0") << true << 0 << -1 << false << qint64(60000);
+        QTest::newRow("due + 3000") << true << 0 << 3000 << false << qint64(60000);
+        QTest::newRow("due + 3001") << true << 0 << 3001 << true << qint64(-1);
+    }
+    void autoLock() {
+        QFETCH(bool, passcode);
+        QFETCH(int, idle);
+        QFETCH(int, lateBy);
+        QFETCH(bool, locked);
+        QFETCH(qint64, armedFor);
+        TempWorkingDir dir;
+        WindowWorld world;
+        world.show(true);
+        TWindow *window = world.window.get();
+        cSetHasPasscode(passcode);
+        cSetAutoLock(60);
+        FakeClock &clock = _env->clock;
+        if (lateBy >= 0) {
+            psUserActionDone();
+            clock.advance(1000);
+            window->checkAutoLock();
+            const uint64 due = window->lockDueTime();
+            QCOMPARE(due, getms(true) + 59000);
+            clock.setMs(due + uint64(lateBy));
+        }
+        psUserActionDone();
+        clock.advance(uint64(idle));
+        window->checkAutoLock();
+        QCOMPARE(window->passcodeWidget() != nullptr, locked);
+        if (locked) {
+            QCOMPARE(window->lockDueTime(), uint64(0));
+        } else if (armedFor < 0) {
+            QCOMPARE(window->lockDueTime(), uint64(0));
+        } else {
+            QCOMPARE(window->lockDueTime(), getms(true) + uint64(armedFor));
+        }
+    }
+
+    // Without a lock screen the window cannot lock, and says so.
+    void noLockScreen() {
+        TempWorkingDir dir;
+        WindowWorld world;
+        world.screens.hasPasscode = false;
+        world.show(true);
+        world.window->setupPasscode(true);
+        QVERIFY(!world.window->passcodeWidget());
+        QVERIFY(world.window->mainWidget()->isVisible());
+    }
+
+    // The temporary download folder: its state, a clearing that covers it, a manager that has
+    // finished and refuses a new task (replaced), and its late report (ignored).
+    void tempFolder() {
+        TempWorkingDir dir;
+        WindowWorld world;
+        world.show();
+        TWindow *window = world.window.get();
+        QCOMPARE(window->tempDirState(), 2);
+        QVERIFY(QDir().mkpath(cTempDir()));
+        QCOMPARE(window->tempDirState(), 1);
+        QSignalSpy cleared(window, &TWindow::tempDirCleared);
+
+        window->tempDirDelete(Local::ClearManagerDownloads);
+        // The manager's thread ends its work without the event loop: once the folder state
+        // shows, it has finished and refuses more.
+        QTRY_VERIFY_WITH_TIMEOUT(window->tempDirState() != 0, 20000);
+        QCOMPARE(window->tempDirState(), 2);
+        QVERIFY(QDir().mkpath(cTempDir()));
+        window->tempDirDelete(Local::ClearManagerDownloads);
+        QTRY_COMPARE_WITH_TIMEOUT(cleared.size(), 2, 20000);
+        QCOMPARE(cleared.at(0).first().toInt(), int(Local::ClearManagerDownloads));
+        QTRY_COMPARE(window->tempDirState(), 2);
+    }
+
+    // Everything queued covers the download folder too.
+    void clearingEverythingCoversDownloads() {
+        TempWorkingDir dir;
+        WindowWorld world;
+        world.show();
+        TWindow *window = world.window.get();
+        // Enough files that the clearing thread is still at work when the state is read.
+        const QString folder = cTempDir();
+        for (int i = 0; i < 40; ++i) {
+            const QString sub = folder + QStringLiteral("d%1/").arg(i);
+            QVERIFY(QDir().mkpath(sub));
+            for (int j = 0; j < 100; ++j) {
+                QFile file(sub + QString::number(j));
+                QVERIFY(file.open(QIODevice::WriteOnly));
+            }
+        }
+        QSignalSpy cleared(window, &TWindow::tempDirCleared);
+        window->tempDirDelete(Local::ClearManagerAll);
+        QCOMPARE(window->tempDirState(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(cleared.size(), 1, 30000);
+        QCOMPARE(cleared.first().first().toInt(), int(Local::ClearManagerAll));
+        QCOMPARE(window->tempDirState(), 2);
+    }
+
+    // Closing hides to the tray only while signed in and a tray is there; otherwise it quits.
+    // (Last: quitting stays set for the process.)
+    void closing() {
+        TempWorkingDir dir;
+        WindowWorld world;
+        world.show(true);
+        TWindow *window = world.window.get();
+        Xmpp::setSelf(QStringLiteral("u1"));
+        window->close();
+        QVERIFY(window->isHidden());
+        QVERIFY(!App::quiting());
+
+        window->show();
+        world.tray.available = false;
+        QVERIFY(!window->minimizeToTray());
+        window->close();
+        QVERIFY(App::quiting());
+        // Quitting: the tray no longer takes the window.
+        world.tray.available = true;
+        QVERIFY(!window->hideWindowNoQuit());
     }
 };
 
