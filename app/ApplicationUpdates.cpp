@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "core/types.h"
 
+#include <QDeadlineTimer>
 #include <QThread>
 
 #include <atomic>
@@ -19,17 +20,36 @@ void setUpdateSession(UpdateSession *value) { session = value; }
 ApplicationUpdates::ApplicationUpdates(Application *application) : _application(application) {
     connect(application, &Application::updateReady, this, &ApplicationUpdates::onUpdateReady);
     connect(application, &Application::updateFailed, this, &ApplicationUpdates::onUpdateFailed);
+    _previousServices = updateServices();
     setUpdateServices(this);
 }
 
 ApplicationUpdates::~ApplicationUpdates() {
-    setUpdateServices(nullptr);
-    if (_thread) {
-        _thread->quit();
-        _thread->wait();
+    if (updateServices() == this) setUpdateServices(_previousServices);
+    const QPointer<UpdateDownloader> downloader = _downloader;
+    if (_downloader) _downloader->deleteLater(); // on its thread, as that thread ends
+    QList<QThread *> threads;
+    for (const QPointer<QThread> &thread : qAsConst(_retired)) {
+        if (thread) threads.push_back(thread);
     }
-    delete _downloader;
-    delete _thread;
+    if (_thread) threads.push_back(_thread);
+    for (QThread *thread : threads) {
+        disconnect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        thread->quit();
+    }
+    QDeadlineTimer deadline(kThreadWaitMs);
+    QList<QThread *> ended;
+    for (QThread *thread : threads) {
+        if (thread->wait(deadline)) {
+            ended.push_back(thread);
+        } else {
+            // Deleting a running thread would end the process; it is left to the exit.
+            LOG_E(QStringLiteral("Update Error: a download thread did not end in time"));
+        }
+    }
+    // A thread that never ran delivered no deferred deletion.
+    if (downloader && !downloader->thread()->isRunning()) delete downloader.data();
+    qDeleteAll(ended);
 }
 
 int ApplicationUpdates::updatingState() const {
@@ -72,7 +92,10 @@ QString ApplicationUpdates::applicationServerHost() const {
 void ApplicationUpdates::retire() {
     // The old downloader is deleted on its own thread as that thread ends.
     if (_downloader) _downloader->deleteLater();
-    if (_thread) _thread->quit();
+    if (_thread) {
+        _thread->quit();
+        _retired.push_back(_thread);
+    }
     _downloader = nullptr;
     _thread = nullptr;
 }

@@ -21,11 +21,14 @@ void setUpdateSession(UpdateSession *session);
 
 // The application object's side of the update road: the download thread and its downloader,
 // the update signals of Application, and the updating state. Lives on the user-interface
-// thread; installs itself as the update services for its lifetime.
+// thread; installs itself as the update services for its lifetime. When it goes, every
+// download thread is asked to end and waited for, at most kThreadWaitMs in all.
 class ApplicationUpdates : public QObject, public UpdateServices {
     Q_OBJECT
 
 public:
+    static constexpr int kThreadWaitMs = 5000;
+
     explicit ApplicationUpdates(Application *application);
     ~ApplicationUpdates() override;
 
@@ -33,6 +36,8 @@ public:
     int updatingState() const;
     qint32 updatingReady() const;
     qint32 updatingSize() const;
+    // The thread of the current download (or the sign that an update is ready), or null.
+    QThread *downloadThread() const { return _thread; }
 
     // UpdateServices; callable from the download thread.
     void updateDownloading(qint64 ready, qint64 total) override;
@@ -51,6 +56,9 @@ private:
     void retire();
 
     QPointer<Application> _application;
+    UpdateServices *_previousServices = nullptr;
     QThread *_thread = nullptr;
     UpdateDownloader *_downloader = nullptr;
+    // Threads of replaced or failed downloads, asked to end; each deletes itself once ended.
+    QList<QPointer<QThread>> _retired;
 };

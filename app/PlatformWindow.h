@@ -36,3 +36,7 @@ void psUserActionDone();
 bool psIdleSupported();
 // The system's idle time in ms; without it, the time since the last psUserActionDone.
 uint64 psIdleTime();
+
+// Whether the platform asks to keep sounds or desktop notifications quiet: never here.
+inline bool psSkipAudioNotify() { return false; }
+inline bool psSkipDesktopNotify() { return false; }

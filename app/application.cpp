@@ -1,24 +1,123 @@
 #include "app/application.h"
 
+#include "app/AppMedia.h"
+#include "app/ApplicationUpdates.h"
+#include "app/AwayPresence.h"
+#include "app/EventFilterForKeys.h"
+#include "app/PlatformWindow.h"
+#include "app/WindowLayer.h"
+#include "app/appaccessors.h"
+#include "app/window.h"
 #include "core/logs.h"
 #include "files/CloudFileManager.h"
 #include "files/CloudFileTransmitterFactory.h"
 #include "files/FileUploader.h"
 #include "files/SessionDataTaskServices.h"
 #include "files/TessalyCrash.h"
+#include "lang/langloaderplain.h"
+#include "lang/langresources.h"
+#include "lang/translator.h"
+#include "platform/platform.h"
 #include "protocol/CloudStoreConfig.h"
+#include "session/login/XmppManager.h"
 #include "session/login/sessionlayer.h"
+#include "session/registry/AccountManager.h"
 #include "session/registry/NetworkMonitoring.h"
+#include "session/sync/SecurityModeSwitch.h"
 #include "storage/localstorage.h"
+#include "ui/animation/animation.h"
+#include "ui/style/style_core.h"
+#include "ui/widgets/windowlevel.h"
+
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QLocale>
+#include <QMimeDatabase>
+#include <QNetworkProxyFactory>
+#include <QPixmap>
+#include <QScreen>
+
+#include <utility>
 
 namespace {
 
 Application *gApplication = nullptr;
+Application::BrowserHelperCloser browserHelperCloser = nullptr;
+QString systemLanguage;
+
+// The program's languages: a language setting of 0 is English (the built-in texts), 1 Chinese.
+const char *const LanguageCodes[] = {"en", "zh"};
+constexpr int kLanguageDefault = 0; // when a custom language file is missing
+
+void applicationLogLoad(const LangLoaderPlain &loader) {
+    if (!loader.errors().isEmpty()) {
+        LOG_E(QStringLiteral("Lang load errors: %1").arg(loader.errors()));
+    } else if (!loader.warnings().isEmpty()) {
+        LOG_E(QStringLiteral("Lang load warnings: %1").arg(loader.warnings()));
+    }
+}
 
 } // namespace
 
-Application::Application(int &argc, char **argv) : QApplication(argc, argv) {
+// The resources of a static library are linked in only when called for, from outside any
+// namespace.
+static void applicationInitFonts() {
+    Q_INIT_RESOURCE(appfonts);
+    for (const char *name : {"OpenSans-Regular", "OpenSans-Bold", "OpenSans-Semibold"}) {
+        QFontDatabase::addApplicationFont(
+            QStringLiteral(":/gui/art/fonts/%1.ttf").arg(QLatin1String(name)));
+    }
+}
+
+// What the application installs into the narrow interfaces of the layers below it, for its
+// own lifetime: security-mode switches the server asks for, window levels of pop-ups, and
+// the main window the platform functions raise.
+class Application::Installed : public Xmpp::SecurityModeSwitch, public Ui::WindowLevel {
+public:
+    Installed() {
+        _previousSwitch = Xmpp::setSecurityModeSwitch(this);
+        _previousLevel = Ui::setWindowLevel(this);
+        psSetMainWindowGetter([]() -> QWidget * { return App::wnd(); });
+    }
+    ~Installed() override {
+        psSetMainWindowGetter(nullptr);
+        Ui::setWindowLevel(_previousLevel);
+        Xmpp::setSecurityModeSwitch(_previousSwitch);
+    }
+
+    void securityModeOper(bool on) override { App::securityModeOper(on); }
+    void updateOverlayed(QWidget *widget) override { psUpdateOverlayed(widget); }
+    void showOverAll(QWidget *widget, bool canFocus) override { psShowOverAll(widget, canFocus); }
+
+private:
+    Xmpp::SecurityModeSwitch *_previousSwitch = nullptr;
+    Ui::WindowLevel *_previousLevel = nullptr;
+};
+
+Application::Application(int &argc, char **argv) : PsApplication(argc, argv) {
+    if (gApplication) {
+        LOG_E(QStringLiteral("Application Error: another Application was created, terminating.."));
+        QMetaObject::invokeMethod(
+            this, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    }
     gApplication = this;
+    LOG_I(QStringLiteral("Application Info: creation.."));
+
+    installEventFilter(new EventFilterForKeys(this));
+
+    if (const QScreen *screen = primaryScreen()) {
+        const double dpi = screen->logicalDotsPerInch();
+        LOG_I(QStringLiteral("primary screen DPI %1").arg(dpi));
+        cSetScreenScale(screenScaleForDpi(dpi));
+    }
+    applyDevicePixelRatio(devicePixelRatio());
+
+    applicationInitFonts();
+    loadLanguage();
+    _translator = new Translator();
+    installTranslator(_translator);
+
+    _installed = std::make_unique<Installed>();
     _previousNotices = cloudFile::setCloudNotices(this);
     _previousConfigurator = Xmpp::setCloudStoreConfigurator(&cloudFile::configureFromServer);
     _dataTaskServices = std::make_unique<SessionDataTaskServices>();
@@ -27,14 +126,50 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv) {
     _uploader = std::make_unique<FileUploader>();
     _previousUploader = App::setUploader(_uploader.get());
 
+    style::startManager();
     initCloudFileManager();
     TessalyCrash::checkAndReportDumpFiles();
+    anim::startManager();
+    LOG_I(QStringLiteral("Application Info: inited.."));
+
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
+    cChangeTimeFormat(QLocale::system().timeFormat(QLocale::ShortFormat));
+    // Loads the MIME database once, now rather than at the first file dropped on a chat.
+    (void)QMimeDatabase().mimeTypeForName(QStringLiteral("text/plain"));
+    psInstallEventFilter();
+
+    _updates = std::make_unique<ApplicationUpdates>(this);
+    _away = std::make_unique<AwayPresence>();
+    connect(this, &Application::changedTestMode, this, &Application::onChangedTestMode);
 }
 
 Application::~Application() {
+    App::setQuiting();
+    if (_window) _window->setParent(nullptr);
+    anim::stopManager();
+    App::deinitMedia(true);
+    if (browserHelperCloser) browserHelperCloser();
     deinitCloudFileManager();
+    gApplication = nullptr;
+
     App::setUploader(_previousUploader);
     _uploader.reset();
+    // Asks the download threads to end and waits for them a bounded time.
+    _updates.reset();
+
+    if (_window) {
+        App::setWnd(nullptr);
+        delete std::exchange(_window, nullptr);
+    }
+    delete cChatBackground();
+    cSetChatBackground(nullptr);
+    delete cChatDogImage();
+    cSetChatDogImage(nullptr);
+    style::stopManager();
+    removeTranslator(_translator);
+    delete std::exchange(_translator, nullptr);
+
+    _away.reset();
     setDataTaskServices(_previousDataTaskServices);
     if (_started) {
         // The manager outlives the application object; what it calls must not.
@@ -44,16 +179,86 @@ Application::~Application() {
     }
     Xmpp::setCloudStoreConfigurator(_previousConfigurator);
     cloudFile::setCloudNotices(_previousNotices);
-    gApplication = nullptr;
+    _installed.reset();
 }
 
 Application *Application::app() { return gApplication; }
+
+TWindow *Application::wnd() { return gApplication ? App::wnd() : nullptr; }
+
+Application::BrowserHelperCloser Application::setBrowserHelperCloser(BrowserHelperCloser closer) {
+    return std::exchange(browserHelperCloser, closer);
+}
+
+QString Application::language() {
+    if (systemLanguage.isEmpty()) systemLanguage = psCurrentLanguage();
+    if (systemLanguage.isEmpty()) systemLanguage = QString::fromLatin1(DefaultLanguage);
+    LOG_I(QStringLiteral("system language: %1").arg(systemLanguage));
+    return systemLanguage;
+}
+
+int Application::languageIdFor(const QString &language) {
+    const QByteArray name = language.toLatin1();
+    if (name.size() < 2) return 0;
+    for (int i = 0; i < int(sizeof(LanguageCodes) / sizeof(LanguageCodes[0])); ++i) {
+        if (name[0] == LanguageCodes[i][0] && name[1] == LanguageCodes[i][1]) return i;
+    }
+    return 0;
+}
+
+void Application::loadLanguage() {
+    if (cLang() < -1) cSetLang(languageId());
+    LOG_I(QStringLiteral("language %1").arg(cLang()));
+    if (cLang() == -1) {
+        if (QFileInfo(cLangFile()).exists()) {
+            const LangLoaderPlain loader(cLangFile());
+            cSetLangErrors(loader.errors());
+            applicationLogLoad(loader);
+        } else {
+            cSetLang(kLanguageDefault);
+        }
+    } else if (cLang() == 1) {
+        langInitResources();
+        const QString code = QString::fromLatin1(LanguageCodes[1]);
+        const LangLoaderPlain loader(QStringLiteral(":/langs/lang_%1.strings").arg(code),
+                                     LangLoaderRequest(),
+                                     QStringLiteral(":/langs/lang_%1_cover.strings").arg(code));
+        applicationLogLoad(loader);
+    }
+}
+
+DBIScale Application::screenScaleForDpi(double dpi) {
+    if (dpi <= 108) return dbisOne;
+    if (dpi <= 132) return dbisOneAndQuarter;
+    if (dpi <= 168) return dbisOneAndHalf;
+    return dbisTwo;
+}
+
+void Application::applyDevicePixelRatio(double ratio) {
+    if (ratio <= 1.0) return;
+    LOG_I(QStringLiteral("primary screen retina"));
+    cSetRetina(true);
+    cSetRetinaFactor(ratio);
+    cSetIntRetinaFactor(int32(ratio));
+    cSetConfigScale(dbisOne);
+    cSetRealScale(dbisOne);
+}
+
+bool Application::startsWithAutoLogin(bool accountMayAutoLogin) {
+    return accountMayAutoLogin || !cAccessToken().isEmpty();
+}
 
 void Application::startApp() {
     if (_started) return;
     _started = true;
     LOG_I(QStringLiteral("Application Info: starting app.."));
     NetworkMonitoring::shareInstance()->checkInternet(NetworkMonitoring::probeHost());
+    App::initMedia();
+
+    _window = new TWindow();
+    App::setWnd(_window);
+    _window->createWinId();
+
     // Before the manager exists: its first login and every message it makes need both.
     _previousIdentity = Xmpp::setClientIdentity(&_identity);
     _previousSessionSteps = Xmpp::setSessionSteps(&_sessionSteps);
@@ -62,7 +267,51 @@ void Application::startApp() {
     // behind a passcode waits for the lock screen.
     (void)Local::readMap(QByteArray());
     Xmpp::initXmpp();
+    Xmpp::XmppManager *manager = Xmpp::manager();
+    connect(manager, &Xmpp::XmppManager::orvoConnectStateChanged, this,
+            &Application::onUpdateStatus);
     Xmpp::initData();
+    connect(manager, &Xmpp::XmppManager::loginSucceed, this, &Application::onLoginSucceed);
+
+    _window->init();
+    LOG_I(QStringLiteral("Application Info: window created.."));
+    (void)Local::readMap(QByteArray());
+    LOG_I(QStringLiteral("Application Info: showing."));
+
+    XmppStorage::AccountManager *accounts = XmppStorage::AccountManager::shareInstance();
+    const QString current = accounts->currentUser();
+    if (startsWithAutoLogin(accounts->userCanAutoLogin(current))) {
+        LOG_I(QStringLiteral("Application auto login."));
+        _window->setupMain(false);
+    } else {
+        LOG_I(QStringLiteral("Application manual login."));
+        _window->setupIntro(false, !current.isEmpty());
+    }
+    _window->firstShow();
+    _window->updateIsActive(cOnlineFocusTimeout());
+}
+
+void Application::activateApp() { _away->activateApp(); }
+
+void Application::activateAppTemporary() { _away->activateAppTemporary(); }
+
+void Application::onUpdateStatus() { _away->onUpdateStatus(); }
+
+void Application::onAwayTimeout() { _away->onAwayTimeout(); }
+
+void Application::onLoginSucceed() { activateAppTemporary(); }
+
+void Application::onChangedTestMode() {
+    cSetTestMode(!cTestMode());
+    LOG_I(QStringLiteral("switch testmode to %1").arg(cTestMode() ? 1 : 0));
+    if (!App::wnd()) return;
+    const QString title =
+        cTestMode() ? QStringLiteral("open test mode") : QStringLiteral("close test mode");
+    if (WindowLayer *layer = windowLayer()) {
+        layer->showTipsBox(title, QString());
+    } else {
+        LOG_I(QStringLiteral("Application Info: %1 (no layer to show it on)").arg(title));
+    }
 }
 
 void Application::cloudDiskFull() { emit seaweedCloudDiskFull(); }

@@ -1,47 +1,90 @@
 #pragma once
 
-// The application object. Besides being the program's QApplication it is a small signal bus:
-// the update check, the cloud-store transmitters, the About box and the poll and review
-// exports emit here, and the title bar, the settings page and the main content listen here,
-// so that neither side needs to know the other. All signals live on the user-interface
-// thread.
+// The application object: the program's one toolkit application. Its constructor fixes the
+// interface scale from the primary screen, registers the built-in fonts, loads the interface
+// language and starts the process-wide managers; startApp() then brings up the network probe,
+// the media, the main window, the session layer and the automatic or manual login, and shows
+// the window. It keeps the away presence, filters every key and mouse event of the process
+// for user activity and two window shortcuts, and tears everything down in a fixed order.
+//
+// It is also a small signal bus: the update check, the cloud-store transmitters, the About
+// box and the poll and review exports emit here, and the title bar, the settings page and the
+// main content listen here, so that neither side needs to know the other. All of it lives on
+// the user-interface thread.
 
 #include "app/AppClientIdentity.h"
+#include "app/PsApplication.h"
+#include "core/settings.h"
 #include "files/CloudNotices.h"
 #include "protocol/CloudStoreConfig.h"
 #include "session/login/SessionLayerSteps.h"
 #include "session/sync/ManagerAccountSync.h"
 
-#include <QApplication>
-
 #include <memory>
 
+class ApplicationUpdates;
+class AwayPresence;
+class DataTaskServices;
 class FileUploader;
 class SessionDataTaskServices;
-class DataTaskServices;
+class TWindow;
+class Translator;
 
-class Application : public QApplication, public cloudFile::CloudNotices {
+class Application : public PsApplication, public cloudFile::CloudNotices {
     Q_OBJECT
 
 public:
     Application(int &argc, char **argv);
     ~Application() override;
 
-    // The application object for the whole run of the event loop, or null.
+    // The application object for the whole run of the event loop, or null (before it is made
+    // and from the middle of its teardown on).
     static Application *app();
+    // The main window, or null before startApp() made it.
+    static TWindow *wnd();
+
+    // The system language ("zh" when the system's country is China, else its language code,
+    // else "zh"), asked once and logged on every call.
+    static QString language();
+    // The index of a language name in the program's languages ("en", "zh") by its first two
+    // letters; 0 when none matches.
+    static int languageIdFor(const QString &language);
+    static int languageId() { return languageIdFor(language()); }
+    // Chooses the interface language from the setting and loads its texts (at construction).
+    static void loadLanguage();
+
+    // The interface scale for a primary screen of this many logical dots per inch.
+    static DBIScale screenScaleForDpi(double dpi);
+    // On a high-density screen (ratio above 1) the configured and real scales are 100 % and
+    // the retina settings follow the ratio.
+    static void applyDevicePixelRatio(double ratio);
 
     // The upload front end of the whole run; App::uploader() reaches it from below.
     FileUploader *uploader() const { return _uploader.get(); }
+    ApplicationUpdates *updates() const { return _updates.get(); }
+    AwayPresence *awayPresence() const { return _away.get(); }
 
-    // Brings the session layer up once this process is the only instance: the network
-    // probe, the client identity, the session steps and the synchronisation installed, the
-    // session manager made (it starts the search for the server), the registries created.
+    // Brings the visible application up once this process is the only instance: the network
+    // probe, the media, the main window, the session layer (client identity, steps, manager,
+    // registries), then the automatic login of the stored account or the sign-in screens,
+    // and the window's first show.
     void startApp();
+    // Whether a start takes the automatic road: the stored account may log in by itself, or
+    // the command line gave an access token.
+    static bool startsWithAutoLogin(bool accountMayAutoLogin);
+
+    // User activity (the key filter) and a login (the back report at once).
+    void activateApp();
+    void activateAppTemporary();
 
     // Where the cloud layer reports refused uploads.
     void cloudDiskFull() override;
     void uploadFileError(const QString &text) override;
     void groupUploadFileError(const QString &text) override;
+
+    // How the browser helper (a layer above) is ended at teardown; the program entry sets it.
+    using BrowserHelperCloser = void (*)();
+    static BrowserHelperCloser setBrowserHelperCloser(BrowserHelperCloser closer);
 
 signals:
     void updateChecking();
@@ -59,7 +102,16 @@ signals:
     void groupVoteExportFeedback(QString text);
     void changedTestMode();
 
+public slots:
+    void onUpdateStatus();
+    void onAwayTimeout();
+    void onLoginSucceed();
+    void onChangedTestMode();
+
 private:
+    class Installed;
+
+    std::unique_ptr<Installed> _installed;
     std::unique_ptr<FileUploader> _uploader;
     std::unique_ptr<SessionDataTaskServices> _dataTaskServices;
     FileUploader *_previousUploader = nullptr;
@@ -73,6 +125,11 @@ private:
     bool _started = false;
     cloudFile::CloudNotices *_previousNotices = nullptr;
     Xmpp::CloudStoreConfigurator _previousConfigurator = nullptr;
+
+    TWindow *_window = nullptr;
+    std::unique_ptr<ApplicationUpdates> _updates;
+    Translator *_translator = nullptr;
+    std::unique_ptr<AwayPresence> _away;
 };
 
 namespace App {

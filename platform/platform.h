@@ -13,9 +13,12 @@
 #include <QStringList>
 
 // Where the platform's log lines go. The platform calls nothing of ours: the program installs
-// a writer at start (its debug log, level "I"); without one the lines are dropped.
+// a writer at start (its debug log, level "I"); until then the first lines are kept.
 using PsLogWriter = void (*)(const QString &line);
 void psSetLogWriter(PsLogWriter writer);
+// The lines written before a writer was installed (at most the first 100), and their removal.
+QStringList psInitLogs();
+void psClearInitLogs();
 
 // The user's per-user data folder for the program: the XDG data folder ($XDG_DATA_HOME,
 // else ~/.local/share) + "/Tessaly/". Creates nothing.

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -18,8 +20,18 @@ PsLogWriter logWriter = nullptr;
 PsLocaleSource localeSource = nullptr;
 QString mainBundlePath;
 
+// Lines written before a writer was installed, kept for the log once it is open.
+QMutex initLogsMutex;
+QStringList initLogs;
+constexpr int kInitLogsKept = 100;
+
 void psLog(const QString &line) {
-    if (logWriter) logWriter(line);
+    if (logWriter) {
+        logWriter(line);
+        return;
+    }
+    QMutexLocker lock(&initLogsMutex);
+    if (initLogs.size() < kInitLogsKept) initLogs.push_back(line);
 }
 
 // The absolute, cleaned folder of the executable, or empty.
@@ -119,6 +131,16 @@ bool writeWhole(const QString &path, const QByteArray &data) {
 } // namespace
 
 void psSetLogWriter(PsLogWriter writer) { logWriter = writer; }
+
+QStringList psInitLogs() {
+    QMutexLocker lock(&initLogsMutex);
+    return initLogs;
+}
+
+void psClearInitLogs() {
+    QMutexLocker lock(&initLogsMutex);
+    initLogs.clear();
+}
 
 QString psAppDataPath() {
     const QString base = xdgFolder("XDG_DATA_HOME", QStringLiteral(".local/share"));

@@ -15,6 +15,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <atomic>
 #include <mutex>
 
 #include <sys/socket.h>
@@ -61,15 +62,21 @@ void logWeb(DebugLogLevel level, const QString &line) {
 
 } // namespace
 
+namespace {
+std::atomic<ChannelWebBroswerProcess *> sharedProcess{nullptr};
+} // namespace
+
 ChannelWebBroswerProcess *ChannelWebBroswerProcess::shareInstance() {
     static std::once_flag once;
-    static ChannelWebBroswerProcess *instance = nullptr;
     std::call_once(once, [] {
-        instance = new ChannelWebBroswerProcess();
+        auto *instance = new ChannelWebBroswerProcess();
         instance->init();
+        sharedProcess = instance;
     });
-    return instance;
+    return sharedProcess;
 }
+
+ChannelWebBroswerProcess *ChannelWebBroswerProcess::existingInstance() { return sharedProcess; }
 
 ChannelWebBroswerProcess::ChannelWebBroswerProcess()
     : server(new QLocalServer(this)), allowedPeerUid(::geteuid()) {}

@@ -26,6 +26,8 @@ class ChannelWebBroswerProcess : public QObject {
 public:
     // The one server of the process, created and started once.
     static ChannelWebBroswerProcess *shareInstance();
+    // The one server when it was made, else null (nothing is made).
+    static ChannelWebBroswerProcess *existingInstance();
 
     // Tests create their own servers; the program uses shareInstance().
     ChannelWebBroswerProcess();

@@ -2,6 +2,7 @@
 
 #include "core/deploymentfile.h"
 #include "session/login/OrvoNetWork.h"
+#include "session/registry/NetworkMonitoring.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,7 @@ struct State {
     QString plombPath = QStringLiteral("/plomb");
     bool partnerPlainHttp = false;
     QList<QSslCertificate> xmppCas;
+    QString probeHost; // empty: the network probe keeps its own
 };
 
 QMutex gMutex;
@@ -111,6 +113,11 @@ bool parse(const DeploymentFile &file, const QString &folder, Parsed *out, QStri
             s.codeHosts.insert(code, host);
         }
     }
+    if (has("probeHost")) {
+        s.probeHost = value("probeHost");
+        if (!isHostPort(s.probeHost) || s.probeHost.contains(QLatin1Char(':')))
+            return fail(error, QStringLiteral("login/probeHost is not a host"));
+    }
     if (has("plombPath")) {
         s.plombPath = value("plombPath");
         static const QRegularExpression segment(QStringLiteral("^(/[A-Za-z0-9._~-]+)*$"));
@@ -147,6 +154,7 @@ bool load(const DeploymentFile &file, const QString &folder, QString *error) {
         state() = parsed.state;
     }
     if (parsed.hasAppCas) OrvoNetWork::setExtraCaCertificates(parsed.appCas);
+    if (!parsed.state.probeHost.isEmpty()) NetworkMonitoring::setProbeHost(parsed.state.probeHost);
     return true;
 }
 

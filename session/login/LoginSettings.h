@@ -10,6 +10,7 @@
 //   standardSuffix = .tessaly.im        ; host suffix of every other code
 //   enterpriseCodes = acme, globex      ; codes served by the enterprise deployment
 //   codeHosts = initech=disc.initech.example:443, hooli=10.0.0.7:30149
+//   probeHost = www.example.com         ; looked up at start to tell whether there is a network
 //   plombPath = /plomb                  ; first path segment of the Plomb sign-on
 //   partnerPlainHttp = false            ; partner sign-on over plain HTTP (never the token)
 //   appServerCaFile = appserver-ca.pem  ; authorities trusted for HTTPS besides the system's

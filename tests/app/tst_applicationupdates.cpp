@@ -24,7 +24,7 @@ struct FakeSession : UpdateSession {
 
 // The application object's update side: a download (over a redirect, which retires the first
 // downloader and its thread) reaches Application's signals and leaves the "ready" state;
-// a failure leaves nothing held.
+// a failure leaves nothing held; once the update side is gone, no download thread is left.
 class ApplicationUpdatesTest : public QObject {
     Q_OBJECT
 
@@ -63,18 +63,25 @@ private slots:
         Application *application = App::app();
         QSignalSpy readySpy(application, &Application::updateReady);
         QSignalSpy failedSpy(application, &Application::updateFailed);
+        QPointer<QThread> first, last;
         {
             ApplicationUpdates updates(application);
             QCOMPARE(updates.updatingState(), 0);
             updates.startUpdateFileDownload(
                 QStringLiteral("https://localhost:%1").arg(server.port()) +
                 QString::fromLatin1(path));
+            QTRY_VERIFY(updates.downloadThread());
+            first = updates.downloadThread();
             QTRY_VERIFY_WITH_TIMEOUT(readySpy.size() + failedSpy.size() > 0, 30000);
             QTRY_COMPARE(updates.updatingState(), ready ? 2 : 0);
             QCOMPARE(readySpy.size(), ready ? 1 : 0);
             QCOMPARE(failedSpy.size(), ready ? 0 : 1);
             QCOMPARE(updates.updatingReady(), 0);
+            last = updates.downloadThread();
+            QCOMPARE(bool(last), ready);
         }
+        QVERIFY(!first);
+        QVERIFY(!last);
         setUpdateSession(nullptr);
         const QList<HttpTestServer::Request> requests = server.requests();
         QCOMPARE(requests.size(), ready ? 2 : 1);

@@ -1,9 +1,8 @@
 #include "app/PlatformWindow.h"
+#include "app/WindowPlacement.h"
+#include "support/XServer.h"
 #include "support/fakes/FakeClock.h"
 
-#include <QElapsedTimer>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QtTest>
 
 using namespace TestSupport;
@@ -37,10 +36,149 @@ struct DisplayVariable {
 
 } // namespace
 
+Q_DECLARE_METATYPE(TWindowPos)
+
+namespace {
+
+const PsWindowSizes kSizes{QSizeF(680, 600), QSizeF(1000, 620)};
+
+// Two screens side by side: "A" 1920 x 1080 at the origin, "B" 1280 x 1024 to its right.
+QVector<PsScreenInfo> twoScreens() {
+    return {{QStringLiteral("A"), QRect(0, 0, 1920, 1080)},
+            {QStringLiteral("B"), QRect(1920, 0, 1280, 1024)}};
+}
+
+TWindowPos savedOn(const QString &screen, int x, int y, int w, int h, int maximized = 0) {
+    TWindowPos pos;
+    pos.screenCrc = psScreenNameHash(screen);
+    pos.maximized = maximized;
+    pos.x = x;
+    pos.y = y;
+    pos.w = w;
+    pos.h = h;
+    return pos;
+}
+
+} // namespace
+
 class PlatformWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The screen hash is the CRC-32 of the name's UTF-8 bytes ("123456789" is the check value).
+    void screenHash() {
+        QCOMPARE(quint32(psScreenNameHash(QStringLiteral("123456789"))), 0xCBF43926u);
+    }
+
+    // Where the window opens: the saved rectangle on its screen, or centred by default.
+    void restore_data() {
+        QTest::addColumn<TWindowPos>("saved");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("geometry");
+        const QRect available(0, 30, 1920, 1050);
+        const QRect centred(460, 245, 1000, 620); // 0 + 920 / 2, 30 + 430 / 2
+        QTest::newRow("nothing saved") << TWindowPos() << available << centred;
+        QTest::newRow("no height") << savedOn("A", 10, 10, 800, 0) << available << centred;
+        QTest::newRow("screen gone") << savedOn("C", 10, 10, 800, 700) << available << centred;
+        QTest::newRow("on A") << savedOn("A", 100, 50, 800, 700) << available
+                              << QRect(100, 50, 800, 700);
+        QTest::newRow("on B, relative")
+            << savedOn("B", 100, 50, 800, 700) << available << QRect(2020, 50, 800, 700);
+        QTest::newRow("clamped to B")
+            << savedOn("B", 0, 0, 3000, 2000) << available << QRect(1920, 0, 1280, 1024);
+        QTest::newRow("x at width - 10") << savedOn("B", 1270, 0, 800, 700) << available << centred;
+        QTest::newRow("x at width - 11")
+            << savedOn("B", 1269, 0, 800, 700) << available << QRect(3189, 0, 800, 700);
+        QTest::newRow("y at height - 10")
+            << savedOn("A", 0, 1070, 800, 700) << available << centred;
+        QTest::newRow("odd available")
+            << TWindowPos() << QRect(5, 0, 1001, 621) << QRect(5, 0, 1000, 620);
+    }
+    void restore() {
+        QFETCH(TWindowPos, saved);
+        QFETCH(QRect, available);
+        QFETCH(QRect, geometry);
+        QCOMPARE(psRestoredGeometry(saved, twoScreens(), available, kSizes), geometry);
+    }
+
+    // A screen too small for the window is no place for it, and no other screen is tried.
+    void restoreOnSmallScreen() {
+        const QVector<PsScreenInfo> screens{{QStringLiteral("S"), QRect(0, 0, 640, 480)},
+                                            {QStringLiteral("S"), QRect(640, 0, 1920, 1080)}};
+        const QRect available(0, 0, 1920, 1080);
+        QCOMPARE(psRestoredGeometry(savedOn("S", 10, 10, 700, 600), screens, available, kSizes),
+                 QRect(460, 230, 1000, 620));
+    }
+
+    // What is saved: the six values against the nearest screen, and nothing when nothing must
+    // be written.
+    void save_data() {
+        QTest::addColumn<TWindowPos>("saved");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("initialised");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<TWindowPos>("result");
+        const TWindowPos onA = savedOn("A", 100, 50, 800, 700);
+        QTest::newRow("moved on A")
+            << onA << int(Qt::WindowNoState) << true << QRect(120, 60, 800, 700) << true
+            << savedOn("A", 120, 60, 800, 700);
+        QTest::newRow("moved to B")
+            << onA << int(Qt::WindowNoState) << true << QRect(2100, 100, 900, 700) << true
+            << savedOn("B", 180, 100, 900, 700);
+        QTest::newRow("unchanged") << onA << int(Qt::WindowNoState) << true
+                                   << QRect(100, 50, 800, 700) << false << TWindowPos();
+        QTest::newRow("minimised") << onA << int(Qt::WindowMinimized) << true
+                                   << QRect(0, 0, 800, 700) << false << TWindowPos();
+        QTest::newRow("before the first show") << onA << int(Qt::WindowNoState) << false
+                                               << QRect(0, 0, 800, 700) << false << TWindowPos();
+        QTest::newRow("too small") << onA << int(Qt::WindowNoState) << true << QRect(0, 0, 679, 700)
+                                   << false << TWindowPos();
+        QTest::newRow("full screen counts as normal")
+            << onA << int(Qt::WindowFullScreen) << true << QRect(0, 0, 1920, 1080) << true
+            << savedOn("A", 0, 0, 1920, 1080);
+        QTest::newRow("maximised keeps the rectangle")
+            << onA << int(Qt::WindowMaximized) << true << QRect(0, 0, 1920, 1080) << true
+            << savedOn("A", 100, 50, 800, 700, 1);
+        QTest::newRow("maximised with nothing saved")
+            << TWindowPos() << int(Qt::WindowMaximized) << true << QRect(2000, 10, 800, 700) << true
+            << savedOn("B", 80, 10, 800, 700, 1);
+        QTest::newRow("maximised again")
+            << savedOn("A", 100, 50, 800, 700, 1) << int(Qt::WindowMaximized) << true
+            << QRect(0, 0, 1920, 1080) << false << TWindowPos();
+        // Centre (1920, 500): 960 from A's centre (960, 540) + 40, 640 from B's (2560, 512) + 12.
+        QTest::newRow("nearest centre")
+            << TWindowPos() << int(Qt::WindowNoState) << true << QRect(1520, 150, 800, 700) << true
+            << savedOn("B", -400, 150, 800, 700);
+    }
+    void save() {
+        QFETCH(TWindowPos, saved);
+        QFETCH(int, state);
+        QFETCH(bool, initialised);
+        QFETCH(QRect, geometry);
+        QFETCH(bool, written);
+        QFETCH(TWindowPos, result);
+        const std::optional<TWindowPos> pos = psPlacementToSave(
+            saved, Qt::WindowState(state), initialised, geometry, twoScreens(), kSizes);
+        QCOMPARE(bool(pos), written);
+        if (!pos) return;
+        QCOMPARE(pos->screenCrc, result.screenCrc);
+        QCOMPARE(pos->maximized, result.maximized);
+        QCOMPARE(QRect(pos->x, pos->y, pos->w, pos->h),
+                 QRect(result.x, result.y, result.w, result.h));
+    }
+
+    // Two screens at the same distance from the window's centre: the first of the list.
+    void tieTakesTheFirstScreen() {
+        const QVector<PsScreenInfo> screens{{QStringLiteral("L"), QRect(0, 0, 1000, 1000)},
+                                            {QStringLiteral("R"), QRect(1000, 0, 1000, 1000)}};
+        const std::optional<TWindowPos> pos = psPlacementToSave(
+            TWindowPos(), Qt::WindowNoState, true, QRect(600, 100, 800, 700), screens, kSizes);
+        QVERIFY(pos);
+        QCOMPARE(pos->screenCrc, psScreenNameHash(QStringLiteral("L")));
+        QCOMPARE(pos->x, 600);
+    }
+
     // Read at most once a second, and again at once when the clock went back.
     void desktopRectCache() {
         FakeClock clock(10000);
@@ -71,22 +209,10 @@ private slots:
 
     // With an X server, its screen-saver extension tells the idle time.
     void idleFromXServer() {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfb.isEmpty()) QSKIP("no Xvfb");
-        // The server picks a free display itself and writes its number once it accepts
-        // clients: no race with other tests' servers, no connection before it is ready. It
-        // must not reset when a query's connection closes: while it resets, the next query's
-        // connection is refused.
-        QProcess server;
-        server.start(xvfb,
-                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
-                      QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        QVERIFY(server.waitForStarted());
-        QElapsedTimer waited;
-        waited.start();
-        while (!server.canReadLine() && waited.elapsed() < 20000) server.waitForReadyRead(200);
-        const QString number = QString::fromLatin1(server.readLine().trimmed());
-        QVERIFY2(!number.isEmpty(), "Xvfb did not report its display");
+        QString missing;
+        if (!XServer::haveTools({QStringLiteral("Xvfb")}, &missing)) QSKIP("no Xvfb");
+        XServer server;
+        QVERIFY2(server.start(QStringLiteral("640x480x24"), false), "Xvfb did not start");
         FakeClock clock(5000);
         ScopedClock installed(&clock);
         psUserActionDone();
@@ -94,12 +220,10 @@ private slots:
         bool supported = false;
         uint64 idle = 0;
         {
-            DisplayVariable display((QLatin1Char(':') + number).toLatin1());
+            DisplayVariable display(server.display().toLatin1());
             supported = psIdleSupported();
             idle = psIdleTime();
         }
-        server.terminate();
-        server.waitForFinished();
         QVERIFY(supported);
         QVERIFY(idle < 100000000); // the server's answer, not the time since the action
     }

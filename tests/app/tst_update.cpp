@@ -1,3 +1,4 @@
+#include "app/ProcessEntry.h"
 #include "app/ReadyUpdate.h"
 #include "app/UpdatePackage.h"
 #include "core/settings.h"
@@ -287,6 +288,62 @@ private slots:
                      .arg(work.path())
                      .arg(QCoreApplication::applicationPid()));
         psSetMainBundlePath(QString());
+    }
+
+    // After the loop: installing wins over a plain restart; neither starts nothing.
+    void handOffAtQuit_data() {
+        QTest::addColumn<bool>("install");
+        QTest::addColumn<bool>("restart");
+        QTest::addColumn<int>("launch");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("args"); // after "-workpath W -procid P"
+        using Launch = ProcessEntry::UpdaterLaunch;
+        QTest::newRow("install") << true << false << int(Launch::Install)
+                                 << "executing updater to install update.."
+                                 << "-debug";
+        QTest::newRow("install and restart")
+            << true << true << int(Launch::Install) << "executing updater to install update.."
+            << "-debug";
+        QTest::newRow("restart") << false << true << int(Launch::Restart)
+                                 << "executing App, because of restart.."
+                                 << "-noupdate -debug";
+        QTest::newRow("neither") << false << false << int(Launch::None) << ""
+                                 << "";
+    }
+    void handOffAtQuit() {
+        QFETCH(bool, install);
+        QFETCH(bool, restart);
+        QFETCH(int, launch);
+        QFETCH(QString, line);
+        QFETCH(QString, args);
+        TempWorkingDir work;
+        const QString bundle = work.path() + QStringLiteral("inst/Tessaly.app");
+        psSetMainBundlePath(bundle);
+        const QString record = work.path() + QStringLiteral("argv");
+        QVERIFY(writeFileAt(bundle + QStringLiteral("/Contents/Frameworks/Updater"),
+                            "#!/bin/sh\necho \"$*\" > '" + QFile::encodeName(record) + "'\n",
+                            Executable));
+        cSetRestartingUpdate(install);
+        cSetRestarting(restart);
+        cSetTestMode(false);
+        LogCapture log;
+        const int launched = int(ProcessEntry::launchUpdater());
+        cSetTestMode(true);
+        cSetRestartingUpdate(false);
+        cSetRestarting(false);
+        psSetMainBundlePath(QString());
+        QCOMPARE(launched, launch);
+        if (line.isEmpty()) {
+            QVERIFY(!log.contains(QStringLiteral("Application Info: executing")));
+            return;
+        }
+        QVERIFY(log.contains(QStringLiteral("Application Info: ") + line));
+        QTRY_VERIFY(!readFileBytes(record).isEmpty());
+        QCOMPARE(QString::fromUtf8(readFileBytes(record)).trimmed(),
+                 QStringLiteral("-workpath %1 -procid %2 ")
+                         .arg(work.path())
+                         .arg(QCoreApplication::applicationPid()) +
+                     args);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "servers/TestCertificates.h"
 #include "session/login/LoginSettings.h"
 #include "session/login/OrvoNetWork.h"
+#include "session/registry/NetworkMonitoring.h"
 
 #include <QTemporaryDir>
 #include <QtTest/QtTest>
@@ -53,7 +54,8 @@ private slots:
                                     "[login]\nplatform=desktop.linux\ndiscoveryHost=d.example:"
                                     "443\nenterpriseSuffix=.ent.example\nstandardSuffix=.std."
                                     "example\nenterpriseCodes=acme, globex\ncodeHosts=ini=h."
-                                    "example:30149\nplombPath=/pl\npartnerPlainHttp=true\n")
+                                    "example:30149\nplombPath=/pl\npartnerPlainHttp=true\n"
+                                    "probeHost=probe.example\n")
                              << true;
         QTest::newRow("discovery host with a path")
             << QByteArray("[login]\ndiscoveryHost=d.example/x\n") << false;
@@ -65,6 +67,8 @@ private slots:
             << QByteArray("[login]\npartnerPlainHttp=yes\n") << false;
         QTest::newRow("plomb path with a query")
             << QByteArray("[login]\nplombPath=/a?b\n") << false;
+        QTest::newRow("probe host with a port")
+            << QByteArray("[login]\nprobeHost=probe.example:80\n") << false;
         QTest::newRow("missing CA file")
             << QByteArray("[login]\nappServerCaFile=none.pem\n") << false;
     }
@@ -85,6 +89,7 @@ private slots:
             QCOMPARE(LoginSettings::codeHosts().value("ini"), QStringLiteral("h.example:30149"));
             QCOMPARE(LoginSettings::plombPathSegment(), QStringLiteral("/pl"));
             QVERIFY(LoginSettings::partnerPlainHttp());
+            QCOMPARE(NetworkMonitoring::probeHost(), QStringLiteral("probe.example"));
         } else {
             QCOMPARE(LoginSettings::platform(), QStringLiteral("desktop.osx"));
             QVERIFY(!LoginSettings::partnerPlainHttp());

@@ -1,0 +1,32 @@
+#pragma once
+
+// The media that the interface paints and sounds with, loaded when the application starts
+// and released when it ends: the audio layer (here), and the icons, fonts, sprites, emoji
+// sheets and corner pictures with the registries of histories and media, which their own
+// unit provides through MediaResources. Without a registered provider only the audio layer
+// is loaded.
+//
+// User-interface thread only.
+
+namespace App {
+
+class MediaResources {
+public:
+    virtual ~MediaResources();
+
+    // Loads what does not depend on the account; a second call renews only what must be.
+    virtual void initMedia() = 0;
+    // Clears the media and history registries; `completely` also frees the loaded media.
+    virtual void deinitMedia(bool completely) = 0;
+};
+
+// The registered provider, or null. Not owned; the setter returns the one it replaces.
+MediaResources *mediaResources();
+MediaResources *setMediaResources(MediaResources *resources);
+
+// The audio layer, then the registered resources.
+void initMedia();
+// The registered resources, then (completely) the audio layer.
+void deinitMedia(bool completely);
+
+} // namespace App

@@ -1,0 +1,21 @@
+#pragma once
+
+// The registries of histories, history items and media records (their own unit, beside the
+// shell and the history layer above it): what logging out asks of them. Registered by their
+// owner at start; without one there is nothing to clear.
+
+namespace App {
+
+class HistoryRegistry {
+public:
+    virtual ~HistoryRegistry();
+
+    // Drops every item, history and media record, in the registries' own order.
+    virtual void clear() = 0;
+};
+
+// The registered registries, or null. Not owned; the setter returns the ones it replaces.
+HistoryRegistry *historyRegistry();
+HistoryRegistry *setHistoryRegistry(HistoryRegistry *registry);
+
+} // namespace App

@@ -1,0 +1,113 @@
+#include "app/PlaceholderScreens.h"
+
+#include "core/logs.h"
+#include "core/version.h"
+#include "lang/lang.h"
+#include "ui/style/style_auto.h"
+
+#include <QMessageBox>
+#include <QPaintEvent>
+
+namespace {
+
+// A screen's text: the program's name as the heading, one line below it.
+void placeholderPaint(QWidget *widget, const QString &line) {
+    Painter p(widget);
+    p.fillRect(widget->rect(), st::wndBG->brush);
+    const int middle = widget->height() / 3;
+    p.setFont(st::introHeaderFont);
+    p.setPen(st::introColor);
+    const QRect heading(0, middle - st::introHeaderFont->height, widget->width(),
+                        st::introHeaderFont->height);
+    p.drawText(heading, Qt::AlignCenter, lang(lng_app_title));
+    p.setFont(st::introFont);
+    const QRect below(0, middle + st::introSkip, widget->width(), st::introFont->height);
+    p.drawText(below, Qt::AlignCenter, line);
+}
+
+class PlaceholderTitle : public TitleBar {
+public:
+    explicit PlaceholderTitle(QWidget *parent) : TitleBar(parent) {}
+
+    void updateBackButton() override {}
+    void relayout() override { update(); }
+
+    void onAbout() override {
+        QMessageBox::about(
+            window(), lng_mac_menu_about_norvello(lt_norvello, lang(lng_app_title)),
+            QStringLiteral("%1 %2").arg(lang(lng_app_title), QString::fromLatin1(AppVersionStr)));
+    }
+    void onContacts() override { placeholderMissing("contacts"); }
+    void onGroups() override { placeholderMissing("groups"); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        Painter p(this);
+        p.fillRect(rect(), st::titleBG->brush);
+        p.setFont(st::semiboldFont);
+        p.setPen(st::wndBG);
+        p.drawText(rect().adjusted(int(st::titleMenuOffset), 0, 0, 0),
+                   Qt::AlignVCenter | Qt::AlignLeft, lang(lng_app_title));
+    }
+
+private:
+    static void placeholderMissing(const char *what) {
+        LOG_I(QStringLiteral("Application Info: the title bar's %1 page is not built yet")
+                  .arg(QLatin1String(what)));
+    }
+};
+
+class PlaceholderIntro : public IntroScreen {
+public:
+    explicit PlaceholderIntro(QWidget *parent) : IntroScreen(parent) {}
+
+    void animShow(const QPixmap &, bool) override { show(); }
+    void stopAnimation() override {}
+    void onIntroNext() override {}
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        placeholderPaint(this, QStringLiteral("Signing in from this window is not available in "
+                                              "this version yet."));
+    }
+};
+
+class PlaceholderMain : public MainScreen {
+public:
+    explicit PlaceholderMain(QWidget *parent) : MainScreen(parent) {}
+
+    void animShow(const QPixmap &, bool) override { show(); }
+    void stopAnimation() override {}
+    void initConnection() override {}
+    void activate() override {
+        show();
+        setFocus();
+    }
+    void start() override {}
+    void destroyData() override {}
+    void repaintDialogs() override { update(); }
+    void sendBotCommand(const QString &, const QString &) override {}
+    void insertBotCommand(const QString &) override {}
+    void openPeerByName(const QString &, bool, const QString &) override {}
+    void joinGroupByHash(const QString &) override {}
+    void openLocalUrl(const QString &) override {}
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        placeholderPaint(this, QStringLiteral("Chats are not available in this version yet."));
+    }
+};
+
+} // namespace
+
+TitleBar *PlaceholderScreens::createTitle(QWidget *parent) { return new PlaceholderTitle(parent); }
+
+IntroScreen *PlaceholderScreens::createIntro(QWidget *parent) {
+    return new PlaceholderIntro(parent);
+}
+
+MainScreen *PlaceholderScreens::createMain(QWidget *parent) { return new PlaceholderMain(parent); }
+
+SettingsScreen *PlaceholderScreens::createSettings(QWidget *) { return nullptr; }
+
+PasscodeScreen *PlaceholderScreens::createPasscode(QWidget *) { return nullptr; }

@@ -1,0 +1,139 @@
+#pragma once
+
+// The parts of the main window that layers above the shell provide: the title bar, the
+// sign-in steps, the main content of a signed-in session, the settings page and the lock
+// screen. The window asks the registered provider for a new part whenever it changes
+// screens, giving the widget that holds the screens (below the window's menu bar) as parent.
+// Until a provider is registered, the shell's placeholders (PlaceholderScreens) stand in for
+// the title bar, the sign-in steps and the main content; there is no settings page and no
+// lock screen then.
+//
+// The window never deletes a screen inside its own call chain: it hides it, hands it to
+// deferred deletion and forgets it. A screen destroyed by other means tells the window from
+// its destructor, and the window forgets it when it is the current one.
+//
+// User-interface thread only.
+
+#include "ui/widgets/twidget.h"
+
+#include <QPixmap>
+
+class TWindow;
+
+namespace Xmpp {
+class Peer;
+}
+
+// What every content screen offers the window.
+class WindowScreen : public TWidget {
+    Q_OBJECT
+
+public:
+    explicit WindowScreen(QWidget *parent) : TWidget(parent) {}
+
+    // Slides in over `bgAnimCache`, a picture of the screen it replaces (backwards with
+    // `back`), and ends shown.
+    virtual void animShow(const QPixmap &bgAnimCache, bool back) = 0;
+    // Ends a running slide at once.
+    virtual void stopAnimation() = 0;
+    // Takes the keyboard focus where the screen wants it.
+    virtual void setInnerFocus() { setFocus(); }
+};
+
+// The sign-in steps (IntroWidget).
+class IntroScreen : public WindowScreen {
+    Q_OBJECT
+
+public:
+    explicit IntroScreen(QWidget *parent) : WindowScreen(parent) {}
+    ~IntroScreen() override;
+
+    // Moves on to the next step (a stored account skips the first).
+    virtual void onIntroNext() = 0;
+};
+
+// The content of a signed-in session (MainWidget).
+class MainScreen : public WindowScreen {
+    Q_OBJECT
+
+public:
+    explicit MainScreen(QWidget *parent) : WindowScreen(parent) {}
+    ~MainScreen() override;
+
+    // Wires the content to the session manager; once, right after creation.
+    virtual void initConnection() = 0;
+    // Shows the content without a slide and focuses it.
+    virtual void activate() = 0;
+    // Starts the content of a session that is already connected.
+    virtual void start() = 0;
+    // Clears every panel and list (data reload and logout).
+    virtual void destroyData() = 0;
+    // Repaints the chat list.
+    virtual void repaintDialogs() = 0;
+
+    // What links in texts ask of the content.
+    virtual void sendBotCommand(const QString &command, const QString &bot) = 0;
+    virtual void insertBotCommand(const QString &command) = 0;
+    virtual void openPeerByName(const QString &name, bool profile, const QString &text) = 0;
+    virtual void joinGroupByHash(const QString &hash) = 0;
+    virtual void openLocalUrl(const QString &url) = 0;
+
+signals:
+    // A peer's display must be refreshed (App::emitPeerUpdated).
+    void peerUpdated(Xmpp::Peer *peer);
+    // Security mode was switched (App::securityModeOper).
+    void securityModeChange();
+};
+
+// The settings page (SettingsWidget).
+class SettingsScreen : public WindowScreen {
+    Q_OBJECT
+
+public:
+    explicit SettingsScreen(QWidget *parent) : WindowScreen(parent) {}
+    ~SettingsScreen() override;
+};
+
+// The lock screen (PasscodeWidget): how it is left is its own matter.
+class PasscodeScreen : public WindowScreen {
+    Q_OBJECT
+
+public:
+    explicit PasscodeScreen(QWidget *parent) : WindowScreen(parent) {}
+};
+
+// The title bar (TitleWidget): the strip above every screen, st::titleHeight high.
+class TitleBar : public TWidget {
+    Q_OBJECT
+
+public:
+    explicit TitleBar(QWidget *parent) : TWidget(parent) {}
+
+    // Recomputes which buttons show for the current screens.
+    virtual void updateBackButton() = 0;
+    // Lays the bar out again for its current width.
+    virtual void relayout() = 0;
+
+public slots:
+    // The menu bar's About, Contacts and Groups entries.
+    virtual void onAbout() = 0;
+    virtual void onContacts() = 0;
+    virtual void onGroups() = 0;
+};
+
+class WindowScreens {
+public:
+    virtual ~WindowScreens();
+
+    virtual TitleBar *createTitle(QWidget *parent) = 0;
+    virtual IntroScreen *createIntro(QWidget *parent) = 0;
+    virtual MainScreen *createMain(QWidget *parent) = 0;
+    // Null when the program has no settings page, or no lock screen.
+    virtual SettingsScreen *createSettings(QWidget *parent) = 0;
+    virtual PasscodeScreen *createPasscode(QWidget *parent) = 0;
+};
+
+// The registered provider, else the shell's placeholders. Not owned; the setter returns the
+// provider it replaces (null for the placeholders) and null restores the placeholders.
+WindowScreens *windowScreens();
+WindowScreens *setWindowScreens(WindowScreens *screens);

@@ -1,0 +1,158 @@
+#pragma once
+
+// The main window: exactly one content screen under the title bar (the sign-in steps, the
+// main content, the settings page or the lock screen), the title bar, and the modal layer
+// over them; the photo viewer beside it as a window of its own. The application object makes
+// it, drives its start (init, setupMain or setupIntro, firstShow, updateIsActive) and reaches
+// it through App::wnd().
+//
+// The screens and the title bar come from the registered WindowScreens provider and are
+// children of the window's body (its central widget, below the menu bar): the title bar at
+// the top, st::titleHeight high, every screen under it. A screen is never deleted inside its
+// own call chain: it is hidden, handed to deferred deletion and forgotten at once.
+//
+// Everything runs on the user-interface thread.
+
+#include "app/PsMainWindow.h"
+#include "core/types.h"
+
+#include <QPixmap>
+#include <QPointer>
+
+#include <memory>
+
+class IntroScreen;
+class MainScreen;
+class PasscodeScreen;
+class SettingsScreen;
+class TitleBar;
+class WindowScreen;
+
+namespace Local {
+class ClearManager;
+}
+
+class TWindow : public PsMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TWindow(QWidget *parent = nullptr);
+    ~TWindow() override;
+
+    // Start-up: the title bar, the icon and the placement; then, after a screen was set up,
+    // the tray menu, the tray and the first show with the menu bar.
+    void init();
+    void firstShow();
+
+    // The sign-in steps (moved on by one step with `next`), unless they already show alone.
+    void setupIntro(bool animated, bool next);
+    // A new main content; a connected session starts at once, otherwise the login starts.
+    void setupMain(bool animated);
+    // Locks the window with the lock screen (nothing when the program has none).
+    void setupPasscode(bool animated);
+    // Removes every content screen and closes the modal layer.
+    void clearWidgets();
+    // The banner over the layer over the title bar.
+    void fixOrder();
+
+    // Called by the screens' destructors: the window forgets the current one.
+    void noIntro(IntroScreen *widget);
+    void noMain(MainScreen *widget);
+    void noSettings(SettingsScreen *widget);
+
+    IntroScreen *introWidget() const { return _intro; }
+    MainScreen *mainWidget() const { return _main; }
+    SettingsScreen *settingsWidget() const { return _settings; }
+    PasscodeScreen *passcodeWidget() const { return _passcode; }
+    TitleBar *getTitle() const { return _title; }
+    // The widget that holds the title bar and the screens.
+    QWidget *body() const { return _body; }
+
+    // A picture of the current content screen (settings, sign-in, main, lock), for a slide.
+    QPixmap grabInner();
+    // The focus to the layer, the lock screen, the settings page or the main content.
+    void setInnerFocus();
+
+    // Activity: with `cached` the state stored when the activity timer last fired; else
+    // whether the window is the active one, visible and not minimised.
+    bool isActive(bool cached = true) const;
+    // Un-minimises, shows and activates the window.
+    void activate();
+    // Hides the window to the tray when there is one (never while quitting); true when hidden.
+    bool minimizeToTray();
+    // Hides the window to the tray instead of closing; false while quitting or without a tray.
+    bool hideWindowNoQuit();
+
+    // Automatic lock after cAutoLock() seconds without input, while a passcode is set.
+    uint64 lockDueTime() const { return _shouldLockAt; }
+
+    // Clearing of local data: task 1 the temporary download folder, 0xFFFF everything.
+    // 0 while a clearing that covers the download folder runs, 1 when the folder exists, 2
+    // when it does not.
+    int tempDirState();
+    void tempDirDelete(int task);
+
+    // A second instance handed over files: bring the main content forward (not while locked).
+    void sendPaths();
+
+    // The photo viewer, made on first use (null when the program has none); hidden here.
+    QWidget *mediaView();
+    void hideMediaview();
+
+    // App::quit() tells the window.
+    void quit();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+public slots:
+    void showSettings();
+    void hideSettings(bool fast = false);
+    void checkAutoLock();
+    void updateIsActive(int timeout = 0);
+    void stateChanged(Qt::WindowState state);
+    void showFromTray();
+    void onLogout();
+    void updateGlobalMenu();
+    void onClearFinished(int task, void *manager);
+    void onClearFailed(int task, void *manager);
+    void toggleDisplayNotifyFromTray();
+
+signals:
+    void resized(const QSize &size);
+    void tempDirCleared(int task);
+    void tempDirClearFailed(int task);
+    void imageLoaded();
+
+private:
+    class Registrations;
+
+    // Puts a new screen below the title bar at the body's size.
+    void placeScreen(WindowScreen *screen);
+    void layoutBody();
+    // Hides a screen and hands it to deferred deletion.
+    static void dropScreen(QWidget *screen);
+    // The login of a session that is not connected yet.
+    void setupXmpp();
+
+    QWidget *_body = nullptr;
+    TitleBar *_title = nullptr;
+    PasscodeScreen *_passcode = nullptr;
+    IntroScreen *_intro = nullptr;
+    MainScreen *_main = nullptr;
+    SettingsScreen *_settings = nullptr;
+
+    QTimer _isActiveTimer;
+    bool _isActive = false;
+
+    Local::ClearManager *_clearManager = nullptr;
+
+    SingleTimer _autoLockTimer;
+    uint64 _shouldLockAt = 0;
+
+    QPointer<QWidget> _mediaView;
+
+    std::unique_ptr<Registrations> _registrations;
+};

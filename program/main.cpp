@@ -1,0 +1,47 @@
+// The entry of the Tessaly program. It brings the process-wide services up, installs what
+// the layers above the shell provide into the shell's narrow interfaces, builds the
+// application object, starts the application and runs the event loop; after the loop it
+// takes everything down again. The exit code is the event loop's.
+
+#include "app/ProcessEntry.h"
+#include "app/PsQuitSignals.h"
+#include "app/application.h"
+#include "core/commandline.h"
+#include "core/types.h"
+#include "webhelper/ChannelWebBroswerProcess.h"
+
+#include <QTextCodec>
+
+int main(int argc, char *argv[]) {
+    // File names, arguments and local 8-bit texts are UTF-8 on this platform.
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+
+    // The maintenance runs come first: they touch nothing, not even the settings.
+    if (const std::optional<int> result = ProcessEntry::maintenance(argc, argv)) return *result;
+
+    InitOpenSSL openSSL;
+    settingsParseArgs(argc, argv);
+
+    PsQuitSignals quitSignals;
+    ProcessEntry::start(argc, argv);
+    Application::setBrowserHelperCloser([] {
+        if (ChannelWebBroswerProcess *helper = ChannelWebBroswerProcess::existingInstance()) {
+            helper->destory();
+        }
+    });
+
+    int result = 0;
+    {
+        // The toolkit sees the program path and a style argument; the other arguments reached
+        // the program through the settings.
+        char style[] = "-style=0";
+        char *toolkitArgv[] = {argv[0], style, nullptr};
+        int toolkitArgc = 2;
+        Application application(toolkitArgc, toolkitArgv);
+        quitSignals.watch();
+        application.startApp();
+        result = ProcessEntry::run();
+    }
+    ProcessEntry::finish(result);
+    return result;
+}

@@ -1,0 +1,201 @@
+// The real program's window on an X server of the test's own (Xvfb with openbox): found by
+// xdotool and measured by xwininfo at 1000 x 620 centred on the screen, back at its saved place
+// after a move and a restart, and seen in a picture of the screen (ImageMagick's import): the
+// title strip, the window colour and the sign-in placeholder's text. And scripts/with-display,
+// which scripts/run uses, run without a display: it starts its own server, says which, the
+// window appears there, and nothing of it is left once the program has ended.
+// Skipped when the X tools are not installed.
+
+#include "support/PixelChecks.h"
+#include "support/ProgramBundle.h"
+#include "support/WidgetShots.h"
+#include "support/XServer.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <signal.h>
+
+using namespace TestSupport;
+
+namespace {
+
+constexpr int kWaitMs = 120000;
+
+// The program on an X server: the toolkit's X platform; the D-Bus library that it loads there
+// keeps a buffer to the end, which is not the program's leak.
+void onServer(ProgramBundle &bundle, const XServer &server) {
+    bundle.environment() = server.environment(bundle.environment());
+    bundle.environment().insert(QStringLiteral("ASAN_OPTIONS"),
+                                bundle.environment().value(QStringLiteral("ASAN_OPTIONS")) +
+                                    QStringLiteral(":detect_leaks=0"));
+}
+
+// The main window: its id, and its position and size on the screen (from xwininfo).
+struct XWindow {
+    QString id;
+    QRect geometry;
+};
+
+QRect xwininfoGeometry(const XServer &server, const QString &id) {
+    const QString info = server.run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+    auto number = [&info](const char *label) {
+        const QRegularExpression line(QLatin1String(label) + QStringLiteral(":\\s+(-?\\d+)"));
+        const QRegularExpressionMatch m = line.match(info);
+        return m.hasMatch() ? m.captured(1).toInt() : -1;
+    };
+    return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
+                 number("Height"));
+}
+
+// Waits until the window is mapped at a size of at least 2 x 2 (Qt's leader window is 1 x 1).
+XWindow waitForWindow(const XServer &server) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < kWaitMs) {
+        const QStringList ids = server
+                                    .run(QStringLiteral("xdotool"),
+                                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                          QStringLiteral("--name"), QStringLiteral("^Tessaly$")})
+                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString &id : ids) {
+            const QRect geometry = xwininfoGeometry(server, id);
+            if (geometry.width() > 1 && geometry.height() > 1) return {id, geometry};
+        }
+        QThread::msleep(100);
+    }
+    return {};
+}
+
+QImage screenPicture(const XServer &server, const QString &name) {
+    const QString path = testOutputDir() + QLatin1Char('/') + name;
+    server.run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path});
+    return QImage(path).convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+class XWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QString missing;
+        if (!XServer::haveTools({QStringLiteral("Xvfb"), QStringLiteral("openbox"),
+                                 QStringLiteral("xdotool"), QStringLiteral("xwininfo"),
+                                 QStringLiteral("xprop"), QStringLiteral("import")},
+                                &missing)) {
+            QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(missing)));
+        }
+        if (!QFile::exists(ProgramBundle::builtProgram())) QSKIP("the program is not built");
+    }
+
+    void placementAcrossRestarts() {
+        XServer server;
+        QVERIFY(server.start(QStringLiteral("1280x1024x24")));
+        ProgramBundle bundle;
+        QVERIFY(bundle.create());
+        onServer(bundle, server);
+        QVERIFY(bundle.start());
+        XWindow window = waitForWindow(server);
+        QVERIFY2(!window.id.isEmpty(), qPrintable(bundle.log()));
+        QCOMPARE(window.geometry, QRect((1280 - 1000) / 2, (1024 - 620) / 2, 1000, 620));
+
+        // The picture, once the window has painted: the title strip's colour under the menu bar,
+        // the window colour below, and the placeholder's text in its colour a third of the way
+        // down.
+        const QRect area = window.geometry;
+        QImage shot;
+        int titleRow = -1;
+        QElapsedTimer waited;
+        waited.start();
+        while (titleRow < 0 && waited.elapsed() < kWaitMs) {
+            shot = screenPicture(server, QStringLiteral("xwindow_first.png"));
+            for (int y = area.top(); !shot.isNull() && y < area.top() + 100 && titleRow < 0; ++y) {
+                if (closeColor(shot.pixelColor(area.left() + 500, y), QColor(100, 174, 111)))
+                    titleRow = y;
+            }
+        }
+        QVERIFY2(titleRow > area.top(), "no title strip under the menu bar");
+        QVERIFY(
+            closeColor(shot.pixelColor(area.left() + 500, titleRow + 38), QColor(100, 174, 111)));
+        QCOMPARE(shot.pixelColor(area.left() + 500, area.bottom() - 10), QColor(255, 255, 255));
+        const int body = titleRow + 39;
+        const QRect text(area.left() + 200, body + (area.bottom() - body) / 3 - 40, 600, 80);
+        QVERIFY(closeColor(strongestInk(shot, text, Qt::white), QColor(102, 102, 102), 40));
+
+        // Moved, the place is saved a second later; the next start opens there.
+        const QString written = bundle.settingsStamp();
+        server.run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), window.id,
+                                               QStringLiteral("200"), QStringLiteral("150")});
+        QTRY_VERIFY_WITH_TIMEOUT(xwininfoGeometry(server, window.id).topLeft() != area.topLeft(),
+                                 kWaitMs);
+        const QRect moved = xwininfoGeometry(server, window.id);
+        QTRY_VERIFY_WITH_TIMEOUT(bundle.settingsStamp() != written, kWaitMs);
+        QCOMPARE(bundle.stop(), 0);
+
+        QVERIFY(bundle.start());
+        window = waitForWindow(server);
+        QVERIFY(!window.id.isEmpty());
+        QCOMPARE(window.geometry, moved);
+        QCOMPARE(bundle.stop(), 0);
+    }
+
+    void ownDisplay() {
+        ProgramBundle bundle;
+        QVERIFY(bundle.create());
+        QProcessEnvironment env = bundle.environment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+        QProcess script;
+        script.setProcessEnvironment(env);
+        QDir().mkpath(bundle.workdir());
+        script.start(sourceDir() + QStringLiteral("/scripts/with-display"),
+                     {bundle.program(), QStringLiteral("-workdir"), bundle.workdir()});
+        QVERIFY(script.waitForStarted(kWaitMs));
+        QString said;
+        const QRegularExpression server(QStringLiteral("server (:\\d+) .*pid (\\d+)"));
+        QElapsedTimer waited;
+        waited.start();
+        while (!server.match(said).hasMatch() && waited.elapsed() < kWaitMs &&
+               script.state() == QProcess::Running) {
+            script.waitForReadyRead(200);
+            said += QString::fromLocal8Bit(script.readAllStandardError());
+        }
+        const QRegularExpressionMatch match = server.match(said);
+        QVERIFY2(match.hasMatch(), qPrintable(said));
+        QVERIFY(said.contains(QStringLiteral("import -window root")));
+        const QString display = match.captured(1);
+        const pid_t xvfb = pid_t(match.captured(2).toInt());
+
+        QProcessEnvironment tools = QProcessEnvironment::systemEnvironment();
+        tools.insert(QStringLiteral("DISPLAY"), display);
+        bool found = false;
+        waited.restart();
+        while (!found && waited.elapsed() < kWaitMs) {
+            QProcess tree;
+            tree.setProcessEnvironment(tools);
+            tree.start(QStringLiteral("xwininfo"),
+                       {QStringLiteral("-root"), QStringLiteral("-tree")});
+            tree.waitForFinished(kWaitMs);
+            found = QString::fromLocal8Bit(tree.readAllStandardOutput())
+                        .contains(QRegularExpression(QStringLiteral("\"Tessaly\".*1000x620")));
+            if (!found) QThread::msleep(200);
+        }
+        QVERIFY(found);
+
+        // As `timeout` does: the script ends the program, then its server.
+        ::kill(pid_t(script.processId()), SIGTERM);
+        QVERIFY(script.waitForFinished(kWaitMs));
+        QCOMPARE(script.exitCode(), 0);
+        QVERIFY(bundle.log().contains(QStringLiteral("Tessaly done, result: 0")));
+        QCOMPARE(::kill(xvfb, 0), -1);
+    }
+};
+
+QTEST_GUILESS_MAIN(XWindowTest)
+#include "tst_xwindow.moc"

@@ -1,0 +1,112 @@
+#pragma once
+
+// An X server of the test's own: Xvfb picks a free display itself and writes its number once
+// it accepts clients (never a fixed display number), optionally with the openbox window
+// manager. It does not reset when a client leaves, which would refuse the next tool's
+// connection meanwhile. Both stop with the object. Header-only.
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QThread>
+
+namespace TestSupport {
+
+class XServer {
+public:
+    // Whether every named tool is installed; `missing` names the first that is not.
+    static bool haveTools(const QStringList &tools, QString *missing) {
+        for (const QString &tool : tools) {
+            if (QStandardPaths::findExecutable(tool).isEmpty()) {
+                *missing = tool;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    ~XServer() { stop(); }
+
+    // Starts the server (`screen` as WIDTHxHEIGHTxDEPTH, `dpi` 0 for the server's own) and,
+    // with `windowManager`, openbox on it, ready to manage windows. False when either failed.
+    bool start(const QString &screen = QStringLiteral("1280x1024x24"), bool windowManager = true,
+               int dpi = 0) {
+        QStringList args{QStringLiteral("-displayfd"), QStringLiteral("1"),
+                         QStringLiteral("-noreset"),   QStringLiteral("-nolisten"),
+                         QStringLiteral("tcp"),        QStringLiteral("-screen"),
+                         QStringLiteral("0"),          screen};
+        if (dpi > 0) args << QStringLiteral("-dpi") << QString::number(dpi);
+        _server.start(QStringLiteral("Xvfb"), args);
+        if (!_server.waitForStarted(kWaitMs)) return false;
+        QElapsedTimer waited;
+        waited.start();
+        while (!_server.canReadLine() && waited.elapsed() < kWaitMs) _server.waitForReadyRead(200);
+        const QByteArray number = _server.readLine().trimmed();
+        if (number.isEmpty()) return false;
+        _display = QStringLiteral(":") + QString::fromLatin1(number);
+        if (!windowManager) return true;
+        _manager.setProcessEnvironment(environment());
+        _manager.start(QStringLiteral("openbox"), QStringList());
+        if (!_manager.waitForStarted(kWaitMs)) return false;
+        // Ready once it has taken the root window's EWMH support property.
+        waited.restart();
+        while (waited.elapsed() < kWaitMs) {
+            if (run(QStringLiteral("xprop"),
+                    {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                    .contains(QLatin1String("window id"))) {
+                return true;
+            }
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
+    QString display() const { return _display; }
+
+    // The environment of a program on this server: its display, the toolkit's X platform.
+    QProcessEnvironment
+    environment(QProcessEnvironment base = QProcessEnvironment::systemEnvironment()) const {
+        base.insert(QStringLiteral("DISPLAY"), _display);
+        base.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // The X keyboard library hands strndup a bounded name without a terminator, which the
+        // strict string check reports inside that library.
+        base.insert(QStringLiteral("ASAN_OPTIONS"), base.value(QStringLiteral("ASAN_OPTIONS")) +
+                                                        QStringLiteral(":strict_string_checks=0"));
+        return base;
+    }
+
+    // Runs an X tool on this server and gives its standard output (empty when it failed).
+    QString run(const QString &tool, const QStringList &args) const {
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        process.start(tool, args);
+        if (!process.waitForFinished(kWaitMs) || process.exitStatus() != QProcess::NormalExit ||
+            process.exitCode() != 0) {
+            return QString();
+        }
+        return QString::fromLocal8Bit(process.readAllStandardOutput());
+    }
+
+    void stop() {
+        for (QProcess *process : {&_manager, &_server}) {
+            if (process->state() == QProcess::NotRunning) continue;
+            process->terminate();
+            if (!process->waitForFinished(5000)) {
+                process->kill();
+                process->waitForFinished(5000);
+            }
+        }
+    }
+
+private:
+    // Waits are bounded so that a broken server fails instead of hanging.
+    static constexpr int kWaitMs = 20000;
+
+    QProcess _server;
+    QProcess _manager;
+    QString _display;
+};
+
+} // namespace TestSupport

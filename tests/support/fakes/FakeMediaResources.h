@@ -1,0 +1,32 @@
+#pragma once
+
+// The media resources as a recording fake: "media.init", "media.deinit completely" (or
+// "media.deinit"), each with " (app)" while the application object still exists.
+
+#include "app/AppMedia.h"
+#include "app/application.h"
+#include "support/fakes/CallLog.h"
+#include "support/fakes/ScopedInstall.h"
+
+namespace TestSupport {
+
+class FakeMediaResources : public App::MediaResources {
+public:
+    explicit FakeMediaResources(CallLog *log) : _log(log) {}
+
+    void initMedia() override { _log->add(QStringLiteral("media.init") + appMark()); }
+    void deinitMedia(bool completely) override {
+        _log->add((completely ? QStringLiteral("media.deinit completely")
+                              : QStringLiteral("media.deinit")) +
+                  appMark());
+    }
+
+private:
+    static QString appMark() { return App::app() ? QStringLiteral(" (app)") : QString(); }
+
+    CallLog *_log;
+};
+
+using ScopedMediaResources = ScopedInstall<App::MediaResources, &App::setMediaResources>;
+
+} // namespace TestSupport
