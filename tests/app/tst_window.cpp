@@ -513,7 +513,8 @@ private slots:
         WindowWorld world;
         world.show();
         TWindow *window = world.window.get();
-        // Enough files that the clearing thread is still at work when the state is read.
+        // Enough files that the clearing thread is usually still at work when the state is read;
+        // a thread that was quicker has already removed the folder, and the state says so.
         const QString folder = cTempDir();
         for (int i = 0; i < 40; ++i) {
             const QString sub = folder + QStringLiteral("d%1/").arg(i);
@@ -525,7 +526,9 @@ private slots:
         }
         QSignalSpy cleared(window, &TWindow::tempDirCleared);
         window->tempDirDelete(Local::ClearManagerAll);
-        QCOMPARE(window->tempDirState(), 0);
+        const int state = window->tempDirState();
+        QVERIFY2(state == 0 || (state == 2 && !QDir(folder).exists()),
+                 qPrintable(QString::number(state)));
         QTRY_COMPARE_WITH_TIMEOUT(cleared.size(), 1, 30000);
         QCOMPARE(cleared.first().first().toInt(), int(Local::ClearManagerAll));
         QCOMPARE(window->tempDirState(), 2);

@@ -149,8 +149,11 @@ private slots:
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        // The sanitizer options a program gets on an XServer of the tests (which this script
+        // stands in for), and the D-Bus buffer that onServer() explains.
         env.insert(QStringLiteral("ASAN_OPTIONS"),
-                   env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+                   env.value(QStringLiteral("ASAN_OPTIONS")) +
+                       QStringLiteral(":strict_string_checks=0:detect_leaks=0"));
         QProcess script;
         script.setProcessEnvironment(env);
         QDir().mkpath(bundle.workdir());
