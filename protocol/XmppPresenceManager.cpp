@@ -5,11 +5,11 @@
 #include "protocol/IqNamespace.h"
 #include "protocol/PresencePushTarget.h"
 #include "protocol/ProtoBufIqSupport.h"
+#include "protocol/PushPayload.h"
 #include "protocol/ServerOrigin.h"
 #include "protocol/SessionServices.h"
 #include "protocol/UniqueId.h"
-#include "protocol/payloadBotChannel.h"
-#include "protocol/payloadMessageSync.h"
+#include "protocol/tessaly.pb.h"
 #include "xmpp/JxPresence.h"
 
 #include <QDomElement>
@@ -33,62 +33,70 @@ QList<quint64> seqList(const Repeated &numbers) {
     return out;
 }
 
-// One row per push namespace: where it lives and what it does with the payload text.
+// One row per push namespace: where it lives and what it does with the payload text. A
+// payload is read whole or not at all (protocol/PushPayload.h): a refused one changes nothing.
 struct PushRow {
     bool iqPath; // "<base>/protocol/xmpp/iq/..." rather than ".../presence/..."
     const char *path;
-    void (*act)(PresencePushTarget &target, const QByteArray &payload);
+    void (*act)(PresencePushTarget &target, const QString &ns, const QByteArray &payload);
 };
+
+using protobuf::pushPayloadFrom;
 
 const PushRow kPushRows[] = {
     {false, "session#cleanunread",
-     [](PresencePushTarget &t, const QByteArray &p) {
-         const auto m = protobuf::messageSync::chatSessionCleanUnreadPresenceFrom(p);
-         t.onCleanSessionUnreadPresence(text(m.sessionid()));
+     [](PresencePushTarget &t, const QString &ns, const QByteArray &p) {
+         if (const auto m = pushPayloadFrom<wire::ChatSessionCleanUnreadPresence>(ns, p))
+             t.onCleanSessionUnreadPresence(text(m->sessionid()));
      }},
     {false, "session#delete",
-     [](PresencePushTarget &t, const QByteArray &p) {
-         const auto m = protobuf::messageSync::chatsessionDeletePresenceFrom(p);
-         t.onDeleteSessionPresence(text(m.sessionid()));
+     [](PresencePushTarget &t, const QString &ns, const QByteArray &p) {
+         if (const auto m = pushPayloadFrom<wire::ChatSessionDeletePresence>(ns, p))
+             t.onDeleteSessionPresence(text(m->sessionid()));
      }},
     {false, "singlechatmessage#delete",
-     [](PresencePushTarget &t, const QByteArray &p) {
-         const auto m = protobuf::messageSync::chatMessageDeletePresenceFrom(p);
-         if (m.seqnos_size() == 0) return;
-         t.onDeleteSessionMsgsPresence(text(m.sessionid()), seqList(m.seqnos()).toVector());
+     [](PresencePushTarget &t, const QString &ns, const QByteArray &p) {
+         const auto m = pushPayloadFrom<wire::ChatMessageDeletePresence>(ns, p);
+         if (!m || m->seqnos_size() == 0) return;
+         t.onDeleteSessionMsgsPresence(text(m->sessionid()), seqList(m->seqnos()).toVector());
      }},
     {true, "subscribechannel",
-     [](PresencePushTarget &t, const QByteArray &p) {
-         const auto m = protobuf::Channel::channelUnSubscribePrecenseFrom(p);
-         const QString channel = text(m.channel_inner_id());
+     [](PresencePushTarget &t, const QString &ns, const QByteArray &p) {
+         const auto m = pushPayloadFrom<wire::ChannelUnSubscribePrecense>(ns, p);
+         if (!m) return;
+         const QString channel = text(m->channel_inner_id());
          if (!channel.isEmpty()) t.addChannleToSubscribe(channel);
          t.syncChannelInfoWithVersion(kStoredVersion);
      }},
     {true, "unsubscribechannel",
-     [](PresencePushTarget &t, const QByteArray &) {
+     [](PresencePushTarget &t, const QString &, const QByteArray &) {
+         // Its payload is not read: the push only asks for a synchronisation.
          t.syncChannelInfoWithVersion(kStoredVersion);
      }},
     {false, "cleanmessage#cleanallmessageforuser",
-     [](PresencePushTarget &t, const QByteArray &p) {
-         const auto m = protobuf::messageSync::cleanAllMessageForUserPreseneceFrom(p);
-         const QString user = text(m.username());
+     [](PresencePushTarget &t, const QString &ns, const QByteArray &p) {
+         const auto m = pushPayloadFrom<wire::CleanAllMessageForUserPresenece>(ns, p);
+         if (!m) return;
+         const QString user = text(m->username());
          const SessionServices *services = sessionServices();
          if (user.isEmpty() || !services || user != services->selfName()) return;
          t.onDeleteAllMessage();
      }},
     {false, "attentionmessagemanagement",
-     [](PresencePushTarget &t, const QByteArray &p) {
-         const auto m = protobuf::messageSync::attentionMessageManagementPresenceFrom(p);
-         const QString peer = t.sessionIdToName(text(m.sessionid()));
+     [](PresencePushTarget &t, const QString &ns, const QByteArray &p) {
+         const auto m = pushPayloadFrom<wire::AttentionMessageManagementPresence>(ns, p);
+         if (!m) return;
+         const QString peer = t.sessionIdToName(text(m->sessionid()));
          if (peer.isEmpty()) return;
-         t.groupAttentionMsgsSetByPresence(peer, seqList(m.seqnos()), !m.cancel());
+         t.groupAttentionMsgsSetByPresence(peer, seqList(m->seqnos()), !m->cancel());
      }},
     {false, "sessiongrouptopmessageconfirm",
-     [](PresencePushTarget &t, const QByteArray &p) {
-         const auto m = protobuf::messageSync::groupTopMessageConfirmPresenceFrom(p);
-         const QString peer = t.sessionIdToName(text(m.sessionid()));
+     [](PresencePushTarget &t, const QString &ns, const QByteArray &p) {
+         const auto m = pushPayloadFrom<wire::GroupTopMessageConfirmPresence>(ns, p);
+         if (!m) return;
+         const QString peer = t.sessionIdToName(text(m->sessionid()));
          if (peer.isEmpty()) return;
-         t.groupTopMsgsConfrimByPresence(peer, seqList(m.seqnos()));
+         t.groupTopMsgsConfrimByPresence(peer, seqList(m->seqnos()));
      }},
 };
 
@@ -169,7 +177,7 @@ void XmppPresenceManager::handlePush(const QDomElement &element) {
             LOG_W(QStringLiteral("push presence %1 from another sender ignored.").arg(path));
             return;
         }
-        if (m_pushTarget) row.act(*m_pushTarget, x.text().toLocal8Bit());
+        if (m_pushTarget) row.act(*m_pushTarget, ns, x.text().toLocal8Bit());
         return;
     }
 }

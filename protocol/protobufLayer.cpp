@@ -147,6 +147,11 @@ bool parseComplete(google::protobuf::MessageLite &message, const QByteArray &byt
     return message.ParseFromArray(bytes.constData(), bytes.size());
 }
 
+bool parseWhole(google::protobuf::MessageLite &message, const QByteArray &bytes) {
+    return message.ParsePartialFromArray(bytes.constData(), bytes.size()) &&
+           message.IsInitialized();
+}
+
 } // namespace detail
 
 QString debugText(const google::protobuf::Message &message) {

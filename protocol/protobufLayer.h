@@ -46,6 +46,9 @@ bool parsePartial(google::protobuf::MessageLite &message, const QByteArray &byte
 // Full parse: the same, then the required-field test (the protobuf library logs the
 // missing fields). The message keeps every field read either way.
 bool parseComplete(google::protobuf::MessageLite &message, const QByteArray &bytes);
+// Whole parse: every byte read as fields and every required field present. Writes no log
+// line of its own; on false the message holds whatever was read.
+bool parseWhole(google::protobuf::MessageLite &message, const QByteArray &bytes);
 } // namespace detail
 
 // Tolerant parse of payload text into the given message; returns that message.

@@ -5,6 +5,7 @@
 
 #include "core/logs.h"
 #include "protocol/JidNames.h"
+#include "protocol/PushPayload.h"
 #include "protocol/payloadBotChannel.h"
 #include "protocol/protobufLayer.h"
 #include "protocol/wire/configSync.pb.h"
@@ -52,16 +53,19 @@ bool applyBot(const wire::BotInfo &info) {
 } // namespace
 
 bool XmppInfoSyncManager::friendshipPush(const QDomElement &stanza, const QDomElement &x) {
-    const auto m = protobuf::tolerantFrom<wire::SubscribedMessage>(x.text().toLatin1());
-    if (!m.has_type()) return propertyStep(stanza);
+    // A payload that does not decode whole changes no friendship; the presence's
+    // properties are still read.
+    const auto m = protobuf::pushPayloadFrom<wire::SubscribedMessage>(Push::namespaceOf(x),
+                                                                      x.text().toLatin1());
+    if (!m) return propertyStep(stanza);
     const QString self = selfName();
-    const QString subscriber = text(m.subscriber());
-    const QString authorizer = text(m.authorizer());
+    const QString subscriber = text(m->subscriber());
+    const QString authorizer = text(m->authorizer());
     const QString other =
         authorizer == self ? subscriber : (subscriber == self ? authorizer : QString());
-    if (m.type() == wire::Subscribed) {
+    if (m->type() == wire::Subscribed) {
         if (!m_newFriends.contains(other)) m_newFriends << other;
-    } else if (m.type() == wire::UnSubscribed) {
+    } else if (m->type() == wire::UnSubscribed) {
         removeUserSubscription(other);
     }
     // The friend itself arrives with the friends section and reaches onUserAdded.
@@ -70,17 +74,20 @@ bool XmppInfoSyncManager::friendshipPush(const QDomElement &stanza, const QDomEl
 
 void XmppInfoSyncManager::botSubscribed(const QDomElement &x) {
     if (x.text().isEmpty()) return;
-    const auto m = protobuf::Bot::botSubscribePresence(x.text().toLatin1());
-    if (!applyBot(m.botinfo())) return;
-    const QString name = text(m.botinfo().inner_id());
+    const auto m = protobuf::pushPayloadFrom<wire::BotSubscribePresence>(Push::namespaceOf(x),
+                                                                         x.text().toLatin1());
+    if (!m || !applyBot(m->botinfo())) return;
+    const QString name = text(m->botinfo().inner_id());
     peerData()->addSubscribedBot(name, true);
     emit m_manager->peersSubscribedBotsAdded(name);
 }
 
 void XmppInfoSyncManager::botUnsubscribed(const QDomElement &x) {
     if (x.text().isEmpty()) return;
-    const auto m = protobuf::Bot::botUnSubscribePresence(x.text().toLatin1());
-    const QString name = text(m.bot_inner_id());
+    const auto m = protobuf::pushPayloadFrom<wire::BotUnSubscribePresence>(Push::namespaceOf(x),
+                                                                           x.text().toLatin1());
+    if (!m) return;
+    const QString name = text(m->bot_inner_id());
     if (name.isEmpty()) {
         LOG_W(QStringLiteral("bot push without bot ignored"));
         return;
@@ -91,7 +98,9 @@ void XmppInfoSyncManager::botUnsubscribed(const QDomElement &x) {
 
 void XmppInfoSyncManager::botChanged(const QDomElement &x) {
     if (x.text().isEmpty()) return;
-    (void)applyBot(protobuf::Bot::botInfoUpdatePresence(x.text().toLatin1()).botinfo());
+    if (const auto m = protobuf::pushPayloadFrom<wire::BotInfoUpdatePresence>(Push::namespaceOf(x),
+                                                                              x.text().toLatin1()))
+        (void)applyBot(m->botinfo());
 }
 
 bool XmppInfoSyncManager::groupJoinApplication(const QString &, const QString &body) {

@@ -8,6 +8,7 @@
 #include "protocol/GroupManagementIqs.h"
 #include "protocol/JidNames.h"
 #include "protocol/ProtoBufIqSupport.h"
+#include "protocol/PushPayload.h"
 #include "protocol/protobufLayer.h"
 #include "protocol/wire/configSync.pb.h"
 #include "session/login/XmppManager.h"
@@ -61,8 +62,10 @@ bool XmppInfoSyncManager::groupInfoUpdate(const QString &id, const QString &from
     const QString room = roomInfo.value(QLatin1String("name")).toString();
     Group *group = room.isEmpty() ? nullptr : peerData()->group(room);
     if (!group) return false;
-    const auto pushed = protobuf::tolerantFrom<wire::MucRoomUpdatePresenceMessage>(
-        roomInfo.value(QLatin1String("protoinfo")).toString().toLatin1());
+    const auto whole = protobuf::pushPayloadFrom<wire::MucRoomUpdatePresenceMessage>(
+        Push::namespaceOf(x), roomInfo.value(QLatin1String("protoinfo")).toString().toLatin1());
+    if (!whole) return false;
+    const wire::MucRoomUpdatePresenceMessage &pushed = *whole;
     const wire::MucRoomSetPropertiesRequest &fields = pushed.update_fields();
 
     const QString self = selfName();

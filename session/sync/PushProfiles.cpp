@@ -6,6 +6,7 @@
 
 #include "core/logs.h"
 #include "protocol/JidNames.h"
+#include "protocol/PushPayload.h"
 #include "protocol/ServerOrigin.h"
 #include "protocol/XmppUtils.h"
 #include "protocol/payloadConfigSync.h"
@@ -75,15 +76,17 @@ bool XmppInfoSyncManager::syncContactInfoUpdate(const QString &, const QString &
 }
 
 bool XmppInfoSyncManager::privateSettingsPush(const QString &value) {
-    const wire::UserPrivateSyncResponse pushed =
-        protobuf::configSync::userPrivateResponseFrom(value.toLatin1());
-    if (!pushed.has_username()) return false;
+    const auto whole = protobuf::pushPayloadFrom<wire::UserPrivateSyncResponse>(
+        QLatin1String(kPrivateSettings), value.toLatin1());
+    if (!whole) return false;
+    const wire::UserPrivateSyncResponse &pushed = *whole;
     if (text(pushed.username()) != selfName()) {
         LOG_W(QStringLiteral("user private sync, ignore it"));
         return false;
     }
 
     UserSettings &settings = userSettings(userSettingsName(), false);
+    const UserSettings before = settings;
     bool present = false;
     if (pushed.has_applock()) {
         settings.security.appLock = lockKind(pushed.applock(), settings.security.appLock);
@@ -126,6 +129,7 @@ bool XmppInfoSyncManager::privateSettingsPush(const QString &value) {
     if (present) {
         (void)saveUserSettings(userSettingsName());
         emit m_manager->peersSelfUpdated();
+        m_manager->announceSwitchChanges(before);
     }
 
     if (pushed.has_with_properties()) {
@@ -163,9 +167,10 @@ bool XmppInfoSyncManager::privateSettingsPush(const QString &value) {
 }
 
 bool XmppInfoSyncManager::publicProfilePush(const QString &from, const QString &value) {
-    const wire::UserPublicPresenceMessage pushed =
-        protobuf::configSync::userPublicPresenceFrom(value.toLatin1());
-    if (!pushed.has_username()) return false;
+    const auto whole = protobuf::pushPayloadFrom<wire::UserPublicPresenceMessage>(
+        QLatin1String(kPublicProfile), value.toLatin1());
+    if (!whole) return false;
+    const wire::UserPublicPresenceMessage &pushed = *whole;
     const QString name = text(pushed.username());
     // A user speaks only of the own profile; the own account and the server of anyone's.
     if (!isUserOrigin(from, name) && !isServerOrigin(from)) {

@@ -185,9 +185,9 @@ private slots:
         QTest::newRow("delete session")
             << pushPresence(presenceNs("session#delete"), payloadOf(del))
             << QStringList{"deleteSession u100_u1_2"};
-        QTest::newRow("undecodable payload: empty id")
+        QTest::newRow("undecodable payload: refused")
             << pushPresence(presenceNs("session#delete"), QStringLiteral("!!not base64!!"))
-            << QStringList{"deleteSession "};
+            << QStringList{};
 
         wire::ChatMessageDeletePresence msgs;
         msgs.set_sessionid("u100_u5");
@@ -300,6 +300,99 @@ private slots:
         manager.pause();
         QVERIFY(!manager.handleStanza(stanza.element));
         QCOMPARE(log.calls, calls);
+    }
+
+    // A push whose payload does not decode whole changes nothing, whatever it managed to
+    // read before the damage, and says so once: namespace and length, never the content.
+    // Every namespace whose payload is read, each damaged three ways.
+    void refusedPayloads_data() {
+        QTest::addColumn<QString>("ns");
+        QTest::addColumn<QByteArray>("bytes");
+
+        wire::ChatSessionCleanUnreadPresence clean;
+        clean.set_sessionid("u100_u5");
+        wire::ChatSessionDeletePresence del;
+        del.set_sessionid("u100_u5");
+        wire::ChatMessageDeletePresence msgs;
+        msgs.set_sessionid("u100_u5");
+        msgs.add_seqnos(7);
+        wire::ChannelUnSubscribePrecense channel;
+        channel.set_subscriber("u100");
+        channel.set_subscriber_channels_versioncode(3);
+        channel.set_channel_inner_id("c42");
+        wire::CleanAllMessageForUserPresenece all;
+        all.set_username("u100");
+        wire::AttentionMessageManagementPresence attention;
+        attention.set_sessionid("u100_u1_2");
+        attention.add_seqnos(5);
+        attention.set_cancel(false);
+        wire::GroupTopMessageConfirmPresence top;
+        top.set_sessionid("u100_u1_2");
+        top.add_seqnos(11);
+
+        struct Push {
+            QString ns;
+            const google::protobuf::MessageLite *message;
+            // The same message without one of its required fields.
+            std::function<QByteArray()> lacking;
+        };
+        const Push pushes[] = {
+            {presenceNs("session#cleanunread"), &clean, [] { return QByteArray(); }},
+            {presenceNs("session#delete"), &del, [] { return QByteArray(); }},
+            {presenceNs("singlechatmessage#delete"), &msgs,
+             [] {
+                 wire::ChatMessageDeletePresence m;
+                 m.add_seqnos(7);
+                 return protobuf::byteArrayFrom(&m);
+             }},
+            {iqNs("subscribechannel"), &channel,
+             [] {
+                 wire::ChannelUnSubscribePrecense m;
+                 m.set_subscriber("u100");
+                 m.set_channel_inner_id("c42");
+                 return protobuf::byteArrayFrom(&m);
+             }},
+            {presenceNs("cleanmessage#cleanallmessageforuser"), &all, [] { return QByteArray(); }},
+            {presenceNs("attentionmessagemanagement"), &attention,
+             [] {
+                 wire::AttentionMessageManagementPresence m;
+                 m.set_sessionid("u100_u1_2");
+                 m.add_seqnos(5);
+                 return protobuf::byteArrayFrom(&m);
+             }},
+            {presenceNs("sessiongrouptopmessageconfirm"), &top,
+             [] {
+                 wire::GroupTopMessageConfirmPresence m;
+                 m.add_seqnos(11);
+                 return protobuf::byteArrayFrom(&m);
+             }},
+        };
+        for (const Push &push : pushes) {
+            const QByteArray whole = protobuf::byteArrayFrom(push.message);
+            const QString name = push.ns.section(QLatin1Char('/'), -1);
+            QTest::newRow(qPrintable(name + QStringLiteral(": truncated")))
+                << push.ns << whole.left(whole.size() - 1);
+            QTest::newRow(qPrintable(name + QStringLiteral(": trailing garbage")))
+                << push.ns << whole + QByteArray(4, char(0xFF));
+            QTest::newRow(qPrintable(name + QStringLiteral(": required field missing")))
+                << push.ns << push.lacking();
+        }
+    }
+    void refusedPayloads() {
+        QFETCH(QString, ns);
+        QFETCH(QByteArray, bytes);
+        TestSupport::TempWorkingDir dir;
+        TestSupport::LogCapture log;
+        XmppPresenceManager manager;
+        PushLog pushes;
+        manager.setPushTarget(&pushes);
+        const QByteArray text = bytes.toBase64();
+        Stanza stanza(pushPresence(ns, QString::fromLatin1(text)));
+        QVERIFY(!manager.handleStanza(stanza.element));
+        QCOMPARE(pushes.calls, QStringList());
+        const QString line =
+            QStringLiteral("push %1 refused: its payload of %2 bytes").arg(ns).arg(text.size());
+        QCOMPARE(log.text().count(line), 1);
     }
 
     // Who speaks for the service.

@@ -7,6 +7,7 @@
 #include "protocol/wire/botChannel.pb.h"
 #include "protocol/wire/configSync.pb.h"
 #include "session/peer/Bot.h"
+#include "session/sync/UserSettings.h"
 #include "support/Protoc.h"
 #include "xmpp/JxRosterManager.h"
 
@@ -33,6 +34,8 @@ QString roomUpdate(const QString &group, const QString &news) {
     wire::MucRoomUpdatePresenceMessage m;
     m.mutable_update_fields()->set_mucroommname(group.toStdString());
     m.mutable_update_fields()->set_news(news.toStdString());
+    m.set_versioncode(1);
+    m.set_listversioncode(1);
     const QString json =
         QStringLiteral("{\"name\":\"%1\",\"protoinfo\":\"%2\"}").arg(group, b64(m));
     return x(muc("muc#roomupdate"), QStringLiteral("<roominfo>%1</roominfo>").arg(json));
@@ -43,6 +46,8 @@ QString friendship(int type, const char *subscriber, const char *authorizer) {
     if (type >= 0) m.set_type(wire::SubscribeType(type));
     m.set_subscriber(subscriber);
     m.set_authorizer(authorizer);
+    m.set_authorizerfulljid(std::string(authorizer) + "@im.test/desk");
+    m.set_friendsversioncode(1);
     return x(muc("newsubscribe"), b64(m));
 }
 
@@ -51,6 +56,8 @@ QString botPush(const char *path, const char *bot) {
     info.set_versioncode(3);
     info.set_inner_id(bot);
     info.set_name("Helper");
+    info.set_create_time(1);
+    info.set_update_time(1);
     if (QByteArray(path) == "unsubscribebot") {
         wire::BotUnSubscribePresence m;
         m.set_bot_inner_id(bot);
@@ -280,7 +287,8 @@ private slots:
             << presence(serverJid(),
                         x(own("/protocol/xmpp/iq/subscribebot"),
                           encoded("BotSubscribePresence",
-                                  "botInfo { versioncode: 3 inner_id: 'bot_4' name: 'Helper' }")))
+                                  "botInfo { versioncode: 3 inner_id: 'bot_4' name: 'Helper' "
+                                  "create_time: 1 update_time: 1 }")))
             << QStringList{"botsAdded:bot_4"} << "bot bot_4 Helper";
         QTest::newRow("group settings")
             << message(room("u1_2", "u7"),
@@ -310,6 +318,155 @@ private slots:
         if (s[0] == "bot") QCOMPARE(peerData()->bot(s[1])->nickname(), s[2]);
         if (s[0] == "group") QCOMPARE(peerData()->group(s[1])->nickname(), s[2]);
         if (s[0] == "user") QCOMPARE(peerData()->user(s[1])->nickname(), s[2]);
+    }
+
+    // A push whose payload does not decode whole changes nothing (the group sync the
+    // dispatch starts before reading a room's payload aside) and says so once, by name and
+    // length. Every push of this extension that carries a payload, damaged three ways.
+    void damagedPayloads_data() {
+        QTest::addColumn<QString>("name");   // what the log line names
+        QTest::addColumn<QString>("stanza"); // %1 stands for the payload text
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("events");
+
+        wire::SubscribedMessage friendship;
+        friendship.set_type(wire::UnSubscribed);
+        friendship.set_subscriber("u100");
+        friendship.set_authorizer("u5");
+        friendship.set_authorizerfulljid("u5@im.test/desk");
+        friendship.set_friendsversioncode(2);
+        wire::SubscribedMessage friendshipLacking = friendship;
+        friendshipLacking.clear_friendsversioncode();
+
+        wire::BotInfo bot;
+        bot.set_versioncode(3);
+        bot.set_inner_id("bot_1");
+        bot.set_name("Renamed");
+        bot.set_create_time(1);
+        bot.set_update_time(2);
+        wire::BotInfo botLacking = bot;
+        botLacking.clear_update_time();
+        wire::BotSubscribePresence subscribe;
+        *subscribe.mutable_botinfo() = bot;
+        wire::BotSubscribePresence subscribeLacking;
+        *subscribeLacking.mutable_botinfo() = botLacking;
+        wire::BotInfoUpdatePresence update;
+        *update.mutable_botinfo() = bot;
+        wire::BotInfoUpdatePresence updateLacking;
+        *updateLacking.mutable_botinfo() = botLacking;
+        wire::BotUnSubscribePresence unsubscribe;
+        unsubscribe.set_bot_inner_id("bot_1");
+
+        wire::MucRoomUpdatePresenceMessage room;
+        room.mutable_update_fields()->set_mucroommname("u1_2");
+        room.mutable_update_fields()->set_subject("Renamed");
+        room.set_versioncode(1);
+        room.set_listversioncode(1);
+        wire::MucRoomUpdatePresenceMessage roomLacking = room;
+        roomLacking.clear_listversioncode();
+
+        wire::UserPrivateSyncResponse settings;
+        settings.set_username("u100");
+        settings.set_versioncode(4);
+        settings.set_phonesearch(false);
+        wire::UserPrivateSyncResponse settingsLacking = settings;
+        settingsLacking.clear_versioncode();
+
+        wire::UserPublicPresenceMessage profile;
+        profile.set_username("u5");
+        profile.mutable_update_fields()->set_nickname("Renamed");
+        profile.set_userversioncode(2);
+        profile.set_friendsversioncode(2);
+        wire::UserPublicPresenceMessage profileLacking = profile;
+        profileLacking.clear_userversioncode();
+
+        const auto bytes = [](const google::protobuf::MessageLite &m) {
+            return protobuf::byteArrayFrom(&m);
+        };
+        struct Push {
+            QString name;
+            QString stanza;
+            QByteArray whole;
+            QByteArray lacking;
+            QStringList events;
+        };
+        const QString kPrivateName = QStringLiteral("presence.privateprop.update.info");
+        const QString kPublicName = QStringLiteral("presence.prop.update.info");
+        const Push pushes[] = {
+            {muc("newsubscribe"),
+             presence(serverJid(), x(muc("newsubscribe"), "%1")),
+             bytes(friendship),
+             bytes(friendshipLacking),
+             {}},
+            {own("/protocol/xmpp/iq/subscribebot"),
+             presence(serverJid(), x(own("/protocol/xmpp/iq/subscribebot"), "%1")),
+             bytes(subscribe),
+             bytes(subscribeLacking),
+             {}},
+            {own("/protocol/xmpp/iq/updatebot"),
+             presence(serverJid(), x(own("/protocol/xmpp/iq/updatebot"), "%1")),
+             bytes(update),
+             bytes(updateLacking),
+             {}},
+            // Only an unknown field: the bot's name is missing.
+            {own("/protocol/xmpp/iq/unsubscribebot"),
+             presence(serverJid(), x(own("/protocol/xmpp/iq/unsubscribebot"), "%1")),
+             bytes(unsubscribe),
+             QByteArray("\x28\x01", 2),
+             {}},
+            {muc("muc#roomupdate"),
+             message(PushTest::room("u1_2", "u5"),
+                     x(muc("muc#roomupdate"),
+                       "<roominfo>{\"name\":\"u1_2\",\"protoinfo\":\"%1\"}</roominfo>")),
+             bytes(room),
+             bytes(roomLacking),
+             {"sync:groups"}},
+            {kPrivateName,
+             presence(userJid("u100"), properties(kPrivateName, "%1")),
+             bytes(settings),
+             bytes(settingsLacking),
+             {}},
+            {kPublicName,
+             presence(userJid("u5") + "/pc", properties(kPublicName, "%1")),
+             bytes(profile),
+             bytes(profileLacking),
+             {}},
+        };
+        for (const Push &push : pushes) {
+            const QString tag = push.name.section(QLatin1Char('/'), -1);
+            QTest::newRow(qPrintable(tag + ": truncated"))
+                << push.name << push.stanza << push.whole.left(push.whole.size() - 1)
+                << push.events;
+            QTest::newRow(qPrintable(tag + ": trailing garbage"))
+                << push.name << push.stanza << push.whole + QByteArray(4, char(0xFF))
+                << push.events;
+            QTest::newRow(qPrintable(tag + ": required field missing"))
+                << push.name << push.stanza << push.lacking << push.events;
+        }
+    }
+    void damagedPayloads() {
+        QFETCH(QString, name);
+        QFETCH(QString, stanza);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, events);
+        // A subscribed bot, a contact and a setting that every push above would change.
+        QVERIFY(m_p->offer(presence(serverJid(), botPush("subscribebot", "bot_1"))));
+        m_p->events.clear();
+        const bool phoneSearchable = userSettings(userSettingsName(), true).phoneSearchable;
+
+        TestSupport::LogCapture log;
+        const QString text = QString::fromLatin1(bytes.toBase64());
+        m_p->offer(stanza.arg(text));
+        QCOMPARE(m_p->events, events);
+        QVERIFY(m_p->ext->newFriends().isEmpty());
+        QVERIFY(peerData()->isBotSubsribed("bot_1"));
+        QCOMPARE(peerData()->bot("bot_1")->nickname(), QString("Helper"));
+        QCOMPARE(peerData()->group("u1_2")->nickname(), QString("Room"));
+        QCOMPARE(peerData()->user("u5")->nickname(), QString("N"));
+        QCOMPARE(userSettings(userSettingsName(), true).phoneSearchable, phoneSearchable);
+        const QString line =
+            QStringLiteral("push %1 refused: its payload of %2 bytes").arg(name).arg(text.size());
+        QCOMPARE(log.text().count(line), 1);
     }
 
     // Two pushes before the friend arrives: one entry, one tip; the request is forgotten

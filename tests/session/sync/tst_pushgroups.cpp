@@ -16,7 +16,11 @@ namespace {
 using Fields = wire::MucRoomSetPropertiesRequest;
 
 // A settings push of group u1_2, sent by u5 from the room.
-QString settingsPush(const wire::MucRoomUpdatePresenceMessage &m, const QString &id = "g1") {
+QString settingsPush(const wire::MucRoomUpdatePresenceMessage &fields, const QString &id = "g1") {
+    // With the version codes the message requires (the client reads neither).
+    wire::MucRoomUpdatePresenceMessage m = fields;
+    if (!m.has_versioncode()) m.set_versioncode(1);
+    if (!m.has_listversioncode()) m.set_listversioncode(1);
     const QString json = QStringLiteral("{\"name\":\"u1_2\",\"protoinfo\":\"%1\"}").arg(b64(m));
     return message(room("u1_2", "u5"),
                    x(muc("muc#roomupdate"), QStringLiteral("<roominfo>%1</roominfo>").arg(json)),
@@ -188,6 +192,7 @@ private slots:
     void ownerAndSubject() {
         wire::MucRoomUpdatePresenceMessage m;
         m.set_owner("u5");
+        m.mutable_update_fields()->set_mucroommname("u1_2");
         m.mutable_update_fields()->set_subject("Renamed");
         QVERIFY(m_p->offer(settingsPush(m, "g7")));
         QCOMPARE(group()->owner(), QString("u5"));

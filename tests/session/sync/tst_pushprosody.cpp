@@ -146,7 +146,8 @@ private slots:
             QStringLiteral("<presence to='%1'>%2</presence>")
                 .arg(to, x(own("/protocol/xmpp/iq/subscribebot"),
                            encoded("BotSubscribePresence",
-                                   "botInfo { versioncode: 1 inner_id: 'bot_1' name: 'Bot' }"))),
+                                   "botInfo { versioncode: 1 inner_id: 'bot_1' name: 'Bot' "
+                                   "create_time: 1 update_time: 1 }"))),
             QStringLiteral("<presence to='%1'>%2</presence>")
                 .arg(to, properties("presence.prop.update.info",
                                     encoded("UserPublicPresenceMessage",

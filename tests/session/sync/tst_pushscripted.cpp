@@ -68,14 +68,21 @@ private slots:
         friendship.set_type(wire::Subscribed);
         friendship.set_subscriber("u9");
         friendship.set_authorizer("u100");
+        friendship.set_authorizerfulljid("u100@localhost/desk");
+        friendship.set_friendsversioncode(1);
         wire::MucRoomUpdatePresenceMessage settings;
         settings.mutable_update_fields()->set_mucroommname("u1_2");
         settings.mutable_update_fields()->set_subject("Renamed");
+        settings.set_versioncode(1);
+        settings.set_listversioncode(1);
         wire::UserPrivateSyncResponse privateSettings;
         privateSettings.set_username("u100");
+        privateSettings.set_versioncode(1);
         privateSettings.set_phonesearch(false);
         wire::UserPublicPresenceMessage profile;
         profile.set_username("u5");
+        profile.set_userversioncode(1);
+        profile.set_friendsversioncode(1);
         profile.mutable_update_fields()->set_duty("Chief");
 
         const QString to = QStringLiteral(" to='u100@localhost/desk'");

@@ -156,6 +156,7 @@ private slots:
     void newMessage() {
         Road h;
         LogCapture log;
+        QSignalSpy rows(h.fx.manager.get(), &XmppManager::updateDialog);
         h.deliver(QStringLiteral("m1"), QStringLiteral("u2@im.test/pc"), QStringLiteral("seqNo=1"));
         QCOMPARE(h.fx.sent.size(), 1);
         QCOMPARE(h.confirmed(), QStringList{"m1"});
@@ -165,6 +166,8 @@ private slots:
         QCOMPARE(h.unread("u2"), 1);
         QCOMPARE(h.receipts.calls, QStringList{"u2,m1"});
         QCOMPARE(h.heard.lines, (QStringList{"new:m1", "online:m1"}));
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0][0].toString(), QStringLiteral("u2"));
         // Ids reach the log, the words of the message do not.
         QVERIFY(log.contains(QStringLiteral("message received: m1")));
         QVERIFY(!log.contains(QStringLiteral("the words of")));
@@ -199,18 +202,27 @@ private slots:
     }
 
     // The server's echo of an own message already in its chat takes the echo's time,
-    // number and a waiting state, and is not announced again.
+    // number and a waiting state, and is not announced again. A number beyond the stored
+    // 32 bits is none: cut, it would name another message.
+    void ownEcho_data() {
+        QTest::addColumn<QString>("seqNo");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("number") << "42" << 42;
+        QTest::newRow("beyond 32 bits") << "4294967338" << 0;
+    }
     void ownEcho() {
+        QFETCH(QString, seqNo);
+        QFETCH(int, stored);
         Road h;
         Message *own = RegistryTest::store(spec("e1", 0, false));
         own->setState(Message::Inprogress);
         own->setReadState(Message::Sent);
         messageData()->cacheMsgStatus(QStringLiteral("e1"), 1);
         h.deliver(QStringLiteral("e1"), QStringLiteral("u1@im.test/phone"),
-                  QStringLiteral("seqNo=42;timestamp=1700000000999"), QStringLiteral("single"),
-                  QStringLiteral("u2@im.test"));
+                  QStringLiteral("seqNo=%1;timestamp=1700000000999").arg(seqNo),
+                  QStringLiteral("single"), QStringLiteral("u2@im.test"));
         QCOMPARE(own->timestamp(), QStringLiteral("1700000000999"));
-        QCOMPARE(own->seqNo(), 42);
+        QCOMPARE(own->seqNo(), stored);
         QCOMPARE(own->state(), Message::Success);
         QCOMPARE(own->readState(), Message::peerReceived);
         QCOMPARE(h.heard.lines, QStringList{"recv:u2,e1"});
@@ -345,6 +357,11 @@ private slots:
                                    << "";
         QTest::newRow("number 0") << 5 << "0"
                                   << "";
+        // More missing than a page: the page just before the new message.
+        QTest::newRow("10 then 100") << 10 << "100"
+                                     << "u1_u2,100,-20";
+        QTest::newRow("beyond 32 bits") << 10 << "4294967297"
+                                        << "";
     }
     void gaps() {
         QFETCH(int, local);
@@ -401,6 +418,42 @@ private slots:
         QCOMPARE(h.heard.lines, heard);
         QCOMPARE(h.unread("u2"), 1);
         QVERIFY(messageData()->cached(QStringLiteral("c1")));
+    }
+
+    // An encrypted message that cannot be read is confirmed to the server, stored with its
+    // encrypted body and marked unreadable, counted and shown (as a message that could not
+    // be read), but never receipted as delivered; its id, not its body, is logged.
+    void unreadable_data() {
+        QTest::addColumn<QString>("props");
+        QTest::newRow("legacy body that does not decrypt") << "security=encryption";
+        QTest::newRow("no envelope") << "security=encryption;encryptVer=1";
+    }
+    void unreadable() {
+        QFETCH(QString, props);
+        Road h;
+        LogCapture log;
+        h.deliver(QStringLiteral("x1"), QStringLiteral("u2@im.test/pc"), props);
+        QCOMPARE(h.confirmed(), QStringList{"x1"});
+        Message *m = messageData()->message(QStringLiteral("x1"));
+        QVERIFY(m);
+        QVERIFY(m->unreadable());
+        QCOMPARE(m->content(), QStringLiteral("the words of x1"));
+        QVERIFY(h.receipts.calls.isEmpty());
+        QCOMPARE(h.unread("u2"), 1);
+        QCOMPARE(h.heard.lines, (QStringList{"new:x1", "online:x1"}));
+        QVERIFY(log.contains(QStringLiteral("message x1 could not be read")));
+        QVERIFY(!log.contains(QStringLiteral("the words of")));
+        // Stored that way: a fresh load reads the mark and the encrypted body back.
+        Message loaded(QStringLiteral("x1"));
+        loaded.setAutoSave(false);
+        QVERIFY(loaded.load());
+        QVERIFY(loaded.unreadable());
+        QCOMPARE(loaded.content(), QStringLiteral("the words of x1"));
+        // A receipt asked for later is refused as well.
+        QVERIFY(h.fx.manager
+                    ->userMessageRecv(QStringLiteral("u2"), QStringLiteral("x1"),
+                                      XmppCallBack::noCallback())
+                    .isEmpty());
     }
 
     // Attention, a mention of the own account and a quote of an own message are told;
