@@ -18,6 +18,7 @@ TESSALY_PACKAGES=(
     liblzma-dev xz-utils libxss-dev libglib2.0-bin xvfb
     python3-pil imagemagick gifsicle
     xdotool libfribidi-bin openbox x11-utils
+    fonts-noto-color-emoji webp qt5-image-formats-plugins
 )
 
 tessaly_install_deps() {

@@ -6,9 +6,19 @@ const TextEmojiTables *_tables = nullptr;
 
 const TextEmojiTables *textEmojiTables() { return _tables; }
 
-void setTextEmojiTables(const TextEmojiTables *tables) { _tables = tables; }
+namespace TextEmojiPrivate {
+ushort firstBasic = 0xFFFF, lastBasic = 0;
+} // namespace TextEmojiPrivate
 
-EmojiData *emojiFromText(const QChar *ch, const QChar *end, int &outLength) {
+void setTextEmojiTables(const TextEmojiTables *tables) {
+    _tables = tables;
+    const QPair<ushort, ushort> range =
+        tables ? tables->basicRange() : qMakePair(ushort(0xFFFF), ushort(0));
+    TextEmojiPrivate::firstBasic = range.first;
+    TextEmojiPrivate::lastBasic = range.second;
+}
+
+EmojiData *TextEmojiPrivate::lookUpText(const QChar *ch, const QChar *end, int &outLength) {
     outLength = 0;
     if (!_tables || ch >= end) {
         return nullptr;

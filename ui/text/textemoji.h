@@ -6,6 +6,7 @@
 
 #include "core/emojilookup.h"
 
+#include <QPair>
 #include <QString>
 
 // One emoji record's fields as the engine reads them.
@@ -34,6 +35,11 @@ public:
     // The emoji of a variant key (code, or code and colour), or null.
     virtual EmojiData *fromKey(uint64 key) const = 0;
     virtual EmojiFields fields(const EmojiData *emoji) const = 0;
+    // The basic-plane units, besides '#', '*', the digits and the high surrogates, that may
+    // start an emoji lie in [first, second]: the engine answers every other unit itself.
+    virtual QPair<ushort, ushort> basicRange() const {
+        return qMakePair(ushort(0), ushort(0xFFFF));
+    }
 };
 
 // The registered tables, or null. The caller keeps ownership and unregisters (null) before
@@ -41,8 +47,33 @@ public:
 const TextEmojiTables *textEmojiTables();
 void setTextEmojiTables(const TextEmojiTables *tables);
 
+namespace TextEmojiPrivate {
+// The registered tables' basic range; empty while none are registered.
+extern ushort firstBasic, lastBasic;
+EmojiData *lookUpText(const QChar *ch, const QChar *end, int &outLength);
+} // namespace TextEmojiPrivate
+
 // The operations of the tables as the engine calls them; without tables they find nothing.
-EmojiData *emojiFromText(const QChar *ch, const QChar *end, int &outLength);
+// Asked at nearly every position of a text: the units that start no emoji are answered here.
+inline EmojiData *emojiFromText(const QChar *ch, const QChar *end, int &outLength) {
+    if (ch < end) {
+        // '#', '*' and the digits start keycaps; tested without a branch, so that spaces and
+        // letters take one road.
+        constexpr quint64 kKeycapStarts =
+            (quint64(1) << '#') | (quint64(1) << '*') | (quint64(0x3FF) << '0');
+        const ushort unit = ch->unicode();
+        const quint64 keycap = (kKeycapStarts >> (unit & 63)) & quint64(unit < 64);
+        const bool none =
+            (unit < TextEmojiPrivate::firstBasic)
+                ? !keycap
+                : (unit > TextEmojiPrivate::lastBasic && !QChar::isHighSurrogate(unit));
+        if (none) {
+            outLength = 0;
+            return nullptr;
+        }
+    }
+    return TextEmojiPrivate::lookUpText(ch, end, outLength);
+}
 QString emojiString(const EmojiData *emoji);
 void emojiFind(const QChar *ch, const QChar *end, const QChar *&newEnd, uint32 &code);
 EmojiData *emojiGet(uint32 code);

@@ -3,6 +3,7 @@
 // Shared by the text engine's tests: the DejaVu test fonts, a tiny emoji table, and the
 // invariants every parsed text must keep.
 
+#include "support/Ucs4Text.h"
 #include "ui/text/text.h"
 #include "ui/text/textemoji.h"
 
@@ -32,18 +33,7 @@ inline void loadFonts() {
     }
 }
 
-inline QString fromUcs4(std::initializer_list<uint> codes) {
-    QString result;
-    for (uint code : codes) {
-        if (QChar::requiresSurrogates(code)) {
-            result += QChar(QChar::highSurrogate(code));
-            result += QChar(QChar::lowSurrogate(code));
-        } else {
-            result += QChar(code);
-        }
-    }
-    return result;
-}
+using TestSupport::fromUcs4;
 
 // A surrogate pair, a postfixed symbol, a keycap, a joined sequence, a skin tone and its
 // coloured variant; emoticons ":)", "8-)" and ":D".

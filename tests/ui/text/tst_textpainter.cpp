@@ -125,9 +125,17 @@ private slots:
     void itemisation() {
         QFETCH(QString, source);
         QFETCH(QString, items);
+        // Qt draws the characters a font lacks from a fallback font, as items of their own:
+        // with font merging off the recorded items are the engine's alone, whichever fonts
+        // are installed.
+        QFont &qfont = font()->qfont;
+        const QFont::StyleStrategy strategy = qfont.styleStrategy();
+        qfont.setStyleStrategy(QFont::StyleStrategy(strategy | QFont::NoFontMerging));
         Text text;
         text.setText(font(), source);
-        QCOMPARE(joined(paint(text, 1000).texts), items);
+        const QString painted = joined(paint(text, 1000).texts);
+        qfont.setStyleStrategy(strategy);
+        QCOMPARE(painted, items);
     }
 
     void longBlockCutInto4096Items() {
