@@ -1,5 +1,6 @@
 #include "ui/inputs/inputcommon.h"
 
+#include "core/settings.h"
 #include "ui/style/style_auto.h"
 #include "ui/widgets/popupmenu.h"
 #include "ui/widgets/twidget.h"
@@ -40,7 +41,10 @@ QString elidePlaceholder(const style::Font &font, const QString &full, int room)
 
 bool ctrlShiftHeld(const QKeyEvent *e) {
     const Qt::KeyboardModifiers mods = e->modifiers();
-    return (mods & Qt::ShiftModifier) && (mods & (Qt::ControlModifier | Qt::MetaModifier));
+    const Qt::KeyboardModifiers ctrl = (cPlatform() == 1)
+                                           ? (Qt::ControlModifier | Qt::MetaModifier)
+                                           : Qt::KeyboardModifiers(Qt::ControlModifier);
+    return (mods & Qt::ShiftModifier) && (mods & ctrl);
 }
 
 void correctLineEditText(QLineEdit *edit, const QString &text, bool &correcting) {

@@ -39,8 +39,9 @@ QRect inputTextRect(const QRect &widget, const QMargins &textMargins);
 // The placeholder elided at the right to the room, whole when it fits.
 QString elidePlaceholder(const style::Font &font, const QString &full, int room);
 
-// Control-Shift-Return (or Command-Shift-Return): Control and Meta both count as Control,
-// whatever the platform, since the toolkit reports Command on macOS as Control.
+// Shift and Control held (for Control-Shift-Return). On macOS (platform code 1) the toolkit
+// reports Command as Control and Control as Meta, and either counts; elsewhere Meta is the
+// system key (Super on Linux) and only Control counts.
 bool ctrlShiftHeld(const QKeyEvent *e);
 
 // Makes the editor's text `text` as a correction of the edit in progress. Characters that are

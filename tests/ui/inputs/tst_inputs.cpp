@@ -11,6 +11,7 @@
 #include "ui/inputs/inputtouch.h"
 
 #include <QCommonStyle>
+#include <QScopeGuard>
 #include <QStyleOptionFrame>
 
 #include <optional>
@@ -200,39 +201,46 @@ private slots:
         QTRY_VERIFY(counter.paints.value(probe.masked) > 0);
     }
 
-    // Return submits, true only with Control (or Meta, the toolkit's Control on macOS) and
-    // Shift; Escape cancels, and in the masked field also travels on to the parent.
+    // Return submits, true only with Control and Shift (on macOS, platform code 1, the
+    // toolkit's Meta, the Control key there, counts as Control too); Escape cancels, and in
+    // the masked field also travels on to the parent.
     void keys_data() {
         addKindColumn();
+        QTest::addColumn<int>("platform");
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<int>("submitted"); // -1 none, 0 false, 1 true
         QTest::addColumn<bool>("cancelled");
         const int none = Qt::NoModifier, shift = Qt::ShiftModifier, ctrl = Qt::ControlModifier,
                   meta = Qt::MetaModifier;
+        const int enter = Qt::Key_Return;
         for (const Kind kind : {Kind::Flat, Kind::Masked}) {
             const char *name = kind == Kind::Flat ? "flat" : "masked";
             auto row = [&](const char *what) {
                 return &QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(name, what)));
             };
-            *row("Return") << kind << int(Qt::Key_Return) << none << 0 << false;
-            *row("keypad Enter") << kind << int(Qt::Key_Enter) << none << 0 << false;
-            *row("Ctrl+Shift+Return")
-                << kind << int(Qt::Key_Return) << (ctrl | shift) << 1 << false;
-            *row("Meta+Shift+Return")
-                << kind << int(Qt::Key_Return) << (meta | shift) << 1 << false;
-            *row("Shift+Return") << kind << int(Qt::Key_Return) << shift << 0 << false;
-            *row("Ctrl+Return") << kind << int(Qt::Key_Return) << ctrl << 0 << false;
-            *row("Escape") << kind << int(Qt::Key_Escape) << none << -1 << true;
-            *row("a letter") << kind << int(Qt::Key_A) << none << -1 << false;
+            *row("Return") << kind << 1 << enter << none << 0 << false;
+            *row("keypad Enter") << kind << 1 << int(Qt::Key_Enter) << none << 0 << false;
+            *row("Ctrl+Shift+Return") << kind << 1 << enter << (ctrl | shift) << 1 << false;
+            *row("Ctrl+Shift+Return, Linux") << kind << 2 << enter << (ctrl | shift) << 1 << false;
+            *row("Meta+Shift+Return, macOS") << kind << 1 << enter << (meta | shift) << 1 << false;
+            *row("Meta+Shift+Return, Linux") << kind << 2 << enter << (meta | shift) << 0 << false;
+            *row("Shift+Return") << kind << 1 << enter << shift << 0 << false;
+            *row("Ctrl+Return") << kind << 1 << enter << ctrl << 0 << false;
+            *row("Escape") << kind << 1 << int(Qt::Key_Escape) << none << -1 << true;
+            *row("a letter") << kind << 1 << int(Qt::Key_A) << none << -1 << false;
         }
     }
     void keys() {
         QFETCH(Kind, kind);
+        QFETCH(int, platform);
         QFETCH(int, key);
         QFETCH(int, modifiers);
         QFETCH(int, submitted);
         QFETCH(bool, cancelled);
+        const int platformBefore = cPlatform();
+        cSetPlatform(platform);
+        const auto restore = qScopeGuard([platformBefore] { cSetPlatform(platformBefore); });
         const Probe probe = make(kind);
         probe.edit()->setFocus();
         QSignalSpy submits(probe.edit(), SIGNAL(submitted(bool)));
