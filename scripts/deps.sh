@@ -17,7 +17,7 @@ TESSALY_PACKAGES=(
     fonts-open-sans unicode-data
     liblzma-dev xz-utils libxss-dev libglib2.0-bin xvfb
     python3-pil imagemagick gifsicle
-    xdotool libfribidi-bin openbox x11-utils
+    xdotool xclip libfribidi-bin openbox x11-utils
     fonts-noto-color-emoji webp qt5-image-formats-plugins
 )
 

@@ -67,13 +67,15 @@ void Painter::drawSpriteCenter(const QRect &r, const style::sprite &s) {
     drawPixmap(p, Ui::spriteSheet(), s);
 }
 
-void TWidget::moveToLeft(int x, int y, int outerw) {
+void moveWidgetToLeft(QWidget *widget, int x, int y, int outerw) {
     if (rtl()) {
-        if (outerw <= 0 && parentWidget()) outerw = parentWidget()->width();
-        x = outerw - x - width();
+        if (outerw <= 0 && widget->parentWidget()) outerw = widget->parentWidget()->width();
+        x = outerw - x - widget->width();
     }
-    move(x, y);
+    widget->move(x, y);
 }
+
+void TWidget::moveToLeft(int x, int y, int outerw) { moveWidgetToLeft(this, x, y, outerw); }
 
 void TWidget::moveToRight(int x, int y, int outerw) {
     if (!rtl()) {

@@ -88,6 +88,10 @@ protected:
     void leaveEvent(QEvent *e) override;
 };
 
+// Places any widget as TWidget::moveToLeft does: x from the left edge, mirrored against the
+// outer width (the parent's width when 0 or less) in right-to-left layout.
+void moveWidgetToLeft(QWidget *widget, int x, int y, int outerw = 0);
+
 // Delivers pending resize events to a widget resized while hidden or never shown, and to its
 // non-window children that wait for one, so that it can be rendered off screen.
 void myEnsureResized(QWidget *target);

@@ -7,19 +7,16 @@
 
 #include "support/PixelChecks.h"
 #include "support/WidgetShots.h"
+#include "support/XServerSession.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QtTest>
 
 using namespace TestSupport;
 
 namespace {
 
-// Waits are bounded so that a broken program fails instead of hanging; nothing is asserted
-// about how long anything takes.
-constexpr int kWaitMs = 10000;
+constexpr int kWaitMs = XServerSession::kWaitMs;
 
 } // namespace
 
@@ -28,149 +25,111 @@ class XGalleryTest : public QObject {
 
 private slots:
     void initTestCase() {
-        for (const char *tool : {"Xvfb", "xdotool", "import"}) {
-            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) {
-                QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(tool)));
-            }
+        const QString missing = XServerSession::missingTool(
+            {QStringLiteral("Xvfb"), QStringLiteral("xdotool"), QStringLiteral("import")});
+        if (!missing.isEmpty()) {
+            QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(missing)));
         }
         const QString gallery =
             QCoreApplication::applicationDirPath() + QStringLiteral("/ui_widgets_gallery");
         QVERIFY2(QFile::exists(gallery), qPrintable(gallery));
-
-        // The server picks a free display and writes its number to our pipe. It does not reset
-        // when its last client leaves, which would refuse the next tool's connection meanwhile.
-        _server.start(QStringLiteral("Xvfb"),
-                      {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                       QStringLiteral("-noreset"), QStringLiteral("-screen"), QStringLiteral("0"),
-                       QStringLiteral("640x480x24"), QStringLiteral("-nolisten"),
-                       QStringLiteral("tcp")});
-        QVERIFY(_server.waitForStarted(kWaitMs));
-        QElapsedTimer waited;
-        waited.start();
-        while (!_server.canReadLine() && waited.elapsed() < kWaitMs) {
-            _server.waitForReadyRead(200);
-        }
-        const QByteArray number = _server.readLine().trimmed();
-        QVERIFY2(!number.isEmpty(), "Xvfb did not report its display");
-        _display = QStringLiteral(":") + QString::fromLatin1(number);
-
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), _display);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        // The X keyboard library hands strndup a bounded name without a terminator, which the
-        // strict string check reports inside that library; our own code keeps the check in
-        // every other test.
-        env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) +
-                                                       QStringLiteral(":strict_string_checks=0"));
-        _env = env;
-        _gallery.setProcessEnvironment(env);
-        _gallery.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        _gallery.start(gallery, QStringList());
-        QVERIFY(_gallery.waitForStarted(kWaitMs));
-        QVERIFY2(waitForLine(QStringLiteral("ready")), qPrintable(_lines.join('\n')));
+        QVERIFY2(_x.startServer(), qPrintable(_x.error()));
+        QVERIFY2(_x.startProgram(gallery, QStringList()), qPrintable(_x.error()));
     }
 
-    void cleanupTestCase() {
-        for (QProcess *process : {&_gallery, &_server}) {
-            if (process->state() != QProcess::NotRunning) {
-                process->terminate();
-                if (!process->waitForFinished(5000)) {
-                    process->kill();
-                    process->waitForFinished(5000);
-                }
-            }
-        }
-    }
+    void cleanupTestCase() { _x.stop(); }
 
     // The real pointer enters the box button, which fades to its highlight; one click
     // arrives; leaving is reported by the server too.
     void boxButton() {
-        const QRect box = geometry(QStringLiteral("box"));
+        const QRect box = _x.geometry(QStringLiteral("box"));
         const QPoint spot(box.left() + 6, box.center().y());
         const QColor highlight(237, 247, 255);
-        QVERIFY(screen().pixelColor(spot) != highlight);
+        QVERIFY(_x.screen().pixelColor(spot) != highlight);
 
-        xdotool({QStringLiteral("mousemove"), QString::number(box.center().x()),
-                 QString::number(box.center().y())});
-        QVERIFY(waitForLine(QStringLiteral("enter box")));
+        _x.xdotool({QStringLiteral("mousemove"), QString::number(box.center().x()),
+                    QString::number(box.center().y())});
+        QVERIFY(_x.waitForLine(QStringLiteral("enter box")));
         QImage shot;
         QElapsedTimer waited;
         waited.start();
         do {
-            shot = screen();
+            shot = _x.screen();
         } while (shot.pixelColor(spot) != highlight && waited.elapsed() < kWaitMs);
         shot.save(testOutputDir() + QStringLiteral("/xgallery_box_hover.png"));
         QCOMPARE(shot.pixelColor(spot), highlight);
 
-        xdotool({QStringLiteral("click"), QStringLiteral("1")});
-        QVERIFY(waitForLine(QStringLiteral("clicked box")));
+        _x.xdotool({QStringLiteral("click"), QStringLiteral("1")});
+        QVERIFY(_x.waitForLine(QStringLiteral("clicked box")));
         // Once the server's leave has come, no second click can still be on its way.
-        xdotool({QStringLiteral("mousemove"), QStringLiteral("380"), QStringLiteral("10")});
-        QVERIFY(waitForLine(QStringLiteral("leave box")));
-        QCOMPARE(_lines.count(QStringLiteral("clicked box")), 1);
-        QCOMPARE(_lines.count(QStringLiteral("enter box")), 1);
+        _x.xdotool({QStringLiteral("mousemove"), QStringLiteral("380"), QStringLiteral("10")});
+        QVERIFY(_x.waitForLine(QStringLiteral("leave box")));
+        QCOMPARE(_x.lines().count(QStringLiteral("clicked box")), 1);
+        QCOMPARE(_x.lines().count(QStringLiteral("enter box")), 1);
     }
 
     // A right click opens the menu; Down selects its first enabled item, Return triggers it.
     void contextMenuKeys() {
-        const QRect area = geometry(QStringLiteral("menuarea"));
-        xdotool({QStringLiteral("mousemove"), QString::number(area.center().x()),
-                 QString::number(area.center().y())});
-        xdotool({QStringLiteral("click"), QStringLiteral("3")});
-        QVERIFY(waitForLine(QStringLiteral("menu shown")));
-        screen().save(testOutputDir() + QStringLiteral("/xgallery_menu.png"));
-        xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")});
-        QVERIFY2(waitForLine(QStringLiteral("action ")), qPrintable(_lines.join('\n')));
-        QVERIFY(_lines.contains(QStringLiteral("action Copy")));
-        QVERIFY(!_lines.contains(QStringLiteral("action Disabled")));
-        QVERIFY(!_lines.contains(QStringLiteral("action Paste")));
+        const QRect area = _x.geometry(QStringLiteral("menuarea"));
+        _x.xdotool({QStringLiteral("mousemove"), QString::number(area.center().x()),
+                    QString::number(area.center().y())});
+        _x.xdotool({QStringLiteral("click"), QStringLiteral("3")});
+        QVERIFY(_x.waitForLine(QStringLiteral("menu shown")));
+        _x.screen().save(testOutputDir() + QStringLiteral("/xgallery_menu.png"));
+        _x.xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")});
+        QVERIFY2(_x.waitForLine(QStringLiteral("action ")), qPrintable(_x.lines().join('\n')));
+        QVERIFY(_x.lines().contains(QStringLiteral("action Copy")));
+        QVERIFY(!_x.lines().contains(QStringLiteral("action Disabled")));
+        QVERIFY(!_x.lines().contains(QStringLiteral("action Paste")));
         // Gone after its fade, which ends its hold on the pointer.
-        QVERIFY(waitForLine(QStringLiteral("menu gone")));
+        QVERIFY(_x.waitForLine(QStringLiteral("menu gone")));
     }
 
     // Under the pointer the link is underlined in its colour and the cursor is the hand.
     void linkHover() {
-        const QRect line = geometry(QStringLiteral("linkline"));
-        const QStringList point = lineStarting(QStringLiteral("point link ")).split(' ');
+        const QRect line = _x.geometry(QStringLiteral("linkline"));
+        const QStringList point = _x.lineStarting(QStringLiteral("point link ")).split(' ');
         QCOMPARE(point.size(), 4);
         const QPoint at(point[2].toInt(), point[3].toInt());
         const QColor linkColor(0, 128, 192);
-        QVERIFY(longestRun(screen(), line, linkColor) < 20);
+        QVERIFY(longestRun(_x.screen(), line, linkColor) < 20);
 
-        xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
-        QVERIFY2(waitForLine(QStringLiteral("link example.com")), qPrintable(_lines.join('\n')));
-        QVERIFY(waitForLine(QStringLiteral("cursor hand")));
+        _x.xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+        QVERIFY2(_x.waitForLine(QStringLiteral("link example.com")),
+                 qPrintable(_x.lines().join('\n')));
+        QVERIFY(_x.waitForLine(QStringLiteral("cursor hand")));
         QImage shot;
         QElapsedTimer waited;
         waited.start();
         do {
-            shot = screen();
+            shot = _x.screen();
         } while (longestRun(shot, line, linkColor) < 50 && waited.elapsed() < kWaitMs);
         shot.save(testOutputDir() + QStringLiteral("/xgallery_link_hover.png"));
         // The underline: one row of link colour as long as most of "example.com".
         QVERIFY2(longestRun(shot, line, linkColor) >= 50,
                  qPrintable(QString::number(longestRun(shot, line, linkColor))));
 
-        xdotool({QStringLiteral("mousemove"), QStringLiteral("380"), QStringLiteral("10")});
-        QVERIFY(waitForLine(QStringLiteral("cursor arrow")));
+        _x.xdotool({QStringLiteral("mousemove"), QStringLiteral("380"), QStringLiteral("10")});
+        QVERIFY(_x.waitForLine(QStringLiteral("cursor arrow")));
     }
 
     // A double click selects exactly the word under the pointer, on the selection colour.
     void doubleClickSelectsOneWord() {
-        const QRect beta = geometry(QStringLiteral("beta"));
+        const QRect beta = _x.geometry(QStringLiteral("beta"));
         QVERIFY(beta.width() > 5);
-        xdotool({QStringLiteral("mousemove"), QString::number(beta.center().x()),
-                 QString::number(beta.center().y())});
-        xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
-                 QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
-        QVERIFY2(waitForLine(QStringLiteral("selection 6 10")), qPrintable(_lines.join('\n')));
+        _x.xdotool({QStringLiteral("mousemove"), QString::number(beta.center().x()),
+                    QString::number(beta.center().y())});
+        _x.xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                    QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+        QVERIFY2(_x.waitForLine(QStringLiteral("selection 6 10")),
+                 qPrintable(_x.lines().join('\n')));
         QImage shot;
         const QColor selection(194, 220, 242);
         int onSelection = 0;
         QElapsedTimer waited;
         waited.start();
         do {
-            shot = screen();
+            shot = _x.screen();
             onSelection = countColor(shot, shot.rect(), selection);
         } while (onSelection < beta.width() * beta.height() / 2 && waited.elapsed() < kWaitMs);
         shot.save(testOutputDir() + QStringLiteral("/xgallery_word.png"));
@@ -182,11 +141,11 @@ private slots:
 
     // The paragraph's second line ends in three dots sitting on the baseline.
     void elidedParagraphEndsInDots() {
-        const QRect area = geometry(QStringLiteral("elided"));
-        const int h = lineStarting(QStringLiteral("lineheight ")).section(' ', 1).toInt();
+        const QRect area = _x.geometry(QStringLiteral("elided"));
+        const int h = _x.lineStarting(QStringLiteral("lineheight ")).section(' ', 1).toInt();
         QVERIFY(h > 0);
         QCOMPARE(area.height(), 2 * h);
-        const QImage shot = screen();
+        const QImage shot = _x.screen();
         shot.copy(area).save(testOutputDir() + QStringLiteral("/xgallery_elided.png"));
         const QRect second(area.left(), area.top() + h, area.width(), h);
         QVERIFY(inkColumns(shot, QRect(area.topLeft(), QSize(area.width(), h))).first >= 0);
@@ -223,67 +182,6 @@ private slots:
     }
 
 private:
-    // Reads the gallery's lines until one starting with the prefix arrives after the line the
-    // previous wait found; false when none comes within the bound or the gallery ended.
-    bool waitForLine(const QString &prefix) {
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < kWaitMs) {
-            for (int k = _seen; k < _lines.size(); ++k) {
-                if (_lines[k].startsWith(prefix)) {
-                    _seen = k + 1;
-                    return true;
-                }
-            }
-            if (_gallery.state() == QProcess::NotRunning) {
-                return false;
-            }
-            _gallery.waitForReadyRead(100);
-            while (_gallery.canReadLine()) {
-                _lines << QString::fromUtf8(_gallery.readLine()).trimmed();
-            }
-        }
-        return false;
-    }
-
-    QString lineStarting(const QString &prefix) const {
-        for (const QString &line : _lines) {
-            if (line.startsWith(prefix)) {
-                return line;
-            }
-        }
-        return QString();
-    }
-
-    QRect geometry(const QString &name) const {
-        const QStringList parts =
-            lineStarting(QStringLiteral("geometry ") + name + QLatin1Char(' ')).split(' ');
-        if (parts.size() != 6) {
-            return QRect();
-        }
-        return QRect(parts[2].toInt(), parts[3].toInt(), parts[4].toInt(), parts[5].toInt());
-    }
-
-    bool xdotool(const QStringList &args) {
-        QProcess process;
-        process.setProcessEnvironment(_env);
-        process.start(QStringLiteral("xdotool"), args);
-        return process.waitForFinished(kWaitMs) && process.exitCode() == 0;
-    }
-
-    // The whole screen as the X server holds it.
-    QImage screen() {
-        QProcess process;
-        process.setProcessEnvironment(_env);
-        process.start(QStringLiteral("import"),
-                      {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")});
-        if (!process.waitForFinished(kWaitMs)) {
-            return QImage();
-        }
-        return QImage::fromData(process.readAllStandardOutput(), "PNG")
-            .convertToFormat(QImage::Format_ARGB32);
-    }
-
     // The longest horizontal run of pixels of the colour inside the area.
     static int longestRun(const QImage &image, const QRect &area, const QColor &color) {
         int best = 0;
@@ -308,12 +206,7 @@ private:
         return count;
     }
 
-    QProcess _server;
-    QProcess _gallery;
-    QProcessEnvironment _env;
-    QString _display;
-    QStringList _lines;
-    int _seen = 0;
+    XServerSession _x;
 };
 
 QTEST_GUILESS_MAIN(XGalleryTest)

@@ -1,0 +1,168 @@
+// A window with one text input, chosen on the command line: "flat" (a flat input with a
+// placeholder), "password" (the flat password input), "phone" (the phone input for the
+// country code 1, with the test double of the phone pattern table) or "masked" (the masked
+// password field). It reports on standard output, one line each, where the input is on the
+// screen, every changed() with the input's last text (its length for a password), and every
+// popup menu that opens, with its place, so that a driver can click and type with the X
+// server's own input and read the outcome. Runs on the real clock with the real animation
+// timers.
+
+#include "lang/translator.h"
+#include "support/fakes/FakeMediaServices.h"
+#include "support/fakes/FakePhoneNumberParser.h"
+#include "ui/animation/animation.h"
+#include "ui/inputs/flatinput.h"
+#include "ui/inputs/passwordfield.h"
+#include "ui/inputs/passwordflatinput.h"
+#include "ui/inputs/phonepartinput.h"
+#include "ui/style/style_auto.h"
+#include "ui/widgets/popupmenu.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QMenu>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+#include <functional>
+
+using namespace TestSupport;
+
+namespace {
+
+void galleryReport(const QString &line) {
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+void galleryReportGeometry(const QString &name, QWidget *w) {
+    const QPoint global = w->mapToGlobal(QPoint());
+    galleryReport(QStringLiteral("geometry %1 %2 %3 %4 %5")
+                      .arg(name)
+                      .arg(global.x())
+                      .arg(global.y())
+                      .arg(w->width())
+                      .arg(w->height()));
+}
+
+// Calls back once the widget's window is shown on the screen.
+void galleryWhenExposed(QWidget *widget, std::function<void()> callback) {
+    auto *poll = new QTimer(widget);
+    QObject::connect(poll, &QTimer::timeout, [widget, poll, callback] {
+        const QWindow *window = widget->window()->windowHandle();
+        if (window && window->isExposed()) {
+            poll->deleteLater();
+            callback();
+        }
+    });
+    poll->start(20);
+}
+
+// Reports the popup menus that show, and any plain menu (which the inputs must never show).
+class MenuWatcher : public QObject {
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override {
+        if (e->type() == QEvent::Show) {
+            if (auto *menu = qobject_cast<PopupMenu *>(o)) {
+                galleryWhenExposed(menu, [menu] {
+                    galleryReportGeometry(QStringLiteral("menu"), menu);
+                    galleryReport(QStringLiteral("menu shown"));
+                });
+            } else if (qobject_cast<QMenu *>(o)) {
+                galleryReport(QStringLiteral("plain menu shown"));
+            }
+        }
+        return false;
+    }
+};
+
+style::flatInput galleryFlatStyle(const style::flatInput &base) {
+    style::flatInput st = base;
+    st.width = 320;
+    st.height = 40;
+    st.textMargins = QMargins(12, 10, 12, 8);
+    st.borderWidth = 1;
+    st.borderColor = style::Color(220, 220, 220);
+    st.borderActiveColor = style::Color(98, 192, 247);
+    st.placeholderColor = style::Color(170, 170, 170);
+    st.placeholderActiveColor = style::Color(150, 150, 150);
+    st.textColor = style::Color(0, 0, 0);
+    st.icon = style::sprite();
+    return st;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QApplication app(argc, argv);
+    const QString choice = app.arguments().value(1);
+    if (choice != QLatin1String("flat") && choice != QLatin1String("password") &&
+        choice != QLatin1String("phone") && choice != QLatin1String("masked")) {
+        std::fprintf(stderr, "usage: %s flat|password|phone|masked\n", argv[0]);
+        return 2;
+    }
+    for (const char *name : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"}) {
+        QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/") +
+                                          QLatin1String(name));
+    }
+    // The edit menus' texts from the language table, as the program installs them.
+    Translator translator;
+    app.installTranslator(&translator);
+    style::startManager();
+    anim::startManager();
+    FakeMediaServices media;
+    ScopedMediaServices useMedia(&media);
+    ScopedPhoneNumberParser useParser(&fakePhoneNumberParse);
+    MenuWatcher watcher;
+    app.installEventFilter(&watcher);
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Tessaly input gallery"));
+    window.setAutoFillBackground(true);
+    window.setPalette(QPalette(Qt::white));
+    window.setGeometry(0, 0, 400, 120);
+
+    style::InputField maskedStyle = st::defaultInputField;
+    maskedStyle.width = 320;
+    QLineEdit *input = nullptr;
+    if (choice == QLatin1String("flat")) {
+        input = new FlatInput(&window, galleryFlatStyle(st::inpIntroName),
+                              QStringLiteral("Search by name or number"));
+    } else if (choice == QLatin1String("password")) {
+        input = new PasswordFlatInput(&window, galleryFlatStyle(st::inpIntroPassword),
+                                      QStringLiteral("Your password"));
+    } else if (choice == QLatin1String("phone")) {
+        auto *phone = new PhonePartInput(&window, galleryFlatStyle(st::inpIntroPhone));
+        phone->onChooseCode(QStringLiteral("1"));
+        input = phone;
+    } else {
+        input = new PasswordField(&window, maskedStyle, QStringLiteral("Passcode"));
+    }
+    input->move(40, 40);
+    // Every change by the user, with the last text (its length for a password).
+    const auto reportChange = [input] {
+        const QString last = qobject_cast<FlatInput *>(input)
+                                 ? static_cast<FlatInput *>(input)->getLastText()
+                                 : static_cast<MaskedInputField *>(input)->getLastText();
+        galleryReport(input->echoMode() == QLineEdit::Normal
+                          ? QStringLiteral("changed ") + last
+                          : QStringLiteral("changed, %1 characters").arg(last.size()));
+    };
+    if (auto *flat = qobject_cast<FlatInput *>(input)) {
+        QObject::connect(flat, &FlatInput::changed, reportChange);
+    } else {
+        QObject::connect(static_cast<MaskedInputField *>(input), &MaskedInputField::changed,
+                         reportChange);
+    }
+
+    window.show();
+    galleryWhenExposed(&window, [input] {
+        galleryReportGeometry(QStringLiteral("input"), input);
+        galleryReport(QStringLiteral("ready"));
+    });
+    const int result = app.exec();
+    anim::stopManager();
+    style::stopManager();
+    return result;
+}

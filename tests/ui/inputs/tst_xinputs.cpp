@@ -1,0 +1,163 @@
+// The input gallery on a real X server of the test's own: digits typed with xdotool into the
+// phone input are grouped and followed by the grey hint of the digits still expected, on a
+// screen shot; Ctrl+A and Ctrl+C put the grouped number on the clipboard, read back from
+// outside the process with xclip; a right click then opens the program's popup menu at the
+// pointer. Skipped when the X tools are not installed.
+
+#include "support/PixelChecks.h"
+#include "support/WidgetShots.h"
+#include "support/XServerSession.h"
+
+#include <QtTest>
+
+using namespace TestSupport;
+
+class XInputsTest : public QObject {
+    Q_OBJECT
+
+    XServerSession _x;
+
+    QString gallery() const {
+        return QCoreApplication::applicationDirPath() + QStringLiteral("/ui_inputs_gallery");
+    }
+
+    // The runs of inked columns in the area, as (first, last) pairs, left to right.
+    static QVector<QPair<int, int>> inkRuns(const QImage &shot, const QRect &area,
+                                            const QColor &bg) {
+        QVector<QPair<int, int>> runs;
+        for (int x = area.left(); x <= area.right(); ++x) {
+            bool inked = false;
+            for (int y = area.top(); y <= area.bottom() && !inked; ++y) {
+                inked = isInk(shot.pixelColor(x, y), bg);
+            }
+            if (!inked) continue;
+            if (!runs.isEmpty() && runs.back().second == x - 1) {
+                runs.back().second = x;
+            } else {
+                runs.push_back({x, x});
+            }
+        }
+        return runs;
+    }
+
+private slots:
+    void initTestCase() {
+        const QString missing =
+            XServerSession::missingTool({QStringLiteral("Xvfb"), QStringLiteral("xdotool"),
+                                         QStringLiteral("import"), QStringLiteral("xclip")});
+        if (!missing.isEmpty()) {
+            QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(missing)));
+        }
+        QVERIFY2(QFile::exists(gallery()), qPrintable(gallery()));
+        QVERIFY2(_x.startServer(), qPrintable(_x.error()));
+        QVERIFY2(_x.startProgram(gallery(), {QStringLiteral("phone")}), qPrintable(_x.error()));
+    }
+    void cleanupTestCase() { _x.stop(); }
+
+    // 12345678 typed into the phone input for the code 1 reads " 123 456 78": dark digits in
+    // four groups, then the hint "−−" in grey; the clipboard gets the same text.
+    void phoneTypedAndCopied() {
+        const QRect input = _x.geometry(QStringLiteral("input"));
+        QVERIFY(input.isValid());
+        QVERIFY(_x.xdotool({QStringLiteral("mousemove"), QString::number(input.center().x()),
+                            QString::number(input.center().y()), QStringLiteral("click"),
+                            QStringLiteral("1")}));
+        QVERIFY(_x.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
+                            QStringLiteral("12345678")}));
+        QVERIFY2(_x.waitForLine(QStringLiteral("changed  123 456 78")),
+                 qPrintable(_x.lines().join('\n')));
+
+        // The picture: dark digits, then the hint in a lighter grey: two minus signs, whose
+        // strokes are a couple of pixels high where a digit is most of a line. The pointer is
+        // moved away; the blinking cursor may be caught on or off.
+        QVERIFY(_x.xdotool(
+            {QStringLiteral("mousemove"), QStringLiteral("600"), QStringLiteral("460")}));
+        const QImage shot = _x.screen();
+        shot.save(testOutputDir() + QStringLiteral("/xinputs_phone.png"));
+        const QRect inside = input.adjusted(2, 4, -2, -4);
+        const QColor bg = shot.pixelColor(inside.right() - 2, inside.center().y());
+        QVERIFY(closeColor(bg, Qt::white, 8));
+        const auto runs = inkRuns(shot, inside, bg);
+        QVERIFY2(runs.size() >= 8, qPrintable(QString::number(runs.size())));
+        const QRect hintArea(runs.back().second - 8, inside.top(), 9, inside.height());
+        const QRect digitArea(runs.front().first, inside.top(), 40, inside.height());
+        const QColor hintInk = strongestInk(shot, hintArea, bg);
+        const QColor digitInk = strongestInk(shot, digitArea, bg);
+        QVERIFY2(hintInk.lightness() > digitInk.lightness() + 40,
+                 qPrintable(hintInk.name() + QLatin1Char(' ') + digitInk.name()));
+        const auto inkRows = [&](const QRect &area) {
+            int rows = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                bool inked = false;
+                for (int x = area.left(); x <= area.right() && !inked; ++x) {
+                    inked = isInk(shot.pixelColor(x, y), bg);
+                }
+                rows += inked ? 1 : 0;
+            }
+            return rows;
+        };
+        QVERIFY2(inkRows(hintArea) <= 3, qPrintable(QString::number(inkRows(hintArea))));
+        QVERIFY(inkRows(digitArea) >= 8);
+
+        QVERIFY(_x.xdotool(
+            {QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c")}));
+        QByteArray clip;
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            clip =
+                _x.run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                                 QStringLiteral("clipboard")});
+        } while (clip != " 123 456 78" && waited.elapsed() < XServerSession::kWaitMs);
+        QCOMPARE(QString::fromUtf8(clip), QStringLiteral(" 123 456 78"));
+    }
+
+    // A right click on the phone input, whose text is all selected, opens the program's popup
+    // menu at the pointer: its items in the menu's own colours (Undo, Copy and the others in
+    // black; Redo and Select All disabled in grey), never the toolkit's plain menu.
+    void rightClickMenu() {
+        const QRect input = _x.geometry(QStringLiteral("input"));
+        const QPoint at(input.left() + 60, input.center().y());
+        QVERIFY(_x.xdotool(
+            {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())}));
+        QVERIFY(_x.xdotool({QStringLiteral("click"), QStringLiteral("3")}));
+        QVERIFY2(_x.waitForLine(QStringLiteral("menu shown")), qPrintable(_x.lines().join('\n')));
+        QVERIFY(!_x.lines().contains(QStringLiteral("plain menu shown")));
+        const QRect menu = _x.geometry(QStringLiteral("menu"));
+        QVERIFY(menu.contains(at));
+        QVERIFY(menu.width() > 100 && menu.height() > 100);
+
+        QImage shot;
+        const QColor disabled(204, 204, 204), enabled(0, 0, 0);
+        const QRect body = menu.adjusted(8, 8, -8, -8).intersected(QRect(0, 0, 640, 480));
+        QElapsedTimer waited;
+        waited.start();
+        bool both = false;
+        do {
+            shot = _x.screen();
+            int grey = 0, black = 0;
+            for (int y = body.top(); y <= body.bottom(); ++y) {
+                for (int x = body.left(); x <= body.right(); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    grey += closeColor(c, disabled, 2) ? 1 : 0;
+                    black += closeColor(c, enabled, 30) ? 1 : 0;
+                }
+            }
+            both = grey > 20 && black > 20;
+        } while (!both && waited.elapsed() < XServerSession::kWaitMs);
+        shot.save(testOutputDir() + QStringLiteral("/xinputs_menu.png"));
+        QVERIFY(both);
+        // The menu's body begins at the pointer, past the shadow's few pixels.
+        bool bodyAtPointer = false;
+        for (int y = at.y(); y < at.y() + 12 && !bodyAtPointer; ++y) {
+            for (int x = at.x(); x < at.x() + 12 && !bodyAtPointer; ++x) {
+                bodyAtPointer = closeColor(shot.pixelColor(x, y), Qt::white, 2);
+            }
+        }
+        QVERIFY(bodyAtPointer);
+        QVERIFY(_x.xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    }
+};
+
+QTEST_GUILESS_MAIN(XInputsTest)
+#include "tst_xinputs.moc"
