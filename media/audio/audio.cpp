@@ -5,6 +5,7 @@
 #include "media/audio/AudioCapture.h"
 #include "media/audio/AudioOutputDevice.h"
 #include "media/audio/AudioPlayer.h"
+#include "media/audio/audioplayertypes.h"
 #include "media/audio/wavereader.h"
 
 extern "C" {
@@ -95,8 +96,14 @@ void audioInit() {
     // FFmpeg 5 registers its formats and codecs itself.
     av_log_set_level(kFFmpegDebugLevel);
 
+    registerAudioPlayerTypes();
     if (!player) {
-        if (const AudioPlayerFactory factory = audioPlayerFactory()) player = factory();
+        if (const AudioPlayerFactory factory = audioPlayerFactory()) {
+            std::unique_ptr<AudioPlayer> created = factory();
+            // Its worker threads already run and look for the player under this lock.
+            QMutexLocker lock(playerMutex);
+            player = std::move(created);
+        }
     }
     if (!capture) {
         capture = std::make_unique<AudioCapture>();
@@ -152,7 +159,14 @@ void audioInit() {
 }
 
 void audioFinish() {
-    player.reset();
+    std::unique_ptr<AudioPlayer> finished;
+    {
+        // The player's worker threads look for it under this lock: once it is taken away
+        // here they leave the playback slots alone while it is torn down.
+        QMutexLocker lock(playerMutex);
+        finished = std::move(player);
+    }
+    finished.reset();
     capture.reset();
 
     if (notifySource && alIsSource(notifySource)) alSourceStop(notifySource);
