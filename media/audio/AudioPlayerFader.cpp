@@ -103,6 +103,7 @@ void AudioPlayerFader::onTimer() {
         _timer->start(kFaderPlayingTickMs);
         resumeDevice();
     } else {
+        _timer->stop();
         pauseDeviceLater();
     }
 }

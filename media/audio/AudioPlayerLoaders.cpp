@@ -100,13 +100,8 @@ void AudioPlayerLoaders::cancel(const Uid &uid) {
     if (decodingOf(uid).current == uid) clear<Uid>();
     QMutexLocker lock(&audioPlayerMutex());
     if (!isProcessAudioPlayer(_player)) return;
-    auto &current = loadersCurrentSlot<Uid>(_player);
     for (int i = 0; i < ThreadedAudioPlayer::kSlotCount; ++i) {
         auto &slot = loadersSlots<Uid>(_player, i);
-        // A clip that was played again after it was cancelled is current once more, and its
-        // own start request is queued behind this one: it keeps loading, so that the fader
-        // does not take its source (still empty) for one that ran out.
-        if (&slot == &current && slot.loading) continue;
         if (slot.uid == uid) slot.loading = false;
     }
 }
