@@ -4,7 +4,6 @@
 #include "media/audio/AudioOutputDevice.h"
 #include "media/audio/audio.h"
 
-#include <QMutexLocker>
 #include <QThread>
 #include <QTimer>
 
@@ -50,13 +49,8 @@ void AudioPlayerFader::onInit() {}
 
 int AudioPlayerFader::tickInterval() const { return _timer->isActive() ? _timer->interval() : -1; }
 
-bool AudioPlayerFader::devicePaused() {
-    QMutexLocker lock(&_pauseMutex);
-    return _paused;
-}
-
 void AudioPlayerFader::onTimer() {
-    QMutexLocker lock(&audioPlayerMutex());
+    std::lock_guard<std::mutex> lock(audioPlayerMutex());
     if (!isProcessAudioPlayer(_player)) return;
 
     bool allChanged = false;
@@ -248,14 +242,14 @@ int AudioPlayerFader::updateOnePlayback(ThreadedAudioPlayer::Msg *slot, bool &ha
 }
 
 void AudioPlayerFader::pauseDeviceLater() {
-    QMutexLocker lock(&_pauseMutex);
+    std::lock_guard<std::mutex> lock(_pauseMutex);
     _pauseFlag = true;
     _pauseAskedAt = getms();
     _pauseTimer->start(int(kFaderDevicePauseMs));
 }
 
 void AudioPlayerFader::onPauseTimer() {
-    QMutexLocker lock(&_pauseMutex);
+    std::lock_guard<std::mutex> lock(_pauseMutex);
     if (!_pauseFlag) return;
     // The pause follows getms(): a timer that fired early (or a clock that stands still in a
     // test) waits for the rest of the delay.
@@ -274,7 +268,7 @@ void AudioPlayerFader::onPauseTimerStop() {
 }
 
 void AudioPlayerFader::resumeDevice() {
-    QMutexLocker lock(&_pauseMutex);
+    std::lock_guard<std::mutex> lock(_pauseMutex);
     _pauseFlag = false;
     emit stopPauseDevice();
     if (!_paused) return;

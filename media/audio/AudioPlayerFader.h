@@ -13,8 +13,9 @@
 #include "core/types.h"
 #include "media/audio/ThreadedAudioPlayer.h"
 
-#include <QMutex>
 #include <QObject>
+
+#include <mutex>
 
 class QThread;
 class QTimer;
@@ -36,9 +37,8 @@ public:
     double suppressSongGain() const { return _suppressSongGain; }
 
     // On the fader thread, for tests and diagnostics: the interval of the next tick (-1 when
-    // none is due) and whether the device is paused.
+    // none is due).
     int tickInterval() const;
-    bool devicePaused();
 
 signals:
     void error(const AudioMsgUid &uid);
@@ -96,7 +96,7 @@ private:
     QTimer *_timer;
     QTimer *_pauseTimer;
 
-    QMutex _pauseMutex;
+    std::mutex _pauseMutex;
     bool _pauseFlag = false;
     bool _paused = true; // audioInit() leaves the device paused
     uint64 _pauseAskedAt = 0;

@@ -88,7 +88,7 @@ template <typename Uid>
 void AudioPlayerLoaders::start(const Uid &uid, qint64 position) {
     clear<Uid>();
     {
-        QMutexLocker lock(&audioPlayerMutex());
+        std::lock_guard<std::mutex> lock(audioPlayerMutex());
         if (!isProcessAudioPlayer(_player)) return;
         loadersCurrentSlot<Uid>(_player).loading = true;
     }
@@ -98,7 +98,7 @@ void AudioPlayerLoaders::start(const Uid &uid, qint64 position) {
 template <typename Uid>
 void AudioPlayerLoaders::cancel(const Uid &uid) {
     if (decodingOf(uid).current == uid) clear<Uid>();
-    QMutexLocker lock(&audioPlayerMutex());
+    std::lock_guard<std::mutex> lock(audioPlayerMutex());
     if (!isProcessAudioPlayer(_player)) return;
     for (int i = 0; i < ThreadedAudioPlayer::kSlotCount; ++i) {
         auto &slot = loadersSlots<Uid>(_player, i);
@@ -204,7 +204,7 @@ void AudioPlayerLoaders::loadData(const Uid &uid, qint64 position) {
     SetupError error = SetupFailed;
     AudioPlayerLoader *loader = nullptr;
     {
-        QMutexLocker lock(&audioPlayerMutex());
+        std::lock_guard<std::mutex> lock(audioPlayerMutex());
         loader = setupLoader(uid, error, position);
     }
     if (!loader) {
@@ -224,7 +224,7 @@ void AudioPlayerLoaders::loadData(const Uid &uid, qint64 position) {
         if (result < 0) {
             if (failureAtStart) {
                 {
-                    QMutexLocker lock(&audioPlayerMutex());
+                    std::lock_guard<std::mutex> lock(audioPlayerMutex());
                     if (ThreadedAudioPlayer::Msg *slot = checkLoader<Uid>()) {
                         slot->state = AudioPlayerState::StoppedAtStart;
                     }
@@ -237,7 +237,7 @@ void AudioPlayerLoaders::loadData(const Uid &uid, qint64 position) {
         }
         if (result > 0) failureAtStart = false;
 
-        QMutexLocker lock(&audioPlayerMutex());
+        std::lock_guard<std::mutex> lock(audioPlayerMutex());
         if (!checkLoader<Uid>()) {
             // The user moved on while this batch was decoded: it is dropped.
             clear<Uid>();
@@ -245,7 +245,7 @@ void AudioPlayerLoaders::loadData(const Uid &uid, qint64 position) {
         }
     }
 
-    QMutexLocker lock(&audioPlayerMutex());
+    std::lock_guard<std::mutex> lock(audioPlayerMutex());
     ThreadedAudioPlayer::Msg *slot = checkLoader<Uid>();
     if (!slot) {
         clear<Uid>();

@@ -7,7 +7,6 @@
 #include "media/audio/AudioPlayerMedia.h"
 #include "media/audio/audio.h"
 
-#include <QMutexLocker>
 #include <QThread>
 
 #include <type_traits>
@@ -118,7 +117,7 @@ ThreadedAudioPlayer::~ThreadedAudioPlayer() {
     {
         // audioFinish() took the process-wide pointer away under this lock: from here on the
         // worker threads find no player and leave the slots alone.
-        QMutexLocker lock(&audioPlayerMutex());
+        std::lock_guard<std::mutex> lock(audioPlayerMutex());
         for (AudioMsg &slot : _audioSlots) releaseSlot(slot);
         for (SongMsg &slot : _songSlots) releaseSlot(slot);
     }
@@ -153,7 +152,7 @@ ThreadedAudioPlayer::Msg *ThreadedAudioPlayer::currentSlot(MediaOverviewType typ
 }
 
 ThreadedAudioPlayer::Msg ThreadedAudioPlayer::slotCopy(MediaOverviewType type, int index) {
-    QMutexLocker lock(&audioPlayerMutex());
+    std::lock_guard<std::mutex> lock(audioPlayerMutex());
     if (index < 0 || index >= kSlotCount) return Msg();
     switch (type) {
     case OverviewVoiceMessages: return _audioSlots[index];
@@ -163,7 +162,7 @@ ThreadedAudioPlayer::Msg ThreadedAudioPlayer::slotCopy(MediaOverviewType type, i
 }
 
 int ThreadedAudioPlayer::currentIndex(MediaOverviewType type) {
-    QMutexLocker lock(&audioPlayerMutex());
+    std::lock_guard<std::mutex> lock(audioPlayerMutex());
     switch (type) {
     case OverviewVoiceMessages: return _audioCurrent;
     case OverviewFiles: return _songCurrent;
@@ -184,7 +183,7 @@ void ThreadedAudioPlayer::playClip(const Uid &uid, qint64 position) {
     Uid faded;
     bool download = false;
     {
-        QMutexLocker lock(&audioPlayerMutex());
+        std::lock_guard<std::mutex> lock(audioPlayerMutex());
         auto *kindSlots = slotsOf(uid);
         int &index = currentOf(uid);
         auto *current = &kindSlots[index];
@@ -253,7 +252,7 @@ bool ThreadedAudioPlayer::fadedStop(MediaOverviewType type, bool *fadedStart) {
 }
 
 void ThreadedAudioPlayer::pauseresume(MediaOverviewType type, bool fast) {
-    QMutexLocker lock(&audioPlayerMutex());
+    std::lock_guard<std::mutex> lock(audioPlayerMutex());
     Msg *current = currentSlot(type);
     if (!current) return;
     const bool voice = (type == OverviewVoiceMessages);
@@ -305,7 +304,7 @@ void ThreadedAudioPlayer::stop(MediaOverviewType type, bool notify) {
     AudioMsgUid audio;
     SongMsgUid song;
     {
-        QMutexLocker lock(&audioPlayerMutex());
+        std::lock_guard<std::mutex> lock(audioPlayerMutex());
         fadedStop(type, nullptr);
         if (type == OverviewVoiceMessages) audio = currentAudio().uid;
         if (type == OverviewFiles) song = currentSong().uid;
@@ -318,7 +317,7 @@ void ThreadedAudioPlayer::stop(MediaOverviewType type, bool notify) {
 template <typename Uid>
 void ThreadedAudioPlayer::currentStateOf(Uid *uid, AudioPlayerState *state, qint64 *position,
                                          qint64 *duration, int *frequency) {
-    QMutexLocker lock(&audioPlayerMutex());
+    std::lock_guard<std::mutex> lock(audioPlayerMutex());
     const auto &current = slotsOf(Uid())[currentOf(Uid())];
     if (uid) *uid = current.uid;
     if (state) *state = current.state;
@@ -339,7 +338,7 @@ void ThreadedAudioPlayer::currentState(SongMsgUid *uid, AudioPlayerState *state,
 
 template <typename Uid>
 void ThreadedAudioPlayer::clearStoppedAtStartOf(const Uid &uid) {
-    QMutexLocker lock(&audioPlayerMutex());
+    std::lock_guard<std::mutex> lock(audioPlayerMutex());
     auto &current = slotsOf(uid)[currentOf(uid)];
     if (current.uid == uid && current.state == AudioPlayerState::StoppedAtStart) {
         setStoppedState(&current, AudioPlayerState::Stopped);

@@ -13,9 +13,9 @@ extern "C" {
 }
 
 #include <QFile>
-#include <QMutex>
 
 #include <memory>
+#include <mutex>
 
 static void initAudioResources() {
     // The resources of a static library are registered by hand.
@@ -38,7 +38,7 @@ std::unique_ptr<AudioCapture> capture;
 QString notifySoundPath = QString::fromLatin1(kNewMsgSound);
 
 // Lives until the process ends: the player's threads may still hold it during teardown.
-QMutex *const playerMutex = new QMutex();
+std::mutex *const playerMutex = new std::mutex();
 
 QString alcErrorText(ALCdevice *device, ALCenum code) {
     const ALCchar *text = alcGetString(device, code);
@@ -51,7 +51,7 @@ AudioPlayer *audioPlayer() { return player.get(); }
 
 AudioCapture *audioCapture() { return capture.get(); }
 
-QMutex &audioPlayerMutex() { return *playerMutex; }
+std::mutex &audioPlayerMutex() { return *playerMutex; }
 
 ALuint audioNotifySource() { return notifySource; }
 
@@ -101,7 +101,7 @@ void audioInit() {
         if (const AudioPlayerFactory factory = audioPlayerFactory()) {
             std::unique_ptr<AudioPlayer> created = factory();
             // Its worker threads already run and look for the player under this lock.
-            QMutexLocker lock(playerMutex);
+            std::lock_guard<std::mutex> lock(*playerMutex);
             player = std::move(created);
         }
     }
@@ -163,7 +163,7 @@ void audioFinish() {
     {
         // The player's worker threads look for it under this lock: once it is taken away
         // here they leave the playback slots alone while it is torn down.
-        QMutexLocker lock(playerMutex);
+        std::lock_guard<std::mutex> lock(*playerMutex);
         finished = std::move(player);
     }
     finished.reset();

@@ -460,11 +460,7 @@ void PlayerTest::replacingTheCurrentClip() {
         [&](const AudioMsgUid &uid) {
             if (uid != voiceUid(1)) return;
             ++updated;
-            if (audioPlayerMutex().tryLock(1000)) {
-                audioPlayerMutex().unlock();
-            } else {
-                ++updatedUnderLock;
-            }
+            if (!TestSupport::audioPlayerLockIsFree()) ++updatedUnderLock;
         },
         Qt::DirectConnection);
     const int second = (before == QLatin1String("same")) ? 1 : 2;
@@ -591,8 +587,8 @@ void PlayerTest::oneBatchClip() {
     QFETCH(bool, voice);
     QFETCH(int, tolerance);
 
+    cSetSongVolume(1.0); // before the fader thread reads it
     PlayerRig rig;
-    cSetSongVolume(1.0);
     const QString path = fixture(file);
     rig.media.setVoice(FakeAudioPlayerMedia::clip(1), path);
     rig.media.setSong(FakeAudioPlayerMedia::song(1), path);
@@ -666,8 +662,8 @@ void PlayerTest::startPosition() {
 // A song longer than three batches: each load queues one batch of at least 1 MiB in the next
 // of the three buffers, the fourth takes the place of the first, and the mix is the song.
 void PlayerTest::batchesRotateThroughThreeBuffers() {
+    cSetSongVolume(1.0); // before the fader thread reads it
     PlayerRig rig;
-    cSetSongVolume(1.0);
     const QString path = fixture(QStringLiteral("song.wav"));
     rig.media.setSong(FakeAudioPlayerMedia::song(1), path);
     const Samples expected = _references.value(QFileInfo(path).fileName());
@@ -742,8 +738,9 @@ void PlayerTest::staleRequestsAreQuiet() {
     rig.player->play(voiceUid(2), 0);
     QVERIFY(rig.waitPlaying(OverviewVoiceMessages));
 
+    rig.tick(); // the fader has taken the ducking
     LogCapture log;
-    // A late preload of the first clip, and the loaders' own cancel of the clip that plays.
+    // A late preload of the first clip.
     rig.on(rig.player->loaders(), [&] { rig.player->loaders()->onLoad(voiceUid(1)); });
     QVERIFY(log.contains(QStringLiteral(
         "Audio Error: trying to load part of audio, that is not current at the moment")));
@@ -769,6 +766,7 @@ void PlayerTest::songsDuckUnderVoice() {
 
     const uint64 start = rig.clock.monotonicMs();
     rig.player->play(voiceUid(1), 0);
+    rig.tick(); // the fader has taken the ducking at `start`
     QVERIFY(rig.waitPlaying(OverviewVoiceMessages));
     auto songGainAt = [&](uint64 at) {
         rig.clock.setMs(at);
@@ -787,6 +785,7 @@ void PlayerTest::songsDuckUnderVoice() {
     rig.render(2 * kRate + kRate / 10);
     rig.tick();
     QCOMPARE(rig.state(OverviewVoiceMessages), AudioPlayerState::StoppedAtEnd);
+    rig.tick(); // the fader has taken the raising at `end`
     QVERIFY(qAbs(songGainAt(end + 250) - 0.9 * (0.05 + 0.95 * 0.5)) < 1e-6);
     emit rig.player->unsuppressSong();
     QVERIFY(qAbs(songGainAt(end + 400) - 0.9 * (0.05 + 0.95 * 0.8)) < 1e-6);
@@ -922,8 +921,8 @@ void PlayerTest::finishingStopsUnreported() {
 // again, and it goes on with the new samples.
 void PlayerTest::drySourceWhileLoading() {
     ScopedDecoderGate gate;
+    cSetSongVolume(1.0); // before the fader thread reads it
     PlayerRig rig;
-    cSetSongVolume(1.0);
     const QString path = fixture(QStringLiteral("song.wav"));
     rig.media.setSong(FakeAudioPlayerMedia::song(1), path);
     QSignalSpy stopped(rig.player, qOverload<const SongMsgUid &>(&AudioPlayer::stopped));

@@ -9,11 +9,27 @@
 #include "media/audio/audio.h"
 #include "support/fakes/ScopedInstall.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
-#include <QMutex>
 #include <QStringList>
+#include <QThread>
 
 namespace TestSupport {
+
+// Whether the player's lock can be taken within a second. Its worker threads hold it only
+// briefly; when the calling thread itself holds it, this fails (it is meant for callbacks that
+// must run after the lock was released).
+inline bool audioPlayerLockIsFree() {
+    const QDeadlineTimer deadline(1000);
+    while (!deadline.hasExpired()) {
+        if (audioPlayerMutex().try_lock()) {
+            audioPlayerMutex().unlock();
+            return true;
+        }
+        QThread::msleep(1);
+    }
+    return false;
+}
 
 class FakeAudioPlayerMedia : public AudioPlayerMedia {
 public:
@@ -47,13 +63,8 @@ public:
     bool songDownloading(DocumentData *song) override { return _records.value(song).downloading; }
     void openSong(DocumentData *song) override {
         calls << QStringLiteral("open");
-        // The save dialog runs its own event loop: the player's lock must be free. (The
-        // worker threads hold it only briefly; this thread holding it fails after the wait.)
-        if (audioPlayerMutex().tryLock(1000)) {
-            audioPlayerMutex().unlock();
-        } else {
-            calls << QStringLiteral("open under the player's lock");
-        }
+        // The save dialog runs its own event loop: the player's lock must be free.
+        if (!audioPlayerLockIsFree()) calls << QStringLiteral("open under the player's lock");
         if (openStartsDownload) _records[song].downloading = true;
     }
     void clearSongOpenOnSave(DocumentData *) override { calls << QStringLiteral("clear"); }
