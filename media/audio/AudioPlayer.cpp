@@ -1,23 +1,26 @@
 #include "media/audio/AudioPlayer.h"
 
+#include "media/audio/ThreadedAudioPlayer.h"
+
 #include <QMutex>
 
 namespace {
 
-QMutex factoryMutex;
-AudioPlayerFactory factory;
+QMutex playerFactoryMutex;
+AudioPlayerFactory playerFactory;
 
 } // namespace
 
 AudioPlayer::~AudioPlayer() = default;
 
 AudioPlayerFactory setAudioPlayerFactory(AudioPlayerFactory next) {
-    QMutexLocker lock(&factoryMutex);
-    std::swap(factory, next);
+    QMutexLocker lock(&playerFactoryMutex);
+    std::swap(playerFactory, next);
     return next;
 }
 
 AudioPlayerFactory audioPlayerFactory() {
-    QMutexLocker lock(&factoryMutex);
-    return factory;
+    QMutexLocker lock(&playerFactoryMutex);
+    if (playerFactory) return playerFactory;
+    return [] { return std::unique_ptr<AudioPlayer>(new ThreadedAudioPlayer()); };
 }

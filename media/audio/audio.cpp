@@ -5,6 +5,7 @@
 #include "media/audio/AudioCapture.h"
 #include "media/audio/AudioOutputDevice.h"
 #include "media/audio/AudioPlayer.h"
+#include "media/audio/audioplayertypes.h"
 #include "media/audio/wavereader.h"
 
 extern "C" {
@@ -12,9 +13,9 @@ extern "C" {
 }
 
 #include <QFile>
-#include <QMutex>
 
 #include <memory>
+#include <mutex>
 
 static void initAudioResources() {
     // The resources of a static library are registered by hand.
@@ -37,7 +38,7 @@ std::unique_ptr<AudioCapture> capture;
 QString notifySoundPath = QString::fromLatin1(kNewMsgSound);
 
 // Lives until the process ends: the player's threads may still hold it during teardown.
-QMutex *const playerMutex = new QMutex();
+std::mutex *const playerMutex = new std::mutex();
 
 QString alcErrorText(ALCdevice *device, ALCenum code) {
     const ALCchar *text = alcGetString(device, code);
@@ -50,7 +51,7 @@ AudioPlayer *audioPlayer() { return player.get(); }
 
 AudioCapture *audioCapture() { return capture.get(); }
 
-QMutex &audioPlayerMutex() { return *playerMutex; }
+std::mutex &audioPlayerMutex() { return *playerMutex; }
 
 ALuint audioNotifySource() { return notifySource; }
 
@@ -95,8 +96,14 @@ void audioInit() {
     // FFmpeg 5 registers its formats and codecs itself.
     av_log_set_level(kFFmpegDebugLevel);
 
+    registerAudioPlayerTypes();
     if (!player) {
-        if (const AudioPlayerFactory factory = audioPlayerFactory()) player = factory();
+        if (const AudioPlayerFactory factory = audioPlayerFactory()) {
+            std::unique_ptr<AudioPlayer> created = factory();
+            // Its worker threads already run and look for the player under this lock.
+            std::lock_guard<std::mutex> lock(*playerMutex);
+            player = std::move(created);
+        }
     }
     if (!capture) {
         capture = std::make_unique<AudioCapture>();
@@ -152,7 +159,14 @@ void audioInit() {
 }
 
 void audioFinish() {
-    player.reset();
+    std::unique_ptr<AudioPlayer> finished;
+    {
+        // The player's worker threads look for it under this lock: once it is taken away
+        // here they leave the playback slots alone while it is torn down.
+        std::lock_guard<std::mutex> lock(*playerMutex);
+        finished = std::move(player);
+    }
+    finished.reset();
     capture.reset();
 
     if (notifySource && alIsSource(notifySource)) alSourceStop(notifySource);

@@ -11,9 +11,10 @@
 
 #include <QString>
 
+#include <mutex>
+
 class AudioPlayer;
 class AudioCapture;
-class QMutex;
 
 // Opens the output and creates the player and the recorder; safe to call again (a second
 // call only creates what is missing). Success shows in cHasAudioPlayer().
@@ -29,8 +30,9 @@ void audioPlayNotify();
 AudioPlayer *audioPlayer();
 AudioCapture *audioCapture();
 
-// The lock of the player's playback slots, shared with its fader and loader threads.
-QMutex &audioPlayerMutex();
+// The lock of the player's playback slots, shared with its fader and loader threads. A
+// standard mutex: ThreadSanitizer sees its hand-overs, which it cannot see in Qt's own.
+std::mutex &audioPlayerMutex();
 
 // The notification source and its length in milliseconds without the lead-in silence,
 // read by the fader.

@@ -62,6 +62,15 @@ public:
         ++_record->resumed;
         audioOutputDevice()->resume(audioOutputAlcDevice());
     }
+    // The set-up never plays clips: nothing here.
+    void play(const AudioMsgUid &, qint64) override {}
+    void play(const SongMsgUid &, qint64) override {}
+    void pauseresume(MediaOverviewType, bool) override {}
+    void stop(MediaOverviewType, bool) override {}
+    void currentState(AudioMsgUid *, AudioPlayerState *, qint64 *, qint64 *, int *) override {}
+    void currentState(SongMsgUid *, AudioPlayerState *, qint64 *, qint64 *, int *) override {}
+    void clearStoppedAtStart(const AudioMsgUid &) override {}
+    void clearStoppedAtStart(const SongMsgUid &) override {}
 
 private:
     PlayerRecord *_record;

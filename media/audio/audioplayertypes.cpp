@@ -1,0 +1,6 @@
+#include "media/audio/audioplayertypes.h"
+
+void registerAudioPlayerTypes() {
+    qRegisterMetaType<AudioMsgUid>();
+    qRegisterMetaType<SongMsgUid>();
+}
