@@ -1,8 +1,10 @@
 #pragma once
 
 // The registries of histories, history items and media records (their own unit, beside the
-// shell and the history layer above it): what logging out asks of them. Registered by their
-// owner at start; without one there is nothing to clear.
+// shell and the history layer above it): what logging out and the photo viewer ask of them.
+// Registered by their owner at start; without one there is nothing to clear and no item.
+
+class HistoryItem;
 
 namespace App {
 
@@ -12,6 +14,8 @@ public:
 
     // Drops every item, history and media record, in the registries' own order.
     virtual void clear() = 0;
+    // Whether the item belongs to a history (HistoryItem::history() is not null).
+    virtual bool itemHasHistory(HistoryItem *item) const = 0;
 };
 
 // The registered registries, or null. Not owned; the setter returns the ones it replaces.

@@ -1,11 +1,14 @@
 #include "app/PlaceholderScreens.h"
 
+#include "app/window.h"
+
 #include "core/logs.h"
 #include "core/version.h"
 #include "lang/lang.h"
 #include "ui/style/style_auto.h"
 
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPaintEvent>
 
 namespace {
@@ -31,6 +34,7 @@ public:
 
     void updateBackButton() override {}
     void relayout() override { update(); }
+    void updateWideMode() override {}
 
     void onAbout() override {
         QMessageBox::about(
@@ -41,6 +45,11 @@ public:
     void onGroups() override { placeholderMissing("groups"); }
 
 protected:
+    // The whole strip is free: a press anywhere on it drags the window.
+    void mousePressEvent(QMouseEvent *event) override {
+        TWindow *wnd = qobject_cast<TWindow *>(window());
+        if (wnd && event->button() == Qt::LeftButton) wnd->wStartDrag(event);
+    }
     void paintEvent(QPaintEvent *) override {
         Painter p(this);
         p.fillRect(rect(), st::titleBG->brush);
@@ -86,6 +95,14 @@ public:
     void start() override {}
     void destroyData() override {}
     void repaintDialogs() override { update(); }
+    void updateOnline(bool) override {}
+    void windowShown() override {}
+    bool historyIsActive() const override { return false; }
+    void historyWasRead() override {}
+    bool isIdle() const override { return false; }
+    void checkIdleFinish() override {}
+    bool contentOverlapped(const QRect &) const override { return false; }
+    void updateWideMode() override {}
     void sendBotCommand(const QString &, const QString &) override {}
     void insertBotCommand(const QString &) override {}
     void openPeerByName(const QString &, bool, const QString &) override {}

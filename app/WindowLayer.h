@@ -1,9 +1,8 @@
 #pragma once
 
-// The modal layer over the main window (the layer host and the boxes it shows, built beside
-// and above the shell): what the window's screen changes and the application object ask of
-// it. Registered by the layer's owner at start; without one the window has no layer, and a
-// box asked for is only logged.
+// The boxes that the shell shows on the main window's modal layer but cannot make itself
+// while the box framework does not offer them (TWindow::showLayer is the layer itself).
+// Registered by their owner at start; without one a box asked for is only logged.
 //
 // User-interface thread only.
 
@@ -13,12 +12,6 @@ class WindowLayer {
 public:
     virtual ~WindowLayer();
 
-    // Whether a layer is up.
-    virtual bool layerShown() const = 0;
-    // Closes the layer: at once when `fast`, else with its fade. Nothing without one.
-    virtual void hideLayer(bool fast) = 0;
-    // Puts the layer back above the content screens and the title bar.
-    virtual void raiseLayer() = 0;
     // A message box with a title and a text (the test-mode notice).
     virtual void showTipsBox(const QString &title, const QString &text) = 0;
 };

@@ -71,6 +71,22 @@ public:
     // Repaints the chat list.
     virtual void repaintDialogs() = 0;
 
+    // What the window's activity, focus and frame ask of the content.
+    // The window's activity was read again: the presence check (with the automatic lock's).
+    virtual void updateOnline(bool gotOtherOffline) = 0;
+    // The window was hidden and is shown again.
+    virtual void windowShown() = 0;
+    // A chat is shown that counts as being read; marking it read.
+    virtual bool historyIsActive() const = 0;
+    virtual void historyWasRead() = 0;
+    // The content counts the user as idle; input came, which ends that.
+    virtual bool isIdle() const = 0;
+    virtual void checkIdleFinish() = 0;
+    // Whether a floating panel of the content covers the rectangle (global coordinates).
+    virtual bool contentOverlapped(const QRect &globalRect) const = 0;
+    // The window crossed the wide-mode width (cWideMode()).
+    virtual void updateWideMode() = 0;
+
     // What links in texts ask of the content.
     virtual void sendBotCommand(const QString &command, const QString &bot) = 0;
     virtual void insertBotCommand(const QString &command) = 0;
@@ -92,6 +108,9 @@ class SettingsScreen : public WindowScreen {
 public:
     explicit SettingsScreen(QWidget *parent) : WindowScreen(parent) {}
     ~SettingsScreen() override;
+
+    // The window crossed the wide-mode width (cWideMode()).
+    virtual void updateWideMode() = 0;
 };
 
 // The lock screen (PasscodeWidget): how it is left is its own matter.
@@ -102,7 +121,9 @@ public:
     explicit PasscodeScreen(QWidget *parent) : WindowScreen(parent) {}
 };
 
-// The title bar (TitleWidget): the strip above every screen, st::titleHeight high.
+// The title bar (TitleWidget): the strip above every screen, st::titleHeight high. A press
+// on its free area starts dragging the window (TWindow::wStartDrag); the moves it does not
+// use go on to the window.
 class TitleBar : public TWidget {
     Q_OBJECT
 
@@ -113,6 +134,8 @@ public:
     virtual void updateBackButton() = 0;
     // Lays the bar out again for its current width.
     virtual void relayout() = 0;
+    // The window crossed the wide-mode width (cWideMode()).
+    virtual void updateWideMode() = 0;
 
 public slots:
     // The menu bar's About, Contacts and Groups entries.

@@ -1,8 +1,8 @@
 #include "app/window.h"
 
 #include "app/AppClientIdentity.h"
+#include "app/BackgroundWidget.h"
 #include "app/PlatformWindow.h"
-#include "app/WindowLayer.h"
 #include "app/WindowScreens.h"
 #include "app/WindowTray.h"
 #include "app/WindowViewer.h"
@@ -73,6 +73,8 @@ TWindow::TWindow(QWidget *parent)
     setCentralWidget(_body);
     QMetaObject::connectSlotsByName(this);
 
+    _inactiveTimer.setSingleShot(true);
+    connect(&_inactiveTimer, &QTimer::timeout, this, &TWindow::onInactiveTimer);
     _isActiveTimer.setSingleShot(true);
     connect(&_isActiveTimer, &QTimer::timeout, this, [this] { updateIsActive(0); });
     connect(&_autoLockTimer, &QTimer::timeout, this, &TWindow::checkAutoLock);
@@ -84,6 +86,12 @@ TWindow::TWindow(QWidget *parent)
 TWindow::~TWindow() {
     LOG_I(QStringLiteral("~TWindow"));
     delete std::exchange(_clearManager, nullptr);
+    // Layer hosts (the current one and faded ones waiting for deletion) call back into the
+    // window as they go: they go while it is whole.
+    for (BackgroundWidget *host :
+         _body->findChildren<BackgroundWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        delete host;
+    }
     delete _mediaView.data();
     delete std::exchange(_intro, nullptr);
     delete std::exchange(_main, nullptr);
@@ -100,6 +108,8 @@ void TWindow::init() {
     if (QWindow *handle = windowHandle()) {
         connect(handle, &QWindow::windowStateChanged, this, &TWindow::stateChanged);
         connect(handle, &QWindow::activeChanged, this, &TWindow::updateGlobalMenu,
+                Qt::QueuedConnection);
+        connect(handle, &QWindow::activeChanged, this, &TWindow::checkHistoryActivation,
                 Qt::QueuedConnection);
     }
     QPalette p(palette());
@@ -140,6 +150,7 @@ void TWindow::layoutBody() {
                             static_cast<QWidget *>(_main), static_cast<QWidget *>(_settings)}) {
         if (screen) screen->setGeometry(area);
     }
+    if (_layerBg) _layerBg->setGeometry(_body->rect());
 }
 
 void TWindow::dropScreen(QWidget *screen) {
@@ -227,7 +238,7 @@ void TWindow::setupPasscode(bool animated) {
 }
 
 void TWindow::clearWidgets() {
-    if (WindowLayer *layer = windowLayer()) layer->hideLayer(true);
+    hideLayer(true);
     if (_passcode) dropScreen(std::exchange(_passcode, nullptr));
     const auto drop = [](auto *&screen) {
         if (!screen) return;
@@ -243,7 +254,7 @@ void TWindow::clearWidgets() {
 
 void TWindow::fixOrder() {
     if (_title) _title->raise();
-    if (WindowLayer *layer = windowLayer()) layer->raiseLayer();
+    if (_layerBg) _layerBg->raise();
 }
 
 void TWindow::noIntro(IntroScreen *widget) {
@@ -257,12 +268,13 @@ void TWindow::noMain(MainScreen *widget) {
 void TWindow::noSettings(SettingsScreen *widget) {
     if (widget == _settings) _settings = nullptr;
     updateGlobalMenu();
+    checkHistoryActivation();
 }
 
 void TWindow::showSettings() {
     if (Xmpp::selfName().isEmpty() || _passcode) return;
     if (isHidden()) showFromTray();
-    if (WindowLayer *layer = windowLayer()) layer->hideLayer(false);
+    hideLayer(false);
     if (_settings) {
         hideSettings(false);
         return;
@@ -308,40 +320,8 @@ void TWindow::sendPaths() {
         hideSettings(false);
         return;
     }
-    WindowLayer *layer = windowLayer();
-    if (layer && layer->layerShown()) layer->hideLayer(false);
+    if (layerShown()) hideLayer(false);
     if (_main) _main->activate();
-}
-
-QWidget *TWindow::mediaView() {
-    if (!_mediaView) {
-        if (WindowViewer *viewer = windowViewer()) _mediaView = viewer->createMediaView();
-    }
-    return _mediaView;
-}
-
-void TWindow::hideMediaview() {
-    if (_mediaView && !_mediaView->isHidden()) _mediaView->hide();
-}
-
-QPixmap TWindow::grabInner() {
-    for (WindowScreen *screen :
-         {static_cast<WindowScreen *>(_settings), static_cast<WindowScreen *>(_intro),
-          static_cast<WindowScreen *>(_main), static_cast<WindowScreen *>(_passcode)}) {
-        if (screen) return myGrab(screen);
-    }
-    return QPixmap();
-}
-
-void TWindow::setInnerFocus() {
-    for (WindowScreen *screen :
-         {static_cast<WindowScreen *>(_passcode), static_cast<WindowScreen *>(_settings),
-          static_cast<WindowScreen *>(_main)}) {
-        if (screen) {
-            screen->setInnerFocus();
-            return;
-        }
-    }
 }
 
 void TWindow::checkAutoLock() {
@@ -382,35 +362,6 @@ void TWindow::onClearFinished(int task, void *manager) {
 void TWindow::onClearFailed(int task, void *manager) {
     if (manager && manager == _clearManager) std::exchange(_clearManager, nullptr)->deleteLater();
     emit tempDirClearFailed(task);
-}
-
-bool TWindow::isActive(bool cached) const {
-    if (cached) return _isActive;
-    return isActiveWindow() && isVisible() && !(windowState() & Qt::WindowMinimized);
-}
-
-void TWindow::updateIsActive(int timeout) {
-    if (timeout) {
-        _isActiveTimer.start(timeout);
-        return;
-    }
-    _isActive = isActive(false);
-    updateGlobalMenu();
-}
-
-void TWindow::activate() {
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    setVisible(true);
-    psActivateProcess(0);
-    activateWindow();
-    updateIsActive(cOnlineFocusTimeout());
-}
-
-void TWindow::stateChanged(Qt::WindowState state) {
-    psUserActionDone();
-    updateIsActive(state == Qt::WindowMinimized ? cOfflineBlurTimeout() : cOnlineFocusTimeout());
-    psUpdateSysMenu(state);
-    psSavePosition(state);
 }
 
 void TWindow::showFromTray() {
@@ -455,15 +406,5 @@ void TWindow::onLogout() {
 void TWindow::updateGlobalMenu() { psMacUpdateMenu(); }
 
 void TWindow::quit() { LOG_I(QStringLiteral("~TWindow::quit")); }
-
-bool TWindow::eventFilter(QObject *watched, QEvent *event) {
-    const QEvent::Type type = event->type();
-    if (watched == _body && type == QEvent::Resize) {
-        layoutBody();
-    } else if (watched == this && (type == QEvent::Move || type == QEvent::Resize)) {
-        psUpdatedPosition();
-    }
-    return PsMainWindow::eventFilter(watched, event);
-}
 
 void TWindow::paintEvent(QPaintEvent *) {}

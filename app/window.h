@@ -9,7 +9,13 @@
 // The screens and the title bar come from the registered WindowScreens provider and are
 // children of the window's body (its central widget, below the menu bar): the title bar at
 // the top, st::titleHeight high, every screen under it. A screen is never deleted inside its
-// own call chain: it is hidden, handed to deferred deletion and forgotten at once.
+// own call chain: it is hidden, handed to deferred deletion and forgotten at once; so is a
+// layer host once it has faded out, and a hidden photo viewer that a new one replaces.
+//
+// The window's code is split by area: window.cpp the screens, window_layer.cpp the modal
+// layer (BackgroundWidget), window_viewer.cpp the photo viewer, window_focus.cpp focus and
+// covered content, window_activity.cpp activity, window_eventfilter.cpp the event filter of
+// the whole application, window_frame.cpp dragging, resizing and the wide mode.
 //
 // Everything runs on the user-interface thread.
 
@@ -21,12 +27,21 @@
 
 #include <memory>
 
+class BackgroundWidget;
+class HistoryItem;
 class IntroScreen;
+class LayeredWidget;
 class MainScreen;
+class MediaViewWindow;
 class PasscodeScreen;
+class PhotoData;
 class SettingsScreen;
 class TitleBar;
 class WindowScreen;
+
+namespace Xmpp {
+class Peer;
+}
 
 namespace Local {
 class ClearManager;
@@ -70,14 +85,64 @@ public:
 
     // A picture of the current content screen (settings, sign-in, main, lock), for a slide.
     QPixmap grabInner();
-    // The focus to the layer, the lock screen, the settings page or the main content.
-    void setInnerFocus();
+
+    // The modal layer. Every box of the program opens here, and the layer owns it from then
+    // on. showLayer: a new layer with `box`, in place of any other, which goes at once; it
+    // fades in unless `forceFast` or a layer was up. `hold`: Escape and presses beside the
+    // box leave the layer open (boxes that must be answered). `noShadow`: no box shadow.
+    void showLayer(LayeredWidget *box, bool forceFast = false, bool hold = false,
+                   bool noShadow = false);
+    // `box` on top of the current layer (the current box waits below it and comes back when
+    // it closes); a new layer as showLayer when none is up.
+    void replaceLayer(LayeredWidget *box, bool forceFast = false, bool hold = false,
+                      bool noShadow = false);
+    // Gives one box of the layer back to the caller (see BackgroundWidget::takeAwayInner).
+    void takeAwayLayer(LayeredWidget *box);
+    // Closes the layer with its fade, or with `fast` at once; hides the photo viewer too.
+    void hideLayer(bool fast = false);
+    // Closes the current box of the layer; true when the layer fades out (or none is up).
+    bool hideInnerLayer();
+    bool layerShown() const { return _layerBg != nullptr; }
+    BackgroundWidget *layerHost() const { return _layerBg; }
+    // From the layer host: its fade-out has ended or its box was destroyed; its destructor.
+    void layerFinishedHide(BackgroundWidget *host);
+    void noBox(BackgroundWidget *host);
+
+    // The photo viewer, a window of its own, made on the first photo. A visible viewer is
+    // reused, a hidden one replaced by a new one. Nothing with a missing photo, peer or item,
+    // or an item outside any history.
+    void showPhoto(PhotoData *photo, Xmpp::Peer *peer);
+    void showPhoto(PhotoData *photo, HistoryItem *item);
+    void showSingleMsgPhoto(PhotoData *photo);
+    // The current viewer, or null.
+    MediaViewWindow *mediaView() const;
 
     // Activity: with `cached` the state stored when the activity timer last fired; else
     // whether the window is the active one, visible and not minimised.
     bool isActive(bool cached = true) const;
-    // Un-minimises, shows and activates the window.
+    // The activity timer's pending timeout in ms; 0 when it does not run.
+    int activityTimeout() const;
+    // Un-minimises, shows and activates the window; a window that was hidden tells the main
+    // content it is shown again.
     void activate();
+    // The window is active and the main content shows a chat that counts as read, with no
+    // settings page over it.
+    bool historyIsActive() const;
+    // A press that activated the window (the lists ignore it): marked, and cleared 200 ms
+    // later.
+    void inactivePress(bool inactive);
+    bool inactivePress() const { return _inactivePress; }
+    // Whether the main content's overlays or the layer's box cover the rectangle (global),
+    // or the widget's region or painted rectangle: painting under them can be skipped.
+    bool contentOverlapped(const QRect &globalRect) const;
+    bool contentOverlapped(QWidget *widget, const QRegion &region) const;
+    bool contentOverlapped(QWidget *widget, QPaintEvent *event) const;
+
+    // The title bar starts dragging the window on a press on its free area.
+    void wStartDrag(QMouseEvent *event);
+    bool dragging() const { return _dragging; }
+    // The settings page is open: the title bar shows its back button.
+    bool needBackButton() const { return _settings != nullptr; }
     // Hides the window to the tray when there is one (never while quitting); true when hidden.
     bool minimizeToTray();
     // Hides the window to the tray instead of closing; false while quitting or without a tray.
@@ -95,24 +160,36 @@ public:
     // A second instance handed over files: bring the main content forward (not while locked).
     void sendPaths();
 
-    // The photo viewer, made on first use (null when the program has none); hidden here.
-    QWidget *mediaView();
+    // Hides the photo viewer when it is shown.
     void hideMediaview();
 
     // App::quit() tells the window.
     void quit();
 
 protected:
+    // Sees every event of the application (installed by init): user activity, activation,
+    // links and files opened from the system, the window's state and placement. Consumes
+    // none.
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 public slots:
     void showSettings();
     void hideSettings(bool fast = false);
     void checkAutoLock();
+    // The focus to the layer's box, the lock screen, the settings page or the main content.
+    void setInnerFocus();
+    void layerHidden();
+    // With a timeout, (re)starts the activity timer; without, reads the activity now and
+    // lets the main content check its presence.
     void updateIsActive(int timeout = 0);
     void stateChanged(Qt::WindowState state);
+    void checkHistoryActivation();
+    void onInactiveTimer();
+    void updateWideMode();
     void showFromTray();
     void onLogout();
     void updateGlobalMenu();
@@ -121,6 +198,7 @@ public slots:
     void toggleDisplayNotifyFromTray();
 
 signals:
+    // The size of the screens' area under the title bar.
     void resized(const QSize &size);
     void tempDirCleared(int task);
     void tempDirClearFailed(int task);
@@ -132,6 +210,14 @@ private:
     // Puts a new screen below the title bar at the body's size.
     void placeScreen(WindowScreen *screen);
     void layoutBody();
+    // Closes the layer only (hideLayer also hides the photo viewer).
+    void closeLayer(bool fast);
+    // The body's size changed: wide mode, layout, resized().
+    void bodyResized();
+    // The viewer for a new photo: the visible one, or a new one (a hidden one goes).
+    MediaViewWindow *viewerForPhoto();
+    // After the viewer was handed a photo: brought forward with the focus.
+    void viewerShown(MediaViewWindow *viewer);
     // Hides a screen and hands it to deferred deletion.
     static void dropScreen(QWidget *screen);
     // The login of a session that is not connected yet.
@@ -144,15 +230,23 @@ private:
     MainScreen *_main = nullptr;
     SettingsScreen *_settings = nullptr;
 
+    BackgroundWidget *_layerBg = nullptr;
+
     QTimer _isActiveTimer;
     bool _isActive = false;
+
+    bool _dragging = false;
+    QPoint _dragStart;
+
+    bool _inactivePress = false;
+    QTimer _inactiveTimer;
 
     Local::ClearManager *_clearManager = nullptr;
 
     SingleTimer _autoLockTimer;
     uint64 _shouldLockAt = 0;
 
-    QPointer<QWidget> _mediaView;
+    QPointer<MediaViewWindow> _mediaView;
 
     std::unique_ptr<Registrations> _registrations;
 };

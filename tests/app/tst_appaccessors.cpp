@@ -12,10 +12,10 @@
 #include "session/registry/AccountManager.h"
 #include "storage/localdb.h"
 #include "support/LogCapture.h"
+#include "support/ShownWindow.h"
 #include "support/TempWorkingDir.h"
 #include "support/WidgetTestEnv.h"
 #include "support/fakes/FakeHistoryRegistry.h"
-#include "support/fakes/FakeWindowLayer.h"
 #include "support/fakes/FakeWindowScreens.h"
 
 #include <QApplication>
@@ -33,26 +33,10 @@ struct ContentWorld {
     CallLog log;
     FakeWindowScreens screens{&log};
     ScopedWindowScreens useScreens{&screens};
-    FakeWindowLayer layer{&log};
-    ScopedWindowLayer useLayer{&layer};
-    std::unique_ptr<TWindow> window = std::make_unique<TWindow>();
-    TWindow *previous = App::setWnd(window.get());
+    ShownWindow shown;
+    std::unique_ptr<TWindow> &window = shown.window;
 
-    explicit ContentWorld(bool main = true) {
-        window->createWinId();
-        window->init();
-        if (main) {
-            window->setupMain(false);
-        } else {
-            window->setupIntro(false, false);
-        }
-        window->firstShow();
-        log.clear();
-    }
-    ~ContentWorld() {
-        App::setWnd(previous);
-        window.reset();
-    }
+    explicit ContentWorld(bool main = true) : shown(main) { log.clear(); }
     MainScreen *main() const { return window->mainWidget(); }
 };
 
@@ -182,6 +166,7 @@ private slots:
                 *open = Local::DB::isOpen();
                 *state = window->tempDirState();
             }
+            bool itemHasHistory(HistoryItem *) const override { return false; }
         } snapshot;
         snapshot.log = &world.log;
         snapshot.open = &openAtClear;

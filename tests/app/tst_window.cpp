@@ -3,6 +3,7 @@
 // menu's enabled states, the two window shortcuts, the screens' changes, the automatic lock,
 // the clearing of local data, the hand-over of files and closing.
 
+#include "app/BackgroundWidget.h"
 #include "app/EventFilterForKeys.h"
 #include "app/MenuSelectionTarget.h"
 #include "app/PlatformWindow.h"
@@ -16,6 +17,7 @@
 #include "session/login/sessionstate.h"
 #include "storage/clearmanager.h"
 #include "support/TempWorkingDir.h"
+#include "support/TestLayerBox.h"
 #include "support/WidgetTestEnv.h"
 #include "support/fakes/FakeWindowLayer.h"
 #include "support/fakes/FakeWindowScreens.h"
@@ -345,10 +347,9 @@ private slots:
         QVERIFY(!window->introWidget());
         QVERIFY(window->mainWidget());
         QVERIFY(intro->isHidden());
-        QCOMPARE(
-            world.log.calls().mid(0, 7),
-            (QStringList{"layer.hideLayer fast", "intro.stopAnimation", "title.updateBackButton",
-                         "create main", "main.initConnection", "main.activate", "title.relayout"}));
+        QCOMPARE(world.log.calls().mid(0, 6),
+                 (QStringList{"intro.stopAnimation", "title.updateBackButton", "create main",
+                              "main.initConnection", "main.activate", "title.relayout"}));
         flushDeletions();
         QCOMPARE(world.log.count(QStringLiteral("intro.destroyed")), 1);
 
@@ -394,9 +395,10 @@ private slots:
         WindowWorld world;
         world.show(true);
         TWindow *window = world.window.get();
+        window->showSingleMsgPhoto(reinterpret_cast<PhotoData *>(quintptr(0x10)));
         QWidget *viewer = window->mediaView();
         QVERIFY(viewer);
-        viewer->show();
+        QVERIFY(viewer->isVisible());
         cSetHasPasscode(true);
         window->setupPasscode(false);
         QVERIFY(App::passcoded());
@@ -409,11 +411,15 @@ private slots:
         // The lock ends only through the lock screen's own road: a new main screen.
         window->setupMain(false);
         QVERIFY(!App::passcoded());
-        world.layer.shown = true;
+        window->showLayer(
+            new TestLayerBox(&world.log, QStringLiteral("box"), QSize(100, 50), Qt::red));
+        viewer->show();
         world.log.clear();
         window->sendPaths();
         QVERIFY(viewer->isHidden());
-        QCOMPARE(world.log.calls(), (QStringList{"layer.hideLayer", "main.activate"}));
+        QVERIFY(window->layerHost()->hiding());
+        QCOMPARE(world.log.calls(),
+                 (QStringList{"main.setInnerFocus", "box.startHide", "main.activate"}));
 
         Xmpp::setSelf(QStringLiteral("u1"));
         window->showSettings();

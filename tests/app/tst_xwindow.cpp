@@ -39,14 +39,7 @@ struct XWindow {
 };
 
 QRect xwininfoGeometry(const XServer &server, const QString &id) {
-    const QString info = server.run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
-    auto number = [&info](const char *label) {
-        const QRegularExpression line(QLatin1String(label) + QStringLiteral(":\\s+(-?\\d+)"));
-        const QRegularExpressionMatch m = line.match(info);
-        return m.hasMatch() ? m.captured(1).toInt() : -1;
-    };
-    return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
-                 number("Height"));
+    return server.windowGeometry(id);
 }
 
 // Waits until the window is mapped at a size of at least 2 x 2 (Qt's leader window is 1 x 1).

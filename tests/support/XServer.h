@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QThread>
@@ -87,6 +89,19 @@ public:
             return QString();
         }
         return QString::fromLocal8Bit(process.readAllStandardOutput());
+    }
+
+    // Where a window is on the screen and its size, as xwininfo reads them (-1 for what it
+    // did not say).
+    QRect windowGeometry(const QString &id) const {
+        const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+        auto number = [&info](const char *label) {
+            const QRegularExpression line(QLatin1String(label) + QStringLiteral(":\\s+(-?\\d+)"));
+            const QRegularExpressionMatch m = line.match(info);
+            return m.hasMatch() ? m.captured(1).toInt() : -1;
+        };
+        return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"),
+                     number("Width"), number("Height"));
     }
 
     void stop() {

@@ -6,6 +6,9 @@
 #include <QPaintEvent>
 
 BoxShadow::BoxShadow(const style::sprite &topLeft) : _size(topLeft.pxWidth()) {
+    // Without a sprite sheet there is no corner to read: no shadow, rather than the solid black
+    // frame that an empty cell turns into.
+    if (Ui::spriteSheet().isNull()) _size = 0;
     _pixsize = _size * cIntRetinaFactor();
     if (!_size) return;
 

@@ -2,8 +2,9 @@
 
 // Shadows. BoxShadow paints a soft shadow around a rectangle from one sprite cell that shows
 // the shadow's top-left corner: the cell becomes a black alpha mask mirrored into the four
-// corners, and the lowest row of the corner gives the gradient of the edges. PlainShadow is a
-// thin widget filled with one colour, a separator or flat shadow line.
+// corners, and the lowest row of the corner gives the gradient of the edges; without a sprite
+// sheet (none registered yet) it paints nothing. PlainShadow is a thin widget filled with one
+// colour, a separator or flat shadow line.
 
 #include "ui/widgets/twidget.h"
 

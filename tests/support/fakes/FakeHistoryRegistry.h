@@ -1,10 +1,13 @@
 #pragma once
 
-// The registries of histories and media as a recording fake: "histories.clear".
+// The registries of histories and media as a recording fake: "histories.clear". The items
+// that belong to a history are the test's to list.
 
 #include "app/HistoryRegistry.h"
 #include "support/fakes/CallLog.h"
 #include "support/fakes/ScopedInstall.h"
+
+#include <QSet>
 
 namespace TestSupport {
 
@@ -12,7 +15,10 @@ class FakeHistoryRegistry : public App::HistoryRegistry {
 public:
     explicit FakeHistoryRegistry(CallLog *log) : _log(log) {}
 
+    QSet<HistoryItem *> inHistory;
+
     void clear() override { _log->add(QStringLiteral("histories.clear")); }
+    bool itemHasHistory(HistoryItem *item) const override { return inHistory.contains(item); }
 
 private:
     CallLog *_log;

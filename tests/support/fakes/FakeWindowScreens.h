@@ -1,9 +1,9 @@
 #pragma once
 
 // The window's parts as recording fakes: each call and each destruction goes to a CallLog as
-// "<part>.<call>" ("intro.animShow back", "main.destroyData", "settings.destroyed"). The
-// provider makes them on the window's request (and says so: "create intro"); without a
-// settings page or a lock screen when told so.
+// "<part>.<call>" ("intro.animShow back", "main.destroyData", "settings.destroyed"; "main.grab"
+// when a picture of it is taken). The provider makes them on the window's request (and says
+// so: "create intro"); without a settings page or a lock screen when told so.
 
 #include "app/WindowScreens.h"
 #include "support/fakes/CallLog.h"
@@ -18,6 +18,7 @@ public:
 
     void updateBackButton() override { _log->add(QStringLiteral("title.updateBackButton")); }
     void relayout() override { _log->add(QStringLiteral("title.relayout")); }
+    void updateWideMode() override { _log->add(QStringLiteral("title.updateWideMode")); }
     void onAbout() override { _log->add(QStringLiteral("title.onAbout")); }
     void onContacts() override { _log->add(QStringLiteral("title.onContacts")); }
     void onGroups() override { _log->add(QStringLiteral("title.onGroups")); }
@@ -40,6 +41,7 @@ public:
     }
     void stopAnimation() override { record(QStringLiteral("stopAnimation")); }
     void setInnerFocus() override { record(QStringLiteral("setInnerFocus")); }
+    void grabStart() override { record(QStringLiteral("grab")); }
 
 protected:
     void record(const QString &call) { _log->add(_name + QLatin1Char('.') + call); }
@@ -58,6 +60,10 @@ public:
 class FakeMain : public FakeScreen<MainScreen> {
 public:
     FakeMain(QWidget *parent, CallLog *log) : FakeScreen(parent, log, QStringLiteral("main")) {}
+
+    bool chatActive = false; // historyIsActive()
+    bool idle = false;       // isIdle(), until checkIdleFinish()
+    QRect overlay;           // what its floating panels cover, global
     void initConnection() override { record(QStringLiteral("initConnection")); }
     void activate() override {
         record(QStringLiteral("activate"));
@@ -66,6 +72,21 @@ public:
     void start() override { record(QStringLiteral("start")); }
     void destroyData() override { record(QStringLiteral("destroyData")); }
     void repaintDialogs() override { record(QStringLiteral("repaintDialogs")); }
+    void updateOnline(bool gotOtherOffline) override {
+        record(QStringLiteral("updateOnline %1").arg(gotOtherOffline));
+    }
+    void windowShown() override { record(QStringLiteral("windowShown")); }
+    bool historyIsActive() const override { return chatActive; }
+    void historyWasRead() override { record(QStringLiteral("historyWasRead")); }
+    bool isIdle() const override { return idle; }
+    void checkIdleFinish() override {
+        record(QStringLiteral("checkIdleFinish"));
+        idle = false;
+    }
+    bool contentOverlapped(const QRect &globalRect) const override {
+        return overlay.contains(globalRect);
+    }
+    void updateWideMode() override { record(QStringLiteral("updateWideMode")); }
     void sendBotCommand(const QString &command, const QString &bot) override {
         record(QStringLiteral("sendBotCommand %1 %2").arg(command, bot));
     }
@@ -87,6 +108,7 @@ class FakeSettings : public FakeScreen<SettingsScreen> {
 public:
     FakeSettings(QWidget *parent, CallLog *log)
         : FakeScreen(parent, log, QStringLiteral("settings")) {}
+    void updateWideMode() override { record(QStringLiteral("updateWideMode")); }
 };
 
 class FakePasscode : public FakeScreen<PasscodeScreen> {

@@ -87,6 +87,14 @@ private slots:
         QCOMPARE(image, canvas());
     }
 
+    // No sheet registered: no shadow at all, not a black frame.
+    void noSheetNoShadow() {
+        _media.setSprite(QPixmap());
+        BoxShadow shadow(style::sprite(20, 0, 6, 6));
+        QCOMPARE(shadow.getDimensions(0), QMargins());
+        QCOMPARE(painted(shadow, QRect(20, 20, 50, 30), 0), canvas());
+    }
+
     void risingThenFallingKeepsTheRise() {
         _media.setSprite(sheet({40, 80, 120, 60, 200, 250}, 6));
         BoxShadow shadow(style::sprite(20, 0, 6, 6));
