@@ -18,6 +18,7 @@ TESSALY_PACKAGES=(
     liblzma-dev xz-utils libxss-dev libglib2.0-bin xvfb
     python3-pil imagemagick gifsicle
     xdotool libfribidi-bin
+    qtwebengine5-dev libqt5webchannel5-dev libnss3-tools
 )
 
 tessaly_install_deps() {
