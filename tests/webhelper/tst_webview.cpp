@@ -418,6 +418,8 @@ private:
         QElapsedTimer waited;
         waited.start();
         while (inked < 200 && waited.elapsed() < WebWaitMs) {
+            // The view paints from the event loop, which the tool's run does not turn.
+            QTest::qWait(50);
             QFile::remove(file);
             QVERIFY(runTool("import", {"-window", "root", file}));
             const QImage shot = QImage(file).convertToFormat(QImage::Format_RGB32);
