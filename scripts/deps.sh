@@ -19,6 +19,7 @@ TESSALY_PACKAGES=(
     python3-pil imagemagick gifsicle
     xdotool xclip libfribidi-bin openbox x11-utils
     fonts-noto-color-emoji webp qt5-image-formats-plugins
+    qtwebengine5-dev libqt5webchannel5-dev libnss3-tools
 )
 
 tessaly_install_deps() {

@@ -73,8 +73,6 @@ int column(LC::DBIScale scale) {
     }
 }
 
-int byScale(const int (&values)[4]) { return values[column(LC::EffectiveScale())]; }
-
 QStringList numbers(const QString &text) { return text.split(QLatin1Char(',')); }
 
 int number(const QString &text) { return text.toInt(); }
@@ -126,6 +124,8 @@ bool colourOf(const QString &text, QColor *colour) {
 } // namespace
 
 LC::DBIScale LC::EffectiveScale() { return _RealScale != dbisNone ? _RealScale : _ScreenScale; }
+
+int LC::byScale(const int (&values)[4]) { return values[column(EffectiveScale())]; }
 
 double LC::scaleFactor(DBIScale scale) {
     static const double factors[] = {1.0, 1.25, 1.5, 2.0};
@@ -179,21 +179,21 @@ void LC::initFor(double dpi, double ratio, const QString &fontResource) {
     _WebFileRemoveAllText = QStringLiteral("Clean");
     _WebFileRemoveTipsText = QStringLiteral("Delete this download record?");
     _WebFileRemoveAllTipsText = QStringLiteral("Clean all download record?");
-    const int corner = byScale({10, 12, 15, 20});
-    _Geometry =
-        QRect(corner, corner, byScale({520, 650, 780, 1040}), byScale({850, 1062, 1275, 1700}));
+    const int corner = LC::byScale({10, 12, 15, 20});
+    _Geometry = QRect(corner, corner, LC::byScale({520, 650, 780, 1040}),
+                      LC::byScale({850, 1062, 1275, 1700}));
     _Maxsized = false;
     _InfoOK = QStringLiteral("Ok");
     _InfoCancel = QStringLiteral("Cancel");
-    _InfoBoxSize = QSize(byScale({300, 375, 450, 600}), byScale({100, 125, 150, 200}));
-    _InfoBoxMargins = QMargins(byScale({20, 25, 30, 40}), byScale({20, 25, 30, 40}),
-                               byScale({22, 27, 33, 44}), byScale({16, 20, 24, 32}));
+    _InfoBoxSize = QSize(LC::byScale({300, 375, 450, 600}), LC::byScale({100, 125, 150, 200}));
+    _InfoBoxMargins = QMargins(LC::byScale({20, 25, 30, 40}), LC::byScale({20, 25, 30, 40}),
+                               LC::byScale({22, 27, 33, 44}), LC::byScale({16, 20, 24, 32}));
     _InfoDelete = QStringLiteral("Delete");
     _InfoClean = QStringLiteral("Clean");
     const int fontId = QFontDatabase::addApplicationFont(fontResource);
     if (fontId >= 0 && !QFontDatabase::applicationFontFamilies(fontId).isEmpty()) {
         _font = QFont(QStringLiteral("Open Sans"));
-        _font.setPixelSize(byScale({14, 17, 21, 28}));
+        _font.setPixelSize(LC::byScale({14, 17, 21, 28}));
     } else {
         _font = QFont();
     }

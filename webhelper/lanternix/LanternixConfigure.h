@@ -42,6 +42,9 @@ public:
 
     // RealScale when it is set, else ScreenScale.
     static DBIScale EffectiveScale();
+    // The value of a size table (100, 125, 150 and 200 %) at the effective scale; every other
+    // scale code takes the 100 % value.
+    static int byScale(const int (&values)[4]);
     // 1.25, 1.5 and 2 for the three larger scales, else 1.
     static double scaleFactor(DBIScale scale);
     // A value given at 100 % at the effective scale, by the fixed table of each value.

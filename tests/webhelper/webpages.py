@@ -1,0 +1,57 @@
+#!/usr/bin/python3
+# Serves the files of a folder on several ports of 127.0.0.1 at once, each plain HTTP or
+# HTTPS with a given certificate and key, and writes one line per request to standard
+# output: "request <port> <Host header> <path> <X-Access-Token or ->". First it writes
+# "ready <port>..." with the ports it listens on, in the order of the arguments.
+#
+#     webpages.py <folder> <server>...     server: "plain" or "tls:<certificate>:<key>"
+#
+# It ends when its standard input closes.
+import functools
+import http.server
+import ssl
+import sys
+import threading
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, format, *args):
+        pass
+
+    def do_GET(self):
+        token = self.headers.get("X-Access-Token")
+        print("request %d %s %s %s" % (self.server.server_address[1], self.headers.get("Host"),
+                                       self.path, token if token is not None else "-"),
+              flush=True)
+        super().do_GET()
+
+
+class Server(http.server.ThreadingHTTPServer):
+    # A client that refuses the certificate or drops a connection is no error of the test.
+    def handle_error(self, request, client_address):
+        pass
+
+
+def main():
+    folder = sys.argv[1]
+    servers = []
+    for spec in sys.argv[2:]:
+        server = Server(
+            ("127.0.0.1", 0), functools.partial(Handler, directory=folder))
+        if spec.startswith("tls:"):
+            _, certificate, key = spec.split(":", 2)
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(certificate, key)
+            # The handshake runs in the request's thread, so a client that refuses the
+            # certificate does not hold up the others.
+            server.socket = context.wrap_socket(server.socket, server_side=True,
+                                                do_handshake_on_connect=False)
+        servers.append(server)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+    print("ready " + " ".join(str(s.server_address[1]) for s in servers), flush=True)
+    sys.stdin.read()
+    for server in servers:
+        server.shutdown()
+
+
+main()
