@@ -2,6 +2,7 @@
 
 #include "webhelper/lanternix/LanternixConfigure.h"
 
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QPainter>
@@ -16,10 +17,12 @@ DownloadFileTreeFoot::DownloadFileTreeFoot(QWidget *parent)
     _button->setFixedSize(LC::byScale({100, 125, 150, 200}), LC::byScale({44, 55, 66, 88}));
     _button->setCursor(Qt::PointingHandCursor);
     const QFont font = LC::font();
+    // The fallback font (no font resource) is sized in points: its size in pixels then.
+    const int pixels = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
     _button->setStyleSheet(
         QStringLiteral("border:1px solid lightGray;border-radius:5px;font-size:%1px;"
                        "font-family:%2;color:#999999")
-            .arg(font.pixelSize())
+            .arg(pixels)
             .arg(font.family()));
     auto *layout = new QHBoxLayout(this);
     const int side = LC::byScale({30, 37, 45, 60});
