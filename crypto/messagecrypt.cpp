@@ -25,14 +25,16 @@ enum class Chain { Send, Receive };
 // Noise that gets that far is UTF-8 only rarely (for one block about once in 6000; the
 // longer, the rarer).
 QString decryptBody(const QString &self, const QString &peer, const encryptHead &head,
-                    const QByteArray &cipher, Chain chain) {
+                    const QByteArray &cipher, Chain chain, const QString &messageId) {
     const bool sent = chain == Chain::Send;
     if (!chechHeadSignature(cipher, head.messageSignature)) {
+        // The signature is a field of the decrypted head: only its length is logged, and the
+        // message is named by its id.
         ORVO_LOG(DataEncrypt, Error,
-                 QStringLiteral("chechHeadSignature failed.cipherData:%1, messageSignature(%2):%3")
-                     .arg(base64(cipher))
-                     .arg(head.messageSignature.size())
-                     .arg(base64(head.messageSignature)));
+                 QStringLiteral("chechHeadSignature failed. message:%1, cipherData:%2, "
+                                "messageSignature length:%3")
+                     .arg(messageId, base64(cipher))
+                     .arg(head.messageSignature.size()));
         return QString();
     }
 
@@ -163,13 +165,13 @@ QByteArray messageEncryption(const QString &self, const QString &peer, const QSt
 }
 
 QString messageReceivedDecryption(const QString &self, const QString &peer, const encryptHead &head,
-                                  const QByteArray &cipher) {
-    return decryptBody(self, peer, head, cipher, Chain::Receive);
+                                  const QByteArray &cipher, const QString &messageId) {
+    return decryptBody(self, peer, head, cipher, Chain::Receive, messageId);
 }
 
 QString messageSentDecryption(const QString &self, const QString &peer, const encryptHead &head,
-                              const QByteArray &cipher) {
-    return decryptBody(self, peer, head, cipher, Chain::Send);
+                              const QByteArray &cipher, const QString &messageId) {
+    return decryptBody(self, peer, head, cipher, Chain::Send, messageId);
 }
 
 bool chechHeadSignature(const QByteArray &cipher, const QByteArray &signature) {

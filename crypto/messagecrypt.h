@@ -29,11 +29,12 @@ QByteArray messageEncryption(const QString &self, const QString &peer, const QSt
 // Decrypts a body from someone else (receive chain) or an own body written on another
 // device (send chain). The signature and the HMAC are checked before anything is decrypted;
 // neither shows that the right chain key was used (the HMAC's key comes from the message
-// factor alone), so a result that is not UTF-8 text is refused as well.
+// factor alone), so a result that is not UTF-8 text is refused as well. messageId names the
+// message in the failure lines.
 QString messageReceivedDecryption(const QString &self, const QString &peer, const encryptHead &head,
-                                  const QByteArray &cipher);
+                                  const QByteArray &cipher, const QString &messageId = QString());
 QString messageSentDecryption(const QString &self, const QString &peer, const encryptHead &head,
-                              const QByteArray &cipher);
+                              const QByteArray &cipher, const QString &messageId = QString());
 
 // Whether the signature verifies over the body cipher.
 bool chechHeadSignature(const QByteArray &cipher, const QByteArray &signature);

@@ -120,8 +120,9 @@ OpenedMessage openMessage(const QString &self, const QString &peer, bool sentByS
                  QStringLiteral("e2e message head incomplete: message %1, body %2")
                      .arg(messageId, body));
 
-    result.text = sentBySelf ? messageSentDecryption(self, peer, result.head, content)
-                             : messageReceivedDecryption(self, peer, result.head, content);
+    result.text = sentBySelf
+                      ? messageSentDecryption(self, peer, result.head, content, messageId)
+                      : messageReceivedDecryption(self, peer, result.head, content, messageId);
     result.ok = !result.text.isEmpty();
     result.endToEnd = result.ok;
     return result;

@@ -50,7 +50,8 @@ struct OpenedMessage {
 
 // Reads the body of a received message. sentBySelf selects the own send chain (a message
 // of the own account written on another device) instead of the receive chain. messageId
-// names the message in the line that reports an incomplete head.
+// names the message in the lines that report an incomplete head or a body that does not
+// verify.
 OpenedMessage openMessage(const QString &self, const QString &peer, bool sentBySelf,
                           const QString &encryptVersion, const QString &body,
                           const QString &messageId = QString());

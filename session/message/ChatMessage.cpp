@@ -205,6 +205,7 @@ void ChatMessage::parse(const QDomElement &element) {
         if (key != PReceivedId) m_properties[key] = XmppProperty();
     }
     m_attachment = Attachment();
+    m_unreadable = false;
 
     const QList<JxElement> received = extensions();
     if (received.isEmpty()) return;
@@ -216,7 +217,16 @@ void ChatMessage::parse(const QDomElement &element) {
     }
 
     if (security() == MValue::Encryption) {
-        setBody(decryptBody(body()));
+        const QString sealed = body();
+        const QString text = decryptBody(sealed);
+        if (text.isEmpty() && !sealed.isEmpty()) {
+            // Never stored empty: the encrypted body stays, so nothing is lost for good.
+            m_unreadable = true;
+            LOG_W(QStringLiteral("message %1 could not be read; its encrypted body is kept")
+                      .arg(uniqueId()));
+        } else {
+            setBody(text);
+        }
         if (validString(replyBody())) setReplyBody(decryptReplyBody(replyBody()), false);
         if (validString(replyEncryptHead())) {
             MessageDecryption *decryption = messageDecryption();
@@ -225,7 +235,7 @@ void ChatMessage::parse(const QDomElement &element) {
                                 false);
         }
     }
-    if (isMediaMessage() && hasAttachment()) m_attachment.loadFromBody(body());
+    if (isMediaMessage() && hasAttachment() && !m_unreadable) m_attachment.loadFromBody(body());
 }
 
 QString ChatMessage::decryptBody(const QString &body) {

@@ -112,6 +112,10 @@ public:
 
     void parse(const QDomElement &element) override;
 
+    // An encrypted body that did not verify or decrypt: after parse the body is the
+    // encrypted text as it came (and no attachment was read from it).
+    bool unreadable() const { return m_unreadable; }
+
     // The plain text of an encrypted body or quoted text, empty on any failure.
     QString decryptBody(const QString &body);
     QString decryptReplyBody(const QString &text);
@@ -155,6 +159,7 @@ private:
 
     XmppProperty m_properties[PropCount];
     Attachment m_attachment;
+    bool m_unreadable = false;
 };
 
 } // namespace Xmpp

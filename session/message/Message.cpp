@@ -226,6 +226,12 @@ void Message::setMediaIsRead(bool on) {
     writeProperty("mediaIsRead", on);
 }
 
+void Message::setUnreadable(bool on) {
+    if (on == _unreadable) return;
+    _unreadable = on;
+    writeProperty("unreadable", on);
+}
+
 bool Message::AT() const { return !_atNames.isEmpty() && _atNames.contains(selfName()); }
 
 bool Message::canUpdateReadState(ReadStatus status) const {
@@ -292,6 +298,7 @@ QString Message::toString() const {
         {", _topIsRead:", truth(_topIsRead)},
         {", reply:", truth(_replyInfo)},
         {", _mediaIsRead:", truth(_mediaIsRead)},
+        {", unreadable:", truth(_unreadable)},
     };
     QString text;
     for (const auto &field : fields) text += QLatin1String(field.first) + field.second;

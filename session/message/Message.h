@@ -57,6 +57,7 @@ class Message : public PersistentObject {
     Q_PROPERTY(bool replyInfo READ getReplyState WRITE setReplyState)
     Q_PROPERTY(bool topIsRead READ topIsRead WRITE setTopIsRead)
     Q_PROPERTY(bool mediaIsRead READ mediaIsRead WRITE setMediaIsRead)
+    Q_PROPERTY(bool unreadable READ unreadable WRITE setUnreadable)
 
 public:
     enum MessageStatus : int { Inprogress = 0, Success = 1, Error = 2, Hide = 3, Downloading = 4 };
@@ -210,6 +211,12 @@ public:
     void setTopIsRead(bool on);
     bool mediaIsRead() const { return _mediaIsRead; }
     void setMediaIsRead(bool on);
+    // A received encrypted message whose head or body did not verify or decrypt: its content
+    // is the encrypted body as it came, which the chat shows as a message that could not be
+    // read, and no delivery receipt goes out for it. Written only when it changes (a readable
+    // message stores no key for it).
+    bool unreadable() const { return _unreadable; }
+    void setUnreadable(bool on);
 
     // When the read or burn status was last asked of the server; in memory only. All bits
     // set after construction, 0 after a successful load.
@@ -301,6 +308,7 @@ private:
     bool _replyInfo = false;
     bool _topIsRead = false;
     bool _mediaIsRead = false;
+    bool _unreadable = false;
     quint64 _requestedStatusTimestamp = ~quint64(0);
 };
 

@@ -171,6 +171,13 @@ bool Message::parse(ChatMessage *msg) {
         setReplyInfo(msg->replyBody(), msg->replyType(), msg->replySrc(), msg->replyUid(),
                      msg->replyEncryptHead());
     }
+    if (msg->unreadable()) {
+        // Kept as it came, and nothing to download: the chat shows that it could not be
+        // read.
+        setContent(msg->body());
+        setState(Success);
+        setUnreadable(true);
+    }
     if (_dir == Send) setTopIsRead(true);
     return true;
 }

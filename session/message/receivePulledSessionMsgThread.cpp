@@ -130,13 +130,14 @@ Message *receivePulledSessionMsgThread::handler(QDomElement *element, int status
     const bool fromSelf = message->src() == selfName();
     if (fromSelf) message->setDir(Message::Send);
     if (m_sink) m_sink->updateMsgStatusFromServer(status, message);
-    if (message->type() == Message::Text)
+    if (message->type() == Message::Text && !message->unreadable())
         (void)TopicServer::shareInstance()->checkAndAddValidTopic(message->content(), true);
     const QString with = message->with();
     messages->addMessage(with, message);
     messages->cacheMessage(with, message);
     if (m_sink) {
-        if (message->chatType() == Message::SingleChat && !fromSelf)
+        // A message that could not be read was not delivered to its reader.
+        if (message->chatType() == Message::SingleChat && !fromSelf && !message->unreadable())
             m_sink->userMessageRecv(with, uid);
         if (message->attention()) m_sink->receiveAttentionMsg(with);
         if (message->AT()) m_sink->receiveAtMsg(with);

@@ -192,7 +192,8 @@ bool Messages::messageFiltered(Message *m, const QString &rawKey) {
     }
     QString text;
     if (m->type() == Message::File) text = m->attachment().sourceFileName().toLower();
-    else if (!m->isMediaMessage()) text = m->content().toLower();
+    // The content of a message that could not be read is its encrypted body: nothing to find.
+    else if (!m->isMediaMessage() && !m->unreadable()) text = m->content().toLower();
     return !text.isEmpty() && text.contains(key);
 }
 

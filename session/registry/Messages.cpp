@@ -141,7 +141,7 @@ void Messages::cacheMessage(const QString &peerName, Message *message) {
     insertPeerHistoryMsg(peer, message);
     insertPeerUnreadMsg(peer, message);
     if (peer->isGroup() && message->attention()) insertGroupAttentionMsg(peer->asGroup(), message);
-    if (message->type() == Message::Text)
+    if (message->type() == Message::Text && !message->unreadable())
         TopicServer::shareInstance()->checkAndAddValidTopic(message->content(), false);
 }
 

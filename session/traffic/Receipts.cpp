@@ -120,8 +120,13 @@ QString XmppManager::userMessageRecv(const QString &peer, const QString &uid,
         return QString();
     }
     if (!sendReadReceipts()) return QString();
-    if (!stored(uid)) {
+    const Message *m = stored(uid);
+    if (!m) {
         LOG_W(QStringLiteral("send recv receipt for unknown message %1").arg(uid));
+        return QString();
+    }
+    if (m->unreadable()) {
+        LOG_I(QStringLiteral("no recv receipt for message %1: it could not be read").arg(uid));
         return QString();
     }
     const QString id =

@@ -197,7 +197,7 @@ void XmppManager::execReceiveChatMsg(Message *message, bool madeHere) {
     const int waiting = messages->takeMsgStatus(uid);
     const bool pulled = waiting >= 0;
     if (pulled) updateMsgStatusFromServer(waiting, message);
-    if (message->type() == Message::Text)
+    if (message->type() == Message::Text && !message->unreadable())
         (void)TopicServer::shareInstance()->checkAndAddValidTopic(message->content(), true);
     messages->addMessage(with, message);
     messages->cacheMessage(with, message);
@@ -221,7 +221,9 @@ void XmppManager::execReceiveChatMsg(Message *message, bool madeHere) {
     if (!fromSelf) {
         Peer *peer = peers->peer(with);
         if (!pulled && peer) peer->increaseUnreadNumber();
-        if (message->chatType() == Message::SingleChat) sendDeliveryReceipt(with, uid);
+        // A message that could not be read was not delivered to its reader.
+        if (message->chatType() == Message::SingleChat && !message->unreadable())
+            sendDeliveryReceipt(with, uid);
     }
     // Outside security mode an encrypted message is stored and counted but not shown.
     if (cSecurityMode() || !message->security()) emit newMessageReceived(message);

@@ -74,7 +74,7 @@ private slots:
     void withoutPropertiesFirstNothingIsRead();
     void plainBodyLeftAsReceived();
     void encryptedMessageDecrypted();
-    void failedDecryptionLeavesEmptyText();
+    void failedDecryptionKeepsTheBody();
     void stringConstructor_data();
     void stringConstructor();
     void classification_data();
@@ -330,7 +330,7 @@ void TestChatMessage::encryptedMessageDecrypted() {
     QCOMPARE(text.attachment(), Attachment());
 }
 
-void TestChatMessage::failedDecryptionLeavesEmptyText() {
+void TestChatMessage::failedDecryptionKeepsTheBody() {
     const QString xml = stanza(QStringLiteral("type=message.prop.type.ctrl;ctrl.msgtype=file;"
                                               "security=encryption;ref_body=R;id=uid-9"),
                                QStringLiteral("CIPHER"));
@@ -339,16 +339,22 @@ void TestChatMessage::failedDecryptionLeavesEmptyText() {
         TestSupport::FakeMessageDecryption fake;
         fake.headOfBody = QStringLiteral("{\"otkIndex\":1}");
         TestSupport::ScopedMessageDecryption use(&fake);
+        // The body stays as it came, marked unreadable, and no attachment is read from it;
+        // the quoted text that failed is empty.
         const ChatMessage m = parsed(xml);
-        QVERIFY(m.body().isEmpty());
+        QVERIFY(m.unreadable());
+        QCOMPARE(m.body(), QStringLiteral("CIPHER"));
         QVERIFY(m.replyBody().isEmpty());
         QCOMPARE(m.attachment().encryptHead(), fake.headOfBody);
+        QVERIFY(m.attachment().sourceKey().isEmpty());
         QCOMPARE(m.uniqueId(), QStringLiteral("uid-9"));
     }
-    // No decryption registered at all: empty texts, no crash.
+    // No decryption registered at all: the same, without a crash.
     TestSupport::ScopedMessageDecryption none(nullptr);
     const ChatMessage m = parsed(xml);
-    QVERIFY(m.body().isEmpty() && m.replyBody().isEmpty());
+    QVERIFY(m.unreadable());
+    QCOMPARE(m.body(), QStringLiteral("CIPHER"));
+    QVERIFY(m.replyBody().isEmpty());
     QCOMPARE(m.attachment(), Attachment());
 }
 
@@ -484,7 +490,7 @@ void TestChatMessage::debugTextNeverLogged() {
         TestSupport::ScopedMessageDecryption none(nullptr);
         const ChatMessage failed = parsed(stanza(
             QStringLiteral("type=message.prop.type.chat;security=encryption;id=uid-2"), secret));
-        QVERIFY(failed.body().isEmpty());
+        QVERIFY(failed.unreadable());
         Q_UNUSED(failed.toString());
     }
     QVERIFY(debugText.startsWith(QStringLiteral(

@@ -243,8 +243,10 @@ private slots:
         QTest::newRow("empty content")
             << envelope(head, QByteArray())
             << "[DataEncrypt] e2emsg.messagecontent() is empty. head:" << false;
-        QTest::newRow("content does not decrypt")
-            << envelope(head, QByteArray(32, 'c')) << "" << true;
+        // The signature is checked first: its line names the message, never the signature.
+        QTest::newRow("signature does not verify")
+            << envelope(head, QByteArray(32, 'c'))
+            << "[DataEncrypt] chechHeadSignature failed. message:m1, cipherData:" << true;
     }
     void envelopeFailures() {
         QFETCH(QString, body);
@@ -258,8 +260,15 @@ private slots:
                                         "security=encryption;encryptVer=1;"
                                         "type=message.prop.type.ctrl;ctrl.msgtype=image",
                                         body));
-        QVERIFY(s.wire->body().isEmpty());
+        // Nothing is lost: the encrypted body is kept and the message marked unreadable.
+        QCOMPARE(s.wire->body(), body);
+        QVERIFY(s.wire->unreadable());
+        QVERIFY(s.message->unreadable());
+        QCOMPARE(s.message->content(), body);
+        QCOMPARE(s.message->state(), Message::Success);
+        QVERIFY(log.text().contains("message m1 could not be read"));
         if (!line.isEmpty()) QVERIFY2(log.text().contains(line), qPrintable(log.text()));
+        QVERIFY(!log.text().contains(QString::fromLatin1(QByteArray(128, 's').toBase64())));
         const Orvo::encryptAttachmentHead kept = [&] {
             Orvo::encryptAttachmentHead h;
             h.loadFromJson(s.wire->attachment().encryptHead());
@@ -317,7 +326,9 @@ private slots:
         if (version != "-") properties += ";encryptVer=" + version;
         const Stored s =
             receive(stanza("u2@example.com/mac", "u1@example.com/pc", properties, hex));
-        QCOMPARE(s.message->content(), readable ? QString::fromLatin1(plain) : QString());
+        // An unreadable body is kept as it came.
+        QCOMPARE(s.message->content(), readable ? QString::fromLatin1(plain) : hex);
+        QCOMPARE(s.message->unreadable(), !readable);
         QCOMPARE(s.message->attachment().getReplyMsgBody(),
                  readable ? QString::fromLatin1(plain) : QString());
     }

@@ -33,12 +33,13 @@ public:
     void historyMsgPulled(Peer *peer) override { calls << "pulled:" + peer->name(); }
 };
 
-QString chat(const QString &id, const QString &from, const QString &chatType = "single") {
+QString chat(const QString &id, const QString &from, const QString &chatType = "single",
+             const QString &security = "plain") {
     return TestSupport::stanza(
         QStringLiteral("type=message.prop.type.chat;im.msgtype=text;"
-                       "chattype=%1;id=%2;security=plain;"
+                       "chattype=%1;id=%2;security=%4;"
                        "timestamp=1700000000000;with=%3")
-            .arg(chatType, id, QStringLiteral("u1@example.org")),
+            .arg(chatType, id, QStringLiteral("u1@example.org"), security),
         QStringLiteral("hello"),
         QStringLiteral("type='chat' id='%1' from='%2' to='u1@example.org'").arg(id, from));
 }
@@ -98,14 +99,20 @@ private slots:
         XmppMessageManager manager;
         RecordingSink sink;
         manager.setPulledHistorySink(&sink);
+        // An encrypted body that cannot be read: stored as it came, never receipted.
+        const QString sealed = chat("h3", "u2@example.org/pc", "single", "encryption");
         manager.handleProtoString(
             answer({chat("gone", "u2@example.org/pc"), chat("h1", "u2@example.org/pc"),
-                    chat("h2", "u2@example.org/pc")}),
+                    chat("h2", "u2@example.org/pc"), sealed}),
             2);
         QTRY_VERIFY_WITH_TIMEOUT(sink.calls.contains("pulled:u2"), 10000);
         QCOMPARE(sink.calls.count("pulled:u2"), 1);
         QVERIFY(sink.calls.contains("recv:u2,h1"));
         QVERIFY(sink.calls.contains("recv:u2,h2"));
+        QVERIFY(!sink.calls.contains("recv:u2,h3"));
+        const Message *h3 = messageData()->message(QStringLiteral("h3"));
+        QVERIFY(h3 && h3->unreadable());
+        QCOMPARE(h3->content(), QStringLiteral("hello"));
         QVERIFY(!sink.calls.join(' ').contains("gone"));
         QVERIFY(messageData()->message(QStringLiteral("h1")));
         QVERIFY(!messageData()->message(QStringLiteral("gone")));

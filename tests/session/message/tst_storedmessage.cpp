@@ -120,6 +120,8 @@ const QList<SetterCase> &setterCases() {
         {"media read again", [](Message &m) { m.setMediaIsRead(true); }, {}},
         {"top unread", [](Message &m) { m.setTopIsRead(false); }, {"message:m1:topIsRead"}},
         {"media unread", [](Message &m) { m.setMediaIsRead(false); }, {"message:m1:mediaIsRead"}},
+        {"still readable", [](Message &m) { m.setUnreadable(false); }, {}},
+        {"unreadable", [](Message &m) { m.setUnreadable(true); }, {"message:m1:unreadable"}},
         {"seqNo 0", [](Message &m) { m.setSeqNo(0); }, {"message:m1:seqNo"}},
         {"seqNo -3", [](Message &m) { m.setSeqNo(-3); }, {"message:m1:seqNo"}},
         {"seqNo 42",
@@ -380,7 +382,8 @@ private slots:
         QVERIFY(text.startsWith("Message: uniqueId m1, state Success, readState Unread, with , "));
         QVERIFY(text.contains(", type GroupReview, dir Recv, chatType SingleChat, security false"));
         QVERIFY(text.contains(", atNames [a, b], "));
-        QVERIFY(text.endsWith(", _topIsRead:false, reply:false, _mediaIsRead:false"));
+        QVERIFY(text.endsWith(", _topIsRead:false, reply:false, _mediaIsRead:false, "
+                              "unreadable:false"));
         QVERIFY(!text.contains("secret"));
         QVERIFY(!text.contains("head-json"));
     }

@@ -404,6 +404,42 @@ private slots:
         QVERIFY(messageData()->cached(QStringLiteral("c1")));
     }
 
+    // An encrypted message that cannot be read is confirmed to the server, stored with its
+    // encrypted body and marked unreadable, counted and shown (as a message that could not
+    // be read), but never receipted as delivered; its id, not its body, is logged.
+    void unreadable_data() {
+        QTest::addColumn<QString>("props");
+        QTest::newRow("legacy body that does not decrypt") << "security=encryption";
+        QTest::newRow("no envelope") << "security=encryption;encryptVer=1";
+    }
+    void unreadable() {
+        QFETCH(QString, props);
+        Road h;
+        LogCapture log;
+        h.deliver(QStringLiteral("x1"), QStringLiteral("u2@im.test/pc"), props);
+        QCOMPARE(h.confirmed(), QStringList{"x1"});
+        Message *m = messageData()->message(QStringLiteral("x1"));
+        QVERIFY(m);
+        QVERIFY(m->unreadable());
+        QCOMPARE(m->content(), QStringLiteral("the words of x1"));
+        QVERIFY(h.receipts.calls.isEmpty());
+        QCOMPARE(h.unread("u2"), 1);
+        QCOMPARE(h.heard.lines, (QStringList{"new:x1", "online:x1"}));
+        QVERIFY(log.contains(QStringLiteral("message x1 could not be read")));
+        QVERIFY(!log.contains(QStringLiteral("the words of")));
+        // Stored that way: a fresh load reads the mark and the encrypted body back.
+        Message loaded(QStringLiteral("x1"));
+        loaded.setAutoSave(false);
+        QVERIFY(loaded.load());
+        QVERIFY(loaded.unreadable());
+        QCOMPARE(loaded.content(), QStringLiteral("the words of x1"));
+        // A receipt asked for later is refused as well.
+        QVERIFY(h.fx.manager
+                    ->userMessageRecv(QStringLiteral("u2"), QStringLiteral("x1"),
+                                      XmppCallBack::noCallback())
+                    .isEmpty());
+    }
+
     // Attention, a mention of the own account and a quote of an own message are told;
     // a quote of someone else's message is not.
     void attentionMentionQuote() {
