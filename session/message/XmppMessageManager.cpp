@@ -24,6 +24,7 @@
 #include <QDomElement>
 
 #include <QThread>
+#include <limits>
 #include <memory>
 
 namespace Xmpp {
@@ -227,11 +228,21 @@ bool XmppMessageManager::recordReflection(const ChatMessage &reflected) {
     bool ok = false;
     const qint64 seq = seqText.toLongLong(&ok, 10);
     if (!ok || seq <= 0) return true;
+    // Stored numbers are 32-bit: a larger one is no number this chat can hold, and cutting
+    // it would name another message. It is taken as none, as a word that is no number.
+    if (seq > std::numeric_limits<int>::max()) {
+        LOG_W(QStringLiteral("message %1: reflected sequence number out of range, ignored")
+                  .arg(reflected.uniqueId()));
+        return true;
+    }
     stored->setSeqNo(int(seq));
     if (last + 1 < seq) {
-        LOG_I(QStringLiteral("send message, request seq: %1, len: %2").arg(last).arg(seq - last));
+        const HistoryPull pull = missingHistoryPull(last, seq);
+        LOG_I(QStringLiteral("send message, request seq: %1, len: %2")
+                  .arg(pull.start)
+                  .arg(pull.length));
         if (SessionTraffic *traffic = sessionTraffic())
-            (void)traffic->requestChatMsg(with, quint64(last), seq - last);
+            (void)traffic->requestChatMsg(with, pull.start, pull.length);
     }
     return true;
 }

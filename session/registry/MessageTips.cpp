@@ -105,8 +105,12 @@ Message *Messages::createTipsMessage(const QString &uid, const QString &peer, Ti
                           .arg(number)
                           .arg(local));
                 if (SessionTraffic *traffic = sessionTraffic()) {
-                    if (local == 0) traffic->requestChatMsg(peer, quint64(number), -20);
-                    else traffic->requestChatMsg(peer, quint64(local), qint64(number - local));
+                    if (local == 0) {
+                        traffic->requestChatMsg(peer, quint64(number), -kPulledHistoryPage);
+                    } else {
+                        const HistoryPull pull = missingHistoryPull(local, number);
+                        traffic->requestChatMsg(peer, pull.start, pull.length);
+                    }
                 }
             }
         }

@@ -6,6 +6,7 @@
 // Until it is installed nothing is asked.
 
 #include <QString>
+#include <QtGlobal>
 
 class QDomElement;
 
@@ -28,6 +29,21 @@ public:
     // of the message registry.
     virtual Message *storeMessageFromStanza(const QDomElement &stanza) = 0;
 };
+
+// How many messages one pull of missing history asks for at most: one page of history, as
+// the first message of an empty chat and the message list's older pages ask for.
+constexpr qint64 kPulledHistoryPage = 20;
+
+// A pull of missing history: from start, length messages (a negative length counts back).
+struct HistoryPull {
+    quint64 start = 0;
+    qint64 length = 0;
+};
+// The pull of the messages missing between the chat's newest local number `local` and a
+// newer number `newer` (the caller has seen that newer > local + 1): all of them when they
+// fit one page, else the page just before the newer number. A number far ahead (a peer's
+// or a server's mistake) thus never asks for more than a page.
+HistoryPull missingHistoryPull(qint64 local, qint64 newer);
 
 // The installed traffic, or null. Not owned; the setter returns the one it replaces.
 SessionTraffic *sessionTraffic();

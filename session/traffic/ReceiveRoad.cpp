@@ -17,8 +17,11 @@
 #include "session/peer/Peer.h"
 #include "session/registry/Messages.h"
 #include "session/registry/Peers.h"
+#include "session/registry/SessionTraffic.h"
 #include "session/registry/TopicServer.h"
 #include "session/traffic/DeliveryReceipts.h"
+
+#include <limits>
 
 namespace Xmpp {
 namespace {
@@ -26,7 +29,7 @@ namespace {
 // Messages pulled when a held-back message's chat gets its key bundle, and how far a first
 // message of a chat with nothing stored looks back.
 constexpr qint32 kPullAfterBundle = 10;
-constexpr qint64 kPullBackFromFirst = -20;
+constexpr qint64 kPullBackFromFirst = -kPulledHistoryPage;
 
 // Through the installed receipts (tests record them there), else the manager's own receipt,
 // which carries a call from the pulled-history thread over to its thread.
@@ -132,7 +135,9 @@ void XmppManager::onXmppMessageReceived(ChatMessage *message) {
                 if (validString(message->timestamp())) known->setTimestamp(message->timestamp());
                 bool ok = false;
                 const qint64 seq = message->seqNo().toLongLong(&ok, 10);
-                if (ok && seq > 0) known->setSeqNo(int(seq));
+                // A number beyond the stored 32 bits is none (cut, it would name another).
+                if (ok && seq > 0 && seq <= std::numeric_limits<int>::max())
+                    known->setSeqNo(int(seq));
                 known->setState(Message::Success);
             }
             // A second copy of a message already in its chat is neither counted nor
@@ -214,8 +219,12 @@ void XmppManager::execReceiveChatMsg(Message *message, bool madeHere) {
         LOG_W(QStringLiteral("new message received, request seq: %1, local seqno: %2")
                   .arg(seq)
                   .arg(local));
-        if (local == 0) (void)requestChatMsg(with, quint64(seq), kPullBackFromFirst);
-        else (void)requestChatMsg(with, quint64(local), qint64(seq) - local);
+        if (local == 0) {
+            (void)requestChatMsg(with, quint64(seq), kPullBackFromFirst);
+        } else {
+            const HistoryPull pull = missingHistoryPull(local, seq);
+            (void)requestChatMsg(with, pull.start, pull.length);
+        }
     }
 
     if (!fromSelf) {

@@ -260,6 +260,13 @@ private slots:
         QTest::newRow("no number") << 5 << "" << QStringList() << 0;
         QTest::newRow("not a number") << 5 << "x9" << QStringList() << 0;
         QTest::newRow("zero") << 5 << "0" << QStringList() << 0;
+        // Beyond the stored 32 bits: no number (never cut onto another message's), no pull.
+        QTest::newRow("above 32 bits") << 5 << "4294967297" << QStringList() << 0;
+        QTest::newRow("32-bit maximum")
+            << 2147483640 << "2147483647" << QStringList{"u2:2147483640:7"} << 2147483647;
+        // More missing than a page: the page just before the reflected number.
+        QTest::newRow("gap beyond a page") << 5 << "26" << QStringList{"u2:26:-20"} << 26;
+        QTest::newRow("gap of a page") << 5 << "25" << QStringList{"u2:5:20"} << 25;
     }
     void reflection() {
         QFETCH(int, lastSeq);
@@ -283,6 +290,7 @@ private slots:
         Message *stored = RegistryTest::store(own);
 
         Harness h;
+        TestSupport::LogCapture log;
         h.pendingChat(QStringLiteral("m1"), QStringLiteral("u2@example.org"));
         QString extra = QStringLiteral(";timestamp=1700000000999");
         if (!reflectedSeq.isEmpty()) extra += QStringLiteral(";seqNo=") + reflectedSeq;
@@ -293,6 +301,8 @@ private slots:
         QCOMPARE(stored->seqNo(), storedSeq);
         QVERIFY(stored->requestedStatusTimestamp() > 1700000000000ull);
         QVERIFY(h.received.isEmpty());
+        QCOMPARE(log.text().count(QStringLiteral("reflected sequence number out of range")),
+                 reflectedSeq == QLatin1String("4294967297") ? 1 : 0);
     }
 
     // A reflection of a message the registry does not hold leaves the task running; one

@@ -47,6 +47,9 @@ private slots:
         QTest::newRow("behind") << 50 << "30" << QStringList{};
         QTest::newRow("nothing numbered") << 0 << "57" << QStringList{"u2:57:-20"};
         QTest::newRow("not a number") << 50 << "x" << QStringList{};
+        // More missing than a page: the page just before the tip's number.
+        QTest::newRow("gap beyond a page") << 50 << "500" << QStringList{"u2:500:-20"};
+        QTest::newRow("beyond 32 bits") << 50 << "4294967297" << QStringList{};
     }
     void pulls() {
         QFETCH(int, localSeq);

@@ -200,18 +200,27 @@ private slots:
     }
 
     // The server's echo of an own message already in its chat takes the echo's time,
-    // number and a waiting state, and is not announced again.
+    // number and a waiting state, and is not announced again. A number beyond the stored
+    // 32 bits is none: cut, it would name another message.
+    void ownEcho_data() {
+        QTest::addColumn<QString>("seqNo");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("number") << "42" << 42;
+        QTest::newRow("beyond 32 bits") << "4294967338" << 0;
+    }
     void ownEcho() {
+        QFETCH(QString, seqNo);
+        QFETCH(int, stored);
         Road h;
         Message *own = RegistryTest::store(spec("e1", 0, false));
         own->setState(Message::Inprogress);
         own->setReadState(Message::Sent);
         messageData()->cacheMsgStatus(QStringLiteral("e1"), 1);
         h.deliver(QStringLiteral("e1"), QStringLiteral("u1@im.test/phone"),
-                  QStringLiteral("seqNo=42;timestamp=1700000000999"), QStringLiteral("single"),
-                  QStringLiteral("u2@im.test"));
+                  QStringLiteral("seqNo=%1;timestamp=1700000000999").arg(seqNo),
+                  QStringLiteral("single"), QStringLiteral("u2@im.test"));
         QCOMPARE(own->timestamp(), QStringLiteral("1700000000999"));
-        QCOMPARE(own->seqNo(), 42);
+        QCOMPARE(own->seqNo(), stored);
         QCOMPARE(own->state(), Message::Success);
         QCOMPARE(own->readState(), Message::peerReceived);
         QCOMPARE(h.heard.lines, QStringList{"recv:u2,e1"});
@@ -346,6 +355,11 @@ private slots:
                                    << "";
         QTest::newRow("number 0") << 5 << "0"
                                   << "";
+        // More missing than a page: the page just before the new message.
+        QTest::newRow("10 then 100") << 10 << "100"
+                                     << "u1_u2,100,-20";
+        QTest::newRow("beyond 32 bits") << 10 << "4294967297"
+                                        << "";
     }
     void gaps() {
         QFETCH(int, local);
