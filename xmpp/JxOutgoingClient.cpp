@@ -358,6 +358,14 @@ public:
     quint64 generation = 0; // changes whenever the reader is reset
     // The stream was malformed or the server closed it: ignore data until the next stream start.
     bool ignoreInput = false;
+    // This side sent its closing tag (a logout, a redirect): the server's closing tag is
+    // then the expected answer, not a loss.
+    bool closing = false;
+    // Counts the connection attempts, so that work left for one never touches the next.
+    quint64 attempt = 0;
+    // The connection was lost while the socket was still open or closing: it is ended
+    // (aborted) as soon as possible, at the latest by the next connection attempt.
+    bool lostOpen = false;
 };
 
 JxOutgoingClient::JxOutgoingClient(QObject *parent)
@@ -484,9 +492,17 @@ void JxOutgoingClient::_q_dnsLookupFinished() {
 void JxOutgoingClient::_connectToHost(const QString &host, quint16 port) {
     info(QStringLiteral("Connecting to XMPP server %1:%2").arg(host).arg(port));
     if (d->socket->state() != QAbstractSocket::UnconnectedState) {
-        warning(QStringLiteral("Attempting to Connecting while socket is in progress. drop this"));
-        return;
+        if (!d->lostOpen) {
+            warning(
+                QStringLiteral("Attempting to Connecting while socket is in progress. drop this"));
+            return;
+        }
+        // What is left of a lost connection never holds up the next one.
+        d->lostOpen = false;
+        d->socket->abort();
     }
+    d->closing = false;
+    ++d->attempt;
     const JxConfiguration &config = d->configuration;
     if (!config.caCertificates().isEmpty()) {
         QSslConfiguration ssl = d->socket->sslConfiguration();
@@ -559,12 +575,56 @@ void JxOutgoingClient::_q_socketError(QAbstractSocket::SocketError code) {
     warning(QStringLiteral("Socket error: %1 %2").arg(int(code)).arg(d->socket->errorString()));
     if (code == QAbstractSocket::OperationError) return;
     _connectionTimerStop();
+    // The client reconnects on this error and needs the socket free for it. A TLS close
+    // leaves the connection open, and a socket closing gracefully waits for the server's
+    // part of the TLS shutdown, which may never come: such a socket is ended as soon as the
+    // socket has returned from the signal that reported the error, or by the reconnection
+    // if that comes first.
+    if (d->socket->state() != QAbstractSocket::UnconnectedState) {
+        d->lostOpen = true;
+        const quint64 attempt = d->attempt;
+        QMetaObject::invokeMethod(
+            this,
+            [this, attempt] {
+                // Not when a new connection was started meanwhile.
+                if (!d->lostOpen || attempt != d->attempt) return;
+                d->lostOpen = false;
+                if (d->socket->state() != QAbstractSocket::UnconnectedState) d->socket->abort();
+            },
+            Qt::QueuedConnection);
+    }
+    // A connection this side is closing (a logout, a redirect) is not lost: nothing is
+    // reported, and nothing reconnects.
+    if (!d->closing) emit error(JxClient::SocketError, QDomElement());
+}
+
+void JxOutgoingClient::serverEndedStream() {
+    logReceived(QString::fromUtf8(streamRootElementEnd));
+    d->depth = 0;
+    d->ignoreInput = true;
+    _connectionTimerStop();
+    if (d->closing) {
+        // The answer to this side's own closing tag: the connection is over.
+        d->socket->abort();
+        return;
+    }
+    // The server ended the stream: its closing tag is answered and the connection ended
+    // at once, without waiting for the server to end it (a server may wait for the TLS
+    // shutdown, or never end it), so that the reconnection this loss schedules finds the
+    // socket free.
+    info(QStringLiteral("The server closed the stream"));
+    if (isSocketConnected()) {
+        _sendData(streamRootElementEnd, QString::fromUtf8(streamRootElementEnd));
+        d->socket->flush();
+    }
+    d->socket->abort();
     emit error(JxClient::SocketError, QDomElement());
 }
 
 void JxOutgoingClient::_q_socketDisconnected() {
     debug(QStringLiteral("Socket disconnected"));
     d->authenticated = false;
+    d->lostOpen = false;
     // Pings belong to one connection; a redirect must not ping the next one early.
     d->keepAliveTimer->stop();
     d->pingTimeoutTimer->stop();
@@ -586,6 +646,7 @@ void JxOutgoingClient::disconnectFromHost() {
     // A lookup still running would otherwise connect after the caller gave up.
     d->dns.abort();
     if (isSocketConnected()) {
+        d->closing = true;
         _sendData(streamRootElementEnd, QString::fromUtf8(streamRootElementEnd));
         d->socket->flush();
     }
@@ -752,12 +813,8 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
         }
         case QXmlStreamReader::EndElement:
             if (d->depth == 1) {
-                // The server closed its stream. The connection ends when the server closes
-                // it, which reaches the client as a lost connection (and so reconnects);
-                // nothing the server sends after its stream end is read.
-                logReceived(QString::fromUtf8(streamRootElementEnd));
-                d->depth = 0;
-                d->ignoreInput = true;
+                // Nothing the server sends after its stream end is read.
+                serverEndedStream();
                 return;
             }
             if (d->depth == 2) {

@@ -113,6 +113,7 @@ private:
     void handleIq(const QDomElement &element);
     void sessionRequest();
     void failMalformed(const QString &reason, const char *condition = "not-well-formed");
+    void serverEndedStream();
     void resetReader();
 
     JxOutgoingClientPrivate *d;

@@ -139,6 +139,9 @@ private slots:
     void seeOtherHost();
     void watchdog();
     void reconnectionDelays();
+    void serverEndsStream_data();
+    void serverEndsStream();
+    void ownCloseAnsweredWithoutReconnecting();
     void pingTimeoutReconnects();
     void presenceOnConnectAndLogout();
     void busySocketAndKeepAliveOff();
@@ -997,6 +1000,58 @@ void TestClientFake::pingTimeoutReconnects() {
     QCOMPARE(client.state(), JxClient::DisconnectedState);
     QVERIFY(m_server->waitForConnections(2));
     client.disconnectFromServer();
+}
+
+// The server ends the stream: the client answers the closing tag, ends the connection itself
+// and reconnects after the first delay, whether the server then ends the connection
+// (closing TLS and TCP) or never does. Waiting for the server would leave the client dead.
+void TestClientFake::serverEndsStream_data() {
+    QTest::addColumn<bool>("serverCloses");
+    QTest::newRow("connection left open") << false;
+    QTest::newRow("connection closed too") << true;
+}
+
+void TestClientFake::serverEndsStream() {
+    QFETCH(bool, serverCloses);
+    JxConfiguration cfg = config();
+    cfg.setAutoReconnectionEnabled(true);
+    JxClient client;
+    Trace trace(&client);
+    QVERIFY(connectFully(client, cfg));
+    m_server->takeReceived();
+    QSignalSpy disconnected(&client, &JxClient::disconnected);
+    QSignalSpy errors(&client, &JxClient::error);
+    m_server->send("</stream:stream>");
+    if (serverCloses) m_server->closeConnection();
+    QVERIFY(m_server->waitForConnections(2));
+    // Answered while the connection is there to answer on.
+    if (!serverCloses)
+        QVERIFY(m_server->receivedOnEarlierConnections().contains("</stream:stream>"));
+    QVERIFY(disconnected.count() >= 1);
+    QCOMPARE(errors.first().first().value<JxClient::Error>(), JxClient::SocketError);
+    // The new connection negotiates as the first did.
+    QVERIFY(m_server->negotiateTls() && m_server->negotiateSasl() && m_server->negotiateBind());
+    QTRY_COMPARE_WITH_TIMEOUT(client.state(), JxClient::ConnectedState, kWait);
+    client.disconnectFromServer();
+}
+
+// The closing tag that answers the client's own is the end of a logout: no reconnection.
+void TestClientFake::ownCloseAnsweredWithoutReconnecting() {
+    JxConfiguration cfg = config();
+    cfg.setAutoReconnectionEnabled(true);
+    JxClient client;
+    QVERIFY(connectFully(client, cfg));
+    QSignalSpy errors(&client, &JxClient::error);
+    QSignalSpy disconnected(&client, &JxClient::disconnected);
+    client.disconnectFromServer();
+    QVERIFY(m_server->waitForReceived("</stream:stream>"));
+    m_server->send("</stream:stream>");
+    QVERIFY(disconnected.count() || disconnected.wait(kWait));
+    QTest::qWait(200);
+    QCOMPARE(m_server->connectionCount(), 1);
+    QVERIFY(errors.isEmpty());
+    auto *timer = client.findChild<QTimer *>(QStringLiteral("jx_reconnection_timer"));
+    QVERIFY(!timer->isActive());
 }
 
 void TestClientFake::presenceOnConnectAndLogout() {

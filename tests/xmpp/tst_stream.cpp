@@ -279,10 +279,11 @@ void TestStream::hostileBytes_data() {
     QTest::newRow("endless whitespace")
         << header + QByteArray(300, ' ') << 256 << nodes << QStringList() << true;
 
-    // After the server's stream end nothing is read, broken or not.
+    // After the server's stream end nothing is read, broken or not; the connection ends at
+    // once, told once as lost (so that the client reconnects).
     QTest::newRow("stream end") << header + message("one") + "</stream:stream>" + message("two") +
                                        "\xff"
-                                << bytes << nodes << QStringList{"one"} << false;
+                                << bytes << nodes << QStringList{"one"} << true;
 }
 
 void TestStream::hostileBytes() {

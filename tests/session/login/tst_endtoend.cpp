@@ -146,6 +146,17 @@ struct Stage {
     }
 };
 
+// What one login through the stand-ins needs of its own: a working directory, a bundle store
+// and the fetch chain's later steps, installed for its life.
+struct ChainLogin {
+    TestSupport::TempWorkingDir dir;
+    KeyBundleManager bundles;
+    TestSupport::ScopedKeyBundleManager bundlesInstalled{&bundles};
+    ChainSteps steps;
+    LoginTest::ScopedSteps stepsInstalled{&steps};
+    Stage stage;
+};
+
 // The manager made by initXmpp, found by discovery; null when discovery failed.
 XmppManager *startSessionLayer() {
     initXmpp();
@@ -234,13 +245,9 @@ private slots:
     void roads() {
         QFETCH(QString, road);
         QFETCH(QString, user);
-        TestSupport::TempWorkingDir dir;
-        KeyBundleManager bundles;
-        TestSupport::ScopedKeyBundleManager bundlesInstalled(&bundles);
-        ChainSteps steps;
-        LoginTest::ScopedSteps stepsInstalled(&steps);
-
-        Stage stage;
+        ChainLogin login;
+        ChainSteps &steps = login.steps;
+        Stage &stage = login.stage;
         QVERIFY(stage.listen(m_certs));
         const TestSupport::E2EKeyBundle own = TestSupport::E2EKeyBundle::generate(user);
         FakeXmppServer &xmpp = stage.xmpp;
@@ -333,6 +340,44 @@ private slots:
         Xmpp::reset();
         delete m;
         QVERIFY(!Xmpp::manager());
+    }
+
+    // The server ends the stream in the middle of the bootstrap and leaves the connection
+    // open. The client answers and ends the connection itself, reconnects after the first
+    // delay of the reconnection (without waiting for the server to drop the connection),
+    // signs in again, and this time the bootstrap completes.
+    void streamEndedMidBootstrap() {
+        ChainLogin login;
+        ChainSteps &steps = login.steps;
+        Stage &stage = login.stage;
+        QVERIFY(stage.listen(m_certs));
+        const QString user = QStringLiteral("u1001");
+        const TestSupport::E2EKeyBundle own = TestSupport::E2EKeyBundle::generate(user);
+        // No answer to the bot information yet: the bootstrap waits there.
+        stage.configure(m_certs, own, QByteArray());
+        XmppManager *m = startSessionLayer();
+        QVERIFY(m);
+        connect(m, &XmppManager::loginSucceed, m, [m] { m->startFetch(); });
+        QSignalSpy online(m, &XmppManager::xmppOnline);
+        QVERIFY(m->passwordLogin(user, "secret-pw-1", "desktop-1", false));
+        QVERIFY(stage.negotiate(user));
+        QVERIFY(stage.xmpp.waitForReceived("allbotsinfosync"));
+        QVERIFY(online.isEmpty());
+
+        stage.xmpp.send("</stream:stream>");
+        QVERIFY(stage.xmpp.waitForConnections(2));
+        QVERIFY(stage.xmpp.receivedOnEarlierConnections().contains("</stream:stream>"));
+        stage.xmpp.addRow("allbotsinfosync", "<iq type='result' id='{id}'/>");
+        stage.xmpp.addRow("changedmessagesync", LoginTest::sessionListIqResult());
+        QVERIFY(stage.negotiate(user));
+        QVERIFY2(
+            online.count() || online.wait(kWait),
+            qPrintable(steps.calls.join(',') + " | " + QString::number(m->orvoConnectState())));
+        QCOMPARE(m->orvoConnectState(), 10u);
+
+        m->logout(true);
+        Xmpp::reset();
+        delete m;
     }
 
     // A login through the session layer's own steps: the extensions resumed, the network
