@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <limits>
@@ -60,6 +61,18 @@ bool readAntiShot(const QJsonObject &object) {
 
 QString lastSegment(const QString &path) {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// What an address field carries to the peers. A web address (http or https with a host)
+// travels as it stands; anything else may name a place on this machine (a file being sent,
+// its thumbnail, a file: URL) and travels as its file name only: the text after its last
+// "/" or "\".
+QString outgoingAddress(const QString &value) {
+    static const QRegularExpression web(QStringLiteral("^https?://[^/\\\\]"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    if (web.match(value).hasMatch()) return value;
+    const int cut = qMax(value.lastIndexOf(QLatin1Char('/')), value.lastIndexOf(QLatin1Char('\\')));
+    return value.mid(cut + 1);
 }
 
 // Stores a number the field's width can hold; refuses any other.
@@ -130,10 +143,13 @@ bool Attachment::_loadFromJson(const QString &json, bool local) {
 
 QString Attachment::_dumpToJson(bool local) const {
     QJsonObject o;
-    // The local path of a file being sent stays on this machine: peers get its name.
-    o.insert(Key::SourceUrl, local ? m_sourceUrl : lastSegment(m_sourceUrl));
-    o.insert(Key::ThumbUrl, m_thumbUrl);
-    o.insert(Key::OriginUrl, m_originUrl);
+    // A local path stays on this machine: peers get the file name of every address field.
+    const auto address = [local](const QString &value) {
+        return local ? value : outgoingAddress(value);
+    };
+    o.insert(Key::SourceUrl, address(m_sourceUrl));
+    o.insert(Key::ThumbUrl, address(m_thumbUrl));
+    o.insert(Key::OriginUrl, address(m_originUrl));
     o.insert(Key::SourceKey, m_sourceKey);
     o.insert(Key::ThumbKey, m_thumbKey);
     o.insert(Key::OriginKey, m_originKey);
@@ -148,9 +164,9 @@ QString Attachment::_dumpToJson(bool local) const {
     o.insert(Key::NoShotEffect, m_noShotEffect);
     o.insert(Key::MIMEType, m_mimeType);
     o.insert(Key::ArticleTitle, m_articleTitle);
-    o.insert(Key::ArticleImgUrl, m_articleImgUrl);
+    o.insert(Key::ArticleImgUrl, address(m_articleImgUrl));
     o.insert(Key::ArticleDesc, m_articleDesc);
-    o.insert(Key::ArticleUrl, m_articleUrl);
+    o.insert(Key::ArticleUrl, address(m_articleUrl));
     o.insert(Key::ReplyMsgContent, m_replyMsgContent);
     o.insert(Key::ReplayMsgType, int(m_replyMsgType));
     o.insert(Key::ReplayMsgSrc, m_replyMsgSrc);

@@ -37,8 +37,11 @@ public:
     bool _loadFromJson(const QString &json, bool local);
     QString _dumpToJson(bool local) const;
 
-    // Address of the file. The sending side keeps the local path of the file here; the
-    // body form carries only its last "/" segment, the file name.
+    // Address of the file. The sending side keeps the local path of the file here (and of
+    // its thumbnail in the thumbnail address before the upload). The body form carries every
+    // address field (file, thumbnail, full-size file, preview image and page) as its file
+    // name, the text after its last "/" or "\"; only a web address (http or https with a
+    // host) travels as it stands.
     QString sourceUrl() const { return m_sourceUrl; }
     void setSourceUrl(const QString &url) { m_sourceUrl = url; }
     // The last "/" segment of the address as a name to store a received file under, or an

@@ -264,8 +264,14 @@ void TestAttachment::sourceAddressAndFileName_data() {
                                << "plan.txt"
                                << "plan.txt";
     QTest::newRow("address") << "https://h/x/y.png"
-                             << "y.png"
+                             << "https://h/x/y.png"
                              << "y.png";
+    QTest::newRow("file URL") << "file:///home/u/docs/plan.txt"
+                              << "plan.txt"
+                              << "plan.txt";
+    QTest::newRow("address without host") << "https:///home/u/plan.txt"
+                                          << "plan.txt"
+                                          << "plan.txt";
     QTest::newRow("dot dot") << "/a/.."
                              << ".."
                              << "";
@@ -276,7 +282,7 @@ void TestAttachment::sourceAddressAndFileName_data() {
                                    << ""
                                    << "";
     QTest::newRow("backslash") << "..\\..\\evil.exe"
-                               << "..\\..\\evil.exe"
+                               << "evil.exe"
                                << "";
     QTest::newRow("NUL") << QStringLiteral("a/x.txt") + QChar(0) + ".png"
                          << QStringLiteral("x.txt") + QChar(0) + ".png"
@@ -334,14 +340,18 @@ void TestAttachment::bytesMatchPythonJsonDumps() {
     // itself: hash and thumbHash copy the keys, the body form names the file only and
     // leaves out both heads.
     const char *code = R"PY(
-import sys, json
+import sys, json, re
 fields = json.loads(sys.stdin.buffer.read().decode('utf-8'))
+def address(v):
+    if re.match(r'(?i)https?://[^/\\]', v): return v
+    return re.split(r'[/\\]', v)[-1]
 def form(local):
     d = dict(fields)
     d['hash'] = d['key']
     d['thumbHash'] = d['thumbKey']
     if not local:
-        d['srcUri'] = d['srcUri'].rsplit('/', 1)[-1]
+        for k in ('srcUri', 'thumbUri', 'originUri', 'aImgUrl', 'aUrl'):
+            d[k] = address(d[k])
         del d['rMsgEncryptHead']
         del d['encryptHead']
     return json.dumps(d, sort_keys=True, separators=(',', ':'), ensure_ascii=False)

@@ -23,6 +23,8 @@
 #include "support/fakes/FakePeerEnvironment.h"
 #include "support/fakes/FakeSessionServices.h"
 
+#include <QMetaEnum>
+#include <QXmlStreamWriter>
 #include <QtTest/QtTest>
 
 #include <ctime>
@@ -325,6 +327,84 @@ private slots:
         QVERIFY(wire->body() != a.dumpToBody());
         ScopedKeyBundleManager onB(&_sideB);
         QCOMPARE(Orvo::openMessage(kPeer, kSelf, false, "1", wire->body()).text, a.dumpToBody());
+    }
+
+    // No outgoing stanza carries a path of the sender's machine. The sender keeps local paths
+    // in the attachment (the file, its thumbnail before the upload); whichever address field
+    // holds one, every kind of message, plain or encrypted, with the attachment as composed
+    // or read back from its stored form, sends the file name only. Web addresses stay.
+    void noLocalPathLeaves_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("secure");
+        QTest::addColumn<bool>("stored");
+        const int types[] = {Message::Text,           Message::Image, Message::Audio,
+                             Message::Video,          Message::File,  Message::Card,
+                             Message::ChannelArticle, Message::Share};
+        for (int type : types)
+            for (bool secure : {false, true})
+                for (bool stored : {false, true})
+                    QTest::newRow(qPrintable(
+                        QStringLiteral("%1%2%3")
+                            .arg(QString::fromLatin1(
+                                QMetaEnum::fromType<Message::ChatMessageType>().valueToKey(type)))
+                            .arg(secure ? ", encrypted" : "", stored ? ", stored form" : "")))
+                        << type << secure << stored;
+    }
+    void noLocalPathLeaves() {
+        QFETCH(int, type);
+        QFETCH(bool, secure);
+        QFETCH(bool, stored);
+        auto m = outgoing(Message::ChatMessageType(type), kPeer, secure);
+        if (type == Message::ChannelArticle)
+            m->setContent("[{\"article_id\":\"a1\",\"title\":\"T\",\"update_time\":5}]");
+        if (type == Message::Share) m->setContent("{\"ov_share_web_url\":\"https://x.test/\"}");
+        Attachment a;
+        a.setSourceUrl(QStringLiteral("/home/alice/Private/plan.pdf"));
+        a.setThumbUrl(QStringLiteral("/home/alice/.cache/Tessaly/thumb-7.jpg"));
+        a.setOriginUrl(QStringLiteral("file:///home/alice/Private/full.png"));
+        a.setArticleImgUrl(QStringLiteral("/home/alice/Pictures/preview.png"));
+        a.setArticleUrl(QStringLiteral("C:\\Users\\alice\\page.html"));
+        a.setSourceKey(QStringLiteral("cloud-key"));
+        a.setThumbKey(QStringLiteral("cloud-thumb"));
+        if (secure) a.setEncryptHead(attachmentHead());
+        if (stored) {
+            Attachment back;
+            back.loadFromLocal(a.dumpToLocal());
+            QCOMPARE(back.thumbUrl(), a.thumbUrl()); // the stored form keeps the paths
+            a = back;
+        }
+        m->setAttachment(a);
+        m->setReplyState(true);
+        m->setReplyInfo(QStringLiteral("quoted"), Message::Text, kPeer, QStringLiteral("q1"),
+                        QString());
+        std::unique_ptr<ChatMessage> wire;
+        {
+            ScopedKeyBundleManager onA(&_sideA);
+            wire.reset(m->dump());
+        }
+        QVERIFY(wire);
+        QString sent;
+        QXmlStreamWriter writer(&sent);
+        wire->toXml(&writer);
+        // What the peer reads: the body as sent, or as the peer's keys open it.
+        QString body = wire->body();
+        if (secure) {
+            ScopedKeyBundleManager onB(&_sideB);
+            body = Orvo::openMessage(kPeer, kSelf, false, "1", wire->body()).text;
+            QVERIFY(!body.isEmpty());
+        }
+        const QString peerSees = sent + body;
+        QVERIFY2(!peerSees.contains(QLatin1String("alice")), qPrintable(peerSees));
+        if (m->hasAttchment()) {
+            Attachment carried;
+            carried.loadFromBody(body);
+            QCOMPARE(carried.sourceUrl(), QStringLiteral("plan.pdf"));
+            QCOMPARE(carried.thumbUrl(), QStringLiteral("thumb-7.jpg"));
+            QCOMPARE(carried.originUrl(), QStringLiteral("full.png"));
+            QCOMPARE(carried.articleImgUrl(), QStringLiteral("preview.png"));
+            QCOMPARE(carried.articleUrl(), QStringLiteral("page.html"));
+            QCOMPARE(carried.thumbKey(), QStringLiteral("cloud-thumb"));
+        }
     }
 
     // A failed encryption leaves an empty body and only the class properties, logs a fixed
