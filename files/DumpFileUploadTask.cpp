@@ -63,12 +63,16 @@ void DumpFileUploadTask::upload() {
     _state = CloudTaskRunning;
     const QString appKey = Xmpp::Constants::FileServer::AppKey();
     const QString secretKey = Xmpp::Constants::FileServer::SecretKey();
-    if (appKey.isEmpty() || secretKey.isEmpty()) {
-        // Nothing can be signed: the dump stays where it is for a run that has a key pair.
+    const bool keyPair = !appKey.isEmpty() && !secretKey.isEmpty();
+    if (!keyPair || QNConf::dumpDownloadBase().isEmpty()) {
+        // Nothing can be signed, or the deployment does not say where its dumps are kept:
+        // the dump stays where it is for a run whose deployment settings have both.
         LOG_UPLOAD(DebugLogLevelWarning,
-                   QStringLiteral("task (%1) not sent: the deployment settings hold no dump "
-                                  "store key pair")
-                       .arg(_key.second));
+                   QStringLiteral("task (%1) not sent: the deployment settings hold no %2")
+                       .arg(_key.second, keyPair
+                                             ? QStringLiteral("dump download base ([fileServer] "
+                                                              "dumpDownloadBase)")
+                                             : QStringLiteral("dump store key pair")));
         _state = CloudTaskIdle;
         _retries = 0;
         // The outcome comes from the event loop, never from inside the request.

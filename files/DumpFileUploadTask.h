@@ -4,8 +4,9 @@
 // for nothing: it signs its own upload token with the deployment's store key pair and posts
 // with a network access manager of its own. The object key is "crashDump/" + the key's second
 // string. Every failed attempt, refusals included, counts against the retries; attempts are
-// 1000 ms apart. Without a key pair nothing is sent and the upload fails at once, so the dump
-// stays for a later run.
+// 1000 ms apart. Without a key pair, or without the dump bucket's download base (both
+// deployment settings), nothing is sent and the upload fails at once with one log line
+// saying which is missing, so the dump stays for a later run.
 
 #include "files/CloudFileTask.h"
 

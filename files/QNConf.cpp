@@ -10,7 +10,7 @@ namespace {
 
 QReadWriteLock gLock;
 QString gUploadHost = QNConf::defaultUploadHost();
-QString gDumpDownloadBase = QNConf::defaultDumpDownloadBase();
+QString gDumpDownloadBase;
 const QString kUploadHostKey = QStringLiteral("fileServer/uploadHost");
 const QString kDumpDownloadBaseKey = QStringLiteral("fileServer/dumpDownloadBase");
 
@@ -52,15 +52,18 @@ bool QNConf::setUploadHost(const QString &address) {
                  QStringLiteral("upload host refused: not an https address"));
 }
 
-QString QNConf::defaultDumpDownloadBase() { return QStringLiteral("https://dumps.tessaly.im/"); }
-
 QString QNConf::dumpDownloadBase() {
     QReadLocker lock(&gLock);
     return gDumpDownloadBase;
 }
 
 bool QNConf::setDumpDownloadBase(const QString &address) {
-    return store(gDumpDownloadBase, address, defaultDumpDownloadBase(), true, true,
+    if (address.trimmed().isEmpty()) {
+        QWriteLocker lock(&gLock);
+        gDumpDownloadBase.clear();
+        return true;
+    }
+    return store(gDumpDownloadBase, address, QString(), true, true,
                  QStringLiteral("dump download base refused: not an http or https address"));
 }
 

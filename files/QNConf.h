@@ -1,7 +1,9 @@
 #pragma once
 
 // The form-upload store's endpoint (https only) and the public download base of the dump
-// bucket: settings of the deployment.
+// bucket: settings of the deployment. The endpoint is the store's published form-upload
+// address unless the deployment names another; the download base has no built-in value:
+// without it dumps are not uploaded (they stay for a run that has one).
 
 #include <QString>
 
@@ -15,12 +17,12 @@ public:
     [[nodiscard]] static bool setUploadHost(const QString &address);
     static QString defaultUploadHost();
 
-    // Where an uploaded dump can be fetched: the base, then "crashDump/<name>". Only logged.
+    // Where an uploaded dump can be fetched: the base, then "crashDump/<name>". Logged with
+    // each upload; empty until the deployment gives one.
     static QString dumpDownloadBase();
     // False, and nothing changed, unless the address is an http or https URL with a host; a
-    // missing final "/" is added. An empty text restores the built-in base.
+    // missing final "/" is added. An empty text clears the base.
     [[nodiscard]] static bool setDumpDownloadBase(const QString &address);
-    static QString defaultDumpDownloadBase();
 
     // The deployment file's "[fileServer] uploadHost" and "dumpDownloadBase": whether each is
     // absent or acceptable, and applying them. Both give the reason of a refusal in *error.

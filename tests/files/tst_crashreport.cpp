@@ -60,6 +60,7 @@ private slots:
         _services.authorities = {_store.caCertificate()};
         _useServices = std::make_unique<TestSupport::ScopedCloudSessionServices>(&_services);
         QVERIFY(QNConf::setUploadHost(_store.baseUrl()));
+        QVERIFY(QNConf::setDumpDownloadBase(QStringLiteral("https://dumps.example.org")));
         QVERIFY(Xmpp::DeploymentSettings::setFileServerKeys(kAppKey, kSecretKey));
     }
     void init() {
@@ -75,6 +76,7 @@ private slots:
     }
     void cleanupTestCase() {
         QVERIFY(QNConf::setUploadHost(QString()));
+        QVERIFY(QNConf::setDumpDownloadBase(QString()));
         Xmpp::DeploymentSettings::reset();
         _useServices.reset();
     }

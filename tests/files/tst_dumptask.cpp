@@ -186,6 +186,23 @@ private slots:
         QCOMPARE(log.text().count(QStringLiteral("no dump store key pair")), 1);
     }
 
+    // The dump bucket's download base has no built-in value: without it from the deployment,
+    // nothing is sent either, and the one line says which setting is missing.
+    void noDownloadBase() {
+        LogCapture log;
+        QVERIFY(QNConf::setDumpDownloadBase(QString()));
+        QVERIFY(QNConf::dumpDownloadBase().isEmpty());
+        const int before = _store.requests().size();
+        QVERIFY(_manager->upload("c", "d7.dmp", "bytes", handler(), 3600, 3));
+        QTRY_COMPARE(_out->list.size(), 1);
+        QCOMPARE(_out->list.first().result, CloudFileUploadFailed);
+        QCOMPARE(posts(before).size(), 0);
+        QCOMPARE(log.text().count(QStringLiteral("task (d7.dmp) not sent: the deployment settings "
+                                                 "hold no dump download base")),
+                 1);
+        QVERIFY(QNConf::setDumpDownloadBase(QStringLiteral("https://dumps.example.org")));
+    }
+
     // The overload's refusal, and its queue-full line, which names the second part first.
     void managerOverload() {
         LogCapture log;

@@ -217,6 +217,7 @@ private slots:
         TestSupport::ScopedCloudSessionServices use(&services);
         services.authorities = {store.caCertificate()};
         QVERIFY(QNConf::setUploadHost(store.baseUrl()));
+        QVERIFY(QNConf::setDumpDownloadBase(QStringLiteral("https://dumps.example.org")));
         QVERIFY(Xmpp::DeploymentSettings::setFileServerKeys(
             QStringLiteral("AKdumpAccess0123456789-_abcdefghijklmnop"),
             QStringLiteral("SKdumpSecret9876543210_-ABCDEFGHIJKLMNOP")));
@@ -235,6 +236,7 @@ private slots:
         QCOMPARE(done, QStringList({"1 c1"}));
         Xmpp::DeploymentSettings::reset();
         QVERIFY(QNConf::setUploadHost(QString()));
+        QVERIFY(QNConf::setDumpDownloadBase(QString()));
     }
 };
 
