@@ -7,6 +7,7 @@
 #include "core/version.h"
 #include "storage/cachedloadtask.h"
 #include "storage/dbkeys.h"
+#include "storage/localblocks.h"
 #include "storage/localdb.h"
 #include "storage/localfile.h"
 #include "storage/localkey.h"
@@ -28,66 +29,7 @@
 namespace Local {
 namespace {
 
-// Settings block ids (both settings files; some are only read from older files).
-enum {
-    dbiKey = 0x00,
-    dbiAutoStart = 0x06,
-    dbiSoundNotify = 0x08,
-    dbiSeenTrayTooltip = 0x0a,
-    dbiDesktopNotify = 0x0b,
-    dbiAutoUpdate = 0x0c,
-    dbiLastUpdateCheck = 0x0d,
-    dbiWindowPosition = 0x0e,
-    dbiDefaultAttach = 0x11,
-    dbiCatsAndDogs = 0x12,
-    dbiReplaceEmojis = 0x13,
-    dbiAskDownloadPath = 0x14,
-    dbiDownloadPath = 0x15,
-    dbiScale = 0x16,
-    dbiEmojiTab = 0x17,
-    dbiRecentEmojisOld = 0x18,
-    dbiNotifyView = 0x1c,
-    dbiSendToMenu = 0x1d,
-    dbiCompressPastedImage = 0x1e,
-    dbiLang = 0x1f,
-    dbiLangFile = 0x20,
-    dbiTileBackground = 0x21,
-    dbiAutoLock = 0x22,
-    dbiDialogLastPath = 0x23,
-    dbiRecentEmojis = 0x24,
-    dbiEmojiVariants = 0x25,
-    dbiRecentStickers = 0x26,
-    dbiSongVolume = 0x29,
-    dbiWindowsNotifications = 0x30,
-    dbiSecurityMode = 0x42,
-    dbiCurrentDevMode = 0x43,
-    dbiNewMsgRing = 0x44,
-    dbiScreenShotType = 0x45,
-    dbiVoteWindowPos = 0x46,
-    dbiReviewWindowPos = 0x47,
-    dbiTopArticleWindowPos = 0x48,
-    dbiWebbroswerWindowPos = 0x49,
-    dbiWorkspaceWindowPos = 0x50,
-};
-
-// Map record ids.
-enum {
-    lskUserMap = 0x00, // stored login of older versions: read, never written
-    lskDraft = 0x01,
-    lskDraftPosition = 0x02,
-    lskImages = 0x03,
-    lskStickersOld = 0x07,
-    lskBackground = 0x08,
-    lskUserSettings = 0x09,
-    lskRecentHashtags = 0x0a,
-    lskStickers = 0x0b,
-    lskCloudImages = 0x0e,
-    lskServerConfig = 0x11,
-    lskDiscoverServerKey = 0x12,
-};
-
 constexpr int kStorageVersionWithFreshMap = 20218;
-constexpr int kTileBackgroundVersion = 8005;
 constexpr int kLocalLoaderStopMs = 5000;
 
 const QString kSettingsName = QStringLiteral("settings");
@@ -95,11 +37,7 @@ const QString kMapName = QStringLiteral("map");
 constexpr int kAppOptions = FileOption_Safe;
 constexpr int kUserOptions = FileOption_User | FileOption_Safe;
 
-typedef QMap<QString, uint64> DraftsMap;
 typedef QMap<QString, bool> DraftsNotReadMap;
-typedef QPair<uint64, int32> FileDesc; // file key, estimated size
-typedef QMap<QPair<uint64, uint64>, FileDesc> StorageMap;
-typedef QMap<QPair<QString, QString>, FileDesc> CloudStorageMap;
 
 bool _started = false;
 _local_inner::Manager *_manager = nullptr;
@@ -137,60 +75,10 @@ constexpr int32 kDefaultBackground = 21;
 
 // ---- Settings blocks ----
 
-bool readSwitch(QDataStream &stream, bool &on) {
-    qint32 v = 0;
-    stream >> v;
-    if (!_checkStreamStatus(stream)) return false;
-    on = (v == 1);
-    return true;
-}
-
 void writeSwitch(QDataStream &stream, quint32 id, bool on) { stream << id << qint32(on ? 1 : 0); }
-
-// Reads a one-switch block and applies it.
-template <typename Setter>
-bool readSwitchBlock(QDataStream &stream, Setter set) {
-    bool on = false;
-    if (!readSwitch(stream, on)) return false;
-    set(on);
-    return true;
-}
-
-// An int32 of which only the listed values are taken; any other becomes 0.
-template <typename Enum>
-Enum clampToKnown(qint32 v, std::initializer_list<qint32> known) {
-    for (qint32 k : known)
-        if (v == k) return Enum(v);
-    return Enum(0);
-}
-
-bool readVotePos(QDataStream &stream, TVoteWindowPos &pos) {
-    qint32 x = 0, y = 0;
-    bool init = false;
-    stream >> x >> y >> init;
-    if (!_checkStreamStatus(stream)) return false;
-    pos.x = x;
-    pos.y = y;
-    pos.init = init;
-    return true;
-}
 
 void writeVotePos(QDataStream &stream, quint32 id, const TVoteWindowPos &pos) {
     stream << id << qint32(pos.x) << qint32(pos.y) << pos.init;
-}
-
-bool readFlexPos(QDataStream &stream, TFlexWindowPos &pos) {
-    qint32 x = 0, y = 0, w = 0, h = 0;
-    bool init = false, max = false;
-    stream >> x >> y >> w >> h >> init >> max;
-    if (!_checkStreamStatus(stream)) return false;
-    pos.x = x;
-    pos.y = y;
-    pos.w = w;
-    pos.h = h;
-    pos.init = init;
-    pos.max = max;
-    return true;
 }
 
 void writeFlexPos(QDataStream &stream, quint32 id, const TFlexWindowPos &pos) {
@@ -198,206 +86,10 @@ void writeFlexPos(QDataStream &stream, quint32 id, const TFlexWindowPos &pos) {
            << pos.max;
 }
 
-// An older 32-bit recent emoji code, widened; a single regional-indicator letter of one of
-// the ten flags that list knew becomes that flag.
-uint64 widenOldEmoji(uint32 code) {
-    static const QMap<char, char> flags = {{'C', 'N'}, {'D', 'E'}, {'E', 'S'}, {'F', 'R'},
-                                           {'G', 'B'}, {'I', 'T'}, {'J', 'P'}, {'K', 'R'},
-                                           {'R', 'U'}, {'U', 'S'}};
-    const uint32 regionalA = 0xD83CDDE6U;
-    if (code >= regionalA && code < regionalA + 26) {
-        const char letter = char('A' + (code - regionalA));
-        const auto second = flags.constFind(letter);
-        if (second != flags.cend())
-            return (uint64(code) << 32) | uint64(regionalA + uint32(*second - 'A'));
-    }
-    return uint64(code);
-}
-
 } // namespace
 
 bool _readSetting(quint32 blockId, QDataStream &stream, int version) {
-    LOG_I(QString("ZVQ Info: read settings block id %1").arg(blockId));
-    switch (blockId) {
-    case dbiKey: {
-        qint32 dcId = 0;
-        QByteArray key(kLocalKeySize, Qt::Uninitialized);
-        stream >> dcId;
-        if (stream.readRawData(key.data(), kLocalKeySize) != kLocalKeySize)
-            stream.setStatus(QDataStream::ReadPastEnd);
-        if (!_checkStreamStatus(stream)) return false;
-        LOG_I(QString("ZVQ Info: key found, dc %1").arg(dcId));
-        return true;
-    }
-    case dbiAutoStart: return readSwitchBlock(stream, [](bool on) { cSetAutoStart(on); });
-    case dbiSoundNotify: return readSwitchBlock(stream, [](bool on) { cSetSoundNotify(on); });
-    case dbiSeenTrayTooltip:
-        return readSwitchBlock(stream, [](bool on) { cSetSeenTrayTooltip(on); });
-    case dbiDesktopNotify:
-        return readSwitchBlock(stream, [](bool on) {
-            cSetDesktopNotify(on);
-            if (LocalWindow *window = localWindow()) window->updateTrayMenu();
-        });
-    case dbiAutoUpdate: return readSwitchBlock(stream, [](bool on) { cSetAutoUpdate(on); });
-    case dbiLastUpdateCheck: {
-        qint32 v = 0;
-        stream >> v;
-        if (!_checkStreamStatus(stream)) return false;
-        cSetLastUpdateCheck(v);
-        return true;
-    }
-    case dbiWindowPosition: {
-        TWindowPos pos;
-        qint32 x = 0, y = 0, w = 0, h = 0, crc = 0, max = 0;
-        stream >> x >> y >> w >> h >> crc >> max;
-        if (!_checkStreamStatus(stream)) return false;
-        pos.x = x;
-        pos.y = y;
-        pos.w = w;
-        pos.h = h;
-        pos.screenCrc = crc;
-        pos.maximized = max;
-        cSetWindowPos(pos);
-        return true;
-    }
-    case dbiDefaultAttach:
-    case dbiNotifyView:
-    case dbiScreenShotType:
-    case dbiCatsAndDogs:
-    case dbiEmojiTab: {
-        qint32 v = 0;
-        stream >> v;
-        if (!_checkStreamStatus(stream)) return false;
-        if (blockId == dbiDefaultAttach)
-            cSetDefaultAttach(clampToKnown<DBIDefaultAttach>(v, {dbidaPhoto}));
-        else if (blockId == dbiNotifyView)
-            cSetNotifyView(clampToKnown<DBINotifyView>(v, {dbinvShowName, dbinvShowNothing}));
-        else if (blockId == dbiScreenShotType)
-            cSetScreenShotType(
-                clampToKnown<DBIScreenShotType>(v, {dbisstHideWindowFirst, dbisstWholeDesktop}));
-        return true;
-    }
-    case dbiReplaceEmojis: return readSwitchBlock(stream, [](bool on) { cSetReplaceEmojis(on); });
-    case dbiAskDownloadPath:
-        return readSwitchBlock(stream, [](bool on) { cSetAskDownloadPath(on); });
-    case dbiDownloadPath:
-    case dbiLangFile:
-    case dbiDialogLastPath:
-    case dbiCurrentDevMode: {
-        QString v;
-        stream >> v;
-        if (!_checkStreamStatus(stream)) return false;
-        if (blockId == dbiDownloadPath) cSetDownloadPath(v);
-        else if (blockId == dbiLangFile) cSetLangFile(v);
-        else if (blockId == dbiDialogLastPath) cSetDialogLastPath(v);
-        else if (!v.isEmpty()) cSetCurrentDevMode(v);
-        return true;
-    }
-    case dbiScale: {
-        qint32 v = 0;
-        stream >> v;
-        if (!_checkStreamStatus(stream)) return false;
-        DBIScale s = cRealScale();
-        if (quint32(v) <= quint32(dbisTwo)) s = DBIScale(v);
-        if (cRetina()) s = dbisOne;
-        cSetConfigScale(s);
-        cSetRealScale(s);
-        return true;
-    }
-    case dbiRecentEmojisOld: {
-        QVector<QPair<quint32, ushort>> v;
-        stream >> v;
-        if (!_checkStreamStatus(stream)) return false;
-        if (!v.isEmpty()) {
-            RecentEmojisPreload p;
-            p.reserve(v.size());
-            for (const auto &e : v) p.push_back(qMakePair(widenOldEmoji(e.first), e.second));
-            cSetRecentEmojisPreload(p);
-        }
-        return true;
-    }
-    case dbiSendToMenu: return readSwitchBlock(stream, [](bool on) { cSetSendToMenu(on); });
-    case dbiCompressPastedImage:
-        return readSwitchBlock(stream, [](bool on) { cSetCompressPastedImage(on); });
-    case dbiLang: {
-        qint32 v = 0;
-        stream >> v;
-        if (!_checkStreamStatus(stream)) return false;
-        if (v >= -1 && v <= 1) cSetLang(v);
-        return true;
-    }
-    case dbiTileBackground:
-        return readSwitchBlock(stream, [version](bool on) {
-            cSetTileBackground(on);
-            if (version < kTileBackgroundVersion && !_backgroundKey) cSetTileBackground(false);
-        });
-    case dbiAutoLock: {
-        qint32 v = 0;
-        stream >> v;
-        if (!_checkStreamStatus(stream)) return false;
-        cSetAutoLock(v);
-        return true;
-    }
-    case dbiRecentEmojis: {
-        RecentEmojisPreload v;
-        stream >> v;
-        if (!_checkStreamStatus(stream)) return false;
-        cSetRecentEmojisPreload(v);
-        return true;
-    }
-    case dbiEmojiVariants: {
-        EmojiColorVariants v;
-        stream >> v;
-        if (!_checkStreamStatus(stream)) return false;
-        cSetEmojiVariants(v);
-        return true;
-    }
-    case dbiRecentStickers: {
-        RecentStickerPreload v;
-        stream >> v;
-        if (!_checkStreamStatus(stream)) return false;
-        cSetRecentStickersPreload(v);
-        return true;
-    }
-    case dbiSongVolume: {
-        qint32 v = 0;
-        stream >> v;
-        if (!_checkStreamStatus(stream)) return false;
-        cSetSongVolume(qBound(0.0, v / 1e6, 1.0));
-        return true;
-    }
-    case dbiWindowsNotifications:
-        return readSwitchBlock(stream, [](bool on) {
-            cSetWindowsNotifications(on);
-            if (cPlatform() == 0) {
-                LocalWindow *window = localWindow();
-                cSetCustomNotifies(!(window && window->hasNativeNotifications() && on));
-            }
-        });
-    case dbiSecurityMode: return readSwitchBlock(stream, [](bool on) { cSetSecurityMode(on); });
-    case dbiNewMsgRing: return readSwitchBlock(stream, [](bool on) { cSetNewMsgRing(on); });
-    case dbiVoteWindowPos:
-    case dbiReviewWindowPos: {
-        TVoteWindowPos pos;
-        if (!readVotePos(stream, pos)) return false;
-        if (blockId == dbiVoteWindowPos) cSetVoteWindowPos(pos);
-        else cSetReviewWindowPos(pos);
-        return true;
-    }
-    case dbiTopArticleWindowPos:
-    case dbiWebbroswerWindowPos:
-    case dbiWorkspaceWindowPos: {
-        TFlexWindowPos pos;
-        if (!readFlexPos(stream, pos)) return false;
-        if (blockId == dbiTopArticleWindowPos) cSetTopArticleWindowPos(pos);
-        else if (blockId == dbiWebbroswerWindowPos) cSetWebbroswerWindowPos(pos);
-        else cSetWorkspaceWindowPos(pos);
-        return true;
-    }
-    default:
-        LOG_W(QString("App Error: unknown blockId in _readSetting: %1").arg(blockId));
-        return false;
-    }
+    return readSettingBlock(blockId, stream, version, _backgroundKey != 0);
 }
 
 // ---- Start and stop ----
@@ -459,14 +151,9 @@ void readSettings() {
         return;
     }
     LOG_I(QString("App Info: reading encrypted settings.."));
-    while (!settings.stream.atEnd()) {
-        quint32 blockId = 0;
-        settings.stream >> blockId;
-        if (!_checkStreamStatus(settings.stream) ||
-            !_readSetting(blockId, settings.stream, file.version)) {
-            writeSettings();
-            return;
-        }
+    if (!readSettingBlocks(settings.stream, file.version, _backgroundKey != 0)) {
+        writeSettings();
+        return;
     }
     _settingsSalt = salt;
     if (!createLocalKey(QByteArray(), salt, _settingsKey)) _settingsSalt.clear();
@@ -532,20 +219,6 @@ namespace {
 void readUserSettings();
 void writeUserSettingsNow();
 
-template <typename Map>
-bool readDraftsRecord(QDataStream &stream, Map &into, bool markUnread) {
-    quint32 count = 0;
-    stream >> count;
-    for (quint32 i = 0; i < count && stream.status() == QDataStream::Ok; ++i) {
-        quint64 key = 0;
-        QString peer;
-        stream >> key >> peer;
-        into.insert(peer, key);
-        if (markUnread) _draftsNotReadMap.insert(peer, true);
-    }
-    return _checkStreamStatus(stream);
-}
-
 ReadMapResult _readMap(const QByteArray &passcode) {
     const uint64 started = getms();
     FileReadDescriptor mapData;
@@ -584,77 +257,33 @@ ReadMapResult _readMap(const QByteArray &passcode) {
     }
     LOG_I(QString("App Info: reading encrypted map.."));
 
-    DraftsMap draftsMap, draftsPositionsMap;
     _draftsNotReadMap.clear();
-    StorageMap imagesMap;
-    CloudStorageMap cloudImagesMap;
-    int32 storageImagesSize = 0, cloudImagesSize = 0;
-    quint64 backgroundKey = 0, userSettingsKey = 0, recentHashtagsKey = 0, stickersKey = 0,
-            recentStickersKeyOld = 0;
-    bool hadStoredLogin = false;
-    QDataStream &s = map.stream;
-    while (!s.atEnd()) {
-        quint32 keyType = 0;
-        s >> keyType;
-        switch (keyType) {
-        case lskUserMap:
-            s >> _username >> _password >> _loginType;
-            hadStoredLogin = true;
-            break;
-        case lskDraft:
-            if (!readDraftsRecord(s, draftsMap, true)) return ReadMapFailed;
-            break;
-        case lskDraftPosition:
-            if (!readDraftsRecord(s, draftsPositionsMap, false)) return ReadMapFailed;
-            break;
-        case lskImages: {
-            quint32 count = 0;
-            s >> count;
-            for (quint32 i = 0; i < count && s.status() == QDataStream::Ok; ++i) {
-                quint64 fileKey = 0, first = 0, second = 0;
-                qint32 size = 0;
-                s >> fileKey >> first >> second >> size;
-                imagesMap.insert(qMakePair(first, second), FileDesc(fileKey, size));
-                storageImagesSize += size;
-            }
-        } break;
-        case lskCloudImages: {
-            quint32 count = 0;
-            s >> count;
-            for (quint32 i = 0; i < count && s.status() == QDataStream::Ok; ++i) {
-                quint64 fileKey = 0;
-                QString first, second;
-                qint32 size = 0;
-                s >> fileKey >> first >> second >> size;
-                cloudImagesMap.insert(qMakePair(first, second), FileDesc(fileKey, size));
-                cloudImagesSize += size;
-            }
-        } break;
-        case lskStickersOld: s >> recentStickersKeyOld; break;
-        case lskStickers: s >> stickersKey; break;
-        case lskBackground: s >> backgroundKey; break;
-        case lskUserSettings: s >> userSettingsKey; break;
-        case lskRecentHashtags: s >> recentHashtagsKey; break;
-        case lskServerConfig: s >> _serverConfig; break;
-        case lskDiscoverServerKey: s >> _discoverServerKey; break;
-        default:
-            LOG_W(QString("App Error: unknown key type in encrypted map: %1").arg(keyType));
-            return ReadMapFailed;
-        }
-        if (!_checkStreamStatus(s)) return ReadMapFailed;
+    MapRecords records;
+    const bool readable = readMapRecords(map.stream, records);
+    // The stored login and the server values are taken as soon as they were read, also from
+    // a map that then fails.
+    const bool hadStoredLogin = records.storedLogin;
+    if (hadStoredLogin) {
+        _username = records.username;
+        _password = records.password;
+        _loginType = records.loginType;
     }
+    if (records.hasServerConfig) _serverConfig = records.serverConfig;
+    if (records.hasDiscoverServerKey) _discoverServerKey = records.discoverServerKey;
+    if (!readable) return ReadMapFailed;
 
-    _draftsMap = draftsMap;
-    _draftsPositionsMap = draftsPositionsMap;
-    _imagesMap = imagesMap;
-    _storageImagesSize = storageImagesSize;
-    _cloudImagesMap = cloudImagesMap;
-    _cloudImagesSize = cloudImagesSize;
-    _backgroundKey = backgroundKey;
-    _userSettingsKey = userSettingsKey;
-    _recentHashtagsKey = recentHashtagsKey;
-    _stickersKey = stickersKey;
-    _recentStickersKeyOld = recentStickersKeyOld;
+    _draftsMap = records.drafts;
+    _draftsPositionsMap = records.draftPositions;
+    for (const QString &peer : qAsConst(records.unreadDrafts)) _draftsNotReadMap.insert(peer, true);
+    _imagesMap = records.images;
+    _storageImagesSize = records.imagesSize;
+    _cloudImagesMap = records.cloudImages;
+    _cloudImagesSize = records.cloudImagesSize;
+    _backgroundKey = records.backgroundKey;
+    _userSettingsKey = records.userSettingsKey;
+    _recentHashtagsKey = records.recentHashtagsKey;
+    _stickersKey = records.stickersKey;
+    _recentStickersKeyOld = records.recentStickersKeyOld;
 
     _oldMapVersion = mapData.version;
     // A stored login is kept in memory for the takeover only: the map is written again
@@ -786,14 +415,7 @@ void readUserSettings() {
         return;
     }
     LOG_I(QString("App Info: reading encrypted user settings.."));
-    while (!file.stream.atEnd()) {
-        quint32 blockId = 0;
-        file.stream >> blockId;
-        if (!_checkStreamStatus(file.stream) || !_readSetting(blockId, file.stream, file.version)) {
-            writeUserSettingsNow();
-            return;
-        }
-    }
+    if (!readSettingBlocks(file.stream, file.version, _backgroundKey != 0)) writeUserSettingsNow();
 }
 
 void writeUserSettingsNow() {

@@ -54,8 +54,9 @@ void writeSettings();
 // The container version of the settings file read at start; 0 when none was read.
 int32 oldSettingsVersion();
 
-// Reads one settings block (after its id) and applies it; false on a stream error or an
-// unknown id. Shared by the settings and the user settings file.
+// Reads one settings block (after its id) and applies it; false on a stream error, an
+// unknown id or a count of entries beyond the bytes that remain (logged). Shared by the
+// settings and the user settings file (the readers are storage/localblocks.h).
 [[nodiscard]] bool _readSetting(quint32 blockId, QDataStream &stream, int version);
 
 enum ReadMapResult {

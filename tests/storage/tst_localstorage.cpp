@@ -1,6 +1,7 @@
 #include "core/settings.h"
 #include "core/types.h"
 #include "core/version.h"
+#include "storage/localblocks.h"
 #include "storage/localfile.h"
 #include "storage/localkey.h"
 #include "storage/localmanager.h"
@@ -330,6 +331,31 @@ private slots:
         QCOMPARE(cRecentEmojisPreload(), expected);
     }
 
+    // A list block whose count is far beyond the bytes after it (anyone who can write the
+    // data folder can make one: the settings key comes from the empty passcode and the salt
+    // in the file) is a bad block like any other: named in the log, the file rewritten from
+    // the settings in effect. It never makes the reader allocate for the count.
+    void craftedCountRewritesSettings_data() {
+        QTest::addColumn<quint32>("block");
+        for (quint32 block : {24u, 36u, 37u, 38u})
+            QTest::newRow(qPrintable(QString("block %1").arg(block))) << block;
+    }
+    void craftedCountRewritesSettings() {
+        QFETCH(quint32, block);
+        cSetAutoStart(false);
+        const QByteArray payload = blockBytes([block](QDataStream &s) {
+            s << quint32(6) << 1 << block << quint32(0x7FFFFFFF) << quint64(1) << quint16(2);
+        });
+        readWithTool(
+            {"write", basePath() + "settings0", "", QByteArray(32, 'a').toHex(), payload.toHex()});
+        TestSupport::LogCapture log;
+        readSettings();
+        QVERIFY2(log.contains(QString("settings block %1 claims 2147483647 entries").arg(block)),
+                 qPrintable(log.text()));
+        QVERIFY(cAutoStart());
+        QCOMPARE(settingsPayload().toHex(), expectedSettingsPayload().toHex());
+    }
+
     void settingsWithoutDevModeSurviveRewrites() {
         const QByteArray salt(32, 'q');
         readWithTool({"write", basePath() + "settings0", "", salt.toHex(),
@@ -514,6 +540,41 @@ private slots:
         QCOMPARE(discoverServerKey(), QString("disc"));
     }
 
+    // The same for the user settings file, read with the map: the map stays, the user
+    // settings are written again from the settings in effect.
+    void craftedCountRewritesUserSettings() {
+        readSettings();
+        QVERIFY(openUserFolder());
+        HandMap hand;
+        hand.write(QByteArray(),
+                   blockBytes([](QDataStream &s) { s << quint32(9) << quint64(77); }));
+        zvqAuthKey local;
+        QVERIFY(local.setKey(hand.localKeyBytes));
+        const QByteArray settings = blockBytes([](QDataStream &s) {
+            s << quint32(41) << qint32(300000) << quint32(36) << quint32(0x7FFFFFFF) << quint64(1)
+              << quint16(2);
+        });
+        {
+            FileWriteDescriptor w(quint64(77), FileOption_User | FileOption_Safe);
+            EncryptedDescriptor d(uint32(settings.size()));
+            d.stream.writeRawData(settings.constData(), settings.size());
+            QVERIFY(w.writeEncrypted(d, local));
+            w.finish();
+        }
+        cSetSongVolume(1.0);
+        TestSupport::LogCapture log;
+        QCOMPARE(readMap(QByteArray()), ReadMapDone);
+        QVERIFY2(log.contains("settings block 36 claims 2147483647 entries"),
+                 qPrintable(log.text()));
+        QCOMPARE(cSongVolume(), 0.3);
+        // Written again: the next read finds nothing wrong.
+        TestSupport::LogCapture again;
+        QCOMPARE(readMap(QByteArray()), ReadMapDone);
+        QVERIFY2(!again.contains("App Error") && !again.contains("Bad data"),
+                 qPrintable(again.text()));
+        QCOMPARE(cSongVolume(), 0.3);
+    }
+
     void userSettingsRoundTrip() {
         readSettings();
         QCOMPARE(readMap(QByteArray()), ReadMapFailed);
@@ -560,6 +621,63 @@ private slots:
         readSettings();
         QCOMPARE(cLangFile(), QString());
         QCOMPARE(oldSettingsVersion(), AppVersion);
+    }
+
+    // Estimated sizes that add up beyond 32 bits stay at the end of the range (the map fuzz
+    // target found the overflow).
+    void mapImageSizesNeverOverflow() {
+        const QByteArray bytes = blockBytes([](QDataStream &s) {
+            s << quint32(3) << quint32(2);
+            for (quint64 key : {1ull, 4ull})
+                s << key << quint64(key + 1) << quint64(key + 2) << qint32(0x7fffffff);
+            s << quint32(14) << quint32(2);
+            for (quint64 key : {1ull, 2ull})
+                s << key << QString("a%1").arg(key) << QString("b") << qint32(-0x7fffffff);
+        });
+        QDataStream in(bytes);
+        in.setVersion(kLocalStreamVersion);
+        MapRecords records;
+        QVERIFY(readMapRecords(in, records));
+        QCOMPARE(records.images.size(), 2);
+        QCOMPARE(records.imagesSize, std::numeric_limits<int32>::max());
+        QCOMPARE(records.cloudImagesSize, std::numeric_limits<int32>::min());
+    }
+
+    // The readers of decrypted settings blocks and map records take any bytes without
+    // crashing or allocating for what the bytes cannot hold (the fuzz targets do the same
+    // with coverage guidance where clang is installed). Last: it leaves settings made of
+    // random bytes in effect.
+    void seededReadersNeverCrash() {
+        QRandomGenerator gen(49);
+        const QByteArray settingsSeed = blockBytes([](QDataStream &s) {
+            s << quint32(36) << RecentEmojisPreload{{1, 2}} << quint32(38)
+              << RecentStickerPreload{{"a", 1}} << quint32(37) << EmojiColorVariants{{1u, 2ull}};
+        });
+        const QByteArray mapSeed = blockBytes([](QDataStream &s) {
+            s << quint32(1) << quint32(1) << quint64(5) << QString("u2") << quint32(3) << quint32(1)
+              << quint64(1) << quint64(2) << quint64(3) << qint32(4) << quint32(14) << quint32(1)
+              << quint64(1) << QString("a") << QString("b") << qint32(4);
+        });
+        for (int i = 0; i < 3000; ++i) {
+            for (const QByteArray &seed : {settingsSeed, mapSeed}) {
+                QByteArray bytes = seed;
+                const int edits = 1 + int(gen.bounded(4));
+                for (int e = 0; e < edits; ++e) {
+                    const int at = int(gen.bounded(quint32(bytes.size())));
+                    bytes[at] = char(gen.bounded(2) ? 0xFF : gen.bounded(256));
+                }
+                QDataStream a(bytes);
+                a.setVersion(kLocalStreamVersion);
+                (void)readSettingBlocks(a, AppVersion, false);
+                QDataStream b(bytes);
+                b.setVersion(kLocalStreamVersion);
+                MapRecords records;
+                (void)readMapRecords(b, records);
+            }
+        }
+        cSetRecentEmojisPreload({});
+        cSetRecentStickersPreload({});
+        cSetEmojiVariants({});
     }
 };
 
