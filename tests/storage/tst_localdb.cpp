@@ -3,6 +3,7 @@
 #include "storage/dbkeys.h"
 #include "storage/localdb.h"
 #include "storage/localpaths.h"
+#include "support/FileBytes.h"
 #include "support/LogCapture.h"
 #include "support/PythonScript.h"
 #include "support/TempWorkingDir.h"
@@ -301,6 +302,56 @@ private slots:
         QVERIFY(DB::setValueForKey("k", "xyz's"));
         reopen();
         QCOMPARE(DB::valueForKey("k").toString(), QString("abc's"));
+    }
+
+    // A database whose "CURRENT" file went missing is never started empty over its tables
+    // (leveldb deletes the tables of a database it starts anew): the open is refused with the
+    // open-failure line, every file stays, and the records are there once "CURRENT" is back.
+    void missingCurrentRefused_data() {
+        QTest::addColumn<bool>("message");
+        QTest::newRow("account database") << false;
+        QTest::newRow("message database") << true;
+    }
+    void missingCurrentRefused() {
+        QFETCH(bool, message);
+        reopen();
+        for (int i = 0; i < 200; ++i)
+            QVERIFY(message ? DB::setMessageValueForKey(QString("m:%1").arg(i), i)
+                            : DB::setValueForKey(QString("k:%1").arg(i), i));
+        DB::closeDB();
+        const QString path = message ? DB::messageDBPath("abc") : DB::infoDBPath("abc");
+        {
+            RawDB raw(path);
+            QVERIFY(raw.ok);
+            raw.db->CompactRange(nullptr, nullptr);
+        }
+        const QDir folder(path);
+        QVERIFY(!folder.entryList({"*.ldb"}, QDir::Files).isEmpty());
+        const QByteArray current = TestSupport::readFileBytes(folder.filePath("CURRENT"));
+        QVERIFY(QFile::remove(folder.filePath("CURRENT")));
+        const QStringList before = folder.entryList(QDir::Files, QDir::Name);
+
+        TestSupport::LogCapture log;
+        QVERIFY(!DB::initDB("abc", kKey));
+        QVERIFY2(
+            log.contains(QString("open %1 db file failed: ").arg(message ? "message" : "info")),
+            qPrintable(log.text()));
+        DB::closeDB();
+        QStringList after = folder.entryList(QDir::Files, QDir::Name);
+        after.removeAll("LOG");
+        after.removeAll("LOG.old");
+        after.removeAll("LOCK");
+        QStringList expected = before;
+        expected.removeAll("LOG");
+        expected.removeAll("LOG.old");
+        expected.removeAll("LOCK");
+        QCOMPARE(after, expected);
+
+        QVERIFY(TestSupport::writeFileBytes(folder.filePath("CURRENT"), current));
+        reopen();
+        QCOMPARE(message ? DB::messageValueForKey("m:199", false).toInt()
+                         : DB::valueForKey("k:199").toInt(),
+                 199);
     }
 
     void messageDatabaseFailsToOpen() {
