@@ -129,10 +129,37 @@ bool AccountManager::decryptList(const QByteArray &cipher, quint32 size, QByteAr
 
 void AccountManager::readLocal() {
     QFile file(_path);
-    QJsonObject outer;
-    if (file.open(QIODevice::ReadOnly)) outer = QJsonDocument::fromJson(file.readAll()).object();
+    if (!file.exists()) return; // nothing saved yet
+    // Every refusal of the file says why, once: it is replaced at the next write.
+    if (!file.open(QIODevice::ReadOnly)) {
+        LOG_W(QStringLiteral("saved accounts: the accounts file cannot be opened"));
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    if (bytes.isEmpty()) {
+        LOG_W(QStringLiteral("saved accounts: the accounts file is empty"));
+        return;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError) {
+        LOG_W(QStringLiteral("saved accounts: the accounts file is no JSON or cut short (%1 at "
+                             "byte %2 of %3)")
+                  .arg(error.errorString())
+                  .arg(error.offset)
+                  .arg(bytes.size()));
+        return;
+    }
+    if (!document.isObject()) {
+        LOG_W(QStringLiteral("saved accounts: the accounts file holds no JSON object"));
+        return;
+    }
+    const QJsonObject outer = document.object();
     const qint64 size = number(outer, "size");
-    if (size <= 0 || size > 0xFFFFFFFFLL) return;
+    if (size <= 0 || size > 0xFFFFFFFFLL) {
+        LOG_W(QStringLiteral("saved accounts: the accounts file gives no usable size"));
+        return;
+    }
 
     _current = member(outer, "tmpl");
     const QByteArray cipher = QByteArray::fromBase64(member(outer, "data").toLatin1());

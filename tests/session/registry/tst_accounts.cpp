@@ -269,20 +269,33 @@ private slots:
         QCOMPARE(reread.getAccountList(), QStringList{QStringLiteral("u9")});
     }
 
+    // A damaged file is dropped with one line saying why, and replaced at the next write.
     void damagedFiles_data() {
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("not JSON") << QByteArray("garbage");
-        QTest::newRow("size 0") << QByteArray(R"({"size":0,"data":"","ver":1})");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("empty") << QByteArray() << "is empty";
+        QTest::newRow("not JSON") << QByteArray("garbage") << "is no JSON or cut short";
+        QTest::newRow("cut short")
+            << QByteArray("{\"size\":10,\"data\":\"AAAA") << "is no JSON or cut short";
+        QTest::newRow("no object") << QByteArray("[1,2]") << "holds no JSON object";
+        QTest::newRow("size 0") << QByteArray(R"({"size":0,"data":"","ver":1})")
+                                << "gives no usable size";
         QTest::newRow("undecryptable")
-            << QByteArray(R"({"size":10,"data":")") + QByteArray(528, 'x').toBase64() + "\"}";
+            << QByteArray(R"({"size":10,"data":")") + QByteArray(528, 'x').toBase64() + "\"}"
+            << "the account list cannot be read";
         QTest::newRow("size too large")
-            << QByteArray(R"({"size":99999,"data":")") + QByteArray(528, 'x').toBase64() + "\"}";
+            << QByteArray(R"({"size":99999,"data":")") + QByteArray(528, 'x').toBase64() + "\"}"
+            << "the account list cannot be read";
     }
     void damagedFiles() {
         QFETCH(QByteArray, content);
+        QFETCH(QString, why);
         QVERIFY(TestSupport::writeFileBytes(_path, content));
+        TestSupport::LogCapture log;
         Clocked store(_path);
         QVERIFY(store.getAccountList().isEmpty());
+        QCOMPARE(log.text().count(QStringLiteral("saved accounts: ")), 1);
+        QVERIFY2(log.contains(why), qPrintable(log.text()));
         store.saveAccount(QStringLiteral("u1"));
         Clocked reread(_path);
         QCOMPARE(reread.getAccountList(), QStringList{QStringLiteral("u1")});
