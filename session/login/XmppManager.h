@@ -76,6 +76,8 @@ enum XmppStreamError : qint32 {
 
 namespace Xmpp {
 
+class UserSettings;
+
 // The credential given to tokenLogin; only a partner's single-sign-on token is handled.
 enum XmppAuthType : int { XmppAuthTypePartnerToken = 1 };
 
@@ -544,6 +546,9 @@ public:
     bool onCustomerServerSync(const wire::OrvoPondraSyncResponse *section);
     bool onChannelInfoSync(const wire::ChannelsSyncResponse *section);
     bool onGlobalParamSync(const wire::GlobalParamsSyncResponse *section);
+    // Tells the listeners which of the own account's receipt switches and public switch a
+    // change of its settings turned, from `before` to the cached settings now.
+    void announceSwitchChanges(const UserSettings &before);
 
     // ---- bot information synchronisation (session/sync/BotSync.cpp) ----
     // Sends the subscribed bots held in memory with their versions (none while the stored
@@ -839,14 +844,34 @@ signals:
     void peersBotsRemoved(QString bot);
     void peersSelfUpdated();
     void peersSelfOrvoChanged();
+    // The own account's public switch changed its value (as the receipt switches above).
+    void peersPublicSwitchChanged(bool on);
 
     // ---- messages ----
     void newMessageReceived(Xmpp::Message *message);
     void deleteAllDialog();
+    // The chat's row in the chat list changed: its unread count went up with a received
+    // message, or was set by the server (cleared elsewhere, or by the changed sessions).
+    void updateDialog(QString peerName);
+    // A message's item is to leave the views. Declared for them; nothing emits it yet (the
+    // removals are announced by deleteLocalMsgReceived and remoteDestroyReceived).
+    void destroyMsgItem(QString peerName, QString uid);
 
     // ---- version-coded synchronisation ----
     // The answer to a request of all sections has been applied.
     void allSyncFetched();
+    // A synchronisation applied the friends section (the contacts) or the groups section.
+    void contactsFetched();
+    void groupsFetched();
+    // Older history of a group arrived. Declared for the views that follow it; nothing emits
+    // it yet: older history of every chat is announced by historyMsgPulled.
+    void groupHistoryFetched(QString groupName);
+    // A switch of the own account changed its value, by a synchronisation of the private
+    // section or by a push of the private settings: whether delivery and read receipts are
+    // sent, whether burn receipts are sent, whether receipt labels are shown.
+    void readReceiveReceiptsSwitchChanged(bool on);
+    void burnReceiptsSwitchChanged(bool on);
+    void receiptsShowSwitchChanged(bool on);
     // ---- bot information synchronisation ----
     // code 0 success, -1 failure, -2 time-out, else the server's return_code; information
     // empty on success, else the text for the user.

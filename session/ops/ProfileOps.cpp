@@ -126,10 +126,13 @@ void XmppManager::onUserSettingsFetched(XmppResult result, JxStanza *stanza) {
         return;
     }
     const QString own = userSettingsName();
-    userSettings(own, false).load(settings);
+    UserSettings &cached = userSettings(own, false);
+    const UserSettings before = cached;
+    cached.load(settings);
     // A failed write is logged where it failed; the cache holds the answer either way.
     (void)saveUserSettings(own);
     emit peersSelfUpdated();
+    announceSwitchChanges(before);
 }
 
 } // namespace Xmpp

@@ -86,6 +86,7 @@ bool XmppInfoSyncManager::privateSettingsPush(const QString &value) {
     }
 
     UserSettings &settings = userSettings(userSettingsName(), false);
+    const UserSettings before = settings;
     bool present = false;
     if (pushed.has_applock()) {
         settings.security.appLock = lockKind(pushed.applock(), settings.security.appLock);
@@ -128,6 +129,7 @@ bool XmppInfoSyncManager::privateSettingsPush(const QString &value) {
     if (present) {
         (void)saveUserSettings(userSettingsName());
         emit m_manager->peersSelfUpdated();
+        m_manager->announceSwitchChanges(before);
     }
 
     if (pushed.has_with_properties()) {

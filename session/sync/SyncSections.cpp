@@ -128,6 +128,7 @@ bool XmppManager::onPrivateInfoSync(const wire::UserPrivateSyncResponse *section
     if (!section) return false;
     const QString ownJid = userSettingsName();
     UserSettings &settings = userSettings(ownJid);
+    const UserSettings before = settings;
     // Writes the own user's stored properties; the registry's object is left as it is.
     User own(text(section->username()));
     const wire::UserPrivateSyncResponse &s = *section;
@@ -179,7 +180,19 @@ bool XmppManager::onPrivateInfoSync(const wire::UserPrivateSyncResponse *section
     }
     (void)saveUserSettings(ownJid);
     emit peersSelfUpdated();
+    announceSwitchChanges(before);
     return true;
+}
+
+void XmppManager::announceSwitchChanges(const UserSettings &before) {
+    const UserSettings &now = userSettings(userSettingsName(), false);
+    if (now.sendRecvReadReceipts != before.sendRecvReadReceipts)
+        emit readReceiveReceiptsSwitchChanged(now.sendRecvReadReceipts);
+    if (now.sendDestroyReceipts != before.sendDestroyReceipts)
+        emit burnReceiptsSwitchChanged(now.sendDestroyReceipts);
+    if (now.showReceiptsLabel != before.showReceiptsLabel)
+        emit receiptsShowSwitchChanged(now.showReceiptsLabel);
+    if (now.publicSwitch != before.publicSwitch) emit peersPublicSwitchChanged(now.publicSwitch);
 }
 
 bool XmppManager::onCustomerServerSync(const wire::OrvoPondraSyncResponse *section) {

@@ -140,6 +140,7 @@ void XmppManager::onConfigSyncResult(XmppResult result, JxStanza *stanza) {
             for (const QString &name : vanished(before, peers->contacts()))
                 peers->removeContact(name, true);
         record.friendsVersion = response.friendssyncresponse().versioncode();
+        emit contactsFetched();
     }
     if (response.has_mucroomsyncresponse()) {
         LOG_I(QStringLiteral("config sync result. has_mucroomsyncresponse"));
@@ -151,6 +152,7 @@ void XmppManager::onConfigSyncResult(XmppResult result, JxStanza *stanza) {
             for (const QString &name : vanished(before, peers->joinedGroups()))
                 peers->removeGroup(name, true);
         record.groupsVersion = response.mucroomsyncresponse().versioncode();
+        emit groupsFetched();
     }
     if (response.has_userpublicsyncresponse()) {
         LOG_I(QStringLiteral("config sync result. has_userpublicsyncresponse"));

@@ -229,7 +229,10 @@ void XmppManager::execReceiveChatMsg(Message *message, bool madeHere) {
 
     if (!fromSelf) {
         Peer *peer = peers->peer(with);
-        if (!pulled && peer) peer->increaseUnreadNumber();
+        if (!pulled && peer) {
+            peer->increaseUnreadNumber();
+            emit updateDialog(with);
+        }
         // A message that could not be read was not delivered to its reader.
         if (message->chatType() == Message::SingleChat && !message->unreadable())
             sendDeliveryReceipt(with, uid);

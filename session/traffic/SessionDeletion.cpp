@@ -196,7 +196,10 @@ void XmppManager::onDeleteSessionPresence(const QString &sessionId) {
 void XmppManager::onCleanSessionUnreadPresence(const QString &sessionId) {
     const QString peer = pushPeer(sessionId);
     if (peer.isEmpty()) return;
-    if (Peer *p = peerData()->peer(peer)) p->setUnreadNumber(0);
+    if (Peer *p = peerData()->peer(peer)) {
+        p->setUnreadNumber(0);
+        emit updateDialog(peer);
+    }
     emit cleanSessionUnreadReceived(peer);
 }
 

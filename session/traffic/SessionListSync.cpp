@@ -162,7 +162,10 @@ void XmppManager::onFetchChangedSessionResult(XmppResult result, JxStanza *stanz
         peer->setFirstSeqNo(int(first));
         clearPeerMsgsBeforeSeqno(peer->name(), peer->firstSeqNo());
         if (!ownSession && peer->name() == self) ownSession = true;
-        if (peer->unreadNumber() != unreadBefore) emit peerUnreadUpdate(peer->name());
+        if (peer->unreadNumber() != unreadBefore) {
+            emit peerUnreadUpdate(peer->name());
+            emit updateDialog(peer->name());
+        }
         preloadPinned(peer->name(), session);
     }
 

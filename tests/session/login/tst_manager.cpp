@@ -32,6 +32,17 @@ class TestManager : public QObject {
 private slots:
     void initTestCase() { qputenv("TZ", "UTC"); }
 
+    // The user interface connects to these by name: each is declared, with its arguments.
+    void declaredSignals() {
+        const QMetaObject &meta = XmppManager::staticMetaObject;
+        for (const char *signature :
+             {"contactsFetched()", "groupsFetched()", "groupHistoryFetched(QString)",
+              "readReceiveReceiptsSwitchChanged(bool)", "burnReceiptsSwitchChanged(bool)",
+              "receiptsShowSwitchChanged(bool)", "peersPublicSwitchChanged(bool)",
+              "updateDialog(QString)", "destroyMsgItem(QString,QString)"})
+            QVERIFY2(meta.indexOfSignal(signature) >= 0, signature);
+    }
+
     void stateSetterAlwaysEmits() {
         XmppManager m;
         QCOMPARE(m.orvoConnectState(), 0u);

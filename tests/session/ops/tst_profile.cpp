@@ -206,6 +206,9 @@ private slots:
         SessionFixture f(true, SessionFixture::Storage::AccountDatabases);
         QVERIFY(f.databasesOpen);
         QSignalSpy updated(f.manager.get(), &XmppManager::peersSelfUpdated);
+        QSignalSpy readReceipts(f.manager.get(), &XmppManager::readReceiveReceiptsSwitchChanged);
+        QSignalSpy burnReceipts(f.manager.get(), &XmppManager::burnReceiptsSwitchChanged);
+        QSignalSpy publicSwitch(f.manager.get(), &XmppManager::peersPublicSwitchChanged);
         UserSettingsIq iq;
         QDomDocument doc;
         QVERIFY(doc.setContent(QStringLiteral("<iq xmlns='jabber:client' from='im.test' id='%1' "
@@ -215,6 +218,12 @@ private slots:
         iq.parse(doc.documentElement());
         f.manager->onUserSettingsFetched(XmppResult(result), &iq);
         QCOMPARE(updated.count(), applied ? 1 : 0);
+        // The switches the answer turned are told with their new values; the others are not.
+        QCOMPARE(readReceipts.count(), applied ? 1 : 0);
+        if (applied) QCOMPARE(readReceipts.at(0).at(0).toBool(), false);
+        QCOMPARE(publicSwitch.count(), applied ? 1 : 0);
+        if (applied) QCOMPARE(publicSwitch.at(0).at(0).toBool(), true);
+        QVERIFY(burnReceipts.isEmpty());
         // What the database holds, read again past the cache.
         const UserSettings &stored = userSettings(userSettingsName(), true);
         QCOMPARE(stored.sendRecvReadReceipts, !applied);

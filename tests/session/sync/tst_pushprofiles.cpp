@@ -65,7 +65,17 @@ private slots:
         m.set_sendrecvreadreceipts(false);
         m.set_secmodeswitchhidden(true);
         TestSupport::LogCapture log;
+        XmppManager *manager = m_p->f.manager.get();
+        QSignalSpy readReceipts(manager, &XmppManager::readReceiveReceiptsSwitchChanged);
+        QSignalSpy burnReceipts(manager, &XmppManager::burnReceiptsSwitchChanged);
+        QSignalSpy publicSwitch(manager, &XmppManager::peersPublicSwitchChanged);
         QVERIFY(m_p->offer(privatePush(userJid("u100"), m)));
+        // Told of the switches that changed, with their new values.
+        QCOMPARE(readReceipts.size(), 1);
+        QCOMPARE(readReceipts.at(0).at(0).toBool(), false);
+        QCOMPARE(publicSwitch.size(), 1);
+        QCOMPARE(publicSwitch.at(0).at(0).toBool(), true);
+        QVERIFY(burnReceipts.isEmpty());
         QCOMPARE(m_p->events, (QStringList{"peersSelfUpdated", "sync:private"}));
         const UserSettings &s = stored();
         QVERIFY(!s.phoneSearchable && s.publicSwitch && !s.sendRecvReadReceipts &&

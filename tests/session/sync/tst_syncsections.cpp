@@ -187,7 +187,15 @@ private slots:
         QFETCH(int, lock);
         Session s;
         Journal journal(s.m());
-        userSettings(ownJid()).security.appLock = AppLockType((lock + 1) % 4);
+        UserSettings &settings = userSettings(ownJid());
+        settings.security.appLock = AppLockType((lock + 1) % 4);
+        settings.sendRecvReadReceipts = settings.sendDestroyReceipts = true;
+        settings.showReceiptsLabel = true;
+        settings.publicSwitch = false;
+        QSignalSpy readReceipts(s.m(), &XmppManager::readReceiveReceiptsSwitchChanged);
+        QSignalSpy burnReceipts(s.m(), &XmppManager::burnReceiptsSwitchChanged);
+        QSignalSpy receiptLabels(s.m(), &XmppManager::receiptsShowSwitchChanged);
+        QSignalSpy publicSwitch(s.m(), &XmppManager::peersPublicSwitchChanged);
         wire::UserPrivateSyncResponse section;
         section.set_username("u100");
         section.set_versioncode(5);
@@ -226,6 +234,17 @@ private slots:
         QVERIFY(reread.idCard.isEmpty());
         QVERIFY(!log.text().contains("4471"));
         QCOMPARE(journal.lines, QStringList{"self updated"});
+        // Each switch that changed is told once, with its new value; the same section again
+        // changes nothing and tells nothing.
+        for (const QSignalSpy *spy : {&readReceipts, &burnReceipts, &receiptLabels}) {
+            QCOMPARE(spy->size(), 1);
+            QCOMPARE(spy->at(0).at(0).toBool(), false);
+        }
+        QCOMPARE(publicSwitch.size(), 1);
+        QCOMPARE(publicSwitch.at(0).at(0).toBool(), true);
+        QVERIFY(s.m()->onPrivateInfoSync(&section));
+        for (const QSignalSpy *spy : {&readReceipts, &burnReceipts, &receiptLabels, &publicSwitch})
+            QCOMPARE(spy->size(), 1);
     }
 
     // The per-peer lists: push status takes a full JID (the name before "@") for users and

@@ -275,6 +275,8 @@ private slots:
     void singleSectionReplyAppliesEverySection() {
         Session s;
         Journal journal(s.m());
+        QSignalSpy contacts(s.m(), &XmppManager::contactsFetched);
+        QSignalSpy groups(s.m(), &XmppManager::groupsFetched);
         QVERIFY(s.m()->syncPublicInfoWithVersion(~quint64(0)));
         QVERIFY(s.f.answerText(s.last("allinfosync"), encode("AllSyncResponse", R"(
             result { return_code: 0 description: "" }
@@ -296,11 +298,15 @@ private slots:
         QCOMPARE(versionsOf(userConfigVersion(ownJid())), QStringLiteral("1 2 3 4 5 6 7"));
         QCOMPARE(s.count("allbotsinfosync"), 0);
         QVERIFY(Local::DB::valueForKey(kVersionsKey).isValid());
+        // The friends and the groups sections were applied: told once each.
+        QCOMPARE(contacts.size(), 1);
+        QCOMPARE(groups.size(), 1);
     }
 
     // A section without its version stores 0: the next request asks for it whole.
     void missingVersionStoresZero() {
         Session s;
+        QSignalSpy contacts(s.m(), &XmppManager::contactsFetched);
         userConfigVersion(ownJid()).channelsVersion = 6;
         QVERIFY(s.m()->syncChannelInfoWithVersion(~quint64(0)));
         wire::AllSyncResponse reply;
@@ -308,6 +314,7 @@ private slots:
         reply.mutable_channelssyncresponse()->add_deletechannels("chA");
         QVERIFY(s.f.answerText(s.last("allinfosync"), partial(reply)));
         QCOMPARE(userConfigVersion(ownJid()).channelsVersion, quint64(0));
+        QVERIFY(contacts.isEmpty()); // no friends section, nothing told of contacts
         QVERIFY(s.m()->syncChannelInfoWithVersion(~quint64(0)));
         QCOMPARE(decode("AllSyncRequest", s.last("allinfosync")),
                  QStringLiteral("channels_sync { versioncode: 0 }"));

@@ -281,6 +281,7 @@ private slots:
         QVERIFY(u2);
         u2->setUnreadNumber(4);
         QSignalSpy cleaned(h.fx.manager.get(), &XmppManager::cleanSessionUnreadReceived);
+        QSignalSpy rows(h.fx.manager.get(), &XmppManager::updateDialog);
         for (const char *session : {"u1_u2", "u1_u77"}) {
             wire::ChatSessionCleanUnreadPresence clean;
             clean.set_sessionid(session);
@@ -289,6 +290,9 @@ private slots:
         QCOMPARE(u2->unreadNumber(), 0u);
         QCOMPARE(cleaned.size(), 2);
         QCOMPARE(cleaned[1][0].toString(), QStringLiteral("u77"));
+        // The chat list's row of the known chat follows its count.
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0][0].toString(), QStringLiteral("u2"));
     }
 
     // Deleted messages are found by number; numbers without a local message, and numbers

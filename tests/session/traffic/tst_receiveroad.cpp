@@ -157,6 +157,7 @@ private slots:
     void newMessage() {
         Road h;
         LogCapture log;
+        QSignalSpy rows(h.fx.manager.get(), &XmppManager::updateDialog);
         h.deliver(QStringLiteral("m1"), QStringLiteral("u2@im.test/pc"), QStringLiteral("seqNo=1"));
         QCOMPARE(h.fx.sent.size(), 1);
         QCOMPARE(h.confirmed(), QStringList{"m1"});
@@ -166,6 +167,8 @@ private slots:
         QCOMPARE(h.unread("u2"), 1);
         QCOMPARE(h.receipts.calls, QStringList{"u2,m1"});
         QCOMPARE(h.heard.lines, (QStringList{"new:m1", "online:m1"}));
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0][0].toString(), QStringLiteral("u2"));
         // Ids reach the log, the words of the message do not.
         QVERIFY(log.contains(QStringLiteral("message received: m1")));
         QVERIFY(!log.contains(QStringLiteral("the words of")));

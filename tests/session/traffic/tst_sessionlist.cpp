@@ -245,6 +245,7 @@ private slots:
         Peer *u2 = peerData()->peer(QStringLiteral("u2"));
         u2->setUnreadNumber(2);
         QSignalSpy unreadSignals(h.fx.manager.get(), &XmppManager::peerUnreadUpdate);
+        QSignalSpy rows(h.fx.manager.get(), &XmppManager::updateDialog);
         QSignalSpy trims(h.fx.manager.get(), &XmppManager::deleteLocalMsgReceived);
         const QByteArray s = session("u2", 2, 3, quint32(unread));
         h.answer(isAdded ? added(s) : updated(s));
@@ -253,6 +254,9 @@ private slots:
         QTEST(int(unreadSignals.size()), "signals");
         if (!unreadSignals.isEmpty())
             QCOMPARE(unreadSignals.at(0).at(0).toString(), QStringLiteral("u2"));
+        // The chat list's row follows a changed count as well.
+        QTEST(int(rows.size()), "signals");
+        if (!rows.isEmpty()) QCOMPARE(rows.at(0).at(0).toString(), QStringLiteral("u2"));
         // Only the updated road trims what lies before the server's first message.
         QCOMPARE(trims.size(), isAdded ? 0 : 1);
         if (!isAdded) QCOMPARE(trims.at(0).at(1).toStringList(), QStringList{"m1"});
