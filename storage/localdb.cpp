@@ -1,5 +1,6 @@
 #include "storage/localdb.h"
 
+#include "core/dbfolder.h"
 #include "core/logs.h"
 #include "core/version.h"
 #include "crypto/EncryptManager.h"
@@ -49,26 +50,11 @@ QString prepareFolder(const QString &base, const QString &name) {
     return path;
 }
 
-// Whether the folder holds files of a database: the pointer to its manifest ("CURRENT"), a
-// manifest, tables or logs of writes. leveldb's own text log ("LOG", "LOG.old") and its lock
-// do not count.
-bool holdsDatabaseFiles(const QString &path) {
-    const QStringList names = QDir(path).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : names) {
-        if (name == QLatin1String("CURRENT") || name.startsWith(QLatin1String("MANIFEST-")) ||
-            name.endsWith(QLatin1String(".ldb")) || name.endsWith(QLatin1String(".sst")) ||
-            name.endsWith(QLatin1String(".log")))
-            return true;
-    }
-    return false;
-}
-
 std::unique_ptr<leveldb::DB> open(const QString &path, const char *what) {
     leveldb::Options options;
-    // A new database only in a folder without one. Where files of a database lie but its
-    // "CURRENT" is gone, leveldb would start empty over them and delete the tables that hold
-    // every record: such a folder is refused (with the line below) and left as it is.
-    options.create_if_missing = !holdsDatabaseFiles(path);
+    // A new database only in a folder without one: a folder whose "CURRENT" is gone is
+    // refused (with the line below) and left as it is.
+    options.create_if_missing = !LevelDbFolder::holdsDatabase(path);
     leveldb::DB *db = nullptr;
     const leveldb::Status s =
         leveldb::DB::Open(options, QFile::encodeName(path).toStdString(), &db);

@@ -1,5 +1,6 @@
 #include "webhelper/WebFileManager.h"
 
+#include "core/dbfolder.h"
 #include "core/logs.h"
 #include "core/settings.h"
 #include "core/types.h"
@@ -63,7 +64,9 @@ void WebFileManager::init() {
         QDir().mkdir(dataFolder);
         QDir().mkdir(dbFolder);
         leveldb::Options options;
-        options.create_if_missing = true;
+        // A new database only in a folder without one: a folder whose "CURRENT" is gone is
+        // refused and left as it is (the history then lives in memory for this run).
+        options.create_if_missing = !LevelDbFolder::holdsDatabase(dbFolder);
         leveldb::DB *opened = nullptr;
         const leveldb::Status status =
             leveldb::DB::Open(options, dbFolder.toUtf8().toStdString(), &opened);

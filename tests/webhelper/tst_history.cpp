@@ -251,6 +251,41 @@ private slots:
         QCOMPARE(manager.fileStatusJson(0, 1000), QByteArray("[]"));
     }
 
+    // A history whose "CURRENT" file went missing is never started empty over its files
+    // (leveldb deletes what a database it starts anew does not name): the open is refused
+    // with its line, the history lives in memory, no file is touched, and the records are
+    // there once "CURRENT" is back.
+    void missingCurrentRefused() {
+        const QString key = open().addFile(QStringLiteral("http://h/a"), QStringLiteral("a"));
+        _manager.reset();
+        const QDir folder(_dir->path() + DbFolder);
+        QFile currentFile(folder.filePath(QStringLiteral("CURRENT")));
+        QVERIFY(currentFile.open(QIODevice::ReadOnly));
+        const QByteArray current = currentFile.readAll();
+        currentFile.close();
+        QVERIFY(currentFile.remove());
+        const auto files = [&folder] {
+            QStringList names = folder.entryList(QDir::Files, QDir::Name);
+            for (const char *own : {"LOG", "LOG.old", "LOCK"}) names.removeAll(QLatin1String(own));
+            return names;
+        };
+        const QStringList before = files();
+        {
+            TestSupport::LogCapture log;
+            WebFileManager &manager = open();
+            QVERIFY(log.contains(QStringLiteral("open web file db failed: ")));
+            QCOMPARE(manager.fileStatusJson(0, 1000), QByteArray("[]"));
+            _manager.reset();
+        }
+        QCOMPARE(files(), before);
+        QVERIFY(currentFile.open(QIODevice::WriteOnly));
+        QCOMPARE(currentFile.write(current), qint64(current.size()));
+        currentFile.close();
+        const QJsonArray list = array(open().fileStatusJson(0, 1000));
+        QCOMPARE(list.size(), 1);
+        QCOMPARE(list[0].toObject().value("key").toString(), key);
+    }
+
     void unopenableFolderWorksInMemory() {
         QVERIFY(QDir().mkpath(_dir->path() + QStringLiteral("zdata")));
         QFile blocker(_dir->path() + DbFolder);

@@ -183,6 +183,20 @@ private slots:
         QCOMPARE(total, 2);
     }
 
+    // A message that could not be read keeps its encrypted body, which is never a match.
+    void searchSkipsUnreadable() {
+        Spec plain = at("plain", 100, 1);
+        plain.content = "zq9 words";
+        RegistryTest::store(plain);
+        Spec sealed = at("sealed", 200, 2);
+        sealed.content = "zq9f3a0c";
+        RegistryTest::store(sealed)->setUnreadable(true);
+        int total = 0;
+        QCOMPARE(uids(messageData()->searchMessages("zq9", QString(), QString(), 10, total, true)),
+                 QStringList{"plain"});
+        QCOMPARE(total, 1);
+    }
+
     // Three lines per message, CRLF, the time to the millisecond; senders not stored are
     // left out; only the path given is written.
     void exportTopic() {
