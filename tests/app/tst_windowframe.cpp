@@ -297,16 +297,21 @@ private slots:
     void historyActivation() {
         FrameWorld world;
         TWindow *window = world.window;
+        // The platform's own activation of the shown window checks as well, when it comes:
+        // only what each direct check adds is counted.
+        auto reads = [&world] { return world.log.count(QStringLiteral("main.historyWasRead")); };
         world.main()->chatActive = true;
+        QVERIFY(!window->isActive(false));
         window->checkHistoryActivation();
-        QVERIFY(world.log.calls(QStringLiteral("main.historyWasRead")).isEmpty());
-        // (The window's own activation may have asked for it as well.)
+        QCOMPARE(reads(), 0);
         QTRY_VERIFY(world.log.count(QStringLiteral("tray.updateTrayMenu")) >= 1);
 
         QApplication::setActiveWindow(window);
+        QCoreApplication::processEvents();
         QVERIFY(window->historyIsActive());
+        int before = reads();
         window->checkHistoryActivation();
-        QCOMPARE(world.log.count(QStringLiteral("main.historyWasRead")), 1);
+        QCOMPARE(reads(), before + 1);
         world.main()->chatActive = false;
         QVERIFY(!window->historyIsActive());
 
@@ -315,11 +320,13 @@ private slots:
         window->showSettings();
         Xmpp::setSelf(QString());
         QVERIFY(!window->historyIsActive());
+        before = reads();
+        window->checkHistoryActivation();
+        QCOMPARE(reads(), before);
         // Closing the settings page checks again.
-        world.log.clear();
         window->hideSettings(true);
         flushDeletions();
-        QCOMPARE(world.log.count(QStringLiteral("main.historyWasRead")), 1);
+        QCOMPARE(reads(), before + 1);
     }
 
     // A press that activated the window stays marked until its timer clears it; clearing it
