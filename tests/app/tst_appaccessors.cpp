@@ -2,6 +2,7 @@
 // logging out drops per-user state, the flush of updated peers, the phone-number rules, the
 // forwarders of text links, and quitting once.
 
+#include "ContentWorld.h"
 #include "app/WindowScreens.h"
 #include "app/appaccessors.h"
 #include "app/window.h"
@@ -27,34 +28,6 @@
 using namespace TestSupport;
 
 namespace {
-
-// A window showing a (fake) main content, registered as App::wnd() for its life.
-struct ContentWorld {
-    CallLog log;
-    FakeWindowScreens screens{&log};
-    ScopedWindowScreens useScreens{&screens};
-    FakeWindowLayer layer{&log};
-    ScopedWindowLayer useLayer{&layer};
-    std::unique_ptr<TWindow> window = std::make_unique<TWindow>();
-    TWindow *previous = App::setWnd(window.get());
-
-    explicit ContentWorld(bool main = true) {
-        window->createWinId();
-        window->init();
-        if (main) {
-            window->setupMain(false);
-        } else {
-            window->setupIntro(false, false);
-        }
-        window->firstShow();
-        log.clear();
-    }
-    ~ContentWorld() {
-        App::setWnd(previous);
-        window.reset();
-    }
-    MainScreen *main() const { return window->mainWidget(); }
-};
 
 Xmpp::Peer *peerAt(quintptr address) { return reinterpret_cast<Xmpp::Peer *>(address); }
 
@@ -182,6 +155,7 @@ private slots:
                 *open = Local::DB::isOpen();
                 *state = window->tempDirState();
             }
+            void touchHistory(const QString &) override {}
         } snapshot;
         snapshot.log = &world.log;
         snapshot.open = &openAtClear;

@@ -1,6 +1,7 @@
 #pragma once
 
-// The registries of histories and media as a recording fake: "histories.clear".
+// The registries of histories and media as a recording fake: "histories.clear",
+// "histories.touch <peer>".
 
 #include "app/HistoryRegistry.h"
 #include "support/fakes/CallLog.h"
@@ -13,6 +14,9 @@ public:
     explicit FakeHistoryRegistry(CallLog *log) : _log(log) {}
 
     void clear() override { _log->add(QStringLiteral("histories.clear")); }
+    void touchHistory(const QString &peer) override {
+        _log->add(QStringLiteral("histories.touch ") + peer);
+    }
 
 private:
     CallLog *_log;
