@@ -2,7 +2,7 @@
 
     instance_peer.py client <path> <step>...
         Steps, in order: "connect:<c>" opens client <c>; "send:<c>:<text>" writes the text
-        (as UTF-8, nothing added); "answer:<c>" reads until an answer "RES:<digits>;" and
+        (as UTF-8, nothing added); "flood:<c>:<n>" writes n bytes "x"; "answer:<c>" reads until an answer "RES:<digits>;" and
         prints "<c> <answer>"; "eof:<c>" reads until the other end closes and prints
         "<c> eof <what came>"; "close:<c>" closes it.
         With "--as-nobody" first, it runs as the user nobody (when started as root).
@@ -48,6 +48,12 @@ def client(path, steps):
                 sockets[name].sendall(text.encode("utf-8"))
             except (BrokenPipeError, ConnectionResetError):
                 pass  # refused: what the other end did shows in the next step
+        elif kind == "flood":
+            name, _, count = rest.partition(":")
+            try:
+                sockets[name].sendall(b"x" * int(count))
+            except (BrokenPipeError, ConnectionResetError):
+                pass
         elif kind == "answer":
             while not ANSWER.search(pending[rest]):
                 chunk = sockets[rest].recv(4096)

@@ -2,7 +2,8 @@
 // the payload escaping, the commands a second start writes, and a first instance that listens
 // (user-only) and carries out what Python clients write byte for byte: answers to two clients
 // at once, a command split across writes, paths and links that wait, shares, contacts and
-// groups (the requests for unknown ones go to the scripted XMPP server). A stale socket file
+// groups (the requests for unknown ones go to the scripted XMPP server); a client of another
+// user, or one that never ends its command, is dropped. A stale socket file
 // is replaced; anything else at the name is left alone and the start ends.
 
 #include "app/singleinstance.h"
@@ -305,12 +306,26 @@ private slots:
     void twoClientsAndSplitCommands() {
         FirstInstance first;
         QVERIFY(first.start());
+        // Unescaped UTF-8 before the split: commands are cut at the byte ";", not at a
+        // character position of the decoded text.
+        const QString one = QString::fromUtf8("ov://\xc3\xa9\xe4\xb8\xad");
         const QStringList said = first.client(
-            {"connect:a", "connect:b", "send:a:OPEN:ov://one;CMD:show;OPEN:ov://tw",
+            {"connect:a", "connect:b", "send:a:OPEN:" + one + ";CMD:show;OPEN:ov://tw",
              "send:b:CMD:show;", "answer:b", "answer:a", "send:a:o;CMD:show;", "answer:a"});
         QCOMPARE(said, (QStringList{"b " + answer(), "a " + answer(), "a " + answer()}));
         QCOMPARE(first.log.calls(QStringLiteral("main.openLocalUrl")),
-                 (QStringList{"main.openLocalUrl ov://one", "main.openLocalUrl ov://two"}));
+                 (QStringList{"main.openLocalUrl " + one, "main.openLocalUrl ov://two"}));
+    }
+
+    // A client that writes on and on without a command end is dropped; others are served.
+    void endlessCommandDropped() {
+        FirstInstance first;
+        QVERIFY(first.start());
+        const QString flood = QString::number(SingleInstance::kMaxPendingBytes + 1);
+        QCOMPARE(first.client({"connect:a", "send:a:OPEN:", "flood:a:" + flood, "eof:a",
+                               "connect:b", "send:b:CMD:show;", "answer:b"}),
+                 (QStringList{"a eof b''", "b " + answer()}));
+        QVERIFY(cStartUrl().isEmpty());
     }
 
     // Without a main content (the sign-in steps show) paths and a link wait; while they wait a
