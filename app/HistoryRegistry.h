@@ -1,8 +1,11 @@
 #pragma once
 
 // The registries of histories, history items and media records (their own unit, beside the
-// shell and the history layer above it): what logging out and the photo viewer ask of them.
-// Registered by their owner at start; without one there is nothing to clear and no item.
+// shell and the history layer above it): what logging out, the photo viewer and a chat opened
+// from outside ask of them. Registered by their owner at start; without one there is nothing to
+// clear, date or find.
+
+#include <QString>
 
 class HistoryItem;
 
@@ -16,6 +19,8 @@ public:
     virtual void clear() = 0;
     // Whether the item belongs to a history (HistoryItem::history() is not null).
     virtual bool itemHasHistory(HistoryItem *item) const = 0;
+    // The conversation of a peer, made when missing, moves up the chat list to now.
+    virtual void touchHistory(const QString &peer) = 0;
 };
 
 // The registered registries, or null. Not owned; the setter returns the ones it replaces.

@@ -108,6 +108,7 @@ public:
     void openPeerByName(const QString &, bool, const QString &) override {}
     void joinGroupByHash(const QString &) override {}
     void openLocalUrl(const QString &) override {}
+    void showPeerHistory(const QString &, const QString &, bool) override {}
 
 protected:
     void paintEvent(QPaintEvent *) override {

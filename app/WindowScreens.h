@@ -93,6 +93,8 @@ public:
     virtual void openPeerByName(const QString &name, bool profile, const QString &text) = 0;
     virtual void joinGroupByHash(const QString &hash) = 0;
     virtual void openLocalUrl(const QString &url) = 0;
+    // Opens the chat of a peer at a message (an empty id: at its end); `back` when returning.
+    virtual void showPeerHistory(const QString &peer, const QString &msgId, bool back) = 0;
 
 signals:
     // A peer's display must be refreshed (App::emitPeerUpdated).

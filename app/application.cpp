@@ -7,6 +7,7 @@
 #include "app/PlatformWindow.h"
 #include "app/WindowLayer.h"
 #include "app/appaccessors.h"
+#include "app/singleinstance.h"
 #include "app/window.h"
 #include "core/logs.h"
 #include "files/CloudFileManager.h"
@@ -147,6 +148,8 @@ Application::~Application() {
     App::setQuiting();
     if (_window) _window->setParent(nullptr);
     anim::stopManager();
+    // The instance socket and server close before anything they act on goes.
+    _instance.reset();
     App::deinitMedia(true);
     if (browserHelperCloser) browserHelperCloser();
     deinitCloudFileManager();
@@ -246,6 +249,19 @@ void Application::applyDevicePixelRatio(double ratio) {
 
 bool Application::startsWithAutoLogin(bool accountMayAutoLogin) {
     return accountMayAutoLogin || !cAccessToken().isEmpty();
+}
+
+void Application::checkSingleInstance() {
+    if (_instance) return;
+    _instance = std::make_unique<SingleInstance>();
+    connect(_instance.get(), &SingleInstance::firstInstance, this, &Application::startApp);
+    connect(_instance.get(), &SingleInstance::leave, this, [](int code) {
+        App::quit();
+        if (code) QCoreApplication::exit(code);
+    });
+    connect(this, &QCoreApplication::aboutToQuit, _instance.get(),
+            &SingleInstance::closeApplication);
+    _instance->start();
 }
 
 void Application::startApp() {

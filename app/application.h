@@ -27,6 +27,7 @@ class AwayPresence;
 class DataTaskServices;
 class FileUploader;
 class SessionDataTaskServices;
+class SingleInstance;
 class TWindow;
 class Translator;
 
@@ -63,6 +64,10 @@ public:
     FileUploader *uploader() const { return _uploader.get(); }
     ApplicationUpdates *updates() const { return _updates.get(); }
     AwayPresence *awayPresence() const { return _away.get(); }
+
+    // Looks for a running instance of this data folder: hands it the command line's requests
+    // and quits when there is one; otherwise listens for later starts and calls startApp().
+    void checkSingleInstance();
 
     // Brings the visible application up once this process is the only instance: the network
     // probe, the media, the main window, the session layer (client identity, steps, manager,
@@ -126,6 +131,7 @@ private:
     cloudFile::CloudNotices *_previousNotices = nullptr;
     Xmpp::CloudStoreConfigurator _previousConfigurator = nullptr;
 
+    std::unique_ptr<SingleInstance> _instance;
     TWindow *_window = nullptr;
     std::unique_ptr<ApplicationUpdates> _updates;
     Translator *_translator = nullptr;

@@ -84,15 +84,8 @@ void parseShareLink(const QString &payload) {
         !object.contains(QLatin1String("ov_share_app_id"))) {
         return;
     }
-    QJsonObject share;
-    for (const char *key : {"ov_share_content_type", "ov_share_web_title", "ov_share_web_url",
-                            "ov_share_web_des", "ov_share_web_thumb", "ov_share_app_id"}) {
-        share.insert(QLatin1String(key), trimmedText(object, key));
-    }
-    share.insert(QStringLiteral("ov_share_app_name"), QString());
-    share.insert(QStringLiteral("ov_share_app_icon"), QString());
     cSetShareFromOutside(true);
-    cSetToShareContent(QString::fromUtf8(QJsonDocument(share).toJson(QJsonDocument::Compact)));
+    cSetToShareContent(shareContentFrom(object));
 }
 
 bool isLink(const char *arg) {
@@ -124,6 +117,17 @@ QString cutForLog(const QString &arg) {
 } // namespace
 
 QStringList settingsArgWarnings() { return argWarnings(); }
+
+QString shareContentFrom(const QJsonObject &request) {
+    QJsonObject share;
+    for (const char *key : {"ov_share_content_type", "ov_share_web_title", "ov_share_web_url",
+                            "ov_share_web_des", "ov_share_web_thumb", "ov_share_app_id"}) {
+        share.insert(QLatin1String(key), trimmedText(request, key));
+    }
+    share.insert(QStringLiteral("ov_share_app_name"), QString());
+    share.insert(QStringLiteral("ov_share_app_icon"), QString());
+    return QString::fromUtf8(QJsonDocument(share).toJson(QJsonDocument::Compact));
+}
 
 QString launchArgumentsForLog(int argc, char **argv) {
     QStringList args;

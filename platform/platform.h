@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // Where the platform's log lines go. The platform calls nothing of ours: the program installs
 // a writer at start (its debug log, level "I"); until then the first lines are kept.
 using PsLogWriter = void (*)(const QString &line);
@@ -73,6 +75,15 @@ QString psServerPrefix();
 // this user is removed, and a link is never followed; anything else stays (with a log line),
 // so listening then fails rather than deleting what is not ours.
 void psCheckLocalSocket(const QString &name);
+// Whether anything (a file, folder, socket or link, which is not followed) stands at `path`.
+bool psPathTaken(const QString &path);
+// Whether `path` is a socket owned by this user (a link is not followed).
+bool psIsOwnLocalSocket(const QString &path);
+// The user id of the process at the other end of a connected local socket, by its descriptor;
+// none when the system does not say.
+std::optional<uint> psLocalSocketPeerUid(qintptr descriptor);
+// The user id this process acts as.
+uint psCurrentUid();
 
 // Starts `program` with `arguments` as a detached process: each argument is passed as it
 // stands, no shell is involved, and a program that cannot be executed gives false.

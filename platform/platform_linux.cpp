@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -223,15 +224,36 @@ void psExecWebbroswer() { (void)objc_execWebBroswer(); }
 QString psServerPrefix() { return QStringLiteral("/tmp/"); }
 
 void psCheckLocalSocket(const QString &name) {
-    const QByteArray path = QFile::encodeName(name);
-    struct stat info;
-    if (::lstat(path.constData(), &info) != 0) return;
-    if (!S_ISSOCK(info.st_mode) || info.st_uid != ::geteuid()) {
+    if (!psPathTaken(name)) return;
+    if (!psIsOwnLocalSocket(name)) {
         psLog(QStringLiteral("Leaving %1 in place: not a socket of this user").arg(name));
         return;
     }
-    ::unlink(path.constData());
+    ::unlink(QFile::encodeName(name).constData());
 }
+
+bool psPathTaken(const QString &path) {
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+bool psIsOwnLocalSocket(const QString &path) {
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return false;
+    return S_ISSOCK(info.st_mode) && info.st_uid == ::geteuid();
+}
+
+std::optional<uint> psLocalSocketPeerUid(qintptr descriptor) {
+    struct ucred credentials {};
+    socklen_t length = sizeof(credentials);
+    if (descriptor < 0 ||
+        ::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) {
+        return std::nullopt;
+    }
+    return uint(credentials.uid);
+}
+
+uint psCurrentUid() { return uint(::geteuid()); }
 
 bool psLaunchDetached(const QString &program, const QStringList &arguments) {
     // QProcess runs the program itself (no shell) and reports an exec failure of the child.

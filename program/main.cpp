@@ -1,7 +1,9 @@
 // The entry of the Tessaly program. It brings the process-wide services up, installs what
 // the layers above the shell provide into the shell's narrow interfaces, builds the
-// application object, starts the application and runs the event loop; after the loop it
-// takes everything down again. The exit code is the event loop's.
+// application object, checks for a running instance of the data folder (which gets this
+// start's requests, and this process ends), starts the application otherwise and runs the
+// event loop; after the loop it takes everything down again. The exit code is the event
+// loop's.
 
 #include "app/ProcessEntry.h"
 #include "app/PsQuitSignals.h"
@@ -39,7 +41,7 @@ int main(int argc, char *argv[]) {
         int toolkitArgc = 2;
         Application application(toolkitArgc, toolkitArgv);
         quitSignals.watch();
-        application.startApp();
+        application.checkSingleInstance();
         result = ProcessEntry::run();
     }
     ProcessEntry::finish(result);

@@ -31,5 +31,7 @@ QString pondraBareJid(const QString &name, const QString &domain) {
     return name + QLatin1Char('.') + domain;
 }
 
+QString phoneToName(const QString &phone) { return QLatin1Char('u') + phone; }
+
 } // namespace Utils
 } // namespace Xmpp

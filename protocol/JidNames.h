@@ -31,6 +31,8 @@ QString channelNameToJid(const QString &name, const QString &domain);
 QString botNameToJid(const QString &name, const QString &domain);
 // The assistant account's JID: name "." domain.
 QString pondraBareJid(const QString &name, const QString &domain);
+// The user name of a phone number: "u" followed by the phone text as it stands.
+QString phoneToName(const QString &phone);
 
 } // namespace Utils
 } // namespace Xmpp

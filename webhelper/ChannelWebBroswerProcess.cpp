@@ -8,7 +8,6 @@
 #include "webhelper/protocol/WebSocketName.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,10 +16,6 @@
 
 #include <atomic>
 #include <mutex>
-
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -51,11 +46,6 @@ QString executableFolder() {
     return QCoreApplication::applicationDirPath();
 }
 
-bool pathTaken(const QString &path) {
-    struct stat info;
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
-}
-
 void logWeb(DebugLogLevel level, const QString &line) {
     LOG_MODULE(level, DebugLogModuleWebBrowser, line);
 }
@@ -79,7 +69,7 @@ ChannelWebBroswerProcess *ChannelWebBroswerProcess::shareInstance() {
 ChannelWebBroswerProcess *ChannelWebBroswerProcess::existingInstance() { return sharedProcess; }
 
 ChannelWebBroswerProcess::ChannelWebBroswerProcess()
-    : server(new QLocalServer(this)), allowedPeerUid(::geteuid()) {}
+    : server(new QLocalServer(this)), allowedPeerUid(psCurrentUid()) {}
 
 ChannelWebBroswerProcess::~ChannelWebBroswerProcess() {
     if (client) client->disconnect(this);
@@ -162,20 +152,14 @@ void ChannelWebBroswerProcess::checkAndListening() {
     if (server->isListening()) return;
     psCheckLocalSocket(serverName);
     // Listening would replace what stands at the name; what is not ours stays.
-    if (pathTaken(serverName) || !server->listen(serverName)) {
+    if (psPathTaken(serverName) || !server->listen(serverName)) {
         logWeb(DebugLogLevelError,
                QStringLiteral("can not listen webbroswer socket %1").arg(serverName));
     }
 }
 
 bool ChannelWebBroswerProcess::peerAllowed(QLocalSocket *socket) const {
-    struct ucred credentials {};
-    socklen_t length = sizeof(credentials);
-    if (::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials,
-                     &length) != 0) {
-        return false;
-    }
-    return credentials.uid == allowedPeerUid;
+    return psLocalSocketPeerUid(socket->socketDescriptor()) == allowedPeerUid;
 }
 
 void ChannelWebBroswerProcess::newWebBroswerConnected() {

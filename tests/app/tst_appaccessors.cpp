@@ -2,6 +2,7 @@
 // logging out drops per-user state, the flush of updated peers, the phone-number rules, the
 // forwarders of text links, and quitting once.
 
+#include "ContentWorld.h"
 #include "app/WindowScreens.h"
 #include "app/appaccessors.h"
 #include "app/window.h"
@@ -27,18 +28,6 @@
 using namespace TestSupport;
 
 namespace {
-
-// A window showing a (fake) main content, registered as App::wnd() for its life.
-struct ContentWorld {
-    CallLog log;
-    FakeWindowScreens screens{&log};
-    ScopedWindowScreens useScreens{&screens};
-    ShownWindow shown;
-    std::unique_ptr<TWindow> &window = shown.window;
-
-    explicit ContentWorld(bool main = true) : shown(main) { log.clear(); }
-    MainScreen *main() const { return window->mainWidget(); }
-};
 
 Xmpp::Peer *peerAt(quintptr address) { return reinterpret_cast<Xmpp::Peer *>(address); }
 
@@ -167,6 +156,7 @@ private slots:
                 *state = window->tempDirState();
             }
             bool itemHasHistory(HistoryItem *) const override { return false; }
+            void touchHistory(const QString &) override {}
         } snapshot;
         snapshot.log = &world.log;
         snapshot.open = &openAtClear;

@@ -8,6 +8,7 @@
 
 #include "support/PixelChecks.h"
 #include "support/ProgramBundle.h"
+#include "support/ProgramWindows.h"
 #include "support/WidgetShots.h"
 #include "support/XServer.h"
 
@@ -23,43 +24,7 @@ namespace {
 
 constexpr int kWaitMs = 120000;
 
-// The program on an X server: the toolkit's X platform; the D-Bus library that it loads there
-// keeps a buffer to the end, which is not the program's leak.
-void onServer(ProgramBundle &bundle, const XServer &server) {
-    bundle.environment() = server.environment(bundle.environment());
-    bundle.environment().insert(QStringLiteral("ASAN_OPTIONS"),
-                                bundle.environment().value(QStringLiteral("ASAN_OPTIONS")) +
-                                    QStringLiteral(":detect_leaks=0"));
-}
-
-// The main window: its id, and its position and size on the screen (from xwininfo).
-struct XWindow {
-    QString id;
-    QRect geometry;
-};
-
-QRect xwininfoGeometry(const XServer &server, const QString &id) {
-    return server.windowGeometry(id);
-}
-
-// Waits until the window is mapped at a size of at least 2 x 2 (Qt's leader window is 1 x 1).
-XWindow waitForWindow(const XServer &server) {
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < kWaitMs) {
-        const QStringList ids = server
-                                    .run(QStringLiteral("xdotool"),
-                                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                          QStringLiteral("--name"), QStringLiteral("^Tessaly$")})
-                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        for (const QString &id : ids) {
-            const QRect geometry = xwininfoGeometry(server, id);
-            if (geometry.width() > 1 && geometry.height() > 1) return {id, geometry};
-        }
-        QThread::msleep(100);
-    }
-    return {};
-}
+XWindow waitForWindow(const XServer &server) { return waitForProgramWindow(server, kWaitMs); }
 
 QImage screenPicture(const XServer &server, const QString &name) {
     const QString path = testOutputDir() + QLatin1Char('/') + name;
@@ -89,7 +54,7 @@ private slots:
         QVERIFY(server.start(QStringLiteral("1280x1024x24")));
         ProgramBundle bundle;
         QVERIFY(bundle.create());
-        onServer(bundle, server);
+        programOnServer(bundle, server);
         QVERIFY(bundle.start());
         XWindow window = waitForWindow(server);
         QVERIFY2(!window.id.isEmpty(), qPrintable(bundle.log()));
@@ -143,7 +108,7 @@ private slots:
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         // The sanitizer options a program gets on an XServer of the tests (which this script
-        // stands in for), and the D-Bus buffer that onServer() explains.
+        // stands in for), and the D-Bus buffer that programOnServer() explains.
         env.insert(QStringLiteral("ASAN_OPTIONS"),
                    env.value(QStringLiteral("ASAN_OPTIONS")) +
                        QStringLiteral(":strict_string_checks=0:detect_leaks=0"));

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -66,6 +67,21 @@ private slots:
         psCheckLocalSocket(name);
         QCOMPARE(exists(name), before && !removed);
         if (kind == QLatin1String("link")) QVERIFY(exists(target));
+    }
+
+    // The other end of a connection is this process's user; a closed descriptor tells none.
+    void peerUid() {
+        QTemporaryDir dir;
+        QLocalServer server;
+        QVERIFY(server.listen(dir.filePath(QStringLiteral("peer"))));
+        QLocalSocket client;
+        client.connectToServer(server.fullServerName());
+        QVERIFY(client.waitForConnected(10000));
+        QVERIFY(server.waitForNewConnection(10000));
+        QLocalSocket *accepted = server.nextPendingConnection();
+        QCOMPARE(psLocalSocketPeerUid(accepted->socketDescriptor()), psCurrentUid());
+        QCOMPARE(psLocalSocketPeerUid(client.socketDescriptor()), uint(::geteuid()));
+        QCOMPARE(psLocalSocketPeerUid(-1), std::nullopt);
     }
 };
 

@@ -75,6 +75,8 @@ private slots:
     }
 
     void builders() {
+        QCOMPARE(phoneToName("13800138000"), QString("u13800138000"));
+        QCOMPARE(phoneToName(""), QString("u"));
         QCOMPARE(nameToBareJid("u1", "example.com"), QString("u1@example.com"));
         QCOMPARE(groupNameToJid("u1_2", "example.com"), QString("u1_2@conference.example.com"));
         QCOMPARE(channelNameToJid("news", "example.com"), QString("news@channel.example.com"));

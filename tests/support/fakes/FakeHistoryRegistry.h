@@ -1,7 +1,7 @@
 #pragma once
 
-// The registries of histories and media as a recording fake: "histories.clear". The items
-// that belong to a history are the test's to list.
+// The registries of histories and media as a recording fake: "histories.clear",
+// "histories.touch <peer>". The items that belong to a history are the test's to list.
 
 #include "app/HistoryRegistry.h"
 #include "support/fakes/CallLog.h"
@@ -19,6 +19,9 @@ public:
 
     void clear() override { _log->add(QStringLiteral("histories.clear")); }
     bool itemHasHistory(HistoryItem *item) const override { return inHistory.contains(item); }
+    void touchHistory(const QString &peer) override {
+        _log->add(QStringLiteral("histories.touch ") + peer);
+    }
 
 private:
     CallLog *_log;

@@ -102,6 +102,9 @@ public:
     void openLocalUrl(const QString &url) override {
         record(QStringLiteral("openLocalUrl %1").arg(url));
     }
+    void showPeerHistory(const QString &peer, const QString &msgId, bool back) override {
+        record(QStringLiteral("showPeerHistory %1 %2 %3").arg(peer, msgId).arg(back));
+    }
 };
 
 class FakeSettings : public FakeScreen<SettingsScreen> {
