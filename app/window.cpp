@@ -1,6 +1,6 @@
 #include "app/window.h"
 
-#include "app/AppClientIdentity.h"
+#include "app/ConnectingWidget.h"
 #include "app/PlatformWindow.h"
 #include "app/WindowLayer.h"
 #include "app/WindowScreens.h"
@@ -84,6 +84,7 @@ TWindow::TWindow(QWidget *parent)
 TWindow::~TWindow() {
     LOG_I(QStringLiteral("~TWindow"));
     delete std::exchange(_clearManager, nullptr);
+    delete std::exchange(_connecting, nullptr);
     delete _mediaView.data();
     delete std::exchange(_intro, nullptr);
     delete std::exchange(_main, nullptr);
@@ -176,6 +177,7 @@ void TWindow::setupMain(bool animated) {
     } else {
         _main->activate();
     }
+    connectXmppSignals();
     if (Xmpp::connected()) {
         _main->start();
     } else {
@@ -183,20 +185,6 @@ void TWindow::setupMain(bool animated) {
     }
     if (_title) _title->relayout();
     fixOrder();
-}
-
-void TWindow::setupXmpp() {
-    // The login roads of a stored account come with the session wiring of the window; the
-    // road a start with an access token takes is the partner's token login.
-    Xmpp::XmppManager *manager = Xmpp::manager();
-    if (!manager || cAccessToken().isEmpty()) return;
-    if (manager->state() != 0) {
-        LOG_W(QStringLiteral("xmpp connect is in progress."));
-        return;
-    }
-    if (!manager->tokenLogin(Xmpp::XmppAuthTypePartnerToken, cAccessToken(), App::resource())) {
-        LOG_W(QStringLiteral("Application Error: the token login could not start"));
-    }
 }
 
 void TWindow::setupPasscode(bool animated) {
@@ -244,6 +232,7 @@ void TWindow::clearWidgets() {
 void TWindow::fixOrder() {
     if (_title) _title->raise();
     if (WindowLayer *layer = windowLayer()) layer->raiseLayer();
+    if (_connecting) _connecting->raise();
 }
 
 void TWindow::noIntro(IntroScreen *widget) {
@@ -447,11 +436,6 @@ void TWindow::toggleDisplayNotifyFromTray() {
     if (WindowTray *tray = windowTray()) tray->updateTrayMenu(false);
 }
 
-void TWindow::onLogout() {
-    if (isHidden()) showFromTray();
-    App::logOut();
-}
-
 void TWindow::updateGlobalMenu() { psMacUpdateMenu(); }
 
 void TWindow::quit() { LOG_I(QStringLiteral("~TWindow::quit")); }
@@ -462,6 +446,7 @@ bool TWindow::eventFilter(QObject *watched, QEvent *event) {
         layoutBody();
     } else if (watched == this && (type == QEvent::Move || type == QEvent::Resize)) {
         psUpdatedPosition();
+        if (type == QEvent::Resize) placeConnecting();
     }
     return PsMainWindow::eventFilter(watched, event);
 }
