@@ -165,6 +165,8 @@ void SignInForm::submit() {
 void SignInForm::onLoginFailed(XmppAuthFailCode code, const QString &description) {
     if (!_signingIn) return;
     setSigningIn(false);
+    // No connection is under way any more, whatever state the last report left.
+    if (TWindow *window = App::wnd()) window->hideConnecting();
     LOG_I(QStringLiteral("Sign-in form: the login failed, code %1").arg(int(code)));
     showError(failureText(code, description));
     _password->selectAll();
@@ -191,6 +193,7 @@ void SignInForm::onLoginSucceed() {
 void SignInForm::onSslFatalError() {
     if (!_signingIn) return;
     setSigningIn(false);
+    if (TWindow *window = App::wnd()) window->hideConnecting();
     showError(lang(lng_security_ssl_fatal_error));
 }
 

@@ -4,7 +4,10 @@
 // discovered, a real failed connection and a real refusal by Prosody shown as their texts.
 // (A real sign-in through the form is tst_standin's.)
 
+#include "app/ConnectingWidget.h"
 #include "app/SignInForm.h"
+#include "app/appaccessors.h"
+#include "app/window.h"
 #include "core/settings.h"
 #include "core/types.h"
 #include "lang/lang.h"
@@ -211,15 +214,23 @@ private slots:
         QVERIFY2(prosody.start(), qPrintable(prosody.errorString()));
         LoginSettings::setXmppCaCertificates({prosody.certificates().ca.certificate()});
         FormWorld world;
+        // The window's banner, which follows the login the form started.
+        TWindow window;
+        TWindow *previous = App::setWnd(&window);
+        window.showConnecting(QStringLiteral("Discoverying..."));
         Xmpp::server().xmppHost = prosody.host();
         Xmpp::server().xmppPort = prosody.port();
         Xmpp::server().xmppDomain = prosody.domain();
         world.type(QStringLiteral("u1001"), QStringLiteral("wrong-pw-1"));
         world.form.submit();
         QVERIFY(world.form.signingIn());
+        QCOMPARE(window.connectingWidget()->text(), QString(lang(lng_connecting)));
         QTRY_VERIFY_WITH_TIMEOUT(!world.form.signingIn(), 20000);
         QCOMPARE(world.form.errorText(), QString(lang(lng_bad_password)));
         QVERIFY(world.form.signInButton()->isEnabled());
+        // No connection is under way: no banner.
+        QVERIFY(!window.connectingWidget());
+        App::setWnd(previous);
         LoginSettings::reset();
     }
 

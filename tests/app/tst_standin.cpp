@@ -245,6 +245,16 @@ private slots:
         env.insert(QStringLiteral("TESSALY_SERVICE_PROGRAM"), serviceProgram());
         QDir().mkpath(bundle.workdir());
         QProcess script;
+        // A failing check ends the script as `timeout` would, so that it takes its X server
+        // and the program along (killed, it would leave them behind).
+        struct EndScript {
+            QProcess &script;
+            ~EndScript() {
+                if (script.state() == QProcess::NotRunning) return;
+                ::kill(pid_t(script.processId()), SIGTERM);
+                script.waitForFinished(kWaitMs);
+            }
+        } endScript{script};
         script.setProcessEnvironment(env);
         // Read from a file: the pipe of a process nobody reads while waiting would fill.
         const QString saidFile = bundle.root() + QStringLiteral("/said.txt");
