@@ -29,4 +29,8 @@ void deinitMedia(bool completely) {
     if (completely) audioFinish();
 }
 
+QPixmap networkUnavailable() {
+    return registeredResources ? registeredResources->networkUnavailable() : QPixmap();
+}
+
 } // namespace App

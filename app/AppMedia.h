@@ -8,6 +8,8 @@
 //
 // User-interface thread only.
 
+#include <QPixmap>
+
 namespace App {
 
 class MediaResources {
@@ -18,6 +20,8 @@ public:
     virtual void initMedia() = 0;
     // Clears the media and history registries; `completely` also frees the loaded media.
     virtual void deinitMedia(bool completely) = 0;
+    // The icon of the connecting banner (App::networkUnavailable).
+    virtual QPixmap networkUnavailable() const = 0;
 };
 
 // The registered provider, or null. Not owned; the setter returns the one it replaces.
@@ -28,5 +32,8 @@ MediaResources *setMediaResources(MediaResources *resources);
 void initMedia();
 // The registered resources, then (completely) the audio layer.
 void deinitMedia(bool completely);
+
+// The connecting banner's icon; a null picture without registered resources.
+QPixmap networkUnavailable();
 
 } // namespace App

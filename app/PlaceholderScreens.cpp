@@ -1,20 +1,20 @@
 #include "app/PlaceholderScreens.h"
 
+#include "app/SignInForm.h"
 #include "app/window.h"
-
 #include "core/logs.h"
+#include "core/taskqueue.h"
 #include "core/version.h"
+#include "files/DataTasks.h"
 #include "lang/lang.h"
+#include "session/login/sessionstate.h"
 #include "ui/style/style_auto.h"
 
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPaintEvent>
 
-namespace {
-
-// A screen's text: the program's name as the heading, one line below it.
-void placeholderPaint(QWidget *widget, const QString &line) {
+void placeholderPaintHeading(QWidget *widget, const QString &line) {
     Painter p(widget);
     p.fillRect(widget->rect(), st::wndBG->brush);
     const int middle = widget->height() / 3;
@@ -27,6 +27,11 @@ void placeholderPaint(QWidget *widget, const QString &line) {
     const QRect below(0, middle + st::introSkip, widget->width(), st::introFont->height);
     p.drawText(below, Qt::AlignCenter, line);
 }
+
+namespace {
+
+// The worker of the chat list's loads ends after this much idle time.
+constexpr int kPlaceholderLoadIdleMs = 5000;
 
 class PlaceholderTitle : public TitleBar {
 public:
@@ -66,24 +71,10 @@ private:
     }
 };
 
-class PlaceholderIntro : public IntroScreen {
-public:
-    explicit PlaceholderIntro(QWidget *parent) : IntroScreen(parent) {}
-
-    void animShow(const QPixmap &, bool) override { show(); }
-    void stopAnimation() override {}
-    void onIntroNext() override {}
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        placeholderPaint(this, QStringLiteral("Signing in from this window is not available in "
-                                              "this version yet."));
-    }
-};
-
 class PlaceholderMain : public MainScreen {
 public:
-    explicit PlaceholderMain(QWidget *parent) : MainScreen(parent) {}
+    explicit PlaceholderMain(QWidget *parent)
+        : MainScreen(parent), _loads(this, kPlaceholderLoadIdleMs) {}
 
     void animShow(const QPixmap &, bool) override { show(); }
     void stopAnimation() override {}
@@ -92,7 +83,9 @@ public:
         show();
         setFocus();
     }
-    void start() override {}
+    // The chat list's first load: the registries from the account's databases, then the
+    // fetch of the session's data. The chats it reads are not shown.
+    void start() override { _loads.addTask(new DialogLoadTask(true, nullptr)); }
     void destroyData() override {}
     void repaintDialogs() override { update(); }
     void updateOnline(bool) override {}
@@ -112,17 +105,21 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override {
-        placeholderPaint(this, QStringLiteral("Chats are not available in this version yet."));
+        const QString self = Xmpp::selfName();
+        placeholderPaintHeading(
+            this, (self.isEmpty() ? QString() : QStringLiteral("Signed in as %1. ").arg(self)) +
+                      QStringLiteral("Chats are not available in this version yet."));
     }
+
+private:
+    TaskQueue _loads;
 };
 
 } // namespace
 
 TitleBar *PlaceholderScreens::createTitle(QWidget *parent) { return new PlaceholderTitle(parent); }
 
-IntroScreen *PlaceholderScreens::createIntro(QWidget *parent) {
-    return new PlaceholderIntro(parent);
-}
+IntroScreen *PlaceholderScreens::createIntro(QWidget *parent) { return new SignInForm(parent); }
 
 MainScreen *PlaceholderScreens::createMain(QWidget *parent) { return new PlaceholderMain(parent); }
 

@@ -20,6 +20,8 @@ public:
     virtual bool hasTrayIcon() const = 0;
     // Brings the tray menu's texts up to date (the first entry and the notifications switch).
     virtual void updateTrayMenu(bool force) = 0;
+    // Brings the icon's tooltip up to date with the signed-in account (updateTrayToolTips).
+    virtual void updateTrayToolTips() = 0;
 };
 
 // The registered tray, or null. Not owned; the setter returns the one it replaces.

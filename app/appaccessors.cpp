@@ -86,6 +86,7 @@ void destroyData() {
 }
 
 void logOut() {
+    if (appMainWindow) appMainWindow->logout();
     if (Xmpp::XmppManager *manager = Xmpp::manager()) (void)manager->logout(true);
     loggedOut();
 }

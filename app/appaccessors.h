@@ -41,7 +41,7 @@ void securityModeOper(bool on);
 
 // Clears the main content's data and all histories.
 void destroyData();
-// Logs out: the session manager's logout, then loggedOut().
+// Logs out: the window's part, the session manager's logout, then loggedOut().
 void logOut();
 // Drops all per-user state and shows the sign-in steps; true. The databases are closed
 // before the clearing of the user's local files starts.

@@ -20,7 +20,9 @@ bool loadDeploymentSettings(const QString &path) {
     const std::optional<DeploymentFile> file = DeploymentFile::open(path, &error);
     // Every section is checked before any is applied: a refused file supplies nothing.
     QByteArray updateKey;
-    const QString folder = QFileInfo(path).absolutePath();
+    // Paths in the file are relative to the folder of the file itself, also when it is reached
+    // through a link (scripts/run links a deployment file of the user's into the bundle).
+    const QString folder = QFileInfo(QFileInfo(path).canonicalFilePath()).absolutePath();
     const bool ok =
         file && Xmpp::DeploymentSettings::check(*file, &error) &&
         LoginSettings::check(*file, folder, &error) && Orvo::checkLegacySettings(*file, &error) &&

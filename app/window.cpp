@@ -2,6 +2,7 @@
 
 #include "app/AppClientIdentity.h"
 #include "app/BackgroundWidget.h"
+#include "app/ConnectingWidget.h"
 #include "app/PlatformWindow.h"
 #include "app/WindowScreens.h"
 #include "app/WindowTray.h"
@@ -86,6 +87,7 @@ TWindow::TWindow(QWidget *parent)
 TWindow::~TWindow() {
     LOG_I(QStringLiteral("~TWindow"));
     delete std::exchange(_clearManager, nullptr);
+    delete std::exchange(_connecting, nullptr);
     // Layer hosts (the current one and faded ones waiting for deletion) call back into the
     // window as they go: they go while it is whole.
     for (BackgroundWidget *host :
@@ -187,6 +189,7 @@ void TWindow::setupMain(bool animated) {
     } else {
         _main->activate();
     }
+    connectXmppSignals();
     if (Xmpp::connected()) {
         _main->start();
     } else {
@@ -194,20 +197,6 @@ void TWindow::setupMain(bool animated) {
     }
     if (_title) _title->relayout();
     fixOrder();
-}
-
-void TWindow::setupXmpp() {
-    // The login roads of a stored account come with the session wiring of the window; the
-    // road a start with an access token takes is the partner's token login.
-    Xmpp::XmppManager *manager = Xmpp::manager();
-    if (!manager || cAccessToken().isEmpty()) return;
-    if (manager->state() != 0) {
-        LOG_W(QStringLiteral("xmpp connect is in progress."));
-        return;
-    }
-    if (!manager->tokenLogin(Xmpp::XmppAuthTypePartnerToken, cAccessToken(), App::resource())) {
-        LOG_W(QStringLiteral("Application Error: the token login could not start"));
-    }
 }
 
 void TWindow::setupPasscode(bool animated) {
@@ -254,6 +243,7 @@ void TWindow::clearWidgets() {
 
 void TWindow::fixOrder() {
     if (_title) _title->raise();
+    if (_connecting) _connecting->raise();
     if (_layerBg) _layerBg->raise();
 }
 
@@ -396,11 +386,6 @@ void TWindow::toggleDisplayNotifyFromTray() {
     cSetDesktopNotify(!cDesktopNotify());
     Local::writeUserSettings();
     if (WindowTray *tray = windowTray()) tray->updateTrayMenu(false);
-}
-
-void TWindow::onLogout() {
-    if (isHidden()) showFromTray();
-    App::logOut();
 }
 
 void TWindow::updateGlobalMenu() { psMacUpdateMenu(); }

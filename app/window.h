@@ -28,6 +28,7 @@
 #include <memory>
 
 class BackgroundWidget;
+class ConnectingWidget;
 class HistoryItem;
 class IntroScreen;
 class LayeredWidget;
@@ -46,6 +47,10 @@ class Peer;
 namespace Local {
 class ClearManager;
 }
+
+// The session manager's codes of a refused login and of a stream error (XmppManager.h).
+enum XmppAuthFailCode : qint32;
+enum XmppStreamError : qint32;
 
 class TWindow : public PsMainWindow {
     Q_OBJECT
@@ -166,6 +171,31 @@ public:
     // App::quit() tells the window.
     void quit();
 
+    // ---- the session (windowsession.cpp) ----
+    // The ten connections to the session manager that the window follows from setupMain to
+    // logout; connecting again never doubles one.
+    void connectXmppSignals();
+    void disconnectXmppSignals();
+    // The credential boxes, each shown once while it is open.
+    void setupPasswordBox();
+    void setupVerificationCode();
+    // The signed-in account's databases (its bare JID, the head key of its own pair); false,
+    // with one log line, when it has no key yet or they did not open.
+    [[nodiscard]] bool openAccountDatabases();
+    // The login succeeded: the account's databases, the main content started.
+    void setupSucceed();
+    // The connecting banner with the text, or none.
+    void showConnecting(const QString &text);
+    void hideConnecting();
+    ConnectingWidget *connectingWidget() const { return _connecting; }
+    // The window's part of logging out (App::logOut() calls it first): the credential boxes
+    // forgotten, the session manager no longer followed, the browser helper's link closed.
+    void logout();
+    // How the window closes the link to the browser helper (a layer above) at logout; the
+    // program entry sets it. Returns the closer it replaces.
+    using BrowserHelperLinkCloser = void (*)();
+    static BrowserHelperLinkCloser setBrowserHelperLinkCloser(BrowserHelperLinkCloser closer);
+
 protected:
     // Sees every event of the application (installed by init): user activity, activation,
     // links and files opened from the system, the window's state and placement. Consumes
@@ -197,6 +227,25 @@ public slots:
     void onClearFailed(int task, void *manager);
     void toggleDisplayNotifyFromTray();
 
+    // ---- the session (windowsession.cpp) ----
+    // The login of the stored account (or of the command line's access token).
+    void setupXmpp();
+    void onDiscoveryFaild();
+    // A credential box closed.
+    void onXmppSetupSucceed();
+    void onXmppSetupFailed(XmppAuthFailCode code, QString info);
+    void onXmppStreamError(XmppStreamError code, QString info);
+    // The banner follows the connection state.
+    void updateStatus();
+    void onOrvoConnectStateChanged();
+    void onSelfUpdate();
+    // The three exits from a session, each confirmed first (the ...Sure slots do it).
+    void onLogoutSure();
+    void onSyncData();
+    void onSyncDataSure();
+    void onLogoutAndQuit();
+    void onLogoutAndQuitSure();
+
 signals:
     // The size of the screens' area under the title bar.
     void resized(const QSize &size);
@@ -220,8 +269,12 @@ private:
     void viewerShown(MediaViewWindow *viewer);
     // Hides a screen and hands it to deferred deletion.
     static void dropScreen(QWidget *screen);
-    // The login of a session that is not connected yet.
-    void setupXmpp();
+    // The session's held box with a text, whose closing ends the session.
+    void showSessionEndBox(const QString &text);
+    // Asks first, then runs the slot.
+    void confirmThen(const QString &text, const QString &confirmText, void (TWindow::*sure)());
+    // The banner at the bottom left, wide enough for its text.
+    void placeConnecting();
 
     QWidget *_body = nullptr;
     TitleBar *_title = nullptr;
@@ -247,6 +300,13 @@ private:
     uint64 _shouldLockAt = 0;
 
     QPointer<MediaViewWindow> _mediaView;
+
+    ConnectingWidget *_connecting = nullptr;
+    QPointer<QWidget> _codeBox;
+    QPointer<QWidget> _passwordBox;
+    // The server ended the session for another login: no banner until the user logged out.
+    bool _streamConflict = false;
+    QList<QMetaObject::Connection> _xmppConnections;
 
     std::unique_ptr<Registrations> _registrations;
 };

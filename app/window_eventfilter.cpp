@@ -60,6 +60,7 @@ bool TWindow::eventFilter(QObject *watched, QEvent *event) {
             stateChanged(eventFilterWindowState(windowState()));
         } else if (type == QEvent::Move || type == QEvent::Resize) {
             psUpdatedPosition();
+            if (type == QEvent::Resize) placeConnecting();
         }
     }
     return PsMainWindow::eventFilter(watched, event);

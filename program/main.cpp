@@ -8,6 +8,7 @@
 #include "app/ProcessEntry.h"
 #include "app/PsQuitSignals.h"
 #include "app/application.h"
+#include "app/window.h"
 #include "core/commandline.h"
 #include "core/types.h"
 #include "webhelper/ChannelWebBroswerProcess.h"
@@ -29,6 +30,11 @@ int main(int argc, char *argv[]) {
     Application::setBrowserHelperCloser([] {
         if (ChannelWebBroswerProcess *helper = ChannelWebBroswerProcess::existingInstance()) {
             helper->destory();
+        }
+    });
+    TWindow::setBrowserHelperLinkCloser([] {
+        if (ChannelWebBroswerProcess *helper = ChannelWebBroswerProcess::existingInstance()) {
+            helper->close();
         }
     });
 

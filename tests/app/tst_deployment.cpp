@@ -188,6 +188,22 @@ private slots:
                      QStringLiteral("https://im.example.org"),
                  applied);
     }
+
+    // A deployment file reached through a link (scripts/run links the user's file into the
+    // bundle): its relative paths are the real file's, not the link's.
+    void throughALink() {
+        TestSupport::TempWorkingDir work;
+        TestSupport::RsaKeyFiles key;
+        QVERIFY(key.generate(1024, QStringLiteral("-RSAPublicKey_out")));
+        QTemporaryDir real, bundle;
+        QVERIFY(QDir().mkpath(real.filePath(QStringLiteral("keys"))));
+        QVERIFY(QFile::copy(key.publicPath(), real.filePath(QStringLiteral("keys/public.pem"))));
+        const QString file = writeFile(real, "[update]\npublicKey=keys/public.pem\n");
+        const QString link = bundle.filePath(QStringLiteral("deployment.ini"));
+        QVERIFY(QFile::link(file, link));
+        QVERIFY(loadDeploymentSettings(link));
+        QCOMPARE(UpdateKey::get(), key.publicPem());
+    }
 };
 
 QTEST_GUILESS_MAIN(DeploymentTest)

@@ -20,6 +20,10 @@ public:
                               : QStringLiteral("media.deinit")) +
                   appMark());
     }
+    QPixmap networkUnavailable() const override { return icon; }
+
+    // What networkUnavailable() gives.
+    QPixmap icon;
 
 private:
     static QString appMark() { return App::app() ? QStringLiteral(" (app)") : QString(); }

@@ -1,7 +1,7 @@
 #pragma once
 
-// The window's tray as a recording fake: "tray.setup", "tray.updateTrayMenu"; whether a tray
-// is there is the test's to set.
+// The window's tray as a recording fake: "tray.setup", "tray.updateTrayMenu",
+// "tray.updateTrayToolTips"; whether a tray is there is the test's to set.
 
 #include "app/WindowTray.h"
 #include "support/fakes/CallLog.h"
@@ -22,6 +22,7 @@ public:
     }
     bool hasTrayIcon() const override { return available; }
     void updateTrayMenu(bool) override { _log->add(QStringLiteral("tray.updateTrayMenu")); }
+    void updateTrayToolTips() override { _log->add(QStringLiteral("tray.updateTrayToolTips")); }
 
 private:
     CallLog *_log;
