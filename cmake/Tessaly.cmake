@@ -116,7 +116,8 @@ function(tessaly_fuzz_coverage target)
     endif()
 endfunction()
 
-# tessaly_fuzzer(<name> SOURCES <files>... LIBS <libs>... RUNS <count> [SEEDS <dirs>...])
+# tessaly_fuzzer(<name> SOURCES <files>... LIBS <libs>... RUNS <count> [SEEDS <dirs>...]
+#                [OPTIONS <libFuzzer flags>...])
 # A libFuzzer target, run as the test <name> (label "fuzz") for a fixed number of inputs
 # with a fixed seed, growing a fresh working corpus from the seed folders; a crashing
 # input is kept under <build>/fuzz-artifacts/. Nothing without TESSALY_FUZZ.
@@ -124,7 +125,7 @@ function(tessaly_fuzzer name)
     if(NOT TESSALY_FUZZ)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "RUNS" "SOURCES;LIBS;SEEDS" ${ARGN})
+    cmake_parse_arguments(ARG "" "RUNS" "SOURCES;LIBS;SEEDS;OPTIONS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     _tessaly_common(${name})
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
@@ -135,7 +136,7 @@ function(tessaly_fuzzer name)
     add_dependencies(tessaly_fuzzers ${name})
     set(_work ${CMAKE_BINARY_DIR}/fuzz-work/${name})
     add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -DFUZZER=$<TARGET_FILE:${name}> -DWORK=${_work}
-        -DRUNS=${ARG_RUNS} "-DSEEDS=${ARG_SEEDS}"
+        -DRUNS=${ARG_RUNS} "-DSEEDS=${ARG_SEEDS}" "-DOPTIONS=${ARG_OPTIONS}"
         -DARTIFACTS=${CMAKE_BINARY_DIR}/fuzz-artifacts/
         -P ${CMAKE_SOURCE_DIR}/cmake/RunFuzzer.cmake)
     set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS fuzz
