@@ -66,6 +66,24 @@ int runSecond(ProgramBundle &bundle, const QStringList &args) {
     return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
 }
 
+// Whether the active window is the program's main window `id` or a box of it (a window
+// transient for it, such as the box that says the server's discovery failed: no server runs
+// here).
+bool programWindowActive(const XServer &server, const QString &id) {
+    const QString active =
+        server.run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).trimmed();
+    if (active.isEmpty()) return false;
+    if (active == id) return true;
+    const QString transient =
+        server.run(QStringLiteral("xprop"),
+                   {QStringLiteral("-id"), active, QStringLiteral("WM_TRANSIENT_FOR")});
+    const int hash = transient.indexOf(QLatin1String("# 0x"));
+    if (hash < 0) return false;
+    bool ok = false;
+    const qulonglong owner = transient.mid(hash + 4).trimmed().toULongLong(&ok, 16);
+    return ok && owner == id.toULongLong();
+}
+
 bool isSocket(const QString &path) {
     QProcess stat;
     stat.start(QStringLiteral("stat"), {QStringLiteral("-c"), QStringLiteral("%F"), path});
@@ -106,17 +124,14 @@ private slots:
         QVERIFY(bundle.waitForLog(QStringLiteral("Application auto login."), folder));
         const QString xdotool = QStringLiteral("xdotool");
         server.run(xdotool, {QStringLiteral("windowminimize"), window.id});
-        QTRY_VERIFY_WITH_TIMEOUT(
-            server.run(xdotool, {QStringLiteral("getactivewindow")}).trimmed() != window.id,
-            kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!programWindowActive(server, window.id), kWaitMs);
 
         const QString link = QStringLiteral("ov://chat?user=u2&k=1;2");
         const QString accented = QString::fromUtf8("/tmp/r\xc3\xa9sum\xc3\xa9.pdf");
         QCOMPARE(runSecond(bundle, {QStringLiteral("--"), link, QStringLiteral("-sendpath"),
                                     QStringLiteral("/tmp/a b.txt"), accented}),
                  0);
-        QTRY_COMPARE_WITH_TIMEOUT(
-            server.run(xdotool, {QStringLiteral("getactivewindow")}).trimmed(), window.id, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(programWindowActive(server, window.id), kWaitMs);
         QVERIFY(bundle.waitForLog(QStringLiteral("paths to send handed over: 2"), folder));
         QVERIFY(bundle.waitForLog(
             QStringLiteral("opening a link of %1 characters").arg(link.size()), folder));

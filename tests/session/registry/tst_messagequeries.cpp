@@ -162,7 +162,8 @@ private slots:
         f->setAttachment(attachment);
         // A message that could not be read keeps its encrypted body: never a match.
         Spec sealed = at("sealed", 500, 5);
-        sealed.with = sealed.src = "u3";
+        sealed.with = "u1_1";
+        sealed.src = "u3";
         sealed.content = "notes0f3a9c";
         RegistryTest::store(sealed)->setUnreadable(true);
 
