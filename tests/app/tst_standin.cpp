@@ -10,6 +10,7 @@
 
 #include "servers/ProsodyServer.h"
 #include "support/ProgramBundle.h"
+#include "support/ProgramWindows.h"
 #include "support/WidgetShots.h"
 #include "support/XServer.h"
 
@@ -238,10 +239,9 @@ private slots:
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        // As on an X server of the tests (XServer.h, tst_xwindow).
-        env.insert(QStringLiteral("ASAN_OPTIONS"),
-                   env.value(QStringLiteral("ASAN_OPTIONS")) +
-                       QStringLiteral(":strict_string_checks=0:detect_leaks=0"));
+        // As on an X server of the tests.
+        XServer::addSanitizerOptions(env);
+        addProgramOnXSanitizerOptions(env);
         env.insert(QStringLiteral("TESSALY_SERVICE_PROGRAM"), serviceProgram());
         QDir().mkpath(bundle.workdir());
         QProcess script;

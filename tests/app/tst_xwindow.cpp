@@ -107,11 +107,10 @@ private slots:
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        // The sanitizer options a program gets on an XServer of the tests (which this script
-        // stands in for), and the D-Bus buffer that programOnServer() explains.
-        env.insert(QStringLiteral("ASAN_OPTIONS"),
-                   env.value(QStringLiteral("ASAN_OPTIONS")) +
-                       QStringLiteral(":strict_string_checks=0:detect_leaks=0"));
+        // The sanitizer options of a program on an X server of the tests, which this script
+        // stands in for.
+        XServer::addSanitizerOptions(env);
+        addProgramOnXSanitizerOptions(env);
         QProcess script;
         script.setProcessEnvironment(env);
         QDir().mkpath(bundle.workdir());

@@ -12,13 +12,18 @@
 
 namespace TestSupport {
 
-// The program on an X server: the toolkit's X platform; the D-Bus library that it loads there
-// keeps a buffer to the end, which is not the program's leak.
+// The program's leak check on an X server: off, since the D-Bus library that the toolkit's X
+// platform loads keeps a buffer to the end, which is not the program's leak.
+inline void addProgramOnXSanitizerOptions(QProcessEnvironment &env) {
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+}
+
+// The program on an X server of the test's own: its display, the toolkit's X platform, the
+// sanitizer options there.
 inline void programOnServer(ProgramBundle &bundle, const XServer &server) {
     bundle.environment() = server.environment(bundle.environment());
-    bundle.environment().insert(QStringLiteral("ASAN_OPTIONS"),
-                                bundle.environment().value(QStringLiteral("ASAN_OPTIONS")) +
-                                    QStringLiteral(":detect_leaks=0"));
+    addProgramOnXSanitizerOptions(bundle.environment());
 }
 
 // The main window: its id, and its position and size on the screen (from xwininfo).

@@ -72,11 +72,16 @@ public:
     environment(QProcessEnvironment base = QProcessEnvironment::systemEnvironment()) const {
         base.insert(QStringLiteral("DISPLAY"), _display);
         base.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        // The X keyboard library hands strndup a bounded name without a terminator, which the
-        // strict string check reports inside that library.
-        base.insert(QStringLiteral("ASAN_OPTIONS"), base.value(QStringLiteral("ASAN_OPTIONS")) +
-                                                        QStringLiteral(":strict_string_checks=0"));
+        addSanitizerOptions(base);
         return base;
+    }
+
+    // The X keyboard library hands strndup a bounded name without a terminator, which the
+    // strict string check reports inside that library: a program on any X server runs without
+    // that check.
+    static void addSanitizerOptions(QProcessEnvironment &env) {
+        env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) +
+                                                       QStringLiteral(":strict_string_checks=0"));
     }
 
     // Runs an X tool on this server and gives its standard output (empty when it failed).

@@ -7,6 +7,8 @@
 // Waits are bounded so that a broken program fails instead of hanging; nothing is asserted
 // about how long anything takes.
 
+#include "support/XServer.h"
+
 #include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
@@ -51,11 +53,7 @@ public:
         _env = QProcessEnvironment::systemEnvironment();
         _env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(number));
         _env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        // The X keyboard library hands strndup a bounded name without a terminator, which the
-        // strict string check reports inside that library; our own code keeps the check in
-        // every other test.
-        _env.insert(QStringLiteral("ASAN_OPTIONS"), _env.value(QStringLiteral("ASAN_OPTIONS")) +
-                                                        QStringLiteral(":strict_string_checks=0"));
+        XServer::addSanitizerOptions(_env);
         return true;
     }
 

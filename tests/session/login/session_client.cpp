@@ -26,6 +26,8 @@
 // "stanza <id> <from> <control type or ->" for every other message stanza as it came.
 // "ready" once the server is discovered; "error <text>" when a command cannot run.
 
+#include "OwnSessionParts.h"
+
 #include "core/deploymentfile.h"
 #include "core/logs.h"
 #include "core/settings.h"
@@ -36,7 +38,6 @@
 #include "protocol/XmppIqManager.h"
 #include "session/login/LoginSettings.h"
 #include "session/login/Server.h"
-#include "session/login/SessionLayerSteps.h"
 #include "session/login/XmppManager.h"
 #include "session/login/sessionlayer.h"
 #include "session/login/sessionstate.h"
@@ -51,7 +52,6 @@
 #include "session/sync/ManagerAccountSync.h"
 #include "storage/localdb.h"
 #include "support/fakes/E2EKeyBundles.h"
-#include "support/fakes/FakeClientIdentity.h"
 #include "xmpp/JxClient.h"
 #include "xmpp/JxClientExtension.h"
 #include "xmpp/JxMessage.h"
@@ -137,7 +137,7 @@ public:
         connect(m, &XmppManager::loginSucceed, this, [this] {
             const QString self = selfName();
             opened = Local::DB::initDB(self + QStringLiteral("@") + server().xmppDomain,
-                                       bundles.headKey(self, self));
+                                       parts.bundles.headKey(self, self));
             Xmpp::loadData();
             m->startFetch();
         });
@@ -303,12 +303,7 @@ public:
         (void)m->sendChatMessage(peer, wire.release(), resultCallback(&Client::onSent));
     }
 
-    KeyBundleManager bundles;
-    TestSupport::ScopedKeyBundleManager bundlesInstalled{&bundles};
-    TestSupport::FakeClientIdentity identity;
-    TestSupport::ScopedClientIdentity identityInstalled{&identity};
-    SessionLayerSteps steps;
-    TestSupport::ScopedInstall<SessionSteps, &setSessionSteps> stepsInstalled{&steps};
+    OwnSessionParts parts;
     ManagerAccountSync sync;
     TestSupport::ScopedInstall<AccountSync, &setAccountSync> syncInstalled{&sync};
     XmppManager *m = nullptr;

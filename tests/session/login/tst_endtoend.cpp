@@ -6,6 +6,7 @@
 // and one with the session manager's own synchronisation, on to the session list.
 
 #include "LoginFixture.h"
+#include "OwnSessionParts.h"
 
 #include "core/types.h"
 #include "crypto/keybundle.h"
@@ -175,12 +176,7 @@ XmppManager *startSessionLayer() {
 // starts the fetch.
 struct OwnStepsLogin {
     TestSupport::TempWorkingDir dir;
-    KeyBundleManager bundles;
-    TestSupport::ScopedKeyBundleManager bundlesInstalled{&bundles};
-    TestSupport::FakeClientIdentity identity;
-    TestSupport::ScopedClientIdentity identityInstalled{&identity};
-    SessionLayerSteps steps;
-    TestSupport::ScopedInstall<SessionSteps, &setSessionSteps> stepsInstalled{&steps};
+    OwnSessionParts parts;
     const QString probeHost = NetworkMonitoring::probeHost();
     const QString user = QStringLiteral("u1001");
     const QString bareJid = QStringLiteral("u1001@localhost");
@@ -197,7 +193,7 @@ struct OwnStepsLogin {
         m = startSessionLayer();
         if (!m) return false;
         QObject::connect(m, &XmppManager::loginSucceed, m, [this] {
-            opened = Local::DB::initDB(bareJid, bundles.headKey(user, user));
+            opened = Local::DB::initDB(bareJid, parts.bundles.headKey(user, user));
             Xmpp::loadData();
             m->startFetch();
         });
