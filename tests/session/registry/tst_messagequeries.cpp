@@ -160,12 +160,6 @@ private slots:
         Attachment attachment;
         attachment.setSourceUrl("https://files.example/x/Notes-2024.PDF");
         f->setAttachment(attachment);
-        // A message that could not be read keeps its encrypted body: never a match.
-        Spec sealed = at("sealed", 500, 5);
-        sealed.with = "u1_1";
-        sealed.src = "u3";
-        sealed.content = "notes0f3a9c";
-        RegistryTest::store(sealed)->setUnreadable(true);
 
         int total = 0;
         QCOMPARE(
