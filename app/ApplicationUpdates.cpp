@@ -108,6 +108,10 @@ void ApplicationUpdates::startDownload(const QString &url) {
     _thread->start();
 }
 
+void ApplicationUpdates::stopDownload() {
+    if (_downloader) retire();
+}
+
 void ApplicationUpdates::onUpdateReady() {
     if (cTestMode() && !_thread && !_downloader) {
         _thread = new QThread(); // never started: the sign that an update is ready

@@ -47,12 +47,16 @@ public:
     QString accessToken() const override;
     QString applicationServerHost() const override;
 
+    // On the user-interface thread: a new download of `url` now, replacing the one held.
+    void startDownload(const QString &url);
+    // Ends a running download (its thread asked to quit); a ready package stays ready.
+    void stopDownload();
+
 public slots:
     void onUpdateReady();
     void onUpdateFailed();
 
 private:
-    void startDownload(const QString &url);
     void retire();
 
     QPointer<Application> _application;

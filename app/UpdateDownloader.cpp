@@ -4,6 +4,7 @@
 #include "app/UpdateServices.h"
 #include "core/logs.h"
 #include "core/settings.h"
+#include "session/login/OrvoNetWork.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -89,6 +90,9 @@ void UpdateDownloader::sendRequest() {
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
     tls.setProtocol(QSsl::SecureProtocols);
+    // The deployment's authorities of its application server, which may serve the package.
+    const QList<QSslCertificate> extra = OrvoNetWork::extraCaCertificates();
+    if (!extra.isEmpty()) tls.setCaCertificates(tls.caCertificates() + extra);
     request.setSslConfiguration(tls);
     // Redirects are followed by a new downloader, which decides on the token again.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,

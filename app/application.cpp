@@ -7,7 +7,9 @@
 #include "app/PlatformWindow.h"
 #include "app/WindowLayer.h"
 #include "app/appaccessors.h"
+#include "app/photoupload.h"
 #include "app/singleinstance.h"
+#include "app/updatecheck.h"
 #include "app/window.h"
 #include "core/logs.h"
 #include "files/CloudFileManager.h"
@@ -140,6 +142,8 @@ Application::Application(int &argc, char **argv) : PsApplication(argc, argv) {
     psInstallEventFilter();
 
     _updates = std::make_unique<ApplicationUpdates>(this);
+    _updateCheck = std::make_unique<UpdateCheck>(this, _updates.get());
+    _photos = std::make_unique<PhotoUpload>(this);
     _away = std::make_unique<AwayPresence>();
     connect(this, &Application::changedTestMode, this, &Application::onChangedTestMode);
 }
@@ -157,8 +161,11 @@ Application::~Application() {
 
     App::setUploader(_previousUploader);
     _uploader.reset();
-    // Asks the download threads to end and waits for them a bounded time.
+    _photos.reset();
+    // Asks the download threads to end and waits for them a bounded time; the check,
+    // which they may still ask for the session, goes after them.
     _updates.reset();
+    _updateCheck.reset();
 
     if (_window) {
         App::setWnd(nullptr);
@@ -288,6 +295,8 @@ void Application::startApp() {
             &Application::onUpdateStatus);
     Xmpp::initData();
     connect(manager, &Xmpp::XmppManager::loginSucceed, this, &Application::onLoginSucceed);
+    connect(manager, &Xmpp::XmppManager::serverDiscoverSucceed, this,
+            &Application::onServerDiscoverSucceed);
 
     _window->init();
     LOG_I(QStringLiteral("Application Info: window created.."));
@@ -315,7 +324,46 @@ void Application::onUpdateStatus() { _away->onUpdateStatus(); }
 
 void Application::onAwayTimeout() { _away->onAwayTimeout(); }
 
-void Application::onLoginSucceed() { activateAppTemporary(); }
+void Application::onLoginSucceed() {
+    startUpdateCheck(false, true);
+    activateAppTemporary();
+}
+
+void Application::startUpdateCheck(bool forceWait, bool forceCheck) {
+    _updateCheck->startUpdateCheck(forceWait, forceCheck);
+}
+
+void Application::onServerDiscoverSucceed() { _updateCheck->onServerDiscoverSucceed(); }
+
+void Application::stopUpdate() { _updateCheck->stopUpdate(); }
+
+int Application::updatingState() const { return _updates->updatingState(); }
+
+qint32 Application::updatingSize() const { return _updates->updatingSize(); }
+
+qint32 Application::updatingReady() const { return _updates->updatingReady(); }
+
+QString Application::getReleaseInfo() const { return _updateCheck->releaseNotes(); }
+
+void Application::uploadProfilePhoto(const QImage &image, const QString &peer) {
+    _photos->uploadProfilePhoto(image, peer);
+}
+
+void Application::regPhotoUpdate(const QString &peer, const QString &thumbName,
+                                 const QString &fullName) {
+    _photos->regPhotoUpdate(peer, thumbName, fullName);
+}
+
+void Application::cancelPhotoUpdate(const QString &peer) { _photos->cancelPhotoUpdate(peer); }
+
+bool Application::photoUpdatePending(const QString &peer) const {
+    return _photos->photoUpdatePending(peer);
+}
+
+void Application::photoUpdated(const QString &peer, const QString &fullKey, const QString &thumbKey,
+                               qulonglong totalSize) {
+    _photos->photoUpdated(peer, fullKey, thumbKey, totalSize);
+}
 
 void Application::onChangedTestMode() {
     cSetTestMode(!cTestMode());

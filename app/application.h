@@ -26,10 +26,13 @@ class ApplicationUpdates;
 class AwayPresence;
 class DataTaskServices;
 class FileUploader;
+class PhotoUpload;
+class QImage;
 class SessionDataTaskServices;
 class SingleInstance;
 class TWindow;
 class Translator;
+class UpdateCheck;
 
 class Application : public PsApplication, public cloudFile::CloudNotices {
     Q_OBJECT
@@ -63,6 +66,7 @@ public:
     // The upload front end of the whole run; App::uploader() reaches it from below.
     FileUploader *uploader() const { return _uploader.get(); }
     ApplicationUpdates *updates() const { return _updates.get(); }
+    UpdateCheck *updateCheck() const { return _updateCheck.get(); }
     AwayPresence *awayPresence() const { return _away.get(); }
 
     // Looks for a running instance of this data folder: hands it the command line's requests
@@ -81,6 +85,20 @@ public:
     // User activity (the key filter) and a login (the back report at once).
     void activateApp();
     void activateAppTemporary();
+
+    // The update check (app/updatecheck.h) and the state of the download road: 0 nothing,
+    // 1 downloading, 2 a package is ready to install.
+    void stopUpdate();
+    int updatingState() const;
+    qint32 updatingSize() const;
+    qint32 updatingReady() const;
+    QString getReleaseInfo() const;
+
+    // A new profile or group picture (app/photoupload.h).
+    void uploadProfilePhoto(const QImage &image, const QString &peer);
+    void regPhotoUpdate(const QString &peer, const QString &thumbName, const QString &fullName);
+    void cancelPhotoUpdate(const QString &peer);
+    bool photoUpdatePending(const QString &peer) const;
 
     // Where the cloud layer reports refused uploads.
     void cloudDiskFull() override;
@@ -108,6 +126,10 @@ signals:
     void changedTestMode();
 
 public slots:
+    void startUpdateCheck(bool forceWait = false, bool forceCheck = false);
+    void onServerDiscoverSucceed();
+    void photoUpdated(const QString &peer, const QString &fullKey, const QString &thumbKey,
+                      qulonglong totalSize);
     void onUpdateStatus();
     void onAwayTimeout();
     void onLoginSucceed();
@@ -134,6 +156,8 @@ private:
     std::unique_ptr<SingleInstance> _instance;
     TWindow *_window = nullptr;
     std::unique_ptr<ApplicationUpdates> _updates;
+    std::unique_ptr<UpdateCheck> _updateCheck;
+    std::unique_ptr<PhotoUpload> _photos;
     Translator *_translator = nullptr;
     std::unique_ptr<AwayPresence> _away;
 };

@@ -1,6 +1,7 @@
 #include "app/deployment.h"
 
 #include "app/UpdatePackage.h"
+#include "app/updatecheck.h"
 
 #include "core/deploymentfile.h"
 #include "core/logs.h"
@@ -27,14 +28,16 @@ bool loadDeploymentSettings(const QString &path) {
         file && Xmpp::DeploymentSettings::check(*file, &error) &&
         LoginSettings::check(*file, folder, &error) && Orvo::checkLegacySettings(*file, &error) &&
         QNConf::check(*file, &error) && UpdateKey::check(*file, folder, &error, &updateKey) &&
-        Xmpp::DeploymentSettings::load(*file, &error) && Orvo::loadLegacySettings(*file, &error) &&
-        QNConf::load(*file, &error) && LoginSettings::load(*file, folder, &error);
+        UpdateCheck::checkWords(*file, &error) && Xmpp::DeploymentSettings::load(*file, &error) &&
+        Orvo::loadLegacySettings(*file, &error) && QNConf::load(*file, &error) &&
+        LoginSettings::load(*file, folder, &error);
     if (!ok) {
         if (file) error = QStringLiteral("deployment settings file %1: %2").arg(path, error);
         LOG_E(QStringLiteral("Deployment settings refused, none applied: %1").arg(error));
         return false;
     }
     UpdateKey::set(updateKey);
+    UpdateCheck::loadWords(*file);
     LOG_I(QStringLiteral("Deployment settings read from %1").arg(path));
     return true;
 }

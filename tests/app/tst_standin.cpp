@@ -308,7 +308,8 @@ private slots:
                                  "first login when app "
                                  "launching.",
                                  "Sign-in form: signed in", "connecting banner: Fetching message..",
-                                 "start to fetch all datas"}) {
+                                 "start to fetch all datas",
+                                 "Application Info: update check to /app/firmware/upgrade"}) {
             QVERIFY2(log.contains(QLatin1String(line)), line);
         }
 

@@ -36,7 +36,7 @@ public:
     // A path answered from state: the handler's JSON reply (status 200) for each request.
     void setJsonHandler(const QByteArray &path,
                         std::function<QByteArray(const HttpTestServer::Request &)> handler);
-    // A row that answers with the raw bytes as they stand.
+    // A row that answers with the raw bytes as they stand (none: the request hangs).
     void setRawRow(const QByteArray &path, const QByteArray &raw);
 
     // The discovery endpoint ("/app/get_server_https") serving this configuration.

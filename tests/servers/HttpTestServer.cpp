@@ -109,6 +109,7 @@ void HttpTestServer::serve(QTcpSocket *socket) {
                     request.path, _responses.value(request.pathOnly(), response(404, "not found")));
         }
         if (handler) raw = handler(request);
+        if (raw.isEmpty()) return; // a hang: no answer, and the connection stays open
         socket->write(raw);
         socket->disconnectFromHost();
     });

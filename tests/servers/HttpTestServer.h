@@ -42,6 +42,7 @@ public:
     bool start(); // listens on 127.0.0.1, any port
     quint16 port() const { return serverPort(); }
 
+    // An empty response is a hang: the request is recorded and never answered.
     void setResponse(const QByteArray &path, const QByteArray &raw);
     // A path answered from state: the handler returns the raw response for each request of
     // that path (any query). A handler of a path takes precedence over its row.

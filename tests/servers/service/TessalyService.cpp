@@ -136,6 +136,8 @@ bool TessalyService::start(QString *error) {
     m_app->setJsonHandler("/app/desktopLogin", [this](const HttpTestServer::Request &request) {
         return desktopLogin(request);
     });
+    // The update check after discovery and login: this client is the latest.
+    m_app->setRow("/app/firmware/upgrade", 200, R"({"result_code":1})");
     if (!m_options.deployment.isEmpty() && !writeDeployment(error)) return false;
 
     m_print(QStringLiteral("folder %1").arg(folder()));
