@@ -1,6 +1,5 @@
 #include "ui/inputs/labelledinput.h"
 
-#include "core/rtl.h"
 #include "core/settings.h"
 #include "ui/emoji/emojiconfig.h"
 #include "ui/inputs/globalmenu.h"
@@ -65,13 +64,13 @@ LabelledInput *LabelledInputInner::f() const {
 void LabelledInputInner::keyPressEvent(QKeyEvent *e) { f()->innerKeyPress(e); }
 
 void LabelledInputInner::focusInEvent(QFocusEvent *e) {
-    f()->focusInInner();
+    f()->_decoration.setFocused(true);
     QTextEdit::focusInEvent(e);
     emit f()->focused();
 }
 
 void LabelledInputInner::focusOutEvent(QFocusEvent *e) {
-    f()->focusOutInner();
+    f()->_decoration.setFocused(false);
     QTextEdit::focusOutEvent(e);
     emit f()->blurred();
 }
@@ -133,15 +132,10 @@ LabelledInput::LabelledInput(QWidget *parent, const LabelledInputLook &look, con
       _lastText(value),
       _customUpDown(kind.oneLine),
       _placeholderFull(placeholder),
-      _placeholderVisible(value.isEmpty()),
-      _placeholderLeft(_placeholderVisible ? 0 : int(look.placeholderShift)),
-      _placeholderOpacity(_placeholderVisible ? 1. : 0.),
-      _placeholderColor(look.placeholderColor->color),
-      _a_placeholderFg(animFunc(this, &LabelledInput::animStep_placeholderFg)),
-      _a_placeholderShift(animFunc(this, &LabelledInput::animStep_placeholderShift)),
-      _borderOpacity(0.),
-      _borderColor(look.borderColor->color),
-      _a_border(animFunc(this, &LabelledInput::animStep_border)) {
+      _decoration(this,
+                  {look.duration, look.borderColor, look.borderActiveColor, look.borderErrorColor,
+                   look.placeholderColor, look.placeholderActiveColor, int(look.placeholderShift)},
+                  value.isEmpty()) {
     _inner->setAcceptRichText(false);
     resize(int(_look.width), kind.height);
     if (kind.oneLine) {
@@ -275,12 +269,8 @@ void LabelledInput::insertEmoji(const EmojiData *emoji, QTextCursor c) {
 bool LabelledInput::hasFocus() const { return _inner->hasFocus(); }
 
 void LabelledInput::showError() {
-    _error = true;
-    if (hasFocus()) {
-        startBorderAnimation();
-    } else {
-        _inner->setFocus();
-    }
+    _decoration.setError(true);
+    if (!hasFocus()) _inner->setFocus();
 }
 
 void LabelledInput::onTouchTimer() { _touch->onTouchTimer(); }
@@ -514,10 +504,7 @@ void LabelledInput::processDocumentContentsChange(int position, int charsAdded) 
 void LabelledInput::onDocumentContentsChanged() {
     if (_correcting) return;
 
-    if (_error) {
-        _error = false;
-        startBorderAnimation();
-    }
+    if (_decoration.error()) _decoration.setError(false);
     const QString text = getText();
     if (text != _lastText) {
         _lastText = text;
@@ -554,78 +541,7 @@ QRect LabelledInput::placeholderRect() const {
     return rect().marginsRemoved(_look.textMargins + _look.placeholderMargins);
 }
 
-void LabelledInput::updatePlaceholder() {
-    const bool visible = _lastText.isEmpty();
-    if (visible == _placeholderVisible) return;
-    _placeholderVisible = visible;
-    _placeholderLeft.start(visible ? 0 : int(_look.placeholderShift));
-    _placeholderOpacity.start(visible ? 1. : 0.);
-    _a_placeholderShift.start();
-}
-
-void LabelledInput::focusInInner() {
-    if (_focused) return;
-    _focused = true;
-    _placeholderColor.start(_look.placeholderActiveColor->color);
-    _a_placeholderFg.start();
-    startBorderAnimation();
-}
-
-void LabelledInput::focusOutInner() {
-    if (!_focused) return;
-    _focused = false;
-    _placeholderColor.start(_look.placeholderColor->color);
-    _a_placeholderFg.start();
-    startBorderAnimation();
-}
-
-void LabelledInput::startBorderAnimation() {
-    _borderColor.start(_error     ? _look.borderErrorColor->color
-                       : _focused ? _look.borderActiveColor->color
-                                  : _look.borderColor->color);
-    _borderOpacity.start((_error || _focused) ? 1. : 0.);
-    _a_border.start();
-}
-
-bool LabelledInput::animStep_placeholderFg(double ms) {
-    const double dt = anim::progress(ms, _look.duration);
-    const bool goOn = dt < 1.;
-    if (goOn) {
-        _placeholderColor.update(dt, anim::linear);
-    } else {
-        _placeholderColor.finish();
-    }
-    update();
-    return goOn;
-}
-
-bool LabelledInput::animStep_placeholderShift(double ms) {
-    const double dt = anim::progress(ms, _look.duration);
-    const bool goOn = dt < 1.;
-    if (goOn) {
-        _placeholderLeft.update(dt, anim::linear);
-        _placeholderOpacity.update(dt, anim::linear);
-    } else {
-        _placeholderLeft.finish();
-        _placeholderOpacity.finish();
-    }
-    update();
-    return goOn;
-}
-
-bool LabelledInput::animStep_border(double ms) {
-    const double dt = anim::progress(ms, _look.duration);
-    const bool goOn = dt < 1.;
-    if (goOn) {
-        _borderColor.update(dt, anim::linear);
-        _borderOpacity.update(dt, anim::linear);
-    } else {
-        _borderColor.finish();
-        _borderOpacity.finish();
-    }
-    update();
-    return goOn;
-}
+void LabelledInput::updatePlaceholder() { _decoration.setPlaceholderVisible(_lastText.isEmpty()); }
 
 bool LabelledInput::submitAllowed(const QKeyEvent *e) const {
     if (_kind.oneLine) return true;
@@ -728,29 +644,12 @@ void LabelledInput::paintEvent(QPaintEvent *e) {
     Painter p(this);
     const QRect r = rect().intersected(e->rect());
     p.fillRect(r, st::white->brush);
-    const int idle = int(_look.borderWidth);
-    if (idle) p.fillRect(0, height() - idle, width(), idle, _look.borderColor->brush);
-    const int active = int(_look.borderActiveWidth);
-    if (active && _borderOpacity.current() > 0.) {
-        p.setOpacity(_borderOpacity.current());
-        p.fillRect(0, height() - active, width(), active, _borderColor.current());
-        p.setOpacity(1.);
-    }
+    _decoration.paintBorder(p, width(), height(), int(_look.borderWidth),
+                            int(_look.borderActiveWidth));
     paintIcon(p);
-
-    const bool shifting = _a_placeholderShift.animating();
-    if (_placeholderVisible || shifting) {
-        p.save();
-        if (shifting) p.setOpacity(_placeholderOpacity.current());
-        p.setClipRect(r);
-        QRect ph = placeholderRect();
-        ph.moveLeft(ph.left() + _placeholderLeft.current());
-        if (rtl()) ph.moveLeft(width() - ph.left() - ph.width());
-        p.setFont(_look.font);
-        p.setPen(_placeholderColor.current());
-        p.drawText(ph, _placeholder, QTextOption(_look.placeholderAlign));
-        p.restore();
-    }
+    p.setClipRect(r);
+    _decoration.paintPlaceholder(p, placeholderRect(), width(), _look.font, _placeholder,
+                                 _look.placeholderAlign);
 }
 
 void LabelledInput::resizeEvent(QResizeEvent *e) {

@@ -14,7 +14,7 @@
 // under a correcting flag that the change handling ignores, and join the user's edit in one
 // undo step. changed() is emitted only when the plain text differs from the last one.
 
-#include "ui/animation/animation.h"
+#include "ui/inputs/inputdecoration.h"
 #include "ui/style/style_records.h"
 #include "ui/widgets/twidget.h"
 
@@ -116,19 +116,8 @@ public:
 
     // What is drawn now, for owners and tests.
     const QString &elidedPlaceholder() const { return _placeholder; }
-    bool placeholderVisible() const { return _placeholderVisible; }
-    int placeholderLeft() const { return _placeholderLeft.current(); }
-    double placeholderOpacity() const { return _placeholderOpacity.current(); }
-    QColor placeholderColor() const { return _placeholderColor.current(); }
-    QColor activeBorderColor() const { return _borderColor.current(); }
-    double activeBorderOpacity() const { return _borderOpacity.current(); }
-    bool hasError() const { return _error; }
-    bool placeholderShifting() const { return _a_placeholderShift.animating(); }
+    const Ui::InputDecoration &decoration() const { return _decoration; }
     const Ui::InputTouch &touch() const { return *_touch; }
-
-    bool animStep_placeholderFg(double ms);
-    bool animStep_placeholderShift(double ms);
-    bool animStep_border(double ms);
 
 signals:
     void changed();
@@ -160,7 +149,6 @@ protected:
     void setInitialText(const QString &value);
     void setFullPlaceholder(const QString &placeholder);
     void updatePlaceholder();
-    void startBorderAnimation();
     void touchEvent(QTouchEvent *e);
     // Fits the height to the text within the bounds; true when it changed the height.
     bool heightAutoupdated();
@@ -181,8 +169,6 @@ protected:
 private:
     friend class LabelledInputInner;
 
-    void focusInInner();
-    void focusOutInner();
     void innerKeyPress(QKeyEvent *e);
     bool submitAllowed(const QKeyEvent *e) const;
     void elidePlaceholder();
@@ -204,17 +190,7 @@ private:
     bool _customUpDown;
     QString _placeholder;
     QString _placeholderFull;
-    bool _placeholderVisible;
-    anim::ivalue _placeholderLeft;
-    anim::fvalue _placeholderOpacity;
-    anim::cvalue _placeholderColor;
-    Animation _a_placeholderFg;
-    Animation _a_placeholderShift;
-    anim::fvalue _borderOpacity;
-    anim::cvalue _borderColor;
-    Animation _a_border;
-    bool _focused = false;
-    bool _error = false;
+    Ui::InputDecoration _decoration;
     Ui::InputTouch *_touch = nullptr;
     bool _correcting = false;
     // Where the last typing ended, and the undo commands there were after it.

@@ -228,8 +228,8 @@ private slots:
         QSignalSpy changed(area, &LabelledInput::changed);
         QCOMPARE(area->getLastText(), QStringLiteral("a\nb"));
         QCOMPARE(changed.size(), 0);
-        QVERIFY(!area->placeholderVisible());
-        QCOMPARE(area->placeholderLeft(), int(_area->placeholderShift));
+        QVERIFY(!area->decoration().placeholderVisible());
+        QCOMPARE(area->decoration().placeholderShift(), int(_area->placeholderShift));
         delete area;
     }
 
@@ -253,18 +253,18 @@ private slots:
         QVERIFY(!input->hasFocus());
         input->showError();
         QVERIFY(input->hasFocus());
-        QVERIFY(input->hasError());
+        QVERIFY(input->decoration().error());
         if (ms) step(ms);
-        QVERIFY2(closeColor(input->activeBorderColor(), color),
-                 qPrintable(input->activeBorderColor().name()));
-        QCOMPARE(input->activeBorderOpacity(), opacity);
+        QVERIFY2(closeColor(input->decoration().borderColor(), color),
+                 qPrintable(input->decoration().borderColor().name()));
+        QCOMPARE(input->decoration().borderOpacity(), opacity);
         settle();
 
         typeText(input->inner(), QStringLiteral("x"));
-        QVERIFY(!input->hasError());
+        QVERIFY(!input->decoration().error());
         settle();
-        QCOMPARE(input->activeBorderColor(), kActiveBorder);
-        QCOMPARE(input->activeBorderOpacity(), 1.);
+        QCOMPARE(input->decoration().borderColor(), kActiveBorder);
+        QCOMPARE(input->decoration().borderOpacity(), 1.);
 
         // The bottom line painted at the active width in the focus colour.
         const QImage shot = saveShot(input->grab(), QStringLiteral("labelled_focused"));
@@ -276,25 +276,25 @@ private slots:
     // text is deleted; the focus changes its colour.
     void placeholder() {
         LabelledInput *input = make(Which::Field);
-        QVERIFY(input->placeholderVisible());
-        QCOMPARE(input->placeholderColor(), kPlaceholder);
+        QVERIFY(input->decoration().placeholderVisible());
+        QCOMPARE(input->decoration().placeholderColor(), kPlaceholder);
         input->inner()->setFocus();
         settle();
-        QCOMPARE(input->placeholderColor(), kActivePlaceholder);
+        QCOMPARE(input->decoration().placeholderColor(), kActivePlaceholder);
 
         typeText(input->inner(), QStringLiteral("x"));
-        QVERIFY(!input->placeholderVisible());
+        QVERIFY(!input->decoration().placeholderVisible());
         step(kDuration / 2);
-        QCOMPARE(input->placeholderLeft(), kShift / 2);
-        QCOMPARE(input->placeholderOpacity(), 0.5);
+        QCOMPARE(input->decoration().placeholderShift(), kShift / 2);
+        QCOMPARE(input->decoration().placeholderOpacity(), 0.5);
         settle();
-        QCOMPARE(input->placeholderOpacity(), 0.);
+        QCOMPARE(input->decoration().placeholderOpacity(), 0.);
 
         QTest::keyClick(input->inner(), Qt::Key_Backspace);
-        QVERIFY(input->placeholderVisible());
+        QVERIFY(input->decoration().placeholderVisible());
         settle();
-        QCOMPARE(input->placeholderLeft(), 0);
-        QCOMPARE(input->placeholderOpacity(), 1.);
+        QCOMPARE(input->decoration().placeholderShift(), 0);
+        QCOMPARE(input->decoration().placeholderOpacity(), 1.);
     }
 
     // With files off, the field refuses dragged links and pictures (drop action none);

@@ -72,10 +72,18 @@ private slots:
         QVERIFY(input.isValid());
         QVERIFY(clickAt(input));
         const QString typed = QStringLiteral("Hi ") + kGrin;
-        QVERIFY(_x.xdotool(
-            {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), typed}));
-        QVERIFY2(_x.waitForLine(QStringLiteral("changed ") + typed),
-                 qPrintable(_x.lines().join('\n')));
+        QVERIFY(_x.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"),
+                            QStringLiteral("Hi ")}));
+        QVERIFY2(_x.waitForLine(QStringLiteral("changed Hi ")), qPrintable(_x.lines().join('\n')));
+        // xdotool types a character that no key has by mapping a spare key to it for the
+        // moment of the key press; on a busy machine the program may read the keyboard map
+        // after it was put back, and the key types nothing. Such a key is typed again.
+        bool arrived = false;
+        for (int attempt = 0; attempt < 5 && !arrived; ++attempt) {
+            QVERIFY(_x.xdotool({QStringLiteral("type"), kGrin}));
+            arrived = _x.waitForLine(QStringLiteral("changed ") + typed, 3000);
+        }
+        QVERIFY2(arrived, qPrintable(_x.lines().join('\n')));
 
         // The emoji is an image: the media double's square, not a glyph.
         QVERIFY(_x.xdotool(
