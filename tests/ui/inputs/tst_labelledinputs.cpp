@@ -6,9 +6,11 @@
 #include "inputfixture.h"
 #include "labelledfixture.h"
 #include "support/WidgetShots.h"
+#include "support/fakes/FakeGlobalMenu.h"
 #include "ui/emoji/emojiconfig.h"
 #include "ui/inputs/inputarea.h"
 #include "ui/inputs/inputfield.h"
+#include "ui/inputs/inputtouch.h"
 
 #include <QClipboard>
 #include <QMimeData>
@@ -330,6 +332,82 @@ private slots:
         QApplication::sendEvent(input->inner()->viewport(), &enter);
         QCOMPARE(enter.isAccepted(), accepted);
         if (!accepted) QCOMPARE(enter.dropAction(), Qt::IgnoreAction);
+    }
+
+    // The context menu is the program's popup menu of the text edit's actions: from a click
+    // on the margin, on the text, or a long touch on the text.
+    void contextMenu_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("margin") << QStringLiteral("margin");
+        QTest::newRow("text") << QStringLiteral("text");
+        QTest::newRow("long touch") << QStringLiteral("long touch");
+    }
+    void contextMenu() {
+        QFETCH(QString, how);
+        LabelledInput *input = make(Which::Field, QStringLiteral("words"));
+        input->inner()->setFocus();
+        QWidget *viewport = input->inner()->viewport();
+        if (how == QLatin1String("margin")) {
+            QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(2, 2),
+                                input->mapToGlobal(QPoint(2, 2)));
+            QApplication::sendEvent(input, &e);
+        } else if (how == QLatin1String("text")) {
+            QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(10, 5),
+                                viewport->mapToGlobal(QPoint(10, 5)));
+            QApplication::sendEvent(viewport, &e);
+        } else {
+            QTouchDevice *screen = QTest::createTouchDevice(QTouchDevice::TouchScreen);
+            QTest::touchEvent(viewport, screen).press(0, QPoint(10, 5), viewport);
+            QVERIFY(input->touch().pressed());
+            static_cast<InputField *>(input)->onTouchTimer();
+            QTest::touchEvent(viewport, screen).release(0, QPoint(10, 5), viewport);
+        }
+        const QList<PopupMenu *> menus = openMenus();
+        QCOMPARE(menus.size(), 1);
+        QVERIFY(menuAction(menus.front(), QStringLiteral("Select All")));
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            QVERIFY(!(qobject_cast<QMenu *>(w) && w->isVisible()));
+        }
+    }
+
+    // Edits refresh the main window's edit menu and keep the undo and redo flags.
+    void editMenu() {
+        FakeGlobalMenu menu;
+        ScopedGlobalMenu useMenu(&menu);
+        LabelledInput *input = make(Which::Area);
+        input->inner()->setFocus();
+        QVERIFY(!input->isUndoAvailable());
+        const int before = menu.calls;
+        typeText(input->inner(), QStringLiteral("ab"));
+        QVERIFY(menu.calls > before);
+        QVERIFY(input->isUndoAvailable());
+        QVERIFY(!input->isRedoAvailable());
+        input->inner()->undo();
+        QVERIFY(!input->isUndoAvailable());
+        QVERIFY(input->isRedoAvailable());
+    }
+
+    // On macOS (platform code 1) Command-Backspace removes back to the start of the visual
+    // line; elsewhere Control-Backspace is the editor's own (a word back).
+    void commandBackspace_data() {
+        QTest::addColumn<int>("platform");
+        QTest::addColumn<QString>("left");
+        QTest::newRow("macOS") << 1 << QString();
+        QTest::newRow("Linux") << 2 << QStringLiteral("abc ");
+    }
+    void commandBackspace() {
+        QFETCH(int, platform);
+        QFETCH(QString, left);
+        const int before = cPlatform();
+        cSetPlatform(platform);
+        LabelledInput *input = make(Which::Field, QStringLiteral("abc def"));
+        input->inner()->setFocus();
+        QTextCursor c = input->inner()->textCursor();
+        c.movePosition(QTextCursor::End);
+        input->inner()->setTextCursor(c);
+        QTest::keyClick(input->inner(), Qt::Key_Backspace, Qt::ControlModifier);
+        cSetPlatform(before);
+        QCOMPARE(input->getLastText(), left);
     }
 
     // A picture of the field and the area with text, emoji images and a second line: the
