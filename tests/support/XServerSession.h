@@ -80,11 +80,12 @@ public:
     }
 
     // Reads the program's lines until one starting with the prefix arrives after the line
-    // the previous wait found; false when none comes within the bound or the program ended.
-    bool waitForLine(const QString &prefix) {
+    // the previous wait found; false when none comes within the bound (waitMs) or the program
+    // ended.
+    bool waitForLine(const QString &prefix, int waitMs = kWaitMs) {
         QElapsedTimer waited;
         waited.start();
-        while (waited.elapsed() < kWaitMs) {
+        while (waited.elapsed() < waitMs) {
             for (int k = _seen; k < _lines.size(); ++k) {
                 if (_lines[k].startsWith(prefix)) {
                     _seen = k + 1;

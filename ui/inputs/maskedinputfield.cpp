@@ -1,6 +1,5 @@
 #include "ui/inputs/maskedinputfield.h"
 
-#include "core/rtl.h"
 #include "ui/inputs/globalmenu.h"
 #include "ui/inputs/inputcommon.h"
 #include "ui/inputs/inputstyle.h"
@@ -20,15 +19,10 @@ MaskedInputField::MaskedInputField(QWidget *parent, const style::InputField &st,
       _lastText(value),
       _lastCursor(value.size()),
       _fullPlaceholder(placeholder),
-      _placeholderVisible(value.isEmpty()),
-      _placeholderShift(_placeholderVisible ? 0 : int(st.placeholderShift)),
-      _placeholderOpacity(_placeholderVisible ? 1. : 0.),
-      _placeholderColor(st.placeholderColor->color),
-      _a_placeholderFg(animFunc(this, &MaskedInputField::animStep_placeholderFg)),
-      _a_placeholderShift(animFunc(this, &MaskedInputField::animStep_placeholderShift)),
-      _borderOpacity(0.),
-      _borderColor(st.borderColor->color),
-      _a_border(animFunc(this, &MaskedInputField::animStep_border)),
+      _decoration(this,
+                  {st.duration, st.borderColor, st.borderActiveColor, st.borderErrorColor,
+                   st.placeholderColor, st.placeholderActiveColor, int(st.placeholderShift)},
+                  value.isEmpty()),
       _textMargins(st.textMargins),
       _touch(new Ui::InputTouch(this, [this](QContextMenuEvent *e) { contextMenuEvent(e); })) {
     resize(int(_st.width), int(_st.height));
@@ -71,26 +65,11 @@ bool MaskedInputField::setPlaceholder(const QString &placeholder) {
 
 void MaskedInputField::setPlaceholderFast(bool fast) {
     _placeholderFast = fast;
-    if (_placeholderFast) {
-        _placeholderShift = anim::ivalue(_placeholderVisible ? 0 : int(_st.placeholderShift));
-        _placeholderOpacity = anim::fvalue(_placeholderVisible ? 1. : 0.);
-        update();
-    }
+    if (_placeholderFast) _decoration.finishPlaceholder();
 }
 
 void MaskedInputField::updatePlaceholder() {
-    const bool visible = _lastText.isEmpty();
-    if (visible == _placeholderVisible) return;
-    _placeholderVisible = visible;
-    if (_placeholderFast) {
-        _placeholderShift = anim::ivalue(visible ? 0 : int(_st.placeholderShift));
-        _placeholderOpacity = anim::fvalue(visible ? 1. : 0.);
-        update();
-    } else {
-        _placeholderShift.start(visible ? 0 : int(_st.placeholderShift));
-        _placeholderOpacity.start(visible ? 1. : 0.);
-        _a_placeholderShift.start();
-    }
+    _decoration.setPlaceholderVisible(_lastText.isEmpty(), _placeholderFast);
 }
 
 void MaskedInputField::setTextMargins(const QMargins &margins) {
@@ -113,16 +92,12 @@ QRect MaskedInputField::placeholderRect() const {
 
 void MaskedInputField::placeholderPreparePaint(Painter &p) {
     p.setFont(_st.font);
-    p.setPen(_placeholderColor.current());
+    p.setPen(_decoration.placeholderColor());
 }
 
 void MaskedInputField::showError() {
-    _error = true;
-    if (hasFocus()) {
-        startBorderAnimation();
-    } else {
-        setFocus();
-    }
+    _decoration.setError(true);
+    if (!hasFocus()) setFocus();
 }
 
 void MaskedInputField::moveToLeft(int x, int y, int outerw) {
@@ -131,61 +106,10 @@ void MaskedInputField::moveToLeft(int x, int y, int outerw) {
 
 TWidget *MaskedInputField::tparent() const { return Ui::inputParent(this); }
 
-void MaskedInputField::startBorderAnimation() {
-    _borderColor.start(_error     ? _st.borderErrorColor->color
-                       : _focused ? _st.borderActiveColor->color
-                                  : _st.borderColor->color);
-    _borderOpacity.start((_error || _focused) ? 1. : 0.);
-    _a_border.start();
-}
-
-bool MaskedInputField::animStep_placeholderFg(double ms) {
-    const double dt = anim::progress(ms, _st.duration);
-    const bool goOn = dt < 1.;
-    if (goOn) {
-        _placeholderColor.update(dt, anim::linear);
-    } else {
-        _placeholderColor.finish();
-    }
-    update();
-    return goOn;
-}
-
-bool MaskedInputField::animStep_placeholderShift(double ms) {
-    const double dt = anim::progress(ms, _st.duration);
-    const bool goOn = dt < 1.;
-    if (goOn) {
-        _placeholderShift.update(dt, anim::linear);
-        _placeholderOpacity.update(dt, anim::linear);
-    } else {
-        _placeholderShift.finish();
-        _placeholderOpacity.finish();
-    }
-    update();
-    return goOn;
-}
-
-bool MaskedInputField::animStep_border(double ms) {
-    const double dt = anim::progress(ms, _st.duration);
-    const bool goOn = dt < 1.;
-    if (goOn) {
-        _borderColor.update(dt, anim::linear);
-        _borderOpacity.update(dt, anim::linear);
-    } else {
-        _borderColor.finish();
-        _borderOpacity.finish();
-    }
-    update();
-    return goOn;
-}
-
 void MaskedInputField::onTextChange(const QString &) {
     // The editor's own text: see FlatInput::onTextChange.
     _lastText = text();
-    if (_error) {
-        _error = false;
-        startBorderAnimation();
-    }
+    if (_decoration.error()) _decoration.setError(false);
     Ui::updateGlobalMenu();
 }
 
@@ -255,23 +179,13 @@ void MaskedInputField::keyPressEvent(QKeyEvent *e) {
 }
 
 void MaskedInputField::focusInEvent(QFocusEvent *e) {
-    if (!_focused) {
-        _focused = true;
-        _placeholderColor.start(_st.placeholderActiveColor->color);
-        _a_placeholderFg.start();
-        startBorderAnimation();
-    }
+    _decoration.setFocused(true);
     QLineEdit::focusInEvent(e);
     emit focused();
 }
 
 void MaskedInputField::focusOutEvent(QFocusEvent *e) {
-    if (_focused) {
-        _focused = false;
-        _placeholderColor.start(_st.placeholderColor->color);
-        _a_placeholderFg.start();
-        startBorderAnimation();
-    }
+    _decoration.setFocused(false);
     QLineEdit::focusOutEvent(e);
     emit blurred();
 }
@@ -291,14 +205,8 @@ void MaskedInputField::paintEvent(QPaintEvent *e) {
         Painter p(this);
         const QRect r = rect().intersected(e->rect());
         p.fillRect(r, st::white->brush);
-        const int b = int(_st.borderWidth);
-        if (b) p.fillRect(0, height() - b, width(), b, _st.borderColor->brush);
-        const int a = int(_st.borderActiveWidth);
-        if (a && _borderOpacity.current() > 0.) {
-            p.setOpacity(_borderOpacity.current());
-            p.fillRect(0, height() - a, width(), a, _borderColor.current());
-            p.setOpacity(1.);
-        }
+        _decoration.paintBorder(p, width(), height(), int(_st.borderWidth),
+                                int(_st.borderActiveWidth));
         if (_st.icon.pxWidth()) p.drawSpriteLeft(_st.iconPos, width(), _st.icon);
         p.setClipRect(r);
         paintPlaceholder(p);
@@ -307,16 +215,8 @@ void MaskedInputField::paintEvent(QPaintEvent *e) {
 }
 
 void MaskedInputField::paintPlaceholder(Painter &p) {
-    const bool shifting = _a_placeholderShift.animating();
-    if (!_placeholderVisible && !shifting) return;
-    p.save();
-    if (shifting) p.setOpacity(_placeholderOpacity.current());
-    QRect r = placeholderRect();
-    r.moveLeft(r.left() + _placeholderShift.current());
-    if (rtl()) r.moveLeft(width() - r.left() - r.width());
-    placeholderPreparePaint(p);
-    p.drawText(r, _placeholder, QTextOption(_st.placeholderAlign));
-    p.restore();
+    _decoration.paintPlaceholder(p, placeholderRect(), width(), _st.font, _placeholder,
+                                 _st.placeholderAlign);
 }
 
 void MaskedInputField::resizeEvent(QResizeEvent *e) {

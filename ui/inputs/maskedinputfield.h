@@ -7,7 +7,7 @@
 // mirrored. Like the flat input it passes every edit through a correction hook, which here
 // also sees and may move the cursor.
 
-#include "ui/animation/animation.h"
+#include "ui/inputs/inputdecoration.h"
 #include "ui/style/style_records.h"
 
 #include <QLineEdit>
@@ -56,24 +56,21 @@ public:
     virtual void leaveToChildEvent(QEvent *e) {}
     virtual void enterFromChildEvent(QEvent *e) {}
 
-    void startBorderAnimation();
-    bool animStep_placeholderFg(double ms);
-    bool animStep_placeholderShift(double ms);
-    bool animStep_border(double ms);
+    void startBorderAnimation() { _decoration.startBorderAnimation(); }
 
     QSize sizeHint() const override { return geometry().size(); }
     QSize minimumSizeHint() const override { return geometry().size(); }
 
     // What is drawn now, for owners and tests.
     const QString &elidedPlaceholder() const { return _placeholder; }
-    bool placeholderVisible() const { return _placeholderVisible; }
-    int placeholderShift() const { return _placeholderShift.current(); }
-    double placeholderOpacity() const { return _placeholderOpacity.current(); }
-    QColor placeholderColor() const { return _placeholderColor.current(); }
-    QColor activeLineColor() const { return _borderColor.current(); }
-    double activeLineOpacity() const { return _borderOpacity.current(); }
-    bool hasError() const { return _error; }
-    bool placeholderShifting() const { return _a_placeholderShift.animating(); }
+    bool placeholderVisible() const { return _decoration.placeholderVisible(); }
+    int placeholderShift() const { return _decoration.placeholderShift(); }
+    double placeholderOpacity() const { return _decoration.placeholderOpacity(); }
+    QColor placeholderColor() const { return _decoration.placeholderColor(); }
+    QColor activeLineColor() const { return _decoration.borderColor(); }
+    double activeLineOpacity() const { return _decoration.borderOpacity(); }
+    bool hasError() const { return _decoration.error(); }
+    bool placeholderShifting() const { return _decoration.placeholderShifting(); }
     const Ui::InputTouch &touch() const { return *_touch; }
 
 signals:
@@ -119,18 +116,8 @@ private:
     bool _customUpDown = false;
     QString _placeholder;
     QString _fullPlaceholder;
-    bool _placeholderVisible;
     bool _placeholderFast = false;
-    anim::ivalue _placeholderShift;
-    anim::fvalue _placeholderOpacity;
-    anim::cvalue _placeholderColor;
-    Animation _a_placeholderFg;
-    Animation _a_placeholderShift;
-    anim::fvalue _borderOpacity;
-    anim::cvalue _borderColor;
-    Animation _a_border;
-    bool _focused = false;
-    bool _error = false;
+    Ui::InputDecoration _decoration;
     bool _correcting = false;
     QMargins _textMargins;
     Ui::InputTouch *_touch;

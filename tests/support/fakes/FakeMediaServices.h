@@ -2,14 +2,16 @@
 
 // The media registry's loans to the widgets, drawn so that a grab tells them apart: the
 // sprite sheet is the style table's placeholder sheet for the current scale, and every icon
-// is a square of its own solid colour.
+// is a square of its own solid colour; an emoji is a square of a colour of its key's own.
 
 #include "core/rtl.h"
 #include "core/settings.h"
 #include "support/fakes/ScopedInstall.h"
+#include "ui/emoji/emojiconfig.h"
 #include "ui/style/style_auto.h"
 #include "ui/widgets/mediaservices.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -80,9 +82,46 @@ public:
     const style::Color &msgServiceBg() const override { return _serviceBg; }
     const QImage *cornersMask() const override { return _corners; }
 
+    // The colour of an emoji's square: from its key's fields (the code and the second code or
+    // skin-tone modifier), opaque, never white or transparent.
+    static QColor emojiColor(const EmojiData *emoji) {
+        const uint key = qHash(emojiFields(emoji));
+        return QColor(int(key & 0x7F), int((key >> 8) & 0xFF), int(0x80 | ((key >> 16) & 0x7F)));
+    }
+    // The emoji picture: font height (times the integer ratio) high and as wide, transparent,
+    // with the emoji's square one pixel in from each side. One picture per key and height.
+    const QPixmap &emojiSingle(const EmojiData *emoji, int fontHeight) const override {
+        ++emojiSingles;
+        const auto key = qMakePair(emojiFields(emoji), fontHeight);
+        auto i = _emoji.find(key);
+        if (i == _emoji.end()) {
+            const int side = fontHeight * cIntRetinaFactor();
+            QPixmap picture(side, side);
+            picture.fill(Qt::transparent);
+            {
+                QPainter p(&picture);
+                p.fillRect(1, 1, side - 2, side - 2, emojiColor(emoji));
+            }
+            if (cRetina()) picture.setDevicePixelRatio(cRetinaFactor());
+            i = _emoji.insert(key, picture);
+        }
+        return i.value();
+    }
+
     mutable int roundRects = 0;
+    mutable int emojiSingles = 0;
 
 private:
+    // The fields an emoji key is made of, without calling into the emoji layer.
+    static quint64 emojiFields(const EmojiData *emoji) {
+        if (!emoji) return 0;
+        const uint32 second = emoji->secondCode ? emoji->secondCode
+                              : (emoji->color && (emoji->color & 0xFFFF0000U) != 0xFFFF0000U)
+                                  ? emoji->color
+                                  : 0;
+        return (quint64(emoji->code) << 32) | second;
+    }
+
     static QPixmap square(int side, const QColor &color) {
         QPixmap result(side, side);
         result.fill(color);
@@ -93,6 +132,7 @@ private:
     QPixmap _sprite, _checked, _checkedGray, _unchecked, _uncheckedGray, _voteSelect, _voteUnselect;
     style::Color _serviceBg;
     QImage _corners[4];
+    mutable QHash<QPair<quint64, int>, QPixmap> _emoji;
 };
 
 using ScopedMediaServices = ScopedInstall<Ui::MediaServices, &Ui::setMediaServices>;

@@ -1,17 +1,22 @@
 // A window with one text input, chosen on the command line: "flat" (a flat input with a
 // placeholder), "password" (the flat password input), "phone" (the phone input for the
-// country code 1, with the test double of the phone pattern table) or "masked" (the masked
-// password field). It reports on standard output, one line each, where the input is on the
-// screen, every changed() with the input's last text (its length for a password), and every
-// popup menu that opens, with its place, so that a driver can click and type with the X
-// server's own input and read the outcome. Runs on the real clock with the real animation
-// timers.
+// country code 1, with the test double of the phone pattern table), "masked" (the masked
+// password field) or "labelled" (the box inputs: a one-line field above a growing area, with
+// emoji drawn by the media registry's test double as squares of their own colours; both are
+// reported, the field as "input" and the area as "area", and the grinning face's colour). It
+// reports on standard output, one line each, where the input is on the screen, every changed() with
+// the input's last text (its length for a password), and every popup menu that opens, with its
+// place, so that a driver can click and type with the X server's own input and read the outcome.
+// Runs on the real clock with the real animation timers.
 
 #include "lang/translator.h"
 #include "support/fakes/FakeMediaServices.h"
 #include "support/fakes/FakePhoneNumberParser.h"
 #include "ui/animation/animation.h"
+#include "ui/emoji/emojiconfig.h"
 #include "ui/inputs/flatinput.h"
+#include "ui/inputs/inputarea.h"
+#include "ui/inputs/inputfield.h"
 #include "ui/inputs/passwordfield.h"
 #include "ui/inputs/passwordflatinput.h"
 #include "ui/inputs/phonepartinput.h"
@@ -92,14 +97,54 @@ style::flatInput galleryFlatStyle(const style::flatInput &base) {
     return st;
 }
 
+// The box inputs, reported as "input" (the field) and "area", with their changes and every
+// height change of the area.
+int labelledGallery(QApplication &app, QWidget &window, const style::InputField &fieldStyle) {
+    style::InputArea areaStyle = st::newGroupDescription;
+    areaStyle.width = 320;
+    window.resize(400, 300);
+    auto *field = new InputField(&window, fieldStyle, QStringLiteral("Group name"));
+    field->move(40, 30);
+    auto *area = new InputArea(&window, areaStyle, QStringLiteral("Description"));
+    area->move(40, 90);
+    QObject::connect(field, &InputField::changed,
+                     [field] { galleryReport(QStringLiteral("changed ") + field->getLastText()); });
+    QObject::connect(area, &InputArea::changed, [area] {
+        QString text = area->getLastText();
+        galleryReport(QStringLiteral("changed area ") +
+                      text.replace(QLatin1Char('\n'), QLatin1String("\\n")));
+    });
+    QObject::connect(area, &InputArea::resized, [area] {
+        galleryReport(QStringLiteral("resized area %1").arg(area->height()));
+    });
+    window.show();
+    galleryWhenExposed(&window, [field, area] {
+        galleryReportGeometry(QStringLiteral("input"), field);
+        galleryReportGeometry(QStringLiteral("area"), area);
+        // The colour the grinning face is drawn in.
+        const QString grin = QString::fromUcs4(U"\U0001F600");
+        int length = 0;
+        galleryReport(QStringLiteral("emoji ") +
+                      FakeMediaServices::emojiColor(
+                          emojiFromText(grin.constData(), grin.constData() + grin.size(), length))
+                          .name());
+        galleryReport(QStringLiteral("ready"));
+    });
+    const int result = app.exec();
+    anim::stopManager();
+    style::stopManager();
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     const QString choice = app.arguments().value(1);
     if (choice != QLatin1String("flat") && choice != QLatin1String("password") &&
-        choice != QLatin1String("phone") && choice != QLatin1String("masked")) {
-        std::fprintf(stderr, "usage: %s flat|password|phone|masked\n", argv[0]);
+        choice != QLatin1String("phone") && choice != QLatin1String("masked") &&
+        choice != QLatin1String("labelled")) {
+        std::fprintf(stderr, "usage: %s flat|password|phone|masked|labelled\n", argv[0]);
         return 2;
     }
     for (const char *name : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"}) {
@@ -111,6 +156,7 @@ int main(int argc, char *argv[]) {
     app.installTranslator(&translator);
     style::startManager();
     anim::startManager();
+    emojiInit();
     FakeMediaServices media;
     ScopedMediaServices useMedia(&media);
     ScopedPhoneNumberParser useParser(&fakePhoneNumberParse);
@@ -125,6 +171,9 @@ int main(int argc, char *argv[]) {
 
     style::InputField maskedStyle = st::defaultInputField;
     maskedStyle.width = 320;
+    if (choice == QLatin1String("labelled")) {
+        return labelledGallery(app, window, maskedStyle);
+    }
     QLineEdit *input = nullptr;
     if (choice == QLatin1String("flat")) {
         input = new FlatInput(&window, galleryFlatStyle(st::inpIntroName),
