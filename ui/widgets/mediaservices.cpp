@@ -1,5 +1,7 @@
 #include "ui/widgets/mediaservices.h"
 
+#include <QRect>
+
 namespace Ui {
 namespace {
 
@@ -10,6 +12,12 @@ MediaServices *gServices = nullptr;
 MediaServices::~MediaServices() = default;
 
 const QImage *MediaServices::cornersMask() const { return nullptr; }
+
+void MediaServices::outBubble(QPainter &p, const QRect &rect, const style::Color &bg,
+                              const style::Color &shadow) const {
+    roundRect(p, rect.translated(0, 1), shadow);
+    roundRect(p, rect, bg);
+}
 
 MediaServices *mediaServices() { return gServices; }
 

@@ -39,6 +39,11 @@ public:
     // 32-bit images of one size whose alpha is the coverage of a rounded corner. Null while
     // the media set-up has made none; pictures then keep their square corners.
     virtual const QImage *cornersMask() const;
+    // Fills the rectangle as an outgoing message bubble: rounded at the message radius in
+    // `bg`, over its shadow line in `shadow` one pixel below. The registry gives the bubble
+    // its own corners; this form is what the plain rounded fill can draw.
+    virtual void outBubble(QPainter &p, const QRect &rect, const style::Color &bg,
+                           const style::Color &shadow) const;
 };
 
 // The registered services, or null. Not owned; the provider outlives its registration. The
