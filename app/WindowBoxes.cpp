@@ -1,6 +1,6 @@
 #include "app/WindowBoxes.h"
 
-#include "app/PlaceholderBoxes.h"
+#include "app/ShellBoxes.h"
 
 #include <utility>
 
@@ -12,9 +12,6 @@ WindowBoxes *registeredBoxes = nullptr;
 
 WindowBoxes::~WindowBoxes() = default;
 
-WindowBoxes *windowBoxes() {
-    static PlaceholderBoxes placeholders;
-    return registeredBoxes ? registeredBoxes : &placeholders;
-}
+WindowBoxes *windowBoxes() { return registeredBoxes ? registeredBoxes : shellBoxes(); }
 
 WindowBoxes *setWindowBoxes(WindowBoxes *boxes) { return std::exchange(registeredBoxes, boxes); }

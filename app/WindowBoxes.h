@@ -4,8 +4,8 @@
 // shell): the registered provider makes each one and shows it on the window's modal layer.
 // A held box (information, forced upgrade, the two credential boxes) closes only by its
 // button or by Escape, never by a click outside it. Until a provider is registered the
-// shell's placeholders (PlaceholderBoxes) show the information, confirmation and upgrade
-// boxes as plain message boxes; there are no credential boxes then.
+// shell's own boxes (ShellBoxes) show the information and confirmation boxes on the layer and
+// the upgrade box as a plain message box; there are no credential boxes then.
 //
 // User-interface thread only.
 
@@ -36,7 +36,7 @@ public:
     virtual QWidget *showCodeBox(std::function<void()> closed) = 0;
 };
 
-// The registered provider, else the shell's placeholders. Not owned; the setter returns the
-// provider it replaces (null for the placeholders) and null restores the placeholders.
+// The registered provider, else the shell's own boxes. Not owned; the setter returns the
+// provider it replaces (null for the shell's) and null restores the shell's.
 WindowBoxes *windowBoxes();
 WindowBoxes *setWindowBoxes(WindowBoxes *boxes);

@@ -1,5 +1,7 @@
 #include "app/WindowLayer.h"
 
+#include "app/ShellBoxes.h"
+
 #include <utility>
 
 namespace {
@@ -10,6 +12,6 @@ WindowLayer *registeredLayer = nullptr;
 
 WindowLayer::~WindowLayer() = default;
 
-WindowLayer *windowLayer() { return registeredLayer; }
+WindowLayer *windowLayer() { return registeredLayer ? registeredLayer : shellBoxes(); }
 
 WindowLayer *setWindowLayer(WindowLayer *layer) { return std::exchange(registeredLayer, layer); }

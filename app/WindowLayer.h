@@ -1,8 +1,8 @@
 #pragma once
 
-// The boxes that the shell shows on the main window's modal layer but cannot make itself
-// while the box framework does not offer them (TWindow::showLayer is the layer itself).
-// Registered by their owner at start; without one a box asked for is only logged.
+// The boxes that the shell shows on the main window's modal layer by themselves
+// (TWindow::showLayer is the layer itself). A provider may be registered (tests record
+// them); without one the shell's own boxes (ShellBoxes) show them.
 //
 // User-interface thread only.
 
@@ -16,6 +16,7 @@ public:
     virtual void showTipsBox(const QString &title, const QString &text) = 0;
 };
 
-// The registered layer, or null. Not owned; the setter returns the one it replaces.
+// The registered provider, else the shell's own boxes. Not owned; the setter returns the
+// provider it replaces (null for the shell's).
 WindowLayer *windowLayer();
 WindowLayer *setWindowLayer(WindowLayer *layer);

@@ -5,6 +5,7 @@
 #include "app/AwayPresence.h"
 #include "app/EventFilterForKeys.h"
 #include "app/PlatformWindow.h"
+#include "app/WindowBoxLayer.h"
 #include "app/WindowLayer.h"
 #include "app/appaccessors.h"
 #include "app/photoupload.h"
@@ -168,6 +169,7 @@ Application::~Application() {
     _updateCheck.reset();
 
     if (_window) {
+        Ui::setBoxLayer(nullptr);
         App::setWnd(nullptr);
         delete std::exchange(_window, nullptr);
     }
@@ -280,6 +282,8 @@ void Application::startApp() {
 
     _window = new TWindow();
     App::setWnd(_window);
+    static WindowBoxLayer boxLayer;
+    Ui::setBoxLayer(&boxLayer);
     _window->createWinId();
 
     // Before the manager exists: its first login and every message it makes need both.

@@ -5,6 +5,7 @@
 // databases at login, the three exits from a session, the placeholder boxes, and a real
 // "conflict" stream error from Prosody when a second client signs in on the same resource.
 
+#include "app/BackgroundWidget.h"
 #include "app/ConnectingWidget.h"
 #include "app/WindowBoxes.h"
 #include "app/appaccessors.h"
@@ -31,13 +32,13 @@
 #include "support/fakes/FakeWindowLayer.h"
 #include "support/fakes/FakeWindowScreens.h"
 #include "support/fakes/FakeWindowTray.h"
+#include "ui/boxes/ConfirmBox.h"
 #include "ui/style/style_auto.h"
+#include "ui/widgets/flatbutton.h"
 #include "xmpp/JxClient.h"
 #include "xmpp/JxConfiguration.h"
 
 #include <QApplication>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QtTest>
@@ -550,38 +551,42 @@ private slots:
         QVERIFY(QDir(Local::DB::infoDBPath(QStringLiteral("u6@im.test"))).exists());
     }
 
-    // The placeholders of the boxes: plain text, the closing or the confirmation reported.
-    void placeholderBoxes() {
+    // The shell's own boxes on the window's layer: the held information box with the served
+    // text as it is, its closing reported once; the confirmation reporting only its confirm
+    // button; no credential boxes.
+    void shellBoxes() {
         TempWorkingDir dir;
         SessionWorld world;
         world.showMain();
         world.window->show();
-        WindowBoxes *placeholders = setWindowBoxes(nullptr);
+        WindowBoxes *registered = setWindowBoxes(nullptr);
         int closed = 0, confirmed = 0;
         windowBoxes()->showInform(QStringLiteral("<b>served</b>"), [&closed] { ++closed; });
-        auto *box = world.window->findChild<QMessageBox *>();
-        QVERIFY(box);
-        QCOMPARE(box->textFormat(), Qt::PlainText);
-        QCOMPARE(box->text(), QStringLiteral("<b>served</b>"));
-        QTest::keyClick(box, Qt::Key_Escape);
+        QVERIFY(world.window->layerHost());
+        QVERIFY(world.window->layerHost()->layerHold());
+        auto *inform = qobject_cast<InformBox *>(world.window->layerHost()->currentBox());
+        QVERIFY(inform);
+        QCOMPARE(inform->message().text().plainText(), QStringLiteral("<b>served</b>"));
+        QTest::keyClick(inform, Qt::Key_Escape);
+        QTest::keyClick(inform, Qt::Key_Escape);
         QCOMPARE(closed, 1);
+        world.window->hideLayer(true);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
         for (const bool yes : {false, true}) {
             windowBoxes()->showConfirm(lang(lng_sure_logout), lang(lng_settings_logout),
                                        [&confirmed] { ++confirmed; });
-            box = world.window->findChild<QMessageBox *>();
+            auto *box = qobject_cast<ConfirmBox *>(world.window->layerHost()->currentBox());
             QVERIFY(box);
-            for (QAbstractButton *button : box->buttons()) {
-                if (button->text() == (yes ? lang(lng_settings_logout) : lang(lng_cancel)))
-                    button->click();
-            }
+            QVERIFY(!world.window->layerHost()->layerHold());
+            emit(yes ? box->confirmButton() : box->cancelButton())->clicked();
+            world.window->hideLayer(true);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         QCOMPARE(confirmed, 1);
         QVERIFY(!windowBoxes()->showPasswordBox(nullptr));
         QVERIFY(!windowBoxes()->showCodeBox(nullptr));
-        setWindowBoxes(placeholders);
+        setWindowBoxes(registered);
     }
 
     // Prosody ends the session of the first client when a second signs in on the same

@@ -32,15 +32,15 @@ public:
         return QString();
     }
 
-    // Starts the server; false (with the reason in error()) when it does not come up.
-    bool startServer() {
+    // Starts the server (`screen` as WIDTHxHEIGHTxDEPTH); false (with the reason in error())
+    // when it does not come up.
+    bool startServer(const QString &screen = QStringLiteral("640x480x24")) {
         // The server does not reset when its last client leaves, which would refuse the next
         // tool's connection meanwhile.
         _server.start(QStringLiteral("Xvfb"),
                       {QStringLiteral("-displayfd"), QStringLiteral("1"),
                        QStringLiteral("-noreset"), QStringLiteral("-screen"), QStringLiteral("0"),
-                       QStringLiteral("640x480x24"), QStringLiteral("-nolisten"),
-                       QStringLiteral("tcp")});
+                       screen, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         if (!_server.waitForStarted(kWaitMs)) return fail(QStringLiteral("Xvfb did not start"));
         QElapsedTimer waited;
         waited.start();
@@ -129,6 +129,12 @@ public:
         QByteArray out = process.readAllStandardOutput();
         if (out.isNull()) out = QByteArray("");
         return out;
+    }
+
+    // A line to the program's standard input.
+    bool tell(const QString &line) {
+        _program.write((line + QLatin1Char('\n')).toUtf8());
+        return _program.waitForBytesWritten(kWaitMs);
     }
 
     bool xdotool(const QStringList &args) const {

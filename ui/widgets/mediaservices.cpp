@@ -1,5 +1,7 @@
 #include "ui/widgets/mediaservices.h"
 
+#include <QRect>
+
 namespace Ui {
 namespace {
 
@@ -14,6 +16,12 @@ const QImage *MediaServices::cornersMask() const { return nullptr; }
 const QPixmap &MediaServices::emojiSingle(const EmojiData *, int) const {
     static const QPixmap empty;
     return empty;
+}
+
+void MediaServices::outBubble(QPainter &p, const QRect &rect, const style::Color &bg,
+                              const style::Color &shadow) const {
+    roundRect(p, rect.translated(0, 1), shadow);
+    roundRect(p, rect, bg);
 }
 
 MediaServices *mediaServices() { return gServices; }

@@ -45,6 +45,11 @@ public:
     // and height, then cached. An empty pixmap for a null emoji and from providers that draw
     // no emoji.
     virtual const QPixmap &emojiSingle(const EmojiData *emoji, int fontHeight) const;
+    // Fills the rectangle as an outgoing message bubble: rounded at the message radius in
+    // `bg`, over its shadow line in `shadow` one pixel below. The registry gives the bubble
+    // its own corners; this form is what the plain rounded fill can draw.
+    virtual void outBubble(QPainter &p, const QRect &rect, const style::Color &bg,
+                           const style::Color &shadow) const;
 };
 
 // The registered services, or null. Not owned; the provider outlives its registration. The

@@ -1,0 +1,27 @@
+#pragma once
+
+// The shell's own boxes of the session wiring, used until a provider registers others: the
+// information box (InformBox, held) and the confirmation (ConfirmBox) on the main window's
+// modal layer. The upgrade box does not exist yet: a plain message box, modal to the main
+// window, says that a newer version is needed (it cannot download one); its line is not in
+// the language table and goes when the real box comes. There are no credential boxes: the
+// window then returns to the sign-in screen, which asks again. The tips box of the window
+// layer is the plain TipsMessageBox.
+
+#include "app/WindowBoxes.h"
+#include "app/WindowLayer.h"
+
+class ShellBoxes : public WindowBoxes, public WindowLayer {
+public:
+    void showInform(const QString &text, std::function<void()> closed) override;
+    void showForceUpgrade() override;
+    void showConfirm(const QString &text, const QString &confirmText,
+                     std::function<void()> confirmed) override;
+    QWidget *showPasswordBox(std::function<void()> closed) override;
+    QWidget *showCodeBox(std::function<void()> closed) override;
+    // The title, and below it the text when there is one.
+    void showTipsBox(const QString &title, const QString &text) override;
+};
+
+// The one set of the shell's boxes, behind windowBoxes() and windowLayer().
+ShellBoxes *shellBoxes();
