@@ -11,7 +11,9 @@
 #include "app/window.h"
 #include "core/commandline.h"
 #include "core/types.h"
-#include "webhelper/ChannelWebBroswerProcess.h"
+#include "webhelper/ChannelWebBroswer.h"
+#include "webhelper/WebFileCloudTransfers.h"
+#include "webhelper/WebFileManager.h"
 
 #include <QTextCodec>
 
@@ -27,16 +29,13 @@ int main(int argc, char *argv[]) {
 
     PsQuitSignals quitSignals;
     ProcessEntry::start(argc, argv);
-    Application::setBrowserHelperCloser([] {
-        if (ChannelWebBroswerProcess *helper = ChannelWebBroswerProcess::existingInstance()) {
-            helper->destory();
-        }
-    });
+    Application::setBrowserHelperCloser([] { ChannelWebBroswer::destory(); });
     TWindow::setBrowserHelperLinkCloser([] {
-        if (ChannelWebBroswerProcess *helper = ChannelWebBroswerProcess::existingInstance()) {
-            helper->close();
-        }
+        if (ChannelWebBroswer *helper = ChannelWebBroswer::existingInstance()) helper->close();
     });
+    // The web downloads of the helper's pages run on the cloud file manager.
+    WebFileCloudTransfers webTransfers;
+    WebFileManager::setTransfers(&webTransfers);
 
     int result = 0;
     {

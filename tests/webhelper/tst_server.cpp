@@ -2,6 +2,7 @@
 #include "platform/platform.h"
 #include "webhelper/ChannelWebBroswerProcess.h"
 
+#include "HelperPeer.h"
 #include "support/PythonScript.h"
 
 #include <QDir>
@@ -16,72 +17,8 @@
 
 namespace {
 
-constexpr int Wait = 30000;
-
-// An independent peer: a python3 process that reads commands on its standard input, talks
-// over AF_UNIX and answers each command with one line.
-const char PeerProgram[] = R"(
-import os, socket, sys
-s = None
-for line in sys.stdin:
-    cmd, _, arg = line.strip().partition(' ')
-    if cmd == 'uid':
-        os.setgid(int(arg)); os.setuid(int(arg)); print('ok', flush=True)
-    elif cmd == 'connect':
-        s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        try:
-            s.connect(arg); print('connected', flush=True)
-        except OSError:
-            s = None; print('refused', flush=True)
-    elif cmd == 'send':
-        s.sendall(bytes.fromhex(arg)); print('sent', flush=True)
-    elif cmd == 'recv':
-        got = b''
-        while got.count(b';') < int(arg):
-            d = s.recv(65536)
-            if not d: break
-            got += d
-        print('got ' + got.hex(), flush=True)
-    elif cmd == 'eof':
-        print('eof' if not s.recv(65536) else 'data', flush=True)
-    elif cmd == 'close':
-        s.close(); s = None; print('closed', flush=True)
-)";
-
-class Peer {
-public:
-    Peer() {
-        _process.start(TestSupport::systemPython(),
-                       QStringList{QStringLiteral("-c"), QString::fromLatin1(PeerProgram)});
-    }
-    ~Peer() {
-        _process.closeWriteChannel();
-        if (!_process.waitForFinished(Wait)) _process.kill();
-        _process.waitForFinished();
-    }
-    // Sends one command and waits for its line while the event loop runs.
-    QByteArray command(const QByteArray &line) {
-        _process.write(line + '\n');
-        for (int i = 0; i < Wait / 10 && !_process.canReadLine(); ++i) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            _process.waitForReadyRead(0);
-            QTest::qWait(1);
-        }
-        return _process.readLine().trimmed();
-    }
-    QByteArray connectTo(const QString &name) {
-        return command("connect " + QFile::encodeName(name));
-    }
-    QByteArray send(const QByteArray &bytes) { return command("send " + bytes.toHex()); }
-    // The bytes of the next `frames` frames the server wrote.
-    QByteArray receive(int frames) {
-        const QByteArray line = command("recv " + QByteArray::number(frames));
-        return line.startsWith("got ") ? QByteArray::fromHex(line.mid(4)) : QByteArray("?");
-    }
-
-private:
-    QProcess _process;
-};
+using HelperPeer::Peer;
+using HelperPeer::Wait;
 
 QByteArray b64(const QByteArray &bytes) { return bytes.toBase64(); }
 
@@ -99,23 +36,7 @@ private slots:
         // A bundle whose helper is a python3 script: it computes the socket name from its own
         // folder as the real helper does, connects and stays until the server closes.
         _bundle = _root.filePath(QStringLiteral("Tessaly.app"));
-        const QString helperFolder =
-            _bundle + QStringLiteral("/Contents/WebBroswer/Lanternix.app/Contents/MacOS");
-        QVERIFY(QDir().mkpath(helperFolder));
-        QFile helper(helperFolder + QStringLiteral("/Lanternix"));
-        QVERIFY(helper.open(QIODevice::WriteOnly));
-        helper.write("#!/usr/bin/python3\n"
-                     "import hashlib, os, socket\n"
-                     "folder = os.path.dirname(os.path.abspath(__file__))\n"
-                     "name = '/tmp/' + hashlib.md5(folder.encode()).hexdigest() + "
-                     "'-ChannelWebBroswerProcess-" +
-                     cGUIDStr().toLatin1() +
-                     "'\n"
-                     "s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)\n"
-                     "s.connect(name)\n"
-                     "while s.recv(65536): pass\n");
-        helper.close();
-        QVERIFY(helper.setPermissions(helper.permissions() | QFile::ExeOwner));
+        QVERIFY(HelperPeer::writeHelper(_bundle, "while s.recv(65536): pass\n"));
         psSetMainBundlePath(_bundle);
     }
 
