@@ -734,6 +734,54 @@ private slots:
         WebFileManager::setRevealer(nullptr);
     }
 
+    // A download the store refuses fails; "download again" then loads afresh. Removing a
+    // download that hangs cancels its transfer and answers at once.
+    void downloadFailsAndRestarts() {
+        TestServers::ObjectStoreServer store;
+        QVERIFY(store.start());
+        QVERIFY(store.putObject("/files/late.bin", "late content"));
+        QVERIFY(store.setBehaviour("/files/late.bin", {{"status", 404}, {"times", 1}}));
+        QVERIFY(store.setBehaviour("/files/slow.bin", {{"hang", true}}));
+        TestSupport::FakeCloudSessionServices services;
+        services.authorities = {store.caCertificate()};
+        TestSupport::ScopedCloudSessionServices useServices(&services);
+        Peer peer;
+        QVERIFY(connectPeer(peer));
+        const auto status = [&](int index) {
+            peer.send(frame("webfile", "getFileList", "k"));
+            const QJsonObject answer =
+                QJsonDocument::fromJson(peer.frames(1).value(0).section(' ', 2).toUtf8()).object();
+            return answer[QStringLiteral("data")].toArray().at(index).toObject();
+        };
+        peer.send(frame("webfile", "startDownload",
+                        json({{"key", "k1"},
+                              {"url", QString(store.baseUrl() + "/files/late.bin")},
+                              {"name", "late.bin"}})));
+        QCOMPARE(peer.frames(1).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(status(0)[QStringLiteral("status")].toInt(), 3, Wait);
+        const QString fileKey = status(0)[QStringLiteral("key")].toString();
+        peer.send(frame("webfile", "restartDownload", json({{"key", "k2"}, {"fileKey", fileKey}})));
+        QCOMPARE(peer.frames(1).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(status(0)[QStringLiteral("status")].toInt(), 2, Wait);
+        QFile loaded(_downloads + QStringLiteral("late.bin"));
+        QVERIFY(loaded.open(QIODevice::ReadOnly));
+        QCOMPARE(loaded.readAll(), QByteArray("late content"));
+
+        peer.send(frame("webfile", "startDownload",
+                        json({{"key", "k3"},
+                              {"url", QString(store.baseUrl() + "/files/slow.bin")},
+                              {"name", "slow.bin"}})));
+        QCOMPARE(peer.frames(1).size(), 1);
+        const QJsonObject slow = status(0);
+        QCOMPARE(slow[QStringLiteral("status")].toInt(), 1);
+        const QString slowKey = slow[QStringLiteral("key")].toString();
+        peer.send(frame("webfile", "removeHistory", json({{"key", "k4"}, {"fileKey", slowKey}})));
+        QCOMPARE(peer.frames(1), QStringList{"webfile removeHistoryRes {\"fileKey\":\"" + slowKey +
+                                             "\",\"key\":\"k4\"}"});
+        QCOMPARE(status(0)[QStringLiteral("key")].toString(), fileKey);
+        _files->deleteAllHistory();
+    }
+
     // The download name is cleaned before the no-dialog path is built; a cancelled choice
     // leaves the record failed, and "download again" of a record with a name asks again.
     void downloadNames_data() {
