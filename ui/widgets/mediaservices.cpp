@@ -11,6 +11,11 @@ MediaServices::~MediaServices() = default;
 
 const QImage *MediaServices::cornersMask() const { return nullptr; }
 
+const QPixmap &MediaServices::emojiSingle(const EmojiData *, int) const {
+    static const QPixmap empty;
+    return empty;
+}
+
 MediaServices *mediaServices() { return gServices; }
 
 MediaServices *setMediaServices(MediaServices *services) {

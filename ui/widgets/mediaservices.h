@@ -9,6 +9,7 @@
 
 class QPainter;
 class QRect;
+struct EmojiData;
 
 namespace style {
 class Color;
@@ -39,6 +40,11 @@ public:
     // 32-bit images of one size whose alpha is the coverage of a rounded corner. Null while
     // the media set-up has made none; pictures then keep their square corners.
     virtual const QImage *cornersMask() const;
+    // One emoji drawn for text of that font height (in logical pixels): the emoji cell
+    // centred in a picture as tall as the text, padded left and right. Made once per emoji
+    // and height, then cached. An empty pixmap for a null emoji and from providers that draw
+    // no emoji.
+    virtual const QPixmap &emojiSingle(const EmojiData *emoji, int fontHeight) const;
 };
 
 // The registered services, or null. Not owned; the provider outlives its registration. The
