@@ -172,6 +172,15 @@ private slots:
         QCOMPARE(at(image, 20, 20), shade);             // the strip under the body
         QCOMPARE(at(image, 20, 15), QColor(Qt::white)); // the body itself is left alone
         QCOMPARE(at(image, 20, 20 + _s), QColor(Qt::white));
+
+        // Narrower than two corners: no shadow either (no strip of negative width).
+        QImage narrow = canvas(40, 40, Qt::white);
+        const QImage before = narrow;
+        {
+            QPainter p(&narrow);
+            roundShadow(&p, QRect(10, 10, 2 * _r - 1, 10), st::msgInShadow, InShadowOnlyCorners);
+        }
+        QCOMPARE(narrow, before);
     }
 
     // Colours without a kind: one cache entry per colour, blue and alpha included.
