@@ -14,6 +14,10 @@
 #include <QStringList>
 #include <QVector>
 
+#include <cmath>
+#include <iterator>
+#include <type_traits>
+
 class QPixmap;
 class QRegularExpression;
 class DocumentData;
@@ -210,6 +214,30 @@ extern const char UnknownPeerPhotoId[];
 // scale itself, or the screen's scale when scale is automatic (0).
 inline DBIScale cEvalScale(DBIScale scale) { return (scale == dbisAuto) ? gScreenScale : scale; }
 inline DBIScale cScale() { return cEvalScale(gRealScale); }
+
+namespace internal {
+
+// Per DBIScale (automatic, 100, 125, 150, 200 %): the factor and what is taken off before
+// rounding, so that 17 px at 150 % (25.5) becomes 25, not 26.
+struct ScaleRule {
+    double factor;
+    double bias;
+};
+inline constexpr ScaleRule kScaleRules[] = {
+    {1., 0.}, {1., 0.}, {1.25, 0.01}, {1.5, 0.01}, {2., 0.}};
+
+} // namespace internal
+
+// A pixel value at the interface scale: v × factor − bias rounded to the nearest integer,
+// halves upward. Scales outside the table keep v.
+template <typename T>
+inline T convertScale(T v) {
+    static_assert(std::is_integral_v<T>, "pixel values are integers");
+    const int scale = int(cScale());
+    if (scale < 0 || scale >= int(std::size(internal::kScaleRules))) return v;
+    const internal::ScaleRule &rule = internal::kScaleRules[scale];
+    return T(std::floor(double(v) * rule.factor - rule.bias + 0.5));
+}
 
 // Sets the time format unless format is empty.
 void cChangeTimeFormat(const QString &format);

@@ -5,6 +5,7 @@
 // event loop; after the loop it takes everything down again. The exit code is the event
 // loop's.
 
+#include "app/AppResources.h"
 #include "app/ProcessEntry.h"
 #include "app/PsQuitSignals.h"
 #include "app/application.h"
@@ -37,6 +38,11 @@ int main(int argc, char *argv[]) {
     WebFileCloudTransfers webTransfers;
     WebFileManager::setTransfers(&webTransfers);
 
+    // The icons, sheets, corners and backgrounds the interface paints with; loaded when the
+    // application starts its media.
+    App::BuiltInMedia media;
+    App::setMediaResources(&media);
+
     int result = 0;
     {
         // The toolkit sees the program path and a style argument; the other arguments reached
@@ -49,6 +55,7 @@ int main(int argc, char *argv[]) {
         application.checkSingleInstance();
         result = ProcessEntry::run();
     }
+    App::setMediaResources(nullptr);
     ProcessEntry::finish(result);
     return result;
 }

@@ -1,6 +1,7 @@
 #include "storage/localstorage.h"
 
 #include "core/emojilookup.h"
+#include "core/imagereader.h"
 #include "core/logs.h"
 #include "core/settings.h"
 #include "core/taskqueue.h"
@@ -707,7 +708,8 @@ bool readBackground() {
         if (!_checkStreamStatus(file.stream)) return false;
         QBuffer buffer(&bytes);
         QImageReader reader(&buffer);
-        const QImage image = reader.read();
+        // The stored file is outside input too: its picture is held to the decoder's bound.
+        const QImage image = App::readBoundedImage(reader);
         if (image.isNull()) return false;
         if (_backgroundApplier) _backgroundApplier(id, image, true);
         return true;

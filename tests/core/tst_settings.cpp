@@ -220,6 +220,35 @@ private slots:
         cSetScreenScale(oldScreen);
     }
 
+    void convertScale_data() {
+        QTest::addColumn<int>("scale");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("100% keeps") << 1 << 17 << 17;
+        QTest::newRow("automatic on a 100% screen keeps") << 0 << 22 << 22;
+        QTest::newRow("125% 10 -> 12.49") << 2 << 10 << 12;
+        QTest::newRow("125% 22 -> 27.49") << 2 << 22 << 27;
+        QTest::newRow("125% 4 -> 4.99") << 2 << 4 << 5;
+        QTest::newRow("150% 22 -> 33") << 3 << 22 << 33;
+        QTest::newRow("150% 17 -> 25.49") << 3 << 17 << 25;
+        QTest::newRow("150% 3 -> 4.49") << 3 << 3 << 4;
+        QTest::newRow("200% doubles") << 4 << 17 << 34;
+        QTest::newRow("zero stays") << 3 << 0 << 0;
+        QTest::newRow("negative 150%") << 3 << -2 << -3;
+    }
+    void convertScale() {
+        QFETCH(int, scale);
+        QFETCH(int, value);
+        QFETCH(int, expected);
+        const DBIScale oldReal = cRealScale(), oldScreen = cScreenScale();
+        cSetRealScale(DBIScale(scale));
+        cSetScreenScale(dbisOne);
+        QCOMPARE(::convertScale(value), expected);
+        QCOMPARE(::convertScale<int64>(value), int64(expected));
+        cSetRealScale(oldReal);
+        cSetScreenScale(oldScreen);
+    }
+
     void wordSplit_data() {
         QTest::addColumn<QString>("separator");
         QTest::addColumn<bool>("splits");

@@ -5,6 +5,8 @@
 #include "storage/localpaths.h"
 #include "storage/localstorage.h"
 #include "support/FileBytes.h"
+#include "support/ImageBytes.h"
+#include "support/LogCapture.h"
 #include "support/TempWorkingDir.h"
 #include "support/TestSupport.h"
 
@@ -209,6 +211,24 @@ private slots:
         restart();
         QVERIFY(!readBackground());
         QCOMPARE(applied.calls, 0);
+        QVERIFY(exists(file));
+    }
+
+    // A stored picture whose header claims a size beyond the decoder's bound is refused
+    // before anything is allocated for it; the file stays.
+    void oversizedBackgroundRefused() {
+        const QStringList before = userFiles();
+        writeBackground(9, QImage(2, 2, QImage::Format_RGB32));
+        const QString file = newFile(before);
+        // A one-pixel frame on a logical screen of 30000 x 30000, which the decoder would paint
+        // every frame onto.
+        const QByteArray gif = TestSupport::gifOnScreen(30000, 30000);
+        writePayload(file, streamed([&gif](QDataStream &s) { s << qint32(9) << gif; }));
+        restart();
+        TestSupport::LogCapture log;
+        QVERIFY(!readBackground());
+        QCOMPARE(applied.calls, 0);
+        QVERIFY2(log.contains(QStringLiteral("30000x30000")), qPrintable(log.text()));
         QVERIFY(exists(file));
     }
 

@@ -1,0 +1,287 @@
+#include "app/AppResources.h"
+
+#include "app/AppBackground.h"
+#include "app/AppCorners.h"
+#include "app/HistoryRegistry.h"
+#include "core/logs.h"
+#include "core/rtl.h"
+#include "core/settings.h"
+#include "storage/localstorage.h"
+#include "ui/emoji/emojiconfig.h"
+#include "ui/emoji/emojisprite.h"
+#include "ui/images/images.h"
+#include "ui/style/style_auto.h"
+#include "ui/text/textemojisprite.h"
+#include "ui/text/textlinks.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QHash>
+#include <QPainter>
+
+#include <memory>
+
+static void initArtResources() {
+    static const bool once = [] {
+        Q_INIT_RESOURCE(app_art);
+        return true;
+    }();
+    Q_UNUSED(once);
+}
+
+namespace App {
+namespace {
+
+enum IconIndex {
+#define TESSALY_APP_ICON_INDEX(accessor, name, width, height, kind) Icon_##accessor,
+    TESSALY_APP_ICONS(TESSALY_APP_ICON_INDEX)
+#undef TESSALY_APP_ICON_INDEX
+        IconCount
+};
+
+struct IconFile {
+    const char *name;
+    ArtKind kind;
+};
+
+const IconFile kIconFiles[IconCount] = {
+#define TESSALY_APP_ICON_FILE(accessor, name, width, height, kind) {name, ArtKind::kind},
+    TESSALY_APP_ICONS(TESSALY_APP_ICON_FILE)
+#undef TESSALY_APP_ICON_FILE
+};
+
+struct Resources {
+    style::Font monofont;
+    QPixmap sprite, emoji, emojiLarge;
+    QPixmap icons[IconCount];
+    QHash<uint64, QPixmap> mainEmojiMap;
+    QHash<int, QHash<uint64, QPixmap>> otherEmojiMap;
+    qint64 serviceImageCacheSize = 0;
+};
+
+Resources &resources() {
+    static Resources data;
+    return data;
+}
+
+QString artFile(const char *name, bool twin) {
+    return QStringLiteral(":/gui/art/") + QLatin1String(name) +
+           (twin ? QStringLiteral("@2x.png") : QStringLiteral(".png"));
+}
+
+// The plain file at the interface scale.
+QPixmap scaledToInterface(QPixmap plain) {
+    if (plain.isNull() || cScale() == dbisOne) return plain;
+    return plain.scaledToWidth(convertScale(plain.width()), Qt::SmoothTransformation);
+}
+
+QPixmap loadSheet(const QString &file) {
+    QPixmap sheet(file);
+    if (cRetina()) sheet.setDevicePixelRatio(cRetinaFactor());
+    return sheet;
+}
+
+void releaseSheets() {
+    Resources &r = resources();
+    r.sprite = r.emoji = r.emojiLarge = QPixmap();
+    r.mainEmojiMap.clear();
+    r.otherEmojiMap.clear();
+}
+
+} // namespace
+
+#define TESSALY_APP_ICON_DEFINE(accessor, name, width, height, kind)                               \
+    const QPixmap *accessor() { return &resources().icons[Icon_##accessor]; }
+TESSALY_APP_ICONS(TESSALY_APP_ICON_DEFINE)
+#undef TESSALY_APP_ICON_DEFINE
+#define TESSALY_APP_ICON_ALIAS_DEFINE(alias, accessor)                                             \
+    const QPixmap *alias() { return accessor(); }
+TESSALY_APP_ICON_ALIASES(TESSALY_APP_ICON_ALIAS_DEFINE)
+#undef TESSALY_APP_ICON_ALIAS_DEFINE
+
+QPixmap loadArt(const char *name, ArtKind kind) {
+    initArtResources();
+    switch (kind) {
+    case ArtKind::Common:
+        if (cRetina()) {
+            QPixmap twin(artFile(name, true));
+            twin.setDevicePixelRatio(cRetinaFactor());
+            return twin;
+        }
+        return scaledToInterface(QPixmap(artFile(name, false)));
+    case ArtKind::Circled: {
+        const QPixmap source(artFile(name, cRetina()));
+        if (source.isNull()) return QPixmap();
+        const int side = int(st::dlgPhotoSize);
+        std::unique_ptr<Image> image(getImage(source, "PNG"));
+        QPixmap circled = image->pixCircled(side, side);
+        circled.detach();
+        circled.setDevicePixelRatio(cRetinaFactor());
+        return circled;
+    }
+    case ArtKind::AsIs: return QPixmap(artFile(name, false));
+    case ArtKind::Stretched: {
+        const QPixmap plain(artFile(name, false));
+        if (cRetina() && !plain.isNull()) {
+            return plain.scaledToWidth(plain.width() * 2, Qt::SmoothTransformation);
+        }
+        return scaledToInterface(plain);
+    }
+    }
+    return QPixmap();
+}
+
+const style::Font &monofont() { return resources().monofont; }
+const QPixmap &sprite() { return resources().sprite; }
+const QPixmap &emoji() { return resources().emoji; }
+const QPixmap &emojiLarge() { return resources().emojiLarge; }
+qint64 serviceImageCacheSize() { return resources().serviceImageCacheSize; }
+
+void tryFontFamily(QString &chosen, const QString &candidate) {
+    if (!chosen.isEmpty()) return;
+    const QFontInfo info{QFont(candidate)};
+    if (info.family().trimmed().compare(candidate, Qt::CaseInsensitive) == 0) chosen = candidate;
+}
+
+const QPixmap &emojiSingle(const EmojiData *emoji, int textHeight) {
+    static const QPixmap empty;
+    if (!emoji || textHeight <= 0) return empty;
+    Resources &r = resources();
+    QHash<uint64, QPixmap> &map =
+        (st::taDefFlat.font->height == textHeight) ? r.mainEmojiMap : r.otherEmojiMap[textHeight];
+    const uint64 key = emojiKey(emoji);
+    auto i = map.find(key);
+    if (i != map.end()) return i.value();
+
+    const int factor = cIntRetinaFactor();
+    const int padding = int(st::emojiPadding * factor);
+    QImage image(int(ESize + 2 * st::emojiPadding * factor), textHeight * factor,
+                 QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter p(&image);
+        const QPainter::CompositionMode mode = p.compositionMode();
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(image.rect(), Qt::transparent);
+        p.setCompositionMode(mode);
+        // In device pixels: the cell is drawn at its own size whatever the sheet's ratio.
+        const TextEmojiSprite *source = textEmojiSprite();
+        const QRect cell = source->cell(emoji);
+        if (!cell.isEmpty()) {
+            const QRect target(padding, (textHeight * factor - ESize) / 2, ESize, ESize);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawPixmap(target, source->sheet(), cell);
+        }
+    }
+    if (cRetina()) image.setDevicePixelRatio(cRetinaFactor());
+    return map.insert(key, QPixmap::fromImage(image, Qt::ColorOnly)).value();
+}
+
+BuiltInMedia::BuiltInMedia() = default;
+
+BuiltInMedia::~BuiltInMedia() { unregister(); }
+
+void BuiltInMedia::unregister() {
+    if (!_registered) return;
+    _registered = false;
+    if (Ui::mediaServices() == this) Ui::setMediaServices(nullptr);
+    if (_emojiSprite && textEmojiSprite() == _emojiSprite) setTextEmojiSprite(nullptr);
+    delete std::exchange(_emojiSprite, nullptr);
+    Local::setBackgroundApplier(nullptr);
+}
+
+void BuiltInMedia::initMedia() {
+    LOG_I(QStringLiteral("init media"));
+    deinitMedia(false);
+    initArtResources();
+    Resources &r = resources();
+
+    if (!r.monofont) {
+        QString family;
+        for (const char *candidate : {"Consolas", "Liberation Mono", "Menlo", "Courier"}) {
+            tryFontFamily(family, QString::fromLatin1(candidate));
+        }
+        if (family.isEmpty()) family = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+        // Some platforms (the offscreen one among them) name a proportional family as their
+        // fixed font: then the font system's own choice for a typewriter face.
+        if (!QFontInfo(QFont(family)).fixedPitch()) {
+            QFont typewriter(QStringLiteral("monospace"));
+            typewriter.setStyleHint(QFont::TypeWriter);
+            const QFontInfo info(typewriter);
+            if (info.fixedPitch()) family = info.family();
+        }
+        r.monofont = style::Font(st::normalFont->size(), 0, family);
+    }
+
+    if (r.sprite.isNull()) {
+        QImage sheet(st::spriteFile);
+        if (rtl()) sheet = sheet.mirrored(true, false);
+        r.sprite = QPixmap::fromImage(sheet);
+        if (cRetina()) r.sprite.setDevicePixelRatio(cRetinaFactor());
+    }
+
+    for (int i = 0; i < IconCount; ++i) {
+        if (r.icons[i].isNull()) r.icons[i] = loadArt(kIconFiles[i].name, kIconFiles[i].kind);
+    }
+
+    emojiInit();
+    if (r.emoji.isNull() && EIndex >= 0) r.emoji = loadSheet(EName);
+    if (r.emojiLarge.isNull() && EIndex + 1 < kEmojiSheetCount) {
+        r.emojiLarge = loadSheet(QString::fromLatin1(EmojiNames[EIndex + 1]));
+    }
+
+    prepareAllCorners();
+
+    if (!_registered) {
+        _registered = true;
+        Ui::setMediaServices(this);
+        Local::setBackgroundApplier([](int32 id, const QImage &image, bool noWrite) {
+            initBackground(id, image, noWrite);
+        });
+    }
+    if (!_emojiSprite && !r.emoji.isNull()) {
+        _emojiSprite = new EmojiSprite(r.emoji);
+        setTextEmojiSprite(_emojiSprite);
+    }
+}
+
+void BuiltInMedia::deinitMedia(bool completely) {
+    setTextlnkOver(TextLinkPtr());
+    textlnkDown(TextLinkPtr());
+    if (HistoryRegistry *registry = historyRegistry()) registry->clear();
+    if (completely) {
+        unregister();
+        releaseSheets();
+        releaseCorners();
+        clearAllImages();
+    } else {
+        cSetServerBackgrounds(QList<WallPaper>());
+    }
+    resources().serviceImageCacheSize = imageCacheSize();
+}
+
+QPixmap BuiltInMedia::networkUnavailable() const { return *networkUnavailableIcon(); }
+
+const QPixmap &BuiltInMedia::sprite() const { return App::sprite(); }
+const QPixmap &BuiltInMedia::checkedIcon() const { return *App::checkedIcon(); }
+const QPixmap &BuiltInMedia::checkedGrayIcon() const { return *App::checkedGrayIcon(); }
+const QPixmap &BuiltInMedia::uncheckedIcon() const { return *App::uncheckedIcon(); }
+const QPixmap &BuiltInMedia::uncheckedGrayIcon() const { return *App::uncheckedGrayIcon(); }
+const QPixmap &BuiltInMedia::voteTypeSelectIcon() const { return *App::voteTypeSelectIcon(); }
+const QPixmap &BuiltInMedia::voteTypeUnselectIcon() const { return *App::voteTypeUnselectIcon(); }
+
+void BuiltInMedia::roundRect(QPainter &p, const QRect &rect, const style::Color &bg) const {
+    App::roundRect(&p, rect.x(), rect.y(), rect.width(), rect.height(), bg);
+}
+
+const style::Color &BuiltInMedia::msgServiceBg() const { return App::msgServiceBg(); }
+
+const QImage *BuiltInMedia::cornersMask() const {
+    const QImage *masks = App::cornersMask();
+    return masks[0].isNull() ? nullptr : masks;
+}
+
+const QPixmap &BuiltInMedia::emojiSingle(const EmojiData *emoji, int fontHeight) const {
+    return App::emojiSingle(emoji, fontHeight);
+}
+
+} // namespace App
