@@ -4,11 +4,11 @@
 // queue under racing threads.
 
 #include "app/apputils.h"
+#include "support/PythonScript.h"
 #include "ui/style/style_core.h"
 
 #include <QDomDocument>
 #include <QFontDatabase>
-#include <QProcess>
 #include <QtTest>
 
 #include <thread>
@@ -17,13 +17,8 @@
 namespace {
 
 QByteArray python(const QString &script, const QByteArray &input) {
-    QProcess process;
-    process.start("python3", {"-c", script});
-    if (!process.waitForStarted()) return "no python3";
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished();
-    return process.readAllStandardOutput().trimmed();
+    const TestSupport::PythonResult result = TestSupport::runPython(script, {}, input);
+    return result.ok ? result.output.trimmed() : result.error.toUtf8();
 }
 
 } // namespace
