@@ -185,6 +185,12 @@ private slots:
         writeDraftPositions("peer@x", MessageCursor(0, 0, 0));
         QVERIFY(!hasDraftPositions("peer@x"));
         QVERIFY(!exists(file));
+        // A field without a scroll bar stores the empty cursor's scroll value as it is; the
+        // empty cursor itself is nothing to store.
+        writeDraftPositions("peer@x", MessageCursor(3, 9, 8388607));
+        QCOMPARE(readDraftPositions("peer@x"), MessageCursor(3, 9, 8388607));
+        writeDraftPositions("peer@x", MessageCursor());
+        QVERIFY(!hasDraftPositions("peer@x"));
         restart();
         QVERIFY(!hasDraftPositions("peer@x"));
     }

@@ -1,0 +1,33 @@
+#include "app/DraftCursor.h"
+
+namespace App {
+
+DraftCursorField::~DraftCursorField() = default;
+
+void fillDraftCursor(MessageCursor &cursor, const DraftCursorField *field) {
+    if (!field) return;
+    const QTextCursor text = field->fieldTextCursor();
+    cursor.position = text.position();
+    cursor.anchor = text.anchor();
+    const int scroll = field->fieldVSBarValue();
+    cursor.scroll = scroll < 0 ? MessageCursor::kNoScroll : scroll;
+}
+
+MessageCursor draftCursorOf(const DraftCursorField *field) {
+    MessageCursor cursor;
+    fillDraftCursor(cursor, field);
+    return cursor;
+}
+
+void applyDraftCursor(const MessageCursor &cursor, DraftCursorField *field, bool *lock) {
+    if (!field) return;
+    if (lock) *lock = true;
+    QTextCursor text = field->fieldTextCursor();
+    text.setPosition(cursor.anchor, QTextCursor::MoveAnchor);
+    text.setPosition(cursor.position, QTextCursor::KeepAnchor);
+    field->setFieldTextCursor(text);
+    if (field->fieldVSBarValue() >= 0) field->fieldVSBarScrollTo(cursor.scroll);
+    if (lock) *lock = false;
+}
+
+} // namespace App
