@@ -42,16 +42,6 @@ ImageCacheMeasure cacheMeasure;
 
 qint64 measureCache() { return cacheMeasure ? cacheMeasure() : imageCacheSize(); }
 
-// A placeholder size in pixels of the current interface scale.
-int scaled(int pixels) {
-    switch (cScale()) {
-    case dbisOneAndQuarter: return pixels * 5 / 4;
-    case dbisOneAndHalf: return pixels * 3 / 2;
-    case dbisTwo: return pixels * 2;
-    default: return pixels;
-    }
-}
-
 QString storedPath(const QString &key) { return Local::readFileLocation(key, true).fname; }
 
 template <typename Record>
@@ -114,8 +104,8 @@ PhotoData *feedPhoto(const QString &id, const Xmpp::Attachment &attachment, bool
                      uint64 time) {
     const QString fullPath = storedPath(id);
     const QString thumbPath = storedPath(id + QStringLiteral("thumb"));
-    const int w = attachment.width() ? attachment.width() : scaled(180);
-    const int h = attachment.height() ? attachment.height() : scaled(320);
+    const int w = attachment.width() ? attachment.width() : convertScale(180);
+    const int h = attachment.height() ? attachment.height() : convertScale(320);
     const QString head = attachment.encryptHead();
     const ImagePtr full = fullPath.isEmpty()
                               ? ImagePtr(id, attachment.sourceKey(), int(attachment.sourceSize()),
@@ -177,8 +167,8 @@ VideoData *videoSet(const QString &id, const QString &key, VideoData *convert, b
 }
 
 VideoData *feedVideo(QString id, const Xmpp::Attachment &attachment, bool security, uint64 time) {
-    const int w = attachment.width() ? attachment.width() : scaled(320);
-    const int h = attachment.height() ? attachment.height() : scaled(320);
+    const int w = attachment.width() ? attachment.width() : convertScale(320);
+    const int h = attachment.height() ? attachment.height() : convertScale(320);
     const QString thumbPath = storedPath(id + QStringLiteral("thumb"));
     const ImagePtr thumb = thumbPath.isEmpty()
                                ? ImagePtr(id, attachment.thumbKey(), int(attachment.thumbSize()),
@@ -254,8 +244,8 @@ DocumentData *documentSet(const QString &id, const QString &name, const QString 
 DocumentData *feedDocument(const QString &id, const Xmpp::Attachment &attachment, bool security,
                            uint64 time) {
     const QString thumbPath = storedPath(id + QStringLiteral("thumb"));
-    const int w = attachment.width() ? attachment.width() : scaled(320);
-    const int h = attachment.height() ? attachment.height() : scaled(320);
+    const int w = attachment.width() ? attachment.width() : convertScale(320);
+    const int h = attachment.height() ? attachment.height() : convertScale(320);
     const QString name = attachment.sourceUrl().split(QLatin1Char('/')).last();
     ImagePtr thumb;
     if (!thumbPath.isEmpty()) {
