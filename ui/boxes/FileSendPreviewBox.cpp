@@ -1,28 +1,18 @@
 #include "ui/boxes/FileSendPreviewBox.h"
 
-#include "lang/lang.h"
 #include "lang/mediatexts.h"
 #include "ui/style/style_auto.h"
 #include "ui/widgets/flatbutton.h"
 #include "ui/widgets/mediaservices.h"
 
 #include <QFileInfo>
-#include <QKeyEvent>
 
 #include <algorithm>
 
 FileSendPreviewBox::FileSendPreviewBox(const QString &path,
                                        std::function<void(const QString &)> sendAction,
                                        std::function<void()> cancelAction)
-    : AbstractBox(st::boxWideWidth),
-      _path(path),
-      _send(new BoxButton(this, lang(lng_send_button), st::defaultBoxButton)),
-      _cancel(new BoxButton(this, lang(lng_cancel), st::cancelBoxButton)),
-      _sendAction(std::move(sendAction)),
-      _cancelAction(std::move(cancelAction)) {
-    connect(_send, &Button::clicked, this, &FileSendPreviewBox::onConfirm);
-    connect(_cancel, &Button::clicked, this, &FileSendPreviewBox::onCancel);
-
+    : SendPreviewBox(std::move(cancelAction)), _path(path), _sendAction(std::move(sendAction)) {
     const QFileInfo info(path);
     _sizeText = formatSizeText(info.isFile() ? info.size() : 0);
     _sizew = st::mediaFont->width(_sizeText);
@@ -32,26 +22,13 @@ FileSendPreviewBox::FileSendPreviewBox(const QString &path,
 
     setMaxHeight(st::boxPhotoPadding.top() + st::mediaPadding.top() + st::mediaThumbSize +
                  st::mediaPadding.bottom() + st::boxPhotoPadding.bottom() +
-                 st::boxButtonPadding.top() + _send->height() + st::boxButtonPadding.bottom());
+                 st::boxButtonPadding.top() + sendButton()->height() +
+                 st::boxButtonPadding.bottom());
     prepare();
 }
 
-void FileSendPreviewBox::onConfirm() {
+void FileSendPreviewBox::send() {
     if (_sendAction) _sendAction(_path);
-    onClose();
-}
-
-void FileSendPreviewBox::onCancel() {
-    if (_cancelAction) _cancelAction();
-    onClose();
-}
-
-void FileSendPreviewBox::keyPressEvent(QKeyEvent *e) {
-    if (e->key() == Qt::Key_Enter || e->key() == Qt::Key_Return) {
-        onConfirm();
-    } else {
-        AbstractBox::keyPressEvent(e);
-    }
 }
 
 QRect FileSendPreviewBox::bubbleRect() const {
@@ -84,20 +61,3 @@ void FileSendPreviewBox::paintEvent(QPaintEvent *) {
     p.drawText(x, top + st::mediaThumbSize - st::mediaDetailsShift - st::mediaFont->descent,
                _sizeText);
 }
-
-void FileSendPreviewBox::resizeEvent(QResizeEvent *e) {
-    placeButtons(_send, _cancel);
-    AbstractBox::resizeEvent(e);
-}
-
-void FileSendPreviewBox::hideAll() {
-    _send->hide();
-    _cancel->hide();
-}
-
-void FileSendPreviewBox::showAll() {
-    _send->show();
-    _cancel->show();
-}
-
-void FileSendPreviewBox::showDone() { setFocus(); }

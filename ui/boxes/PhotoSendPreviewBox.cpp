@@ -1,11 +1,8 @@
 #include "ui/boxes/PhotoSendPreviewBox.h"
 
 #include "core/settings.h"
-#include "lang/lang.h"
 #include "ui/style/style_auto.h"
 #include "ui/widgets/flatbutton.h"
-
-#include <QKeyEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -20,15 +17,7 @@ constexpr int kMinThumbWidth = 20;
 PhotoSendPreviewBox::PhotoSendPreviewBox(const QImage &image,
                                          std::function<void(const QImage &)> sendAction,
                                          std::function<void()> cancelAction)
-    : AbstractBox(st::boxWideWidth),
-      _image(image),
-      _send(new BoxButton(this, lang(lng_send_button), st::defaultBoxButton)),
-      _cancel(new BoxButton(this, lang(lng_cancel), st::cancelBoxButton)),
-      _sendAction(std::move(sendAction)),
-      _cancelAction(std::move(cancelAction)) {
-    connect(_send, &Button::clicked, this, &PhotoSendPreviewBox::onConfirm);
-    connect(_cancel, &Button::clicked, this, &PhotoSendPreviewBox::onCancel);
-
+    : SendPreviewBox(std::move(cancelAction)), _image(image), _sendAction(std::move(sendAction)) {
     const int availw = width() - st::boxPhotoPadding.left() - st::boxPhotoPadding.right();
     const int availh = std::min(int(std::lround(1.5 * availw)), int(st::confirmMaxHeight));
     const int ratio = cIntRetinaFactor();
@@ -50,27 +39,14 @@ PhotoSendPreviewBox::PhotoSendPreviewBox(const QImage &image,
     _thumbh = _thumb.height() / ratio;
 
     setMaxHeight(st::boxPhotoPadding.top() + _thumbh + st::boxPhotoPadding.bottom() +
-                 st::boxButtonPadding.top() + _send->height() + st::boxButtonPadding.bottom());
+                 st::boxButtonPadding.top() + sendButton()->height() +
+                 st::boxButtonPadding.bottom());
     prepare();
 }
 
-void PhotoSendPreviewBox::onConfirm() {
+void PhotoSendPreviewBox::send() {
     // An image with no pixels is nothing to send.
     if (_sendAction && !_thumb.isNull()) _sendAction(QImage(_image));
-    onClose();
-}
-
-void PhotoSendPreviewBox::onCancel() {
-    if (_cancelAction) _cancelAction();
-    onClose();
-}
-
-void PhotoSendPreviewBox::keyPressEvent(QKeyEvent *e) {
-    if (e->key() == Qt::Key_Enter || e->key() == Qt::Key_Return) {
-        onConfirm();
-    } else {
-        AbstractBox::keyPressEvent(e);
-    }
 }
 
 void PhotoSendPreviewBox::paintEvent(QPaintEvent *) {
@@ -87,19 +63,6 @@ void PhotoSendPreviewBox::paintEvent(QPaintEvent *) {
 }
 
 void PhotoSendPreviewBox::resizeEvent(QResizeEvent *e) {
-    placeButtons(_send, _cancel);
     _thumbx = (width() - _thumbw) / 2;
-    AbstractBox::resizeEvent(e);
+    SendPreviewBox::resizeEvent(e);
 }
-
-void PhotoSendPreviewBox::hideAll() {
-    _send->hide();
-    _cancel->hide();
-}
-
-void PhotoSendPreviewBox::showAll() {
-    _send->show();
-    _cancel->show();
-}
-
-void PhotoSendPreviewBox::showDone() { setFocus(); }

@@ -1,21 +1,18 @@
 #pragma once
 
 // The picture that is about to be sent, scaled into the box (never enlarged), with Send and
-// Cancel. Send (the button, Enter or Return) hands a copy of the image to the send action,
-// Cancel runs the cancel action; both then close the box, and Escape closes it without
-// either. A null or empty image shows an empty 20-pixel preview and sends nothing.
+// Cancel (SendPreviewBox): Send hands a copy of the image to the send action. A null or empty
+// image shows an empty 20-pixel preview and sends nothing.
 //
 // User-interface thread only.
 
-#include "ui/boxes/AbstractBox.h"
+#include "ui/boxes/SendPreviewBox.h"
 
 #include <QImage>
 
 #include <functional>
 
-class BoxButton;
-
-class PhotoSendPreviewBox : public AbstractBox {
+class PhotoSendPreviewBox : public SendPreviewBox {
     Q_OBJECT
 
 public:
@@ -26,20 +23,11 @@ public:
     int thumbX() const { return _thumbx; }
     int thumbWidth() const { return _thumbw; }
     int thumbHeight() const { return _thumbh; }
-    BoxButton *sendButton() const { return _send; }
-    BoxButton *cancelButton() const { return _cancel; }
-
-public slots:
-    void onConfirm();
-    void onCancel();
 
 protected:
-    void keyPressEvent(QKeyEvent *e) override;
+    void send() override;
     void paintEvent(QPaintEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
-    void hideAll() override;
-    void showAll() override;
-    void showDone() override;
 
 private:
     QImage _image;
@@ -47,8 +35,5 @@ private:
     int _thumbx = 0;
     int _thumbh = 0;
     int _thumbw = 0;
-    BoxButton *_send = nullptr;
-    BoxButton *_cancel = nullptr;
     std::function<void(const QImage &)> _sendAction;
-    std::function<void()> _cancelAction;
 };

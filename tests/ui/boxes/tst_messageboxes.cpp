@@ -28,12 +28,12 @@ class SystemHandler : public QObject {
 
 public:
     explicit SystemHandler(const FakeBoxLayer *layer) : _layer(layer) {
-        for (const char *scheme : {"http", "https", "mailto"}) {
+        for (const char *scheme : {"http", "https", "mailto", "file"}) {
             QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "open");
         }
     }
     ~SystemHandler() override {
-        for (const char *scheme : {"http", "https", "mailto"}) {
+        for (const char *scheme : {"http", "https", "mailto", "file"}) {
             QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
         }
     }
@@ -280,6 +280,9 @@ private slots:
                               << "mailto:user@example.org";
         QTest::newRow("web") << "https://example.org/x"
                              << "https://example.org/x";
+        // Refused by the text engine's links: only the layer closes.
+        QTest::newRow("local file") << "file:///etc/passwd"
+                                    << "";
     }
     void openLink() {
         QFETCH(QString, link);
@@ -296,7 +299,12 @@ private slots:
                  QString(lang(lng_open_this_link)) + QStringLiteral("\n\n") + link);
 
         sendClick(box->confirmButton());
-        QTRY_COMPARE(handler.opened, QStringList{opened});
+        if (opened.isEmpty()) {
+            QTest::qWait(50);
+            QVERIFY(handler.opened.isEmpty());
+        } else {
+            QTRY_COMPARE(handler.opened, QStringList{opened});
+        }
         QCOMPARE(layer.hideCalls, 1);
         _env->step(200);
         QVERIFY(!layer.current);
