@@ -33,4 +33,12 @@ QPixmap networkUnavailable() {
     return registeredResources ? registeredResources->networkUnavailable() : QPixmap();
 }
 
+QPixmap titleIcon() { return registeredResources ? registeredResources->titleIcon() : QPixmap(); }
+
+QPixmap upgradeIcon() {
+    return registeredResources ? registeredResources->upgradeIcon() : QPixmap();
+}
+
+QPixmap informIcon() { return registeredResources ? registeredResources->informIcon() : QPixmap(); }
+
 } // namespace App

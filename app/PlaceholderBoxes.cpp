@@ -41,6 +41,19 @@ void PlaceholderBoxes::showForceUpgrade() {
                     nullptr);
 }
 
+void PlaceholderBoxes::showUpgrade(const QString &releaseNotes, std::function<void()> upgrade) {
+    QMessageBox *box = placeholderBox(lang(lng_version_upgrade_tips));
+    if (!releaseNotes.isEmpty()) box->setInformativeText(releaseNotes);
+    QPushButton *ok = box->addButton(lang(lng_box_ok), QMessageBox::AcceptRole);
+    QPushButton *cancel = box->addButton(lang(lng_cancel), QMessageBox::RejectRole);
+    box->setDefaultButton(ok);
+    box->setEscapeButton(cancel);
+    QObject::connect(ok, &QPushButton::clicked, box, [upgrade] {
+        if (upgrade) upgrade();
+    });
+    box->open();
+}
+
 void PlaceholderBoxes::showConfirm(const QString &text, const QString &confirmText,
                                    std::function<void()> confirmed) {
     QMessageBox *box = placeholderBox(text);

@@ -114,7 +114,9 @@ private slots:
     // Pressed on the title strip and moved, the window follows the pointer.
     void dragByTheTitle() {
         const QRect before = xwininfoGeometry();
-        const QPoint grab = _titleInWindow.translated(before.topLeft()).center();
+        // Three quarters across: right of the menu row, left of the window's buttons.
+        const QRect title = _titleInWindow.translated(before.topLeft());
+        const QPoint grab(title.left() + title.width() * 3 / 4, title.center().y());
         xdotool(
             {QStringLiteral("mousemove"), QString::number(grab.x()), QString::number(grab.y())});
         xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
