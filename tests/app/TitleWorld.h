@@ -17,6 +17,8 @@
 #include "support/fakes/FakeMediaResources.h"
 #include "support/fakes/FakeWindowBoxes.h"
 #include "support/fakes/FakeWindowScreens.h"
+#include "ui/style/style_auto.h"
+#include "ui/widgets/flatbutton.h"
 
 #include <QCoreApplication>
 #include <QLatin1String>

@@ -81,13 +81,16 @@ const GalleryState kStates[] = {
          cSetHasPasscode(true);
          cSetConfigScale(cRealScale() == dbisTwo ? dbisOne : dbisTwo);
          world.enter(TitleState::Wide);
-         world.title()->animStep(st::updateBlinkDuration); // the blink at its brightest
+         // The blink held at its brightest.
+         anim::stop(world.title());
+         world.title()->animStep(st::updateBlinkDuration);
      }},
     {"wide-inform-lock",
      [](TitleWorld &world, Xmpp::XmppManager &manager) {
          cSetHasPasscode(true);
          manager.addUserSubscription(QStringLiteral("anna"), QStringLiteral("hello"));
          world.enter(TitleState::Wide);
+         anim::stop(world.title());
          world.title()->animStep(0);
      }},
     {"wide-choosing-overlay",

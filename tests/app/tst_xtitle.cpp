@@ -8,10 +8,12 @@
 // icon's bottom-right corner. Skipped when the X tools are not installed.
 
 #include "support/PixelChecks.h"
+#include "support/ReportedLines.h"
 #include "support/WidgetShots.h"
 #include "support/XServer.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -25,20 +27,32 @@ const QColor kTitle(100, 174, 111);
 const QColor kBlue(0, 0, 255);
 const QColor kBadge(242, 60, 52);
 
-// One pixel of a picture as ImageMagick reads it.
-QColor magickPixel(const QString &path, const QPoint &p) {
+// A region of a picture as ImageMagick reads it (its text enumeration of the pixels), one
+// run of the tool for the whole region.
+QImage magickRegion(const QString &path, const QRect &region) {
     QProcess convert;
-    convert.start(QStringLiteral("convert"),
-                  {path, QStringLiteral("-format"),
-                   QStringLiteral("%[fx:int(255*p{%1,%2}.r)],%[fx:int(255*p{%1,%2}.g)],"
-                                  "%[fx:int(255*p{%1,%2}.b)]")
-                       .arg(p.x())
-                       .arg(p.y()),
-                   QStringLiteral("info:")});
+    convert.start(QStringLiteral("convert"), {path, QStringLiteral("-crop"),
+                                              QStringLiteral("%1x%2+%3+%4")
+                                                  .arg(region.width())
+                                                  .arg(region.height())
+                                                  .arg(region.x())
+                                                  .arg(region.y()),
+                                              QStringLiteral("+repage"), QStringLiteral("txt:-")});
     convert.waitForFinished(kWaitMs);
-    const QStringList rgb = QString::fromLatin1(convert.readAllStandardOutput()).split(',');
-    if (rgb.size() != 3) return QColor();
-    return QColor(rgb[0].toInt(), rgb[1].toInt(), rgb[2].toInt());
+    QImage result(region.size(), QImage::Format_RGB32);
+    result.fill(Qt::black);
+    static const QRegularExpression row(QStringLiteral("^(\\d+),(\\d+):.*(#[0-9A-Fa-f]{6})"));
+    for (const QString &line : QString::fromLatin1(convert.readAllStandardOutput()).split('\n')) {
+        const QRegularExpressionMatch m = row.match(line);
+        if (m.hasMatch())
+            result.setPixelColor(m.captured(1).toInt(), m.captured(2).toInt(),
+                                 QColor(m.captured(3)));
+    }
+    return result;
+}
+
+QColor magickPixel(const QString &path, const QPoint &p) {
+    return magickRegion(path, QRect(p, QSize(1, 1))).pixelColor(0, 0);
 }
 
 // The gallery's window on the server, with what it reported.
@@ -60,20 +74,11 @@ public:
         }
     }
 
-    bool waitForLine(const QString &line) {
-        QElapsedTimer waited;
-        waited.start();
-        readLines();
-        while (!_lines.contains(line) && waited.elapsed() < kWaitMs) {
-            _gallery.waitForReadyRead(100);
-            readLines();
-        }
-        return _lines.contains(line);
-    }
-    QString window() const { return lineStarting(QStringLiteral("window ")).section(' ', 1); }
+    bool waitForLine(const QString &line) { return _lines.waitFor(line, kWaitMs); }
+    QString window() const { return _lines.starting(QStringLiteral("window ")).section(' ', 1); }
     // A reported rectangle in device pixels of the screen.
     QRect rect(const QString &prefix) const {
-        const QStringList parts = lineStarting(prefix + QLatin1Char(' ')).split(' ');
+        const QStringList parts = _lines.starting(prefix + QLatin1Char(' ')).split(' ');
         const int n = parts.size();
         if (n < 4) return QRect();
         const QRect logical(parts[n - 4].toInt(), parts[n - 3].toInt(), parts[n - 2].toInt(),
@@ -81,24 +86,13 @@ public:
         return QRect(logical.topLeft() * _factor, logical.size() * _factor)
             .translated(_server.windowGeometry(window()).topLeft());
     }
-    QString lines() const { return _lines.join(QLatin1Char('\n')); }
+    QString lines() const { return _lines.all(); }
 
 private:
-    void readLines() {
-        while (_gallery.canReadLine())
-            _lines << QString::fromLocal8Bit(_gallery.readLine()).trimmed();
-    }
-    QString lineStarting(const QString &prefix) const {
-        for (const QString &line : _lines) {
-            if (line.startsWith(prefix)) return line;
-        }
-        return QString();
-    }
-
     const XServer &_server;
     int _factor;
     QProcess _gallery;
-    QStringList _lines;
+    ReportedLines _lines{&_gallery};
 };
 
 } // namespace
@@ -146,20 +140,23 @@ private slots:
         }
 
         const QString shot = testOutputDir() + QStringLiteral("/xtitle_%1x.png").arg(factor);
-        const QPoint free(run.rect(QStringLiteral("button lock")).left() - 3 * factor, title.top());
+        // A column of the strip left of the lock button, free of buttons and text.
+        const QRect column(run.rect(QStringLiteral("button lock")).left() - 3 * factor, title.top(),
+                           1, title.height());
         QElapsedTimer waited;
         waited.start();
-        QColor below;
+        QImage strip;
         do {
             _server.run(QStringLiteral("import"), {"-window", "root", shot});
-            below = magickPixel(shot, free + QPoint(0, 5 * factor));
-        } while (!closeColor(below, kTitle) && waited.elapsed() < kWaitMs);
-        QVERIFY2(closeColor(below, kTitle), qPrintable(below.name()));
-        QVERIFY2(closeColor(magickPixel(shot, free + QPoint(0, title.height() - 1)), kTitle),
-                 qPrintable(shot));
-        for (int y = 0; y < 5 * factor; ++y)
-            QVERIFY2(closeColor(magickPixel(shot, free + QPoint(0, y)), kBlue),
-                     qPrintable(QString::number(y)));
+            strip = magickRegion(shot, column);
+        } while (!closeColor(strip.pixelColor(0, 5 * factor), kTitle) &&
+                 waited.elapsed() < kWaitMs);
+        for (int y = 0; y < title.height(); ++y) {
+            const QColor expected = y < 5 * factor ? kBlue : kTitle;
+            QVERIFY2(
+                closeColor(strip.pixelColor(0, y), expected),
+                qPrintable(QStringLiteral("%1: %2").arg(y).arg(strip.pixelColor(0, y).name())));
+        }
 
         const auto state = [&] {
             return _server.run(QStringLiteral("xprop"),
@@ -179,18 +176,19 @@ private slots:
             kWaitMs);
         QVERIFY(run.waitForLine(QStringLiteral("state maximized")));
 
-        // A double-click on the strip's free area restores, and another maximises.
-        const QRect area = _server.windowGeometry(window);
-        click(area.topLeft() + QPoint(area.width() / 2, 20 * factor), 2);
+        // A double-click on the strip's free area (three quarters across, right of the menu
+        // row) restores, and another maximises, and another restores.
+        const auto freeArea = [&] {
+            const QRect strip = run.rect(QStringLiteral("title"));
+            return QPoint(strip.left() + strip.width() * 3 / 4, strip.center().y());
+        };
+        click(freeArea(), 2);
         QTRY_VERIFY_WITH_TIMEOUT(!state().contains(QLatin1String("_NET_WM_STATE_MAXIMIZED_HORZ")),
                                  kWaitMs);
-        const QRect restored = _server.windowGeometry(window);
-        click(restored.topLeft() + QPoint(restored.width() / 2, 20 * factor), 2);
+        click(freeArea(), 2);
         QTRY_VERIFY_WITH_TIMEOUT(state().contains(QLatin1String("_NET_WM_STATE_MAXIMIZED_HORZ")),
                                  kWaitMs);
-        click(_server.windowGeometry(window).topLeft() +
-                  QPoint(_server.windowGeometry(window).width() / 2, 20 * factor),
-              2);
+        click(freeArea(), 2);
         QTRY_VERIFY_WITH_TIMEOUT(!state().contains(QLatin1String("_NET_WM_STATE_MAXIMIZED_HORZ")),
                                  kWaitMs);
 
@@ -226,12 +224,15 @@ private slots:
         const QImage overImage(over), lockImage(lock);
         QVERIFY(!overImage.isNull());
         QCOMPARE(overImage.height(), 39 * factor);
-        // White pixels in the right quarter, across the caption's band, read by ImageMagick.
+        // White pixels in the right quarter left of the window's buttons (69 pixels), across the
+        // caption's band, read by ImageMagick.
         const auto whites = [&](const QString &path, const QImage &image) {
+            const QImage band =
+                magickRegion(path, QRect(image.width() * 3 / 4, 15 * factor,
+                                         image.width() / 4 - 75 * factor, 10 * factor));
             int count = 0;
-            for (int x = image.width() * 3 / 4; x < image.width(); x += factor) {
-                const QColor c = magickPixel(path, QPoint(x, 22 * factor));
-                if (c == QColor(255, 255, 255)) ++count;
+            for (int y = 0; y < band.height(); ++y) {
+                for (int x = 0; x < band.width(); ++x) count += band.pixelColor(x, y) == Qt::white;
             }
             return count;
         };
@@ -240,9 +241,10 @@ private slots:
 
         const QString badge = dir.path() + QStringLiteral("/07-narrow-badge-5.png");
         QFile::copy(badge, testOutputDir() + QStringLiteral("/xtitle_badge_%1x.png").arg(factor));
-        // The icon covers (10, 10) to (36, 36); the 16-pixel badge its bottom-right corner.
-        QVERIFY2(closeColor(magickPixel(badge, QPoint(22, 28) * factor), kBadge),
-                 qPrintable(magickPixel(badge, QPoint(22, 28) * factor).name()));
+        // The icon's place is (10, 10) to (36, 36); the 16-pixel badge its bottom-right corner,
+        // seen right of the 17-pixel picture that stands over it.
+        QVERIFY2(closeColor(magickPixel(badge, QPoint(33, 30) * factor), kBadge),
+                 qPrintable(magickPixel(badge, QPoint(33, 30) * factor).name()));
         QVERIFY(!closeColor(magickPixel(badge, QPoint(18, 28) * factor), kBadge));
     }
 };
