@@ -33,4 +33,16 @@ QPixmap networkUnavailable() {
     return registeredResources ? registeredResources->networkUnavailable() : QPixmap();
 }
 
+QPixmap titleBarIcon() {
+    return registeredResources ? registeredResources->titleIcon() : QPixmap();
+}
+
+QPixmap titleBarUpgradeIcon() {
+    return registeredResources ? registeredResources->upgradeIcon() : QPixmap();
+}
+
+QPixmap titleBarInformIcon() {
+    return registeredResources ? registeredResources->informIcon() : QPixmap();
+}
+
 } // namespace App

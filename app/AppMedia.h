@@ -22,6 +22,10 @@ public:
     virtual void deinitMedia(bool completely) = 0;
     // The icon of the connecting banner (App::networkUnavailable).
     virtual QPixmap networkUnavailable() const = 0;
+    // The title bar's application icon, and the icons of its update and inform buttons.
+    virtual QPixmap titleIcon() const = 0;
+    virtual QPixmap upgradeIcon() const = 0;
+    virtual QPixmap informIcon() const = 0;
 };
 
 // The registered provider, or null. Not owned; the setter returns the one it replaces.
@@ -35,5 +39,10 @@ void deinitMedia(bool completely);
 
 // The connecting banner's icon; a null picture without registered resources.
 QPixmap networkUnavailable();
+// The title bar's icons (App::titleIcon, App::upgradeIcon, App::informIcon of the media
+// resources) as the registered provider lends them; null pictures without one.
+QPixmap titleBarIcon();
+QPixmap titleBarUpgradeIcon();
+QPixmap titleBarInformIcon();
 
 } // namespace App

@@ -261,6 +261,12 @@ void BuiltInMedia::deinitMedia(bool completely) {
 
 QPixmap BuiltInMedia::networkUnavailable() const { return *networkUnavailableIcon(); }
 
+QPixmap BuiltInMedia::titleIcon() const { return *App::titleIcon(); }
+
+QPixmap BuiltInMedia::upgradeIcon() const { return *App::upgradeIcon(); }
+
+QPixmap BuiltInMedia::informIcon() const { return *App::informIcon(); }
+
 const QPixmap &BuiltInMedia::sprite() const { return App::sprite(); }
 const QPixmap &BuiltInMedia::checkedIcon() const { return *App::checkedIcon(); }
 const QPixmap &BuiltInMedia::checkedGrayIcon() const { return *App::checkedGrayIcon(); }

@@ -74,6 +74,9 @@ public:
     void initMedia() override;
     void deinitMedia(bool completely) override;
     QPixmap networkUnavailable() const override;
+    QPixmap titleIcon() const override;
+    QPixmap upgradeIcon() const override;
+    QPixmap informIcon() const override;
 
     // Ui::MediaServices.
     const QPixmap &sprite() const override;

@@ -1,6 +1,8 @@
 #include "app/PlaceholderScreens.h"
 
 #include "app/SignInForm.h"
+#include "app/appaccessors.h"
+#include "app/title.h"
 #include "app/window.h"
 #include "core/logs.h"
 #include "core/taskqueue.h"
@@ -32,44 +34,6 @@ namespace {
 
 // The worker of the chat list's loads ends after this much idle time.
 constexpr int kPlaceholderLoadIdleMs = 5000;
-
-class PlaceholderTitle : public TitleBar {
-public:
-    explicit PlaceholderTitle(QWidget *parent) : TitleBar(parent) {}
-
-    void updateBackButton() override {}
-    void relayout() override { update(); }
-    void updateWideMode() override {}
-
-    void onAbout() override {
-        QMessageBox::about(
-            window(), lng_mac_menu_about_norvello(lt_norvello, lang(lng_app_title)),
-            QStringLiteral("%1 %2").arg(lang(lng_app_title), QString::fromLatin1(AppVersionStr)));
-    }
-    void onContacts() override { placeholderMissing("contacts"); }
-    void onGroups() override { placeholderMissing("groups"); }
-
-protected:
-    // The whole strip is free: a press anywhere on it drags the window.
-    void mousePressEvent(QMouseEvent *event) override {
-        TWindow *wnd = qobject_cast<TWindow *>(window());
-        if (wnd && event->button() == Qt::LeftButton) wnd->wStartDrag(event);
-    }
-    void paintEvent(QPaintEvent *) override {
-        Painter p(this);
-        p.fillRect(rect(), st::titleBG->brush);
-        p.setFont(st::semiboldFont);
-        p.setPen(st::wndBG);
-        p.drawText(rect().adjusted(int(st::titleMenuOffset), 0, 0, 0),
-                   Qt::AlignVCenter | Qt::AlignLeft, lang(lng_app_title));
-    }
-
-private:
-    static void placeholderMissing(const char *what) {
-        LOG_I(QStringLiteral("Application Info: the title bar's %1 page is not built yet")
-                  .arg(QLatin1String(what)));
-    }
-};
 
 class PlaceholderMain : public MainScreen {
 public:
@@ -117,7 +81,20 @@ private:
 
 } // namespace
 
-TitleBar *PlaceholderScreens::createTitle(QWidget *parent) { return new PlaceholderTitle(parent); }
+TitleBar *PlaceholderScreens::createTitle(QWidget *parent) {
+    return new TitleWidget(parent, qobject_cast<TWindow *>(parent ? parent->window() : nullptr));
+}
+
+void PlaceholderTitleNavigation::onAbout() {
+    QMessageBox::about(
+        App::wnd(), lng_mac_menu_about_norvello(lt_norvello, lang(lng_app_title)),
+        QStringLiteral("%1 %2").arg(lang(lng_app_title), QString::fromLatin1(AppVersionStr)));
+}
+
+void PlaceholderTitleNavigation::missing(const char *what) {
+    LOG_I(QStringLiteral("Application Info: the title bar's %1 page is not built yet")
+              .arg(QLatin1String(what)));
+}
 
 IntroScreen *PlaceholderScreens::createIntro(QWidget *parent) { return new SignInForm(parent); }
 

@@ -67,6 +67,12 @@ void ShellBoxes::showConfirm(const QString &text, const QString &confirmText,
     showOnLayer(box, false);
 }
 
+void ShellBoxes::showUpgrade(const QString &releaseNotes, std::function<void()> upgrade) {
+    const QString tip = lang(lng_version_upgrade_tips);
+    showConfirm(releaseNotes.isEmpty() ? tip : tip + QStringLiteral("\n\n") + releaseNotes,
+                lang(lng_box_ok), std::move(upgrade));
+}
+
 QWidget *ShellBoxes::showPasswordBox(std::function<void()>) { return nullptr; }
 
 QWidget *ShellBoxes::showCodeBox(std::function<void()>) { return nullptr; }

@@ -15,6 +15,9 @@ class ShellBoxes : public WindowBoxes, public WindowLayer {
 public:
     void showInform(const QString &text, std::function<void()> closed) override;
     void showForceUpgrade() override;
+    // Until the new-version box exists: a confirmation with the tip, the release notes below
+    // it, and OK.
+    void showUpgrade(const QString &releaseNotes, std::function<void()> upgrade) override;
     void showConfirm(const QString &text, const QString &confirmText,
                      std::function<void()> confirmed) override;
     QWidget *showPasswordBox(std::function<void()> closed) override;

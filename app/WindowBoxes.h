@@ -24,6 +24,9 @@ public:
     virtual void showInform(const QString &text, std::function<void()> closed) = 0;
     // The held box that makes the user install a newer version (ForceUpgradeBox).
     virtual void showForceUpgrade() = 0;
+    // The new-version box (UpgradeBox) with the release notes of the last update check; its
+    // confirm button runs `upgrade` (a click on the title bar's update button) and closes it.
+    virtual void showUpgrade(const QString &releaseNotes, std::function<void()> upgrade) = 0;
     // A confirmation that is not held (ConfirmBox) with its confirm button's text and the
     // default cancel button; `confirmed` runs when the confirm button is pressed.
     virtual void showConfirm(const QString &text, const QString &confirmText,

@@ -87,6 +87,15 @@ public:
     // The window crossed the wide-mode width (cWideMode()).
     virtual void updateWideMode() = 0;
 
+    // What the title bar asks of the content. A content without a target chooser, chat-list
+    // column or notice timer keeps these answers.
+    // Whether a target chooser (forwarding or sharing) is open.
+    virtual bool selectingPeer() const { return false; }
+    // The width of the chat-list column.
+    virtual int dlgsWidth() const { return 0; }
+    // Stops the notice of pending requests and refreshes the window's counters.
+    virtual void stopInform() {}
+
     // What links in texts ask of the content.
     virtual void sendBotCommand(const QString &command, const QString &bot) = 0;
     virtual void insertBotCommand(const QString &command) = 0;
@@ -121,6 +130,9 @@ class PasscodeScreen : public WindowScreen {
 
 public:
     explicit PasscodeScreen(QWidget *parent) : WindowScreen(parent) {}
+
+    // Submits the entered passcode as Enter would (the title bar's lock button).
+    virtual void onSubmit() = 0;
 };
 
 // The title bar (TitleWidget): the strip above every screen, st::titleHeight high. A press
@@ -138,6 +150,8 @@ public:
     virtual void relayout() = 0;
     // The window crossed the wide-mode width (cWideMode()).
     virtual void updateWideMode() = 0;
+    // The unread count, pending requests or the call state changed (its narrow-mode badge).
+    virtual void updateCounter() = 0;
 
 public slots:
     // The menu bar's About, Contacts and Groups entries.

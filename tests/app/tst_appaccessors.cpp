@@ -157,6 +157,9 @@ private slots:
             }
             bool itemHasHistory(HistoryItem *) const override { return false; }
             void touchHistory(const QString &) override {}
+            int unreadFull() const override { return 0; }
+            int unreadMuted() const override { return 0; }
+            bool callRinging() const override { return false; }
         } snapshot;
         snapshot.log = &world.log;
         snapshot.open = &openAtClear;

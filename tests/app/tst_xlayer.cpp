@@ -6,6 +6,7 @@
 // import. Skipped when the X tools are not installed.
 
 #include "support/PixelChecks.h"
+#include "support/ReportedLines.h"
 #include "support/WidgetShots.h"
 #include "support/XServer.h"
 
@@ -30,7 +31,7 @@ class XLayerTest : public QObject {
 
     XServer _server;
     QProcess _gallery;
-    QStringList _lines;
+    ReportedLines _lines{&_gallery};
     QString _window;
     QRect _titleInWindow;
 
@@ -51,7 +52,7 @@ private slots:
         _gallery.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         _gallery.start(gallery, {QStringLiteral("--stack"), QStringLiteral("3")});
         QVERIFY(_gallery.waitForStarted(kWaitMs));
-        QVERIFY2(waitForLine(QStringLiteral("ready")), qPrintable(_lines.join('\n')));
+        QVERIFY2(waitForLine(QStringLiteral("ready")), qPrintable(_lines.all()));
         _window = lineStarting(QStringLiteral("window ")).section(' ', 1);
         const QStringList title = lineStarting(QStringLiteral("title ")).split(' ');
         QCOMPARE(title.size(), 5);
@@ -114,7 +115,9 @@ private slots:
     // Pressed on the title strip and moved, the window follows the pointer.
     void dragByTheTitle() {
         const QRect before = xwininfoGeometry();
-        const QPoint grab = _titleInWindow.translated(before.topLeft()).center();
+        // Three quarters across: right of the menu row, left of the window's buttons.
+        const QRect title = _titleInWindow.translated(before.topLeft());
+        const QPoint grab(title.left() + title.width() * 3 / 4, title.center().y());
         xdotool(
             {QStringLiteral("mousemove"), QString::number(grab.x()), QString::number(grab.y())});
         xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
@@ -134,7 +137,7 @@ private slots:
         QVERIFY(!_lines.contains(QStringLiteral("wide 0")));
         xdotool(
             {QStringLiteral("windowsize"), _window, QStringLiteral("700"), QStringLiteral("600")});
-        QVERIFY2(waitForLine(QStringLiteral("wide 0")), qPrintable(_lines.join('\n')));
+        QVERIFY2(waitForLine(QStringLiteral("wide 0")), qPrintable(_lines.all()));
     }
 
 private:
@@ -158,29 +161,8 @@ private:
         return shot;
     }
 
-    void readLines() {
-        while (_gallery.canReadLine()) {
-            _lines << QString::fromLocal8Bit(_gallery.readLine()).trimmed();
-        }
-    }
-
-    bool waitForLine(const QString &line) {
-        QElapsedTimer waited;
-        waited.start();
-        readLines();
-        while (!_lines.contains(line) && waited.elapsed() < kWaitMs) {
-            _gallery.waitForReadyRead(100);
-            readLines();
-        }
-        return _lines.contains(line);
-    }
-
-    QString lineStarting(const QString &prefix) const {
-        for (const QString &line : _lines) {
-            if (line.startsWith(prefix)) return line;
-        }
-        return QString();
-    }
+    bool waitForLine(const QString &line) { return _lines.waitFor(line, kWaitMs); }
+    QString lineStarting(const QString &prefix) const { return _lines.starting(prefix); }
 };
 
 QTEST_GUILESS_MAIN(XLayerTest)

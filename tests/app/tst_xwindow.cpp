@@ -22,6 +22,15 @@ using namespace TestSupport;
 
 namespace {
 
+// The title strip's colour, or its colour in security mode, in which the program may start.
+bool isTitleColor(const QColor &c) {
+    return closeColor(c, QColor(100, 174, 111)) || closeColor(c, QColor(119, 119, 119));
+}
+
+} // namespace
+
+namespace {
+
 constexpr int kWaitMs = 120000;
 
 XWindow waitForWindow(const XServer &server) { return waitForProgramWindow(server, kWaitMs); }
@@ -71,13 +80,11 @@ private slots:
         while (titleRow < 0 && waited.elapsed() < kWaitMs) {
             shot = screenPicture(server, QStringLiteral("xwindow_first.png"));
             for (int y = area.top(); !shot.isNull() && y < area.top() + 100 && titleRow < 0; ++y) {
-                if (closeColor(shot.pixelColor(area.left() + 500, y), QColor(100, 174, 111)))
-                    titleRow = y;
+                if (isTitleColor(shot.pixelColor(area.left() + 500, y))) titleRow = y;
             }
         }
         QVERIFY2(titleRow > area.top(), "no title strip under the menu bar");
-        QVERIFY(
-            closeColor(shot.pixelColor(area.left() + 500, titleRow + 38), QColor(100, 174, 111)));
+        QVERIFY(isTitleColor(shot.pixelColor(area.left() + 500, titleRow + 38)));
         QCOMPARE(shot.pixelColor(area.left() + 500, area.bottom() - 10), QColor(255, 255, 255));
         const int body = titleRow + 39;
         const QRect text(area.left() + 200, body + (area.bottom() - body) / 3 - 40, 600, 80);

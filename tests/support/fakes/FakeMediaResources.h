@@ -1,7 +1,8 @@
 #pragma once
 
 // The media resources as a recording fake: "media.init", "media.deinit completely" (or
-// "media.deinit"), each with " (app)" while the application object still exists.
+// "media.deinit"), each with " (app)" while the application object still exists. Its
+// icons are the pictures the test puts in.
 
 #include "app/AppMedia.h"
 #include "app/application.h"
@@ -21,9 +22,12 @@ public:
                   appMark());
     }
     QPixmap networkUnavailable() const override { return icon; }
+    QPixmap titleIcon() const override { return title; }
+    QPixmap upgradeIcon() const override { return upgrade; }
+    QPixmap informIcon() const override { return inform; }
 
-    // What networkUnavailable() gives.
-    QPixmap icon;
+    // What networkUnavailable() gives, and the title bar's icons.
+    QPixmap icon, title, upgrade, inform;
 
 private:
     static QString appMark() { return App::app() ? QStringLiteral(" (app)") : QString(); }

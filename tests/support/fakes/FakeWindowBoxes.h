@@ -1,6 +1,7 @@
 #pragma once
 
-// The session wiring's boxes as a recording fake: "box.inform <text>", "box.forceUpgrade",
+// The window's boxes as a recording fake: "box.inform <text>", "box.forceUpgrade",
+// "box.upgrade <release notes>",
 // "box.confirm <text> | <confirm text>", "box.password", "box.code". The test plays the user:
 // closeInform() closes the latest information box, confirm() presses the latest confirm
 // button, closePassword()/closeCode() close a credential box (which is then deleted). Without
@@ -33,6 +34,10 @@ public:
         _informClosed = std::move(closed);
     }
     void showForceUpgrade() override { _log->add(QStringLiteral("box.forceUpgrade")); }
+    void showUpgrade(const QString &releaseNotes, std::function<void()> upgrade) override {
+        _log->add(QStringLiteral("box.upgrade ") + releaseNotes);
+        _upgrade = std::move(upgrade);
+    }
     void showConfirm(const QString &text, const QString &confirmText,
                      std::function<void()> confirmed) override {
         _log->add(QStringLiteral("box.confirm %1 | %2").arg(text, confirmText));
@@ -48,6 +53,8 @@ public:
 
     void closeInform() { std::exchange(_informClosed, nullptr)(); }
     void confirm() { std::exchange(_confirmed, nullptr)(); }
+    // Presses the latest new-version box's confirm button.
+    void upgrade() { std::exchange(_upgrade, nullptr)(); }
     void closePassword() { closeBox(&_password, &_passwordClosed); }
     void closeCode() { closeBox(&_code, &_codeClosed); }
     bool informOpen() const { return bool(_informClosed); }
@@ -70,6 +77,7 @@ private:
     CallLog *_log;
     std::function<void()> _informClosed;
     std::function<void()> _confirmed;
+    std::function<void()> _upgrade;
     QPointer<QWidget> _password;
     QPointer<QWidget> _code;
     std::function<void()> _passwordClosed;

@@ -19,6 +19,7 @@ public:
     void updateBackButton() override { _log->add(QStringLiteral("title.updateBackButton")); }
     void relayout() override { _log->add(QStringLiteral("title.relayout")); }
     void updateWideMode() override { _log->add(QStringLiteral("title.updateWideMode")); }
+    void updateCounter() override { _log->add(QStringLiteral("title.updateCounter")); }
     void onAbout() override { _log->add(QStringLiteral("title.onAbout")); }
     void onContacts() override { _log->add(QStringLiteral("title.onContacts")); }
     void onGroups() override { _log->add(QStringLiteral("title.onGroups")); }
@@ -64,6 +65,8 @@ public:
     bool chatActive = false; // historyIsActive()
     bool idle = false;       // isIdle(), until checkIdleFinish()
     QRect overlay;           // what its floating panels cover, global
+    bool selecting = false;  // selectingPeer(): a target chooser is open
+    int dialogsWidth = 0;    // dlgsWidth()
     void initConnection() override { record(QStringLiteral("initConnection")); }
     void activate() override {
         record(QStringLiteral("activate"));
@@ -87,6 +90,9 @@ public:
         return overlay.contains(globalRect);
     }
     void updateWideMode() override { record(QStringLiteral("updateWideMode")); }
+    bool selectingPeer() const override { return selecting; }
+    int dlgsWidth() const override { return dialogsWidth; }
+    void stopInform() override { record(QStringLiteral("stopInform")); }
     void sendBotCommand(const QString &command, const QString &bot) override {
         record(QStringLiteral("sendBotCommand %1 %2").arg(command, bot));
     }
@@ -118,6 +124,7 @@ class FakePasscode : public FakeScreen<PasscodeScreen> {
 public:
     FakePasscode(QWidget *parent, CallLog *log)
         : FakeScreen(parent, log, QStringLiteral("passcode")) {}
+    void onSubmit() override { record(QStringLiteral("onSubmit")); }
 };
 
 class FakeWindowScreens : public WindowScreens {

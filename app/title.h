@@ -1,0 +1,242 @@
+#pragma once
+
+// The title bar (TitleWidget): the strip across the top of the main window, st::titleHeight
+// high. From left to right: the application icon (the security-mode switch), the menu row of
+// text buttons (or, in narrow mode, the back button while the settings page is open, or the
+// prompt "Choose recipient.." with a cancel button while a target is chosen), the signed-in
+// user's name, the lock, update and inform buttons, and the window's own minimise, maximise
+// (or restore) and close buttons. In narrow mode it draws the unread badge on the icon. It
+// paints itself in the title colour, or the security colour in security mode, with a blue
+// strip along the top in test mode. A press on its free area drags the window, a double-click
+// maximises or restores it, and key presses end here. While a target is chosen in wide mode,
+// the overlay (TitleHider) darkens it right of the chat-list column.
+//
+// What the menu row, the icon and the inform button open is the navigation's
+// (TitleNavigation), provided from above; until it is, the shell's placeholders answer.
+//
+// User-interface thread only.
+
+#include "app/WindowScreens.h"
+#include "ui/animation/animation.h"
+#include "ui/style/style_core.h"
+#include "ui/text/text.h"
+
+#include <QPixmap>
+#include <QVector>
+
+class CloseBtn;
+class FlatButton;
+class ImageButton;
+class InformBtn;
+class LockBtn;
+class MaskedButton;
+class MaximizeBtn;
+class MinimizeBtn;
+class RestoreBtn;
+class TWindow;
+class TitleWidget;
+class UpdateBtn;
+
+// What the title bar's own buttons open. Each call is a click on that button.
+class TitleNavigation {
+public:
+    virtual ~TitleNavigation();
+
+    virtual void onBack() = 0;
+    virtual void onOrvoClicked() = 0;
+    virtual void onSettings() = 0;
+    virtual void onContacts() = 0;
+    virtual void onGroups() = 0;
+    virtual void onChannels() = 0;
+    virtual void onBots() = 0;
+    virtual void onChannelTopArticle() = 0;
+    virtual void onDiscovery() = 0;
+    virtual void onWorkspace() = 0;
+    virtual void onAbout() = 0;
+    virtual void onInformClicked() = 0;
+};
+
+// The registered navigation, else the shell's placeholder. Not owned; the setter returns the
+// navigation it replaces (null for the placeholder) and null restores the placeholder.
+TitleNavigation *titleNavigation();
+TitleNavigation *setTitleNavigation(TitleNavigation *navigation);
+
+// What the badge counts, from the registry of histories (subsystem of the chat history):
+// unread messages of every chat, of muted chats, and whether an incoming call rings. Zero and
+// false while no registry is registered.
+struct TitleCounts {
+    int unreadFull = 0;
+    int unreadMuted = 0;
+    bool callRinging = false;
+};
+TitleCounts titleHistoryCounts();
+
+// The overlay that darkens the title bar while a target is chosen.
+class TitleHider : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TitleHider(TitleWidget *parent);
+
+    void setLevel(double level);
+    double level() const { return _level; }
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+
+private:
+    TitleWidget *_title;
+    double _level = 0.;
+};
+
+class TitleWidget : public TitleBar, public Animated {
+    Q_OBJECT
+
+public:
+    // A child of `parent` (the window's body), as wide as it.
+    TitleWidget(QWidget *parent, TWindow *window);
+    ~TitleWidget() override;
+
+    // Which buttons show for the lock screen, the mode, the target chooser and the settings
+    // page; then the right-hand group and a repaint.
+    void updateBackButton() override;
+    void relayout() override;
+    // updateBackButton; in narrow mode the badge; an existing overlay shows in wide mode only.
+    void updateWideMode() override;
+    // The narrow-mode badge.
+    void updateCounter() override;
+
+    // The overlay's level (0 to 1), driven by the target chooser's fade; 0 removes it.
+    void setHideLevel(double level);
+    double hideLevel() const { return _hideLevel; }
+    TitleHider *hider() const { return _hider; }
+
+    // The name strip's text (the navigation sets it at login and clears it at logout).
+    void setNameText(const QString &text);
+    bool showsName() const { return _showName; }
+    QRect nameRect() const { return _nameRect; }
+
+    // The narrow-mode badge, null while none is shown.
+    const QPixmap &badge() const { return _badge; }
+    // Where the badge is drawn: its bottom-right corner on the icon's.
+    QRect badgeRect() const;
+
+    UpdateBtn *updateButton() const { return _update; }
+    InformBtn *informButton() const { return _inform; }
+    LockBtn *lockButton() const { return _lock; }
+    MaskedButton *backButton() const { return _back; }
+    FlatButton *cancelButton() const { return _cancel; }
+    ImageButton *orvoButton() const { return _orvo; }
+    // Settings, contacts, groups, channels, bots, top articles, discovery, workspace, about;
+    // each named so (objectName "settings", ..., "topArticles", ...).
+    const QVector<FlatButton *> &menuButtons() const { return _menu; }
+    MinimizeBtn *minimizeButton() const { return _minimize; }
+    MaximizeBtn *maximizeButton() const { return _maximize; }
+    RestoreBtn *restoreButton() const { return _restore; }
+    CloseBtn *closeButton() const { return _close; }
+
+    // The text of the inform button for s pending friend requests and g groups with waiting
+    // join applications; empty when there are none.
+    static QString informText(int subscriptions, int groups);
+
+    // One blink step: the update and inform buttons pulse with |sin(ms / duration × π/2)|.
+    bool animStep(double ms) override;
+
+public slots:
+    // The right-hand group: lock, update (with the new-version box once per ready update) or
+    // inform, laid out again.
+    void showUpdateBtn();
+    // The inform button follows the pending requests, in place, laid out again when shown.
+    void checkApplicationInfo();
+    void onChangedTestMode();
+    void onContactsUpdated();
+
+    void onBack();
+    void onOrvoClicked();
+    void onSettings();
+    void onContacts() override;
+    void onGroups() override;
+    void onChannels();
+    void onBots();
+    void onChannelTopArticle();
+    void onDiscovery();
+    void onWorkspace();
+    void onAbout() override;
+    void onInformClicked();
+
+signals:
+    void hiderClicked();
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    // The window's state picks the maximise or the restore button.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    enum Menu {
+        MenuSettings,
+        MenuContacts,
+        MenuGroups,
+        MenuChannels,
+        MenuBots,
+        MenuTopArticles,
+        MenuDiscovery,
+        MenuWorkspace,
+        MenuAbout,
+        MenuCount,
+    };
+
+    // Positions every child for the current width and visibilities.
+    void layout();
+    // A target chooser is open in the main content.
+    bool choosing() const;
+    // The menu buttons' visibility by their rules: channels and bots off on a token
+    // platform, top articles and workspace by the server's switches.
+    void applyMenuRules(bool shown);
+    void updateMaximizeButtons();
+    // Puts the window's own buttons at the right end; their left edge.
+    int placeWindowButtons();
+    QRect iconRect() const;
+    QString currentInformText() const;
+    // The new-version box, once per ready update.
+    void offerUpgrade();
+
+    TWindow *_window;
+    double _hideLevel = 0.;
+    TitleHider *_hider = nullptr;
+
+    MaskedButton *_back;
+    ImageButton *_orvo;
+    FlatButton *_cancel;
+    QVector<FlatButton *> _menu;
+    LockBtn *_lock;
+    UpdateBtn *_update;
+    InformBtn *_inform;
+    MinimizeBtn *_minimize;
+    MaximizeBtn *_maximize;
+    RestoreBtn *_restore;
+    CloseBtn *_close;
+
+    bool _showName = false;
+    QRect _nameRect;
+    Text _nameText;
+    int _nameWidth = 0;
+
+    QPixmap _badge;
+    // The new-version box was offered for the update that is ready now.
+    bool _upgradeOffered = false;
+};
+
+// The badge alone (TWindow::iconWithCounter with a negative size): a `side` × `side` picture
+// (16, 20, 24, else 32) with the count, or ".." and its last two digits from 1000 on, in a
+// rounded rectangle of `bg` at the bottom right.
+QImage titleBadgeImage(int side, int count, const style::Color &bg);
+// The badge's text: the count, or ".." and the count modulo 100 in two digits from 1000 on.
+QString titleBadgeText(int count);
+// The badge's side for the display and the interface scale.
+int titleBadgeSide();

@@ -1,0 +1,137 @@
+#pragma once
+
+// The title bar in a main window of recording fakes, for the title tests and the title
+// gallery: the window's parts are FakeWindowScreens' but the title bar is the real
+// TitleWidget; the media resources lend the test art of titleart.qrc (the window buttons'
+// pictures are there under the names the program loads); the boxes and the history
+// registry record. The world puts the bar into each of its visibility states.
+
+#include "app/WindowBoxes.h"
+#include "app/title.h"
+#include "app/window.h"
+#include "core/settings.h"
+#include "session/login/Server.h"
+#include "session/login/sessionstate.h"
+#include "support/ShownWindow.h"
+#include "support/fakes/FakeHistoryRegistry.h"
+#include "support/fakes/FakeMediaResources.h"
+#include "support/fakes/FakeWindowBoxes.h"
+#include "support/fakes/FakeWindowScreens.h"
+#include "ui/style/style_auto.h"
+#include "ui/widgets/flatbutton.h"
+
+#include <QCoreApplication>
+#include <QLatin1String>
+
+#include <memory>
+
+namespace TestSupport {
+
+// ":/test/titleart/<name>.png", or its "@2x" twin with the display's ratio on a high-density
+// display.
+inline QPixmap titleTestArt(const QString &name) {
+    const QString base = QStringLiteral(":/test/titleart/") + name;
+    if (!cRetina()) return QPixmap(base + QStringLiteral(".png"));
+    QPixmap picture(base + QStringLiteral("@2x.png"));
+    picture.setDevicePixelRatio(cRetinaFactor());
+    return picture;
+}
+
+class TitleScreens : public FakeWindowScreens {
+public:
+    using FakeWindowScreens::FakeWindowScreens;
+    TitleBar *createTitle(QWidget *parent) override {
+        return new TitleWidget(parent, qobject_cast<TWindow *>(parent->window()));
+    }
+};
+
+// The states of the bar's visibility table.
+enum class TitleState { Wide, Narrow, NarrowSettings, NarrowChoosing, Locked };
+
+inline const char *titleStateName(TitleState state) {
+    switch (state) {
+    case TitleState::Wide: return "wide";
+    case TitleState::Narrow: return "narrow";
+    case TitleState::NarrowSettings: return "narrow with settings";
+    case TitleState::NarrowChoosing: return "narrow and choosing";
+    case TitleState::Locked: return "locked";
+    }
+    return "";
+}
+
+struct TitleWorld {
+    CallLog log;
+    FakeMediaResources media{&log};
+    ScopedMediaResources useMedia{&media};
+    TitleScreens screens{&log};
+    ScopedWindowScreens useScreens{&screens};
+    FakeWindowBoxes boxes{&log};
+    ScopedWindowBoxes useBoxes{&boxes};
+    FakeHistoryRegistry histories{&log};
+    ScopedHistoryRegistry useHistories{&histories};
+    std::unique_ptr<ShownWindow> shown;
+    TWindow *window = nullptr;
+
+    TitleWorld() {
+        media.title = titleTestArt(QStringLiteral("title_icon_20"));
+        media.upgrade = titleTestArt(QStringLiteral("upgrade"));
+        media.inform = titleTestArt(QStringLiteral("inform"));
+        shown = std::make_unique<ShownWindow>(true);
+        window = shown->window.get();
+        log.clear();
+    }
+    ~TitleWorld() {
+        shown.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Xmpp::server().functionInfo.tokenLogin.clear();
+        Xmpp::server().functionInfo.topArticle = false;
+        Xmpp::server().functionInfo.workspace = false;
+        cSetHasPasscode(false);
+        cSetSecurityMode(false);
+        cSetTestMode(false);
+        cSetConfigScale(cRealScale());
+    }
+
+    TitleWidget *title() const { return static_cast<TitleWidget *>(window->getTitle()); }
+    FakeMain *main() const { return static_cast<FakeMain *>(window->mainWidget()); }
+
+    // Server switches: a token platform, and the top-article and workspace switches.
+    static void setSwitches(bool token, bool topArticle, bool workspace) {
+        Xmpp::server().functionInfo.tokenLogin =
+            token ? QStringLiteral("viverorevedezaded") : QString();
+        Xmpp::server().functionInfo.topArticle = topArticle;
+        Xmpp::server().functionInfo.workspace = workspace;
+    }
+
+    // The window wide (its default width) or narrow (below the wide-mode width).
+    void setWide(bool wide) {
+        window->resize(wide ? int(st::wndDefWidth) : int(st::wndMinWidth), window->height());
+        QCoreApplication::processEvents();
+    }
+
+    void enter(TitleState state) {
+        setWide(state == TitleState::Wide);
+        if (main()) main()->selecting = (state == TitleState::NarrowChoosing);
+        if (state == TitleState::NarrowSettings) {
+            Xmpp::setSelf(QStringLiteral("me")); // the settings page opens for a signed-in user
+            window->showSettings();
+            Xmpp::setSelf(QString());
+        }
+        if (state == TitleState::Locked) window->setupPasscode(false);
+        title()->updateBackButton();
+    }
+
+    // The visible menu buttons' names, in row order, and the other left-hand parts.
+    QString visibleLeft() const {
+        QStringList parts;
+        TitleWidget *bar = title();
+        if (!bar->cancelButton()->isHidden()) parts << QStringLiteral("[cancel]");
+        if (!bar->backButton()->isHidden()) parts << QStringLiteral("[back]");
+        for (FlatButton *button : bar->menuButtons()) {
+            if (!button->isHidden()) parts << button->objectName();
+        }
+        return parts.join(QLatin1Char(' '));
+    }
+};
+
+} // namespace TestSupport
