@@ -10,6 +10,7 @@
 #include "app/appaccessors.h"
 #include "app/photoupload.h"
 #include "app/singleinstance.h"
+#include "app/sysbuttons.h"
 #include "app/updatecheck.h"
 #include "app/window.h"
 #include "core/logs.h"
@@ -284,6 +285,11 @@ void Application::startApp() {
     App::setWnd(_window);
     static WindowBoxLayer boxLayer;
     Ui::setBoxLayer(&boxLayer);
+    // The title bar's new-version box reads the notes of the last update check.
+    setReleaseNotesReader([] {
+        Application *application = App::app();
+        return application ? application->getReleaseInfo() : QString();
+    });
     _window->createWinId();
 
     // Before the manager exists: its first login and every message it makes need both.
