@@ -66,6 +66,7 @@ public:
     void joinGroupByHash(const QString &) override {}
     void openLocalUrl(const QString &) override {}
     void showPeerHistory(const QString &, const QString &, bool) override {}
+    void showUserOrGroupRequest() override {}
 
 protected:
     void paintEvent(QPaintEvent *) override {

@@ -1,6 +1,8 @@
 #include "app/PsMainWindow.h"
 
 #include "app/MenuSelectionTarget.h"
+#include "app/PlatformNotify.h"
+#include "app/WindowCounter.h"
 #include "app/WindowPlacement.h"
 #include "app/WindowScreens.h"
 #include "app/WindowTray.h"
@@ -13,6 +15,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -94,7 +97,8 @@ PsMainWindow::PsMainWindow(QWidget *parent)
     : QMainWindow(parent),
       _icon256(QStringLiteral(":/gui/art/tessaly_icon256.png")),
       _iconbig256(QStringLiteral(":/gui/art/tessaly_icon256big.png")),
-      _wndIcon(QPixmap::fromImage(_iconbig256, Qt::ColorOnly)) {}
+      _wndIcon(QPixmap::fromImage(_iconbig256, Qt::ColorOnly)),
+      _notifyService(new PsNotifyService(this)) {}
 
 PsMainWindow::~PsMainWindow() = default;
 
@@ -136,10 +140,37 @@ void PsMainWindow::psFirstShow() {
 }
 
 void PsMainWindow::psUpdateWorkmode() {
+    psSetupTrayIcon();
+    setWindowIcon(_wndIcon);
+}
+
+void PsMainWindow::psSetupTrayIcon() {
     if (WindowTray *tray = windowTray()) {
         tray->setupTrayIcon(static_cast<TWindow *>(this), trayIconMenu);
     }
+    psUpdateCounter();
+}
+
+void PsMainWindow::psUpdateCounter() {
+    const int counter = psUnreadCounter();
+    setWindowTitle(psCounterTitle(counter));
     setWindowIcon(_wndIcon);
+    setWindowBadge(psBadgeText(counter));
+    if (WindowTray *tray = windowTray()) tray->updateCounter(counter);
+}
+
+bool PsMainWindow::psHasTrayIcon() const {
+    const WindowTray *tray = windowTray();
+    return tray && tray->hasTrayIcon();
+}
+
+void PsMainWindow::psShowTrayMenu() {
+    if (trayIconMenu) trayIconMenu->popup(QCursor::pos());
+}
+
+void PsMainWindow::psPlatformNotify(int type, const QString &text, const QString &msgUid) {
+    _notifyService->showNotify(MacNotifyType(type), QStringLiteral("__orvo__tips__"),
+                               lang(lng_app_name), text, msgUid);
 }
 
 void PsMainWindow::psBuildMenuBar() {
@@ -190,7 +221,8 @@ void PsMainWindow::psBuildMenuBar() {
         connect(_psGroups, &QAction::triggered, title, &TitleBar::onGroups);
     }
     windowMenu->addSeparator();
-    _psShowMain = windowMenu->addAction(lang(lng_mac_menu_show), window, &TWindow::showFromTray);
+    _psShowMain = windowMenu->addAction(lang(lng_mac_menu_show), window,
+                                        [window] { window->showFromTray(); });
 }
 
 void PsMainWindow::psMacUpdateMenu() {

@@ -3,7 +3,8 @@
 // The platform share of the main window, the base of TWindow (and of nothing else): the
 // window's placement across screens, restored at start and saved one second after the last
 // move or resize and at each state change; the first show; the menu bar with its edit actions
-// kept in step with the focus and the session; and the window's icon.
+// kept in step with the focus and the session; the window's icon; the tray icon (through the
+// registered WindowTray) with the window title's unread count; and the desktop notifications.
 //
 // The menu bar belongs to the window (QMainWindow::menuBar), on this platform shown inside it
 // above the title bar. User-interface thread only.
@@ -15,9 +16,9 @@
 #include <QMainWindow>
 #include <QTimer>
 
+class PsNotifyService;
 class QAction;
 class QMenu;
-class QSystemTrayIcon;
 
 // Which edit actions the focus widget allows.
 struct PsEditMenuState {
@@ -53,6 +54,21 @@ public:
     // Brings the enabled states of the menu bar's actions up to date.
     void psMacUpdateMenu();
 
+    // Sets up the tray icon when missing, then the counter, and shows the icon.
+    void psSetupTrayIcon();
+    // The window title, the badge and the tray icon from the unread counter (WindowCounter.h).
+    void psUpdateCounter();
+    // Whether the window has a tray icon that the desktop shows (see WindowTray).
+    bool psHasTrayIcon() const;
+    // The desktop has no dock: the badge goes nowhere.
+    void setWindowBadge(const QString &) {}
+    void psTrayMenuUpdated() {}
+    // Delivers a desktop notification: the program's name as title, `text` as its one line.
+    void psPlatformNotify(int type, const QString &text, const QString &msgUid);
+    // Notifications go to the desktop's notification service; none are drawn by the program.
+    bool psHasNativeNotifications() const { return true; }
+    PsNotifyService *psNotifyService() const { return _notifyService; }
+
     // The title bar handles its own presses; nothing else of the platform filters events.
     bool psHandleTitle() { return false; }
     void psInitSysMenu() {}
@@ -77,6 +93,8 @@ public slots:
     void psMacPaste();
     void psMacDelete();
     void psMacSelectAll();
+    // Opens the tray menu at the pointer (a left press on the icon does not open it here).
+    void psShowTrayMenu();
 
 protected:
     QMenu *trayIconMenu = nullptr; // made and owned by the window (firstShow)
@@ -90,6 +108,7 @@ private:
     QIcon _wndIcon;
     QTimer _psPosTimer;
     QMenuBar *_menuBar = nullptr;
+    PsNotifyService *_notifyService = nullptr;
     QAction *_psLogout = nullptr, *_psUndo = nullptr, *_psRedo = nullptr, *_psCut = nullptr,
             *_psCopy = nullptr, *_psPaste = nullptr, *_psDelete = nullptr, *_psSelectAll = nullptr,
             *_psContacts = nullptr, *_psGroups = nullptr, *_psShowMain = nullptr;

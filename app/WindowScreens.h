@@ -104,6 +104,8 @@ public:
     virtual void openLocalUrl(const QString &url) = 0;
     // Opens the chat of a peer at a message (an empty id: at its end); `back` when returning.
     virtual void showPeerHistory(const QString &peer, const QString &msgId, bool back) = 0;
+    // Opens the panel of pending friend requests and group join applications.
+    virtual void showUserOrGroupRequest() = 0;
 
 signals:
     // A peer's display must be refreshed (App::emitPeerUpdated).

@@ -5,6 +5,7 @@
 #include "app/AwayPresence.h"
 #include "app/EventFilterForKeys.h"
 #include "app/PlatformWindow.h"
+#include "app/PsSystemTray.h"
 #include "app/WindowBoxLayer.h"
 #include "app/WindowLayer.h"
 #include "app/appaccessors.h"
@@ -75,16 +76,18 @@ static void applicationInitFonts() {
 }
 
 // What the application installs into the narrow interfaces of the layers below it, for its
-// own lifetime: security-mode switches the server asks for, window levels of pop-ups, and
-// the main window the platform functions raise.
+// own lifetime: security-mode switches the server asks for, window levels of pop-ups, the
+// main window the platform functions raise, and the desktop's tray for the main window.
 class Application::Installed : public Xmpp::SecurityModeSwitch, public Ui::WindowLevel {
 public:
     Installed() {
         _previousSwitch = Xmpp::setSecurityModeSwitch(this);
         _previousLevel = Ui::setWindowLevel(this);
         psSetMainWindowGetter([]() -> QWidget * { return App::wnd(); });
+        _previousTray = setWindowTray(&_tray);
     }
     ~Installed() override {
+        setWindowTray(_previousTray);
         psSetMainWindowGetter(nullptr);
         Ui::setWindowLevel(_previousLevel);
         Xmpp::setSecurityModeSwitch(_previousSwitch);
@@ -97,6 +100,8 @@ public:
 private:
     Xmpp::SecurityModeSwitch *_previousSwitch = nullptr;
     Ui::WindowLevel *_previousLevel = nullptr;
+    PsSystemTray _tray;
+    WindowTray *_previousTray = nullptr;
 };
 
 Application::Application(int &argc, char **argv) : PsApplication(argc, argv) {

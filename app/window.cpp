@@ -3,9 +3,9 @@
 #include "app/AppClientIdentity.h"
 #include "app/BackgroundWidget.h"
 #include "app/ConnectingWidget.h"
+#include "app/PlatformNotify.h"
 #include "app/PlatformWindow.h"
 #include "app/WindowScreens.h"
-#include "app/WindowTray.h"
 #include "app/WindowViewer.h"
 #include "app/appaccessors.h"
 #include "core/logs.h"
@@ -22,6 +22,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QWindow>
@@ -49,9 +50,7 @@ public:
         return (viewer && viewer->isVisible()) ? viewer : _window;
     }
     void imageLoaded() override { emit _window->imageLoaded(); }
-    void updateTrayMenu() override {
-        if (WindowTray *tray = windowTray()) tray->updateTrayMenu(false);
-    }
+    void updateTrayMenu() override { _window->updateTrayMenu(); }
     // Notifications go to the desktop's notification service; none are drawn by the program.
     bool hasNativeNotifications() const override { return true; }
 
@@ -79,6 +78,7 @@ TWindow::TWindow(QWidget *parent)
     _isActiveTimer.setSingleShot(true);
     connect(&_isActiveTimer, &QTimer::timeout, this, [this] { updateIsActive(0); });
     connect(&_autoLockTimer, &QTimer::timeout, this, &TWindow::checkAutoLock);
+    connect(psNotifyService(), &PsNotifyService::notifyClicked, this, &TWindow::notifyClicked);
 
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -126,17 +126,19 @@ void TWindow::init() {
 
 void TWindow::firstShow() {
     trayIconMenu = new QMenu(this);
-    trayIconMenu->setFont(QFont(QStringLiteral("Tahoma")));
+    // Without Tahoma the menu keeps the default font, not whatever the system substitutes.
+    const QString tahoma = QStringLiteral("Tahoma");
+    if (QFontDatabase().families().contains(tahoma)) trayIconMenu->setFont(QFont(tahoma));
     trayIconMenu->addAction(lang(lng_minimize_to_tray), this, [this] { minimizeToTray(); });
     trayIconMenu->addAction(lang(cDesktopNotify() ? lng_disable_notifications_from_tray
                                                   : lng_enable_notifications_from_tray),
                             this, &TWindow::toggleDisplayNotifyFromTray);
-    trayIconMenu->addAction(lang(lng_settings_logout), this, &TWindow::onLogout);
-    trayIconMenu->addAction(lang(lng_quit_from_tray), this, [] { App::quit(); });
+    trayIconMenu->addAction(lang(lng_settings_logout), this, &TWindow::logoutFromTray);
+    trayIconMenu->addAction(lang(lng_quit_from_tray), this, &TWindow::quitFromTray);
 
     psUpdateWorkmode();
     psFirstShow();
-    if (WindowTray *tray = windowTray()) tray->updateTrayMenu(false);
+    updateTrayMenu();
 }
 
 void TWindow::placeScreen(WindowScreen *screen) {
@@ -354,20 +356,6 @@ void TWindow::onClearFailed(int task, void *manager) {
     emit tempDirClearFailed(task);
 }
 
-void TWindow::showFromTray() {
-    activate();
-    if (WindowTray *tray = windowTray()) tray->updateTrayMenu(false);
-}
-
-bool TWindow::minimizeToTray() {
-    WindowTray *tray = windowTray();
-    if (App::quiting() || !tray || !tray->hasTrayIcon()) return false;
-    hide();
-    tray->updateTrayMenu(false);
-    updateIsActive(cOfflineBlurTimeout());
-    return true;
-}
-
 bool TWindow::hideWindowNoQuit() {
     if (App::quiting()) return false;
     return minimizeToTray();
@@ -379,13 +367,6 @@ void TWindow::closeEvent(QCloseEvent *event) {
         return;
     }
     App::quit();
-}
-
-void TWindow::toggleDisplayNotifyFromTray() {
-    if (_passcode) return;
-    cSetDesktopNotify(!cDesktopNotify());
-    Local::writeUserSettings();
-    if (WindowTray *tray = windowTray()) tray->updateTrayMenu(false);
 }
 
 void TWindow::updateGlobalMenu() { psMacUpdateMenu(); }

@@ -15,7 +15,8 @@
 // The window's code is split by area: window.cpp the screens, window_layer.cpp the modal
 // layer (BackgroundWidget), window_viewer.cpp the photo viewer, window_focus.cpp focus and
 // covered content, window_activity.cpp activity, window_eventfilter.cpp the event filter of
-// the whole application, window_frame.cpp dragging, resizing and the wide mode.
+// the whole application, window_frame.cpp dragging, resizing and the wide mode,
+// window_tray.cpp the tray and the counter, window_notify.cpp desktop notifications.
 //
 // Everything runs on the user-interface thread.
 
@@ -24,10 +25,12 @@
 
 #include <QPixmap>
 #include <QPointer>
+#include <QSystemTrayIcon>
 
 #include <memory>
 
 class BackgroundWidget;
+class History;
 class ConnectingWidget;
 class HistoryItem;
 class IntroScreen;
@@ -51,6 +54,8 @@ class ClearManager;
 // The session manager's codes of a refused login and of a stream error (XmppManager.h).
 enum XmppAuthFailCode : qint32;
 enum XmppStreamError : qint32;
+// The kinds of desktop notification (PlatformNotify.h).
+enum MacNotifyType : int;
 
 class TWindow : public PsMainWindow {
     Q_OBJECT
@@ -171,6 +176,22 @@ public:
     // App::quit() tells the window.
     void quit();
 
+    // ---- desktop notifications (window_notify.cpp) ----
+    // A message notification with the caller's line (sender and what was sent, never the
+    // message's text) and the message's unique id; nothing while quitting or with desktop
+    // notifications off.
+    void notifyMsg(const QString &text, const QString &msgUid);
+    // A notification of a friend request, a group join request or a call; the same rules.
+    void notifyTips(const QString &text);
+    // Notifications the program would draw itself: there are none, so nothing to clear.
+    void notifyClear(History *history = nullptr);
+    // A notification of this run was clicked: the window comes up at once; 500 ms later a
+    // message's chat opens at the message (when the message and its peer are known), or the
+    // pending requests (when there are any).
+    void notifyClicked(MacNotifyType type, const QString &msgUid);
+    // The requests panel of the main content, when there are pending requests.
+    void showUserOrGroupRequest();
+
     // ---- the session (windowsession.cpp) ----
     // The ten connections to the session manager that the window follows from setupMain to
     // logout; connecting again never doubles one.
@@ -220,12 +241,26 @@ public slots:
     void checkHistoryActivation();
     void onInactiveTimer();
     void updateWideMode();
-    void showFromTray();
+    // ---- the tray and the counter (window_tray.cpp) ----
+    // The window title, the tray icon and its blinking from the unread counter.
+    void updateCounter();
+    // Brings the window up (a context press does nothing).
+    void showFromTray(QSystemTrayIcon::ActivationReason reason = QSystemTrayIcon::Unknown);
+    // A press on the tray icon: the menu while the window is active, else the window.
+    void toggleTray(QSystemTrayIcon::ActivationReason reason = QSystemTrayIcon::Unknown);
+    // The menu's first entry (minimise while active, else open) and the notifications switch.
+    void updateTrayMenu(bool force = false);
+    // The tray icon's tooltip from the signed-in account; nothing while quitting.
+    void updateTrayToolTips();
+    void toggleDisplayNotifyFromTray();
+    void logoutFromTray();
+    void quitFromTray();
+    // When there is a tray, desktop notifications are on and not quitting: notifyTips.
+    void showTrayTips(const QString &text);
     void onLogout();
     void updateGlobalMenu();
     void onClearFinished(int task, void *manager);
     void onClearFailed(int task, void *manager);
-    void toggleDisplayNotifyFromTray();
 
     // ---- the session (windowsession.cpp) ----
     // The login of the stored account (or of the command line's access token).

@@ -4,7 +4,6 @@
 
 #include "app/PlatformWindow.h"
 #include "app/WindowScreens.h"
-#include "app/WindowTray.h"
 #include "app/window.h"
 #include "core/settings.h"
 
@@ -60,9 +59,7 @@ bool TWindow::historyIsActive() const {
 
 void TWindow::checkHistoryActivation() {
     if (_main && historyIsActive()) _main->historyWasRead();
-    QTimer::singleShot(1, this, [] {
-        if (WindowTray *tray = windowTray()) tray->updateTrayMenu(false);
-    });
+    QTimer::singleShot(1, this, [this] { updateTrayMenu(); });
 }
 
 void TWindow::inactivePress(bool inactive) {

@@ -1,6 +1,6 @@
 // The window's view of every event of the application: user activity, activation, links and
-// files that the system opens with the program, the window's state and placement. It never
-// consumes an event.
+// files that the system opens with the program, the desktop's colours, the window's state and
+// placement. It never consumes an event.
 
 #include "app/PlatformWindow.h"
 #include "app/WindowScreens.h"
@@ -52,6 +52,9 @@ bool TWindow::eventFilter(QObject *watched, QEvent *event) {
                 }
             }
             activate();
+        } else if (type == QEvent::ApplicationPaletteChange) {
+            // The desktop went light or dark: the tray glyph follows.
+            updateCounter();
         }
     } else if (watched == _body && type == QEvent::Resize) {
         bodyResized();

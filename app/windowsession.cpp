@@ -8,7 +8,6 @@
 #include "app/ConnectingWidget.h"
 #include "app/WindowBoxes.h"
 #include "app/WindowScreens.h"
-#include "app/WindowTray.h"
 #include "app/appaccessors.h"
 #include "app/window.h"
 #include "core/logs.h"
@@ -283,9 +282,7 @@ void TWindow::placeConnecting() {
     _connecting->update();
 }
 
-void TWindow::onSelfUpdate() {
-    if (WindowTray *tray = windowTray()) tray->updateTrayToolTips();
-}
+void TWindow::onSelfUpdate() { updateTrayToolTips(); }
 
 void TWindow::onLogout() {
     confirmThen(lang(lng_sure_logout), lang(lng_settings_logout), &TWindow::onLogoutSure);

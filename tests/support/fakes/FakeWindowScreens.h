@@ -111,6 +111,7 @@ public:
     void showPeerHistory(const QString &peer, const QString &msgId, bool back) override {
         record(QStringLiteral("showPeerHistory %1 %2 %3").arg(peer, msgId).arg(back));
     }
+    void showUserOrGroupRequest() override { record(QStringLiteral("showUserOrGroupRequest")); }
 };
 
 class FakeSettings : public FakeScreen<SettingsScreen> {

@@ -1,7 +1,7 @@
 #pragma once
 
 // The window's tray as a recording fake: "tray.setup", "tray.updateTrayMenu",
-// "tray.updateTrayToolTips"; whether a tray is there is the test's to set.
+// "tray.updateTrayToolTips", "tray.counter <n>"; whether a tray is there is the test's to set.
 
 #include "app/WindowTray.h"
 #include "support/fakes/CallLog.h"
@@ -23,6 +23,9 @@ public:
     bool hasTrayIcon() const override { return available; }
     void updateTrayMenu(bool) override { _log->add(QStringLiteral("tray.updateTrayMenu")); }
     void updateTrayToolTips() override { _log->add(QStringLiteral("tray.updateTrayToolTips")); }
+    void updateCounter(int counter) override {
+        _log->add(QStringLiteral("tray.counter %1").arg(counter));
+    }
 
 private:
     CallLog *_log;

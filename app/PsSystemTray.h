@@ -1,0 +1,64 @@
+#pragma once
+
+// The desktop's tray icon of the main window (QSystemTrayIcon; on X an XEmbed icon in the
+// panel's tray): the black glyph, or the white one on a dark desktop, the tooltip of the
+// signed-in account, and the blinking while something is unread and notifications are on:
+// every 650 ms the icon goes (odd steps) and comes back (even steps).
+//
+// The icon's menu is the window's tray menu; a right press opens it as everywhere on this
+// platform, and a left press opens it too while the window is in front, else brings the
+// window up (TWindow::toggleTray).
+//
+// User-interface thread only.
+
+#include "app/WindowTray.h"
+
+#include <QIcon>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+class QSystemTrayIcon;
+
+class PsSystemTray : public QObject, public WindowTray {
+    Q_OBJECT
+
+public:
+    static constexpr int kSplashInterval = 650;
+
+    PsSystemTray();
+    ~PsSystemTray() override;
+
+    void setupTrayIcon(TWindow *window, QMenu *menu) override;
+    bool hasTrayIcon() const override;
+    void updateTrayMenu(bool force) override;
+    void updateTrayToolTips() override;
+    void updateCounter(int counter) override;
+
+    // A copy of the white glyph, or of the black one.
+    QImage psTrayIcon(bool white) const;
+
+    void startIconSplash();
+    void stopIconSplash();
+
+    // The icon (null before the set-up and after the window went), the picture the blinking
+    // brings back, the steps since it started and whether it runs.
+    QSystemTrayIcon *trayIcon() const { return _trayIcon; }
+    const QIcon &currentIcon() const { return _trayIconCurrent; }
+    int splashPhase() const { return _splashPhase; }
+    bool splashing() const { return _splashTimer.isActive(); }
+
+public slots:
+    // One blink step.
+    void onSplash();
+
+private:
+    QImage _trayImg, _trayImgSel;
+    QIcon _trayIconCurrent;
+    QPointer<QSystemTrayIcon> _trayIcon;
+    QPointer<TWindow> _window;
+    QPointer<QMenu> _menu;
+    QTimer _splashTimer;
+    int _splashPhase = 0;
+};
