@@ -14,7 +14,11 @@
 #include <QMenu>
 #include <QTimer>
 
-void TWindow::updateCounter() { psUpdateCounter(); }
+void TWindow::updateCounter() {
+    // The narrow-mode badge of the title bar shows the same counts as the tray and the title.
+    if (_title) _title->updateCounter();
+    psUpdateCounter();
+}
 
 void TWindow::showFromTray(QSystemTrayIcon::ActivationReason reason) {
     if (reason == QSystemTrayIcon::Context) return;
