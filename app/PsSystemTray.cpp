@@ -65,7 +65,8 @@ PsSystemTray::PsSystemTray()
     connect(&_splashTimer, &QTimer::timeout, this, &PsSystemTray::onSplash);
 }
 
-PsSystemTray::~PsSystemTray() = default;
+// The icon belongs to the window; it does not stay behind without its tray.
+PsSystemTray::~PsSystemTray() { delete _trayIcon.data(); }
 
 QImage PsSystemTray::psTrayIcon(bool white) const {
     return (white ? _trayImgSel : _trayImg).copy();

@@ -65,7 +65,7 @@ TWindow::TWindow(QWidget *parent)
     if (objectName().isEmpty()) setObjectName(QStringLiteral("MainWindow"));
     resize(int(st::wndDefWidth), int(st::wndDefHeight));
     setLocale(QLocale(QLocale::Chinese, QLocale::China));
-    // The counters add to it once the tray counts; without a title X keeps an empty name.
+    // updateCounter() adds the unread count; without a title X keeps an empty name.
     setWindowTitle(QStringLiteral("Tessaly"));
 
     _body = new QWidget(this);

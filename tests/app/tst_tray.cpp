@@ -2,8 +2,9 @@
 // object (PsSystemTray) and recording fakes of the window's parts: the counter's sum, the
 // window title and the badge text; the tooltip's department lines; the blinking and what
 // stops it; the tray menu's texts by the window's activity and the notification setting;
-// switching notifications while locked; and minimizeToTray without a tray the desktop shows,
-// and while quitting. (The desktop's own tray, on a real X server: tst_xtray.)
+// switching notifications while locked; the menu's font; a dark desktop's glyph; and
+// minimizeToTray without a tray the desktop shows, and while quitting. (The desktop's own
+// tray, on a real X server: tst_xtray.)
 
 #include "app/PsSystemTray.h"
 #include "app/WindowCounter.h"
@@ -21,6 +22,7 @@
 #include "support/fakes/FakeWindowTray.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QtTest>
@@ -228,6 +230,10 @@ private slots:
         QApplication::setActiveWindow(world.window.get());
         QTRY_VERIFY(world.window->isActive(false));
         world.window->updateTrayMenu();
+        // Tahoma where the system has it, else the default font (not a substitute of Tahoma).
+        const bool tahoma = QFontDatabase().families().contains(QStringLiteral("Tahoma"));
+        QCOMPARE(world.window->findChild<QMenu *>()->font().family(),
+                 tahoma ? QStringLiteral("Tahoma") : QApplication::font().family());
         QCOMPARE(world.menuTexts(),
                  (QStringList{lang(lng_minimize_to_tray), lang(lng_disable_notifications_from_tray),
                               lang(lng_settings_logout), lang(lng_quit_from_tray)}));
