@@ -51,6 +51,9 @@ public:
     void clear() override { ++clears; }
     bool itemHasHistory(HistoryItem *) const override { return false; }
     void touchHistory(const QString &) override {}
+    int unreadFull() const override { return 0; }
+    int unreadMuted() const override { return 0; }
+    bool callRinging() const override { return false; }
     int clears = 0;
 };
 
