@@ -137,6 +137,15 @@ void BackgroundWidget::replaceInner(LayeredWidget *box) {
     update();
 }
 
+void BackgroundWidget::showLast(LayeredWidget *box) {
+    box->setParent(this);
+    attachBox(box);
+    box->parentResized();
+    box->animStep(1.);
+    box->hide();
+    _stack.push_front(box);
+}
+
 void BackgroundWidget::takeAwayInner(LayeredWidget *box) {
     const bool current = (box == _box);
     if (!current && !_stack.contains(box)) return;

@@ -37,6 +37,9 @@ public:
     // Shows `box` as the current box; the current one, if any, waits at the end of the stack.
     // No second fade.
     void replaceInner(LayeredWidget *box);
+    // Queues `box` at the bottom of the stack, placed and fully painted but hidden: it shows
+    // when every box above it has closed.
+    void showLast(LayeredWidget *box);
     // Gives `box` back to the caller (hidden, without parent, not deleted). When it is the
     // current box the next waiting one shows, or the layer fades out when none waits; a
     // waiting box only leaves the stack, and the current box stays.

@@ -106,6 +106,9 @@ public:
     // it closes); a new layer as showLayer when none is up.
     void replaceLayer(LayeredWidget *box, bool forceFast = false, bool hold = false,
                       bool noShadow = false);
+    // `box` queued under the current layer's boxes: it shows when every box above it has
+    // closed; a new layer as showLayer when none is up.
+    void showLayerLast(LayeredWidget *box);
     // Gives one box of the layer back to the caller (see BackgroundWidget::takeAwayInner).
     void takeAwayLayer(LayeredWidget *box);
     // Closes the layer with its fade, or with `fast` at once; hides the photo viewer too.

@@ -24,6 +24,14 @@ void TWindow::replaceLayer(LayeredWidget *box, bool forceFast, bool hold, bool n
     }
 }
 
+void TWindow::showLayerLast(LayeredWidget *box) {
+    if (_layerBg) {
+        _layerBg->showLast(box);
+    } else {
+        showLayer(box);
+    }
+}
+
 void TWindow::takeAwayLayer(LayeredWidget *box) {
     if (_layerBg) _layerBg->takeAwayInner(box);
 }

@@ -217,6 +217,40 @@ private slots:
         QApplication::setActiveWindow(nullptr);
     }
 
+    // A box queued last waits hidden under the others and shows when they have closed; with
+    // no layer up it opens one.
+    void queuedLast() {
+        LayerWorld world;
+        QApplication::setActiveWindow(world.window);
+        TestLayerBox *a = world.box(QStringLiteral("A"));
+        TestLayerBox *b = world.box(QStringLiteral("B"));
+        TestLayerBox *c = world.box(QStringLiteral("C"));
+        world.window->showLayerLast(a);
+        BackgroundWidget *host = world.host();
+        QVERIFY(host);
+        QCOMPARE(host->currentBox(), a);
+        _env->step(200);
+        world.window->replaceLayer(b);
+        world.window->showLayerLast(c);
+        QCOMPARE(host->currentBox(), b);
+        QCOMPARE(host->waitingBoxes(), (QList<LayeredWidget *>{c, a}));
+        QVERIFY(c->isHidden());
+        QCOMPARE(c->parentWidget(), host);
+        QCOMPARE(world.log.calls(QStringLiteral("C.")).mid(0, 1),
+                 QStringList{QStringLiteral("C.parentResized")});
+        for (TestLayerBox *next : {a, c}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QCOMPARE(host->currentBox(), next);
+            QVERIFY(next->isVisible());
+            flushDeletions();
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(host->hiding());
+        _env->step(200);
+        QTRY_VERIFY(!world.window->layerShown());
+        QApplication::setActiveWindow(nullptr);
+    }
+
     // Taking away the only box leaves a layer without dimming that fades out; taking away a
     // waiting box leaves the box the user looks at; a box that is not on the layer changes
     // nothing. A box taken away is the caller's, without a parent.

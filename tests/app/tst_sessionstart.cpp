@@ -21,6 +21,19 @@
 
 using TestServers::AppServerStandIn;
 
+namespace {
+
+// The discovery requests the stand-in saw (the update check after discovery asks it too).
+int discoveries(const AppServerStandIn &stand) {
+    int count = 0;
+    for (const TestServers::HttpTestServer::Request &request : stand.requests()) {
+        if (!request.pathOnly().startsWith("/app/firmware")) ++count;
+    }
+    return count;
+}
+
+} // namespace
+
 class SessionStartTest : public QObject {
     Q_OBJECT
 
@@ -53,13 +66,13 @@ private slots:
         QSignalSpy discovered(m, &Xmpp::XmppManager::serverDiscoverSucceed);
         QVERIFY(discovered.wait(15000));
         QCOMPARE(Xmpp::server().xmppDomain, QStringLiteral("im.example"));
-        QCOMPARE(stand.requests().size(), 1);
+        QCOMPARE(discoveries(stand), 1);
 
         // A second start makes nothing new and discovers nothing more.
         app->startApp();
         QCOMPARE(Xmpp::manager(), m);
         QTest::qWait(100);
-        QCOMPARE(stand.requests().size(), 1);
+        QCOMPARE(discoveries(stand), 1);
 
         delete m;
         NetworkMonitoring::setProbeHost(probeHost);

@@ -80,8 +80,8 @@ private slots:
     void namesAndCounts() {
         int count = 0;
         const style::TableEntryInfo *entries = style::tableEntries(&count);
-        QCOMPARE(count, 995);
-        QCOMPARE(_entries.size(), 995); // unique
+        QCOMPARE(count, 996);
+        QCOMPARE(_entries.size(), 996); // unique
         QMap<QString, int> kinds, records;
         for (int i = 0; i < count; ++i) {
             ++kinds[QString::fromLatin1(entries[i].kind)];
@@ -89,7 +89,7 @@ private slots:
         }
         const QMap<QString, int> expectedKinds{
             {"number", 506}, {"point", 19},  {"size", 16}, {"margins", 27}, {"transition", 8},
-            {"string", 4},   {"color", 172}, {"font", 70}, {"sprite", 59},  {"record", 114}};
+            {"string", 4},   {"color", 173}, {"font", 70}, {"sprite", 59},  {"record", 114}};
         QCOMPARE(kinds, expectedKinds);
         const QMap<QString, int> expectedRecords{
             {"flatButton", 21},   {"iconedButton", 13}, {"flatScroll", 12},  {"textStyle", 12},
