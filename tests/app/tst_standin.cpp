@@ -133,7 +133,7 @@ public:
         while (waited.elapsed() < kWaitMs) {
             const QStringList ids = run(QStringLiteral("xdotool"),
                                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                         QStringLiteral("--name"), QStringLiteral("^Tessaly$")})
+                                         QStringLiteral("--name"), QStringLiteral("^Tessaly( |$)")})
                                         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
             if (!ids.isEmpty()) return ids.last();
             QThread::msleep(100);

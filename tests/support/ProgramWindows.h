@@ -36,17 +36,19 @@ inline QRect xwininfoGeometry(const XServer &server, const QString &id) {
     return server.windowGeometry(id);
 }
 
-// Waits until the window is mapped at a size of at least 2 x 2 (Qt's leader window is 1 x 1);
+// Waits until the window (titled "Tessaly" in the language chosen, with a count after a space) is
+// mapped at a size of at least 2 x 2 (Qt's leader window is 1 x 1);
 // an empty id when it was not within `waitMs`.
 inline XWindow waitForProgramWindow(const XServer &server, int waitMs) {
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < waitMs) {
-        const QStringList ids = server
-                                    .run(QStringLiteral("xdotool"),
-                                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                          QStringLiteral("--name"), QStringLiteral("^Tessaly$")})
-                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList ids =
+            server
+                .run(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                      QStringLiteral("--name"), QStringLiteral("^Tessaly( |$)")})
+                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         for (const QString &id : ids) {
             const QRect geometry = xwininfoGeometry(server, id);
             if (geometry.width() > 1 && geometry.height() > 1) return {id, geometry};
