@@ -80,9 +80,13 @@ private slots:
         const QPoint centre(area.center().x(), title.top() + (area.bottom() - title.top()) / 2);
         const QPoint inMedium = centre + QPoint(150, 0); // beside the small box, in the medium
         const QPoint beside(area.left() + 20, area.bottom() - 20);
-        QImage shot = screenWhen([&](const QImage &s) { return s.pixelColor(centre) == kSmall; },
-                                 QStringLiteral("xlayer_three.png"));
         const QColor dimmed = mixColor(kWhite, Qt::black, 0.5);
+        // The box shows at once; the dimming beside it fades in, so the shot waits for both.
+        QImage shot = screenWhen(
+            [&](const QImage &s) {
+                return s.pixelColor(centre) == kSmall && closeColor(s.pixelColor(inMedium), dimmed);
+            },
+            QStringLiteral("xlayer_three.png"));
         QCOMPARE(shot.pixelColor(centre), kSmall);
         // The boxes below wait hidden.
         QVERIFY2(closeColor(shot.pixelColor(inMedium), dimmed),
