@@ -21,6 +21,10 @@
 #include "ui/widgets/flatbutton.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
 #include <QLatin1String>
 
 #include <memory>
@@ -104,9 +108,22 @@ struct TitleWorld {
     }
 
     // The window wide (its default width) or narrow (below the wide-mode width).
+    // On an X server with a window manager, the size of the window's first showing can be
+    // reported after the resize asked here and put the window back into its old mode for a
+    // moment: wait until the new size has held for a while, the server answered in between.
     void setWide(bool wide) {
-        window->resize(wide ? int(st::wndDefWidth) : int(st::wndMinWidth), window->height());
-        QCoreApplication::processEvents();
+        const int width = wide ? int(st::wndDefWidth) : int(st::wndMinWidth);
+        window->resize(width, window->height());
+        const bool x11 = (QGuiApplication::platformName() == QLatin1String("xcb"));
+        QElapsedTimer held;
+        held.start();
+        QDeadlineTimer deadline(5000);
+        do {
+            if (x11) QGuiApplication::sync();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            if (window->width() != width) held.restart();
+        } while (!deadline.hasExpired() &&
+                 (window->width() != width || (x11 && held.elapsed() < 300)));
     }
 
     void enter(TitleState state) {

@@ -243,16 +243,8 @@ private slots:
         QFile::copy(badge, testOutputDir() + QStringLiteral("/xtitle_badge_%1x.png").arg(factor));
         // The icon's place is (10, 10) to (36, 36); the 16-pixel badge its bottom-right corner,
         // seen right of the 17-pixel picture that stands over it.
-        // Known open fault: about one gallery shot in two on a quiet machine shows the narrow
-        // bar without its badge (the title colour where the badge stands); until its cause is
-        // found the shot is reported, not failed.
-        const QColor badgePixel = magickPixel(badge, QPoint(33, 30) * factor);
-        if (!closeColor(badgePixel, kBadge)) {
-            qWarning("the badge shot shows no badge (%s): known open fault",
-                     qPrintable(badgePixel.name()));
-        } else {
-            QVERIFY(!closeColor(magickPixel(badge, QPoint(18, 28) * factor), kBadge));
-        }
+        QVERIFY(closeColor(magickPixel(badge, QPoint(33, 30) * factor), kBadge));
+        QVERIFY(!closeColor(magickPixel(badge, QPoint(18, 28) * factor), kBadge));
     }
 };
 
