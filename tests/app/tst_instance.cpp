@@ -103,13 +103,9 @@ private slots:
     }
 
     void secondStartOnDisplay() {
-        QString missing;
-        if (!XServer::haveTools({QStringLiteral("Xvfb"), QStringLiteral("openbox"),
-                                 QStringLiteral("xdotool"), QStringLiteral("xwininfo"),
-                                 QStringLiteral("xprop")},
-                                &missing)) {
-            QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(missing)));
-        }
+        TESSALY_SKIP_WITHOUT_TOOLS(QStringLiteral("Xvfb"), QStringLiteral("openbox"),
+                                   QStringLiteral("xdotool"), QStringLiteral("xwininfo"),
+                                   QStringLiteral("xprop"));
         XServer server;
         QVERIFY(server.start());
         ProgramBundle bundle;

@@ -224,12 +224,8 @@ private slots:
 
     // A newcomer's sign-in through the window against the stand-in service.
     void signInThroughTheWindow() {
-        QString missing;
-        if (!XServer::haveTools({QStringLiteral("Xvfb"), QStringLiteral("openbox"),
-                                 QStringLiteral("xdotool"), QStringLiteral("import")},
-                                &missing)) {
-            QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(missing)));
-        }
+        TESSALY_SKIP_WITHOUT_TOOLS(QStringLiteral("Xvfb"), QStringLiteral("openbox"),
+                                   QStringLiteral("xdotool"), QStringLiteral("import"));
         ProgramBundle bundle;
         if (!bundle.create()) QSKIP("the program is not built");
         const QString deployment =

@@ -37,13 +37,9 @@ class XLayerTest : public QObject {
 
 private slots:
     void initTestCase() {
-        QString missing;
-        if (!XServer::haveTools({QStringLiteral("Xvfb"), QStringLiteral("openbox"),
-                                 QStringLiteral("xdotool"), QStringLiteral("xwininfo"),
-                                 QStringLiteral("xprop"), QStringLiteral("import")},
-                                &missing)) {
-            QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(missing)));
-        }
+        TESSALY_SKIP_WITHOUT_TOOLS(QStringLiteral("Xvfb"), QStringLiteral("openbox"),
+                                   QStringLiteral("xdotool"), QStringLiteral("xwininfo"),
+                                   QStringLiteral("xprop"), QStringLiteral("import"));
         const QString gallery =
             QCoreApplication::applicationDirPath() + QStringLiteral("/app_layergallery");
         QVERIFY2(QFile::exists(gallery), qPrintable(gallery));

@@ -104,14 +104,10 @@ class XTitleTest : public QObject {
 
 private slots:
     void initTestCase() {
-        QString missing;
-        if (!XServer::haveTools({QStringLiteral("Xvfb"), QStringLiteral("openbox"),
-                                 QStringLiteral("xdotool"), QStringLiteral("xwininfo"),
-                                 QStringLiteral("xprop"), QStringLiteral("import"),
-                                 QStringLiteral("convert")},
-                                &missing)) {
-            QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(missing)));
-        }
+        TESSALY_SKIP_WITHOUT_TOOLS(QStringLiteral("Xvfb"), QStringLiteral("openbox"),
+                                   QStringLiteral("xdotool"), QStringLiteral("xwininfo"),
+                                   QStringLiteral("xprop"), QStringLiteral("import"),
+                                   QStringLiteral("convert"));
         QVERIFY(_server.start(QStringLiteral("2600x1800x24")));
     }
 

@@ -48,13 +48,9 @@ class XWindowTest : public QObject {
 
 private slots:
     void initTestCase() {
-        QString missing;
-        if (!XServer::haveTools({QStringLiteral("Xvfb"), QStringLiteral("openbox"),
-                                 QStringLiteral("xdotool"), QStringLiteral("xwininfo"),
-                                 QStringLiteral("xprop"), QStringLiteral("import")},
-                                &missing)) {
-            QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(missing)));
-        }
+        TESSALY_SKIP_WITHOUT_TOOLS(QStringLiteral("Xvfb"), QStringLiteral("openbox"),
+                                   QStringLiteral("xdotool"), QStringLiteral("xwininfo"),
+                                   QStringLiteral("xprop"), QStringLiteral("import"));
         if (!QFile::exists(ProgramBundle::builtProgram())) QSKIP("the program is not built");
     }
 

@@ -14,6 +14,14 @@
 #include <QStringList>
 #include <QThread>
 
+// Skips the running test function when one of the named programs is not installed, naming it.
+#define TESSALY_SKIP_WITHOUT_TOOLS(...)                                                            \
+    do {                                                                                           \
+        QString missingTool_;                                                                      \
+        if (!TestSupport::XServer::haveTools(QStringList{__VA_ARGS__}, &missingTool_))             \
+            QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(missingTool_)));            \
+    } while (false)
+
 namespace TestSupport {
 
 class XServer {
