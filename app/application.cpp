@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "app/AppMedia.h"
+#include "app/AppPeerEnvironment.h"
 #include "app/ApplicationUpdates.h"
 #include "app/AwayPresence.h"
 #include "app/EventFilterForKeys.h"
@@ -285,6 +286,8 @@ void Application::startApp() {
     LOG_I(QStringLiteral("Application Info: starting app.."));
     NetworkMonitoring::shareInstance()->checkInternet(NetworkMonitoring::probeHost());
     App::initMedia();
+    // Before any peer is made: peers take their pictures, name texts and links from it.
+    App::installPeerEnvironment();
 
     _window = new TWindow();
     App::setWnd(_window);

@@ -1,12 +1,14 @@
 // The build's writer of placeholder artwork: every icon of the interface at its 100 % size and
 // as its "@2x" twin, the two QR-code pictures, the vote background, and the two built-in chat
-// backgrounds, with a resource list naming them under ":/gui/art/". Each icon is a rounded
+// backgrounds, with a resource list naming them under ":/gui/art/" (and the peers' default
+// pictures, artgen/avatars.h, under ":/ava/art/"). Each icon is a rounded
 // tile of a colour of its own (from its name) with a light disc inside and a darker outline,
 // so that a screenshot shows which icon went where and at which size.
 //
 // Usage: app_artgen <output folder>. Only Qt Core and Gui; nothing here needs a screen.
 
 #include "app/AppIcons.h"
+#include "app/artgen/avatars.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -170,11 +172,18 @@ int main(int argc, char *argv[]) {
         return 1;
     }
 
+    QStringList avatars;
+    if (!writeAvatars(dir, &avatars)) return 1;
+
     QFile qrc(dir.filePath(QStringLiteral("app_art.qrc")));
     if (!qrc.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 1;
     QTextStream out(&qrc);
     out << "<RCC>\n  <qresource prefix=\"/gui/art\">\n";
     for (const QString &file : files) out << "    <file>" << file << "</file>\n";
+    out << "  </qresource>\n  <qresource prefix=\"/ava/art\">\n";
+    for (const QString &file : avatars) {
+        out << "    <file alias=\"" << file << "\">ava/" << file << "</file>\n";
+    }
     out << "  </qresource>\n</RCC>\n";
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "support/TempWorkingDir.h"
 #include "support/fakes/FakeClock.h"
+#include "support/fakes/FakeSaveDialog.h"
 #include "ui/widgets/filedialog.h"
 
 #include <QtTest>
@@ -22,29 +23,7 @@ const QString kAll = QStringLiteral("All files (*)");
 // FakeClock's default wall clock, 1700000000, in UTC.
 const QString kStamp = QStringLiteral("_2023-11-14_22-13-20");
 
-class ScriptedSave : public FileDialogBackend {
-public:
-    QStringList getOpenFileNames(QWidget *, const QString &, const QString &,
-                                 const QString &) override {
-        return {};
-    }
-    QString getOpenFileName(QWidget *, const QString &, const QString &, const QString &) override {
-        return {};
-    }
-    QString getSaveFileName(QWidget *, const QString &caption, const QString &dir,
-                            const QString &filter) override {
-        shown << QStringList{caption, dir, filter};
-        return answer;
-    }
-    QString getExistingDirectory(QWidget *, const QString &, const QString &) override {
-        return {};
-    }
-    void writeUserSettings() override { ++writes; }
-
-    QString answer; // empty: cancelled
-    QList<QStringList> shown;
-    int writes = 0;
-};
+using ScriptedSave = TestSupport::FakeSaveDialog;
 
 bool touch(const QString &path) {
     QFile file(path);
