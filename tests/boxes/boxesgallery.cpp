@@ -4,7 +4,8 @@
 //
 //   boxes_gallery <name> [--picture <file>] [--save <file.png>] [--shot <file.png> [--after <ms>]]
 //
-// Names: crop, create, rename, select, language, emoji. The crop box shows the picture of
+// Names: crop, create, create-error (submitted without a session), rename, select,
+// language, emoji. The crop box shows the picture of
 // --picture (else a drawn 1200 × 800 one); its ready() writes the photo to --save and reports
 // "saved <width> <height>". The category chooser is filled from the test rows (the stand-in of
 // the shared-files screen's rows). With --shot it waits (400 ms by default), saves a picture of
@@ -148,8 +149,12 @@ int main(int argc, char **argv) {
                 });
                 box = crop;
             }
-        } else if (name == "create") {
-            box = new CreateOrvoCloudCategoryBox(noCheck, noDone);
+        } else if (name == "create" || name == "create-error") {
+            auto *create = new CreateOrvoCloudCategoryBox(noCheck, noDone);
+            // Without a session the submit shows the connection's error line.
+            if (name == "create-error")
+                QTimer::singleShot(300, create, [create] { create->onSubmit(); });
+            box = create;
         } else if (name == "rename") {
             box = new RenameOrvoCloudCategoryBox(QStringLiteral("Trips"), 8, noCheck, noDone);
         } else if (name == "select") {
