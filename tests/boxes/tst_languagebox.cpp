@@ -3,11 +3,13 @@
 // language, the custom file's entry, and the hidden check's report of a file's errors and
 // warnings (a long warnings text cut).
 
+#include "app/appaccessors.h"
 #include "boxes/LanguageBox.h"
 #include "core/settings.h"
 #include "lang/lang.h"
 #include "lang/langloaderplain.h"
 #include "lang/langresources.h"
+#include "storage/localstorage.h"
 #include "support/TempWorkingDir.h"
 #include "support/WidgetEvents.h"
 #include "support/WidgetTestEnv.h"
@@ -216,6 +218,30 @@ private slots:
         QString expected = LanguageBox::checkReport("zh", zh.errors(), zh.warnings());
         if (expected.isEmpty()) expected = "Everything seems great in all 1 languages!";
         QCOMPARE(messageOf(_layer->current), expected);
+    }
+
+    // Confirming saves the choice to the settings file, raises the restart into the settings
+    // page and quits. Last: the program is quitting after it.
+    void saveRestarts() {
+        InitOpenSSL openssl; // the settings file's key is random
+        Local::readSettings();
+        cSetLang(0);
+        cSetRestarting(false);
+        cSetRestartingToSettings(false);
+        LanguageBox *box = shown();
+        sendClick(buttonOf(box, 1));
+        auto *confirm = qobject_cast<ConfirmBox *>(_layer->current);
+        QVERIFY(confirm);
+        sendClick(confirm->confirmButton());
+        QCOMPARE(cLang(), 1);
+        QVERIFY(cRestarting());
+        QVERIFY(cRestartingToSettings());
+        QVERIFY(App::quiting());
+        // What the file holds comes back on reading it.
+        cSetLang(0);
+        Local::readSettings();
+        QCOMPARE(cLang(), 1);
+        Local::stop();
     }
 };
 
