@@ -178,6 +178,30 @@ private slots:
         QVERIFY(pictureWidth == box->pictureRect().width());
     }
 
+    // In a picture lower than the least side a corner drag keeps the square inside it: the
+    // least side gives way to the picture's edges, and the side stays a pixel or more.
+    void tinyPicture_data() {
+        QTest::addColumn<int>("part");
+        QTest::addColumn<QPoint>("by");
+        QTest::newRow("bottom-right in") << 3 << QPoint(-30, -30);
+        QTest::newRow("bottom-right out") << 3 << QPoint(30, 30);
+        QTest::newRow("top-left out") << 1 << QPoint(-30, -30);
+        QTest::newRow("top-right in") << 2 << QPoint(-30, 30);
+    }
+    void tinyPicture() {
+        QFETCH(int, part);
+        QFETCH(QPoint, by);
+        PhotoCropBox *box = shown(picture(3000, 60)); // scaled to 344 x 6
+        const QSize size = box->pictureRect().size();
+        QVERIFY(size.height() < int(st::cropMinSize));
+        drag(box, pointOf(box, part), by);
+        const QRect after = box->cropRect();
+        QVERIFY(after.width() >= 1);
+        QVERIFY2(QRect(QPoint(), size).contains(after),
+                 qPrintable(
+                     QStringLiteral("%1 %2 %3").arg(after.x()).arg(after.y()).arg(after.width())));
+    }
+
     // A move that comes with the button no longer held ends the drag first: the square stays,
     // and later moves drag nothing.
     void lostRelease() {
