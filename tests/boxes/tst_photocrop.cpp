@@ -4,9 +4,12 @@
 
 #include "boxes/PhotoCropBox.h"
 #include "lang/lang.h"
+#include "support/LogCapture.h"
+#include "support/TempWorkingDir.h"
 #include "support/WidgetEvents.h"
 #include "support/WidgetTestEnv.h"
 #include "support/fakes/FakeBoxLayer.h"
+#include "ui/widgets/flatbutton.h"
 
 #include <QPainter>
 #include <QSignalSpy>
@@ -293,6 +296,32 @@ private slots:
         QTest::keyClick(box, Qt::Key_Escape);
         QCOMPARE(ready.count(), 0);
         QCOMPARE(closed.count(), 1);
+    }
+
+    // Only a box asked to upload, for a named peer, hands the photo on for upload (here there
+    // is no application to take it, which is logged); otherwise saving only emits ready().
+    void upload_data() {
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<bool>("upload");
+        QTest::addColumn<bool>("handedOn");
+        QTest::newRow("own photo") << "u100" << true << true;
+        QTest::newRow("group photo") << "u100_3" << true << true;
+        QTest::newRow("not asked") << "u100" << false << false;
+        QTest::newRow("no peer") << "" << true << false;
+    }
+    void upload() {
+        QFETCH(QString, peer);
+        QFETCH(bool, upload);
+        QFETCH(bool, handedOn);
+        TempWorkingDir dir;
+        LogCapture log;
+        auto *box = new PhotoCropBox(picture(400, 400), peer, upload);
+        Ui::showLayer(box);
+        _env->step(300);
+        QSignalSpy ready(box, &PhotoCropBox::ready);
+        sendClick(box->saveButton());
+        QCOMPARE(ready.count(), 1);
+        QCOMPARE(log.contains(QStringLiteral("no application to upload the new photo")), handedOn);
     }
 
     void caption_data() {
