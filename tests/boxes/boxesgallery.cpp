@@ -30,6 +30,7 @@
 #include "lang/langresources.h"
 #include "support/TempWorkingDir.h"
 #include "support/fakes/FakeCloudCategoryRows.h"
+#include "support/fakes/FakeMediaServices.h"
 #include "ui/animation/animation.h"
 #include "ui/style/style_auto.h"
 #include "ui/widgets/flatbutton.h"
@@ -98,8 +99,14 @@ int main(int argc, char **argv) {
     cSetLang(0);
     int result = 0;
     {
+        // The real media (icons, emoji sheets) take seconds to load under the sanitizers: the
+        // crop box, which paints none of them, makes do with the widgets' stand-in.
         App::BuiltInMedia media;
-        media.initMedia();
+        FakeMediaServices fakeMedia;
+        std::unique_ptr<ScopedMediaServices> useFakeMedia;
+        const bool realMedia = (name != "crop");
+        if (realMedia) media.initMedia();
+        else useFakeMedia = std::make_unique<ScopedMediaServices>(&fakeMedia);
         PlaceholderScreens screens;
         setWindowScreens(&screens);
         WindowBoxLayer boxLayer;
@@ -208,7 +215,7 @@ int main(int argc, char **argv) {
         App::setWnd(nullptr);
         Ui::setBoxLayer(before);
         setWindowScreens(nullptr);
-        media.deinitMedia(true);
+        if (realMedia) media.deinitMedia(true);
     }
     anim::stopManager();
     return result;

@@ -16,6 +16,10 @@ using namespace TestSupport;
 
 namespace {
 
+// The gallery starts in a few seconds under the sanitizers, more on a loaded machine: a bound,
+// not a measure.
+constexpr int kSlowStartMs = 60000;
+
 // The tool's standard output; null when it failed.
 QByteArray runTool(const QString &tool, const QStringList &args) {
     QProcess process;
@@ -79,8 +83,10 @@ private slots:
 
         const QString gallery =
             QCoreApplication::applicationDirPath() + QStringLiteral("/boxes_gallery");
-        QVERIFY2(_x.startProgram(gallery, {QStringLiteral("crop"), QStringLiteral("--picture"),
-                                           source, QStringLiteral("--save"), photo}),
+        QVERIFY2(_x.startProgram(gallery,
+                                 {QStringLiteral("crop"), QStringLiteral("--picture"), source,
+                                  QStringLiteral("--save"), photo},
+                                 kSlowStartMs),
                  qPrintable(_x.error()));
         const QRect picture = _x.geometry(QStringLiteral("picture"));
         const QRect crop = _x.geometry(QStringLiteral("crop"));
@@ -109,7 +115,8 @@ private slots:
         QVERIFY(_x.xdotool({QStringLiteral("mousemove"), QString::number(save.center().x()),
                             QString::number(save.center().y()), QStringLiteral("click"),
                             QStringLiteral("1")}));
-        QVERIFY2(_x.waitForLine(QStringLiteral("saved ")), qPrintable(_x.lines().join('\n')));
+        QVERIFY2(_x.waitForLine(QStringLiteral("saved "), kSlowStartMs),
+                 qPrintable(_x.lines().join('\n')));
 
         // The photo: a square in range.
         const QStringList size = QString::fromLatin1(runTool(QStringLiteral("identify"),
