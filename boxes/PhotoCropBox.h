@@ -40,7 +40,10 @@ public:
     BoxButton *saveButton() const { return _done; }
     BoxButton *cancelButton() const { return _cancel; }
 
-    // The square of the working picture at (ix, iy) with side iw, scaled into the photo range.
+    // The photo of a square of the preview `scaled` (its coordinates): the same share of the
+    // source, or of the preview when the source is smaller than it, copied in the picture's
+    // own format (an indexed picture keeps its colour table) and scaled into the photo range
+    // when its side falls outside it.
     static QImage cutPhoto(const QImage &source, const QPixmap &scaled, const QRect &crop);
 
 signals:
