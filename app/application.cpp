@@ -52,8 +52,6 @@ Application *gApplication = nullptr;
 Application::BrowserHelperCloser browserHelperCloser = nullptr;
 QString systemLanguage;
 
-// The program's languages: a language setting of 0 is English (the built-in texts), 1 Chinese.
-const char *const LanguageCodes[] = {"en", "zh"};
 constexpr int kLanguageDefault = 0; // when a custom language file is missing
 
 void applicationLogLoad(const LangLoaderPlain &loader) {
@@ -219,7 +217,7 @@ QString Application::language() {
 int Application::languageIdFor(const QString &language) {
     const QByteArray name = language.toLatin1();
     if (name.size() < 2) return 0;
-    for (int i = 0; i < int(sizeof(LanguageCodes) / sizeof(LanguageCodes[0])); ++i) {
+    for (int i = 0; i < kLanguageCount; ++i) {
         if (name[0] == LanguageCodes[i][0] && name[1] == LanguageCodes[i][1]) return i;
     }
     return 0;

@@ -3,3 +3,5 @@
 #include <QtGlobal>
 
 void langInitResources() { Q_INIT_RESOURCE(langs); }
+
+const char *const LanguageCodes[kLanguageCount] = {"en", "zh"};

@@ -58,8 +58,8 @@ public:
     }
 
     // Starts the program on the server (ending one started before) and waits for its line
-    // "ready".
-    bool startProgram(const QString &path, const QStringList &args) {
+    // "ready" (at most waitMs).
+    bool startProgram(const QString &path, const QStringList &args, int waitMs = kWaitMs) {
         stopProcess(_program);
         _lines.clear();
         _seen = 0;
@@ -67,7 +67,7 @@ public:
         _program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         _program.start(path, args);
         if (!_program.waitForStarted(kWaitMs)) return fail(path + QStringLiteral(" did not start"));
-        if (!waitForLine(QStringLiteral("ready"))) {
+        if (!waitForLine(QStringLiteral("ready"), waitMs)) {
             return fail(QStringLiteral("no \"ready\" from ") + path + QLatin1Char('\n') +
                         _lines.join(QLatin1Char('\n')));
         }

@@ -1,0 +1,222 @@
+// The boxes of this layer on the real main window's layer, one by name, for a person to look
+// at and for the check on a real X server. Real media (icons, the emoji sheets), a temporary
+// working folder, a 1000 × 700 window.
+//
+//   boxes_gallery <name> [--picture <file>] [--save <file.png>] [--shot <file.png> [--after <ms>]]
+//
+// Names: crop, create, create-error (submitted without a session), rename, select,
+// language, emoji. The crop box shows the picture of
+// --picture (else a drawn 1200 × 800 one); its ready() writes the photo to --save and reports
+// "saved <width> <height>". The category chooser is filled from the test rows (the stand-in of
+// the shared-files screen's rows). With --shot it waits (400 ms by default), saves a picture of
+// the window and quits; without it, once shown, it reports "geometry window|box x y w h" on
+// the screen, for the crop box "geometry picture ..." and "geometry crop ..." and
+// "geometry save ...", then "ready", and runs until it is ended.
+
+#include "app/AppResources.h"
+#include "app/PlaceholderScreens.h"
+#include "app/WindowBoxLayer.h"
+#include "app/WindowScreens.h"
+#include "app/appaccessors.h"
+#include "app/window.h"
+#include "boxes/CreateOrvoCloudCategoryBox.h"
+#include "boxes/EmojiBox.h"
+#include "boxes/LanguageBox.h"
+#include "boxes/PhotoCropBox.h"
+#include "boxes/RenameOrvoCloudCategoryBox.h"
+#include "boxes/SelectCategoryBox.h"
+#include "boxes/SelectCategoryInner.h"
+#include "core/settings.h"
+#include "lang/langresources.h"
+#include "support/TempWorkingDir.h"
+#include "support/fakes/FakeCloudCategoryRows.h"
+#include "support/fakes/FakeMediaServices.h"
+#include "ui/animation/animation.h"
+#include "ui/style/style_auto.h"
+#include "ui/widgets/flatbutton.h"
+
+#include <QApplication>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+#include <memory>
+
+using namespace TestSupport;
+
+namespace {
+
+void report(const QString &line) {
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+QString placeOnScreen(QWidget *widget, const QRect &inside) {
+    const QRect r(widget->mapToGlobal(inside.topLeft()), inside.size());
+    return QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+QImage drawnPicture() {
+    QImage image(1200, 800, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient sky(0, 0, 1200, 800);
+    sky.setColorAt(0, QColor(90, 150, 220));
+    sky.setColorAt(1, QColor(240, 200, 140));
+    p.fillRect(image.rect(), sky);
+    p.setBrush(QColor(60, 120, 60));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPoint(600, 900), 700, 300);
+    return image;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: boxes_gallery <name> [--picture <file>] [--save <file>] "
+                             "[--shot <file.png> [--after <ms>]]\n");
+        return 2;
+    }
+    const auto option = [&args](const char *name) {
+        const int at = args.indexOf(QLatin1String(name));
+        return (at > 0 && at + 1 < args.size()) ? args.at(at + 1) : QString();
+    };
+    const QString name = args.at(1);
+    const QString shot = option("--shot");
+    const QString save = option("--save");
+    const QString picturePath = option("--picture");
+    const int after = option("--after").isEmpty() ? 400 : option("--after").toInt();
+
+    TempWorkingDir dir(false);
+    style::startManager();
+    anim::startManager();
+    langInitResources();
+    cSetLang(0);
+    int result = 0;
+    {
+        // The real media (icons, emoji sheets) take seconds to load under the sanitizers: the
+        // crop box, which paints none of them, makes do with the widgets' stand-in.
+        App::BuiltInMedia media;
+        FakeMediaServices fakeMedia;
+        std::unique_ptr<ScopedMediaServices> useFakeMedia;
+        const bool realMedia = (name != "crop");
+        if (realMedia) media.initMedia();
+        else useFakeMedia = std::make_unique<ScopedMediaServices>(&fakeMedia);
+        PlaceholderScreens screens;
+        setWindowScreens(&screens);
+        WindowBoxLayer boxLayer;
+        Ui::BoxLayer *before = Ui::setBoxLayer(&boxLayer);
+        FakeCloudCategoryRows rows;
+        ScopedCloudCategoryRows useRows(&rows);
+        TWindow window;
+        App::setWnd(&window);
+        window.createWinId();
+        window.init();
+        window.setupMain(false);
+        window.resize(1000, 700);
+        window.firstShow();
+
+        // The stand-in category list: the default, the favourites and three of the user's.
+        QMap<quint64, CloudCategoryRow *> categories;
+        const QList<QPair<quint64, QString>> made = {{0, "Default"},
+                                                     {1, "Favourites"},
+                                                     {5, "Invoices 2026"},
+                                                     {8, "Trips"},
+                                                     {12, "A category with a very long name"}};
+        for (const auto &row : made) {
+            const QPixmap *icon = row.first == 0   ? App::overviewDefaultIcon()
+                                  : row.first == 1 ? App::overviewFavorIcon()
+                                                   : App::overviewCustomerIcon();
+            CloudCategoryRow *made = rows.makeRow(*icon, row.second, row.first, row.first * 7);
+            made->setHeight(st::overviewTypeInnerHeight);
+            categories.insert(row.first, made);
+        }
+
+        QPointer<LayeredWidget> box;
+        PhotoCropBox *crop = nullptr;
+        const auto noCheck = [](QString) { return true; };
+        const auto noDone = [](QMap<QString, QString>) {};
+        if (name == "crop") {
+            QImage picture = picturePath.isEmpty() ? drawnPicture() : QImage(picturePath);
+            if (picture.isNull()) {
+                std::fprintf(stderr, "cannot read %s\n", qPrintable(picturePath));
+            } else {
+                crop = new PhotoCropBox(picture, QStringLiteral("u100"), false);
+                QObject::connect(crop, &PhotoCropBox::ready, [save](const QImage &photo) {
+                    if (!save.isEmpty() && !photo.save(save)) {
+                        report(QStringLiteral("not saved"));
+                        return;
+                    }
+                    report(QStringLiteral("saved %1 %2").arg(photo.width()).arg(photo.height()));
+                });
+                box = crop;
+            }
+        } else if (name == "create" || name == "create-error") {
+            auto *create = new CreateOrvoCloudCategoryBox(noCheck, noDone);
+            // Without a session the submit shows the connection's error line.
+            if (name == "create-error")
+                QTimer::singleShot(300, create, [create] { create->onSubmit(); });
+            box = create;
+        } else if (name == "rename") {
+            box = new RenameOrvoCloudCategoryBox(QStringLiteral("Trips"), 8, noCheck, noDone);
+        } else if (name == "select") {
+            auto *select = new SelectCategoryBox(categories, [](quint64) {});
+            box = select;
+        } else if (name == "language") {
+            box = new LanguageBox();
+        } else if (name == "emoji") {
+            box = new EmojiBox();
+        }
+        qDeleteAll(categories);
+        if (!box) {
+            std::fprintf(stderr, "no box named %s\n", qPrintable(name));
+            result = 2;
+        } else {
+            Ui::showLayer(box);
+            if (!shot.isEmpty()) {
+                QTimer::singleShot(after, &window, [&window, shot] {
+                    window.grab().save(shot);
+                    QCoreApplication::quit();
+                });
+            } else {
+                auto *poll = new QTimer(&window);
+                QObject::connect(poll, &QTimer::timeout, [&window, poll, box, crop] {
+                    if (!window.windowHandle() || !window.windowHandle()->isExposed()) return;
+                    // Once faded in: the buttons show only then.
+                    const auto *faded = qobject_cast<AbstractBox *>(box.data());
+                    if (faded && faded->hasPicture()) return;
+                    poll->stop();
+                    report(QStringLiteral("geometry window ") +
+                           placeOnScreen(&window, window.rect()));
+                    if (box)
+                        report(QStringLiteral("geometry box ") + placeOnScreen(box, box->rect()));
+                    if (crop) {
+                        report(QStringLiteral("geometry picture ") +
+                               placeOnScreen(crop, crop->pictureRect()));
+                        report(QStringLiteral("geometry crop ") +
+                               placeOnScreen(crop, crop->cropRect().translated(
+                                                       crop->pictureRect().topLeft())));
+                        report(QStringLiteral("geometry save ") +
+                               placeOnScreen(crop->saveButton(), crop->saveButton()->rect()));
+                    }
+                    report(QStringLiteral("ready"));
+                });
+                poll->start(50);
+            }
+            result = app.exec();
+        }
+        window.hideLayer(true);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        App::setWnd(nullptr);
+        Ui::setBoxLayer(before);
+        setWindowScreens(nullptr);
+        if (realMedia) media.deinitMedia(true);
+    }
+    anim::stopManager();
+    return result;
+}
