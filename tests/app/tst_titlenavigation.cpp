@@ -50,6 +50,15 @@ bool readsText(FlatButton *button, const QString &text) {
     return button->textWidth() == st::titleTextButton.font->width(text);
 }
 
+// Counts the paint events of the widgets it watches.
+struct PaintCounter : QObject {
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint) ++count;
+        return false;
+    }
+};
+
 // The signed-in user, with the record the case asks for.
 void signIn(Key key, const QString &nickname = QStringLiteral("Ada")) {
     Xmpp::setSelf(kSelf);
@@ -233,6 +242,7 @@ private slots:
         FakeTitleNavigation navigation(&world.log);
         ScopedTitleNavigation useNavigation(&navigation);
         Xmpp::server().dynamicFunctionInfo.supportPlainMode = plain;
+        cSetSecurityMode(false);
         // No key bound: the check does not ask.
         if (signedIn) signIn(Key::NotBound);
         world.main()->loading = loading;
@@ -253,6 +263,7 @@ private slots:
         TitleWorld world;
         FakeTitleNavigation navigation(&world.log);
         ScopedTitleNavigation useNavigation(&navigation);
+        cSetSecurityMode(false);
         signIn(Key::Bound);
         world.window->getTitle()->onOrvoClicked();
         QCOMPARE(world.layerBox(),
@@ -265,6 +276,7 @@ private slots:
         TitleWorld world;
         FakeTitleNavigation navigation(&world.log);
         ScopedTitleNavigation useNavigation(&navigation);
+        cSetSecurityMode(false);
         signIn(Key::Bound);
         world.title()->onLogin();
         TitleWidget *bar = world.title();
@@ -281,6 +293,16 @@ private slots:
         QVERIFY(st::titleSecBG->color != st::titleBG->color);
         // The whole window, as a person sees it.
         saveShot(world.window->grab(), QStringLiteral("title-switch-window-after"));
+
+        // The switch itself repaints the bar on the screen, whoever asks for it.
+        QCOMPARE(world.layerBox(), QStringLiteral("none"));
+        PaintCounter paints;
+        bar->installEventFilter(&paints);
+        QTest::qWait(50); // the paints still pending go first
+        paints.count = 0;
+        App::securityModeOper(false);
+        QCoreApplication::processEvents();
+        QVERIFY(paints.count > 0);
     }
 
     // Each feature slot: signed in it opens its box or window; a hidden window comes back
