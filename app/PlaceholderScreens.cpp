@@ -10,9 +10,9 @@
 #include "files/DataTasks.h"
 #include "lang/lang.h"
 #include "session/login/sessionstate.h"
+#include "ui/boxes/ConfirmBox.h"
 #include "ui/style/style_auto.h"
 
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPaintEvent>
 
@@ -67,6 +67,8 @@ public:
     void openLocalUrl(const QString &) override {}
     void showPeerHistory(const QString &, const QString &, bool) override {}
     void showUserOrGroupRequest() override {}
+    void showTopArticle() override { placeholderMissing("top articles"); }
+    void showWorkspace() override { placeholderMissing("workspace"); }
 
 protected:
     void paintEvent(QPaintEvent *) override {
@@ -86,13 +88,17 @@ TitleBar *PlaceholderScreens::createTitle(QWidget *parent) {
     return new TitleWidget(parent, qobject_cast<TWindow *>(parent ? parent->window() : nullptr));
 }
 
-void PlaceholderTitleNavigation::onAbout() {
-    QMessageBox::about(
-        App::wnd(), lng_mac_menu_about_norvello(lt_norvello, lang(lng_app_title)),
+LayeredWidget *PlaceholderTitleNavigation::aboutBox() {
+    return new InformBox(
         QStringLiteral("%1 %2").arg(lang(lng_app_title), QString::fromLatin1(AppVersionStr)));
 }
 
-void PlaceholderTitleNavigation::missing(const char *what) {
+LayeredWidget *PlaceholderTitleNavigation::missing(const char *what) {
+    placeholderMissing(what);
+    return nullptr;
+}
+
+void placeholderMissing(const char *what) {
     LOG_I(QStringLiteral("Application Info: the title bar's %1 page is not built yet")
               .arg(QLatin1String(what)));
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // The shell's own stand-ins for the window parts that layers above it provide: the title bar
-// (TitleWidget) with a navigation that opens only the About line, the interim sign-in form
+// (TitleWidget) with a navigation that opens only the about box, the interim sign-in form
 // (SignInForm) and a main screen that says what is not there yet. The main screen does only the
 // content's first step of a session: the first load of the chat list from the account's databases,
 // which starts the fetch of the session's data. The program replaces them by registering its
@@ -24,23 +24,22 @@ public:
     PasscodeScreen *createPasscode(QWidget *parent) override;
 };
 
-// What the title bar's buttons open until the navigation is provided: About shows the
-// program's name and version; every other button says in the log that its page is missing.
+// What the title bar opens until the navigation is provided: the about box shows the program's
+// name and version; there is no other box, and asking for one says in the log that it is
+// missing.
 class PlaceholderTitleNavigation : public TitleNavigation {
 public:
-    void onBack() override { missing("back"); }
-    void onOrvoClicked() override { missing("security mode"); }
-    void onSettings() override { missing("settings"); }
-    void onContacts() override { missing("contacts"); }
-    void onGroups() override { missing("groups"); }
-    void onChannels() override { missing("channels"); }
-    void onBots() override { missing("bots"); }
-    void onChannelTopArticle() override { missing("top articles"); }
-    void onDiscovery() override { missing("discovery"); }
-    void onWorkspace() override { missing("workspace"); }
-    void onAbout() override;
-    void onInformClicked() override { missing("requests"); }
+    LayeredWidget *contactsBox(int) override { return missing("contacts"); }
+    LayeredWidget *groupsBox(const QStringList &, int) override { return missing("groups"); }
+    LayeredWidget *channelsBox(int) override { return missing("channels"); }
+    LayeredWidget *botsBox(int) override { return missing("bots"); }
+    LayeredWidget *discoveryBox() override { return missing("discovery"); }
+    LayeredWidget *aboutBox() override;
+    LayeredWidget *passcodeBox(std::function<void()>) override { return missing("passcode"); }
 
 private:
-    static void missing(const char *what);
+    static LayeredWidget *missing(const char *what);
 };
+
+// Says in the log that the title bar's page `what` is not built yet.
+void placeholderMissing(const char *what);

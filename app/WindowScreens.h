@@ -95,6 +95,13 @@ public:
     virtual int dlgsWidth() const { return 0; }
     // Stops the notice of pending requests and refreshes the window's counters.
     virtual void stopInform() {}
+    // Whether the chat list is still being loaded from the store (the security-mode switch
+    // waits for it).
+    virtual bool dialogsLoading() const { return false; }
+    // Opens the separate window of the channels' top articles, or the workspace window, or
+    // raises the open one.
+    virtual void showTopArticle() = 0;
+    virtual void showWorkspace() = 0;
 
     // What links in texts ask of the content.
     virtual void sendBotCommand(const QString &command, const QString &bot) = 0;
@@ -104,7 +111,8 @@ public:
     virtual void openLocalUrl(const QString &url) = 0;
     // Opens the chat of a peer at a message (an empty id: at its end); `back` when returning.
     virtual void showPeerHistory(const QString &peer, const QString &msgId, bool back) = 0;
-    // Opens the panel of pending friend requests and group join applications.
+    // Opens the panel of pending friend requests and group join applications (the notice
+    // box, showInform) as the window's layer and stops the notice timer.
     virtual void showUserOrGroupRequest() = 0;
 
 signals:
@@ -156,6 +164,8 @@ public:
     virtual void updateCounter() = 0;
 
 public slots:
+    // The security-mode switch (the main content's shortcut, the chat list's entries).
+    virtual void onOrvoClicked() = 0;
     // The menu bar's About, Contacts and Groups entries.
     virtual void onAbout() = 0;
     virtual void onContacts() = 0;

@@ -77,6 +77,10 @@ void securityModeOper(bool on) {
     }
     cSetSecurityMode(mode);
     Local::writeUserSettings();
+    // The title bar paints itself in the mode's colour.
+    if (appMainWindow) {
+        if (TitleBar *title = appMainWindow->getTitle()) title->update();
+    }
     if (MainScreen *content = main()) emit content->securityModeChange();
 }
 

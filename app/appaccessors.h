@@ -36,7 +36,8 @@ bool passcoded();
 void showSettings();
 
 // Applies a request to switch security mode: where the server allows no plain mode the mode
-// is forced on; a change is stored in the user settings and told to the main content.
+// is forced on; a change is stored in the user settings, repaints the title bar and is told
+// to the main content.
 void securityModeOper(bool on);
 
 // Clears the main content's data and all histories.

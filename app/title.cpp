@@ -2,7 +2,6 @@
 
 #include "app/AppMedia.h"
 #include "app/HistoryRegistry.h"
-#include "app/PlaceholderScreens.h"
 #include "app/WindowBoxes.h"
 #include "app/appaccessors.h"
 #include "app/application.h"
@@ -25,8 +24,6 @@
 
 namespace {
 
-TitleNavigation *registeredNavigation = nullptr;
-
 bool tokenPlatform() { return Xmpp::server().functionInfo.hasToken(); }
 bool topArticleSwitch() { return Xmpp::server().functionInfo.topArticle; }
 bool workspaceSwitch() { return Xmpp::server().functionInfo.workspace; }
@@ -35,18 +32,6 @@ bool workspaceSwitch() { return Xmpp::server().functionInfo.workspace; }
 bool scaleWaitsForRestart() { return cEvalScale(cConfigScale()) != cEvalScale(cRealScale()); }
 
 } // namespace
-
-TitleNavigation::~TitleNavigation() = default;
-
-TitleNavigation *titleNavigation() {
-    if (registeredNavigation) return registeredNavigation;
-    static PlaceholderTitleNavigation placeholder;
-    return &placeholder;
-}
-
-TitleNavigation *setTitleNavigation(TitleNavigation *navigation) {
-    return std::exchange(registeredNavigation, navigation);
-}
 
 TitleCounts titleHistoryCounts() {
     TitleCounts counts;
@@ -193,6 +178,17 @@ TitleWidget::TitleWidget(QWidget *parent, TWindow *window)
                 &TitleWidget::onContactsUpdated);
         connect(manager, &Xmpp::XmppManager::groupDestroyed, this,
                 &TitleWidget::checkApplicationInfo);
+        connect(manager, &Xmpp::XmppManager::verifyPasscodeWhenFirstLogin, this,
+                &TitleWidget::onVerifyPasscode);
+        connect(manager, &Xmpp::XmppManager::allSyncFetched, this, &TitleWidget::onLogin);
+        connect(manager, &Xmpp::XmppManager::peersSelfUpdated, this, &TitleWidget::onSelfUpdate);
+        connect(manager, &Xmpp::XmppManager::logoutSucceed, this, &TitleWidget::onLogout);
+        connect(manager, &Xmpp::XmppManager::serverDiscoverSucceed, this,
+                &TitleWidget::serverDiscoverSucceed);
+        connect(manager, &Xmpp::XmppManager::serverDiscoverFailed, this,
+                &TitleWidget::serverDiscoverFailed);
+        connect(manager, &Xmpp::XmppManager::serverSupportWorkspaceChange, this,
+                &TitleWidget::serverSupportWorkspaceChange);
     }
     layout();
 }
@@ -521,16 +517,3 @@ bool TitleWidget::eventFilter(QObject *watched, QEvent *event) {
     }
     return TitleBar::eventFilter(watched, event);
 }
-
-void TitleWidget::onBack() { titleNavigation()->onBack(); }
-void TitleWidget::onOrvoClicked() { titleNavigation()->onOrvoClicked(); }
-void TitleWidget::onSettings() { titleNavigation()->onSettings(); }
-void TitleWidget::onContacts() { titleNavigation()->onContacts(); }
-void TitleWidget::onGroups() { titleNavigation()->onGroups(); }
-void TitleWidget::onChannels() { titleNavigation()->onChannels(); }
-void TitleWidget::onBots() { titleNavigation()->onBots(); }
-void TitleWidget::onChannelTopArticle() { titleNavigation()->onChannelTopArticle(); }
-void TitleWidget::onDiscovery() { titleNavigation()->onDiscovery(); }
-void TitleWidget::onWorkspace() { titleNavigation()->onWorkspace(); }
-void TitleWidget::onAbout() { titleNavigation()->onAbout(); }
-void TitleWidget::onInformClicked() { titleNavigation()->onInformClicked(); }

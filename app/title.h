@@ -11,8 +11,12 @@
 // maximises or restores it, and key presses end here. While a target is chosen in wide mode,
 // the overlay (TitleHider) darkens it right of the chat-list column.
 //
-// What the menu row, the icon and the inform button open is the navigation's
-// (TitleNavigation), provided from above; until it is, the shell's placeholders answer.
+// The icon switches security mode (title_security.cpp): it asks for confirmation, or for the
+// security key's passcode, and switches through App::securityModeOper. The menu row opens
+// the settings page, the feature boxes and windows, the inform button the pending requests
+// (title_navigation.cpp); the boxes of layers above the shell come from the navigation
+// (TitleNavigation), provided from above; until it is, the shell's placeholder answers. The
+// name strip shows the own nickname from the full synchronisation after login to logout.
 //
 // User-interface thread only.
 
@@ -22,12 +26,16 @@
 #include "ui/text/text.h"
 
 #include <QPixmap>
+#include <QStringList>
 #include <QVector>
+
+#include <functional>
 
 class CloseBtn;
 class FlatButton;
 class ImageButton;
 class InformBtn;
+class LayeredWidget;
 class LockBtn;
 class MaskedButton;
 class MaximizeBtn;
@@ -37,23 +45,31 @@ class TWindow;
 class TitleWidget;
 class UpdateBtn;
 
-// What the title bar's own buttons open. Each call is a click on that button.
+// What the title bar opens that layers above the shell make: the feature boxes of its menu
+// row, the about box and the security key's passcode box. Each call makes a new box, not yet
+// shown, which the title bar shows on the main window's layer (the layer owns it from then
+// on); null when the program has no such box.
 class TitleNavigation {
 public:
     virtual ~TitleNavigation();
 
-    virtual void onBack() = 0;
-    virtual void onOrvoClicked() = 0;
-    virtual void onSettings() = 0;
-    virtual void onContacts() = 0;
-    virtual void onGroups() = 0;
-    virtual void onChannels() = 0;
-    virtual void onBots() = 0;
-    virtual void onChannelTopArticle() = 0;
-    virtual void onDiscovery() = 0;
-    virtual void onWorkspace() = 0;
-    virtual void onAbout() = 0;
-    virtual void onInformClicked() = 0;
+    // OrganizationContactBox: the organisation's contacts, `width` wide.
+    virtual LayeredWidget *contactsBox(int width) = 0;
+    // SimpleFoldListBox: the named groups (the user's own), folded by who created them;
+    // `peerType` 1 (groups).
+    virtual LayeredWidget *groupsBox(const QStringList &groups, int peerType) = 0;
+    // ChannelBox and BotBox: the subscribed channels, the subscribed bots.
+    virtual LayeredWidget *channelsBox(int width) = 0;
+    virtual LayeredWidget *botsBox(int width) = 0;
+    // publicPeerScanBox: the discovery of public users and groups.
+    virtual LayeredWidget *discoveryBox() = 0;
+    // AboutBox.
+    virtual LayeredWidget *aboutBox() = 0;
+    // PasscodeBox: asks for the security key's passcode and checks it itself, throttling bad
+    // tries; the typed passcode goes to the check only and is never logged or kept. When one
+    // is accepted it refreshes the title bar's right-hand group (showUpdateBtn), closes and
+    // runs `authed` (passcodeAuthed()).
+    virtual LayeredWidget *passcodeBox(std::function<void()> authed) = 0;
 };
 
 // The registered navigation, else the shell's placeholder. Not owned; the setter returns the
@@ -112,8 +128,9 @@ public:
     double hideLevel() const { return _hideLevel; }
     TitleHider *hider() const { return _hider; }
 
-    // The name strip's text (the navigation sets it at login and clears it at logout).
+    // The name strip's text (set after login, cleared at logout), laid out again.
     void setNameText(const QString &text);
+    const Text &nameText() const { return _nameText; }
     bool showsName() const { return _showName; }
     QRect nameRect() const { return _nameRect; }
 
@@ -152,8 +169,15 @@ public slots:
     void onChangedTestMode();
     void onContactsUpdated();
 
+    // The security-mode switch: a click on the icon (also the main content's shortcut and the
+    // chat list's entries), an accepted passcode, and the session manager's request to check
+    // the passcode at the first login.
+    void onOrvoClicked() override;
+    void orvoAuthed();
+    void onVerifyPasscode();
+
+    // The menu row and the inform button.
     void onBack();
-    void onOrvoClicked();
     void onSettings();
     void onContacts() override;
     void onGroups() override;
@@ -164,6 +188,16 @@ public slots:
     void onWorkspace();
     void onAbout() override;
     void onInformClicked();
+
+    // The session's events: the name strip after the full synchronisation, after a change of
+    // the own profile and at logout; a new layout after server discovery; the workspace
+    // button's text.
+    void onLogin();
+    void onSelfUpdate();
+    void onLogout();
+    void serverDiscoverSucceed();
+    void serverDiscoverFailed();
+    void serverSupportWorkspaceChange(bool on);
 
 signals:
     void hiderClicked();
@@ -205,6 +239,14 @@ private:
     QString currentInformText() const;
     // The new-version box, once per ready update.
     void offerUpgrade();
+    // Shows a new box as the main window's layer (not held, with its shadow); without a
+    // window or a box, nothing (a box is then deleted).
+    static void showBox(LayeredWidget *box);
+    // The security key's passcode box; an accepted passcode runs orvoAuthed.
+    void showPasscodeBox();
+    // The navigation's common steps: a hidden main window comes back; false when nobody is
+    // signed in.
+    static bool commonSteps();
 
     TWindow *_window;
     double _hideLevel = 0.;

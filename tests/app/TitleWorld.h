@@ -6,6 +6,7 @@
 // pictures are there under the names the program loads); the boxes and the history
 // registry record. The world puts the bar into each of its visibility states.
 
+#include "app/BackgroundWidget.h"
 #include "app/WindowBoxes.h"
 #include "app/title.h"
 #include "app/window.h"
@@ -13,10 +14,13 @@
 #include "session/login/Server.h"
 #include "session/login/sessionstate.h"
 #include "support/ShownWindow.h"
+#include "support/TestLayerBox.h"
 #include "support/fakes/FakeHistoryRegistry.h"
 #include "support/fakes/FakeMediaResources.h"
 #include "support/fakes/FakeWindowBoxes.h"
 #include "support/fakes/FakeWindowScreens.h"
+#include "ui/boxes/ConfirmBox.h"
+#include "ui/boxes/TipsMessageBox.h"
 #include "ui/style/style_auto.h"
 #include "ui/widgets/flatbutton.h"
 
@@ -26,6 +30,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QLatin1String>
+#include <QtTest>
 
 #include <memory>
 
@@ -48,6 +53,11 @@ public:
         return new TitleWidget(parent, qobject_cast<TWindow *>(parent->window()));
     }
 };
+
+// The window's click on a button that the test does not show on screen.
+inline void clickButton(Button *button) {
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+}
 
 // The states of the bar's visibility table.
 enum class TitleState { Wide, Narrow, NarrowSettings, NarrowChoosing, Locked };
@@ -136,6 +146,27 @@ struct TitleWorld {
         }
         if (state == TitleState::Locked) window->setupPasscode(false);
         title()->updateBackButton();
+    }
+
+    // The box on top of the window's layer, or null.
+    LayeredWidget *currentBox() const {
+        BackgroundWidget *host = window->layerHost();
+        return host ? host->currentBox() : nullptr;
+    }
+    // It, described: "confirm <text>", "inform <text>", "tips <text>", a test box by its name
+    // (the navigation's fake makes those), or "none".
+    QString layerBox() const {
+        LayeredWidget *box = currentBox();
+        if (!box) return QStringLiteral("none");
+        if (auto *confirm = qobject_cast<ConfirmBox *>(box)) {
+            return (confirm->informative() ? QStringLiteral("inform ")
+                                           : QStringLiteral("confirm ")) +
+                   confirm->message().text().plainText();
+        }
+        if (auto *tips = qobject_cast<TipsMessageBox *>(box))
+            return QStringLiteral("tips ") + tips->message().text().plainText();
+        if (auto *test = dynamic_cast<TestLayerBox *>(box)) return test->name();
+        return QStringLiteral("other");
     }
 
     // The visible menu buttons' names, in row order, and the other left-hand parts.

@@ -96,11 +96,6 @@ QImage badgeAsShown(int count, const style::Color &bg, const QPixmap &shown) {
     return image;
 }
 
-// The window's click on a button that the test does not show on screen.
-void clickButton(Button *button) {
-    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
-}
-
 } // namespace
 
 class TitleTest : public QObject {

@@ -20,6 +20,7 @@ public:
     void relayout() override { _log->add(QStringLiteral("title.relayout")); }
     void updateWideMode() override { _log->add(QStringLiteral("title.updateWideMode")); }
     void updateCounter() override { _log->add(QStringLiteral("title.updateCounter")); }
+    void onOrvoClicked() override { _log->add(QStringLiteral("title.onOrvoClicked")); }
     void onAbout() override { _log->add(QStringLiteral("title.onAbout")); }
     void onContacts() override { _log->add(QStringLiteral("title.onContacts")); }
     void onGroups() override { _log->add(QStringLiteral("title.onGroups")); }
@@ -67,6 +68,7 @@ public:
     QRect overlay;           // what its floating panels cover, global
     bool selecting = false;  // selectingPeer(): a target chooser is open
     int dialogsWidth = 0;    // dlgsWidth()
+    bool loading = false;    // dialogsLoading(): the chat list is still loading
     void initConnection() override { record(QStringLiteral("initConnection")); }
     void activate() override {
         record(QStringLiteral("activate"));
@@ -93,6 +95,9 @@ public:
     bool selectingPeer() const override { return selecting; }
     int dlgsWidth() const override { return dialogsWidth; }
     void stopInform() override { record(QStringLiteral("stopInform")); }
+    bool dialogsLoading() const override { return loading; }
+    void showTopArticle() override { record(QStringLiteral("showTopArticle")); }
+    void showWorkspace() override { record(QStringLiteral("showWorkspace")); }
     void sendBotCommand(const QString &command, const QString &bot) override {
         record(QStringLiteral("sendBotCommand %1 %2").arg(command, bot));
     }
