@@ -107,6 +107,7 @@ FlatTextarea::FlatTextarea(QWidget *parent, const style::flatTextarea &st,
     QTextDocument *doc = document();
     doc->setDocumentMargin(0);
     applyTextMargins();
+    doc->clearUndoRedoStacks();
 
     viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
     _touch = new Ui::InputTouch(viewport(), [this](QContextMenuEvent *e) { contextMenuEvent(e); });
@@ -118,10 +119,7 @@ FlatTextarea::FlatTextarea(QWidget *parent, const style::flatTextarea &st,
     // Asked of whatever menu is registered at the time.
     connect(this, &QTextEdit::selectionChanged, this, [] { Ui::updateGlobalMenu(); });
 
-    if (!text.isEmpty()) {
-        setTextFast(text);
-        doc->clearUndoRedoStacks();
-    }
+    if (!text.isEmpty()) setTextFast(text);
 }
 
 FlatTextarea::~FlatTextarea() = default;
@@ -146,8 +144,10 @@ void FlatTextarea::applyTextMargins() {
 
 void FlatTextarea::setTextFast(const QString &text) {
     setPlainText(text);
-    // A new text starts the document's root frame afresh.
+    // A new text starts the document's root frame afresh (and the undo history, which the
+    // margins are no step of).
     applyTextMargins();
+    document()->clearUndoRedoStacks();
     if (animating()) {
         _placeholderShift.finish();
         _placeholderOpacity.finish();
@@ -646,6 +646,9 @@ void FlatTextarea::insertFromMimeData(const QMimeData *source) {
 FlatMultilineTextArea::FlatMultilineTextArea(QWidget *parent, const style::flatTextarea &st,
                                              const QString &placeholder, const QString &value)
     : MultilineTextArea(parent), _area(new FlatTextarea(this, st, placeholder, value)) {
+    // As the plain area: the height follows the text from the start, unbounded above.
+    _area->setMinHeight(0);
+    _area->setMaxHeight(QWIDGETSIZE_MAX);
     resize(_area->size());
     connect(_area, &FlatTextarea::resized, this, [this] {
         followArea();
