@@ -273,7 +273,9 @@ void FlatTextarea::onMentionHashtagOrBotCommandInsert(QString str, QString jid) 
         format.setName(name);
         format.setWidth(image.width() / image.devicePixelRatio());
         format.setHeight(image.height() / image.devicePixelRatio());
-        format.setVerticalAlignment(QTextCharFormat::AlignBaseline);
+        // The picture is a line of text in the area's font: its bottom on the line's bottom
+        // puts its text on the line's baseline.
+        format.setVerticalAlignment(QTextCharFormat::AlignBottom);
         c.insertText(QString(QChar::ObjectReplacementCharacter), format);
         c.insertText(QStringLiteral(" "), QTextCharFormat());
     } else {

@@ -6,12 +6,15 @@
 // step; and the scrollable label's checks run again over the area.
 
 #include "../widgets/scrollablelabelcases.h"
+#include "support/PixelChecks.h"
+#include "support/WidgetShots.h"
 #include "textareafixture.h"
 
 #include <QMimeData>
 #include <QTextDocument>
 
 using namespace TextareaTests;
+using namespace TestSupport;
 
 namespace {
 
@@ -212,6 +215,52 @@ private slots:
         QCOMPARE(area->placeholderOpacity(), 0.);
         QCOMPARE(area->placeholderShift(), kShift);
         QCOMPARE(area->getLastText(), QStringLiteral("abc"));
+    }
+
+    // The placeholder is drawn at the text margins in the idle colour, turns to the focused
+    // colour with the focus, and is gone once the first letter has faded it out; the text
+    // starts where the placeholder did.
+    void placeholderPainted() {
+        style::flatTextarea st = *_f->style;
+        st.bgColor = style::Color(255, 255, 255);
+        st.textColor = style::Color(0, 0, 0);
+        st.placeholderColor = style::Color(0, 160, 0);
+        st.placeholderActiveColor = style::Color(0, 0, 200);
+        st.textMargins = QMargins(8, 6, 8, 6);
+        auto *area = new FlatTextarea(_f->host.get(), st, QStringLiteral("Write a message.."));
+        area->setMinHeight(40);
+        area->setMaxHeight(100);
+        area->show();
+        QCOMPARE(area->height(), 40);
+        // Past the text cursor, which stands at the text's left edge while the area is empty.
+        const QRect band(14, 0, area->width() - 14, area->height());
+        // Where ink begins on the left, and its strongest colour.
+        const auto look = [&](const QString &name, int &left) {
+            const QImage shot = area->grab().toImage();
+            shot.save(testOutputDir() + QStringLiteral("/textarea_") + name +
+                      QStringLiteral(".png"));
+            left = -1;
+            for (int x = 0; x < shot.width() && left < 0; ++x) {
+                for (int y = 0; y < shot.height() && left < 0; ++y) {
+                    if (isInk(shot.pixelColor(x, y))) left = x;
+                }
+            }
+            return strongestInk(shot, band, Qt::white);
+        };
+        int left = 0;
+        QVERIFY(closeColor(look(QStringLiteral("idle"), left), QColor(0, 160, 0), 40));
+        QVERIFY2(left >= 8 && left <= 10, qPrintable(QString::number(left)));
+
+        area->setFocus();
+        _f->env->step(kDuration);
+        QVERIFY(closeColor(look(QStringLiteral("focused"), left), QColor(0, 0, 200), 40));
+
+        typeText(area, QStringLiteral("W"));
+        _f->env->step(kDuration);
+        QVERIFY(!area->animating());
+        const QColor ink = look(QStringLiteral("typed"), left);
+        QVERIFY2(ink.blue() < 100 && ink.green() < 100, qPrintable(ink.name())); // text only
+        QVERIFY2(left >= 8 && left <= 10, qPrintable(QString::number(left)));
     }
 
     void keys_data() {
