@@ -478,8 +478,6 @@ void FlatTextarea::onRedoAvailable(bool avail) {
 
 void FlatTextarea::onTouchTimer() { _touch->onTouchTimer(); }
 
-void FlatTextarea::touchEvent(QTouchEvent *e) { _touch->touchEvent(e); }
-
 void FlatTextarea::updatePlaceholder() {
     const bool visible = _lastText.isEmpty();
     if (visible == _placeholderVisible) return;
@@ -518,15 +516,7 @@ bool FlatTextarea::animStep(double ms) {
 }
 
 bool FlatTextarea::viewportEvent(QEvent *e) {
-    if (Ui::InputTouch::isScreenTouch(e)) {
-        auto *touch = static_cast<QTouchEvent *>(e);
-        touchEvent(touch);
-        // The rest of a touch comes only to a viewport that accepted its begin: it is taken
-        // here and handed on as the mouse event it stands for.
-        _touch->forwardAsMouse(touch);
-        touch->accept();
-        return true;
-    }
+    if (_touch && _touch->takeScreenTouch(e)) return true; // none yet during construction
     return QTextEdit::viewportEvent(e);
 }
 

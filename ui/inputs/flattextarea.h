@@ -22,7 +22,6 @@
 #include <QStringList>
 #include <QTextEdit>
 
-class QTouchEvent;
 class TWidget;
 struct EmojiData;
 
@@ -123,7 +122,6 @@ protected:
     virtual void correctValue(const QString &was, QString &now);
 
     bool viewportEvent(QEvent *e) override;
-    void touchEvent(QTouchEvent *e);
     void keyPressEvent(QKeyEvent *e) override;
     void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;

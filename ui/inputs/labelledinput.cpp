@@ -58,15 +58,7 @@ void LabelledInputInner::dragEnterEvent(QDragEnterEvent *e) {
 }
 
 bool LabelledInputInner::viewportEvent(QEvent *e) {
-    if (Ui::InputTouch::isScreenTouch(e)) {
-        auto *touch = static_cast<QTouchEvent *>(e);
-        f()->touchEvent(touch);
-        // The rest of a touch comes only to a viewport that accepted its begin: it is taken
-        // here and handed on as the mouse event it stands for.
-        f()->_touch->forwardAsMouse(touch);
-        touch->accept();
-        return true;
-    }
+    if (f()->_touch && f()->_touch->takeScreenTouch(e)) return true; // none yet during construction
     return QTextEdit::viewportEvent(e);
 }
 

@@ -113,6 +113,22 @@ void galleryReportGrin() {
                       .name());
 }
 
+// Shows the window, reports where its parts are (and the grinning face's colour, when asked)
+// and "ready" once it is on the screen, and runs the program.
+int galleryRun(QApplication &app, QWidget &window, const QVector<QPair<QString, QWidget *>> &parts,
+               bool grin) {
+    window.show();
+    galleryWhenExposed(&window, [parts, grin] {
+        for (const auto &part : parts) galleryReportGeometry(part.first, part.second);
+        if (grin) galleryReportGrin();
+        galleryReport(QStringLiteral("ready"));
+    });
+    const int result = app.exec();
+    anim::stopManager();
+    style::stopManager();
+    return result;
+}
+
 // The box inputs, reported as "input" (the field) and "area", with their changes and every
 // height change of the area.
 int labelledGallery(QApplication &app, QWidget &window, const style::InputField &fieldStyle) {
@@ -133,17 +149,8 @@ int labelledGallery(QApplication &app, QWidget &window, const style::InputField 
     QObject::connect(area, &InputArea::resized, [area] {
         galleryReport(QStringLiteral("resized area %1").arg(area->height()));
     });
-    window.show();
-    galleryWhenExposed(&window, [field, area] {
-        galleryReportGeometry(QStringLiteral("input"), field);
-        galleryReportGeometry(QStringLiteral("area"), area);
-        galleryReportGrin();
-        galleryReport(QStringLiteral("ready"));
-    });
-    const int result = app.exec();
-    anim::stopManager();
-    style::stopManager();
-    return result;
+    return galleryRun(app, window,
+                      {{QStringLiteral("input"), field}, {QStringLiteral("area"), area}}, true);
 }
 
 // The message text area with the mention button and the side label of its links and @-list.
@@ -187,17 +194,8 @@ int textareaGallery(QApplication &app, QWidget &window) {
         showLists();
     });
     showLists();
-    window.show();
-    galleryWhenExposed(&window, [area, mention] {
-        galleryReportGeometry(QStringLiteral("input"), area);
-        galleryReportGeometry(QStringLiteral("mention"), mention);
-        galleryReportGrin();
-        galleryReport(QStringLiteral("ready"));
-    });
-    const int result = app.exec();
-    anim::stopManager();
-    style::stopManager();
-    return result;
+    return galleryRun(
+        app, window, {{QStringLiteral("input"), area}, {QStringLiteral("mention"), mention}}, true);
 }
 
 } // namespace
@@ -270,13 +268,5 @@ int main(int argc, char *argv[]) {
                          reportChange);
     }
 
-    window.show();
-    galleryWhenExposed(&window, [input] {
-        galleryReportGeometry(QStringLiteral("input"), input);
-        galleryReport(QStringLiteral("ready"));
-    });
-    const int result = app.exec();
-    anim::stopManager();
-    style::stopManager();
-    return result;
+    return galleryRun(app, window, {{QStringLiteral("input"), input}}, false);
 }

@@ -6,9 +6,12 @@
 // step; and the scrollable label's checks run again over the area.
 
 #include "../widgets/scrollablelabelcases.h"
+#include "inputfixture.h"
 #include "support/PixelChecks.h"
 #include "support/WidgetShots.h"
+#include "support/fakes/FakeGlobalMenu.h"
 #include "textareafixture.h"
+#include "ui/inputs/inputtouch.h"
 
 #include <QMimeData>
 #include <QTextDocument>
@@ -51,7 +54,10 @@ class TextareaTest : public QObject {
 private slots:
     void initTestCase() { _f = std::make_unique<Fixture>(); }
     void init() { QVERIFY(_f->showHost()); }
-    void cleanup() { _f->dropHost(); }
+    void cleanup() {
+        InputTests::closeMenus();
+        _f->dropHost();
+    }
     void cleanupTestCase() { _f.reset(); }
 
     // A keycap typed a character at a time: "1" and U+FE0F stay text, U+20E3 completes the
@@ -404,6 +410,48 @@ private slots:
         area->undo();
         QCOMPARE(area->toPlainText(), QString());
         QCOMPARE(area->getLastText(), QString());
+    }
+
+    // The context menu is the program's popup menu of the text edit's actions, from a click
+    // or from a long touch on the text.
+    void contextMenu_data() {
+        QTest::addColumn<bool>("touch");
+        QTest::newRow("click") << false;
+        QTest::newRow("long touch") << true;
+    }
+    void contextMenu() {
+        QFETCH(bool, touch);
+        FlatTextarea *area = _f->area(QStringLiteral("words"));
+        QWidget *viewport = area->viewport();
+        if (touch) {
+            QTouchDevice *screen = QTest::createTouchDevice(QTouchDevice::TouchScreen);
+            QTest::touchEvent(viewport, screen).press(0, QPoint(10, 5), viewport);
+            QVERIFY(area->touch().pressed());
+            area->onTouchTimer();
+            QTest::touchEvent(viewport, screen).release(0, QPoint(10, 5), viewport);
+        } else {
+            QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(10, 5),
+                                viewport->mapToGlobal(QPoint(10, 5)));
+            QApplication::sendEvent(viewport, &e);
+        }
+        const QList<PopupMenu *> menus = InputTests::openMenus();
+        QCOMPARE(menus.size(), 1);
+        QVERIFY(InputTests::menuAction(menus.front(), QStringLiteral("Select All")));
+    }
+
+    // Edits refresh the main window's edit menu and keep the undo and redo flags.
+    void editMenu() {
+        FakeGlobalMenu menu;
+        ScopedGlobalMenu useMenu(&menu);
+        FlatTextarea *area = _f->area();
+        QVERIFY(!area->isUndoAvailable());
+        const int before = menu.calls;
+        typeText(area, QStringLiteral("ab"));
+        QVERIFY(menu.calls > before);
+        QVERIFY(area->isUndoAvailable());
+        area->undo();
+        QVERIFY(!area->isUndoAvailable());
+        QVERIFY(area->isRedoAvailable());
     }
 
     // The scrollable label's checks over the flat area that the application registers.

@@ -83,30 +83,44 @@ class XInputsTest : public QObject {
         return QString::fromUtf8(clip);
     }
 
-    // Types the grinning face until the program reports the text that ends with it.
-    // xdotool types a character that no key has by mapping a spare key to it for the moment
-    // of the key press; on a busy machine the program may read the keyboard map after it was
-    // put back, and the key types nothing. Such a key is typed again.
-    bool typeGrin(const QString &changedLine) {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            if (!_x.xdotool({QStringLiteral("type"), kGrin})) return false;
-            if (_x.waitForLine(changedLine, 3000)) return true;
+    // Types "Hi " and the grinning face into the input, which reports each change with its
+    // last text: the emoji shows as an image, the media double's square of the face's colour
+    // inside the input (on the shot saved under the name), not a glyph; Ctrl+A and Ctrl+C put
+    // the text with the emoji on the clipboard, read back in UTF-8.
+    void typeEmojiAndCopy(const QRect &input, const QString &shotName) {
+        QVERIFY(clickAt(input.center()));
+        const QString typed = QStringLiteral("Hi ") + kGrin;
+        QVERIFY(_x.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"),
+                            QStringLiteral("Hi ")}));
+        QVERIFY2(_x.waitForLine(QStringLiteral("changed Hi ")), qPrintable(_x.lines().join('\n')));
+        // xdotool types a character that no key has by mapping a spare key to it for the
+        // moment of the key press; on a busy machine the program may read the keyboard map
+        // after it was put back, and the key types nothing. Such a key is typed again.
+        bool arrived = false;
+        for (int attempt = 0; attempt < 5 && !arrived; ++attempt) {
+            QVERIFY(_x.xdotool({QStringLiteral("type"), kGrin}));
+            arrived = _x.waitForLine(QStringLiteral("changed ") + typed, 3000);
         }
-        return false;
-    }
+        QVERIFY2(arrived, qPrintable(_x.lines().join('\n')));
 
-    // Pixels of the emoji's colour in the area, once there are at least `least` of them.
-    int waitForColor(const QRect &area, const QColor &color, int least, const QString &shotName) {
+        QVERIFY(_x.xdotool(
+            {QStringLiteral("mousemove"), QStringLiteral("600"), QStringLiteral("460")}));
+        const QColor emoji(_x.lineStarting(QStringLiteral("emoji ")).section(' ', 1));
+        QVERIFY(emoji.isValid());
         QImage shot;
         QElapsedTimer waited;
         waited.start();
-        int found = 0;
+        int squares = 0;
         do {
             shot = _x.screen();
-            found = countColor(shot, area, color);
-        } while (found < least && waited.elapsed() < XServerSession::kWaitMs);
+            squares = countColor(shot, input, emoji);
+        } while (squares < 40 && waited.elapsed() < XServerSession::kWaitMs);
         shot.save(testOutputDir() + QLatin1Char('/') + shotName);
-        return found;
+        QVERIFY2(squares >= 40, qPrintable(QString::number(squares)));
+
+        QVERIFY(_x.xdotool(
+            {QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c")}));
+        QCOMPARE(waitForClipboard(typed), typed);
     }
 
     bool clickAt(const QPoint &at) {
@@ -239,24 +253,8 @@ private slots:
         QVERIFY2(_x.startProgram(gallery(), {QStringLiteral("labelled")}), qPrintable(_x.error()));
         const QRect input = _x.geometry(QStringLiteral("input"));
         QVERIFY(input.isValid());
-        QVERIFY(clickAt(input.center()));
-        const QString typed = QStringLiteral("Hi ") + kGrin;
-        QVERIFY(_x.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"),
-                            QStringLiteral("Hi ")}));
-        QVERIFY2(_x.waitForLine(QStringLiteral("changed Hi ")), qPrintable(_x.lines().join('\n')));
-        QVERIFY2(typeGrin(QStringLiteral("changed ") + typed), qPrintable(_x.lines().join('\n')));
-
-        // The emoji is an image: the media double's square, not a glyph.
-        QVERIFY(_x.xdotool(
-            {QStringLiteral("mousemove"), QStringLiteral("600"), QStringLiteral("460")}));
-        const QColor emoji(_x.lineStarting(QStringLiteral("emoji ")).section(' ', 1));
-        QVERIFY(emoji.isValid());
-        const int squares = waitForColor(input, emoji, 40, QStringLiteral("xlabelled_field.png"));
-        QVERIFY2(squares >= 40, qPrintable(QString::number(squares)));
-
-        QVERIFY(_x.xdotool(
-            {QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c")}));
-        QCOMPARE(waitForClipboard(typed), typed);
+        typeEmojiAndCopy(input, QStringLiteral("xlabelled_field.png"));
+        if (QTest::currentTestFailed()) return;
 
         const QStringList targets =
             QString::fromUtf8(
@@ -314,23 +312,7 @@ private slots:
         QVERIFY2(_x.startProgram(gallery(), {QStringLiteral("textarea")}), qPrintable(_x.error()));
         const QRect input = _x.geometry(QStringLiteral("input"));
         QVERIFY(input.isValid());
-        QVERIFY(clickAt(input.center()));
-        QVERIFY(_x.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"),
-                            QStringLiteral("Hi ")}));
-        QVERIFY2(_x.waitForLine(QStringLiteral("changed Hi ")), qPrintable(_x.lines().join('\n')));
-        const QString typed = QStringLiteral("Hi ") + kGrin;
-        QVERIFY2(typeGrin(QStringLiteral("changed ") + typed), qPrintable(_x.lines().join('\n')));
-
-        QVERIFY(_x.xdotool(
-            {QStringLiteral("mousemove"), QStringLiteral("600"), QStringLiteral("460")}));
-        const QColor emoji(_x.lineStarting(QStringLiteral("emoji ")).section(' ', 1));
-        QVERIFY(emoji.isValid());
-        const int squares = waitForColor(input, emoji, 40, QStringLiteral("xtextarea_emoji.png"));
-        QVERIFY2(squares >= 40, qPrintable(QString::number(squares)));
-
-        QVERIFY(_x.xdotool(
-            {QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c")}));
-        QCOMPARE(waitForClipboard(typed), typed);
+        typeEmojiAndCopy(input, QStringLiteral("xtextarea_emoji.png"));
     }
 
     // "@Jo" typed and the mention button pressed: one name image for "@John" and a space, the
