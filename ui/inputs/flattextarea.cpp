@@ -264,7 +264,8 @@ void FlatTextarea::onMentionHashtagOrBotCommandInsert(QString str, QString jid) 
 
     c.setPosition(fragment.position() + prefix);
     c.setPosition(end, QTextCursor::KeepAnchor);
-    const QImage image = str.startsWith(QLatin1Char('@')) ? changeText2Image(str) : QImage();
+    // The prefix in the text decides: a member for "@", plain text for "#" and "/".
+    const QImage image = (t.at(prefix) == QLatin1Char('@')) ? changeText2Image(str) : QImage();
     if (!image.isNull()) {
         addAT(jid);
         const QString name = Ui::mentionImageName(str);

@@ -257,12 +257,13 @@ void correctDocumentChange(QTextDocument *doc, const DocumentPass &pass, int max
 
     correcting = true;
     const QSizeF pageSize = doc->pageSize();
-    replaceInDocument(doc, pass, position, charsAdded);
+    replaceInDocument(doc, pass, position, charsAdded, edited);
     if (doc->pageSize() != pageSize) doc->setPageSize(pageSize);
     correcting = false;
 }
 
-void replaceInDocument(QTextDocument *doc, const DocumentPass &pass, int position, int charsAdded) {
+void replaceInDocument(QTextDocument *doc, const DocumentPass &pass, int position, int charsAdded,
+                       const std::function<void(int, int, int)> &emoji) {
     static const QString regular = QStringLiteral("Open Sans");
     static const QString semibold = QStringLiteral("Open Sans Semibold");
     static const QString space = QStringLiteral(" ");
@@ -278,7 +279,7 @@ void replaceInDocument(QTextDocument *doc, const DocumentPass &pass, int positio
     while (true) {
         Pending pending = Pending::None;
         int replacePosition = -1, replaceLength = 0;
-        const EmojiData *emoji = nullptr;
+        const EmojiData *found = nullptr;
         bool inTildeFragment = false;
 
         const int end = position + charsAdded;
@@ -310,12 +311,12 @@ void replaceInDocument(QTextDocument *doc, const DocumentPass &pass, int positio
                         break;
                     }
                     int emojiLength = 0;
-                    if (const EmojiData *found = emojiFromText(ch, fend, emojiLength)) {
+                    if (const EmojiData *at = emojiFromText(ch, fend, emojiLength)) {
                         if (pending == Pending::None) {
                             pending = Pending::Emoji;
                             replacePosition = p;
                             replaceLength = emojiLength;
-                            emoji = found;
+                            found = at;
                         }
                         break;
                     }
@@ -370,7 +371,10 @@ void replaceInDocument(QTextDocument *doc, const DocumentPass &pass, int positio
             c.mergeCharFormat(format);
             c.insertText(space);
             break;
-        case Pending::Emoji: insertEmojiImage(c, emoji, pass.emojiHeight); break;
+        case Pending::Emoji:
+            insertEmojiImage(c, found, pass.emojiHeight);
+            if (emoji) emoji(replacePosition, replaceLength, 1);
+            break;
         case Pending::Face:
             format.setFontFamily(inTildeFragment ? regular : semibold);
             c.mergeCharFormat(format);

@@ -64,14 +64,17 @@ struct DocumentPass {
 // limit) at a boundary of whole characters and emoji, then, unless the change is an undo or a
 // redo, the replacement pass over the change widened by 3 positions backwards (so that an
 // emoji completed by this change is found). edited, when set, hears the change as it stands
-// after the cut, before the pass, and again for a tail the cut removed.
+// after the cut, before the pass, again for a tail the cut removed, and for each emoji the
+// pass puts in place of its text (its characters removed, one position added).
 void correctDocumentChange(QTextDocument *doc, const DocumentPass &pass, int maxLength,
                            int position, int charsRemoved, int charsAdded, bool &correcting,
                            const std::function<void(int, int, int)> &edited = {});
 
 // The replacement pass alone over [position, position + charsAdded); its changes join the
-// undo step of the edit before them. The caller sets its correcting flag meanwhile.
-void replaceInDocument(QTextDocument *doc, const DocumentPass &pass, int position, int charsAdded);
+// undo step of the edit before them. The caller sets its correcting flag meanwhile. emoji,
+// when set, hears each emoji image put in place of its text.
+void replaceInDocument(QTextDocument *doc, const DocumentPass &pass, int position, int charsAdded,
+                       const std::function<void(int, int, int)> &emoji = {});
 
 // Control, or on macOS (platform code 1, where the toolkit reports Command as Control and
 // Control as Meta) either of them.

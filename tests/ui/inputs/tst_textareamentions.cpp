@@ -105,6 +105,10 @@ private slots:
         QTest::newRow("no longer before the cursor: text at the cursor")
             << QStringLiteral("hi @jo there") << -1 << QStringLiteral("@John")
             << QStringLiteral("hi @jo there@John ") << 18 << false;
+        // The "#" typed decides: the member's name goes in as text, the @-list is kept.
+        QTest::newRow("a member chosen for a hashtag start")
+            << QStringLiteral("a@b #ta") << -1 << QStringLiteral("@John")
+            << QStringLiteral("a@b @John ") << 10 << false;
         QTest::newRow("hashtag as text") << QStringLiteral("a #ta") << -1 << QStringLiteral("#tag")
                                          << QStringLiteral("a #tag ") << 7 << false;
         QTest::newRow("bot command as text")
@@ -243,7 +247,7 @@ private slots:
 
     // "go example.com x": the link's pair reaches from the space before it to the one after.
     void linkUpkeep_data() {
-        QTest::addColumn<int>("at");
+        QTest::addColumn<int>("at"); // -1: an emoji typed at the start
         QTest::addColumn<bool>("kept");
         QTest::addColumn<int>("start"); // of the pair afterwards
         QTest::newRow("typed right after the link") << 14 << false << -1;
@@ -251,6 +255,8 @@ private slots:
         QTest::newRow("typed right before the link") << 3 << false << -1;
         QTest::newRow("one character between: moved") << 1 << true << 3;
         QTest::newRow("after the pair: unchanged") << 16 << true << 2;
+        // Its two units typed move the link by two, and the image they become takes one back.
+        QTest::newRow("an emoji before it") << -1 << true << 3;
     }
     void linkUpkeep() {
         QFETCH(int, at);
@@ -260,8 +266,8 @@ private slots:
         area->parseLinks();
         QCOMPARE(area->links(), (QList<QPair<int, int>>{{2, 13}}));
         QSignalSpy changed(area, &FlatTextarea::linksChanged);
-        Fixture::setCursor(area, at);
-        typeText(area, QStringLiteral("z"));
+        Fixture::setCursor(area, qMax(at, 0));
+        typeText(area, at < 0 ? kGrin : QStringLiteral("z"));
         QCOMPARE(changed.size(), kept ? 0 : 1);
         if (!kept) {
             QVERIFY(area->links().isEmpty());
