@@ -682,6 +682,11 @@ void FlatMultilineTextArea::resizeEvent(QResizeEvent *e) {
 }
 
 void FlatMultilineTextArea::changeEvent(QEvent *e) {
-    if (e->type() == QEvent::FontChange) _area->setFont(font());
+    if (e->type() == QEvent::FontChange) {
+        // The same text in another font: the height follows at once.
+        _area->setFont(font());
+        _area->document()->setDefaultFont(font());
+        _area->checkContentHeight();
+    }
     MultilineTextArea::changeEvent(e);
 }

@@ -32,6 +32,13 @@ protected:
     }
 };
 
+// The flat area as the scrollable label's, for the life of the guard.
+struct UseFlatArea {
+    UseFlatArea() : before(setMultilineTextAreaFactory(&FlatMultilineTextArea::create)) {}
+    ~UseFlatArea() { setMultilineTextAreaFactory(before); }
+    MultilineTextAreaFactory before;
+};
+
 struct ScaleGuard {
     explicit ScaleGuard(DBIScale scale) : _before(cRealScale()) { cSetRealScale(scale); }
     ~ScaleGuard() { cSetRealScale(_before); }
@@ -456,26 +463,24 @@ private slots:
 
     // The scrollable label's checks over the flat area that the application registers.
     void scrollableLabelShowsPlainText() {
-        const MultilineTextAreaFactory before =
-            setMultilineTextAreaFactory(&FlatMultilineTextArea::create);
+        UseFlatArea use;
         ScrollableLabelCases::showsPlainText([](MultilineTextArea *inner) {
             auto *flat = qobject_cast<FlatMultilineTextArea *>(inner);
             return flat ? flat->area()->toPlainText() : QStringLiteral("(not the flat area)");
         });
-        setMultilineTextAreaFactory(before);
     }
     void scrollableLabelScrolling() {
-        const MultilineTextAreaFactory before =
-            setMultilineTextAreaFactory(&FlatMultilineTextArea::create);
+        UseFlatArea use;
         ScrollableLabelCases::scrolling();
-        setMultilineTextAreaFactory(before);
+    }
+    void scrollableLabelFontChange() {
+        UseFlatArea use;
+        ScrollableLabelCases::fontChangeRefits();
     }
     void scrollableLabelBounds_data() { ScrollableLabelCases::boundsData(); }
     void scrollableLabelBounds() {
-        const MultilineTextAreaFactory before =
-            setMultilineTextAreaFactory(&FlatMultilineTextArea::create);
+        UseFlatArea use;
         ScrollableLabelCases::bounds();
-        setMultilineTextAreaFactory(before);
     }
 };
 

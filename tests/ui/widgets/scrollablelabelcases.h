@@ -53,6 +53,18 @@ inline void scrolling() {
     QCOMPARE(scroll->scrollTop(), 0);
 }
 
+// Another font fits the area's height to the text again at once.
+inline void fontChangeRefits() {
+    ScrollableLabel label(nullptr, QStringLiteral("one\ntwo\nthree"), st::taDefFlat);
+    label.resize(300, 20);
+    const int before = label.inner()->height();
+    QFont big = st::taDefFlat.font->qfont;
+    big.setPixelSize(40);
+    label.setFont(big);
+    QVERIFY2(label.inner()->height() > before + 60,
+             qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(label.inner()->height())));
+}
+
 // The bound table: x 0 of a call is setMinHeight, 1 setMaxHeight.
 inline void boundsData() {
     QTest::addColumn<QVector<QPoint>>("calls");

@@ -217,6 +217,7 @@ private slots:
         });
     }
     void scrollableLabelScrolling() { ScrollableLabelCases::scrolling(); }
+    void scrollableLabelFontChange() { ScrollableLabelCases::fontChangeRefits(); }
     void scrollableLabelBounds_data() { ScrollableLabelCases::boundsData(); }
     void scrollableLabelBounds() { ScrollableLabelCases::bounds(); }
 };
