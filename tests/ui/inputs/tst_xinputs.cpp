@@ -189,15 +189,7 @@ private slots:
 
         QVERIFY(_x.xdotool(
             {QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c")}));
-        QByteArray clip;
-        QElapsedTimer waited;
-        waited.start();
-        do {
-            clip =
-                _x.run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
-                                                 QStringLiteral("clipboard")});
-        } while (clip != " 123 456 78" && waited.elapsed() < XServerSession::kWaitMs);
-        QCOMPARE(QString::fromUtf8(clip), QStringLiteral(" 123 456 78"));
+        QCOMPARE(waitForClipboard(QStringLiteral(" 123 456 78")), QStringLiteral(" 123 456 78"));
     }
 
     // A right click on the phone input, whose text is all selected, opens the program's popup
