@@ -299,6 +299,11 @@ private slots:
                                 << QStringLiteral("cancelled") << false;
         QTest::newRow("Tab") << int(Qt::Key_Tab) << 0 << -1 << QStringLiteral("ab")
                              << QStringLiteral("tabbed") << false;
+        // Command-Backspace of macOS, the platform the client is built for.
+        QTest::newRow("Command+Backspace: back to the line's start")
+            << int(Qt::Key_Backspace) << ctrl << -1 << QString() << QString() << false;
+        QTest::newRow("Find is left to the parent")
+            << int(Qt::Key_F) << ctrl << -1 << QStringLiteral("ab") << QString() << true;
         QTest::newRow("Ctrl+Tab is left to the parent")
             << int(Qt::Key_Tab) << ctrl << -1 << QStringLiteral("ab") << QString() << true;
     }
