@@ -1,7 +1,6 @@
 #include "ui/inputs/flattextarea.h"
 
 #include "core/settings.h"
-#include "core/textchars.h"
 #include "ui/inputs/globalmenu.h"
 #include "ui/inputs/inputcommon.h"
 #include "ui/inputs/inputtouch.h"
@@ -18,7 +17,6 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
-#include <QTouchEvent>
 #include <QUrl>
 
 #include <algorithm>
