@@ -33,6 +33,7 @@
 #include "session/sync/SecurityModeSwitch.h"
 #include "storage/localstorage.h"
 #include "ui/animation/animation.h"
+#include "ui/inputs/flattextarea.h"
 #include "ui/style/style_core.h"
 #include "ui/widgets/windowlevel.h"
 
@@ -76,7 +77,8 @@ static void applicationInitFonts() {
 
 // What the application installs into the narrow interfaces of the layers below it, for its
 // own lifetime: security-mode switches the server asks for, window levels of pop-ups, the
-// main window the platform functions raise, and the desktop's tray for the main window.
+// main window the platform functions raise, the desktop's tray for the main window, and the
+// flat text area as the multi-line area of the widgets.
 class Application::Installed : public Xmpp::SecurityModeSwitch, public Ui::WindowLevel {
 public:
     Installed() {
@@ -84,8 +86,10 @@ public:
         _previousLevel = Ui::setWindowLevel(this);
         psSetMainWindowGetter([]() -> QWidget * { return App::wnd(); });
         _previousTray = setWindowTray(&_tray);
+        _previousTextArea = setMultilineTextAreaFactory(&FlatMultilineTextArea::create);
     }
     ~Installed() override {
+        setMultilineTextAreaFactory(_previousTextArea);
         setWindowTray(_previousTray);
         psSetMainWindowGetter(nullptr);
         Ui::setWindowLevel(_previousLevel);
@@ -101,6 +105,7 @@ private:
     Ui::WindowLevel *_previousLevel = nullptr;
     PsSystemTray _tray;
     WindowTray *_previousTray = nullptr;
+    MultilineTextAreaFactory _previousTextArea = nullptr;
 };
 
 Application::Application(int &argc, char **argv) : PsApplication(argc, argv) {

@@ -23,12 +23,16 @@
 #include "support/fakes/FakeMediaResources.h"
 #include "support/fakes/FakeWindowLayer.h"
 #include "support/fakes/FakeWindowScreens.h"
+#include "ui/inputs/flattextarea.h"
+#include "ui/style/style_auto.h"
 #include "ui/widgets/windowlevel.h"
 
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryFile>
 #include <QtTest>
+
+#include <memory>
 
 using TestSupport::FakeCloudSessionServices;
 using namespace TestSupport;
@@ -79,6 +83,10 @@ private slots:
         QVERIFY(App::uploader());
         QCOMPARE(App::uploader(), App::app()->uploader());
         QVERIFY(dynamic_cast<SessionDataTaskServices *>(dataTaskServices()));
+        // The multi-line area of the widgets is the inputs layer's flat text area.
+        std::unique_ptr<MultilineTextArea> area(
+            createMultilineTextArea(nullptr, st::taDefFlat, QString(), QString()));
+        QVERIFY(qobject_cast<FlatMultilineTextArea *>(area.get()));
     }
 
     // The server configuration's reader, below the cloud layer, reaches it through the

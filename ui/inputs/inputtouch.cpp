@@ -14,6 +14,15 @@ InputTouch::InputTouch(QWidget *widget, std::function<void(QContextMenuEvent *)>
     connect(&_timer, &QTimer::timeout, this, &InputTouch::onTouchTimer);
 }
 
+bool InputTouch::takeScreenTouch(QEvent *e) {
+    if (!isScreenTouch(e)) return false;
+    auto *touch = static_cast<QTouchEvent *>(e);
+    touchEvent(touch);
+    forwardAsMouse(touch);
+    touch->accept();
+    return true;
+}
+
 bool InputTouch::isScreenTouch(const QEvent *e) {
     switch (e->type()) {
     case QEvent::TouchBegin:

@@ -34,6 +34,10 @@ public:
     static bool isScreenTouch(const QEvent *e);
 
     void touchEvent(QTouchEvent *e);
+    // A touch of a touch screen is taken whole: its long-press handling, then the mouse event
+    // it stands for; the rest of a touch comes only to a widget that accepted its begin. True
+    // when the event was such a touch.
+    bool takeScreenTouch(QEvent *e);
     // Sends the widget the mouse event that the touch stands for (press, move, release; a
     // cancelled touch releases the button where the finger was last), with the focus given
     // on the press as a click gives it.

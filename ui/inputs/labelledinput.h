@@ -15,6 +15,7 @@
 // undo step. changed() is emitted only when the plain text differs from the last one.
 
 #include "ui/inputs/inputdecoration.h"
+#include "ui/inputs/inputdocument.h"
 #include "ui/style/style_records.h"
 #include "ui/widgets/twidget.h"
 
@@ -173,12 +174,6 @@ private:
     bool submitAllowed(const QKeyEvent *e) const;
     void elidePlaceholder();
     QRect placeholderRect() const;
-    // The replacement pass over [position, position + charsAdded): emoji images, the one-line
-    // field's line breaks, the tilde faces.
-    void processDocumentContentsChange(int position, int charsAdded);
-    // The cut position at or before position that splits no surrogate pair and no emoji.
-    int safeCutPosition(int position) const;
-    void removeRange(int from, int till);
 
     const LabelledInputLook _look;
     const Kind _kind;
@@ -193,7 +188,5 @@ private:
     Ui::InputDecoration _decoration;
     Ui::InputTouch *_touch = nullptr;
     bool _correcting = false;
-    // Where the last typing ended, and the undo commands there were after it.
-    int _typingEnd = -1;
-    int _typingSteps = -1;
+    Ui::EditKeys _keys;
 };

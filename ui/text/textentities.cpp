@@ -476,6 +476,8 @@ QList<EntityInText> textParseEntities(QString &text, int flags, bool rich) {
     return result;
 }
 
+int textLinkEnd(const QString &text, int from) { return webAddressEnd(text, from); }
+
 const QRegularExpression &reDomain() { return expressions().domain; }
 const QRegularExpression &reMailName() { return expressions().mailName; }
 const QRegularExpression &reMailStart() { return expressions().mailStart; }

@@ -27,6 +27,11 @@ const QRegularExpression &reMailStart();
 const QRegularExpression &reHashtag();
 const QRegularExpression &reBotCommand();
 
+// Where a web address that leaves its host at `from` ends: before a link end, before a run of
+// trailing punctuation that ends the text or stands before a link end, and before a closing
+// bracket that has no opening one of its kind (or before the opening one of another kind).
+int textLinkEnd(const QString &text, int from);
+
 // How many expression searches detection has made in this process. Detection searches an
 // expression again only when its last match lies behind the walk, so this grows with the
 // number of candidates, not with the text's length times their number.

@@ -1,9 +1,12 @@
 // A window with one text input, chosen on the command line: "flat" (a flat input with a
 // placeholder), "password" (the flat password input), "phone" (the phone input for the
 // country code 1, with the test double of the phone pattern table), "masked" (the masked
-// password field) or "labelled" (the box inputs: a one-line field above a growing area, with
+// password field), "labelled" (the box inputs: a one-line field above a growing area, with
 // emoji drawn by the media registry's test double as squares of their own colours; both are
-// reported, the field as "input" and the area as "area", and the grinning face's colour). It
+// reported, the field as "input" and the area as "area", and the grinning face's colour) or
+// "textarea" (the message text area, reported as "input", with emoji drawn as in "labelled",
+// a button "mention" that chooses the member "@John" (u1001) for the start being typed, and a
+// side label with the parsed links and the @-list, also reported as "links" and "atlist"). It
 // reports on standard output, one line each, where the input is on the screen, every changed() with
 // the input's last text (its length for a password), and every popup menu that opens, with its
 // place, so that a driver can click and type with the X server's own input and read the outcome.
@@ -15,6 +18,7 @@
 #include "ui/animation/animation.h"
 #include "ui/emoji/emojiconfig.h"
 #include "ui/inputs/flatinput.h"
+#include "ui/inputs/flattextarea.h"
 #include "ui/inputs/inputarea.h"
 #include "ui/inputs/inputfield.h"
 #include "ui/inputs/passwordfield.h"
@@ -25,7 +29,9 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QTimer>
 #include <QWindow>
 
@@ -97,6 +103,32 @@ style::flatInput galleryFlatStyle(const style::flatInput &base) {
     return st;
 }
 
+// The colour the media double draws the grinning face in.
+void galleryReportGrin() {
+    const QString grin = QString::fromUcs4(U"\U0001F600");
+    int length = 0;
+    galleryReport(QStringLiteral("emoji ") +
+                  FakeMediaServices::emojiColor(
+                      emojiFromText(grin.constData(), grin.constData() + grin.size(), length))
+                      .name());
+}
+
+// Shows the window, reports where its parts are (and the grinning face's colour, when asked)
+// and "ready" once it is on the screen, and runs the program.
+int galleryRun(QApplication &app, QWidget &window, const QVector<QPair<QString, QWidget *>> &parts,
+               bool grin) {
+    window.show();
+    galleryWhenExposed(&window, [parts, grin] {
+        for (const auto &part : parts) galleryReportGeometry(part.first, part.second);
+        if (grin) galleryReportGrin();
+        galleryReport(QStringLiteral("ready"));
+    });
+    const int result = app.exec();
+    anim::stopManager();
+    style::stopManager();
+    return result;
+}
+
 // The box inputs, reported as "input" (the field) and "area", with their changes and every
 // height change of the area.
 int labelledGallery(QApplication &app, QWidget &window, const style::InputField &fieldStyle) {
@@ -117,23 +149,53 @@ int labelledGallery(QApplication &app, QWidget &window, const style::InputField 
     QObject::connect(area, &InputArea::resized, [area] {
         galleryReport(QStringLiteral("resized area %1").arg(area->height()));
     });
-    window.show();
-    galleryWhenExposed(&window, [field, area] {
-        galleryReportGeometry(QStringLiteral("input"), field);
-        galleryReportGeometry(QStringLiteral("area"), area);
-        // The colour the grinning face is drawn in.
-        const QString grin = QString::fromUcs4(U"\U0001F600");
-        int length = 0;
-        galleryReport(QStringLiteral("emoji ") +
-                      FakeMediaServices::emojiColor(
-                          emojiFromText(grin.constData(), grin.constData() + grin.size(), length))
-                          .name());
-        galleryReport(QStringLiteral("ready"));
+    return galleryRun(app, window,
+                      {{QStringLiteral("input"), field}, {QStringLiteral("area"), area}}, true);
+}
+
+// The message text area with the mention button and the side label of its links and @-list.
+// The links are parsed again at every change of the text.
+int textareaGallery(QApplication &app, QWidget &window) {
+    style::flatTextarea st = st::taMsgField;
+    st.width = 320;
+    st.textMargins = QMargins(6, 6, 6, 6);
+    st.bgColor = style::Color(255, 255, 255);
+    st.textColor = style::Color(0, 0, 0);
+    st.placeholderColor = style::Color(170, 170, 170);
+    st.placeholderActiveColor = style::Color(150, 150, 150);
+    window.resize(620, 300);
+    auto *area = new FlatTextarea(&window, st, QStringLiteral("Write a message.."));
+    area->move(40, 30);
+    area->setMinHeight(40);
+    area->setMaxHeight(160);
+    auto *mention = new QPushButton(QStringLiteral("@John"), &window);
+    mention->setFocusPolicy(Qt::NoFocus);
+    mention->setGeometry(40, 220, 100, 30);
+    auto *side = new QLabel(&window);
+    side->setGeometry(380, 30, 220, 200);
+    side->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    side->setWordWrap(true);
+    const auto showLists = [area, side] {
+        const QString links = area->linksList().join(QLatin1Char(' '));
+        const QString at = area->getATList().join(QLatin1Char(' '));
+        side->setText(QStringLiteral("Links: %1\n@-list: %2").arg(links, at));
+        galleryReport(QStringLiteral("links ") + links);
+        galleryReport(QStringLiteral("atlist ") + at);
+    };
+    QObject::connect(area, &FlatTextarea::changed, [area] {
+        QString text = area->getLastText();
+        galleryReport(QStringLiteral("changed ") +
+                      text.replace(QLatin1Char('\n'), QLatin1String("\\n")));
+        area->parseLinks();
     });
-    const int result = app.exec();
-    anim::stopManager();
-    style::stopManager();
-    return result;
+    QObject::connect(area, &FlatTextarea::linksChanged, showLists);
+    QObject::connect(mention, &QPushButton::clicked, [area, showLists] {
+        area->onMentionHashtagOrBotCommandInsert(QStringLiteral("@John"), QStringLiteral("u1001"));
+        showLists();
+    });
+    showLists();
+    return galleryRun(
+        app, window, {{QStringLiteral("input"), area}, {QStringLiteral("mention"), mention}}, true);
 }
 
 } // namespace
@@ -143,8 +205,8 @@ int main(int argc, char *argv[]) {
     const QString choice = app.arguments().value(1);
     if (choice != QLatin1String("flat") && choice != QLatin1String("password") &&
         choice != QLatin1String("phone") && choice != QLatin1String("masked") &&
-        choice != QLatin1String("labelled")) {
-        std::fprintf(stderr, "usage: %s flat|password|phone|masked|labelled\n", argv[0]);
+        choice != QLatin1String("labelled") && choice != QLatin1String("textarea")) {
+        std::fprintf(stderr, "usage: %s flat|password|phone|masked|labelled|textarea\n", argv[0]);
         return 2;
     }
     for (const char *name : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"}) {
@@ -174,6 +236,7 @@ int main(int argc, char *argv[]) {
     if (choice == QLatin1String("labelled")) {
         return labelledGallery(app, window, maskedStyle);
     }
+    if (choice == QLatin1String("textarea")) return textareaGallery(app, window);
     QLineEdit *input = nullptr;
     if (choice == QLatin1String("flat")) {
         input = new FlatInput(&window, galleryFlatStyle(st::inpIntroName),
@@ -205,13 +268,5 @@ int main(int argc, char *argv[]) {
                          reportChange);
     }
 
-    window.show();
-    galleryWhenExposed(&window, [input] {
-        galleryReportGeometry(QStringLiteral("input"), input);
-        galleryReport(QStringLiteral("ready"));
-    });
-    const int result = app.exec();
-    anim::stopManager();
-    style::stopManager();
-    return result;
+    return galleryRun(app, window, {{QStringLiteral("input"), input}}, false);
 }

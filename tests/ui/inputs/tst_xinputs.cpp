@@ -3,8 +3,10 @@
 // screen shot; Ctrl+A and Ctrl+C put the grouped number on the clipboard, read back from
 // outside the process with xclip; a right click then opens the program's popup menu at the
 // pointer. Then the box inputs: text with an emoji typed into the one-line field, copied as
-// text only, and lines that make the growing area grow. Skipped when the X tools are not
-// installed.
+// text only, and lines that make the growing area grow. Last the message text area: an emoji
+// typed becomes an image drawn inline, the text copied reads back with the emoji in UTF-8,
+// "@Jo" and the gallery's mention button give one name image and a space, and the side label
+// lists the links and the @-list. Skipped when the X tools are not installed.
 
 #include "support/PixelChecks.h"
 #include "support/WidgetShots.h"
@@ -66,6 +68,59 @@ class XInputsTest : public QObject {
             }
         }
         return runs;
+    }
+
+    // The clipboard's text once it reads as expected, or as it reads at the end of the wait.
+    QString waitForClipboard(const QString &expected) {
+        QByteArray clip;
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            clip =
+                _x.run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                                 QStringLiteral("clipboard")});
+        } while (clip != expected.toUtf8() && waited.elapsed() < XServerSession::kWaitMs);
+        return QString::fromUtf8(clip);
+    }
+
+    // Types "Hi " and the grinning face into the input, which reports each change with its
+    // last text: the emoji shows as an image, the media double's square of the face's colour
+    // inside the input (on the shot saved under the name), not a glyph; Ctrl+A and Ctrl+C put
+    // the text with the emoji on the clipboard, read back in UTF-8.
+    void typeEmojiAndCopy(const QRect &input, const QString &shotName) {
+        QVERIFY(clickAt(input.center()));
+        const QString typed = QStringLiteral("Hi ") + kGrin;
+        QVERIFY(_x.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"),
+                            QStringLiteral("Hi ")}));
+        QVERIFY2(_x.waitForLine(QStringLiteral("changed Hi ")), qPrintable(_x.lines().join('\n')));
+        // xdotool types a character that no key has by mapping a spare key to it for the
+        // moment of the key press; on a busy machine the program may read the keyboard map
+        // after it was put back, and the key types nothing. Such a key is typed again.
+        bool arrived = false;
+        for (int attempt = 0; attempt < 5 && !arrived; ++attempt) {
+            QVERIFY(_x.xdotool({QStringLiteral("type"), kGrin}));
+            arrived = _x.waitForLine(QStringLiteral("changed ") + typed, 3000);
+        }
+        QVERIFY2(arrived, qPrintable(_x.lines().join('\n')));
+
+        QVERIFY(_x.xdotool(
+            {QStringLiteral("mousemove"), QStringLiteral("600"), QStringLiteral("460")}));
+        const QColor emoji(_x.lineStarting(QStringLiteral("emoji ")).section(' ', 1));
+        QVERIFY(emoji.isValid());
+        QImage shot;
+        QElapsedTimer waited;
+        waited.start();
+        int squares = 0;
+        do {
+            shot = _x.screen();
+            squares = countColor(shot, input, emoji);
+        } while (squares < 40 && waited.elapsed() < XServerSession::kWaitMs);
+        shot.save(testOutputDir() + QLatin1Char('/') + shotName);
+        QVERIFY2(squares >= 40, qPrintable(QString::number(squares)));
+
+        QVERIFY(_x.xdotool(
+            {QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c")}));
+        QCOMPARE(waitForClipboard(typed), typed);
     }
 
     bool clickAt(const QPoint &at) {
@@ -134,15 +189,7 @@ private slots:
 
         QVERIFY(_x.xdotool(
             {QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c")}));
-        QByteArray clip;
-        QElapsedTimer waited;
-        waited.start();
-        do {
-            clip =
-                _x.run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
-                                                 QStringLiteral("clipboard")});
-        } while (clip != " 123 456 78" && waited.elapsed() < XServerSession::kWaitMs);
-        QCOMPARE(QString::fromUtf8(clip), QStringLiteral(" 123 456 78"));
+        QCOMPARE(waitForClipboard(QStringLiteral(" 123 456 78")), QStringLiteral(" 123 456 78"));
     }
 
     // A right click on the phone input, whose text is all selected, opens the program's popup
@@ -198,47 +245,8 @@ private slots:
         QVERIFY2(_x.startProgram(gallery(), {QStringLiteral("labelled")}), qPrintable(_x.error()));
         const QRect input = _x.geometry(QStringLiteral("input"));
         QVERIFY(input.isValid());
-        QVERIFY(clickAt(input.center()));
-        const QString typed = QStringLiteral("Hi ") + kGrin;
-        QVERIFY(_x.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"),
-                            QStringLiteral("Hi ")}));
-        QVERIFY2(_x.waitForLine(QStringLiteral("changed Hi ")), qPrintable(_x.lines().join('\n')));
-        // xdotool types a character that no key has by mapping a spare key to it for the
-        // moment of the key press; on a busy machine the program may read the keyboard map
-        // after it was put back, and the key types nothing. Such a key is typed again.
-        bool arrived = false;
-        for (int attempt = 0; attempt < 5 && !arrived; ++attempt) {
-            QVERIFY(_x.xdotool({QStringLiteral("type"), kGrin}));
-            arrived = _x.waitForLine(QStringLiteral("changed ") + typed, 3000);
-        }
-        QVERIFY2(arrived, qPrintable(_x.lines().join('\n')));
-
-        // The emoji is an image: the media double's square, not a glyph.
-        QVERIFY(_x.xdotool(
-            {QStringLiteral("mousemove"), QStringLiteral("600"), QStringLiteral("460")}));
-        const QColor emoji(_x.lineStarting(QStringLiteral("emoji ")).section(' ', 1));
-        QVERIFY(emoji.isValid());
-        QImage shot;
-        QElapsedTimer waited;
-        waited.start();
-        int squares = 0;
-        do {
-            shot = _x.screen();
-            squares = countColor(shot, input, emoji);
-        } while (squares < 40 && waited.elapsed() < XServerSession::kWaitMs);
-        shot.save(testOutputDir() + QStringLiteral("/xlabelled_field.png"));
-        QVERIFY2(squares >= 40, qPrintable(QString::number(squares)));
-
-        QVERIFY(_x.xdotool(
-            {QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c")}));
-        QByteArray clip;
-        waited.restart();
-        do {
-            clip =
-                _x.run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
-                                                 QStringLiteral("clipboard")});
-        } while (clip != typed.toUtf8() && waited.elapsed() < XServerSession::kWaitMs);
-        QCOMPARE(QString::fromUtf8(clip), typed);
+        typeEmojiAndCopy(input, QStringLiteral("xlabelled_field.png"));
+        if (QTest::currentTestFailed()) return;
 
         const QStringList targets =
             QString::fromUtf8(
@@ -287,6 +295,58 @@ private slots:
         }
         QVERIFY2(bottom - top > 40, qPrintable(QStringLiteral("%1 %2").arg(top).arg(bottom)));
         QVERIFY2(right - grown.left() < 60, qPrintable(QString::number(right - grown.left())));
+    }
+
+    // The message text area: "Hi " and an emoji typed show the emoji as an image drawn inline
+    // (the media double's square, inside the area); Ctrl+A and Ctrl+C put the text with the
+    // emoji on the clipboard, read back by xclip in UTF-8.
+    void textareaTypedAndCopied() {
+        QVERIFY2(_x.startProgram(gallery(), {QStringLiteral("textarea")}), qPrintable(_x.error()));
+        const QRect input = _x.geometry(QStringLiteral("input"));
+        QVERIFY(input.isValid());
+        typeEmojiAndCopy(input, QStringLiteral("xtextarea_emoji.png"));
+    }
+
+    // "@Jo" typed and the mention button pressed: one name image for "@John" and a space, the
+    // @-list "u1001"; a link typed after it is listed beside the area.
+    void textareaMentionAndLinks() {
+        const QRect input = _x.geometry(QStringLiteral("input"));
+        const QRect mention = _x.geometry(QStringLiteral("mention"));
+        QVERIFY(input.isValid() && mention.isValid());
+        QVERIFY(clickAt(input.center()));
+        QVERIFY(_x.xdotool(
+            {QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")}));
+        QVERIFY2(_x.waitForLine(QStringLiteral("changed ")), qPrintable(_x.lines().join('\n')));
+        QVERIFY(_x.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"),
+                            QStringLiteral("@Jo")}));
+        QVERIFY2(_x.waitForLine(QStringLiteral("changed @Jo")), qPrintable(_x.lines().join('\n')));
+        QVERIFY(clickAt(mention.center()));
+        QVERIFY2(_x.waitForLine(QStringLiteral("changed @John  ")),
+                 qPrintable(_x.lines().join('\n')));
+        QVERIFY2(_x.waitForLine(QStringLiteral("atlist u1001")), qPrintable(_x.lines().join('\n')));
+
+        // The name image is ink in the area's first line; the caret after it is in the area
+        // too, so the check looks for a run of ink as wide as the name.
+        QVERIFY(_x.xdotool(
+            {QStringLiteral("mousemove"), QStringLiteral("600"), QStringLiteral("460")}));
+        const QImage shot = _x.screen();
+        shot.save(testOutputDir() + QStringLiteral("/xtextarea_mention.png"));
+        const QRect line = input.adjusted(2, 2, -2, -(input.height() - 30));
+        const auto runs = inkRuns(shot, line, Qt::white);
+        QVERIFY(!runs.isEmpty());
+        QVERIFY2(
+            runs.back().second - runs.front().first > 25,
+            qPrintable(QStringLiteral("%1 %2").arg(runs.front().first).arg(runs.back().second)));
+
+        QVERIFY(_x.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"),
+                            QStringLiteral("see example.com/x ok")}));
+        QVERIFY2(_x.waitForLine(QStringLiteral("links example.com/x")),
+                 qPrintable(_x.lines().join('\n')));
+        QVERIFY(_x.xdotool(
+            {QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c")}));
+        const QString expected = QStringLiteral("@John  see example.com/x ok");
+        QCOMPARE(waitForClipboard(expected), expected);
+        _x.screen().save(testOutputDir() + QStringLiteral("/xtextarea_links.png"));
     }
 };
 

@@ -2,6 +2,7 @@
 // release and hover, plain text shown as written; the self-hiding label; the waiting label's
 // dots and timer; the scrollable label's plain text, scrolling and height bounds.
 
+#include "scrollablelabelcases.h"
 #include "support/WidgetEvents.h"
 #include "support/WidgetTestEnv.h"
 #include "ui/style/style_auto.h"
@@ -15,8 +16,6 @@
 #include <memory>
 
 using namespace TestSupport;
-
-Q_DECLARE_METATYPE(QVector<QPoint>)
 
 namespace {
 
@@ -212,71 +211,15 @@ private slots:
     }
 
     void scrollableLabelShowsPlainText() {
-        const QString markup = QStringLiteral("<b>poll</b> &amp; <a href=\"x\">review</a>");
-        ScrollableLabel label(nullptr, markup, st::taDefFlat);
-        auto *inner = qobject_cast<PlainTextArea *>(label.inner());
-        QVERIFY(inner);
-        QCOMPARE(inner->plainText(), markup);
-        QVERIFY(!inner->isEnabled());
-        label.setText(markup + QStringLiteral("<i>!</i>"));
-        QCOMPARE(inner->plainText(), markup + QStringLiteral("<i>!</i>"));
+        ScrollableLabelCases::showsPlainText([](MultilineTextArea *inner) {
+            auto *plain = qobject_cast<PlainTextArea *>(inner);
+            return plain ? plain->plainText() : QStringLiteral("(not the plain area)");
+        });
     }
-
-    void scrollableLabelScrolling() {
-        QWidget window;
-        window.resize(300, 300);
-        QStringList lines;
-        for (int i = 0; i < 40; ++i) lines << QStringLiteral("line %1").arg(i);
-        const QString text = lines.join(QLatin1Char('\n'));
-        ScrollableLabel label(&window, text, st::taDefFlat);
-        label.setMaxHeight(100);
-        label.resize(300, 100);
-        label.inner()->resize(label.inner()->width(), label.inner()->height());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QVERIFY(label.inner()->height() > 400);
-        QCOMPARE(label.inner()->width(), 300 - int(st::historyScroll.width));
-        ScrollArea *scroll = label.scrollArea();
-        scroll->scrollToY(200);
-        QCOMPARE(scroll->scrollTop(), 200);
-        label.setText(text); // the same text: stays where it is
-        QCOMPARE(scroll->scrollTop(), 200);
-        label.setText(text + QStringLiteral("\nmore"));
-        QCOMPARE(scroll->scrollTop(), 0);
-    }
-
-    void scrollableLabelBounds_data() {
-        QTest::addColumn<QVector<QPoint>>("calls"); // x 0: setMinHeight, 1: setMaxHeight
-        QTest::addColumn<int>("minHeight");
-        QTest::addColumn<int>("maxHeight");
-        QTest::newRow("minimum without a maximum sets it to h + 1")
-            << QVector<QPoint>{{0, 40}} << 40 << 41;
-        QTest::newRow("maximum below no minimum sets it to h - 1")
-            << QVector<QPoint>{{1, -5}} << -6 << -5;
-        QTest::newRow("both") << QVector<QPoint>{{1, 100}, {0, 50}} << 50 << 100;
-        QTest::newRow("minimum above a positive maximum ignored")
-            << QVector<QPoint>{{1, 100}, {0, 150}} << 0 << 100;
-        QTest::newRow("maximum below a positive minimum ignored")
-            << QVector<QPoint>{{1, 100}, {0, 50}, {1, 30}} << 50 << 100;
-    }
-
-    void scrollableLabelBounds() {
-        QFETCH(QVector<QPoint>, calls);
-        QFETCH(int, minHeight);
-        QFETCH(int, maxHeight);
-        QStringList lines;
-        for (int i = 0; i < 40; ++i) lines << QStringLiteral("line %1").arg(i);
-        ScrollableLabel label(nullptr, lines.join(QLatin1Char('\n')), st::taDefFlat);
-        label.resize(300, 20);
-        for (const QPoint &call : calls) {
-            if (call.x() == 0) label.setMinHeight(call.y());
-            else label.setMaxHeight(call.y());
-        }
-        QCOMPARE(label.minLabelHeight(), minHeight);
-        QCOMPARE(label.maxLabelHeight(), maxHeight);
-        label.onInnerResize(); // the tall text fills the label up to its upper bound
-        QCOMPARE(label.height(), maxHeight > 0 ? maxHeight : label.inner()->height());
-    }
+    void scrollableLabelScrolling() { ScrollableLabelCases::scrolling(); }
+    void scrollableLabelFontChange() { ScrollableLabelCases::fontChangeRefits(); }
+    void scrollableLabelBounds_data() { ScrollableLabelCases::boundsData(); }
+    void scrollableLabelBounds() { ScrollableLabelCases::bounds(); }
 };
 
 QTEST_MAIN(LabelsTest)
