@@ -17,6 +17,10 @@
 #include <memory>
 
 using LC = LanternixConfigure;
+using lanternix::Button;
+using lanternix::ImageButton;
+using lanternix::InformBox;
+using lanternix::TextButton;
 
 namespace {
 
@@ -257,6 +261,7 @@ private slots:
 
         auto *bare = new InformBox(&host, QStringLiteral("Hi"), QStringLiteral("OK"), nullptr,
                                    QString(), nullptr);
+        bare->show();
         bare->onConfirm();
         bare->onCancel();
         QVERIFY(bare->isVisibleTo(&host));

@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+namespace lanternix {
+
 Button::Button(QWidget *parent) : QWidget(parent) {}
 
 void Button::setFlag(int flag, bool on) {
@@ -124,3 +126,5 @@ void TextButton::paintEvent(QPaintEvent *) {
     const int baseline = (height() - _textHeight) / 2 + _metrics.ascent() + (over ? 1 : 0);
     painter.drawText(x, baseline, _text);
 }
+
+} // namespace lanternix

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QWidget>
 
+namespace lanternix {
+
 class Button : public QWidget {
     Q_OBJECT
 
@@ -102,3 +104,5 @@ private:
     int _textWidth;
     int _textHeight;
 };
+
+} // namespace lanternix

@@ -9,6 +9,8 @@
 
 #include <utility>
 
+namespace lanternix {
+
 using LC = LanternixConfigure;
 
 InformBox::InformBox(QWidget *parent, const QString &text, const QString &okText, Callback onOk,
@@ -56,3 +58,5 @@ void InformBox::resizeEvent(QResizeEvent *) {
     _ok->move(width() - m.right() - _ok->width(), height() - m.bottom() - _ok->height());
     _cancel->move(_ok->x() - _cancel->width(), _ok->y());
 }
+
+} // namespace lanternix

@@ -11,6 +11,9 @@
 #include <functional>
 
 class QLabel;
+
+namespace lanternix {
+
 class TextButton;
 
 class InformBox : public QWidget {
@@ -43,3 +46,5 @@ private:
     Callback _onOk;
     Callback _onCancel;
 };
+
+} // namespace lanternix

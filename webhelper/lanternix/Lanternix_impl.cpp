@@ -21,6 +21,10 @@
 #include <utility>
 
 using LC = LanternixConfigure;
+using lanternix::Button;
+using lanternix::ImageButton;
+using lanternix::InformBox;
+using lanternix::TextButton;
 
 namespace {
 

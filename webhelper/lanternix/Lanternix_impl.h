@@ -18,18 +18,25 @@
 #include <QWidget>
 
 class DownloadFileTree;
-class ImageButton;
-class InformBox;
 class LanternixSender;
 class OrvoJsBridge;
 class QWebEngineDownloadItem;
 class TessalyWebView;
+
+namespace lanternix {
+class ImageButton;
+class InformBox;
 class TextButton;
+} // namespace lanternix
 
 class Lanternix_impl : public QWidget, public LanternixConfirm {
     Q_OBJECT
 
 public:
+    using ImageButton = lanternix::ImageButton;
+    using InformBox = lanternix::InformBox;
+    using TextButton = lanternix::TextButton;
+
     // Zones of a point for dragging: 1 moves the window, the others resize it by an edge or
     // a corner.
     enum Zone {

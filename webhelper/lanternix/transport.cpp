@@ -59,6 +59,7 @@ void transport::init() {
 
 void transport::connectToOrvo(const QString &name) {
     _trust = Trust::Unchecked;
+    _ending = false;
     _socket.connectToServer(name, QIODevice::ReadWrite);
 }
 
@@ -105,6 +106,9 @@ void transport::socketConnected() {
 void transport::socketWritten(qint64 bytes) { qDebug("socketWritten:%lld", (long long)bytes); }
 
 void transport::end() {
+    // An error and a disconnect often come together: one end is enough.
+    if (_ending) return;
+    _ending = true;
     Lanternix::destory();
     QTimer::singleShot(EndDelayMs, this, [this] {
         if (_endAction) {

@@ -78,6 +78,7 @@ private:
     WebFrameReader _reader;
     QList<QByteArray> _pending;
     bool _dispatching = false;
+    bool _ending = false;
     enum class Trust { Unchecked, Trusted, Refused } _trust = Trust::Unchecked;
     uint _allowedUid;
     std::function<void()> _endAction;
