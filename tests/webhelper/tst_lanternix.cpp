@@ -5,6 +5,7 @@
 // hand-offs, and the client against a local server of the test that writes crafted frames.
 
 #include "RecordingSender.h"
+#include "WebEngineRun.h"
 #include "support/WidgetShots.h"
 #include "support/XvfbDisplay.h"
 #include "webhelper/lanternix/Button.h"
@@ -566,16 +567,7 @@ private slots:
 int main(int argc, char **argv) {
     TestSupport::XvfbDisplay display;
     QTemporaryDir home;
-    if (!home.isValid()) return 1;
-    const QByteArray root = home.path().toUtf8();
-    QDir().mkpath(home.path() + QStringLiteral("/runtime"));
-    QFile::setPermissions(home.path() + QStringLiteral("/runtime"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    setenv("HOME", root.constData(), 1);
-    setenv("XDG_RUNTIME_DIR", QByteArray(root + "/runtime").constData(), 1);
-    setenv("QT_QUICK_BACKEND", "software", 1);
-    setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 1);
-    if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+    if (!WebEngineRun::prepare(home)) return 1;
     QApplication app(argc, argv);
     if (!display.running()) {
         qWarning("Xvfb is missing: the helper's window needs a real X server");
