@@ -377,10 +377,36 @@ private slots:
         QVERIFY(
             !near(shot.pixelColor(content + QPoint(window.width() / 2, 39 + 90)), 0, 0xaa, 0, 4));
 
+        // A drag on the title bar moves the window; the helper reports the place, which the
+        // controller stores for the next helper.
+        QSignalSpy saved(&server, &ChannelWebBroswerProcess::savePosition);
+        const QPoint grip = content + QPoint(window.width() - 40, 20);
+        const QPoint moved = window.topLeft() + QPoint(-120, 60);
+        runTool("xdotool",
+                {"mousemove", QString::number(grip.x()), QString::number(grip.y()), "mousedown",
+                 "1", "mousemove", QString::number(grip.x() - 60), QString::number(grip.y() + 30),
+                 "mousemove", QString::number(grip.x() - 120), QString::number(grip.y() + 60),
+                 "mouseup", "1"});
+        QTRY_COMPARE_WITH_TIMEOUT(helperWindow(title).topLeft(), moved, Wait);
+        const QString report = QStringLiteral("%1,%2,%3,%4,0")
+                                   .arg(moved.x())
+                                   .arg(moved.y())
+                                   .arg(window.width())
+                                   .arg(window.height());
+        QTRY_VERIFY_WITH_TIMEOUT(!saved.isEmpty() && saved.last().at(0).toString() == report, Wait);
+
         // Logging out ends the connection; the helper's window goes with it.
         controller.close();
         QTRY_VERIFY_WITH_TIMEOUT(!helperWindow(title).isValid(), Wait);
         QTRY_COMPARE_WITH_TIMEOUT(disconnected.size(), 1, Wait);
+
+        // The next helper opens where the last one was left.
+        controller.showByUrl(page, false);
+        QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 2, Wait);
+        QTRY_VERIFY_WITH_TIMEOUT(helperWindow(title).isValid(), Wait);
+        QCOMPARE(helperWindow(title), QRect(moved, window.size()));
+        controller.close();
+        QTRY_VERIFY_WITH_TIMEOUT(!helperWindow(title).isValid(), Wait);
         fileManager()->deinit();
         Local::stop();
         style::stopManager();
