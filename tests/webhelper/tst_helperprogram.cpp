@@ -63,21 +63,19 @@ QByteArray runTool(const char *name, const QStringList &args) {
     return process.readAllStandardOutput();
 }
 
-// The helper's window on the screen, found by its title: x, y, width, height; empty when none.
+// The client area of the helper's window on the screen, found by its title, in screen
+// coordinates (a window manager's frame around it is not included); empty when none.
 QRect helperWindow(const QString &title) {
     const QByteArray tree = runTool("xwininfo", {"-root", "-tree"});
+    static const QRegularExpression geometry(
+        QStringLiteral("(\\d+)x(\\d+)\\+-?\\d+\\+-?\\d+\\s+\\+(-?\\d+)\\+(-?\\d+)\\s*$"));
     for (const QByteArray &line : tree.split('\n')) {
         if (!line.contains("\"" + title.toUtf8() + "\": (\"Lanternix\"")) continue;
-        // ... 520x850+10+10  +10+10
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        for (const QByteArray &field : fields) {
-            const QRegularExpressionMatch m =
-                QRegularExpression(QStringLiteral("^(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)$"))
-                    .match(QString::fromLatin1(field));
-            if (m.hasMatch()) {
-                return QRect(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(),
-                             m.captured(2).toInt());
-            }
+        // ... 520x850+0+20  +10+30: the size and place in the parent, the place on the screen
+        const QRegularExpressionMatch m = geometry.match(QString::fromLatin1(line));
+        if (m.hasMatch()) {
+            return QRect(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(),
+                         m.captured(2).toInt());
         }
     }
     return QRect();
@@ -277,13 +275,29 @@ private slots:
     }
 
     // The whole road with the main program's real server and controller.
+    void endToEnd_data() {
+        QTest::addColumn<bool>("windowManager");
+        QTest::newRow("no window manager") << false;
+        QTest::newRow("openbox") << true;
+    }
     void endToEnd() {
+        QFETCH(bool, windowManager);
+        const QString suffix = windowManager ? QStringLiteral("_openbox") : QString();
+        QProcess manager;
+        if (windowManager) {
+            if (tool("openbox").isEmpty()) QSKIP("openbox is missing");
+            manager.start(tool("openbox"), {QStringLiteral("--sm-disable")});
+            QVERIFY(manager.waitForStarted(Wait));
+            QTest::qWait(1000);
+        }
         style::startManager();
         Local::readSettings();
+        // Each run starts from the default placement, whatever an earlier run stored.
+        cSetWebbroswerWindowPos(TFlexWindowPos());
         fileManager()->init();
         CallLog log;
         FakeWebBroswerHost host(&log);
-        _downloads = _root.filePath(QStringLiteral("downloads/"));
+        _downloads = _root.filePath(QStringLiteral("downloads-%1/").arg(windowManager));
         QVERIFY(QDir().mkpath(_downloads));
         host.saveFolder = _downloads;
         ScopedWebBroswerHost useHost(&host);
@@ -310,7 +324,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(_requests.contains(QStringLiteral("/article.html")), Wait);
         QTest::qWait(2500);
         const QRect window = helperWindow(title);
-        QImage shot = screenShot(QStringLiteral("lanternix_article"));
+        QImage shot = screenShot(QStringLiteral("lanternix_article") + suffix);
         // The content lies one pixel in; its title bar is 39 pixels of #777777.
         const QPoint content = window.topLeft() + QPoint(1, 1);
         const int right = window.width() - 30;
@@ -347,7 +361,7 @@ private slots:
         // A box pushed by the main program shows over the dimmed page.
         server.sendEvent(QStringLiteral("showBoxMessage"), QStringLiteral("Hello from Tessaly"));
         QTest::qWait(1500);
-        shot = screenShot(QStringLiteral("lanternix_box_message"));
+        shot = screenShot(QStringLiteral("lanternix_box_message") + suffix);
         const QPoint middle = content + QPoint((window.width() - 2) / 2, (window.height() - 2) / 2);
         QVERIFY(near(shot.pixelColor(middle + QPoint(-140, -45)), 255, 255, 255));
         QVERIFY(near(shot.pixelColor(content + QPoint(right, 20)), 0x66, 0x66, 0x66, 4));
@@ -372,7 +386,7 @@ private slots:
         click(buttons[3].center());
         QTRY_COMPARE_WITH_TIMEOUT(listAsked.size(), 1, Wait);
         QTest::qWait(1500);
-        shot = screenShot(QStringLiteral("lanternix_download_list"));
+        shot = screenShot(QStringLiteral("lanternix_download_list") + suffix);
         // The page is gone from under the title bar: no green link there.
         QVERIFY(
             !near(shot.pixelColor(content + QPoint(window.width() / 2, 39 + 90)), 0, 0xaa, 0, 4));
@@ -388,12 +402,16 @@ private slots:
                  "mousemove", QString::number(grip.x() - 120), QString::number(grip.y() + 60),
                  "mouseup", "1"});
         QTRY_COMPARE_WITH_TIMEOUT(helperWindow(title).topLeft(), moved, Wait);
-        const QString report = QStringLiteral("%1,%2,%3,%4,0")
-                                   .arg(moved.x())
-                                   .arg(moved.y())
-                                   .arg(window.width())
-                                   .arg(window.height());
-        QTRY_VERIFY_WITH_TIMEOUT(!saved.isEmpty() && saved.last().at(0).toString() == report, Wait);
+        // The report is the frame's: the client area itself without a window manager.
+        const auto reported = [&] {
+            const QStringList f =
+                saved.isEmpty() ? QStringList() : saved.last().at(0).toString().split(',');
+            return f.size() == 5 ? QRect(f[0].toInt(), f[1].toInt(), f[2].toInt(), f[3].toInt())
+                                 : QRect();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(reported().contains(QRect(moved, window.size())), Wait);
+        if (!windowManager) QCOMPARE(reported(), QRect(moved, window.size()));
+        QVERIFY(saved.last().at(0).toString().endsWith(QLatin1String(",0")));
 
         // Logging out ends the connection; the helper's window goes with it.
         controller.close();
@@ -404,9 +422,16 @@ private slots:
         controller.showByUrl(page, false);
         QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 2, Wait);
         QTRY_VERIFY_WITH_TIMEOUT(helperWindow(title).isValid(), Wait);
-        QCOMPARE(helperWindow(title), QRect(moved, window.size()));
+        // With a window manager the stored rectangle is the frame's, which the controller
+        // keeps on the screen, and which the next helper takes as its client size.
+        if (!windowManager) QCOMPARE(helperWindow(title), QRect(moved, window.size()));
+        QVERIFY(QRect(0, 0, 1280, 1024).contains(helperWindow(title)));
         controller.close();
         QTRY_VERIFY_WITH_TIMEOUT(!helperWindow(title).isValid(), Wait);
+        if (windowManager) {
+            manager.terminate();
+            if (!manager.waitForFinished(Wait)) manager.kill();
+        }
         fileManager()->deinit();
         Local::stop();
         style::stopManager();

@@ -303,10 +303,18 @@ private slots:
         QVERIFY(content->dimLayer()->isHidden());
     }
 
-    // One window for every address; a shown address restores a minimised window.
+    // One window for every address; a shown address restores a minimised window, and
+    // raises and activates it over another.
     void oneWindow() {
         Lanternix *window = openWindow();
         QVERIFY(window);
+        QWidget cover;
+        cover.setGeometry(window->geometry());
+        cover.show();
+        cover.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &cover);
+        Lanternix::newLanternix(QStringLiteral("about:blank#one"), nullptr);
+        QTRY_COMPARE(QApplication::activeWindow(), window);
         window->showMinimized();
         QTRY_VERIFY(window->windowState() & Qt::WindowMinimized);
         Lanternix::newLanternix(QStringLiteral("about:blank#two"), nullptr);
