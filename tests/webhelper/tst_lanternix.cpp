@@ -361,6 +361,14 @@ private slots:
         QVERIFY(alive);
         QTRY_VERIFY(!alive);
         QVERIFY(!Lanternix::instance());
+        // The connection ending within the 100 ms takes the window first; the deferred
+        // close then finds nothing to close.
+        window = openWindow();
+        QVERIFY(window);
+        window->onClosed();
+        Lanternix::destory();
+        QVERIFY(!Lanternix::instance());
+        QTest::qWait(3 * Lanternix::CloseDelayMs);
         // Static operations without a window do nothing.
         Lanternix::showInfo(QStringLiteral("x"));
         Lanternix::webfileListResponse("{}");
