@@ -5,6 +5,7 @@
 // went. The pages' own scripts call "jsbridge" and write its answers into the page.
 
 #include "RecordingSender.h"
+#include "WebEngineRun.h"
 #include "servers/TestCertificates.h"
 #include "support/TestSupport.h"
 #include "support/WidgetShots.h"
@@ -488,23 +489,8 @@ private:
 
 int main(int argc, char **argv) {
     XvfbDisplay display;
-    // The engine's profile, caches and certificate store live in a home of this run. It draws
-    // through Qt Quick's software renderer with the GPU off; it refuses its sandbox to root.
     QTemporaryDir home;
-    if (!home.isValid()) return 1;
-    const QByteArray root = home.path().toUtf8();
-    QDir().mkpath(home.path() + QStringLiteral("/runtime"));
-    QFile::setPermissions(home.path() + QStringLiteral("/runtime"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    setenv("HOME", root.constData(), 1);
-    setenv("XDG_RUNTIME_DIR", QByteArray(root + "/runtime").constData(), 1);
-    setenv("XDG_CONFIG_HOME", QByteArray(root + "/config").constData(), 1);
-    setenv("XDG_DATA_HOME", QByteArray(root + "/data").constData(), 1);
-    setenv("XDG_CACHE_HOME", QByteArray(root + "/cache").constData(), 1);
-    setenv("QT_QUICK_BACKEND", "software", 1);
-    setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 1);
-    if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-
+    if (!WebEngineRun::prepare(home)) return 1;
     QApplication app(argc, argv);
     WebViewTest test(display.running(), home.path());
     return QTest::qExec(&test, argc, argv);

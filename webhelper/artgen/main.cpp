@@ -1,5 +1,9 @@
-// Writes the helper's placeholder images (each name at its 1x and 2x size, every file
-// filled with a colour of its own) and a resource list for them into the given folder.
+// Writes the browser helper's placeholder images (each name at its 1x and 2x size, every file
+// filled with a colour of its own) and a resource list for them, with the font file under the
+// helper's font name, into the given folder. With "test" as third argument one image (the
+// empty download list's 2x picture) stays missing, to show what a missing resource gives.
+//
+//     webhelper_artgen <folder> <font file> [test]
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -11,6 +15,7 @@ int main(int argc, char **argv) {
     if (argc < 3) return 2;
     const QString out = QString::fromLocal8Bit(argv[1]);
     const QString font = QString::fromLocal8Bit(argv[2]);
+    const bool test = argc > 3 && QByteArray(argv[3]) == "test";
     struct Entry {
         const char *path;
         int width, height;
@@ -45,8 +50,9 @@ int main(int argc, char **argv) {
     }
     for (const Entry &entry : entries) {
         for (int scale : {1, 2}) {
-            // One image stays missing, to show what a missing resource gives.
-            if (scale == 2 && QByteArray(entry.path) == "gui/icons/webfileempty") continue;
+            if (test && scale == 2 && QByteArray(entry.path) == "gui/icons/webfileempty") {
+                continue;
+            }
             const QString name = QString::fromLatin1(entry.path) +
                                  (scale == 2 ? QStringLiteral("@2x.png") : QStringLiteral(".png"));
             QImage image(entry.width * scale + (scale == 2 && entry.width == 23),
