@@ -23,6 +23,8 @@ const QString &ellipsis() {
 }
 
 QMutex uidsMutex;
+QMap<QString, qint64> uidsToStore;
+QStringList uidListToStore;
 
 // The ellipsis as the engine measures it, kept for the last face asked.
 int engineEllipsisWidth(const style::Font &font) {
@@ -34,8 +36,6 @@ int engineEllipsisWidth(const style::Font &font) {
     }
     return width;
 }
-QMap<QString, qint64> uidsToStore;
-QStringList uidListToStore;
 
 // The widths the eliders compare, from one shaping pass over the text: the width of a part of
 // the text is the sum of its clusters' advances, so that every candidate of an elider (parts of
@@ -118,8 +118,9 @@ public:
         while (k < count && (!whole(k) || (width(k) > _maxWidth - kMargin && !engineFits(k)))) {
             ++k;
         }
-        // Longer candidates that the engine measures narrower than their sums.
-        for (int longer = k - 1; longer >= 0 && width(longer) <= _maxWidth + kMargin; --longer) {
+        // Longer candidates that the engine measures narrower than their sums (those from low
+        // on were looked at).
+        for (int longer = low - 1; longer >= 0 && width(longer) <= _maxWidth + kMargin; --longer) {
             if (!whole(longer)) continue;
             if (!engineFits(longer)) break;
             k = longer;
