@@ -15,17 +15,6 @@ const QString kGroupSeparator = QStringLiteral(";;");
 
 bool hasFolder(const QDir &dir) { return dir.path() != QLatin1String("."); }
 
-QString downloadFolder() {
-    const QString setting = cDownloadPath();
-    QString folder;
-    if (setting.isEmpty()) folder = psDownloadPath();
-    else if (setting == QLatin1String("tmp")) folder = cTempDir();
-    else folder = setting;
-    // Without a system download folder a bare name would land in the process's current
-    // folder: the temporary download folder takes it instead.
-    return folder.isEmpty() ? cTempDir() : folder;
-}
-
 QString askForName(const QString &title, const QString &filter, const QString &prefix, QString name,
                    const QDir &dir) {
     if (!name.isEmpty() && name.at(0) == QLatin1Char('.')) {
@@ -45,6 +34,14 @@ QString askForName(const QString &title, const QString &filter, const QString &p
 }
 
 } // namespace
+
+QString downloadFolderFor(const QString &setting, const QString &systemFolder) {
+    QString folder;
+    if (setting.isEmpty()) folder = systemFolder;
+    else if (setting == QLatin1String("tmp")) folder = cTempDir();
+    else folder = setting;
+    return folder.isEmpty() ? cTempDir() : folder;
+}
 
 QString cleanReceivedFileName(QString name) {
     for (QChar &c : name) {
@@ -89,7 +86,7 @@ QString saveFileName(const QString &title, const QString &filter, const QString 
     name = cleanReceivedFileName(name);
     if (cAskDownloadPath() || savingAs) return askForName(title, filter, prefix, name, dir);
 
-    QString folder = downloadFolder();
+    QString folder = downloadFolderFor(cDownloadPath(), psDownloadPath());
     if (name.isEmpty()) name = QStringLiteral(".unknown");
     if (name.at(0) == QLatin1Char('.')) {
         QDir().mkpath(folder);

@@ -16,6 +16,12 @@ namespace App {
 // "_", and a name that is then "." or ".." becomes empty (the callers' "no name" form).
 QString cleanReceivedFileName(QString name);
 
+// The folder of a download without a dialog for the download-path setting and the system's
+// download folder: the system's for an empty setting, the temporary download folder for
+// "tmp", else the setting itself. Without a system download folder a bare name would land in
+// the process's current folder: the temporary download folder takes it instead.
+QString downloadFolderFor(const QString &setting, const QString &systemFolder);
+
 // The save dialog's filter with the extension of name offered first (see the definition).
 QString saveFileFilterFor(const QString &filter, const QString &name);
 

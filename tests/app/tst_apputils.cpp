@@ -80,6 +80,31 @@ private slots:
         QTest::newRow("end past the text") << "end" << t << 6 << 0 << 12 << "";
         QTest::newRow("negative end: the whole text is the tail")
             << "end" << t << 8 << 0 << -1 << "AB...JKL";
+        // Where a search over the text's advances could cut otherwise than laying out every
+        // candidate: a grapheme is never cut, a right-to-left text elides by its logical
+        // order, a width one pixel short of a candidate's passes it.
+        const QString smiley = QStringLiteral("\U0001F600");
+        QTest::newRow("start, empty text") << "start"
+                                           << "" << 0 << 0 << 0 << "";
+        QTest::newRow("end 5, one pixel short of 11")
+            << "end" << t << 11 << -1 << 5 << "A...GHIJKL";
+        QTest::newRow("start, pair not cut")
+            << "start"
+            << "ABCDEFGHI" + smiley + "JK" << 6 << 0 << 0 << "...JK";
+        QTest::newRow("tail, pair not cut")
+            << "tail"
+            << "AB" + smiley + "CDEFGHIJKL" << 6 << 0 << 0 << "AB...";
+        QTest::newRow("end, pair not cut")
+            << "end"
+            << "AB-CDEFGH" + smiley + "IJ" << 7 << 0 << 2 << "AB...IJ";
+        QTest::newRow("start, mark kept with its base")
+            << "start" << QStringLiteral("ABCDEFGHIe\u0301JK") << 7 << 0 << 0
+            << QStringLiteral("...e\u0301JK");
+        QTest::newRow("start, no mark without its base")
+            << "start" << QStringLiteral("ABCDEFGHIe\u0301JK") << 6 << 0 << 0 << "...JK";
+        QTest::newRow("start, right to left")
+            << "start" << QStringLiteral("\u05d0\u05d1\u05d2\u05d3\u05d4\u05d5\u05d6\u05d7") << 6
+            << 0 << 0 << QStringLiteral("...\u05d5\u05d6\u05d7");
     }
     void eliders() {
         QFETCH(QString, kind);

@@ -154,6 +154,34 @@ private slots:
         QCOMPARE(cDialogLastPath(), work + "last");
     }
 
+    // The folder chosen from the setting and the system's download folder; without a system
+    // folder a bare name would land in the process's current folder, so the temporary
+    // download folder takes it.
+    void downloadFolderChoice_data() {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("system");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("system folder") << ""
+                                       << "/sys/Downloads/Tessaly/"
+                                       << "/sys/Downloads/Tessaly/";
+        QTest::newRow("no system folder: temporary folder") << ""
+                                                            << ""
+                                                            << "TMP";
+        QTest::newRow("temporary folder") << "tmp"
+                                          << "/sys/Downloads/Tessaly/"
+                                          << "TMP";
+        QTest::newRow("own folder, no system folder") << "/own/"
+                                                      << ""
+                                                      << "/own/";
+    }
+    void downloadFolderChoice() {
+        QFETCH(QString, setting);
+        QFETCH(QString, system);
+        QFETCH(QString, folder);
+        QVERIFY(!cTempDir().isEmpty());
+        QCOMPARE(App::downloadFolderFor(setting, system), folder == "TMP" ? cTempDir() : folder);
+    }
+
     // The dialog with a generated start file in the remembered folder; dir is not looked at.
     void dialogWithExtensionOnly() {
         _dialogs.answer = _dir->path() + "last/chosen.mp4";

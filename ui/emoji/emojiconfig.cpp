@@ -53,28 +53,45 @@ inline bool emojiIsVariant(EmojiPtr emoji) { return emoji->color && !emojiHasVar
 // The interfaces below this layer hand out non-const pointers; the rows are never written.
 inline EmojiData *emojiUnconst(EmojiPtr emoji) { return const_cast<EmojiData *>(emoji); }
 
+// The row of a basic-plane unit or of a surrogate pair, kTwoSymbolRow for a regional-indicator
+// letter, or kNoRow: lookups in the generated mappings, no search. A pair's low unit that is no
+// low surrogate finds no row.
+inline int emojiRowOfUnit(uint32 unit) {
+    using namespace EmojiTable;
+    if (unit - kFirstBasicCode > kLastBasicCode - kFirstBasicCode) {
+        return kNoRow;
+    }
+    const int page = kBasicPageIndex[unit >> 8];
+    return (page < 0) ? kNoRow : kBasicRows[page][unit & 0xFF];
+}
+inline int emojiRowOfPair(uint32 high, uint32 low) {
+    using namespace EmojiTable;
+    const uint32 page = high - kFirstPairHigh, column = low - 0xDC00;
+    return (page < uint32(kPairHighCount) && column < 0x400) ? kPairRows[page][column] : kNoRow;
+}
+// The keycap row of '#', '*' or a digit.
+inline int emojiKeycapRow(uint32 base) {
+    using namespace EmojiTable;
+    switch (base) {
+    case '#': return kFirstKeycapRow;
+    case '*': return kFirstKeycapRow + 1;
+    }
+    return (base >= '0' && base <= '9') ? kFirstKeycapRow + 2 + int(base - '0') : kNoRow;
+}
+
 // The row of one packed code (a skin-tone base, never a variant), kTwoSymbolRow for a
-// regional-indicator letter, or kNoRow: lookups in the generated mappings, no search.
+// regional-indicator letter, or kNoRow.
 int emojiRowOfCode(uint32 code) {
     using namespace EmojiTable;
     if (code < 0x10000) {
-        if (code < kFirstBasicCode || code > kLastBasicCode) {
-            return kNoRow;
-        }
-        const int page = kBasicPageIndex[code >> 8];
-        return (page < 0) ? kNoRow : kBasicRows[page][code & 0xFF];
+        return emojiRowOfUnit(code);
     }
     const uint32 high = code >> 16, low = code & 0xFFFF;
-    if (high >= kFirstPairHigh && high < kFirstPairHigh + kPairHighCount) {
-        return (low >= 0xDC00 && low <= 0xDFFF) ? kPairRows[high - kFirstPairHigh][low - 0xDC00]
-                                                : kNoRow;
+    if (emojiIsHigh(ushort(high))) {
+        return emojiRowOfPair(high, low);
     }
     if (low == kEmojiKeycapMark) {
-        switch (high) {
-        case '#': return kFirstKeycapRow;
-        case '*': return kFirstKeycapRow + 1;
-        }
-        return (high >= '0' && high <= '9') ? kFirstKeycapRow + 2 + int(high - '0') : kNoRow;
+        return emojiKeycapRow(high);
     }
     if (high == 0xFFFF) {
         return (low < uint32(kSequenceCount)) ? kFirstSequenceRow + int(low) : kNoRow;
@@ -107,62 +124,75 @@ void emojiAppendPacked(QString &text, uint32 packed) {
     text.append(QChar(ushort(packed & 0xFFFF)));
 }
 
-// The emoji at the start of [from, end) and the units it covers, a U+FE0F after it included.
-// Every unit is read only after a test that it lies before end.
-EmojiPtr emojiAtText(const QChar *from, const QChar *end, int &outLength) {
+// The emoji at the start of [from, end) and the units it covers, a U+FE0F after it included;
+// null with outLength 0 when none starts there. Every unit is read only after a test that it
+// lies before end. Asked at every position of a text that may start an emoji, so the lengths
+// come from the kind of code (the table's tests pin them: one unit, a pair, a keycap's two, a
+// flag's four, a variant two more than its base) and a row is read only for a skin tone or a
+// joined sequence.
+EmojiData *emojiAtText(const QChar *from, const QChar *end, int &outLength) {
+    using namespace EmojiTable;
+    outLength = 0;
     if (!emojiRows || !from || from >= end) {
         return nullptr;
     }
     const ptrdiff_t left = end - from;
-    const ushort first = from[0].unicode();
-    EmojiPtr emoji = nullptr;
-    if (left >= 2 && ((emojiIsHigh(first) && emojiIsLow(from[1].unicode())) ||
-                      (emojiIsKeycapBase(first) && from[1].unicode() == kEmojiKeycapMark))) {
-        const uint32 code = emojiPair(from);
-        emoji = emojiOfCode(code);
-        if (emoji == TwoSymbolEmoji) {
-            emoji = (left >= 4) ? emojiGet(code, emojiPair(from + 2)) : nullptr;
-        } else if (emoji && left >= 3 && from[2].unicode() == kEmojiJoiner) {
-            if (EmojiPtr sequence = emojiGet(from, end)) {
-                emoji = sequence;
-            }
-        }
-    } else if (left >= 3 && emojiIsKeycapBase(first) &&
-               from[1].unicode() == kEmojiVariationSelector &&
-               from[2].unicode() == kEmojiKeycapMark) {
-        emoji = emojiOfCode((uint32(first) << 16) | kEmojiKeycapMark);
-        if (!emoji) {
+    const uint32 first = from[0].unicode();
+    int row = kNoRow;
+    int length = 1;
+    if (emojiIsHigh(ushort(first))) {
+        if (left < 2) {
             return nullptr;
         }
-        outLength = emoji->length + 1;
-        return emoji;
-    } else {
-        emoji = emojiOfCode(first);
-        if (emoji == TwoSymbolEmoji) {
-            emoji = nullptr; // a single unit never starts a flag; kept out all the same
+        row = emojiRowOfPair(first, from[1].unicode());
+        length = 2;
+        if (row == kTwoSymbolRow) {
+            // A flag: two regional-indicator letters that name one.
+            EmojiPtr flag = (left >= 4) ? emojiGet(emojiPair(from), emojiPair(from + 2)) : nullptr;
+            row = flag ? int(flag - emojiRows) : kNoRow;
+            length = 4;
+        } else if (row >= 0 && left >= 3 && from[2].unicode() == kEmojiJoiner) {
+            if (EmojiPtr sequence = emojiGet(from, end)) {
+                row = int(sequence - emojiRows);
+                length = sequence->length;
+            }
         }
+    } else if (emojiIsKeycapBase(ushort(first)) && left >= 2) {
+        const ushort second = from[1].unicode();
+        if (second == kEmojiKeycapMark) {
+            row = emojiKeycapRow(first);
+            length = 2;
+        } else if (second == kEmojiVariationSelector && left >= 3 &&
+                   from[2].unicode() == kEmojiKeycapMark) {
+            // Read with its selector, which is counted, and nothing after it.
+            outLength = 3;
+            return emojiUnconst(emojiRows + emojiKeycapRow(first));
+        } else {
+            row = emojiRowOfUnit(first);
+        }
+    } else {
+        row = emojiRowOfUnit(first);
     }
-    if (!emoji) {
+    if (row < 0) {
         return nullptr;
     }
-    int length = emoji->length;
     if (length < left && from[length].unicode() == kEmojiVariationSelector) {
         ++length;
     }
     // A skin-tone modifier joins its base, with or without a U+FE0F between them.
-    if (emoji->color && left - length >= 2 && emojiIsHigh(from[length].unicode()) &&
-        emojiIsLow(from[length + 1].unicode())) {
-        EmojiPtr variant = emojiGet(emoji, emojiPair(from + length));
-        if (variant && variant != emoji) {
-            length += variant->length - emoji->length;
+    if (left - length >= 2 && from[length].unicode() == ushort(kEmojiFirstModifier >> 16)) {
+        const uint32 modifier = uint32(from[length + 1].unicode()) - (kEmojiFirstModifier & 0xFFFF);
+        if (modifier <= kEmojiLastModifier - kEmojiFirstModifier &&
+            emojiHasVariants(emojiRows + row)) {
+            row = int(emojiRows[row].color & 0xFFFF) + int(modifier);
+            length += 2;
             if (length < left && from[length].unicode() == kEmojiVariationSelector) {
                 ++length;
             }
-            emoji = variant;
         }
     }
     outLength = length;
-    return emoji;
+    return emojiUnconst(emojiRows + row);
 }
 
 // The text emoticons with their emoji as packed codes; where one is the start of another,
@@ -266,7 +296,7 @@ QString emojiText(EmojiPtr emoji) {
 class EmojiTextTables final : public TextEmojiTables {
 public:
     EmojiData *fromText(const QChar *ch, const QChar *end, int &outLength) const override {
-        return emojiUnconst(emojiAtText(ch, end, outLength));
+        return emojiAtText(ch, end, outLength);
     }
     QString string(const EmojiData *emoji) const override { return emojiText(emoji); }
     void find(const QChar *ch, const QChar *end, const QChar *&newEnd,
@@ -278,9 +308,14 @@ public:
     EmojiFields fields(const EmojiData *emoji) const override {
         return EmojiFields{emoji->code, emoji->secondCode, emoji->color, emoji->postfix};
     }
-    QPair<ushort, ushort> basicRange() const override {
-        return qMakePair(ushort(EmojiTable::kFirstBasicCode), ushort(EmojiTable::kLastBasicCode));
+    // What emojiAtText can find: a keycap, a pair of the mapped planes, a mapped unit.
+    bool mayStart(ushort unit) const override {
+        return emojiIsKeycapBase(unit) ||
+               (unit >= EmojiTable::kFirstPairHigh &&
+                unit < EmojiTable::kFirstPairHigh + EmojiTable::kPairHighCount) ||
+               emojiRowOfUnit(unit) >= 0;
     }
+    TextEmojiFromText fromTextFunction() const override { return emojiAtText; }
 };
 
 // What the foundation's recent-emoji list reads of the table.

@@ -1,34 +1,37 @@
 #include "ui/text/textemoji.h"
 
 namespace {
+
 const TextEmojiTables *_tables = nullptr;
+
+EmojiData *lookUpNothing(const QChar *, const QChar *, int &outLength) {
+    outLength = 0;
+    return nullptr;
+}
+
+// The tables' virtual lookup, for tables without a plain function.
+EmojiData *lookUpVirtual(const QChar *ch, const QChar *end, int &outLength) {
+    return _tables->fromText(ch, end, outLength);
+}
+
 } // namespace
 
 const TextEmojiTables *textEmojiTables() { return _tables; }
 
 namespace TextEmojiPrivate {
-ushort firstBasic = 0xFFFF, lastBasic = 0;
+quint64 mayStart[0x10000 / 64] = {};
+TextEmojiFromText lookUpText = lookUpNothing;
 } // namespace TextEmojiPrivate
 
 void setTextEmojiTables(const TextEmojiTables *tables) {
     _tables = tables;
-    const QPair<ushort, ushort> range =
-        tables ? tables->basicRange() : qMakePair(ushort(0xFFFF), ushort(0));
-    TextEmojiPrivate::firstBasic = range.first;
-    TextEmojiPrivate::lastBasic = range.second;
-}
-
-EmojiData *TextEmojiPrivate::lookUpText(const QChar *ch, const QChar *end, int &outLength) {
-    outLength = 0;
-    if (!_tables || ch >= end) {
-        return nullptr;
+    for (uint unit = 0; unit < 0x10000; ++unit) {
+        const quint64 bit = quint64(1) << (unit & 63);
+        quint64 &word = TextEmojiPrivate::mayStart[unit >> 6];
+        word = (tables && tables->mayStart(ushort(unit))) ? (word | bit) : (word & ~bit);
     }
-    EmojiData *result = _tables->fromText(ch, end, outLength);
-    if (!result || outLength <= 0 || outLength > end - ch) {
-        outLength = 0;
-        return nullptr;
-    }
-    return result;
+    const TextEmojiFromText function = tables ? tables->fromTextFunction() : nullptr;
+    TextEmojiPrivate::lookUpText = !tables ? lookUpNothing : function ? function : lookUpVirtual;
 }
 
 QString emojiString(const EmojiData *emoji) {

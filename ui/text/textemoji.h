@@ -9,6 +9,9 @@
 #include <QPair>
 #include <QString>
 
+// The plain-function form of TextEmojiTables::fromText (see there).
+typedef EmojiData *(*TextEmojiFromText)(const QChar *ch, const QChar *end, int &outLength);
+
 // One emoji record's fields as the engine reads them.
 struct EmojiFields {
     uint32 code = 0;
@@ -35,11 +38,16 @@ public:
     // The emoji of a variant key (code, or code and colour), or null.
     virtual EmojiData *fromKey(uint64 key) const = 0;
     virtual EmojiFields fields(const EmojiData *emoji) const = 0;
-    // The basic-plane units, besides '#', '*', the digits and the high surrogates, that may
-    // start an emoji lie in [first, second]: the engine answers every other unit itself.
-    virtual QPair<ushort, ushort> basicRange() const {
-        return qMakePair(ushort(0), ushort(0xFFFF));
+    // Whether an emoji may start with this unit: asked once for every unit when the tables
+    // are registered, so that the engine answers the others itself.
+    virtual bool mayStart(ushort unit) const {
+        Q_UNUSED(unit);
+        return true;
     }
+    // A plain function answering as fromText, which the engine then calls directly at every
+    // position that may start an emoji instead of going through the virtual call; null to
+    // keep the virtual call.
+    virtual TextEmojiFromText fromTextFunction() const { return nullptr; }
 };
 
 // The registered tables, or null. The caller keeps ownership and unregisters (null) before
@@ -48,31 +56,31 @@ const TextEmojiTables *textEmojiTables();
 void setTextEmojiTables(const TextEmojiTables *tables);
 
 namespace TextEmojiPrivate {
-// The registered tables' basic range; empty while none are registered.
-extern ushort firstBasic, lastBasic;
-EmojiData *lookUpText(const QChar *ch, const QChar *end, int &outLength);
+// One bit per UTF-16 unit, set when the registered tables may find an emoji starting with it;
+// none while no tables are registered.
+extern quint64 mayStart[0x10000 / 64];
+// The registered tables' lookup, or one that finds nothing while none are registered.
+extern TextEmojiFromText lookUpText;
 } // namespace TextEmojiPrivate
 
 // The operations of the tables as the engine calls them; without tables they find nothing.
 // Asked at nearly every position of a text: the units that start no emoji are answered here.
 inline EmojiData *emojiFromText(const QChar *ch, const QChar *end, int &outLength) {
-    if (ch < end) {
-        // '#', '*' and the digits start keycaps; tested without a branch, so that spaces and
-        // letters take one road.
-        constexpr quint64 kKeycapStarts =
-            (quint64(1) << '#') | (quint64(1) << '*') | (quint64(0x3FF) << '0');
-        const ushort unit = ch->unicode();
-        const quint64 keycap = (kKeycapStarts >> (unit & 63)) & quint64(unit < 64);
-        const bool none =
-            (unit < TextEmojiPrivate::firstBasic)
-                ? !keycap
-                : (unit > TextEmojiPrivate::lastBasic && !QChar::isHighSurrogate(unit));
-        if (none) {
-            outLength = 0;
-            return nullptr;
-        }
+    outLength = 0;
+    if (ch >= end) {
+        return nullptr;
     }
-    return TextEmojiPrivate::lookUpText(ch, end, outLength);
+    const uint unit = ch->unicode();
+    if (!((TextEmojiPrivate::mayStart[unit >> 6] >> (unit & 63)) & 1)) {
+        return nullptr;
+    }
+    int length = 0;
+    EmojiData *result = TextEmojiPrivate::lookUpText(ch, end, length);
+    if (!result || length <= 0 || length > end - ch) {
+        return nullptr;
+    }
+    outLength = length;
+    return result;
 }
 QString emojiString(const EmojiData *emoji);
 void emojiFind(const QChar *ch, const QChar *end, const QChar *&newEnd, uint32 &code);
