@@ -4,6 +4,7 @@
 // submit, presses that stop at the lock screen, the layout, the slide and the picture.
 
 #include "LockScreens.h"
+#include "app/PlatformWindow.h"
 #include "app/appaccessors.h"
 #include "app/passcodewidget.h"
 #include "app/sysbuttons.h"
@@ -166,10 +167,22 @@ private slots:
         // The field takes the focus of the (inactive) window.
         QCOMPARE(world.window->focusWidget(), static_cast<QWidget *>(lock->field()));
 
-        // An empty submit after an error leaves the error.
-        lock->field()->clear();
+        // An empty submit leaves a shown error; typing one character (over the selected
+        // text) clears it.
+        const QString shown = lock->error();
+        lock->field()->blockSignals(true);
         lock->field()->setText(QString());
+        lock->field()->blockSignals(false);
+        lock->onSubmit();
+        QCOMPARE(lock->error(), shown);
+        QCOMPARE(cPasscodeBadTries(), 1);
+        lock->field()->blockSignals(true);
+        lock->field()->setText(QStringLiteral("13579"));
+        lock->field()->blockSignals(false);
+        lock->field()->selectAll();
+        QVERIFY(!lock->error().isEmpty());
         QTest::keyClick(lock->field(), Qt::Key_7);
+        QCOMPARE(lock->field()->text(), QStringLiteral("7"));
         QVERIFY(lock->error().isEmpty());
         QVERIFY(!capture.contains(QStringLiteral("13579")));
         QVERIFY(!capture.contains(QString::fromUtf8(kPasscode)));
@@ -299,7 +312,18 @@ private slots:
         MainScreen *main = world.window->mainWidget();
         QVERIFY(main);
         QTRY_VERIFY(!Local::mapChanged());
-        PasscodeWidget *lock = world.lock();
+        // The automatic lock after the idle limit, with its slide.
+        const int32 autoLock = cAutoLock();
+        cSetAutoLock(60);
+        psUserActionDone();
+        world.window->checkAutoLock();
+        QVERIFY(!world.window->passcodeWidget());
+        _env->clock.advance(60000);
+        world.window->checkAutoLock();
+        auto *lock = qobject_cast<PasscodeWidget *>(world.window->passcodeWidget());
+        QVERIFY(lock && lock->sliding());
+        QVERIFY(!lock->animStep_show(st::slideDuration));
+        cSetAutoLock(autoLock);
         QVERIFY(main->isHidden());
         const QByteArray before = readFileBytes(mapPath());
         typeAndSubmit(lock, QStringLiteral("8642"));
