@@ -2,6 +2,7 @@
 
 #include "app/SignInForm.h"
 #include "app/appaccessors.h"
+#include "app/passcodewidget.h"
 #include "app/title.h"
 #include "app/window.h"
 #include "core/logs.h"
@@ -109,4 +110,6 @@ MainScreen *PlaceholderScreens::createMain(QWidget *parent) { return new Placeho
 
 SettingsScreen *PlaceholderScreens::createSettings(QWidget *) { return nullptr; }
 
-PasscodeScreen *PlaceholderScreens::createPasscode(QWidget *) { return nullptr; }
+PasscodeScreen *PlaceholderScreens::createPasscode(QWidget *parent) {
+    return new PasscodeWidget(parent);
+}

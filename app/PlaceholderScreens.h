@@ -5,8 +5,9 @@
 // (SignInForm) and a main screen that says what is not there yet. The main screen does only the
 // content's first step of a session: the first load of the chat list from the account's databases,
 // which starts the fetch of the session's data. The program replaces them by registering its
-// provider (setWindowScreens). No settings page and no lock screen stand in. Their lines are not in
-// the language table: they go when the real screens come.
+// provider (setWindowScreens). No settings page stands in; the lock screen is the real one
+// (PasscodeWidget). The placeholders' lines are not in the language table: they go when the real
+// screens come.
 
 #include "app/WindowScreens.h"
 #include "app/title.h"

@@ -20,6 +20,10 @@ MainScreen::~MainScreen() {
     if (TWindow *window = App::wnd()) window->noMain(this);
 }
 
+PasscodeScreen::~PasscodeScreen() {
+    if (TWindow *window = App::wnd()) window->noPasscode(this);
+}
+
 SettingsScreen::~SettingsScreen() {
     if (TWindow *window = App::wnd()) window->noSettings(this);
 }

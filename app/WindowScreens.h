@@ -140,6 +140,7 @@ class PasscodeScreen : public WindowScreen {
 
 public:
     explicit PasscodeScreen(QWidget *parent) : WindowScreen(parent) {}
+    ~PasscodeScreen() override;
 
     // Submits the entered passcode as Enter would (the title bar's lock button).
     virtual void onSubmit() = 0;

@@ -16,6 +16,7 @@
 #include "app/updatecheck.h"
 #include "app/window.h"
 #include "core/logs.h"
+#include "core/settings.h"
 #include "files/CloudFileManager.h"
 #include "files/CloudFileTransmitterFactory.h"
 #include "files/FileUploader.h"
@@ -321,12 +322,18 @@ void Application::startApp() {
 
     _window->init();
     LOG_I(QStringLiteral("Application Info: window created.."));
-    (void)Local::readMap(QByteArray());
+    const Local::ReadMapResult map = Local::readMap(QByteArray());
     LOG_I(QStringLiteral("Application Info: showing."));
 
     XmppStorage::AccountManager *accounts = XmppStorage::AccountManager::shareInstance();
     const QString current = accounts->currentUser();
-    if (startsWithAutoLogin(accounts->userCanAutoLogin(current))) {
+    if (map == Local::ReadMapPasscodeNeeded) {
+        // The map stays as it is (storage writes none) until the lock screen opens it.
+        LOG_I(QStringLiteral("Application Info: the local data is locked by a passcode."));
+        cSetHasPasscode(true);
+        _window->setupPasscode(false);
+        if (!_window->passcodeWidget()) _window->setupIntro(false, false);
+    } else if (startsWithAutoLogin(accounts->userCanAutoLogin(current))) {
         LOG_I(QStringLiteral("Application auto login."));
         _window->setupMain(false);
     } else {

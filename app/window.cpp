@@ -228,6 +228,21 @@ void TWindow::setupPasscode(bool animated) {
     updateGlobalMenu();
 }
 
+void TWindow::clearPasscode() {
+    if (!_passcode) return;
+    // The lock screen is what shows: the screens it covered are hidden behind it.
+    const QPixmap bg = myGrab(_passcode);
+    _passcode->stopAnimation();
+    dropScreen(std::exchange(_passcode, nullptr));
+    WindowScreen *covered = _settings ? static_cast<WindowScreen *>(_settings)
+                            : _main   ? static_cast<WindowScreen *>(_main)
+                                      : static_cast<WindowScreen *>(_intro);
+    if (covered) covered->animShow(bg, true);
+    if (_title) _title->updateBackButton();
+    updateGlobalMenu();
+    fixOrder();
+}
+
 void TWindow::clearWidgets() {
     hideLayer(true);
     if (_passcode) dropScreen(std::exchange(_passcode, nullptr));
@@ -255,6 +270,10 @@ void TWindow::noIntro(IntroScreen *widget) {
 
 void TWindow::noMain(MainScreen *widget) {
     if (widget == _main) _main = nullptr;
+}
+
+void TWindow::noPasscode(PasscodeScreen *widget) {
+    if (widget == _passcode) _passcode = nullptr;
 }
 
 void TWindow::noSettings(SettingsScreen *widget) {

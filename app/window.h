@@ -75,6 +75,8 @@ public:
     void setupMain(bool animated);
     // Locks the window with the lock screen (nothing when the program has none).
     void setupPasscode(bool animated);
+    // Unlocks: the lock screen goes and the screen it covered slides back in.
+    void clearPasscode();
     // Removes every content screen and closes the modal layer.
     void clearWidgets();
     // The banner over the layer over the title bar.
@@ -84,6 +86,7 @@ public:
     void noIntro(IntroScreen *widget);
     void noMain(MainScreen *widget);
     void noSettings(SettingsScreen *widget);
+    void noPasscode(PasscodeScreen *widget);
 
     IntroScreen *introWidget() const { return _intro; }
     MainScreen *mainWidget() const { return _main; }

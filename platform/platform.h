@@ -108,6 +108,13 @@ QString psConvertFileUrl(const QString &path);
 // `programPath` is the executable to start.
 bool objc_registerCustomScheme(const QString &programPath);
 
+// The XDG base folder named by `variable` ("XDG_DATA_HOME", "XDG_CONFIG_HOME"), or the home
+// folder's `fallback` when it is unset or relative; empty without a home folder.
+QString psXdgFolder(const char *variable, const QString &fallback);
+// Names the desktop entry `desktopId` the default application of the MIME type (or URL scheme
+// handler) `type` in the user's mimeapps.list, keeping every other line of the file.
+bool psSetDefaultApplication(const QByteArray &type, const QByteArray &desktopId);
+
 // Nothing to clean up or fix on this platform: both answer 0.
 int psCleanup();
 int psFixPrevious();

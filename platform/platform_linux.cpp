@@ -319,18 +319,25 @@ bool objc_registerCustomScheme(const QString &programPath) {
                              "MimeType=x-scheme-handler/ov;\n";
     bool ok = QDir().mkpath(applications) &&
               writeWhole(applications + QStringLiteral("/tessaly.desktop"), entry);
-    if (ok) {
-        const QString list = config + QStringLiteral("/mimeapps.list");
-        QFile existing(list);
-        QByteArray current;
-        if (existing.open(QIODevice::ReadOnly)) current = existing.readAll();
-        ok = QDir().mkpath(config) &&
-             writeWhole(list,
-                        withDefaultApplication(current, "x-scheme-handler/ov", "tessaly.desktop"));
-    }
+    if (ok) ok = psSetDefaultApplication("x-scheme-handler/ov", "tessaly.desktop");
     psLog(
         QStringLiteral("App Info: set default handler for 'ov' scheme result: %1").arg(ok ? 0 : 1));
     return ok;
+}
+
+QString psXdgFolder(const char *variable, const QString &fallback) {
+    return xdgFolder(variable, fallback);
+}
+
+bool psSetDefaultApplication(const QByteArray &type, const QByteArray &desktopId) {
+    const QString config = xdgFolder("XDG_CONFIG_HOME", QStringLiteral(".config"));
+    if (config.isEmpty() || type.isEmpty() || desktopId.isEmpty()) return false;
+    const QString list = config + QStringLiteral("/mimeapps.list");
+    QFile existing(list);
+    QByteArray current;
+    if (existing.open(QIODevice::ReadOnly)) current = existing.readAll();
+    return QDir().mkpath(config) &&
+           writeWhole(list, withDefaultApplication(current, type, desktopId));
 }
 
 int psCleanup() {

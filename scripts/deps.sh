@@ -20,7 +20,7 @@ TESSALY_PACKAGES=(
     xdotool xclip libfribidi-bin openbox x11-utils
     fonts-noto-color-emoji webp qt5-image-formats-plugins
     qtwebengine5-dev libqt5webchannel5-dev libnss3-tools
-    dbus-daemon python3-dbus python3-gi trayer
+    dbus-daemon python3-dbus python3-gi trayer xdg-utils
 )
 
 tessaly_install_deps() {

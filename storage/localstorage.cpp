@@ -490,6 +490,38 @@ ReadMapResult readMap(const QByteArray &passcode) {
     return result;
 }
 
+bool setPasscode(const QByteArray &passcode) {
+    if (_mapBlocked || !_localKey.created() || _passKeySalt.isEmpty()) {
+        LOG_W(QString("App Error: no map is open to set a passcode on"));
+        return false;
+    }
+    QByteArray salt(kLocalSaltSize, Qt::Uninitialized);
+    memset_rand(salt.data(), kLocalSaltSize);
+    zvqAuthKey passKey;
+    EncryptedDescriptor keyData(kLocalKeySize);
+    if (!createLocalKey(passcode, salt, passKey) || !_localKey.write(keyData.stream)) return false;
+    const QByteArray keyEncrypted = FileWriteDescriptor::prepareEncrypted(keyData, passKey);
+    if (keyEncrypted.isEmpty() || !createLocalKey(passcode, salt, _passKey)) return false;
+    _passKeySalt = salt;
+    _passKeyEncrypted = keyEncrypted;
+    _markMapChanged();
+    _writeMap(WriteMapNow);
+    cSetHasPasscode(!passcode.isEmpty());
+    if (_mapChanged) {
+        LOG_W(QString("App Error: the map with the new passcode was not written"));
+        return false;
+    }
+    return true;
+}
+
+bool checkPasscode(const QByteArray &passcode) {
+    if (_mapBlocked || _passKeySalt.isEmpty() || _passKeyEncrypted.isEmpty()) return false;
+    zvqAuthKey passKey;
+    EncryptedDescriptor keyData;
+    return createLocalKey(passcode, _passKeySalt, passKey) &&
+           decryptLocal(keyData, _passKeyEncrypted, passKey);
+}
+
 void _writeMap(WriteMapWhen when) {
     if (when == WriteMapNow) {
         writeMapNow();

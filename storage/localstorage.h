@@ -66,6 +66,13 @@ enum ReadMapResult {
 };
 // Reads the account map with the pass key of the passcode (empty when none is set).
 ReadMapResult readMap(const QByteArray &passcode);
+// Gives the map a new passcode (empty: none): the local key is wrapped again under a pass key
+// of the passcode and a fresh salt, the map written at once and cHasPasscode() set to match.
+// False (logged) while no map was read or written, or when the map could not be written.
+[[nodiscard]] bool setPasscode(const QByteArray &passcode);
+// Whether the passcode opens the key block of the map in use, without reading the map again
+// (a lock over a signed-in session). False while no map was read or written.
+bool checkPasscode(const QByteArray &passcode);
 
 enum WriteMapWhen {
     WriteMapNow = 0,

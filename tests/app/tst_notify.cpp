@@ -19,6 +19,7 @@
 #include "session/registry/Messages.h"
 #include "session/registry/Peers.h"
 #include "storage/localdb.h"
+#include "support/BusStandIn.h"
 #include "support/LogCapture.h"
 #include "support/PythonScript.h"
 #include "support/SessionBus.h"
@@ -49,27 +50,11 @@ const QString kLine = QStringLiteral("Ann sent a chat message");
 // notify_service.py on the test's bus.
 class NotifyService {
 public:
-    ~NotifyService() { stop(); }
-
     bool start() {
         _record = _dir.filePath(QStringLiteral("calls.jsonl"));
-        _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        _process.start(systemPython(),
-                       {sourceDir() + QStringLiteral("/tests/app/notify_service.py"), _record});
-        if (!_process.waitForStarted(10000)) return false;
-        while (_process.waitForReadyRead(10000)) {
-            if (_process.readAll().contains("ready")) return true;
-        }
-        return false;
+        return _standIn.start(QStringLiteral("tests/app/notify_service.py"), _record);
     }
-    void stop() {
-        if (_process.state() == QProcess::NotRunning) return;
-        _process.terminate();
-        if (!_process.waitForFinished(10000)) {
-            _process.kill();
-            _process.waitForFinished();
-        }
-    }
+    void stop() { _standIn.stop(); }
 
     // Every recorded call, in order.
     QList<QJsonObject> calls(const QString &name = QString()) const {
@@ -112,7 +97,7 @@ public:
 private:
     QTemporaryDir _dir;
     QString _record;
-    QProcess _process;
+    BusStandIn _standIn;
 };
 
 // The account's databases with the contact u2 and, on demand, a message of u2.

@@ -401,6 +401,41 @@ private slots:
         QCOMPARE(readMap("12345"), ReadMapPasscodeNeeded);
     }
 
+    // A passcode set on an open map: the key block is wrapped again under a fresh salt, the
+    // independent reader opens it with the passcode only and finds the same local key; the
+    // passcode is checked without reading the map again; an empty passcode removes it.
+    void setPasscodeRewrapsTheLocalKey() {
+        readSettings();
+        QCOMPARE(readMap(QByteArray()), ReadMapFailed);
+        const QByteArray salt = arraysOf(mapPath()).value(0);
+        const QByteArray key = payloadOf(readWithTool({"read", mapPath(), "", salt.toHex(), "1"}));
+        QCOMPARE(key.size(), kLocalKeySize);
+
+        TestSupport::LogCapture log;
+        QVERIFY(setPasscode("4321"));
+        QVERIFY(cHasPasscode());
+        const QByteArray newSalt = arraysOf(mapPath()).value(0);
+        QCOMPARE(newSalt.size(), kLocalSaltSize);
+        QVERIFY(newSalt != salt);
+        QCOMPARE(payloadOf(readWithTool(
+                     {"read", mapPath(), QByteArray("4321").toHex(), newSalt.toHex(), "1"})),
+                 key);
+        QVERIFY(payloadOf(readWithTool({"read", mapPath(), "", newSalt.toHex(), "1"})).isEmpty());
+        QVERIFY(checkPasscode("4321"));
+        QVERIFY(!checkPasscode("4322"));
+        QVERIFY(!checkPasscode(QByteArray()));
+        QCOMPARE(readMap(QByteArray()), ReadMapPasscodeNeeded);
+        QCOMPARE(readMap("4321"), ReadMapDone);
+        QVERIFY(!log.contains("4321"));
+
+        QVERIFY(setPasscode(QByteArray()));
+        QVERIFY(!cHasPasscode());
+        QCOMPARE(readMap(QByteArray()), ReadMapDone);
+        QCOMPARE(payloadOf(readWithTool(
+                     {"read", mapPath(), "", arraysOf(mapPath()).value(0).toHex(), "1"})),
+                 key);
+    }
+
     void firstStartWritesFreshMap() {
         readSettings();
         TestSupport::LogCapture log;
