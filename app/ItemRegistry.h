@@ -42,7 +42,7 @@ History *historyLoaded(const QString &peer);
 // order (histItemsByFrom, the clearing) sort by uuid.
 typedef QHash<QString, HistoryItem *> HistoryItemsByUuid;
 // The peer's item map, or null when it has none and `create` is off (with it, made empty).
-HistoryItemsByUuid *fetchMsgsData(QString peer, bool create = true);
+HistoryItemsByUuid *fetchMsgsData(QString peer, bool create);
 
 // The item registered under the peer and uuid, or null.
 HistoryItem *histItemById(QString peer, QString uuid);
