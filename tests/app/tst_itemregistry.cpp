@@ -385,6 +385,13 @@ private slots:
         App::historyUnregItem(kPeer, now, true, true);
         QCOMPARE(world.log.calls(), QStringList{"main.itemRemoved 1"});
 
+        // The clearing forgets the peers that waited for a refresh.
+        QSignalSpy refreshed(content, &MainScreen::peerUpdated);
+        App::markPeerUpdated(reinterpret_cast<Xmpp::Peer *>(quintptr(0x40)));
+        App::historyClearItems();
+        App::emitPeerUpdated();
+        QCOMPARE(refreshed.count(), 0);
+
         Xmpp::quit();
         App::historyRegItem(kPeer, now);
         App::mousedItem(QStringLiteral("u"));
