@@ -4,6 +4,7 @@
 #include "core/settings.h"
 #include "lang/lang.h"
 #include "session/message/Attachment.h"
+#include "session/message/Message.h"
 #include "storage/localstorage.h"
 
 #include <QJsonDocument>
@@ -177,6 +178,12 @@ VideoData *feedVideo(QString id, const Xmpp::Attachment &attachment, bool securi
     return videoSet(id, attachment.sourceKey(), nullptr, security, attachment.encryptHead(), time,
                     attachment.audioLength(), attachment.width(), attachment.height(), thumb,
                     int32(attachment.sourceSize()));
+}
+
+VideoData *feedVideo(const Xmpp::Message *message, VideoData *) {
+    if (!message) return nullptr;
+    return feedVideo(message->uniqueId(), message->attachment(), message->security(),
+                     message->timestamp().toULongLong());
 }
 
 AudioData *audio(const QString &id) {
@@ -368,11 +375,15 @@ void regWebPageItem(WebPageData *data, HistoryItem *item) {
 void unregWebPageItem(WebPageData *data, HistoryItem *item) { webPageItemsData[data].remove(item); }
 WebPageItems *webPageItems() { return &webPageItemsData; }
 
-void clearMediaRegistries(AudioData *keep) {
+AudioData *clearMediaRegistries(AudioData *keep) {
     deleteAll(photosData);
     deleteAll(videosData);
     retiredVideos.clear();
-    if (keep && audiosData.value(keep->id) == keep) audiosData.remove(keep->id);
+    if (keep && audiosData.value(keep->id) == keep) {
+        audiosData.remove(keep->id);
+    } else {
+        keep = nullptr;
+    }
     deleteAll(audiosData);
     deleteAll(documentsData);
     deleteAll(webPagesData);
@@ -383,6 +394,7 @@ void clearMediaRegistries(AudioData *keep) {
     webPageItemsData.clear();
     lastPhotosList.clear();
     resetGlobalNotifySettings();
+    return keep;
 }
 
 void checkImageCacheSize() {

@@ -22,7 +22,8 @@ class HistoryItem;
 
 namespace Xmpp {
 class Attachment;
-}
+class Message;
+} // namespace Xmpp
 
 namespace App {
 
@@ -39,6 +40,8 @@ VideoData *videoSet(const QString &id, const QString &key, VideoData *convert, b
                     const QString &encryptHead, uint64 date, int32 duration, int32 width,
                     int32 height, const ImagePtr &thumb, int32 size);
 VideoData *feedVideo(QString id, const Xmpp::Attachment &attachment, bool security, uint64 time);
+// The video of a stored message: its attachment, uuid, security flag and time (ms).
+VideoData *feedVideo(const Xmpp::Message *message, VideoData *unused = nullptr);
 
 AudioData *audio(const QString &id);
 AudioData *audioSet(const QString &id, const QString &key, bool security, QString encryptHead,
@@ -91,10 +94,11 @@ void unregWebPageItem(WebPageData *data, HistoryItem *item);
 WebPageItems *webPageItems();
 
 // The media share of clearing the registries (logout, data reload): deletes every photo,
-// video, audio (but keep, the clip the player holds, which passes to the caller), document
-// and web-page record, empties the item maps and the recent list, and resets the notification
-// settings pointers. Plain-file records stay.
-void clearMediaRegistries(AudioData *keep = nullptr);
+// video, audio, document and web-page record, empties the item maps and the recent list, and
+// resets the notification settings pointers. Plain-file records stay. `keep`, the clip the
+// player holds, is spared when registered: it is returned and passes to the caller; null
+// otherwise.
+[[nodiscard]] AudioData *clearMediaRegistries(AudioData *keep = nullptr);
 
 // Forgets every record's pictures when the measured cache exceeds the baseline by more than
 // 64 MiB, then takes a new baseline.

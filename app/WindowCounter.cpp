@@ -1,5 +1,6 @@
 #include "app/WindowCounter.h"
 
+#include "app/HistoryRegistry.h"
 #include "lang/lang.h"
 #include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
@@ -8,11 +9,8 @@
 #include "session/registry/Peers.h"
 
 #include <limits>
-#include <utility>
 
 namespace {
-
-WindowCounterSource *registeredSource = nullptr;
 
 constexpr int kToolTipLineLength = 15;
 
@@ -27,14 +25,6 @@ void appendToolTipLine(QString &tip, const QString &line) {
 
 } // namespace
 
-WindowCounterSource::~WindowCounterSource() = default;
-
-WindowCounterSource *windowCounterSource() { return registeredSource; }
-
-WindowCounterSource *setWindowCounterSource(WindowCounterSource *source) {
-    return std::exchange(registeredSource, source);
-}
-
 int psUnreadCounter(int unreadFull, int unreadMuted, int requests, int approvals, bool ringing) {
     const qint64 sum = qint64(unreadFull) - unreadMuted + requests + approvals + (ringing ? 1 : 0);
     return int(qBound<qint64>(0, sum, std::numeric_limits<int>::max()));
@@ -43,10 +33,10 @@ int psUnreadCounter(int unreadFull, int unreadMuted, int requests, int approvals
 int psUnreadCounter() {
     int full = 0, muted = 0, requests = 0, approvals = 0;
     bool ringing = false;
-    if (const WindowCounterSource *source = windowCounterSource()) {
-        full = source->unreadFull();
-        muted = source->unreadMuted();
-        ringing = source->incomingCallRinging();
+    if (const App::HistoryRegistry *histories = App::historyRegistry()) {
+        full = histories->unreadFull();
+        muted = histories->unreadMuted();
+        ringing = histories->callRinging();
     }
     if (const Xmpp::XmppManager *manager = Xmpp::manager()) {
         requests = manager->userSubscriptionsCount();

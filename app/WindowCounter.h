@@ -11,26 +11,10 @@
 
 #include <QString>
 
-// The histories' totals and the call state, which the history registry and the call handling
-// own. Registered by their owner at start; without one there is nothing unread and no call.
-class WindowCounterSource {
-public:
-    virtual ~WindowCounterSource();
-
-    // Unread messages over all histories, and over the muted ones.
-    virtual int unreadFull() const = 0;
-    virtual int unreadMuted() const = 0;
-    // An incoming call waits for an answer.
-    virtual bool incomingCallRinging() const = 0;
-};
-
-// The registered source, or null. Not owned; the setter returns the one it replaces.
-WindowCounterSource *windowCounterSource();
-WindowCounterSource *setWindowCounterSource(WindowCounterSource *source);
-
 // unread - muted + requests + approvals + (ringing ? 1 : 0), never below 0.
 int psUnreadCounter(int unreadFull, int unreadMuted, int requests, int approvals, bool ringing);
-// The counter of now: the registered source and the session manager (none: 0 each).
+// The counter of now: the histories' totals and call state (App::historyRegistry()) and the
+// session manager's requests (none: 0 each).
 int psUnreadCounter();
 
 // "Tessaly" while the counter is 0, else "Tessaly (N)".

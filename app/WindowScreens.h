@@ -18,6 +18,7 @@
 
 #include <QPixmap>
 
+class HistoryItem;
 class TWindow;
 
 namespace Xmpp {
@@ -114,6 +115,12 @@ public:
     // Opens the panel of pending friend requests and group join applications (the notice
     // box, showInform) as the window's layer and stops the notice timer.
     virtual void showUserOrGroupRequest() = 0;
+
+    // What the item registry tells the content. An item took the place of another under its
+    // uuid: the chat list, the chat screen and the animation player follow it. An item left
+    // its history: they forget it, and with `overview` the shared-media overview too.
+    virtual void itemReplaced(HistoryItem *, HistoryItem *) {}
+    virtual void itemRemoved(HistoryItem *, bool) {}
 
 signals:
     // A peer's display must be refreshed (App::emitPeerUpdated).

@@ -31,7 +31,6 @@ namespace App {
 namespace {
 
 TWindow *appMainWindow = nullptr;
-HistoryRegistry *registeredHistories = nullptr;
 // Ordered by pointer value, as the flush promises.
 QMap<Xmpp::Peer *, bool> updatedPeers;
 QMap<int, QString> sharedContactPhones;
@@ -42,14 +41,6 @@ QString phoneDigits(QString phone) {
 }
 
 } // namespace
-
-HistoryRegistry::~HistoryRegistry() = default;
-
-HistoryRegistry *historyRegistry() { return registeredHistories; }
-
-HistoryRegistry *setHistoryRegistry(HistoryRegistry *registry) {
-    return std::exchange(registeredHistories, registry);
-}
 
 TWindow *wnd() { return appMainWindow; }
 
@@ -86,7 +77,7 @@ void securityModeOper(bool on) {
 
 void destroyData() {
     if (MainScreen *content = main()) content->destroyData();
-    if (registeredHistories) registeredHistories->clear();
+    if (HistoryRegistry *histories = historyRegistry()) histories->clear();
 }
 
 void logOut() {
@@ -103,7 +94,7 @@ bool loggedOut() {
     XmppStorage::AccountManager *accounts = XmppStorage::AccountManager::shareInstance();
     accounts->updateUserPassword(accounts->currentUser(), QString());
     accounts->setCurrentUser(QString());
-    if (registeredHistories) registeredHistories->clear();
+    if (HistoryRegistry *histories = historyRegistry()) histories->clear();
     if (FileUploader *files = uploader(); files && app()) files->clear();
     if (appMainWindow) {
         if (TitleBar *title = appMainWindow->getTitle()) {
@@ -122,6 +113,8 @@ bool loggedOut() {
 void markPeerUpdated(Xmpp::Peer *peer) { updatedPeers.insert(peer, true); }
 
 void clearPeerUpdated(Xmpp::Peer *peer) { updatedPeers.remove(peer); }
+
+void clearUpdatedPeers() { updatedPeers.clear(); }
 
 void emitPeerUpdated() {
     MainScreen *content = main();
@@ -188,6 +181,8 @@ void regSharedContactPhone(int contactId, const QString &phone) {
 }
 
 QString phoneFromSharedContact(int contactId) { return sharedContactPhones.value(contactId); }
+
+void clearSharedContactPhones() { sharedContactPhones.clear(); }
 
 void sendBotCommand(const QString &command, const QString &bot) {
     if (MainScreen *content = main()) content->sendBotCommand(command, bot);

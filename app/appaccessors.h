@@ -52,6 +52,7 @@ bool loggedOut();
 // in pointer order. Marks made during a flush wait for the next one.
 void markPeerUpdated(Xmpp::Peer *peer);
 void clearPeerUpdated(Xmpp::Peer *peer);
+void clearUpdatedPeers();
 void emitPeerUpdated();
 
 // The client's identity at login: the platform word and the machine's first IPv4 address
@@ -76,6 +77,7 @@ void playSound();
 // Phone numbers of shared contacts by contact id.
 void regSharedContactPhone(int contactId, const QString &phone);
 QString phoneFromSharedContact(int contactId);
+void clearSharedContactPhones();
 
 // What links in texts ask of the main content; nothing without one.
 void sendBotCommand(const QString &command, const QString &bot = QString());

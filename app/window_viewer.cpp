@@ -43,7 +43,7 @@ void TWindow::showPhoto(PhotoData *photo, Xmpp::Peer *peer) {
 void TWindow::showPhoto(PhotoData *photo, HistoryItem *item) {
     if (!photo || !item) return;
     App::HistoryRegistry *histories = App::historyRegistry();
-    if (!histories || !histories->itemHasHistory(item)) return;
+    if (!histories || !histories->itemHistory(item)) return;
     closeLayer(true);
     if (MediaViewWindow *viewer = viewerForPhoto()) {
         viewer->showPhoto(photo, item);

@@ -145,7 +145,8 @@ private slots:
         bool openAtClear = false;
         int stateAtClear = -1;
         // The registries' clearing also looks at the databases and the clearing of files.
-        struct Snapshot : App::HistoryRegistry {
+        struct Snapshot : FakeHistoryRegistry {
+            using FakeHistoryRegistry::FakeHistoryRegistry;
             CallLog *log;
             bool *open;
             int *state;
@@ -155,12 +156,7 @@ private slots:
                 *open = Local::DB::isOpen();
                 *state = window->tempDirState();
             }
-            bool itemHasHistory(HistoryItem *) const override { return false; }
-            void touchHistory(const QString &) override {}
-            int unreadFull() const override { return 0; }
-            int unreadMuted() const override { return 0; }
-            bool callRinging() const override { return false; }
-        } snapshot;
+        } snapshot{&world.log};
         snapshot.log = &world.log;
         snapshot.open = &openAtClear;
         snapshot.state = &stateAtClear;

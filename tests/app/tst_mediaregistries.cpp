@@ -4,6 +4,7 @@
 
 #include "app/MediaRegistries.h"
 #include "session/message/Attachment.h"
+#include "session/message/Message.h"
 #include "support/LogCapture.h"
 #include "support/PythonScript.h"
 #include "support/TempWorkingDir.h"
@@ -53,7 +54,7 @@ class MediaRegistriesTest : public QObject {
 private slots:
     void initTestCase() { _dir = std::make_unique<TestSupport::TempWorkingDir>(); }
     void cleanup() {
-        App::clearMediaRegistries();
+        QVERIFY(!App::clearMediaRegistries());
         for (Image *image : _images) delete image;
         _images.clear();
     }
@@ -189,6 +190,20 @@ private slots:
         AudioData *audio = App::feedAudio("a-feed", clip, false, 8, QString());
         QCOMPARE(audio->duration, 12);
         QCOMPARE(audio->size(), uint64(100000));
+
+        // From a stored message: its uuid, attachment, security flag and time in ms.
+        Xmpp::Message message(QStringLiteral("v-msg"));
+        message.setAttachment(clip);
+        message.setSecurity(true);
+        message.setTimestamp(QStringLiteral("1700000000123"));
+        VideoData *stored = App::feedVideo(&message);
+        kept(stored->thumb);
+        QCOMPARE(App::video("v-msg"), stored);
+        QCOMPARE(stored->date, uint64(1700000000123));
+        QCOMPARE(stored->cloudKey, MediaCloudKey("v-msg", "v/k"));
+        QVERIFY(stored->security);
+        QCOMPARE(stored->height, 360);
+        QCOMPARE(App::feedVideo(nullptr), nullptr);
     }
 
     void cards() {
@@ -309,7 +324,7 @@ private slots:
         AudioData *playing = App::audio("a-play");
         App::audio("a-other");
         globalNotifyAllPtr = &globalNotifyAll;
-        App::clearMediaRegistries(playing);
+        QCOMPARE(App::clearMediaRegistries(playing), playing);
         QVERIFY(!globalNotifyAllPtr);
         QVERIFY(App::audio("a-play") != playing);
         QCOMPARE(playing->id, QStringLiteral("a-play"));

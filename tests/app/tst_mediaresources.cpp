@@ -6,10 +6,10 @@
 #include "app/AppBackground.h"
 #include "app/AppCorners.h"
 #include "app/AppResources.h"
-#include "app/HistoryRegistry.h"
 #include "core/settings.h"
 #include "support/LogCapture.h"
 #include "support/TempWorkingDir.h"
+#include "support/fakes/FakeHistoryRegistry.h"
 #include "ui/emoji/emojiconfig.h"
 #include "ui/images/images.h"
 #include "ui/style/style_auto.h"
@@ -46,14 +46,11 @@ Mode currentMode() {
     return Mode::Normal;
 }
 
-class CountingRegistry : public App::HistoryRegistry {
+class CountingRegistry : public TestSupport::FakeHistoryRegistry {
 public:
+    CountingRegistry() : FakeHistoryRegistry(&log) {}
     void clear() override { ++clears; }
-    bool itemHasHistory(HistoryItem *) const override { return false; }
-    void touchHistory(const QString &) override {}
-    int unreadFull() const override { return 0; }
-    int unreadMuted() const override { return 0; }
-    bool callRinging() const override { return false; }
+    TestSupport::CallLog log;
     int clears = 0;
 };
 

@@ -16,6 +16,7 @@
 #include "session/login/sessionstate.h"
 #include "support/TempWorkingDir.h"
 #include "support/WidgetTestEnv.h"
+#include "support/fakes/FakeHistoryRegistry.h"
 #include "support/fakes/FakeWindowBoxes.h"
 #include "support/fakes/FakeWindowLayer.h"
 #include "support/fakes/FakeWindowScreens.h"
@@ -33,18 +34,8 @@ using namespace TestSupport;
 
 namespace {
 
-class FakeCounterSource : public WindowCounterSource {
-public:
-    int full = 0, muted = 0;
-    bool ringing = false;
-    int unreadFull() const override { return full; }
-    int unreadMuted() const override { return muted; }
-    bool incomingCallRinging() const override { return ringing; }
-};
-
-using ScopedCounterSource = ScopedInstall<WindowCounterSource, &setWindowCounterSource>;
-
-// The window shown with the real tray object, the counter's source and the session manager.
+// The window shown with the real tray object, the histories (the counter's source) and the
+// session manager.
 struct TrayWorld {
     CallLog log;
     FakeWindowScreens screens{&log};
@@ -55,8 +46,8 @@ struct TrayWorld {
     ScopedWindowBoxes useBoxes{&boxes};
     PsSystemTray tray;
     ScopedWindowTray useTray{&tray};
-    FakeCounterSource source;
-    ScopedCounterSource useSource{&source};
+    FakeHistoryRegistry histories{&log};
+    ScopedHistoryRegistry useHistories{&histories};
     Xmpp::XmppManager manager;
     std::unique_ptr<TWindow> window = std::make_unique<TWindow>();
     TWindow *previous = App::setWnd(window.get());
@@ -184,8 +175,8 @@ private slots:
         QVERIFY(!world.tray.splashing());
         QVERIFY(world.iconShown());
 
-        world.source.full = 4;
-        world.source.muted = 1;
+        world.histories.unread = 4;
+        world.histories.unreadMutedCount = 1;
         world.manager.addUserSubscription(QStringLiteral("u9"), QStringLiteral("hello"));
         world.window->updateCounter();
         QCOMPARE(world.window->windowTitle(), QStringLiteral("Tessaly (4)"));
@@ -215,7 +206,7 @@ private slots:
         QVERIFY(world.tray.splashing());
 
         // Nothing left: the title alone and no blinking.
-        world.source.full = world.source.muted;
+        world.histories.unread = world.histories.unreadMutedCount;
         world.manager.clear();
         world.window->updateCounter();
         QCOMPARE(world.window->windowTitle(), QStringLiteral("Tessaly"));

@@ -117,6 +117,18 @@ public:
         record(QStringLiteral("showPeerHistory %1 %2 %3").arg(peer, msgId).arg(back));
     }
     void showUserOrGroupRequest() override { record(QStringLiteral("showUserOrGroupRequest")); }
+    // The items it was told of, in order (the log has "main.itemReplaced" and
+    // "main.itemRemoved <overview>").
+    QList<QPair<HistoryItem *, HistoryItem *>> replacedItems;
+    QList<HistoryItem *> removedItems;
+    void itemReplaced(HistoryItem *old, HistoryItem *now) override {
+        record(QStringLiteral("itemReplaced"));
+        replacedItems.append(qMakePair(old, now));
+    }
+    void itemRemoved(HistoryItem *item, bool overview) override {
+        record(QStringLiteral("itemRemoved %1").arg(overview));
+        removedItems.append(item);
+    }
 };
 
 class FakeSettings : public FakeScreen<SettingsScreen> {
