@@ -236,6 +236,19 @@ private slots:
         }
         QVERIFY(dark > 20);
 
+        // A field of another style draws its own arrow, not the first field's.
+        style::countryInput large = st::introCountry;
+        large.side = QSize(24, 12);
+        CountryInput second(&page.page, large);
+        second.move(20, 20);
+        field.hide();
+        const QImage largeImage =
+            saveShot(page.page.grab(), QStringLiteral("main_countryinput_largearrow"));
+        const int largeLeft = int((st::inpIntroCountryCode.width - 24 - 1) / 2);
+        QCOMPARE(largeImage.pixelColor(at + QPoint(largeLeft + 12, 40 + 10)), white);
+        QCOMPARE(largeImage.pixelColor(at + QPoint(largeLeft + 1, 40 + 10)), grey);
+        second.hide();
+
         // The server field draws no arrow.
         EnterpriseInput server(&page.page, st::introCountry);
         server.move(20, 70);
