@@ -93,6 +93,9 @@ public:
     InputField *searchField() const { return _filter; }
     IconedButton *cancelButton() const { return _filterCancel; }
 
+    // The search field takes the focus.
+    void setInnerFocus() override;
+
 signals:
     void countryChosen(const QString &iso);
 
@@ -109,9 +112,6 @@ protected:
     void hideAll() override;
     void showAll() override;
     void showDone() override;
-
-public:
-    void setInnerFocus() override;
 
 private:
     CountrySelectInner *_inner;
