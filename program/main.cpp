@@ -12,6 +12,8 @@
 #include "app/window.h"
 #include "core/commandline.h"
 #include "core/types.h"
+#include "main/intro/phonenumberparse.h"
+#include "ui/inputs/phonenumberparse.h"
 #include "webhelper/ChannelWebBroswer.h"
 #include "webhelper/WebFileCloudTransfers.h"
 #include "webhelper/WebFileManager.h"
@@ -37,6 +39,9 @@ int main(int argc, char *argv[]) {
     // The web downloads of the helper's pages run on the cloud file manager.
     WebFileCloudTransfers webTransfers;
     WebFileManager::setTransfers(&webTransfers);
+
+    // The phone inputs group digits by the login steps' table of calling codes.
+    Ui::setPhoneNumberParser(&phoneNumberParse);
 
     // The icons, sheets, corners and backgrounds the interface paints with; loaded when the
     // application starts its media.

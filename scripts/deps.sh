@@ -10,7 +10,7 @@ TESSALY_PACKAGES=(
     libssl-dev zlib1g-dev libminizip-dev
     protobuf-compiler libprotobuf-dev
     libbenchmark-dev
-    prosody python3-slixmpp
+    prosody python3-slixmpp python3-phonenumbers iso-codes
     libopenal-dev libavcodec-dev libavformat-dev libavutil-dev libswresample-dev
     ffmpeg sox
     libleveldb-dev python3-plyvel python3-cryptography

@@ -15,6 +15,7 @@
 
 #include "ui/boxes/AbstractBox.h"
 #include "ui/style/style_auto.h"
+#include "ui/widgets/boxshadow.h"
 
 class ScrollArea;
 
@@ -40,6 +41,13 @@ private:
     QWidget *_inner = nullptr;
     int _topSkip = 0;
     int _bottomSkip = 0;
+};
+
+// The thin line a box lays under the fixed part of its title area (a search field), above its
+// list; the box places it, st::lineWidth high.
+class ScrollableBoxShadow : public PlainShadow {
+public:
+    explicit ScrollableBoxShadow(QWidget *parent) : PlainShadow(parent, st::boxScrollShadowBg) {}
 };
 
 class ItemListBox : public ScrollableBox {
