@@ -8,7 +8,9 @@
 // - LinkItems: the registries of history items and the chat history (the item under the
 //   mouse, an item by its message, the peer of its history, inline animations); without one
 //   there is no item.
-// - FileOpener: the platform's opening of received files; without one nothing is opened.
+// - FileOpener: takes the place of the platform's opening of received files (psOpenFile,
+//   psShowOpenWithMenu, psShowInFolder of app/OpenWith.h), which the links call while none
+//   is registered; the tests record the links' requests with one.
 //
 // User-interface thread only.
 

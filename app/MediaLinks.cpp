@@ -1,6 +1,7 @@
 #include "app/MediaLinks.h"
 
 #include "app/LinkTargets.h"
+#include "app/OpenWith.h"
 #include "app/appaccessors.h"
 #include "app/savefilename.h"
 #include "app/structs.h"
@@ -29,16 +30,32 @@ constexpr qint64 kAnimationProbeLimit = 100 * 1024 * 1024;
         return name;                                                                               \
     }
 
-void openFile(const QString &path) {
-    if (App::FileOpener *opener = App::fileOpener()) opener->openFile(path, false);
+// The platform's opening of files, unless another opener took its place.
+void openFile(const QString &path, bool openWith = false) {
+    if (App::FileOpener *opener = App::fileOpener()) {
+        opener->openFile(path, openWith);
+    } else {
+        psOpenFile(path, openWith);
+    }
+}
+
+bool showOpenWithMenu(int x, int y, const QString &path) {
+    App::FileOpener *opener = App::fileOpener();
+    return opener ? opener->showOpenWithMenu(x, y, path) : psShowOpenWithMenu(x, y, path);
+}
+
+void showInFolder(const QString &path) {
+    if (App::FileOpener *opener = App::fileOpener()) {
+        opener->showInFolder(path);
+    } else {
+        psShowInFolder(path);
+    }
 }
 
 // The Open-With menu at the mouse, or the system's chooser when no menu can be shown.
 void openFileWith(const QString &path) {
-    App::FileOpener *opener = App::fileOpener();
-    if (!opener) return;
     const QPoint at = QCursor::pos();
-    if (!opener->showOpenWithMenu(at.x(), at.y(), path)) opener->openFile(path, true);
+    if (!showOpenWithMenu(at.x(), at.y(), path)) openFile(path, true);
 }
 
 void markRead(VideoData *video) {
@@ -319,7 +336,7 @@ void DocumentCancelLink::onClick(Qt::MouseButton button) const {
 void DocumentOpenInFolderLink::onClick(Qt::MouseButton button) const {
     DocumentData *data = document();
     if (button != Qt::LeftButton || !data || !data->date) return;
-    if (App::FileOpener *opener = App::fileOpener()) opener->showInFolder(data->already(true));
+    showInFolder(data->already(true));
 }
 
 void DocumentSaveAsLink::onClick(Qt::MouseButton button) const {

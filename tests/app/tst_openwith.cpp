@@ -3,10 +3,13 @@
 // choice by position, the chooser panel's filter, hints, cancel and "Always Open With" (read
 // back with gio and xdg-mime), the Exec rules with awkward file names, a received program that
 // is revealed (a file manager stand-in on the test's own session bus records ShowItems) and
-// never run, and the folder opened when there is no file manager.
+// never run, and the folder opened when there is no file manager. The same through the
+// document links, which open files with these.
 
 #include "app/DesktopApps.h"
+#include "app/MediaLinks.h"
 #include "app/OpenWith.h"
+#include "app/structs.h"
 #include "support/BusStandIn.h"
 #include "support/FileBytes.h"
 #include "support/LogCapture.h"
@@ -401,40 +404,63 @@ private slots:
     }
 
     // Opening: a data file goes to its default application; anything that could run is
-    // revealed in the file manager and never started.
+    // revealed in the file manager and never started. The same through the document links,
+    // whose open-in-folder link reveals any file.
     void openRevealsPrograms_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("executableBit");
+        QTest::addColumn<QString>("road"); // psOpenFile, or the link clicked
         QTest::addColumn<bool>("revealed");
-        QTest::newRow("text") << "doc.txt" << QByteArray("plain\n") << false << false;
-        QTest::newRow("script") << "run.sh" << QByteArray("#!/bin/sh\ntouch /tmp/x\n") << false
-                                << true;
-        QTest::newRow("script named as text")
-            << "notes2.txt" << QByteArray("#!/bin/sh\necho\n") << true << true;
+        const QByteArray script = "#!/bin/sh\ntouch \"$0.ran\"\n";
+        const QString direct = QStringLiteral("psOpenFile"), open = QStringLiteral("open link"),
+                      folder = QStringLiteral("folder link");
+        QTest::newRow("text") << "doc.txt" << QByteArray("plain\n") << false << direct << false;
+        QTest::newRow("script") << "run.sh" << script << false << direct << true;
+        QTest::newRow("script named as text") << "notes2.txt" << script << true << direct << true;
         QTest::newRow("desktop entry")
             << "evil.desktop" << QByteArray("[Desktop Entry]\nType=Application\nExec=sh\n") << false
-            << true;
+            << direct << true;
         QTest::newRow("executable bit") << "tool"
                                         << QByteArray("\x7f"
                                                       "ELF")
-                                        << true << true;
+                                        << true << direct << true;
+        QTest::newRow("link, text")
+            << "letter.txt" << QByteArray("dear\n") << false << open << false;
+        QTest::newRow("link, received script") << "received.sh" << script << false << open << true;
+        QTest::newRow("link, received script named as text")
+            << "received.txt" << script << false << open << true;
+        QTest::newRow("link, in folder")
+            << "shown.txt" << QByteArray("x\n") << false << folder << true;
     }
     void openRevealsPrograms() {
         QFETCH(QString, name);
         QFETCH(QByteArray, content);
         QFETCH(bool, executableBit);
+        QFETCH(QString, road);
         QFETCH(bool, revealed);
         FileManagerService manager;
         QVERIFY2(manager.start(),
                  "filemanager_service.py did not start (python3-dbus, python3-gi)");
         const QString file = _files + QLatin1Char('/') + name;
         writeFile(file, content, executableBit);
-        psOpenFile(file);
+        // A received document with its downloaded copy.
+        DocumentData document(QStringLiteral("received-") + name, name, QStringLiteral("key"), 1000,
+                              QStringLiteral("text/plain"), ImagePtr(), false, QString(),
+                              content.size());
+        document.location = FileLocation(StorageFileUnknown, file);
+        if (road == QLatin1String("open link")) {
+            DocumentOpenLink(&document).onClick(Qt::LeftButton);
+        } else if (road == QLatin1String("folder link")) {
+            DocumentOpenInFolderLink(&document).onClick(Qt::LeftButton);
+        } else {
+            psOpenFile(file);
+        }
         if (revealed) {
             QCOMPARE(manager.shown(), QStringList{QUrl::fromLocalFile(file).toString()});
             QTest::qWait(300);
             QVERIFY(launches().isEmpty());
+            QVERIFY(!QFile::exists(file + QStringLiteral(".ran")));
         } else {
             QTRY_COMPARE(launches().size(), 1);
             QCOMPARE(launches().first(),
