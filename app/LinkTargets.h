@@ -5,9 +5,10 @@
 // - MainContentTargets: the main window content (MainWidget) registers itself when it is made
 //   and unregisters when it goes; while none is registered no link acts and the peers'
 //   name and photo notices are dropped.
-// - LinkItems: the registries of history items and the chat history (the item under the
-//   mouse, an item by its message, the peer of its history, inline animations); without one
-//   there is no item.
+// - LinkItems: what only the chat history answers of an item (the peer of its history, inline
+//   animations); without one no item is pushed as a return point and no animation plays
+//   inline. The items themselves (the one under the mouse, one by its message) come from the
+//   item registry (app/ItemRegistry.h).
 // - FileOpener: takes the place of the platform's opening of received files (psOpenFile,
 //   psShowOpenWithMenu, psShowInFolder of app/OpenWith.h), which the links call while none
 //   is registered; the tests record the links' requests with one.
@@ -65,12 +66,6 @@ class LinkItems {
 public:
     virtual ~LinkItems();
 
-    // The message unique id of the item whose link is under the mouse; empty when none.
-    virtual QString hoveredLinkItem() const = 0;
-    // The message unique id of the item the mouse last touched; empty when none.
-    virtual QString mousedItem() const = 0;
-    // The registered item of the message; null for an empty or unknown id.
-    virtual HistoryItem *histItemById(const QString &msgUid) const = 0;
     // The name of the peer of the item's history.
     virtual QString itemPeerName(HistoryItem *item) const = 0;
     // Plays the animated file inline in the item, or stops it when it plays there already.

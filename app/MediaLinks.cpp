@@ -1,5 +1,6 @@
 #include "app/MediaLinks.h"
 
+#include "app/ItemRegistry.h"
 #include "app/LinkTargets.h"
 #include "app/OpenWith.h"
 #include "app/appaccessors.h"
@@ -204,8 +205,7 @@ void PhotoLink::onClick(Qt::MouseButton button) const {
         window->showPhoto(_photo, _peer);
         return;
     }
-    App::LinkItems *items = App::linkItems();
-    window->showPhoto(_photo, items ? items->histItemById(_photo->id) : nullptr);
+    window->showPhoto(_photo, App::histItemById(_photo->id));
 }
 
 // ---- Videos ----
@@ -312,8 +312,8 @@ void DocumentOpenLink::doOpen(DocumentData *document) {
         QImageReader reader(path);
         App::LinkItems *items = App::linkItems();
         if (reader.canRead() && reader.supportsAnimation() && reader.imageCount() > 1 && items &&
-            !items->hoveredLinkItem().isEmpty()) {
-            if (HistoryItem *item = items->histItemById(document->id)) items->startGif(item, path);
+            !App::hoveredLinkItem().isEmpty()) {
+            if (HistoryItem *item = App::histItemById(document->id)) items->startGif(item, path);
             return;
         }
     }

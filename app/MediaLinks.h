@@ -9,11 +9,11 @@
 // it.
 //
 // The save and open flows are static so that the context menus, the shared-files overview
-// and the audio player call them directly. They reach the main content and the history items
-// through App::mainContentTargets() and App::linkItems() (app/LinkTargets.h); they open and
-// reveal files with the platform's psOpenFile, psShowOpenWithMenu and psShowInFolder
-// (app/OpenWith.h; a registered App::fileOpener() takes their place) and ask for file names
-// with App::saveFileName.
+// and the audio player call them directly. They reach the main content and the history layer
+// through App::mainContentTargets() and App::linkItems() (app/LinkTargets.h) and the items
+// through the item registry (app/ItemRegistry.h); they open and reveal files with the
+// platform's psOpenFile, psShowOpenWithMenu and psShowInFolder (app/OpenWith.h; a registered
+// App::fileOpener() takes their place) and ask for file names with App::saveFileName.
 //
 // User-interface thread only.
 

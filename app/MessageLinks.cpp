@@ -1,5 +1,6 @@
 #include "app/MessageLinks.h"
 
+#include "app/ItemRegistry.h"
 #include "app/LinkTargets.h"
 #include "core/settings.h"
 
@@ -86,7 +87,7 @@ void MessageLink::onClick(Qt::MouseButton button) const {
     App::MainContentTargets *content = actingContent(button);
     if (!content) return;
     if (App::LinkItems *items = App::linkItems()) {
-        HistoryItem *item = items->histItemById(items->mousedItem());
+        HistoryItem *item = App::histItemById(App::mousedItem());
         if (item && items->itemPeerName(item) == _peer) content->pushReplyReturn(item);
     }
     content->showPeerHistory(_peer, _msgUid, false);

@@ -72,7 +72,8 @@ int main(int argc, char *argv[]) {
 
     CallLog log;
     FakeMainContentTargets content(&log);
-    FakeLinkItems items(&log);
+    FakeHistoryRegistry histories(&log);
+    FakeLinkItems items(&log, &histories);
     FakeFileOpener opener(&log);
     ScopedMainContentTargets useContent(&content);
     ScopedLinkItems useItems(&items);

@@ -7,6 +7,7 @@
 // and its application, and one encrypted document fetched from the object store through
 // the save link.
 
+#include "app/ItemRegistry.h"
 #include "app/MediaDownloadReceiver.h"
 #include "app/MediaLinks.h"
 #include "app/structs.h"
@@ -169,7 +170,7 @@ class MediaLinksTest : public QObject {
     std::unique_ptr<ShownWindow> _shown;
 
     FakeMainContentTargets _content{&_log};
-    FakeLinkItems _items{&_log};
+    FakeLinkItems _items{&_log, &_histories};
     FakeFileOpener _opener{&_log};
     std::unique_ptr<ScopedMainContentTargets> _useContent;
     std::unique_ptr<ScopedLinkItems> _useItems;
@@ -256,8 +257,8 @@ private slots:
         _dialogs.shown.clear();
         _dialogs.answer.clear();
         _opener.menuShows = true;
-        _items.hovered.clear();
-        _items.moused.clear();
+        App::hoveredLinkItem(QString());
+        App::mousedItem(QString());
     }
     void cleanup() {
         closeLayer();
@@ -410,7 +411,6 @@ private slots:
 
         PhotoLink(&photo, &peer).onClick(Qt::LeftButton);
         HistoryItem *item = _items.add("p-1", "ann");
-        _histories.inHistory.insert(item);
         PhotoLink(&photo).onClick(Qt::LeftButton);
         QCOMPARE(_log.calls("viewer"),
                  QStringList({"viewer.create",
@@ -833,7 +833,7 @@ private slots:
             QVERIFY(writeFileBytes(path, "plain text, no picture"));
         }
         document->location = FileLocation(StorageFileUnknown, path);
-        if (hovered) _items.hovered = "some-item";
+        if (hovered) App::hoveredLinkItem("some-item");
         if (registered) _items.add(document->id, "ann");
 
         DocumentOpenLink(document.get()).onClick(Qt::LeftButton);

@@ -3,6 +3,7 @@
 // content), the shared page's trimmed address and its token flag, the return point that a
 // message link pushes only for an item of the same chat, and the class names.
 
+#include "app/ItemRegistry.h"
 #include "app/MessageLinks.h"
 #include "support/fakes/FakeLinkTargets.h"
 
@@ -141,12 +142,14 @@ private slots:
         QFETCH(bool, pushed);
         CallLog log;
         FakeMainContentTargets content(&log);
-        FakeLinkItems items(&log);
+        FakeHistoryRegistry histories(&log);
+        ScopedHistoryRegistry useHistories(&histories);
+        FakeLinkItems items(&log, &histories);
         ScopedMainContentTargets useContent(&content);
         ScopedLinkItems useItems(&items);
         HistoryItem *bobs = items.add("in-bob", "bob");
         items.add("in-ann", "ann");
-        items.moused = moused;
+        App::mousedItem(moused);
 
         MessageLink("bob", "m-3").onClick(Qt::LeftButton);
         QStringList expected;

@@ -3,18 +3,21 @@
 // What the media and message links reach, as recording fakes writing into one CallLog:
 // the main content ("content.videoMarkRead <id>", "content.openUrl <url> token=1", ...), the
 // history items ("items.startGif <msgUid> <path>") and the platform's file opening
-// ("open <path>", "openWith <path>", "menu <path>", "folder <path>"). Items are named
-// handles the test registers by message id, each with its peer. Install with the Scoped
-// guards below.
+// ("open <path>", "openWith <path>", "menu <path>", "folder <path>"). Items are test items of
+// the history fake that the test registers by message id, each with its peer. Install with
+// the Scoped guards below.
 
 #include "app/LinkTargets.h"
 #include "app/structs.h"
 #include "media/audio/audioplayertypes.h"
+#include "session/message/Message.h"
 #include "session/peer/Peer.h"
 #include "support/fakes/CallLog.h"
+#include "support/fakes/FakeHistoryRegistry.h"
 #include "support/fakes/ScopedInstall.h"
 
-#include <QHash>
+#include <map>
+#include <memory>
 
 namespace TestSupport {
 
@@ -69,33 +72,51 @@ private:
     CallLog *_log;
 };
 
-// Items are fake handles (distinct addresses that are never dereferenced).
+// The history layer's side of the items. add() registers a test item of the history fake in
+// the real item registry, in a block of the peer's test history, with a message of that chat
+// that the registry's lookup finds (installed for the fake's life); the item references
+// (App::hoveredLinkItem, App::mousedItem) are the test's to set.
 class FakeLinkItems : public App::LinkItems {
 public:
-    explicit FakeLinkItems(CallLog *log) : _log(log) {}
+    FakeLinkItems(CallLog *log, FakeHistoryRegistry *histories) : _log(log), _histories(histories) {
+        _lookupBefore = App::setMessageLookup([this](const QString &uuid) -> Xmpp::Message * {
+            const auto found = _messages.find(uuid);
+            return found == _messages.end() ? nullptr : found->second.get();
+        });
+    }
+    ~FakeLinkItems() override {
+        // Unregistered here, whatever the order of the guards: the history fake deletes the
+        // items later, and the registry must not keep them.
+        App::HistoryRegistry *before = App::setHistoryRegistry(_histories);
+        for (const auto &entry : _messages) {
+            const QString peer = entry.second->with();
+            App::historyUnregItem(peer, App::histItemById(peer, entry.first), true, false);
+        }
+        App::setHistoryRegistry(before);
+        App::setMessageLookup(_lookupBefore);
+    }
 
-    // Registers an item for the message in the chat of `peer`; returns its handle.
+    // Registers an item for the message in the chat of `peer`; returns it.
     HistoryItem *add(const QString &msgUid, const QString &peer) {
-        auto *item = reinterpret_cast<HistoryItem *>(quintptr(0x1000 + 0x10 * (_items.size() + 1)));
-        _items.insert(msgUid, item);
-        _peers.insert(item, peer);
+        HistoryItem *item = _histories->makeItem(msgUid, _histories->historyOf(peer), true);
+        App::historyRegItem(peer, item);
+        auto message = std::make_unique<Xmpp::Message>(msgUid);
+        message->setAutoSave(false);
+        message->setWith(peer);
+        _messages[msgUid] = std::move(message);
         return item;
     }
 
-    QString hovered, moused;
-
-    QString hoveredLinkItem() const override { return hovered; }
-    QString mousedItem() const override { return moused; }
-    HistoryItem *histItemById(const QString &msgUid) const override { return _items.value(msgUid); }
-    QString itemPeerName(HistoryItem *item) const override { return _peers.value(item); }
+    QString itemPeerName(HistoryItem *item) const override { return fakeItem(item)->history->peer; }
     void startGif(HistoryItem *item, const QString &path) override {
-        _log->add("items.startGif " + _items.key(item) + " " + path);
+        _log->add("items.startGif " + fakeItem(item)->uuid + " " + path);
     }
 
 private:
     CallLog *_log;
-    QHash<QString, HistoryItem *> _items;
-    QHash<HistoryItem *, QString> _peers;
+    FakeHistoryRegistry *_histories;
+    std::map<QString, std::unique_ptr<Xmpp::Message>> _messages;
+    App::MessageLookup _lookupBefore;
 };
 
 class FakeFileOpener : public App::FileOpener {
