@@ -470,6 +470,42 @@ private slots:
         QVERIFY(!openPanel());
     }
 
+    // The save link of a downloaded document: the "Open With" menu, whose choice gets the
+    // file; with nothing to list, the chooser panel.
+    void saveLinkOpensWith_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("launched"); // empty: the panel
+        QTest::newRow("menu") << "menu.txt"
+                              << "org.test.Many.desktop";
+        QTest::newRow("nothing to list") << "data.unknownext" << QString();
+    }
+    void saveLinkOpensWith() {
+        QFETCH(QString, name);
+        QFETCH(QString, launched);
+        const QString file = _files + QLatin1Char('/') + name;
+        writeFile(file, launched.isEmpty() ? QByteArray("\x01\x02\x03\x04", 4) : "x\n");
+        DocumentData document(QStringLiteral("save-") + name, name, QStringLiteral("key"), 1000,
+                              QStringLiteral("text/plain"), ImagePtr(), false, QString(), 4);
+        document.location = FileLocation(StorageFileUnknown, file);
+        // The first entry below the default and its separator.
+        QTimer::singleShot(50, [] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu) return;
+            menu->setActiveAction(menu->actions().at(2));
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        DocumentSaveLink(&document).onClick(Qt::LeftButton);
+        if (launched.isEmpty()) {
+            QVERIFY(openPanel());
+            QTest::qWait(100);
+            QVERIFY(launches().isEmpty());
+        } else {
+            QTRY_COMPARE(launches().size(), 1);
+            QCOMPARE(launches().first(), qMakePair(launched, QStringList{file}));
+            QVERIFY(!openPanel());
+        }
+    }
+
     // Without a file manager service the folder opens with its default application.
     void revealWithoutFileManager() {
         const QString file = _files + QStringLiteral("/shown.txt");
