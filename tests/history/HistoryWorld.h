@@ -27,6 +27,18 @@ inline int heightOf(int type) {
     return type == HistoryItemMessage ? 30 : type == HistoryItemDate ? 20 : 25;
 }
 
+// A media element of a kind, a song file or not.
+class TestMedia : public HistoryMedia {
+public:
+    TestMedia(int type, bool song) : _type(type), _song(song) {}
+    int type() const override { return _type; }
+    bool songDocument() const override { return _song; }
+
+private:
+    int _type;
+    bool _song;
+};
+
 class TestItem : public HistoryItem {
 public:
     TestItem(History *history, HistoryBlock *block, Xmpp::Message *message, int type)
@@ -41,10 +53,10 @@ public:
         return _height;
     }
     int type() const override { return _type; }
-    HistoryMedia *getMedia(bool) const override { return media; }
+    HistoryMedia *getMedia(bool) const override { return media.get(); }
 
     int layouts = 0;
-    HistoryMedia *media = nullptr;
+    std::unique_ptr<HistoryMedia> media;
 
 private:
     int _type;
@@ -53,8 +65,15 @@ private:
 class TestFactory : public HistoryItemFactory {
 public:
     HistoryItem *createMessage(History *h, HistoryBlock *b, Xmpp::Message *m) override {
-        return new TestItem(h, b, m, HistoryItemMessage);
+        auto *item = new TestItem(h, b, m, HistoryItemMessage);
+        const auto media = mediaOf.find(m->uniqueId());
+        if (media != mediaOf.end()) {
+            item->media = std::make_unique<TestMedia>(media->first, media->second);
+        }
+        return item;
     }
+    // The media kind and song flag of the items of these message uids.
+    QHash<QString, QPair<int, bool>> mediaOf;
     HistoryItem *createTips(History *h, HistoryBlock *b, Xmpp::Message *m) override {
         return new TestItem(h, b, m, HistoryItemTips);
     }

@@ -5,8 +5,13 @@
 #include "HistoryWorld.h"
 
 #include "app/ItemRegistry.h"
+#include "session/login/sessionstate.h"
 
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace HistoryWorld;
 
@@ -43,6 +48,37 @@ private slots:
         const quint64 after = dialogPosFromDate(QDateTime::fromSecsSinceEpoch(1LL << 40), 0);
         QCOMPARE((after >> 16) & 0xFFFFFFFFULL, quint64(0xFFFFFFFFULL));
         QCOMPARE(after >> 48, quint64(0));
+    }
+
+    // 1,000 random dates (some before 1970 or after 2106) with all three top orders: the
+    // order of the keys agrees with the reference's.
+    void sortKeyAgainstReference() {
+        QRandomGenerator random(69);
+        QStringList rows;
+        std::vector<std::pair<quint64, int>> keys;
+        const int tops[] = {0, 10, 0xFFFF};
+        for (int i = 0; i < 1000; ++i) {
+            const int top = tops[random.bounded(3)];
+            // Many share a second, so the sequence decides among them.
+            const qint64 seconds = random.bounded(10) == 0
+                                       ? qint64(random.bounded(2)) * (1LL << 33) - 5
+                                       : 1700000000 + random.bounded(50);
+            const quint64 key = dialogPosFromDate(QDateTime::fromSecsSinceEpoch(seconds), top);
+            keys.emplace_back(key, i);
+            rows << QStringLiteral("%1 %2 %3 %4").arg(i).arg(top).arg(seconds).arg(key & 0xFFFF);
+        }
+        std::sort(keys.begin(), keys.end(), [](auto a, auto b) { return a.first > b.first; });
+        QStringList ours;
+        for (const auto &key : keys) ours << QString::number(key.second);
+
+        QProcess python;
+        python.start(QStringLiteral("python3"), {QStringLiteral(TESSALY_DIALOG_KEYS)});
+        QVERIFY(python.waitForStarted());
+        python.write(rows.join('\n').toUtf8());
+        python.closeWriteChannel();
+        QVERIFY(python.waitForFinished());
+        QCOMPARE(python.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(python.readAllStandardOutput()).trimmed(), ours.join(' '));
     }
 
     void registryTotals() {
@@ -140,6 +176,78 @@ private slots:
         QCOMPARE(mediaToOverviewType(MediaTypeDocument), OverviewDocuments);
         for (int other : {3, 8, 9, 10, 11, 12, 13})
             QCOMPARE(mediaToOverviewType(other), OverviewCount);
+    }
+
+    // Items of each media kind reach their overview index when they join the bottom.
+    void intakeOverview() {
+        World world;
+        world.addUser("u1");
+        const QList<QPair<int, bool>> kinds = {
+            {MediaTypePhoto, false},    {MediaTypeVideo, false},   {MediaTypeAudio, false},
+            {MediaTypeDocument, false}, {MediaTypeDocument, true}, {MediaTypeVote, false}};
+        for (int i = 0; i < kinds.size(); ++i)
+            world.factory.mediaOf.insert(QString::number(i), kinds[i]);
+        History *h = world.histories->findOrInsert("u1", 0);
+        for (int i = 0; i < kinds.size(); ++i) {
+            h->addNewMessage(world.message(QString::number(i), "u1", dayMs(0, 8 + i)),
+                             NewMessageLast);
+        }
+        QCOMPARE(h->getOverviewMsgID(OverviewPhotos, 0), QString("0"));
+        QCOMPARE(h->getOverviewMsgID(OverviewVideos, 0), QString("1"));
+        QCOMPARE(h->getOverviewMsgID(OverviewAudios, 0), QString("2"));
+        QCOMPARE(h->getOverviewMsgID(OverviewDocuments, 0), QString("3"));
+        QCOMPARE(h->getOverviewMsgID(OverviewAudioDocuments, 0), QString("4"));
+        int entries = 0;
+        for (int kind = 0; kind < OverviewCount; ++kind) entries += h->getOverviewSize(kind);
+        QCOMPARE(entries, 5); // the poll goes nowhere
+        QCOMPARE(checkInvariants(h), QString());
+    }
+
+    // Stored messages of three days at widths 0 and 400, and five conversations in chat-list
+    // order: the self chat, the pinned one, then the plain ones newest first, two of them in
+    // the same second in the order they were placed.
+    void threeDaysAndFiveConversations() {
+        World world;
+        Xmpp::setSelf("u10");
+        for (const char *name : {"u10", "u11", "u12", "u13", "u14"}) world.addUser(name);
+        Xmpp::peerData()->addDialogToTop("u11", false);
+        History *h = world.histories->findOrInsert("u12", 0);
+        const qint64 times[] = {dayMs(0, 9), dayMs(0, 18), dayMs(1, 7), dayMs(2, 6), dayMs(2, 23)};
+        for (int i = 0; i < 5; ++i) {
+            h->addNewMessage(world.message(QString("s%1").arg(i), "u12", times[i],
+                                           Xmpp::Message::Recv, Xmpp::Message::Read),
+                             NewMessageLast);
+        }
+        QCOMPARE(h->getHeight(), 0);
+        QCOMPARE(checkInvariants(h), QString());
+        h->geomResize(400);
+        QCOMPARE(dump(h), QStringList({"block y=0 h=20", "  date 2026-03-01 y=0 h=20",
+                                       "block y=20 h=190", "  msg s0 y=0 h=30",
+                                       "  msg s1 y=30 h=30", "  date 2026-03-02 y=60 h=20",
+                                       "  msg s2 y=80 h=30", "  date 2026-03-03 y=110 h=20",
+                                       "  msg s3 y=130 h=30", "  msg s4 y=160 h=30"}));
+        QCOMPARE(checkInvariants(h), QString());
+        h->geomResize(0);
+        QCOMPARE(h->getHeight(), 0);
+        QCOMPARE(checkInvariants(h), QString());
+
+        // The pinned and self chats have older messages than the plain ones.
+        world.histories->findOrInsert("u13", 0)->setPosInDialogsDate(
+            QDateTime::fromMSecsSinceEpoch(dayMs(3)), false);
+        world.histories->findOrInsert("u14", 0)->setPosInDialogsDate(
+            QDateTime::fromMSecsSinceEpoch(dayMs(3)), false);
+        world.histories->findOrInsert("u11", 0)->setPosInDialogsDate(
+            QDateTime::fromMSecsSinceEpoch(dayMs(-5)), false);
+        world.histories->findOrInsert("u10", 0)->setPosInDialogsDate(
+            QDateTime::fromMSecsSinceEpoch(dayMs(-9)), false);
+        QStringList order = {"u10", "u11", "u12", "u13", "u14"};
+        std::sort(order.begin(), order.end(), [&](const QString &a, const QString &b) {
+            return world.histories->find(a)->getPosInDialogs() >
+                   world.histories->find(b)->getPosInDialogs();
+        });
+        QCOMPARE(order, QStringList({"u10", "u11", "u14", "u13", "u12"}));
+        Xmpp::peerData()->removeDialogFromTop("u11", false);
+        Xmpp::setSelf(QString());
     }
 
     void intakeDays() {
