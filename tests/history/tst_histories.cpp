@@ -312,13 +312,17 @@ private slots:
         QVERIFY(placed && !placed->detached());
         QCOMPARE(App::histItemById("u1", "x"), placed);
         QCOMPARE(h->getLastMsg(), placed);
+        QCOMPARE(App::hoveredItem(), QString()); // the old item was detached and unregistered
         QCOMPARE(checkInvariants(h), QString());
 
         // A duplicate item of a registered uid loses to the one in a block: the survivor is
-        // returned, the loser is freed.
+        // returned, the loser is freed without touching the references to the survivor.
+        App::hoveredItem("x");
         auto *dup = new TestItem(h, nullptr, world.messages.back().get(), HistoryItemMessage);
         QCOMPARE(regItem("u1", dup, true), placed);
         QCOMPARE(App::histItemById("u1", "x"), placed);
+        QCOMPARE(App::hoveredItem(), QString("x"));
+        App::hoveredItem(QString());
     }
 
     void intakeBottomNotLoaded() {
