@@ -21,7 +21,18 @@ History::History(Histories *histories, const QString &peerName)
     }
 }
 
-History::~History() { clear(false); }
+History::~History() {
+    clear(false);
+    // The registry's detached items of this history would outlive it and reach back into it
+    // when freed later: they go with it.
+    if (const App::HistoryItemsByUuid *items = App::fetchMsgsData(_peerName, false)) {
+        QVector<HistoryItem *> own;
+        for (HistoryItem *item : *items) {
+            if (item->history() == this) own.append(item);
+        }
+        qDeleteAll(own);
+    }
+}
 
 void History::setUnreadCount(int count, bool updateCounter) {
     if (!_peer || count == _unreadCount) return;

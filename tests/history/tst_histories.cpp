@@ -103,10 +103,15 @@ private slots:
         h1->setMute(false);
         QCOMPARE(world.histories->unreadMutedTotal, 4);
 
+        // A removed history takes its detached items with it: none is left to reach back.
+        h1->addNewMessage(world.message("x", "u1", dayMs(0)), NewMessageExisting);
+        QVERIFY(App::histItemById("u1", "x"));
+
         world.histories->remove("nobody");
         QCOMPARE(world.histories->find("nobody"), nullptr);
         world.histories->remove("u1");
         QCOMPARE(world.histories->find("u1"), nullptr);
+        QCOMPARE(App::histItemById("u1", "x"), nullptr);
         // The removed history's count went with it.
         QCOMPARE(world.histories->unreadTotal, 4);
 
