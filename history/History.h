@@ -1,0 +1,206 @@
+#pragma once
+
+// The registry of conversation histories (one History per peer name, with the unread totals
+// that feed the dock badge and the title bar) and the history of one conversation: its
+// loaded items in blocks, oldest first, with the state that outlives the open chat screen
+// (unread count, read mark, last message, chat-list key, draft, scroll, overview indexes).
+//
+// Histories implements the item registry's view of the history layer
+// (app/HistoryRegistry.h); the program registers it with App::setHistoryRegistry.
+//
+// User-interface thread only; no locks.
+
+#include "app/HistoryRegistry.h"
+#include "history/HistoryItem.h"
+#include "history/HistoryTypes.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QStringList>
+
+#include <climits>
+
+class DialogRow;
+class Histories;
+
+namespace Xmpp {
+class Message;
+class Peer;
+} // namespace Xmpp
+
+class History {
+public:
+    // Looks the peer up in the peer registry (may be none). With a peer, mute follows its
+    // push state and the unread count is its stored unread number.
+    History(Histories *histories, const QString &peerName);
+    // clear(false).
+    virtual ~History();
+    History(const History &) = delete;
+    History &operator=(const History &) = delete;
+
+    QString peerName() const { return _peerName; }
+    Xmpp::Peer *getPeer() const { return _peer; }
+    void setPeer(Xmpp::Peer *peer) { _peer = peer; }
+
+    const QList<HistoryBlock *> &blockss() const { return _blocks; }
+    bool isEmpty() const { return _blocks.isEmpty(); }
+    int getWidth() const { return _width; }
+    void setWidth(int width) { _width = width; }
+    int getHeight() const { return _height; }
+
+    int getUnreadCount() const { return _unreadCount; }
+    // The count, the registry's totals (the muted one too while muted) and, with
+    // `updateCounter`, the window's counter. A count of 1 shows from the last important item,
+    // 0 from nothing; either moves the read mark up to the item read last. Nothing for a
+    // history without a peer or an unchanged count.
+    void setUnreadCount(int count, bool updateCounter);
+    qint64 getBoxReadBefore() const { return _boxReadBefore; }
+    void setBoxReadBefore(qint64 before) { _boxReadBefore = before; }
+
+    bool loadedAtTop() const { return _oldLoaded; }
+    void setOldLoaded(bool loaded) { _oldLoaded = loaded; }
+    void refreshTopMsg() { _oldLoaded = false; }
+    bool loadedAtBottom() const { return _newLoaded; }
+    void setNewLoaded(bool loaded) { _newLoaded = loaded; }
+    void setNotLoadedAtBottom() { _newLoaded = false; }
+
+    QString getDraft() const { return _draft; }
+    void setDraft(const QString &draft) { _draft = draft; }
+    QString getDraftToUid() const { return _draftToUid; }
+    void setDraftToUid(const QString &uid) { _draftToUid = uid; }
+    bool getDraftPreviewCancelled() const { return _draftPreviewCancelled; }
+    void setDraftPreviewCancelled(bool cancelled) { _draftPreviewCancelled = cancelled; }
+    int getLastWidth() const { return _lastWidth; }
+    void setLastWidth(int width) { _lastWidth = width; }
+    int getLastScrollTop() const { return _lastScrollTop; }
+    void setLastScrollTop(int top) { _lastScrollTop = top; }
+    QString getLastShowAtMsgUid() const { return _lastShowAtMsgUid; }
+    void setLastShowAtMsgUid(const QString &uid) { _lastShowAtMsgUid = uid; }
+
+    bool getMute() const { return _mute; }
+    // Moves the unread count in or out of the muted total (once per change).
+    void setMute(bool mute);
+
+    HistoryItem *getLastMsg() const { return _lastMsg; }
+    // Null clears; otherwise the item replaces the current one when forced, when there is
+    // none, or when it is strictly newer, and its date is offered to the chat-list key.
+    void setLastMessage(HistoryItem *item, bool force);
+    // When `old` is the last message, `now` becomes it.
+    void itemReplaced(HistoryItem *old, HistoryItem *now);
+    HistoryItem *getShowFrom() const { return _showFrom; }
+    void setShowFrom(HistoryItem *item) { _showFrom = item; }
+    HistoryItem *getUnreadBar() const { return _unreadBar; }
+    void setUnreadBar(HistoryItem *bar) { _unreadBar = bar; }
+    // The newest message or tips item of the blocks, or null.
+    HistoryItem *lastImportantMessage() const;
+
+    QMap<QChar, DialogRow *> &getDialogs() { return _dialogs; }
+    QMap<QChar, DialogRow *> getDialogs() const { return _dialogs; }
+    void setDialogs(const QMap<QChar, DialogRow *> &dialogs) { _dialogs = dialogs; }
+    quint64 getPosInDialogs() const { return _posInDialogs; }
+    // The key is recomputed when forced, when there is no date yet, when the date is newer,
+    // or when the history has no chat-list row; the main content is asked for the row always.
+    void setPosInDialogsDate(const QDateTime &date, bool force);
+
+    // The media-overview indexes, oldest first.
+    int getOverviewSize(int kind) const { return _overview[kind].size(); }
+    int getOverviewCount(int kind) const { return _overviewCount[kind]; }
+    void setOverviewCount(int kind, int count) { _overviewCount[kind] = count; }
+    QString getOverviewMsgID(int kind, int index) const { return _overview[kind].at(index); }
+    void addToOverview(HistoryItem *item, MediaOverviewType kind);
+    bool addToOverviewFront(HistoryItem *item, MediaOverviewType kind);
+    void eraseFromOverview(MediaOverviewType kind, const QString &uid);
+
+    // Adds a stored message (see the .cpp for the steps); returns its item or null.
+    HistoryItem *addNewMessage(Xmpp::Message *message, NewMessageType type);
+    // The item of a message: the registered one reused (attached to `block` when given, its
+    // media refreshed), else a new one registered. Null without a message or a peer.
+    HistoryItem *createItem(HistoryBlock *block, Xmpp::Message *message);
+    // A detached, registered item.
+    HistoryItem *addToHistory(Xmpp::Message *message) { return createItem(nullptr, message); }
+    HistoryItem *addNewItem(HistoryBlock *block, bool newBlock, HistoryItem *item, bool newMsg);
+    void newItemAdded(HistoryItem *item);
+    void createInitialDateBlock(const QDateTime &date);
+
+    // Lays the blocks out at `width` (see the .cpp); returns the height.
+    int geomResize(int width, int *ytransform = nullptr, HistoryItem *resizedItem = nullptr);
+    // Empties the history; with `leaveItems` its items stay registered, detached, and the
+    // unread count and last message stay.
+    void clear(bool leaveItems);
+
+private:
+    friend class HistoryItem;
+    void notifyOverview(int kind);
+    void dlgUpdatedIfShown();
+    // The uid the read mark follows: the last message's when it is a message item; with the
+    // bottom loaded the newest message item's of the blocks.
+    QString msgUidForRead() const;
+    void destroyUnreadBar();
+
+    Histories *_histories = nullptr;
+    QString _peerName;
+    QList<HistoryBlock *> _blocks;
+    int _width = 0;
+    int _height = 0;
+    int _unreadCount = 0;
+    qint64 _boxReadBefore = 0;
+    bool _oldLoaded = false;
+    bool _newLoaded = true;
+    QString _draft;
+    QString _draftToUid;
+    bool _draftPreviewCancelled = false;
+    int _lastWidth = 0;
+    int _lastScrollTop = INT_MAX;
+    QString _lastShowAtMsgUid;
+    bool _mute = false;
+    Xmpp::Peer *_peer = nullptr;
+    HistoryItem *_lastMsg = nullptr;
+    QDateTime _lastMsgDate;
+    HistoryItem *_showFrom = nullptr;
+    HistoryItem *_unreadBar = nullptr;
+    QMap<QChar, DialogRow *> _dialogs;
+    quint64 _posInDialogs = 0;
+    QStringList _overview[OverviewCount];
+    QSet<QString> _overviewIds[OverviewCount];
+    int _overviewCount[OverviewCount] = {-1, -1, -1, -1, -1, -1};
+};
+
+class Histories : public App::HistoryRegistry {
+public:
+    Histories() = default;
+    // Clears, then resets both totals and the incoming-call mark.
+    ~Histories() override;
+    Histories(const Histories &) = delete;
+    Histories &operator=(const Histories &) = delete;
+
+    History *find(const QString &peer) override;
+    History *findOrInsert(const QString &peer, int unreadCount) override;
+    // Deletes the peer's history; nothing for a name without one.
+    void remove(const QString &peer);
+    // Detached items go, every history is deleted, then every item and media record; the
+    // totals stay.
+    void clear() override;
+    void touchHistory(const QString &peer) override;
+    void itemReplaced(History *history, HistoryItem *old, HistoryItem *now) override;
+    HistoryItem *addNewMessage(Xmpp::Message *message, NewMessageType type);
+
+    QString itemUuid(const HistoryItem *item) const override { return item->uuid(); }
+    History *itemHistory(const HistoryItem *item) const override { return item->history(); }
+    bool itemInBlock(const HistoryItem *item) const override { return item->block(); }
+    int itemType(const HistoryItem *item) const override { return item->type(); }
+    QString itemFromName(const HistoryItem *item) const override;
+    void deleteItem(HistoryItem *item) override { delete item; }
+
+    int unreadFull() const override { return unreadTotal; }
+    int unreadMuted() const override { return unreadMutedTotal; }
+    bool callRinging() const override { return incomingCall; }
+
+    int unreadTotal = 0;
+    int unreadMutedTotal = 0;
+    bool incomingCall = false;
+
+private:
+    QHash<QString, History *> _map;
+};

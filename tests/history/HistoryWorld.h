@@ -1,0 +1,229 @@
+#pragma once
+
+// The history model's test world: items of a fixed height per type made by a test factory
+// (they count their layouts), a host that records what the history tells the window and its
+// content, stored messages, peers in the peer registry, and the invariant checker that every
+// test of the history model runs.
+
+#include "app/HistoryRegistry.h"
+#include "history/History.h"
+#include "history/HistoryHost.h"
+#include "session/message/Message.h"
+#include "session/peer/User.h"
+#include "session/registry/Peers.h"
+#include "support/fakes/CallLog.h"
+#include "support/fakes/FakeClientIdentity.h"
+#include "support/fakes/ScopedInstall.h"
+
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace HistoryWorld {
+
+// Heights at any width above 0: a message 30, a day separator 20, a tips item 25.
+inline int heightOf(int type) {
+    return type == HistoryItemMessage ? 30 : type == HistoryItemDate ? 20 : 25;
+}
+
+// A media element of a kind, a song file or not.
+class TestMedia : public HistoryMedia {
+public:
+    TestMedia(int type, bool song) : _type(type), _song(song) {}
+    int type() const override { return _type; }
+    bool songDocument() const override { return _song; }
+
+private:
+    int _type;
+    bool _song;
+};
+
+class TestItem : public HistoryItem {
+public:
+    TestItem(History *history, HistoryBlock *block, Xmpp::Message *message, int type)
+        : HistoryItem(history, block, message), _type(type) {}
+    TestItem(History *history, HistoryBlock *block, const QDateTime &date)
+        : HistoryItem(history, block, QString(), date, QString()), _type(HistoryItemDate) {}
+
+    void initDimensions() override { _maxw = 100; }
+    int resize(int width) override {
+        ++layouts;
+        _height = width > 0 ? heightOf(_type) : 0;
+        return _height;
+    }
+    int type() const override { return _type; }
+    HistoryMedia *getMedia(bool) const override { return media.get(); }
+
+    int layouts = 0;
+    std::unique_ptr<HistoryMedia> media;
+
+private:
+    int _type;
+};
+
+class TestFactory : public HistoryItemFactory {
+public:
+    HistoryItem *createMessage(History *h, HistoryBlock *b, Xmpp::Message *m) override {
+        auto *item = new TestItem(h, b, m, HistoryItemMessage);
+        const auto media = mediaOf.find(m->uniqueId());
+        if (media != mediaOf.end()) {
+            item->media = std::make_unique<TestMedia>(media->first, media->second);
+        }
+        return item;
+    }
+    // The media kind and song flag of the items of these message uids.
+    QHash<QString, QPair<int, bool>> mediaOf;
+    HistoryItem *createTips(History *h, HistoryBlock *b, Xmpp::Message *m) override {
+        return new TestItem(h, b, m, HistoryItemTips);
+    }
+    HistoryItem *createDate(History *h, HistoryBlock *b, const QDateTime &date) override {
+        return new TestItem(h, b, date);
+    }
+};
+
+class RecordingHost : public HistoryHost {
+public:
+    explicit RecordingHost(TestSupport::CallLog *log) : _log(log) {}
+    void dlgUpdated(History *h) override { _log->add("dlgUpdated " + h->peerName()); }
+    void createDialog(History *h) override { _log->add("createDialog " + h->peerName()); }
+    void newUnreadMsg(History *h, HistoryItem *item) override {
+        _log->add("newUnreadMsg " + h->peerName() + " " + item->uuid());
+    }
+    void historyCleared(History *h) override { _log->add("historyCleared " + h->peerName()); }
+    void updateCounter() override { _log->add("updateCounter"); }
+    void mediaOverviewUpdated(const QString &peer, int kind) override {
+        _log->add(QStringLiteral("mediaOverviewUpdated %1 %2").arg(peer).arg(kind));
+    }
+
+private:
+    TestSupport::CallLog *_log;
+};
+
+using ScopedHistoryRegistry =
+    TestSupport::ScopedInstall<App::HistoryRegistry, &App::setHistoryRegistry>;
+using ScopedHost = TestSupport::ScopedInstall<HistoryHost, &setHistoryHost>;
+using ScopedFactory = TestSupport::ScopedInstall<HistoryItemFactory, &setHistoryItemFactory>;
+
+// The registry, host, factory and identity installed for one test; the peers it adds and the
+// messages it stores live as long as it does.
+struct World {
+    TestSupport::CallLog log;
+    RecordingHost host{&log};
+    TestFactory factory;
+    TestSupport::FakeClientIdentity identity;
+    TestSupport::ScopedClientIdentity useIdentity{&identity};
+    ScopedHost useHost{&host};
+    ScopedFactory useFactory{&factory};
+    std::vector<std::unique_ptr<Xmpp::Message>> messages;
+    // Declared last: its histories go first, while the host and factory are still there.
+    std::unique_ptr<Histories> histories = std::make_unique<Histories>();
+    std::unique_ptr<ScopedHistoryRegistry> useRegistry =
+        std::make_unique<ScopedHistoryRegistry>(histories.get());
+
+    ~World() {
+        histories.reset();
+        useRegistry.reset();
+        Xmpp::peerData()->clear();
+    }
+
+    Xmpp::User *addUser(const QString &name, int unread = 0, bool push = true) {
+        // The registry keeps its own copy.
+        Xmpp::User passed(name);
+        Xmpp::User *user = Xmpp::peerData()->addUser(&passed, false);
+        user->setUnreadNumber(quint32(unread));
+        user->setPushState(push);
+        return user;
+    }
+
+    // A stored message of the peer at `ms` milliseconds since 1970 (UTC).
+    Xmpp::Message *message(const QString &uid, const QString &peer, qint64 ms,
+                           Xmpp::Message::MessageDir dir = Xmpp::Message::Recv,
+                           Xmpp::Message::ReadStatus read = Xmpp::Message::Unread) {
+        auto stored = std::make_unique<Xmpp::Message>(uid);
+        stored->setWith(peer);
+        stored->setSrc(dir == Xmpp::Message::Recv ? peer : QString());
+        stored->setTimestamp(QString::number(ms));
+        stored->setDir(dir);
+        stored->setReadState(read);
+        messages.push_back(std::move(stored));
+        return messages.back().get();
+    }
+};
+
+inline qint64 dayMs(int day, int hour = 12) {
+    return QDateTime(QDate(2026, 3, 1).addDays(day), QTime(hour, 0)).toMSecsSinceEpoch();
+}
+
+// The blocks as text: "block y=.. h=..", then "  date|msg|tips <uuid> y=.. h=..".
+inline QStringList dump(const History *history) {
+    QStringList lines;
+    for (const HistoryBlock *block : history->blockss()) {
+        lines << QStringLiteral("block y=%1 h=%2").arg(block->y).arg(block->height);
+        for (const HistoryItem *item : block->items) {
+            QString kind = QStringLiteral("msg ") + item->uuid();
+            if (item->type() == HistoryItemDate) {
+                kind = QStringLiteral("date ") + item->date().date().toString(Qt::ISODate);
+            } else if (item->type() == HistoryItemTips) {
+                kind = QStringLiteral("tips ") + item->uuid();
+            }
+            lines << QStringLiteral("  %1 y=%2 h=%3").arg(kind).arg(item->y()).arg(item->height());
+        }
+    }
+    return lines;
+}
+
+// The history model's invariants; empty when they hold, else what broke.
+inline QString checkInvariants(const History *history) {
+    const QList<HistoryBlock *> &blocks = history->blockss();
+    QSet<const HistoryItem *> items;
+    int y = 0;
+    QDate lastDay;
+    for (int b = 0; b < blocks.size(); ++b) {
+        const HistoryBlock *block = blocks[b];
+        if (block->items.isEmpty()) return QStringLiteral("block %1 is empty").arg(b);
+        if (b == 0 && (block->items.size() != 1 || block->items[0]->type() != HistoryItemDate)) {
+            return QStringLiteral("the first block is not one day separator");
+        }
+        if (block->y != y)
+            return QStringLiteral("block %1 at y %2, not %3").arg(b).arg(block->y).arg(y);
+        int iy = 0;
+        for (int i = 0; i < block->items.size(); ++i) {
+            const HistoryItem *item = block->items[i];
+            items.insert(item);
+            if (item->block() != block) return "item " + item->uuid() + " names another block";
+            if (item->y() != iy) return "item " + item->uuid() + " at a wrong y";
+            iy += item->height();
+            if (b == 0) {
+                lastDay = item->date().date();
+                continue;
+            }
+            const bool separator = item->type() == HistoryItemDate;
+            const QDate day = item->date().date();
+            if (separator) {
+                if (day == lastDay) return "a separator within one day before " + day.toString();
+                const bool nextIsOfDay =
+                    (i + 1 < block->items.size() && block->items[i + 1]->date().date() == day) ||
+                    (i + 1 == block->items.size() && b + 1 < blocks.size());
+                if (!nextIsOfDay) return "a separator of " + day.toString() + " without its day";
+                lastDay = day;
+            } else if (day != lastDay) {
+                return "no separator before the first item of " + day.toString();
+            }
+        }
+        if (block->height != iy)
+            return QStringLiteral("block %1 height is not its items' sum").arg(b);
+        y += block->height;
+    }
+    if (history->getHeight() != y)
+        return QStringLiteral("the history height is not the blocks' sum");
+    const auto pointsIn = [&](const HistoryItem *item) {
+        return !item || items.contains(item) || (item->detached() && item->history() == history);
+    };
+    if (!pointsIn(history->getLastMsg())) return QStringLiteral("lastMsg points outside");
+    if (!pointsIn(history->getShowFrom())) return QStringLiteral("showFrom points outside");
+    if (!pointsIn(history->getUnreadBar())) return QStringLiteral("unreadBar points outside");
+    return QString();
+}
+
+} // namespace HistoryWorld
