@@ -1,0 +1,28 @@
+#pragma once
+
+// A sign-in step that is not built yet: it says so, and goes back with Escape or the back
+// button. It signs nobody in.
+//
+// User-interface thread only.
+
+#include "main/intro/introstage.h"
+#include "main/intro/introwidget.h"
+
+class IntroPendingStep : public IntroStage {
+public:
+    IntroPendingStep(IntroWidget *intro, IntroWidget::Step kind);
+
+    IntroWidget::Step kind() const { return _kind; }
+
+    void activate() override;
+    void deactivate() override { hide(); }
+    void onNext() override {}
+    void onBack() override;
+    bool hasBack() const override { return true; }
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
+
+private:
+    IntroWidget::Step _kind;
+};
