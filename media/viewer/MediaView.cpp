@@ -821,7 +821,9 @@ void MediaView::paintControls(QPainter &p, const QRect &r, const QRegion &region
         if (nav.isEmpty() || !nav.intersects(r)) return;
         p.setFont(font->qfont);
         p.setOpacity(iconOpacity(o));
-        p.drawText(nav.x(), nav.y() + font->ascent, font->elided(line, nav.width()));
+        // Only the sender's name is cut to its box; the header is cut when it is laid out.
+        p.drawText(nav.x(), nav.y() + font->ascent,
+                   nav == _nameNav ? font->elided(line, nav.width()) : line);
         if (o > 0) {
             p.setOpacity(o * co);
             p.drawLine(nav.x(), nav.y() + font->ascent + 1, nav.x() + nav.width(),
