@@ -161,3 +161,14 @@ private:
 };
 
 } // namespace MediaViewer
+
+namespace MediaViewer {
+
+// What the program registers with setWindowViewer() so that the main window shows photos in
+// this viewer.
+class MediaViewMaker : public WindowViewer {
+public:
+    MediaViewWindow *createMediaView() override { return new MediaView(); }
+};
+
+} // namespace MediaViewer

@@ -291,7 +291,7 @@ private slots:
     }
 
     void controlsTimeline() {
-        ViewerWorld world(2, 0);
+        ViewerWorld world(5, 12, false, 0, QSize(3000, 2000));
         auto view = makeView();
         view->showPhoto(world.photo(0), world.item(0));
         showOn1440(view.get());
@@ -312,6 +312,24 @@ private slots:
         env->step(100);
         QCOMPARE(view->controlsState(), MediaView::Shown);
 
+        // Three seconds without input: no control is painted. The strip left of the photo
+        // shows the left arrow's icon while the controls show, and the backdrop alone after.
+        const auto strip = [&](const QImage &shot) {
+            int other = 0;
+            for (int y = view->leftNav().top(); y <= view->leftNav().bottom(); ++y) {
+                for (int x = 0; x < view->pictureRect().x(); ++x) {
+                    if (shot.pixelColor(x, y) != shot.pixelColor(0, 0)) ++other;
+                }
+            }
+            return other;
+        };
+        QVERIFY(strip(view->grab().toImage()) > 0);
+        view->onHideControls();
+        env->step(1000);
+        QCOMPARE(strip(view->grab().toImage()), 0);
+        QTest::mouseMove(view.get(), QPoint(710, 410));
+        env->step(200);
+
         // Hover: the first control in order wins, and its level fades in over 150 ms.
         view->updateOver(QPoint(1400, 880));
         QCOMPARE(view->over(), MediaView::More);
@@ -323,6 +341,15 @@ private slots:
         env->step(150);
         QCOMPARE(view->overLevel(MediaView::Close), 1.);
         QCOMPARE(view->overLevel(MediaView::More), 0.);
+    }
+
+    // The main window's maker gives a viewer of its own each time.
+    void maker() {
+        MediaViewer::MediaViewMaker maker;
+        std::unique_ptr<MediaViewWindow> first(maker.createMediaView());
+        std::unique_ptr<MediaViewWindow> second(maker.createMediaView());
+        QVERIFY(qobject_cast<MediaView *>(first.get()) && first.get() != second.get());
+        QVERIFY(first->isHidden());
     }
 
     // The quality only rises: thumbnail or medium (blurred) while the full one loads, then full.
