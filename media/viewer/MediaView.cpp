@@ -1,0 +1,839 @@
+#include "media/viewer/MediaView.h"
+
+#include "app/AppCorners.h"
+#include "app/AppResources.h"
+#include "app/HistoryRegistry.h"
+#include "app/ItemRegistry.h"
+#include "app/OpenWith.h"
+#include "app/appaccessors.h"
+#include "app/structs.h"
+#include "app/window.h"
+#include "core/logs.h"
+#include "core/settings.h"
+#include "core/types.h"
+#include "lang/lang.h"
+#include "media/viewer/MediaViewChats.h"
+#include "platform/platform.h"
+#include "session/peer/Peer.h"
+#include "session/peer/PeerEnvironment.h"
+#include "ui/style/style_auto.h"
+#include "ui/widgets/filedialog.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDateTime>
+#include <QDir>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+
+namespace MediaViewer {
+namespace {
+
+void logStep(const QString &text) { LOG_I(QStringLiteral("MediaView: ") + text); }
+
+QRect centred(const QRect &outer, const QSize &size) {
+    return QRect(outer.x() + (outer.width() - size.width()) / 2,
+                 outer.y() + (outer.height() - size.height()) / 2, size.width(), size.height());
+}
+
+bool loaded(const ImagePtr &image) { return image.get() && image->loaded(); }
+
+constexpr int kIconWidth = 60, kIconHeight = 56;
+constexpr uint64 kNoticeShowing = 200, kNoticeShown = 2000, kNoticeHiding = 2500;
+constexpr int kLoaderPeriod = 600, kLoaderDelta = 150;
+
+} // namespace
+
+MediaView::MediaView() {
+    setWindowFlags(Qt::FramelessWindowHint | Qt::BypassWindowManagerHint | Qt::Tool |
+                   Qt::NoDropShadowWindowHint);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setMouseTracking(true);
+    QWidget::hide();
+
+    // A 16 x 16 checker behind pictures with an alpha channel.
+    QPixmap checker(16, 16);
+    checker.fill(QColor(255, 255, 255));
+    {
+        QPainter p(&checker);
+        p.fillRect(0, 0, 8, 8, QColor(204, 204, 204));
+        p.fillRect(8, 8, 8, 8, QColor(204, 204, 204));
+    }
+    _transparentBrush = QBrush(checker);
+
+    _saveMsgText = lang(lng_mediaview_saved);
+    _saveMsgText.remove(QStringLiteral("[c]")).remove(QStringLiteral("[/c]"));
+    const QMargins padding = st::medviewSaveMsgPadding;
+    _saveMsg =
+        QRect(0, 0, st::medviewSaveMsgFont->width(_saveMsgText) + padding.left() + padding.right(),
+              st::medviewSaveMsgFont->height + padding.top() + padding.bottom());
+
+    _loaderStarted = getms();
+    _controlsHideTimer.setSingleShot(true);
+    connect(&_controlsHideTimer, &QTimer::timeout, this, [this] { onHideControls(); });
+    _saveMsgUpdater.setSingleShot(true);
+    connect(&_saveMsgUpdater, &QTimer::timeout, this, &MediaView::updateImage);
+    moveToScreen();
+}
+
+MediaView::~MediaView() { logStep(QStringLiteral("~MediaView")); }
+
+void MediaView::moveToScreen() {
+    logStep(QStringLiteral("move to screen"));
+    QScreen *screen = nullptr;
+    if (TWindow *window = App::wnd()) {
+        const QRect g = window->geometry();
+        screen = QGuiApplication::screenAt(QPoint(g.x() + g.width() / 2, g.y() + g.height() / 2));
+    }
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (screen && screen->geometry() != geometry()) setGeometry(screen->geometry());
+    updateLayout();
+}
+
+void MediaView::resizeEvent(QResizeEvent *e) {
+    MediaViewWindow::resizeEvent(e);
+    updateLayout();
+    if (_photo) {
+        fitPicture();
+        _current = QPixmap();
+        _currentLevel = -1;
+        updateControls();
+    }
+}
+
+void MediaView::updateLayout() {
+    const int margin = int(st::mvControlMargin), size = int(st::mvControlSize);
+    const int skip = 2 * margin + size;
+    _closeNav = myrtlrect(width() - margin - size, margin, size, size);
+    _closeNavIcon = centred(_closeNav, st::mvClose.size());
+    _leftNav = myrtlrect(margin, skip, size, height() - 2 * skip);
+    _leftNavIcon = centred(_leftNav, st::mvLeft.size());
+    _rightNav = myrtlrect(width() - margin - size, skip, size, height() - 2 * skip);
+    _rightNavIcon = centred(_rightNav, st::mvRight.size());
+    _saveMsg.moveTo((width() - _saveMsg.width()) / 2, (height() - _saveMsg.height()) / 2);
+}
+
+void MediaView::startEntry(History *history, Xmpp::Peer *profilePeer) {
+    _history = history;
+    _profilePeer = profilePeer;
+    _saveMsgStarted = 0;
+    _over = None;
+    setCursor(Qt::ArrowCursor);
+    if (!_animations.isEmpty()) {
+        _animations.clear();
+        _animOpacities.clear();
+        anim::stop(this);
+    }
+    _index = -1;
+    _messageId.clear();
+    _canForward = _canDelete = false;
+    _overviewKind = OverviewNone;
+}
+
+void MediaView::showPhoto(PhotoData *photo, HistoryItem *item) {
+    logStep(QStringLiteral("show photo by history item"));
+    App::HistoryRegistry *histories = App::historyRegistry();
+    MediaViewChats *chats = mediaViewChats();
+    startEntry(histories ? histories->itemHistory(item) : nullptr, nullptr);
+    if (histories) {
+        _messageId = histories->itemUuid(item);
+        _canForward = histories->itemType(item) == 0;
+    }
+    _canDelete = chats && chats->itemCanDelete(item);
+    _photo = photo;
+    if (_history) {
+        _overviewKind = OverviewPhotos;
+        findCurrent();
+    }
+    displayPhoto(photo, item);
+    preloadData(0);
+    activateControls();
+}
+
+void MediaView::showPhoto(PhotoData *photo, Xmpp::Peer *peer) {
+    logStep(QStringLiteral("show photo by peer avatar"));
+    showWithoutChat(photo, peer);
+}
+
+void MediaView::showSingleMsgPhoto(PhotoData *photo) {
+    logStep(QStringLiteral("show single photo"));
+    showWithoutChat(photo, nullptr);
+}
+
+void MediaView::showWithoutChat(PhotoData *photo, Xmpp::Peer *profilePeer) {
+    startEntry(nullptr, profilePeer);
+    _photo = photo;
+    displayPhoto(photo, nullptr);
+    preloadData(0);
+    activateControls();
+}
+
+void MediaView::displayPhoto(PhotoData *photo, HistoryItem *item) {
+    logStep(QStringLiteral("display photo"));
+    _photo = photo;
+    _current = QPixmap();
+    _currentLevel = -1;
+    if (isHidden()) moveToScreen();
+    fitPicture();
+    MediaViewChats *chats = mediaViewChats();
+    _sender = (!_messageId.isEmpty() && item && chats) ? chats->itemFrom(item) : _profilePeer;
+    updateControls();
+    if (_photo->full.get()) _photo->full->load(false, true);
+    if (isHidden()) {
+        logStep(QStringLiteral("display photo, is hidden, to show"));
+        show();
+    }
+    logStep(QStringLiteral("display photo end"));
+}
+
+// The picture fitted into the window at its own size at most, centred. A photo that reports
+// no size is never divided by: it is shown as an empty frame.
+void MediaView::fitPicture() {
+    const int fullW = !_photo->full.get() ? 0 : _photo->full->width();
+    const int fullH = !_photo->full.get() ? 0 : _photo->full->height();
+    if (fullW <= 0 || fullH <= 0) {
+        _w = _h = 0;
+    } else {
+        _w = fullW;
+        _h = fullH;
+        if (_w > width()) {
+            _h = qMax(1, int(qint64(_h) * width() / _w));
+            _w = width();
+        }
+        if (_h > height()) {
+            _w = qMax(1, int(qint64(_w) * height() / _h));
+            _h = height();
+        }
+    }
+    _x = (width() - _w) / 2;
+    _y = (height() - _h) / 2;
+}
+
+void MediaView::findCurrent() {
+    logStep(QStringLiteral("find current"));
+    MediaViewChats *chats = mediaViewChats();
+    if (!chats) return;
+    const int size = chats->overviewSize(_history, _overviewKind);
+    for (int i = 0; i < size; ++i) {
+        if (chats->overviewMsgId(_history, _overviewKind, i) == _messageId) {
+            _index = i;
+            break;
+        }
+    }
+    const int count = chats->overviewCount(_history, _overviewKind);
+    if (count < 0 || (_index == 0 && count >= 1)) loadBack();
+}
+
+// No older photos are requested: the viewer steps through what the history has loaded.
+void MediaView::loadBack() { logStep(QStringLiteral("load back")); }
+
+HistoryItem *MediaView::itemAt(int index) const {
+    MediaViewChats *chats = mediaViewChats();
+    Xmpp::Peer *peer = chats && _history ? chats->historyPeer(_history) : nullptr;
+    if (!peer) return nullptr;
+    return App::histItemById(peer->name(), chats->overviewMsgId(_history, _overviewKind, index));
+}
+
+HistoryItem *MediaView::currentItem() const {
+    MediaViewChats *chats = mediaViewChats();
+    Xmpp::Peer *peer = chats && _history ? chats->historyPeer(_history) : nullptr;
+    if (!peer || _messageId.isEmpty()) return nullptr;
+    return App::histItemById(peer->name(), _messageId);
+}
+
+// The index moves only to an item that is there with a photo, so the header and the actions
+// always describe the photo shown.
+void MediaView::moveToNext(int delta) {
+    logStep(QStringLiteral("move to next, delta:%1").arg(delta));
+    MediaViewChats *chats = mediaViewChats();
+    if (_index < 0 || !_history || _overviewKind != OverviewPhotos || !chats) return;
+    const int next = _index + delta;
+    if (next >= 0 && next < chats->overviewSize(_history, _overviewKind)) {
+        HistoryItem *item = itemAt(next);
+        PhotoData *photo = item ? chats->itemPhoto(item) : nullptr;
+        App::HistoryRegistry *histories = App::historyRegistry();
+        if (photo && histories) {
+            _index = next;
+            _messageId = histories->itemUuid(item);
+            _canForward = !_messageId.isEmpty() && histories->itemType(item) == 0;
+            _canDelete = chats->itemCanDelete(item);
+            displayPhoto(photo, item);
+            preloadData(delta);
+        } else {
+            logStep(QStringLiteral("move to next, no photo at %1").arg(next));
+        }
+    }
+    if (delta < 0 && _index < 5) loadBack();
+}
+
+void MediaView::preloadData(int delta) {
+    logStep(QStringLiteral("preload data, delta:%1").arg(delta));
+    if (_index < 0 && !_profilePeer) return;
+    if (!_profilePeer && _overviewKind == OverviewNone) return;
+    int from = _index + (delta ? delta : -1), till = _index + (delta ? 4 * delta : 1);
+    if (from > till) std::swap(from, till);
+    const int forget = _index - 2 * delta;
+
+    MediaViewChats *chats = mediaViewChats();
+    if (!_history || _overviewKind == OverviewNone || !chats) {
+        if (_profilePeer) {
+            if (Xmpp::PeerImage *image = _profilePeer->photo()) image->load();
+        }
+        return;
+    }
+    const int size = chats->overviewSize(_history, _overviewKind);
+    for (int i = from; i <= till; ++i) {
+        if (i < 0 || i >= size || i == _index) continue;
+        HistoryItem *item = itemAt(i);
+        if (!item) continue;
+        if (PhotoData *photo = chats->itemPhoto(item)) {
+            if (photo->full.get()) photo->full->load(false, true);
+        } else if (DocumentData *document = chats->itemDocument(item)) {
+            if (document->thumb.get()) document->thumb->load(false, true);
+        }
+    }
+    if (forget >= 0 && forget < size && forget != _index) {
+        if (HistoryItem *item = itemAt(forget)) {
+            if (PhotoData *photo = chats->itemPhoto(item)) {
+                photo->forget();
+            } else if (DocumentData *document = chats->itemDocument(item)) {
+                document->forget();
+            }
+        }
+    }
+}
+
+void MediaView::updateControls() {
+    logStep(QStringLiteral("update controls"));
+    if (!_photo) return;
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(unixtime());
+    const QDateTime date = QDateTime::fromMSecsSinceEpoch(qint64(_photo->date));
+    const QString time = date.time().toString(cTimeFormat());
+    if (date.date() == now.date()) {
+        _dateText = lng_mediaview_today(lt_time, time);
+    } else if (date.date().addDays(1) == now.date()) {
+        _dateText = lng_mediaview_yesterday(lt_time, time);
+    } else {
+        _dateText = lng_mediaview_date_time(
+            lt_date, date.date().toString(QStringLiteral("yyyy.MM.dd")), lt_time, time);
+    }
+    _senderName = _sender ? _sender->displayName() : QString();
+
+    updateHeader();
+    MediaViewChats *chats = mediaViewChats();
+    const int size = _history && chats ? chats->overviewSize(_history, _overviewKind) : 0;
+    const int count = _history && chats ? chats->overviewCount(_history, _overviewKind) : 0;
+    _leftNavVisible = _index > 0 || (_index == 0 && _history && size < count);
+    _rightNavVisible = _index >= 0 && _history && _index + 1 < size;
+    _saveVisible = loaded(_photo->full);
+
+    _saveNav = myrtlrect(width() - 2 * kIconWidth, height() - kIconHeight, kIconWidth, kIconHeight);
+    _saveNavIcon = centred(_saveNav, st::mvSave.size());
+    _moreNav = myrtlrect(width() - kIconWidth, height() - kIconHeight, kIconWidth, kIconHeight);
+    _moreNavIcon = centred(_moreNav, st::mvMore.size());
+    const int textLeft = int(st::mvTextLeft), textTop = height() - int(st::mvTextTop);
+    if (_sender) {
+        const int nameWidth = qMin(st::mvFont->width(_senderName), width() / 3);
+        _nameNav = myrtlrect(textLeft, textTop, nameWidth, st::mvFont->height);
+        _dateNav = myrtlrect(textLeft + nameWidth + int(st::mvTextSkip), textTop,
+                             st::mvFont->width(_dateText), st::mvFont->height);
+    } else {
+        _nameNav = QRect();
+        _dateNav = myrtlrect(textLeft, textTop, st::mvFont->width(_dateText), st::mvFont->height);
+    }
+    updateOver(mapFromGlobal(QCursor::pos()));
+    update();
+    logStep(QStringLiteral("update controls end"));
+}
+
+void MediaView::updateHeader() {
+    logStep(QStringLiteral("update header"));
+    MediaViewChats *chats = mediaViewChats();
+    int count = 0, n = _index;
+    if (_history && _overviewKind != OverviewNone && chats) {
+        const int size = chats->overviewSize(_history, _overviewKind);
+        const int known = chats->overviewCount(_history, _overviewKind);
+        count = known > 0 ? known : size;
+        if (_index >= 0) n = _index + count - size;
+    } else if (_profilePeer) {
+        count = 1;
+    }
+    if (_index >= 0 && _index < count && count >= 2) {
+        _headerText = lng_mediaview_n_of_count(lt_n, QString::number(n + 1), lt_count,
+                                               QString::number(count));
+    } else if (_profilePeer) {
+        _headerText = lang(lng_mediaview_profile_photo);
+    } else if (_history) {
+        Xmpp::Peer *peer = chats ? chats->historyPeer(_history) : nullptr;
+        _headerText = lang((peer && peer->isGroup()) ? lng_mediaview_group_photo
+                                                     : lng_mediaview_single_photo);
+    }
+    _headerHasLink = _overviewKind != OverviewNone && _history;
+    int headerWidth = st::mvThickFont->width(_headerText);
+    if (headerWidth > width() / 3) {
+        _headerText = st::mvThickFont->elided(_headerText, width() / 3, Qt::ElideMiddle);
+        headerWidth = st::mvThickFont->width(_headerText);
+    }
+    _headerNav = myrtlrect(int(st::mvTextLeft), height() - int(st::mvHeaderTop), headerWidth,
+                           st::mvThickFont->height);
+}
+
+QList<MediaView::Action> MediaView::visibleActions() const {
+    QList<Action> result;
+    App::HistoryRegistry *histories = App::historyRegistry();
+    HistoryItem *item = currentItem();
+    if (item && histories && histories->itemType(item) == 0) result.append(ToMessage);
+    if (_photo && loaded(_photo->full)) result.append(Copy);
+    if (_canForward) result.append(Forward);
+    if (_canDelete) result.append(Delete);
+    result.append(SaveAs);
+    return result;
+}
+
+QString MediaView::actionText(Action action) {
+    switch (action) {
+    case ToMessage: return lang(lng_context_to_msg);
+    case Copy: return lang(lng_mediaview_copy);
+    case Forward: return lang(lng_mediaview_forward);
+    case Delete: return lang(lng_mediaview_delete);
+    case SaveAs: return lang(lng_mediaview_save_as);
+    }
+    return QString();
+}
+
+void MediaView::close() {
+    logStep(QStringLiteral("close"));
+    if (TWindow *window = App::wnd()) {
+        window->hideLayer(true);
+    } else {
+        QWidget::hide();
+    }
+}
+
+void MediaView::hideEvent(QHideEvent *e) {
+    _controlsHideTimer.stop();
+    _controlsState = Shown;
+    _controlsOpacity = anim::fvalue(1);
+    MediaViewWindow::hideEvent(e);
+}
+
+void MediaView::onSaveAs() {
+    if (!_photo || !loaded(_photo->full)) return;
+    QString file;
+    const bool accepted = filedialogGetSaveFile(
+        file, lang(lng_save_photo), QStringLiteral("JPEG Image (*.jpg);;") + cFileFilterAll(),
+        filedialogDefaultName(QStringLiteral("photo"), QStringLiteral(".jpg"), QString(), false));
+    raise();
+    if (accepted && !file.isEmpty()) {
+        if (!_photo->full->pix().toImage().save(file, "JPG")) {
+            LOG_W(QStringLiteral("MediaView: could not save the photo to %1").arg(file));
+        }
+    }
+}
+
+void MediaView::onDownload() {
+    if (cAskDownloadPath()) {
+        onSaveAs();
+        return;
+    }
+    QString path = cDownloadPath();
+    if (path.isEmpty()) {
+        path = psDownloadPath();
+    } else if (path == QLatin1String("tmp")) {
+        path = cTempDir();
+    }
+    QString saved;
+    if (_photo && loaded(_photo->full)) {
+        if (!QDir().mkpath(path)) LOG_W(QStringLiteral("MediaView: could not make %1").arg(path));
+        saved = filedialogDefaultName(QStringLiteral("photo"), QStringLiteral(".jpg"), path, false);
+        if (!_photo->full->pix().toImage().save(saved, "JPG")) {
+            LOG_W(QStringLiteral("MediaView: could not save the photo to %1").arg(saved));
+            saved.clear();
+        }
+    } else {
+        _saveVisible = false;
+        update(_saveNavIcon);
+    }
+    if (!saved.isEmpty()) notifySaved(saved);
+}
+
+void MediaView::notifySaved(const QString &name) {
+    _saveMsgFilename = name;
+    _saveMsgStarted = getms();
+    _saveMsgOpacity = anim::fvalue(0, 1);
+    update(_saveMsg);
+}
+
+void MediaView::onCopy() {
+    if (_photo && loaded(_photo->full)) QApplication::clipboard()->setPixmap(_photo->full->pix());
+}
+
+void MediaView::onForward() {
+    HistoryItem *item = currentItem();
+    MediaViewChats *chats = mediaViewChats();
+    if (!item || !chats) return;
+    close();
+    App::setContextItem(_messageId);
+    chats->forwardContextItem();
+}
+
+void MediaView::onDelete() {
+    logStep(QStringLiteral("on delete"));
+    close();
+    HistoryItem *item = currentItem();
+    MediaViewChats *chats = mediaViewChats();
+    if (!item || !chats) return;
+    App::setContextItem(_messageId);
+    chats->deleteContextItem();
+}
+
+void MediaView::onToMessage() {
+    HistoryItem *item = currentItem();
+    MediaViewChats *chats = mediaViewChats();
+    if (!item || !chats) return;
+    close();
+    chats->showPeerHistory(chats->historyPeer(_history)->name(), _messageId);
+}
+
+void MediaView::onOverview() {
+    logStep(QStringLiteral("on overview"));
+    if (_history && _overviewKind != OverviewNone) {
+        close();
+    } else {
+        update();
+    }
+}
+
+void MediaView::updateImage() { update(_saveMsg); }
+
+void MediaView::activateControls() {
+    _controlsHideTimer.start(int(st::mvWaitHide));
+    if (_controlsState == Hiding || _controlsState == Hidden) {
+        _controlsState = Showing;
+        _controlsAnimStarted = getms();
+        _controlsOpacity.start(1);
+        if (!animating()) anim::start(this);
+    }
+}
+
+void MediaView::onHideControls(bool force) {
+    Q_UNUSED(force); // the dropdown of the more control is not here yet: nothing holds them
+    if (_controlsState == Hiding || _controlsState == Hidden) return;
+    _controlsState = Hiding;
+    _controlsAnimStarted = getms();
+    _controlsOpacity.start(0);
+    if (!animating()) anim::start(this);
+}
+
+void MediaView::setControlsCursor() {
+    if (_controlsState == Hidden) {
+        setCursor(Qt::BlankCursor);
+    } else {
+        setCursor(_over == None ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    }
+}
+
+bool MediaView::animStep(double) {
+    const uint64 now = getms();
+    bool running = false;
+    if (_controlsState == Showing || _controlsState == Hiding) {
+        const double duration = _controlsState == Showing ? 200. : 1000.;
+        const double t = double(now - _controlsAnimStarted) / duration;
+        if (t >= 1) {
+            _controlsOpacity.finish();
+            _controlsState = _controlsState == Showing ? Shown : Hidden;
+            setControlsCursor();
+        } else {
+            _controlsOpacity.update(t, anim::linear);
+            running = true;
+        }
+        QRegion region;
+        for (const QRect &r : {_over == LeftArrow ? _leftNav : _leftNavIcon,
+                               _over == RightArrow ? _rightNav : _rightNavIcon,
+                               _over == Close ? _closeNav : _closeNavIcon, _saveNavIcon,
+                               _moreNavIcon, _headerNav, _nameNav, _dateNav}) {
+            region += r;
+        }
+        update(region);
+    }
+    for (auto i = _animations.begin(); i != _animations.end();) {
+        update(overRect(i.key()));
+        const double t = double(now - i.value()) / double(st::mvFadeDuration);
+        if (t >= 1) {
+            _animOpacities.remove(i.key());
+            i = _animations.erase(i);
+        } else {
+            _animOpacities[i.key()].update(t, anim::linear);
+            ++i;
+        }
+    }
+    return running || !_animations.isEmpty();
+}
+
+QRect MediaView::overRect(OverState state) const {
+    switch (state) {
+    case LeftArrow: return _leftNav;
+    case RightArrow: return _rightNav;
+    case Close: return _closeNav;
+    case Header: return _headerNav;
+    case Sender: return _nameNav;
+    case Date: return _dateNav;
+    case Save: return _saveNav;
+    case More: return _moreNav;
+    case None: break;
+    }
+    return QRect();
+}
+
+void MediaView::updateOver(QPoint pos) {
+    if (pos.x() == width()) pos.rx() -= 1;
+    if (pos.y() == height()) pos.ry() -= 1;
+    OverState state = None;
+    if (_leftNavVisible && _leftNav.contains(pos)) {
+        state = LeftArrow;
+    } else if (_rightNavVisible && _rightNav.contains(pos)) {
+        state = RightArrow;
+    } else if (_nameNav.contains(pos)) {
+        state = Sender;
+    } else if (!_messageId.isEmpty() && _dateNav.contains(pos)) {
+        state = Date;
+    } else if (_headerHasLink && _headerNav.contains(pos)) {
+        state = Header;
+    } else if (_saveVisible && _saveNav.contains(pos)) {
+        state = Save;
+    } else if (_moreNav.contains(pos)) {
+        state = More;
+    } else if (_closeNav.contains(pos)) {
+        state = Close;
+    }
+    updateOverState(state);
+}
+
+void MediaView::updateOverState(OverState state) {
+    if (_over == state) return;
+    update(overRect(_over));
+    update(overRect(state));
+    const uint64 now = getms();
+    if (_over != None) {
+        _animations[_over] = now;
+        auto i = _animOpacities.find(_over);
+        if (i == _animOpacities.end()) {
+            _animOpacities.insert(_over, anim::fvalue(1, 0));
+        } else {
+            i->start(0);
+        }
+    }
+    _over = state;
+    if (state == None) {
+        setCursor(Qt::ArrowCursor);
+    } else {
+        _animations[state] = now;
+        auto i = _animOpacities.find(state);
+        if (i == _animOpacities.end()) {
+            _animOpacities.insert(state, anim::fvalue(0, 1));
+        } else {
+            i->start(1);
+        }
+        setCursor(Qt::PointingHandCursor);
+    }
+    if (!animating()) anim::start(this);
+}
+
+double MediaView::overLevel(OverState state) const {
+    auto i = _animOpacities.constFind(state);
+    if (i != _animOpacities.cend()) return i->current();
+    return _over == state ? 1. : 0.;
+}
+
+void MediaView::keyPressEvent(QKeyEvent *e) {
+    if (e->key() == Qt::Key_Escape) {
+        close();
+    } else if (e->key() == Qt::Key_Left) {
+        moveToNext(-1);
+    } else if (e->key() == Qt::Key_Right) {
+        moveToNext(1);
+    } else {
+        MediaViewWindow::keyPressEvent(e);
+    }
+}
+
+void MediaView::mouseMoveEvent(QMouseEvent *e) {
+    if (e->pos() != _lastMouseMovePos) {
+        _lastMouseMovePos = e->pos();
+        activateControls();
+    }
+    updateOver(e->pos());
+    MediaViewWindow::mouseMoveEvent(e);
+}
+
+void MediaView::paintEvent(QPaintEvent *e) {
+    const QRect r = e->rect();
+    const QRegion region = e->region();
+    QPainter p(this);
+    p.setClipRegion(region);
+
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.setOpacity(st::mvBgOpacity);
+    for (const QRect &rect : region) p.fillRect(rect, st::mvBgColor->brush);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.setOpacity(1);
+
+    updateSaveMsgState();
+    if (_photo) paintPicture(p, r);
+    paintControls(p, r, region);
+}
+
+void MediaView::paintPicture(QPainter &p, const QRect &r) {
+    const int retina = qMax(1, cIntRetinaFactor());
+    const int w = _w * retina, h = _h * retina;
+    if (w > 0 && h > 0) {
+        if (_currentLevel < 1 && loaded(_photo->full)) {
+            _current = _photo->full->pixNoCache(w, h, ImagePixSmoothScale);
+            _currentLevel = 1;
+            logStep(QStringLiteral("paintEvent reset full current"));
+        } else if (_currentLevel < 0 && loaded(_photo->medium)) {
+            _current = _photo->medium->pixNoCache(w, h, ImagePixSmoothScale | ImagePixBlur);
+            _currentLevel = 0;
+            logStep(QStringLiteral("paintEvent reset medium current"));
+        } else if (_current.isNull() && loaded(_photo->thumb)) {
+            _current = _photo->thumb->pixNoCache(w, h, ImagePixSmoothScale | ImagePixBlur);
+            logStep(QStringLiteral("paintEvent reset thumb current"));
+        }
+        if (retina > 1) _current.setDevicePixelRatio(retina);
+    }
+    const QRect picture(_x, _y, _w, _h);
+    if (!picture.intersects(r) && !_saveMsg.intersects(r)) return;
+    if (!_current.isNull() && picture.intersects(r)) {
+        if (_current.hasAlpha()) p.fillRect(picture, _transparentBrush);
+        if (_current.width() == w) {
+            p.drawPixmap(_x, _y, _current);
+        } else {
+            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            p.drawPixmap(picture, _current);
+            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        }
+    }
+    if (_currentLevel < 1) paintLoader(p);
+    paintSaveMsg(p);
+}
+
+void MediaView::paintLoader(QPainter &p) {
+    const uint64 t0 = (getms() - _loaderStarted) % kLoaderPeriod;
+    const QSize box = st::mediaviewLoader, point = st::mediaviewLoaderPoint;
+    const int skip = int(st::mediaviewLoaderSkip);
+    const QRect loader((width() - box.width()) / 2, (height() - box.height()) / 2, box.width(),
+                       box.height());
+    p.fillRect(loader, st::photoLoaderBg->brush);
+    const int dots = int(st::photoLoaderCnt);
+    int x = loader.x() + (box.width() - dots * point.width() - (dots - 1) * skip) / 2;
+    const int y = loader.y() + (box.height() - point.height()) / 2;
+    for (int i = 0; i < dots; ++i, x += point.width() + skip) {
+        int t = int(t0) - kLoaderDelta * (i + 1);
+        while (t < 0) t += kLoaderPeriod;
+        double a = 0;
+        if (t <= 150) {
+            a = t / 150.;
+        } else if (t < 300) {
+            a = (300 - t) / 150.;
+        }
+        p.setOpacity(st::photoLoaderAlphaMin + a * (1 - st::photoLoaderAlphaMin));
+        p.fillRect(x, y, point.width(), point.height(), Qt::white);
+    }
+    p.setOpacity(1);
+    _saveMsgUpdater.start(7);
+}
+
+// The notice runs on its own clock, whatever part of the window is repainted, and always ends
+// 4700 ms after the save.
+void MediaView::updateSaveMsgState() {
+    if (_saveMsgStarted &&
+        getms() - _saveMsgStarted >= kNoticeShowing + kNoticeShown + kNoticeHiding) {
+        _saveMsgStarted = 0;
+    }
+}
+
+void MediaView::paintSaveMsg(QPainter &p) {
+    if (!_saveMsgStarted) return;
+    const uint64 dt = getms() - _saveMsgStarted;
+    double opacity = 0;
+    if (dt < kNoticeShowing) {
+        opacity = double(dt) / kNoticeShowing;
+    } else if (dt < kNoticeShowing + kNoticeShown) {
+        opacity = 1;
+    } else {
+        opacity = 1 - double(dt - kNoticeShowing - kNoticeShown) / kNoticeHiding;
+    }
+    if (opacity > 0) {
+        p.setOpacity(opacity);
+        App::roundRect(&p, _saveMsg, st::medviewSaveMsg, App::MedviewSaveMsgCorners);
+        p.drawPixmap(_saveMsg.topLeft() + st::medviewSaveMsgCheckPos, App::sprite(),
+                     st::medviewSaveMsgCheck);
+        p.setPen(Qt::white);
+        p.setFont(st::medviewSaveMsgFont->qfont);
+        const QMargins padding = st::medviewSaveMsgPadding;
+        p.drawText(_saveMsg.x() + padding.left(),
+                   _saveMsg.y() + padding.top() + st::medviewSaveMsgFont->ascent, _saveMsgText);
+        p.setOpacity(1);
+    }
+    if (_currentLevel >= 1) {
+        const bool fading = dt < kNoticeShowing || dt >= kNoticeShowing + kNoticeShown;
+        _saveMsgUpdater.start(fading ? 7 : int(kNoticeShowing + kNoticeShown + 1 - dt));
+    }
+}
+
+void MediaView::paintControls(QPainter &p, const QRect &r, const QRegion &region) {
+    const double co = _controlsOpacity.current();
+    if (co <= 0) return;
+    const auto iconOpacity = [co](double o) {
+        return (o * st::mvIconOverOpacity + (1 - o) * st::mvIconOpacity) * co;
+    };
+    const auto navControl = [&](const QRect &nav, const QRect &icon, bool visible, OverState s,
+                                const style::sprite &sprite) {
+        if (!visible || !nav.intersects(r)) return;
+        const double o = overLevel(s);
+        if (o > 0) {
+            p.setOpacity(o * st::mvControlBgOpacity * co);
+            for (const QRect &rect : region) p.fillRect(nav.intersected(rect), Qt::black);
+        }
+        if (icon.intersects(r)) {
+            p.setOpacity(iconOpacity(o));
+            p.drawPixmap(icon.topLeft(), App::sprite(), sprite);
+        }
+    };
+    navControl(_leftNav, _leftNavIcon, _leftNavVisible, LeftArrow, st::mvLeft);
+    navControl(_rightNav, _rightNavIcon, _rightNavVisible, RightArrow, st::mvRight);
+    navControl(_closeNav, _closeNavIcon, true, Close, st::mvClose);
+    if (_saveVisible && _saveNavIcon.intersects(r)) {
+        p.setOpacity(iconOpacity(overLevel(Save)));
+        p.drawPixmap(_saveNavIcon.topLeft(), App::sprite(), st::mvSave);
+    }
+    if (_moreNavIcon.intersects(r)) {
+        p.setOpacity(iconOpacity(overLevel(More)));
+        p.drawPixmap(_moreNavIcon.topLeft(), App::sprite(), st::mvMore);
+    }
+
+    p.setPen(Qt::white);
+    const auto text = [&](const QRect &nav, const style::Font &font, const QString &line,
+                          double o) {
+        if (nav.isEmpty() || !nav.intersects(r)) return;
+        p.setFont(font->qfont);
+        p.setOpacity(iconOpacity(o));
+        // Only the sender's name is cut to its box; the header is cut when it is laid out.
+        p.drawText(nav.x(), nav.y() + font->ascent,
+                   nav == _nameNav ? font->elided(line, nav.width()) : line);
+        if (o > 0) {
+            p.setOpacity(o * co);
+            p.drawLine(nav.x(), nav.y() + font->ascent + 1, nav.x() + nav.width(),
+                       nav.y() + font->ascent + 1);
+        }
+    };
+    text(_headerNav, st::mvThickFont, _headerText, _headerHasLink ? overLevel(Header) : 0.);
+    if (_sender) text(_nameNav, st::mvFont, _senderName, overLevel(Sender));
+    text(_dateNav, st::mvFont, _dateText, overLevel(Date));
+    p.setOpacity(1);
+}
+
+} // namespace MediaViewer

@@ -1,0 +1,393 @@
+// The photo viewer: what it shows (header, date, sender, arrows, actions), stepping through a
+// chat's photos with preloading, the save actions, the layout and the controls' timeline.
+
+#include "ViewerWorld.h"
+#include "media/viewer/MediaView.h"
+#include "support/TempWorkingDir.h"
+#include "support/WidgetTestEnv.h"
+#include "support/fakes/FakeSaveDialog.h"
+
+#include "app/AppResources.h"
+#include "core/rtl.h"
+#include "core/settings.h"
+#include "lang/lang.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QImageReader>
+#include <QRegularExpression>
+#include <QTest>
+
+using MediaViewer::MediaView;
+using TestSupport::ViewerWorld;
+
+class MediaViewTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestSupport::WidgetTestEnv> env;
+    std::unique_ptr<App::BuiltInMedia> media;
+
+    // A viewer; it takes the screen's size when it shows and then 1440 x 900.
+    static std::unique_ptr<MediaView> makeView() { return std::make_unique<MediaView>(); }
+    static void showOn1440(MediaView *view) { view->setGeometry(0, 0, 1440, 900); }
+
+private slots:
+    void initTestCase() {
+        env = std::make_unique<TestSupport::WidgetTestEnv>();
+        media = std::make_unique<App::BuiltInMedia>();
+        media->initMedia();
+    }
+    void cleanupTestCase() {
+        media->deinitMedia(true);
+        media.reset();
+        env.reset();
+    }
+
+    void header_data() {
+        QTest::addColumn<int>("loaded");
+        QTest::addColumn<int>("known");
+        QTest::addColumn<bool>("group");
+        QTest::addColumn<int>("at");
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<bool>("left");
+        QTest::addColumn<bool>("right");
+        QTest::newRow("12 known, 5 loaded, first")
+            << 5 << 12 << false << 0 << "Photo 8 of 12" << true << true;
+        QTest::newRow("12 known, 5 loaded, last")
+            << 5 << 12 << false << 4 << "Photo 12 of 12" << true << false;
+        QTest::newRow("no known count") << 3 << 0 << false << 0 << "Photo 1 of 3" << false << true;
+        QTest::newRow("no known count, last")
+            << 3 << 0 << false << 2 << "Photo 3 of 3" << true << false;
+        QTest::newRow("one photo")
+            << 1 << 1 << false << 0 << QString(lang(lng_mediaview_single_photo)) << false << false;
+        QTest::newRow("one photo in a group")
+            << 1 << 0 << true << 0 << QString(lang(lng_mediaview_group_photo)) << false << false;
+    }
+    void header() {
+        QFETCH(int, loaded);
+        QFETCH(int, known);
+        QFETCH(bool, group);
+        QFETCH(int, at);
+        ViewerWorld world(loaded, known, group);
+        auto view = makeView();
+        view->showPhoto(world.photo(at), world.item(at));
+        QCOMPARE(view->index(), at);
+        QTEST(view->headerText(), "header");
+        QTEST(view->leftNavVisible(), "left");
+        QTEST(view->rightNavVisible(), "right");
+        QVERIFY(view->headerHasLink());
+        QCOMPARE(view->senderText(), world.user.displayName());
+        QVERIFY(!view->senderText().isEmpty());
+    }
+
+    void profileAndSinglePhotos() {
+        ViewerWorld world(1, 0);
+        auto view = makeView();
+        view->showPhoto(world.photo(0), static_cast<Xmpp::Peer *>(&world.user));
+        QCOMPARE(view->headerText(), lang(lng_mediaview_profile_photo));
+        QCOMPARE(view->senderText(), world.user.displayName());
+        QVERIFY(!view->leftNavVisible() && !view->rightNavVisible() && !view->headerHasLink());
+        view->moveToNext(1);
+        QCOMPARE(view->index(), -1);
+
+        MediaView single;
+        single.showSingleMsgPhoto(world.photo(0));
+        QCOMPARE(single.headerText(), QString());
+        QCOMPARE(single.senderText(), QString());
+        QCOMPARE(single.dateNav().x(), 16);
+        QVERIFY(!single.leftNavVisible() && !single.rightNavVisible());
+    }
+
+    void dates_data() {
+        QTest::addColumn<QDateTime>("photo");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QString>("text");
+        const QDate day(2026, 3, 14);
+        QTest::newRow("today") << QDateTime(day, QTime(9, 5)) << QDateTime(day, QTime(23, 0))
+                               << "today at 09:05";
+        QTest::newRow("yesterday across midnight")
+            << QDateTime(day, QTime(23, 59)) << QDateTime(day.addDays(1), QTime(0, 1))
+            << "yesterday at 23:59";
+        QTest::newRow("two days ago")
+            << QDateTime(day, QTime(8, 30)) << QDateTime(day.addDays(2), QTime(0, 1))
+            << "2026.03.14 at 08:30";
+    }
+    void dates() {
+        QFETCH(QDateTime, photo);
+        QFETCH(QDateTime, now);
+        cSetTimeFormat(QStringLiteral("hh:mm"));
+        env->clock.setUnixtime(int32(now.toSecsSinceEpoch()));
+        ViewerWorld world(1, 0, false, uint64(photo.toMSecsSinceEpoch()));
+        auto view = makeView();
+        view->showPhoto(world.photo(0), world.item(0));
+        QTEST(view->dateText(), "text");
+    }
+
+    // Opening preloads the neighbours; a step loads four ahead and forgets two behind. A step
+    // to an item that vanished keeps the index with the picture shown.
+    void steppingAndPreloading() {
+        ViewerWorld world(10, 0);
+        auto view = makeView();
+        view->showPhoto(world.photo(3), world.item(3));
+        QCOMPARE(world.takeLoads(), (QList<int>{2, 3, 4}));
+
+        QTest::keyClick(view.get(), Qt::Key_Right);
+        QCOMPARE(view->index(), 4);
+        QCOMPARE(view->photo(), world.photo(4));
+        QCOMPARE(view->headerText(), QStringLiteral("Photo 5 of 10"));
+        QCOMPARE(world.takeLoads(), (QList<int>{4, 5, 6, 7, 8}));
+        QVERIFY(world.photo(2)->full->isForgotten());
+        QVERIFY(!world.photo(3)->full->isForgotten());
+
+        view->moveToNext(-1);
+        QCOMPARE(view->index(), 3);
+        QCOMPARE(world.takeLoads(), (QList<int>{0, 1, 2, 3}));
+        QVERIFY(world.photo(5)->full->isForgotten());
+
+        App::historyUnregItem(QStringLiteral("chat"), world.item(2), true, false);
+        view->moveToNext(-1);
+        QCOMPARE(view->index(), 3);
+        QCOMPARE(view->photo(), world.photo(3));
+        QCOMPARE(view->messageId(), QStringLiteral("m3"));
+
+        // Out of range: the first loaded photo stays.
+        view->showPhoto(world.photo(0), world.item(0));
+        view->moveToNext(-1);
+        QCOMPARE(view->index(), 0);
+    }
+
+    void actions() {
+        ViewerWorld world(3, 0);
+        world.deletable.insert(QStringLiteral("m1"));
+        auto view = makeView();
+        view->showPhoto(world.photo(1), world.item(1));
+        QCOMPARE(
+            view->visibleActions(),
+            (QList<MediaView::Action>{MediaView::ToMessage, MediaView::Copy, MediaView::Forward,
+                                      MediaView::Delete, MediaView::SaveAs}));
+        view->onForward();
+        view->onToMessage();
+        view->onDelete();
+        QCOMPARE(world.log.calls(QStringLiteral("main.")),
+                 (QStringList{"main.forward m1", "main.history chat m1", "main.delete m1"}));
+        QVERIFY(view->isHidden());
+
+        view->showPhoto(world.photo(0), world.item(0));
+        world.full(0)->isLoaded = false;
+        view->updateControls();
+        QCOMPARE(view->visibleActions(),
+                 (QList<MediaView::Action>{MediaView::ToMessage, MediaView::Forward,
+                                           MediaView::SaveAs}));
+        QVERIFY(!view->saveVisible());
+
+        // The item vanished meanwhile: no action reaches the main content.
+        world.log.clear();
+        App::historyUnregItem(QStringLiteral("chat"), world.item(0), true, false);
+        view->onForward();
+        view->onToMessage();
+        view->onDelete();
+        QCOMPARE(world.log.calls(QStringLiteral("main.")), QStringList());
+        QCOMPARE(view->visibleActions(),
+                 (QList<MediaView::Action>{MediaView::Forward, MediaView::SaveAs}));
+    }
+
+    void download() {
+        TestSupport::TempWorkingDir dir;
+        ViewerWorld world(1, 0);
+        auto view = makeView();
+        view->showPhoto(world.photo(0), world.item(0));
+        cSetAskDownloadPath(false);
+        cSetDownloadPath(QStringLiteral("tmp"));
+        const QString stamp =
+            QStringLiteral("photo_%1.jpg")
+                .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss")));
+        view->onDownload();
+        const QString first = view->saveMsgFilename();
+        QVERIFY2(first.startsWith(QDir(cTempDir()).absolutePath()) || first.startsWith(cTempDir()),
+                 qPrintable(first));
+        QVERIFY(QFileInfo::exists(first));
+        QCOMPARE(QImage(first).size(), QSize(300, 200));
+        view->onDownload();
+        const QString second = view->saveMsgFilename();
+        QVERIFY2(second.endsWith(QStringLiteral(" (2).jpg")) || !second.contains(stamp),
+                 qPrintable(second));
+        QVERIFY(second != first && QFileInfo::exists(second));
+        QFile::remove(first);
+        QFile::remove(second);
+
+        // The notice runs on its own clock and ends at 4700 ms, whatever is repainted.
+        const uint64 started = view->saveMsgStarted();
+        QVERIFY(started != 0);
+        env->clock.setMs(started + 4699);
+        view->grab(QRect(0, 0, 10, 10));
+        QCOMPARE(view->saveMsgStarted(), started);
+        env->clock.setMs(started + 4700);
+        view->grab(QRect(0, 0, 10, 10));
+        QCOMPARE(view->saveMsgStarted(), uint64(0));
+    }
+
+    void saveAs() {
+        TestSupport::TempWorkingDir dir;
+        ViewerWorld world(1, 0);
+        auto view = makeView();
+        view->showPhoto(world.photo(0), world.item(0));
+        TestSupport::FakeSaveDialog dialog;
+        FileDialogBackend *before = setFileDialogBackend(&dialog);
+        dialog.answer = QDir::current().absoluteFilePath(QStringLiteral("chosen.jpg"));
+        view->onSaveAs();
+        QCOMPARE(dialog.shown.size(), 1);
+        QCOMPARE(dialog.shown[0][0], lang(lng_save_photo));
+        QVERIFY(dialog.shown[0][2].startsWith(QStringLiteral("JPEG Image (*.jpg);;")));
+        QVERIFY2(QRegularExpression(
+                     QStringLiteral("photo_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.jpg$"))
+                     .match(dialog.shown[0][1])
+                     .hasMatch(),
+                 qPrintable(dialog.shown[0][1]));
+        QCOMPARE(QImageReader(dialog.answer).format(), QByteArray("jpeg"));
+        QCOMPARE(view->saveMsgStarted(), uint64(0));
+
+        // A write that fails is logged and shows no notice.
+        dialog.answer = QDir::current().absoluteFilePath(QStringLiteral("missing/dir/x.jpg"));
+        view->onSaveAs();
+        QCOMPARE(view->saveMsgStarted(), uint64(0));
+        setFileDialogBackend(before);
+    }
+
+    void layout_data() {
+        QTest::addColumn<bool>("rightToLeft");
+        QTest::newRow("left to right") << false;
+        QTest::newRow("right to left") << true;
+    }
+    void layout() {
+        QFETCH(bool, rightToLeft);
+        const bool was = rtl();
+        cSetRtl(rightToLeft);
+        ViewerWorld world(5, 12, false, 0, QSize(3000, 2000));
+        auto view = makeView();
+        view->showPhoto(world.photo(0), world.item(0));
+        showOn1440(view.get());
+        const auto mirror = [&](QRect r) {
+            return rightToLeft ? QRect(1440 - r.x() - r.width(), r.y(), r.width(), r.height()) : r;
+        };
+        QCOMPARE(view->closeNav(), mirror(QRect(1350, 0, 90, 90)));
+        QCOMPARE(view->leftNav(), mirror(QRect(0, 90, 90, 720)));
+        QCOMPARE(view->rightNav(), mirror(QRect(1350, 90, 90, 720)));
+        QCOMPARE(view->saveNav(), mirror(QRect(1320, 844, 60, 56)));
+        QCOMPARE(view->moreNav(), mirror(QRect(1380, 844, 60, 56)));
+        QCOMPARE(view->headerNav().y(), 900 - 48);
+        QCOMPARE(view->nameNav().y(), 900 - 24);
+        QCOMPARE(view->pictureRect(), QRect(45, 0, 1350, 900));
+        cSetRtl(was);
+    }
+
+    // A photo that reports no size is shown as an empty frame.
+    void zeroSizedPhoto() {
+        ViewerWorld world(1, 0, false, 0, QSize(0, 0));
+        auto view = makeView();
+        view->showPhoto(world.photo(0), world.item(0));
+        showOn1440(view.get());
+        QCOMPARE(view->pictureRect().size(), QSize(0, 0));
+        QVERIFY(!view->grab().isNull());
+    }
+
+    void controlsTimeline() {
+        ViewerWorld world(5, 12, false, 0, QSize(3000, 2000));
+        auto view = makeView();
+        view->showPhoto(world.photo(0), world.item(0));
+        showOn1440(view.get());
+        QCOMPARE(view->controlsState(), MediaView::Shown);
+        view->onHideControls(); // what the 2000 ms inactivity timer calls
+        QCOMPARE(view->controlsState(), MediaView::Hiding);
+        env->step(500);
+        QVERIFY(qAbs(view->controlsOpacity() - 0.5) < 0.02);
+        env->step(500);
+        QCOMPARE(view->controlsState(), MediaView::Hidden);
+        QCOMPARE(view->controlsOpacity(), 0.);
+        QCOMPARE(view->cursor().shape(), Qt::BlankCursor);
+
+        QTest::mouseMove(view.get(), QPoint(700, 400));
+        QCOMPARE(view->controlsState(), MediaView::Showing);
+        env->step(100);
+        QVERIFY(qAbs(view->controlsOpacity() - 0.5) < 0.02);
+        env->step(100);
+        QCOMPARE(view->controlsState(), MediaView::Shown);
+
+        // Three seconds without input: no control is painted. The strip left of the photo
+        // shows the left arrow's icon while the controls show, and the backdrop alone after.
+        const auto strip = [&](const QImage &shot) {
+            int other = 0;
+            for (int y = view->leftNav().top(); y <= view->leftNav().bottom(); ++y) {
+                for (int x = 0; x < view->pictureRect().x(); ++x) {
+                    if (shot.pixelColor(x, y) != shot.pixelColor(0, 0)) ++other;
+                }
+            }
+            return other;
+        };
+        QVERIFY(strip(view->grab().toImage()) > 0);
+        view->onHideControls();
+        env->step(1000);
+        QCOMPARE(strip(view->grab().toImage()), 0);
+        QTest::mouseMove(view.get(), QPoint(710, 410));
+        env->step(200);
+
+        // Hover: the first control in order wins, and its level fades in over 150 ms.
+        view->updateOver(QPoint(1400, 880));
+        QCOMPARE(view->over(), MediaView::More);
+        view->updateOver(QPoint(1440, 900)); // the edge counts as the last pixel inside
+        QCOMPARE(view->over(), MediaView::More);
+        view->updateOver(QPoint(1400, 40));
+        QCOMPARE(view->over(), MediaView::Close);
+        QCOMPARE(view->overLevel(MediaView::Close), 0.);
+        env->step(150);
+        QCOMPARE(view->overLevel(MediaView::Close), 1.);
+        QCOMPARE(view->overLevel(MediaView::More), 0.);
+    }
+
+    // The main window's maker gives a viewer of its own each time.
+    void maker() {
+        MediaViewer::MediaViewMaker maker;
+        std::unique_ptr<MediaViewWindow> first(maker.createMediaView());
+        std::unique_ptr<MediaViewWindow> second(maker.createMediaView());
+        QVERIFY(qobject_cast<MediaView *>(first.get()) && first.get() != second.get());
+        QVERIFY(first->isHidden());
+    }
+
+    // The quality only rises: thumbnail or medium (blurred) while the full one loads, then full.
+    void qualityLadder() {
+        ViewerWorld world(1, 0, false, 0, QSize(600, 400));
+        world.full(0)->isLoaded = false;
+        auto view = makeView();
+        view->showPhoto(world.photo(0), world.item(0));
+        showOn1440(view.get());
+        QCOMPARE(view->currentLevel(), -1);
+        const QImage blurred = view->grab().toImage();
+        QCOMPARE(view->currentLevel(), 0);
+        // The loader box sits at the centre over the picture.
+        QVERIFY(blurred.pixelColor(720, 450) != blurred.pixelColor(720, 300));
+        world.full(0)->isLoaded = true;
+        view->updateControls();
+        view->grab();
+        QCOMPARE(view->currentLevel(), 1);
+    }
+
+    void checkerBehindAlpha() {
+        ViewerWorld world(1, 0, false, 0, QSize(400, 400));
+        QPixmap clear(400, 400);
+        clear.fill(Qt::transparent);
+        world.fulls.push_back(std::make_unique<TestSupport::RecordingImage>(clear));
+        world.photo(0)->full = TestSupport::ImageHandle(world.fulls.back().get());
+        auto view = makeView();
+        view->showPhoto(world.photo(0), world.item(0));
+        showOn1440(view.get());
+        const QImage shot = view->grab().toImage();
+        // The checker's two tones alternate every 8 pixels inside the picture.
+        const QRect picture = view->pictureRect();
+        const QColor a = shot.pixelColor(picture.x() + 2, picture.y() + 2);
+        const QColor b = shot.pixelColor(picture.x() + 10, picture.y() + 2);
+        QVERIFY(a != b);
+        QCOMPARE(a, shot.pixelColor(picture.x() + 18, picture.y() + 2));
+    }
+};
+
+QTEST_MAIN(MediaViewTest)
+#include "tst_mediaview.moc"
