@@ -93,9 +93,10 @@ void InputToolBarBotMenu::onClickedBtn() {
 
 void InputToolBarBotMenu::resizeEvent(QResizeEvent *) {
     if (height() != int(st::inputToolMenuHeight)) updateSize();
-    // The composer takes the height of the page it shows; a hidden page leaves it alone.
+    // The composer takes the height of the page it shows (its width is its own: a page
+    // still at the stack's first size must not narrow it); a hidden page leaves it alone.
     auto *pages = qobject_cast<QStackedWidget *>(parentWidget());
     if (pages && pages->currentWidget() == this && pages->parentWidget()) {
-        pages->parentWidget()->resize(size());
+        pages->parentWidget()->resize(pages->parentWidget()->width(), height());
     }
 }

@@ -230,11 +230,12 @@ void InputToolBarText::afterResize() {
     onFieldResize();
     _separator->resize(width(), int(st::lineWidth));
     _separator->moveToLeft(0, _field->y() - int(st::sendPadding));
-    // The composer takes the height of the page it shows; a hidden page leaves it alone.
+    // The composer takes the height of the page it shows (its width is its own: a page
+    // still at the stack's first size must not narrow it); a hidden page leaves it alone.
     QWidget *pages = parentWidget();
     auto *stack = qobject_cast<QStackedWidget *>(pages);
     if (stack && stack->currentWidget() == this && stack->parentWidget()) {
-        stack->parentWidget()->resize(size());
+        stack->parentWidget()->resize(stack->parentWidget()->width(), height());
     }
 }
 
