@@ -12,6 +12,7 @@
 #include "ui/widgets/flatbutton.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLayout>
 #include <QMimeData>
 #include <QRegularExpression>
@@ -131,6 +132,7 @@ private slots:
     void recordStops();
     void typingWhileHovered();
     void signalRadius();
+    void applicationFilter();
     void botMenu();
     void botMenuClicks();
 
@@ -478,6 +480,39 @@ void TestComposer::signalRadius() {
         QVERIFY(r <= int(st::recordSignalMax));
     }
     QCOMPARE(bar()->recordedSamples(), 48000);
+}
+
+void TestComposer::applicationFilter() {
+    QMouseEvent release(QEvent::MouseButtonRelease, QPoint(1, 1), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QLabel target;
+
+    // A bar made without a capture device does not watch the application's releases.
+    cSetHasAudioCapture(false);
+    QWidget quietWindow;
+    auto *quiet = new InputToolBarText(&quietWindow, &_delegate, st::taMsgField);
+    quietWindow.resize(700, 300);
+    quiet->resize(700, 100);
+    cSetHasAudioCapture(true);
+    quiet->updateRecordStatus();
+    quietWindow.show();
+    const QPoint at = quiet->control(InputToolBarText::Control::Send)->geometry().center();
+    QMouseEvent move(QEvent::MouseMove, at, quiet->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(quiet, &move);
+    QTest::mousePress(quiet, Qt::LeftButton, {}, at);
+    QVERIFY(quiet->isRecording());
+    QApplication::sendEvent(&target, &release);
+    QVERIFY(quiet->isRecording());
+
+    // The composer's bar does, and never consumes the event.
+    startRecording();
+    QVERIFY(!bar()->eventFilter(&target, &release));
+    QCOMPARE(_host.rec.calls.last(), QStringLiteral("stop 1"));
+    // Its destructor takes the filter away: a later release reaches nothing stale.
+    _window.reset();
+    _composer = nullptr;
+    QApplication::sendEvent(&target, &release);
 }
 
 void TestComposer::botMenu() {
