@@ -1,0 +1,173 @@
+// The composer of a group on a window of its own, with a recorder that runs on its own
+// thread and counts 48000 samples a second of real time. For a person, and for
+// tst_xcomposer on an X server: it prints "geometry <part> x y width height" for the window,
+// the composer and the record button's place, "ready" once shown, and one line
+// "onAudioRecordDone <samples>" for each recording the chat screen would upload.
+
+#include "app/AppResources.h"
+#include "chat/ComposerHost.h"
+#include "chat/InputToolBar.h"
+#include "chat/MessageFieldDelegate.h"
+#include "core/settings.h"
+#include "lang/lang.h"
+#include "ui/animation/animation.h"
+#include "ui/style/style_auto.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+
+namespace {
+
+void report(const QString &line) {
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+void reportGeometry(const QString &name, QWidget *w, QRect r = QRect()) {
+    if (r.isNull()) r = w->rect();
+    const QPoint global = w->mapToGlobal(r.topLeft());
+    report(QStringLiteral("geometry %1 %2 %3 %4 %5")
+               .arg(name)
+               .arg(global.x())
+               .arg(global.y())
+               .arg(r.width())
+               .arg(r.height()));
+}
+
+// Counts a tenth of a second of samples per update, on a thread of its own, while it runs.
+class ThreadRecorder final : public ComposerRecorder {
+public:
+    ThreadRecorder() {
+        _worker.moveToThread(&_thread);
+        _thread.start();
+        QMetaObject::invokeMethod(&_worker, [this] {
+            _timer = new QTimer(&_worker);
+            QObject::connect(_timer, &QTimer::timeout, &_worker, [this] {
+                emit onUpdate(qint16(6000), qint32(_clock.elapsed() * 48));
+            });
+        });
+    }
+    ~ThreadRecorder() override {
+        _thread.quit();
+        _thread.wait();
+    }
+    void start() override {
+        QMetaObject::invokeMethod(&_worker, [this] {
+            _clock.start();
+            _timer->start(100);
+        });
+    }
+    void stop(bool needResult) override {
+        QMetaObject::invokeMethod(&_worker, [this, needResult] {
+            _timer->stop();
+            if (needResult) emit onDone(QByteArray("voice"), qint32(_clock.elapsed() * 48));
+        });
+    }
+
+private:
+    QThread _thread;
+    QObject _worker;
+    QTimer *_timer = nullptr; // the worker's, on its thread
+    QElapsedTimer _clock;
+};
+
+class GalleryHost final : public ComposerHost {
+public:
+    ThreadRecorder rec;
+    ComposerRecorder *recorder() override { return &rec; }
+    void activateContent() override {}
+    // A group is open; the composer only carries its address.
+    Xmpp::Peer *openChatPeer() const override {
+        return reinterpret_cast<Xmpp::Peer *>(quintptr(0x1000));
+    }
+};
+
+// The chat screen of a group, as far as the composer asks.
+class GroupChat final : public MessageFieldDelegate {
+public:
+    void onFieldUploadImage(const QImage &, PrepareMediaType, const QString &, bool) override {}
+    void onFieldUploadFile(const QString &, PrepareMediaType, bool) override {}
+    void onFieldSend(bool) override {}
+    void onFieldCancelled() override {}
+    void onFieldTabbed() override {}
+    void onFieldResize() override {}
+    void onFieldFocused() override {}
+    void onFieldTextChange() override {}
+    void onFieldSpacedReturnedPasted() override {}
+    void onFieldLinksChanged() override {}
+    void onFieldVSrolled() override {}
+    void onFieldCursorChanged() override {}
+    void onFieldContentChanged() override {}
+    void onDocumentBtnClick() override {}
+    void onPhotoBtnClick() override {}
+    void onScreenShotBtnClick() override {}
+    void onAtBtnClick() override {}
+    bool canShowAtBtn() override { return true; }
+    void onVideoCallBtnClick() override {}
+    bool canShowVideoCallBtn() override { return true; }
+    void onSendBtnClick() override {}
+    void onMuteUnmuteBtnClick() override {}
+    void onGroupVoteBtnClick() override {}
+    void onGroupReviewBtnClick() override {}
+    bool canShowGroupFeatureBtn() override { return true; }
+    void onAudioRecordDone(QByteArray, int samples, QString) override {
+        report(QStringLiteral("onAudioRecordDone %1").arg(samples));
+    }
+    void onClickURL(QString url) override { report(QStringLiteral("url ") + url); }
+    void onClickText(QString text) override { report(QStringLiteral("text ") + text); }
+    void onAudioRecordDoneFor(Xmpp::Peer *, QByteArray, int samples) override {
+        report(QStringLiteral("onAudioRecordDone %1").arg(samples));
+    }
+};
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QApplication app(argc, argv);
+    style::startManager();
+    anim::startManager();
+    App::BuiltInMedia media;
+    media.initMedia();
+    cSetHasAudioCapture(true);
+    int result = 0;
+    {
+        GalleryHost host;
+        Chat::setComposerHost(&host);
+        GroupChat chat;
+        QWidget window;
+        window.resize(720, 400);
+        window.setStyleSheet(QStringLiteral("background: #eeeeee"));
+        auto *composer = new InputToolBar(&window, &chat, st::taMsgField, lang(lng_message_ph));
+        composer->resize(720, 100);
+        composer->updateRecordStatus();
+        composer->setBotMenu(
+            QStringLiteral(R"([{"name":"Site","content":"https://example.com","type":0},)"
+                           R"({"name":"Hello","content":"hello","type":1}])"));
+        composer->move(0, 400 - composer->height());
+        window.show();
+
+        auto *poll = new QTimer(&window);
+        QObject::connect(poll, &QTimer::timeout, [&window, composer, poll] {
+            if (!window.windowHandle() || !window.windowHandle()->isExposed()) return;
+            poll->stop();
+            composer->move(0, window.height() - composer->height());
+            reportGeometry(QStringLiteral("window"), &window);
+            reportGeometry(QStringLiteral("composer"), composer);
+            InputToolBarText *bar = composer->textBar();
+            reportGeometry(QStringLiteral("record"), bar,
+                           bar->control(InputToolBarText::Control::Send)->geometry());
+            report(QStringLiteral("ready"));
+        });
+        poll->start(20);
+        result = app.exec();
+        Chat::setComposerHost(nullptr);
+    }
+    media.deinitMedia(true);
+    anim::stopManager();
+    return result;
+}
