@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 using namespace TestSupport;
@@ -60,6 +61,7 @@ public:
     QString getOpenFileName(QWidget *, const QString &caption, const QString &dir,
                             const QString &) override {
         shown << caption + " | " + dir;
+        if (whileOpen) whileOpen();
         return answer;
     }
     QString getSaveFileName(QWidget *, const QString &, const QString &, const QString &) override {
@@ -72,6 +74,7 @@ public:
 
     QString answer;
     QStringList shown;
+    std::function<void()> whileOpen;
 };
 
 // Shown in its box (the test window itself is never shown).
@@ -297,6 +300,19 @@ private slots:
             QVERIFY(!visible(box->checkButton()));
         }
         QFile::remove(package);
+    }
+
+    // The dialog runs its own event loop; a box closed and deleted meanwhile is not used.
+    void boxGoneWhileTheDialogIsOpen() {
+        cSetTestMode(true);
+        ScriptedOpenDialog dialog;
+        FileDialogBackend *previous = setFileDialogBackend(&dialog);
+        QPointer<AboutBox> box = shown(new AboutBox());
+        dialog.whileOpen = [this] { _layer->hideLayer(true); };
+        box->onCheckUpdate();
+        setFileDialogBackend(previous);
+        QVERIFY(!box);
+        QVERIFY(_updates->calls.isEmpty());
     }
 
     void normalCheckNeedsNoDialog() {
