@@ -161,6 +161,8 @@ void AboutBox::onInternetStateChange(bool) {
 }
 
 void AboutBox::keyPressEvent(QKeyEvent *e) {
+    if (e->nativeScanCode() && !e->isAutoRepeat())
+        _pressedTexts.insert(e->nativeScanCode(), e->text());
     if (e->key() == Qt::Key_Enter || e->key() == Qt::Key_Return) {
         onClose();
     } else {
@@ -168,7 +170,16 @@ void AboutBox::keyPressEvent(QKeyEvent *e) {
     }
 }
 
-void AboutBox::keyReleaseEvent(QKeyEvent *e) { testTestMode(e->text()); }
+void AboutBox::keyReleaseEvent(QKeyEvent *e) {
+    // The text the key typed when pressed: "#" is Shift+3 on many keyboards, and Shift may be
+    // let go before the 3, whose release alone reads "3".
+    const quint32 scanCode = e->nativeScanCode();
+    if (scanCode && _pressedTexts.contains(scanCode)) {
+        testTestMode(_pressedTexts.take(scanCode));
+    } else {
+        testTestMode(e->text());
+    }
+}
 
 void AboutBox::testTestMode(const QString &text) {
     if (text == QLatin1String("#")) {

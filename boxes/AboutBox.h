@@ -13,6 +13,8 @@
 
 #include "ui/boxes/AbstractBox.h"
 
+#include <QHash>
+
 class BoxButton;
 class FlatLabel;
 class LinkButton;
@@ -89,4 +91,6 @@ private:
     BoxButton *_help = nullptr;
     bool _collecting = false;
     QString _testKeys;
+    // The text of each key held down, by its scan code.
+    QHash<quint32, QString> _pressedTexts;
 };

@@ -3,6 +3,7 @@
 // working folder, a 1000 × 700 window.
 //
 //   boxes_gallery <name> [--picture <file>] [--save <file.png>] [--shot <file.png> [--after <ms>]]
+//                 [--log]
 //
 // Names: crop, create, create-error (submitted without a session), rename, select,
 // language, emoji, about, about-check (Check for updates pressed once faded in), upgrade,
@@ -138,7 +139,10 @@ int main(int argc, char **argv) {
     const QString picturePath = option("--picture");
     const int after = option("--after").isEmpty() ? 400 : option("--after").toInt();
 
-    TempWorkingDir dir(false);
+    // --log: the debug log opens in the working folder, which is reported as "workdir <path>".
+    const bool withLog = args.contains(QStringLiteral("--log"));
+    TempWorkingDir dir(withLog);
+    if (withLog) report(QStringLiteral("workdir ") + cWorkingDir());
     style::startManager();
     anim::startManager();
     langInitResources();

@@ -263,6 +263,24 @@ private slots:
         QCOMPARE(_updates->calls, QStringList{"testmode"});
     }
 
+    // "#" is Shift+3: with Shift let go first the release alone reads "3"; the key's pressed
+    // text counts (matched by its scan code).
+    void shiftReleasedBeforeTheKey() {
+        AboutBox *box = shown(new AboutBox());
+        const auto hash = [box] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_NumberSign, Qt::ShiftModifier, 12, 51, 1,
+                            QStringLiteral("#"));
+            QKeyEvent up(QEvent::KeyRelease, Qt::Key_3, Qt::NoModifier, 12, 51, 0,
+                         QStringLiteral("3"));
+            QCoreApplication::sendEvent(box, &press);
+            QCoreApplication::sendEvent(box, &up);
+        };
+        hash();
+        type(box, "quillbee");
+        hash();
+        QCOMPARE(_updates->calls, QStringList{"testmode"});
+    }
+
     void testModeAsksForAPackageFirst_data() {
         QTest::addColumn<QString>("answer"); // "exists": a file made here
         QTest::addColumn<bool>("unpacked");
