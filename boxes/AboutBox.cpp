@@ -45,7 +45,7 @@ AboutBox::AboutBox()
       _versionLong(new LinkButton(this, versionText(true), st::aboutVersionLink)),
       _status(new LinkButton(this, lang(lng_settings_update_checking), st::aboutVersionLink)),
       _title(new FlatLabel(this, lang(lng_app_name), st::aboutNameLabel, st::aboutTextStyle)),
-      _provider(new FlatLabel(this, lng_about_provider(lt_provider, boxUpdates()->providerName()),
+      _provider(new FlatLabel(this, lang(lng_about_provider).arg(boxUpdates()->providerName()),
                               st::aboutLabel, st::aboutTextStyle)),
       _check(new BoxButton(this, lang(lng_settings_check_now), st::defaultBoxButton)),
       _update(new BoxButton(this, lang(lng_menu_update), st::defaultBoxButton)),
