@@ -3,9 +3,14 @@
 // working folder, a 1000 × 700 window.
 //
 //   boxes_gallery <name> [--picture <file>] [--save <file.png>] [--shot <file.png> [--after <ms>]]
+//                 [--log]
 //
 // Names: crop, create, create-error (submitted without a session), rename, select,
-// language, emoji. The crop box shows the picture of
+// language, emoji, about, about-check (Check for updates pressed once faded in), upgrade,
+// force-upgrade. The About and upgrade boxes follow the gallery's update stand-in: a check
+// reports checking, a second later a download at 1.5 of 10.0 MB, a second after that the
+// package ready; the test-mode switch logs "switch testmode to <0|1>" and shows a tips box,
+// as the application does. The crop box shows the picture of
 // --picture (else a drawn 1200 × 800 one); its ready() writes the photo to --save and reports
 // "saved <width> <height>". The category chooser is filled from the test rows (the stand-in of
 // the shared-files screen's rows). With --shot it waits (400 ms by default), saves a picture of
@@ -19,6 +24,8 @@
 #include "app/WindowScreens.h"
 #include "app/appaccessors.h"
 #include "app/window.h"
+#include "boxes/AboutBox.h"
+#include "boxes/BoxUpdates.h"
 #include "boxes/CreateOrvoCloudCategoryBox.h"
 #include "boxes/EmojiBox.h"
 #include "boxes/LanguageBox.h"
@@ -26,12 +33,15 @@
 #include "boxes/RenameOrvoCloudCategoryBox.h"
 #include "boxes/SelectCategoryBox.h"
 #include "boxes/SelectCategoryInner.h"
+#include "boxes/UpgradeBox.h"
+#include "core/logs.h"
 #include "core/settings.h"
 #include "lang/langresources.h"
 #include "support/TempWorkingDir.h"
 #include "support/fakes/FakeCloudCategoryRows.h"
 #include "support/fakes/FakeMediaServices.h"
 #include "ui/animation/animation.h"
+#include "ui/boxes/TipsMessageBox.h"
 #include "ui/style/style_auto.h"
 #include "ui/widgets/flatbutton.h"
 
@@ -72,6 +82,43 @@ QImage drawnPicture() {
     return image;
 }
 
+// The update road of the gallery: scripted, online, connected.
+class GalleryUpdates : public BoxUpdates {
+public:
+    int updatingState() const override { return _state; }
+    void startUpdateCheck(bool, bool) override {
+        emit updateChecking();
+        QTimer::singleShot(1000, this, [this] {
+            _state = 1;
+            emit updateDownloading(1572864, 10485760);
+        });
+        QTimer::singleShot(2000, this, [this] {
+            _state = 2;
+            emit updateReady();
+        });
+    }
+    void unpackLocalPackage(const QString &path) override {
+        report(QStringLiteral("unpack ") + path);
+    }
+    void changeTestMode() override {
+        cSetTestMode(!cTestMode());
+        LOG_I(QStringLiteral("switch testmode to %1").arg(cTestMode() ? 1 : 0));
+        report(QStringLiteral("testmode %1").arg(cTestMode() ? 1 : 0));
+        Ui::replaceLayer(new TipsMessageBox(cTestMode() ? QStringLiteral("open test mode")
+                                                        : QStringLiteral("close test mode"),
+                                            QString()));
+    }
+    void quit() override { report(QStringLiteral("quit")); }
+    bool internetAvailable() const override { return true; }
+    bool connected() const override { return true; }
+    QString providerName() const override { return QStringLiteral("Acme Hosting"); }
+    QString guideAddress() const override { return QString(); }
+    void openAddress(const QString &url) override { report(QStringLiteral("open ") + url); }
+
+private:
+    int _state = 0;
+};
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -92,7 +139,10 @@ int main(int argc, char **argv) {
     const QString picturePath = option("--picture");
     const int after = option("--after").isEmpty() ? 400 : option("--after").toInt();
 
-    TempWorkingDir dir(false);
+    // --log: the debug log opens in the working folder, which is reported as "workdir <path>".
+    const bool withLog = args.contains(QStringLiteral("--log"));
+    TempWorkingDir dir(withLog);
+    if (withLog) report(QStringLiteral("workdir ") + cWorkingDir());
     style::startManager();
     anim::startManager();
     langInitResources();
@@ -109,6 +159,8 @@ int main(int argc, char **argv) {
         else useFakeMedia = std::make_unique<ScopedMediaServices>(&fakeMedia);
         PlaceholderScreens screens;
         setWindowScreens(&screens);
+        GalleryUpdates updates;
+        BoxUpdates *updatesBefore = setBoxUpdates(&updates);
         WindowBoxLayer boxLayer;
         Ui::BoxLayer *before = Ui::setBoxLayer(&boxLayer);
         FakeCloudCategoryRows rows;
@@ -171,13 +223,24 @@ int main(int argc, char **argv) {
             box = new LanguageBox();
         } else if (name == "emoji") {
             box = new EmojiBox();
+        } else if (name == "about" || name == "about-check") {
+            auto *about = new AboutBox();
+            if (name == "about-check")
+                QTimer::singleShot(300, about, [about] { about->onCheckUpdate(); });
+            box = about;
+        } else if (name == "upgrade") {
+            box = new UpgradeBox([] { report(QStringLiteral("upgrade")); },
+                                 QStringLiteral("What is new:\n- Faster start\n- Calmer "
+                                                "notifications\n- Fixes in file sending"));
+        } else if (name == "force-upgrade") {
+            box = new ForceUpgradeBox(QString());
         }
         qDeleteAll(categories);
         if (!box) {
             std::fprintf(stderr, "no box named %s\n", qPrintable(name));
             result = 2;
         } else {
-            Ui::showLayer(box);
+            Ui::showLayer(box, false, name == "force-upgrade");
             if (!shot.isEmpty()) {
                 QTimer::singleShot(after, &window, [&window, shot] {
                     window.grab().save(shot);
@@ -214,6 +277,7 @@ int main(int argc, char **argv) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         App::setWnd(nullptr);
         Ui::setBoxLayer(before);
+        setBoxUpdates(updatesBefore);
         setWindowScreens(nullptr);
         if (realMedia) media.deinitMedia(true);
     }

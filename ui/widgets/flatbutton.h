@@ -72,6 +72,7 @@ public:
     LinkButton(QWidget *parent, const QString &text, const style::linkButton &st);
 
     void setText(const QString &text);
+    const QString &text() const { return _text; }
     // Replaces the style only; the next repaint shows it.
     void resetBtnStyle(const style::linkButton &st) { _st = st; }
 

@@ -1,0 +1,108 @@
+#include "boxes/BoxUpdates.h"
+
+#include "app/ReadyUpdate.h"
+#include "app/UpdateDownloader.h"
+#include "app/appaccessors.h"
+#include "app/application.h"
+#include "core/settings.h"
+#include "lang/lang.h"
+#include "session/login/Server.h"
+#include "session/login/XmppManager.h"
+#include "session/registry/NetworkMonitoring.h"
+#include "ui/text/textlinks.h"
+
+#include <QPointer>
+#include <QThread>
+#include <QUrl>
+
+#include <utility>
+
+namespace {
+
+// The application object and the process-wide services behind the boxes.
+class ApplicationBoxUpdates : public BoxUpdates {
+public:
+    ApplicationBoxUpdates() {
+        connect(NetworkMonitoring::shareInstance(), &NetworkMonitoring::internetStateChange, this,
+                &BoxUpdates::internetStateChange);
+    }
+
+    // The application object appears after the first use of the boxes' services may have
+    // made this; its signals are forwarded from then on.
+    void follow() {
+        Application *app = Application::app();
+        if (!app || _followed == app) return;
+        _followed = app;
+        connect(app, &Application::updateChecking, this, &BoxUpdates::updateChecking);
+        connect(app, &Application::updateLatest, this, &BoxUpdates::updateLatest);
+        connect(app, &Application::updateDownloading, this, &BoxUpdates::updateDownloading);
+        connect(app, &Application::updateReady, this, &BoxUpdates::updateReady);
+        connect(app, &Application::updateFailed, this, &BoxUpdates::updateFailed);
+    }
+
+    int updatingState() const override {
+        Application *app = Application::app();
+        return app ? app->updatingState() : 0;
+    }
+    void startUpdateCheck(bool forceWait, bool forceCheck) override {
+        if (Application *app = Application::app()) app->startUpdateCheck(forceWait, forceCheck);
+    }
+    void unpackLocalPackage(const QString &path) override {
+        auto *thread = new QThread();
+        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        auto *downloader = new UpdateDownloader(thread, QString());
+        connect(thread, &QThread::finished, downloader, &QObject::deleteLater);
+        downloader->setOutputFileName(path);
+        thread->start(QThread::InheritPriority);
+    }
+    void changeTestMode() override {
+        if (Application *app = Application::app()) emit app->changedTestMode();
+    }
+    void quit() override { App::quit(); }
+    bool internetAvailable() const override {
+        return NetworkMonitoring::shareInstance()->internetAvailable();
+    }
+    bool connected() const override { return Xmpp::connected(); }
+    QString providerName() const override { return Xmpp::server().productInfo.providerName; }
+    QString guideAddress() const override { return Xmpp::server().productInfo.desktopHowToUseUrl; }
+    void openAddress(const QString &url) override { openExternalUrl(QUrl(url)); }
+
+private:
+    QPointer<Application> _followed;
+};
+
+BoxUpdates *installed = nullptr;
+
+ApplicationBoxUpdates *applicationUpdates() {
+    static auto *updates = new ApplicationBoxUpdates();
+    updates->follow();
+    return updates;
+}
+
+} // namespace
+
+BoxUpdates *boxUpdates() { return installed ? installed : applicationUpdates(); }
+
+BoxUpdates *setBoxUpdates(BoxUpdates *updates) { return std::exchange(installed, updates); }
+
+void restartForUpdate() {
+    BoxUpdates *updates = boxUpdates();
+    checkReadyUpdate();
+    if (updates->updatingState() == 2) {
+        cSetRestartingUpdate(true);
+    } else {
+        cSetRestarting(true);
+        cSetRestartingToSettings(false);
+    }
+    updates->quit();
+}
+
+QString updateMegabytes(qint64 bytes) {
+    const qint64 tenths = bytes * 10 / (1024 * 1024);
+    return QString::number(tenths / 10) + QLatin1Char('.') + QString::number(tenths % 10);
+}
+
+QString updateProgressText(qint64 ready, qint64 total) {
+    return lng_settings_downloading(lt_ready, updateMegabytes(ready), lt_total,
+                                    updateMegabytes(total));
+}
