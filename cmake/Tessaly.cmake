@@ -57,7 +57,7 @@ endif()
 # One precompiled header of Qt headers for every target. It saves the most when nothing
 # is cached, but a precompiled header records the folder it was built in, so every unit
 # that uses it misses a compiler cache filled from another checkout: where ccache is in
-# use, the default is none (CI runs from a fresh checkout after a session's build).
+# use, the default is none; scripts/test turns it on where the cache is still empty.
 if(TESSALY_CCACHE AND NOT TESSALY_NO_CCACHE)
     set(_pch_default OFF)
 else()
@@ -113,6 +113,8 @@ endfunction()
 function(tessaly_fuzz_coverage target)
     if(TESSALY_FUZZ)
         target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+        # A precompiled header must be built with the same sanitizers as its users.
+        set_target_properties(${target} PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
     endif()
 endfunction()
 
@@ -133,6 +135,7 @@ function(tessaly_fuzzer name)
     set_target_properties(${name} PROPERTIES AUTOMOC OFF)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set_target_properties(${name} PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
     add_dependencies(tessaly_fuzzers ${name})
     set(_work ${CMAKE_BINARY_DIR}/fuzz-work/${name})
     add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -DFUZZER=$<TARGET_FILE:${name}> -DWORK=${_work}
