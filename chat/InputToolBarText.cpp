@@ -5,6 +5,7 @@
 #include "chat/MessageFieldDelegate.h"
 #include "core/settings.h"
 #include "lang/lang.h"
+#include "lang/mediatexts.h"
 #include "ui/style/style_auto.h"
 #include "ui/widgets/boxshadow.h"
 #include "ui/widgets/flatbutton.h"
@@ -25,14 +26,6 @@ constexpr int kSampleRate = 48000;
 constexpr int kMaxSamples = 288000000; // 100 minutes
 constexpr int kFullLevel = 32767;
 constexpr double kLevelDuration = 100.;
-
-// "m:ss", or "h:mm:ss" from an hour on.
-QString formatDurationText(qint64 seconds) {
-    const qint64 hours = seconds / 3600, minutes = (seconds % 3600) / 60, secs = seconds % 60;
-    const auto two = [](qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QChar('0')); };
-    if (hours) return QString::number(hours) + ':' + two(minutes) + ':' + two(secs);
-    return QString::number(minutes) + ':' + two(secs);
-}
 
 ComposerRecorder *recorder() {
     ComposerHost *host = Chat::composerHost();
