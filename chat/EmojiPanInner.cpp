@@ -87,6 +87,7 @@ EmojiSettingsWriter *setEmojiSettingsWriter(EmojiSettingsWriter *writer) {
 
 EmojiPanel::EmojiPanel(QWidget *parent, const QString &text, int wantedY)
     : TWidget(parent), _wantedY(wantedY) {
+    resize(int(st::emojiPanWidth), int(st::emojiPanHeader));
     setText(text);
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);

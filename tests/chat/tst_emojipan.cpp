@@ -7,6 +7,7 @@
 #include "chat/EmojiPan.h"
 #include "core/settings.h"
 #include "support/WidgetEvents.h"
+#include "support/WidgetShots.h"
 #include "support/fakes/FakeClock.h"
 #include "support/fakes/FakeEmojiSettingsWriter.h"
 #include "ui/animation/animation.h"
@@ -97,6 +98,7 @@ private slots:
     void stickyTitles();
     void maxHeight();
     void overlaps();
+    void shots();
 
 private:
     void makePan();
@@ -822,6 +824,46 @@ void TestEmojiPan::overlaps() {
     QVERIFY(!_pan->overlaps(QRect(inside.topLeft(), QSize(1000, 10))));
     _pan->hideStart();
     QVERIFY(!_pan->overlaps(inside));
+}
+
+// The picker open over a row of hands and a title stuck at the top, saved to be looked at:
+// all six forms are painted and the pressed cell keeps its highlight under the picker.
+void TestEmojiPan::shots() {
+    showPan();
+    const int cell = tonedCell();
+    const int rowTop = inner()->emojiRect(cell).top();
+    _pan->scrollArea()->scrollToY(rowTop - 160);
+    hover(cell);
+    press(cell);
+    step(200);
+    EmojiColorPicker *picker = inner()->picker();
+    QVERIFY(picker->isVisible() && !picker->fading());
+    QCoreApplication::processEvents();
+    const QImage shot = saveShot(_pan->grab(), QStringLiteral("emojipan_picker"));
+    const qreal ratio = shot.devicePixelRatio();
+    const QPoint pickerAt = picker->mapTo(_pan, QPoint());
+    for (int i = 0; i < EmojiColorPicker::kFormCount; ++i) {
+        const QRect form = picker->formRect(i).translated(pickerAt);
+        int painted = 0;
+        for (int y = form.top(); y <= form.bottom(); ++y) {
+            for (int x = form.left(); x <= form.right(); ++x) {
+                const QColor c = shot.pixelColor(int(x * ratio), int(y * ratio));
+                if (c.saturation() > 60) ++painted;
+            }
+        }
+        QVERIFY2(painted > 100, qPrintable(QStringLiteral("form %1: %2").arg(i).arg(painted)));
+    }
+    const QRect pressed = inner()->emojiRect(cell).translated(inner()->mapTo(_pan, QPoint()));
+    QCOMPARE(shot.pixelColor(pressed.topLeft() + QPoint(4, 4)), st::emojiPanHover->color);
+    release(cell);
+    press(cell); // closes the picker, which keeps the grid from scrolling
+    release(cell);
+    step(200);
+    QVERIFY(picker->isHidden());
+
+    _pan->scrollArea()->scrollToY(inner()->sectionTop(3) - 20);
+    QCoreApplication::processEvents();
+    saveShot(_pan->grab(), QStringLiteral("emojipan_sticky"));
 }
 
 QTEST_MAIN(TestEmojiPan)
