@@ -41,9 +41,9 @@ class XEmojiPanTest : public QObject {
 
 private slots:
     void initTestCase() {
-        const QString missing = XServerSession::missingTool(
-            {QStringLiteral("Xvfb"), QStringLiteral("xdotool"), QStringLiteral("import"),
-             QStringLiteral("xclip")});
+        const QString missing =
+            XServerSession::missingTool({QStringLiteral("Xvfb"), QStringLiteral("xdotool"),
+                                         QStringLiteral("import"), QStringLiteral("xclip")});
         if (!missing.isEmpty()) QSKIP(qPrintable(missing + QStringLiteral(" is not installed")));
         emojiInit();
         const QString gallery =
@@ -99,8 +99,8 @@ private slots:
         QVERIFY(xdo({QStringLiteral("key"), QStringLiteral("ctrl+c")}));
         QTest::qWait(300);
         const QString text = QString::fromUtf8(
-            _x.run(QStringLiteral("xclip"),
-                   {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")}));
+            _x.run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                             QStringLiteral("clipboard")}));
         const EmojiPtr expected = emojiPack(dbietPeople).at(2);
         QCOMPARE(text, emojiString(expected));
     }
