@@ -83,6 +83,7 @@ private slots:
     void pickerShowEmojiIgnores_data();
     void pickerShowEmojiIgnores();
 
+    void hoverFades();
     void hitTest_data();
     void hitTest();
     void rangeChecked();
@@ -93,6 +94,7 @@ private slots:
 
     void buttonTriggers();
     void panelLeave();
+    void fadeReverses();
     void hideOnHiddenPanel();
     void tabsAndScroll();
     void stickyTitles();
@@ -462,6 +464,33 @@ void TestEmojiPan::pickerShowEmojiIgnores() {
     QCOMPARE(picker.form(0), base);
 }
 
+// Highlights fade in and out over 200 ms; a cell left before its highlight was full starts
+// its fade-out from full strength.
+void TestEmojiPan::hoverFades() {
+    showPan();
+    const int a = kStep + 3, b = kStep + 4;
+    hover(a);
+    QCOMPARE(inner()->hovered(), a);
+    step(100);
+    QCOMPARE(inner()->hoverValue(a), 0.5);
+    hover(b);
+    step(0);
+    QCOMPARE(inner()->hoverValue(a), 1.);
+    QCOMPARE(inner()->hoverValue(b), 0.);
+    step(50);
+    QCOMPARE(inner()->hoverValue(a), 0.75);
+    QCOMPARE(inner()->hoverValue(b), 0.25);
+    step(150);
+    QCOMPARE(inner()->hoverValue(a), 0.);
+    QCOMPARE(inner()->hoverValue(b), 1.);
+    QVERIFY(!inner()->animating());
+    // Leaving the grid fades the last one out.
+    sendLeave(inner());
+    QCOMPARE(inner()->hovered(), -1);
+    step(200);
+    QCOMPARE(inner()->hoverValue(b), 0.);
+}
+
 // Selection value = section × 40000 + position; the cell under the pointer, also right to
 // left, where the first emoji of a row is at the right.
 void TestEmojiPan::hitTest_data() {
@@ -690,6 +719,23 @@ void TestEmojiPan::panelLeave() {
     QVERIFY(_pan->isVisible());
     QVERIFY(!_pan->fading());
     QVERIFY(_pan->scrollArea()->isVisible());
+}
+
+// A fade started during another goes on from the current opacity for the full 150 ms.
+void TestEmojiPan::fadeReverses() {
+    _pan->showStart();
+    step(75);
+    QCOMPARE(_pan->opacity(), 0.5);
+    _pan->hideStart();
+    QVERIFY(_pan->hiding());
+    step(75);
+    QCOMPARE(_pan->opacity(), 0.25);
+    _pan->showStart();
+    step(75);
+    QCOMPARE(_pan->opacity(), 0.625);
+    step(75);
+    QCOMPARE(_pan->opacity(), 1.);
+    QVERIFY(!_pan->fading());
 }
 
 // hideStart() on a hidden panel (the chat screen calls it after every send) keeps it hidden;
