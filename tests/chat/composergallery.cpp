@@ -1,17 +1,21 @@
 // The composer of a group on a window of its own, with a recorder that runs on its own
-// thread and counts 48000 samples a second of real time. For a person, and for
-// tst_xcomposer on an X server: it prints "geometry <part> x y width height" for the window,
-// the composer and the record button's place, "ready" once shown, and one line
-// "onAudioRecordDone <samples>" for each recording the chat screen would upload.
+// thread and counts 48000 samples a second of real time, and the emoji panel over it as the
+// chat screen hangs it on the emoji button. For a person, and for tst_xcomposer and
+// tst_xemojipan on an X server: it prints "geometry <part> x y width height" for the window,
+// the composer, the record button's place, the emoji button, the panel's people tab and the
+// third people emoji once that tab has scrolled its section to the top, "ready" once shown,
+// and one line "onAudioRecordDone <samples>" for each recording the chat screen would upload.
 
 #include "app/AppResources.h"
 #include "chat/ComposerHost.h"
+#include "chat/EmojiPan.h"
 #include "chat/InputToolBar.h"
 #include "chat/MessageFieldDelegate.h"
 #include "core/settings.h"
 #include "lang/lang.h"
 #include "ui/animation/animation.h"
 #include "ui/style/style_auto.h"
+#include "ui/widgets/flatcheckbox.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -140,7 +144,7 @@ int main(int argc, char *argv[]) {
         Chat::setComposerHost(&host);
         GroupChat chat;
         QWidget window;
-        window.resize(720, 400);
+        window.resize(720, 520);
         window.setStyleSheet(QStringLiteral("background: #eeeeee"));
         auto *composer = new InputToolBar(&window, &chat, st::taMsgField, lang(lng_message_ph));
         composer->resize(720, 100);
@@ -148,19 +152,42 @@ int main(int argc, char *argv[]) {
         composer->setBotMenu(
             QStringLiteral(R"([{"name":"Site","content":"https://example.com","type":0},)"
                            R"({"name":"Hello","content":"hello","type":1}])"));
-        composer->move(0, 400 - composer->height());
+        composer->move(0, window.height() - composer->height());
+
+        // The panel as the chat screen keeps it: hidden, just above the composer at the
+        // right, as high as the room there allows, on the emoji button.
+        auto *pan = new EmojiPan(&window);
+        pan->hide();
+        auto placePan = [&window, composer, pan] {
+            const QMargins pad = st::dropdownDef.padding;
+            pan->setMaxHeight(composer->y() - pad.top() - pad.bottom());
+            pan->move(window.width() - pan->width(), composer->y() - pan->height() + pad.bottom());
+        };
+        placePan();
+        composer->installEmojiEventFilter(pan);
+        QObject::connect(pan, &EmojiPan::emojiSelected, composer, &InputToolBar::emojiSelected);
         window.show();
 
         auto *poll = new QTimer(&window);
-        QObject::connect(poll, &QTimer::timeout, [&window, composer, poll] {
+        QObject::connect(poll, &QTimer::timeout, [&window, composer, pan, placePan, poll] {
             if (!window.windowHandle() || !window.windowHandle()->isExposed()) return;
             poll->stop();
             composer->move(0, window.height() - composer->height());
+            placePan();
             reportGeometry(QStringLiteral("window"), &window);
             reportGeometry(QStringLiteral("composer"), composer);
             InputToolBarText *bar = composer->textBar();
             reportGeometry(QStringLiteral("record"), bar,
                            bar->control(InputToolBarText::Control::Send)->geometry());
+            reportGeometry(QStringLiteral("emoji"), bar,
+                           bar->control(InputToolBarText::Control::Emoji)->geometry());
+            reportGeometry(QStringLiteral("emojiPan"), pan);
+            FlatRadiobutton *people = pan->tab(dbietPeople);
+            reportGeometry(QStringLiteral("peopleTab"), people);
+            EmojiPanInner *grid = pan->inner();
+            const int third = EmojiPanInner::kSectionStep + 2;
+            reportGeometry(QStringLiteral("peopleThird"), pan->scrollArea()->viewport(),
+                           grid->emojiRect(third).translated(grid->x(), -grid->sectionTop(1)));
             report(QStringLiteral("ready"));
         });
         poll->start(20);
