@@ -286,10 +286,8 @@ void MainWidget::activate() {
 void MainWidget::start() {
     updateBackButton();
     update();
-    if (!cStartUrl().isEmpty()) {
-        openLocalUrl(cStartUrl());
-        cSetStartUrl(QString());
-    }
+    // The start URL of the command line waits for the opening of local links, which is not
+    // built yet: it stays stored instead of being dropped here.
     _started = true;
     _dialogs->loadDialogs();
 }

@@ -15,6 +15,7 @@
 #include "storage/localpaths.h"
 #include "storage/localstorage.h"
 #include "support/LogCapture.h"
+#include "support/PythonScript.h"
 #include "support/SessionFixture.h"
 #include "support/ShownWindow.h"
 #include "support/TempWorkingDir.h"
@@ -24,7 +25,6 @@
 #include "ui/style/style_auto.h"
 
 #include <QDesktopServices>
-#include <QProcess>
 #include <QUrlQuery>
 #include <QtTest/QtTest>
 
@@ -859,18 +859,16 @@ private slots:
         const QString origin =
             port ? QString("https://app.example:%1").arg(port) : QString("https://app.example");
         QVERIFY2(address.startsWith(origin + "/app/show_article?article_id="), qPrintable(address));
-        QProcess python;
-        python.start("python3", {"-c",
-                                 "import sys, urllib.parse as u\n"
-                                 "q = u.urlsplit(sys.argv[1])\n"
-                                 "p = u.parse_qs(q.query, keep_blank_values=True)\n"
-                                 "print(len(p), p['article_id'][0], p['username'][0], q.fragment,"
-                                 " sep='\\n')",
-                                 address});
-        if (!python.waitForStarted()) QSKIP("python3 is not installed");
-        QVERIFY(python.waitForFinished());
-        const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split('\n');
-        QVERIFY2(lines.size() >= 4, qPrintable(python.readAllStandardError()));
+        const PythonResult parsed =
+            runPython("import sys, urllib.parse as u\n"
+                      "q = u.urlsplit(sys.argv[1])\n"
+                      "p = u.parse_qs(q.query, keep_blank_values=True)\n"
+                      "print(len(p), p['article_id'][0], p['username'][0], q.fragment, sep='\\n')",
+                      {address});
+        if (systemPython().isEmpty()) QSKIP("python3 is not installed");
+        QVERIFY2(parsed.ok, qPrintable(parsed.error));
+        const QStringList lines = QString::fromUtf8(parsed.output).split('\n');
+        QVERIFY(lines.size() >= 4);
         QCOMPARE(lines.at(0), QString("2"));
         QCOMPARE(lines.at(1), article);
         const QString hex = QString::fromLatin1(QByteArray(kSessionSelf).toBase64().toHex());
