@@ -59,10 +59,12 @@ MainWidget::MainWidget(QWidget *parent, TWindow *window)
     setFocus();
 
     _previousTargets = App::setMainContentTargets(this);
+    _previousHost = setHistoryHost(this);
 }
 
 MainWidget::~MainWidget() {
     if (App::mainContentTargets() == this) App::setMainContentTargets(_previousTargets);
+    if (historyHost() == this) setHistoryHost(_previousHost);
 }
 
 void MainWidget::connectSession() {

@@ -8,7 +8,7 @@
 //
 // The pages it does not build itself come from the registered MainPages provider
 // (main/mainpages.h). It registers itself as the links' main content (App::MainContentTargets)
-// for its life.
+// and as the history model's host (HistoryHost) for its life.
 //
 // The code is split by area: mainwidget.cpp construction, the show slide and the stacking;
 // mainwidget_navigation.cpp the pages and the back stack with the poll and review windows;
@@ -24,6 +24,7 @@
 #include "core/taskqueue.h"
 #include "core/types.h"
 #include "files/CloudFileCallBack.h"
+#include "history/HistoryHost.h"
 #include "main/contentslide.h"
 #include "main/mainpages.h"
 #include "main/stackitems.h"
@@ -48,6 +49,7 @@ struct SongMsgUid;
 
 class MainWidget : public MainScreen,
                    public App::MainContentTargets,
+                   public HistoryHost,
                    public Xmpp::XmppCallBack,
                    public CloudFileCallBack {
     Q_OBJECT
@@ -164,6 +166,14 @@ public:
     void peerNameChanged(Xmpp::Peer *peer, const QString &oldName,
                          const QString &oldChars) override;
     void peerPhotoChanged(Xmpp::Peer *peer) override;
+
+    // ---- HistoryHost ----
+    void dlgUpdated(History *history) override;
+    void createDialog(History *history) override;
+    void newUnreadMsg(History *history, HistoryItem *item) override;
+    void historyCleared(History *history) override;
+    void updateCounter() override;
+    void mediaOverviewUpdated(const QString &peer, int kind) override;
 
 signals:
     void peerNameChangedSignal(Xmpp::Peer *peer, const QString &oldName, const QString &oldChars);
@@ -293,6 +303,7 @@ private:
     QTimer _requestReminderTimer;
 
     App::MainContentTargets *_previousTargets = nullptr;
+    HistoryHost *_previousHost = nullptr;
 };
 
 // Counts a tag into a recent list: an equal text gets one use more (past 16,384 every count

@@ -5,6 +5,10 @@
 
 #include "main/mainwidget.h"
 
+#include "app/appaccessors.h"
+#include "app/window.h"
+#include "main/mainpages.h"
+
 #include "media/audio/audioplayertypes.h"
 
 void MainWidget::onXmppOnline() {}
@@ -166,3 +170,19 @@ void MainWidget::peerNameChanged(Xmpp::Peer *peer, const QString &oldName,
 }
 
 void MainWidget::peerPhotoChanged(Xmpp::Peer *peer) { emit peerPhotoChangedSignal(peer); }
+
+// What the history model tells the content. The chat list repaints; its rows, the chat screen's
+// unread handling and the overview's lists come with those pages.
+void MainWidget::dlgUpdated(History *) { _dialogs->update(); }
+
+void MainWidget::createDialog(History *) { _dialogs->update(); }
+
+void MainWidget::newUnreadMsg(History *, HistoryItem *) {}
+
+void MainWidget::historyCleared(History *) {}
+
+void MainWidget::updateCounter() {
+    if (TWindow *window = App::wnd()) window->updateCounter();
+}
+
+void MainWidget::mediaOverviewUpdated(const QString &, int) {}

@@ -5,6 +5,8 @@
 
 #include "app/window.h"
 #include "core/settings.h"
+#include "history/HistoryHost.h"
+#include "main/contentslide.h"
 #include "main/mainpages.h"
 #include "main/mainscreens.h"
 #include "main/mainwidget.h"
@@ -285,6 +287,7 @@ private slots:
         {
             MainWidget m(&holder, nullptr);
             QCOMPARE(App::mainContentTargets(), static_cast<App::MainContentTargets *>(&m));
+            QCOMPARE(historyHost(), static_cast<HistoryHost *>(&m));
             QVERIFY(!m.isHidden());
             QVERIFY(!m.dialogsWidget()->isHidden());
             QCOMPARE(m.historyWidget()->isHidden(), !wide);
@@ -295,6 +298,7 @@ private slots:
             QVERIFY(!m.showAnimating());
         }
         QCOMPARE(App::mainContentTargets(), static_cast<App::MainContentTargets *>(world.main()));
+        QCOMPARE(historyHost(), static_cast<HistoryHost *>(world.main()));
         // The window's own content after the window took its size.
         QCOMPARE(world.main()->historyWidget()->isHidden(), !wide);
         QCOMPARE(world.main()->dlgsWidth(), wide ? int(st::dlgMinWidth) : world.main()->width());
@@ -396,6 +400,31 @@ private slots:
         m->dialogsWidget()->raise();
         m->orderWidgets();
         QCOMPARE(order(), QString("history topbar sidebar dialogs profile"));
+    }
+
+    // Where the two pictures and the shadow start and end, forwards and back.
+    void slideValues_data() {
+        QTest::addColumn<bool>("back");
+        QTest::addColumn<QList<double>>("from");
+        QTest::addColumn<QList<double>>("to");
+        QTest::newRow("forward") << false << QList<double>{0, 1000, 0} << QList<double>{-300, 0, 1};
+        QTest::newRow("back") << true << QList<double>{-300, 0, 1} << QList<double>{0, 1000, 0};
+    }
+    void slideValues() {
+        QFETCH(bool, back);
+        QFETCH(QList<double>, from);
+        QFETCH(QList<double>, to);
+        ContentSlide slide;
+        slide.setup(QPixmap(10, 10), QPixmap(10, 10), 1000, back);
+        auto values = [&] {
+            return QList<double>{double(slide.underOffset()), double(slide.overOffset()),
+                                 slide.shadow()};
+        };
+        QCOMPARE(values(), from);
+        slide.update(1);
+        QCOMPARE(values(), to);
+        slide.finish();
+        QVERIFY(!slide.hasPictures());
     }
 
     void showStepAtDurationEndsAtOnce() {
