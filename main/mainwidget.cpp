@@ -37,6 +37,8 @@ MainWidget::MainWidget(QWidget *parent, TWindow *window)
     _topBar = pages->createTopBar(this);
     _sideBar = pages->createSideBar(this);
 
+    // A change of the background drops the cached copy and recolours the scroll bars.
+    _previousWatcher = App::setBackgroundWatcher(this);
     App::initBackground(App::kDefaultBackground, QImage(), false);
 
     if (_window) {
@@ -65,6 +67,7 @@ MainWidget::MainWidget(QWidget *parent, TWindow *window)
 MainWidget::~MainWidget() {
     if (App::mainContentTargets() == this) App::setMainContentTargets(_previousTargets);
     if (historyHost() == this) setHistoryHost(_previousHost);
+    if (App::backgroundWatcher() == this) App::setBackgroundWatcher(_previousWatcher);
 }
 
 void MainWidget::connectSession() {

@@ -8,7 +8,7 @@
 //
 // The pages it does not build itself come from the registered MainPages provider
 // (main/mainpages.h). It registers itself as the links' main content (App::MainContentTargets)
-// and as the history model's host (HistoryHost) for its life.
+// the history model's host (HistoryHost) and the background's watcher for its life.
 //
 // The code is split by area: mainwidget.cpp construction, the show slide and the stacking;
 // mainwidget_navigation.cpp the pages and the back stack with the poll and review windows;
@@ -17,6 +17,7 @@
 //
 // User-interface thread only.
 
+#include "app/AppBackground.h"
 #include "app/LinkTargets.h"
 #include "app/WindowScreens.h"
 #include "core/MediaOverviewType.h"
@@ -50,6 +51,7 @@ struct SongMsgUid;
 class MainWidget : public MainScreen,
                    public App::MainContentTargets,
                    public HistoryHost,
+                   public App::BackgroundWatcher,
                    public Xmpp::XmppCallBack,
                    public CloudFileCallBack {
     Q_OBJECT
@@ -68,7 +70,7 @@ public:
     MainOverview *overviewWidget() const { return _overview; }
     StackItems *layoutStacks() { return &_stack; }
 
-    void updateScrollColors();
+    void updateScrollColors() override;
     // Raises the children in their stacking order.
     void orderWidgets();
     bool animStep_show(double ms);
@@ -138,7 +140,7 @@ public:
     // Where the background picture covers `forRect` with its aspect ratio kept, centred: the
     // target (relative to the rectangle) and the source rectangle of the picture.
     void backgroundParams(const QRect &forRect, QRect &to, QRect &from) const;
-    void clearCachedBackground();
+    void clearCachedBackground() override;
     // The timer that builds the cached picture (its id changes whenever it restarts).
     const QTimer &cacheBackgroundTimer() const { return _cacheBackgroundTimer; }
     // Whether the URL names a file (by its path's extension).
@@ -304,6 +306,7 @@ private:
 
     App::MainContentTargets *_previousTargets = nullptr;
     HistoryHost *_previousHost = nullptr;
+    App::BackgroundWatcher *_previousWatcher = nullptr;
 };
 
 // Counts a tag into a recent list: an equal text gets one use more (past 16,384 every count

@@ -288,6 +288,7 @@ private slots:
             MainWidget m(&holder, nullptr);
             QCOMPARE(App::mainContentTargets(), static_cast<App::MainContentTargets *>(&m));
             QCOMPARE(historyHost(), static_cast<HistoryHost *>(&m));
+            QCOMPARE(App::backgroundWatcher(), static_cast<App::BackgroundWatcher *>(&m));
             QVERIFY(!m.isHidden());
             QVERIFY(!m.dialogsWidget()->isHidden());
             QCOMPARE(m.historyWidget()->isHidden(), !wide);
@@ -731,6 +732,11 @@ private slots:
         QCOMPARE(built.size(), QSize(311, 300)); // covers, a pixel wider for the parity
         QCOMPARE(QPoint(x, y), QPoint(0, 0));
         QVERIFY(m->cachedBackground(first, x, y).isNull());
+        // A new background drops the copy.
+        App::initBackground(App::kDefaultBackground, QImage(), true);
+        QVERIFY(m->cachedBackground(second, x, y).isNull());
+        m->onCacheBackground();
+        QVERIFY(!m->cachedBackground(second, x, y).isNull());
         m->clearCachedBackground();
         QVERIFY(!timer.isActive());
         QVERIFY(m->cachedBackground(second, x, y).isNull());
