@@ -154,9 +154,14 @@ protected:
         p.setPen(st::white->pen);
         p.drawText(box.adjusted(20, 0, -20, 0), Qt::AlignCenter | Qt::TextWordWrap, line);
     }
+    // Escape goes back to the chat list: in narrow mode by leaving the chat, which covers it.
     void keyPressEvent(QKeyEvent *e) override {
         if (e->key() == Qt::Key_Escape) {
-            emit cancelled();
+            if (cWideMode()) {
+                emit cancelled();
+            } else {
+                _content->showBackFromStack();
+            }
             return;
         }
         MainHistory::keyPressEvent(e);

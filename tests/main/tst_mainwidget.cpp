@@ -1006,6 +1006,24 @@ private slots:
         QCOMPARE(before, after);
     }
 
+    // The program's stand-in pages in narrow mode: the top bar opens the chat's profile and
+    // Escape goes back step by step to the chat list, each page sliding.
+    void standInPages() {
+        World world(false, true);
+        MainWidget *m = world.main();
+        m->showPeerHistory("u1", QString(), false);
+        env->step(st::slideDuration + 10);
+        QCOMPARE(world.state(), QString("chat u1 [] list hidden chat shown"));
+        QTest::mouseClick(m->topBar(), Qt::LeftButton, {}, QPoint(20, 10));
+        QCOMPARE(world.state(), QString("profile u1 [0] list hidden chat hidden"));
+        env->step(st::slideDuration + 10);
+        QTest::keyClick(m->profileWidget(), Qt::Key_Escape);
+        QCOMPARE(world.state(), QString("chat u1 [] list hidden chat shown"));
+        env->step(st::slideDuration + 10);
+        QTest::keyClick(m->historyWidget(), Qt::Key_Escape);
+        QCOMPARE(world.state(), QString("none [] list shown chat hidden"));
+    }
+
     // For a person: the content area with the stand-in pages (TESSALY_SHOTS=<folder>).
     void screenshots() {
         const QString folder = qEnvironmentVariable("TESSALY_SHOTS");
