@@ -13,6 +13,9 @@
 #include "core/commandline.h"
 #include "core/types.h"
 #include "main/intro/phonenumberparse.h"
+#include "main/mainpages.h"
+#include "main/mainscreens.h"
+#include "platform/platform.h"
 #include "ui/inputs/phonenumberparse.h"
 #include "webhelper/ChannelWebBroswer.h"
 #include "webhelper/WebFileCloudTransfers.h"
@@ -42,6 +45,19 @@ int main(int argc, char *argv[]) {
 
     // The phone inputs group digits by the login steps' table of calling codes.
     Ui::setPhoneNumberParser(&phoneNumberParse);
+
+    // The signed-in window shows the main content; links open in the browser helper.
+    MainScreens mainScreens(windowScreens());
+    setWindowScreens(&mainScreens);
+    setBrowserHelperOpeners({&psCheckWebbroswer,
+                             [](const QString &url, bool withToken) {
+                                 ChannelWebBroswer::shareInstance()->showByUrl(url, withToken);
+                             },
+                             [](const QString &user, const QString &channel, const QString &article,
+                                const QString &json) {
+                                 ChannelWebBroswer::shareInstance()->showChannelArticle(
+                                     user, channel, article, json);
+                             }});
 
     // The icons, sheets, corners and backgrounds the interface paints with; loaded when the
     // application starts its media.

@@ -1,0 +1,206 @@
+#pragma once
+
+// The pages and windows the main content (MainWidget) holds but does not build itself: the
+// chat list column, the chat screen, the top bar above a page, the topic side panel, the
+// profile page, the shared-files overview, and the group poll and review windows. Each is a
+// narrow interface here; the registered MainPages provider makes them. Until the real ones are
+// registered the content uses MainPlaceholderPages (main/mainplaceholders.h), whose pages say
+// what is missing and do nothing else.
+//
+// User-interface thread only.
+
+#include "core/MediaOverviewType.h"
+#include "core/types.h"
+#include "ui/widgets/twidget.h"
+
+#include <QList>
+#include <QPixmap>
+#include <QString>
+
+#include <functional>
+
+class History;
+class MainWidget;
+
+// The chat screen's signal carries the history as a handle only.
+Q_DECLARE_OPAQUE_POINTER(History *)
+
+namespace Xmpp {
+class Peer;
+}
+
+// The chat list column (DialogsWidget).
+class MainDialogs : public TWidget {
+    Q_OBJECT
+
+public:
+    explicit MainDialogs(QWidget *parent) : TWidget(parent) {}
+
+    // Slides the column in over a picture of what was shown before.
+    virtual void animShow(const QPixmap &bgAnimCache) = 0;
+    // Scrolls the list to the peer's row (or its searched message).
+    virtual void scrollToPeer(const QString &peerId, const QString &msgUid) = 0;
+    // The first load of the chat list from the account's databases.
+    virtual void loadDialogs() = 0;
+    // Whether that load still runs.
+    virtual bool dialogsLoading() const = 0;
+
+public slots:
+    // Focuses the list.
+    virtual void activate() = 0;
+
+signals:
+    // Escape in the list.
+    void cancelled();
+};
+
+// The chat screen (HistoryWidget): always there, showing one peer's chat or nothing.
+class MainHistory : public TWidget {
+    Q_OBJECT
+
+public:
+    explicit MainHistory(QWidget *parent) : TWidget(parent) {}
+
+    // The open chat's peer, or null.
+    virtual Xmpp::Peer *peer() const = 0;
+    // The message the chat is shown at; empty at its own position.
+    virtual QString msgUid() const = 0;
+    // The message uids that the return button goes back through.
+    virtual QList<QString> replyReturns() const = 0;
+    virtual void setReplyReturns(const QString &peer, const QList<QString> &returns) = 0;
+    // Saves the state of the chat it leaves and opens the peer's chat (an empty id: none).
+    virtual void showPeerHistory(const QString &peerId, const QString &msgUid) = 0;
+    // Slides in over pictures of the old page and top bar; backwards with `back`.
+    virtual void animShow(const QPixmap &bgAnimCache, const QPixmap &bgAnimTopBarCache,
+                          bool back) = 0;
+    virtual void animStop() = 0;
+    virtual void updateScrollColors() = 0;
+    virtual void topBarClick() = 0;
+    virtual void activate() = 0;
+
+public slots:
+    // A peer's display must be refreshed.
+    virtual void peerUpdated(Xmpp::Peer *peer) = 0;
+
+signals:
+    // Escape in the chat: focus goes back to the chat list.
+    void cancelled();
+    // A chat was opened (at the message).
+    void historyShown(History *history, QString msgUid);
+};
+
+// The bar above the chat screen, a profile or an overview (TopBarWidget).
+class MainTopBar : public TWidget {
+    Q_OBJECT
+
+public:
+    explicit MainTopBar(QWidget *parent) : TWidget(parent) {}
+
+signals:
+    void clicked();
+};
+
+// The topic side panel (SideBarWidget), bound to one peer at a time.
+class MainSideBar : public TWidget {
+    Q_OBJECT
+
+public:
+    explicit MainSideBar(QWidget *parent) : TWidget(parent) {}
+
+    // The peer it is bound to; empty when none.
+    virtual QString sideBarWith() const = 0;
+    // Forgets its peer and what it showed.
+    virtual void clear() = 0;
+};
+
+// What a profile page and an overview have in common.
+class MainPage : public TWidget {
+    Q_OBJECT
+
+public:
+    explicit MainPage(QWidget *parent) : TWidget(parent) {}
+
+    virtual Xmpp::Peer *peer() const = 0;
+    virtual int lastScrollTop() const = 0;
+    // Slides in over pictures of the old page and top bar; backwards with `back`; at the
+    // scroll position (-1: its own).
+    virtual void animShow(const QPixmap &bgAnimCache, const QPixmap &bgAnimTopBarCache, bool back,
+                          int lastScrollTop) = 0;
+    // Lets go of what it shows before it is deleted.
+    virtual void clear() = 0;
+    virtual void topBarClick() = 0;
+    virtual void updateScrollColors() {}
+};
+
+// The profile page of a peer (ProfileWidget).
+class MainProfile : public MainPage {
+    Q_OBJECT
+
+public:
+    explicit MainProfile(QWidget *parent) : MainPage(parent) {}
+};
+
+// The shared-files overview of a peer (OverviewWidget).
+class MainOverview : public MainPage {
+    Q_OBJECT
+
+public:
+    explicit MainOverview(QWidget *parent) : MainPage(parent) {}
+
+    virtual MediaOverviewType type() const = 0;
+    virtual void switchType(MediaOverviewType type) = 0;
+    // The category it shows (-2 a chat's files, -3 the own chat's view of all single chats,
+    // -4 a channel's articles, 0 and above the own cloud categories).
+    virtual int64 category() const = 0;
+    virtual int lastWidth() const = 0;
+    // Shows at once, without a slide.
+    virtual void fastShow(bool back, int lastScrollTop) = 0;
+};
+
+// A group's poll or review window (GroupVoteBox, GroupReviewBox): a top-level window.
+class MainGroupWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    MainGroupWindow() : QWidget(nullptr) {}
+
+    virtual QString groupName() const = 0;
+};
+
+class MainPages {
+public:
+    virtual ~MainPages();
+
+    virtual MainDialogs *createDialogs(MainWidget *parent) = 0;
+    virtual MainHistory *createHistory(MainWidget *parent) = 0;
+    virtual MainTopBar *createTopBar(MainWidget *parent) = 0;
+    virtual MainSideBar *createSideBar(MainWidget *parent) = 0;
+    // `fromRequest`: opened from an incoming contact request.
+    virtual MainProfile *createProfile(MainWidget *parent, Xmpp::Peer *peer, bool fromRequest) = 0;
+    virtual MainOverview *createOverview(MainWidget *parent, Xmpp::Peer *peer,
+                                         MediaOverviewType type, int64 category) = 0;
+    // Null when the window cannot be made.
+    virtual MainGroupWindow *createGroupVote(const QString &group, uint64 pollId) = 0;
+    virtual MainGroupWindow *createGroupReview(const QString &group, uint64 reviewId) = 0;
+};
+
+// The registered provider, else the placeholders. Not owned; the setter returns the provider
+// it replaces (null for the placeholders) and null restores the placeholders.
+MainPages *mainPages();
+MainPages *setMainPages(MainPages *pages);
+
+// The browser helper window as the main content opens links in it (ChannelWebBroswer, a layer
+// above): whether the helper is installed, a page by address (with the session's access token
+// when `withToken`), and a channel article. The program registers them at start; without them
+// there is no helper and every link goes to the system's handler.
+struct BrowserHelperOpeners {
+    std::function<bool()> installed;
+    std::function<void(const QString &url, bool withToken)> showByUrl;
+    std::function<void(const QString &userName, const QString &channelId, const QString &articleId,
+                       const QString &articlesJson)>
+        showChannelArticle;
+};
+
+const BrowserHelperOpeners &browserHelperOpeners();
+// Returns the openers it replaces; empty openers mean no helper.
+BrowserHelperOpeners setBrowserHelperOpeners(BrowserHelperOpeners openers);

@@ -1,0 +1,352 @@
+#include "main/mainplaceholders.h"
+
+#include "core/logs.h"
+#include "core/settings.h"
+#include "core/taskqueue.h"
+#include "files/DataTasks.h"
+#include "main/contentslide.h"
+#include "main/mainwidget.h"
+#include "session/peer/Peer.h"
+#include "session/registry/Peers.h"
+#include "ui/style/style_auto.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+// The worker of the chat list's loads ends after this much idle time.
+constexpr int kLoadIdleMs = 5000;
+
+QString peerTitle(Xmpp::Peer *peer) {
+    if (!peer) return QString();
+    const QString shown = peer->displayName();
+    return shown.isEmpty() ? peer->name() : shown;
+}
+
+void paintLine(QPainter &p, const QRect &rect, const QString &line) {
+    p.setFont(st::introFont->qfont);
+    p.setPen(st::introColor->pen);
+    p.drawText(rect.adjusted(20, 0, -20, 0), Qt::AlignCenter | Qt::TextWordWrap, line);
+}
+
+// A stand-in page's slide in over the picture of what it replaces; the page paints the frame
+// while it runs.
+class PageSlide {
+public:
+    explicit PageSlide(TWidget *page) : _page(page), _a(animFunc(this, &PageSlide::step)) {}
+
+    void start(const QPixmap &previous, bool back) {
+        _a.stop();
+        if (previous.isNull()) {
+            _page->show();
+            return;
+        }
+        _page->show();
+        const QPixmap self = myGrab(_page);
+        _slide.setup(back ? self : previous, back ? previous : self, _page->width(), back);
+        _a.start();
+        _page->update();
+    }
+    void stop() {
+        if (_a.animating()) step(st::slideDuration);
+    }
+    bool step(double ms) {
+        const double dt = anim::progress(ms, st::slideDuration);
+        const bool running = dt < 1;
+        if (running) {
+            _slide.update(dt);
+        } else {
+            _a.stop();
+            _slide.finish();
+        }
+        _page->update();
+        return running;
+    }
+    // True when it painted a frame of the slide.
+    bool paint(QPainter &p) {
+        if (!_a.animating()) return false;
+        _slide.paint(p, _page->width(), _page->height());
+        return true;
+    }
+
+private:
+    TWidget *_page;
+    Animation _a;
+    ContentSlide _slide;
+};
+
+class PlaceholderDialogs : public MainDialogs {
+public:
+    explicit PlaceholderDialogs(QWidget *parent) : MainDialogs(parent), _loads(this, kLoadIdleMs) {}
+
+    void activate() override { setFocus(); }
+    void animShow(const QPixmap &bgAnimCache) override { _slide.start(bgAnimCache, true); }
+    void scrollToPeer(const QString &, const QString &) override {}
+    // The first load: the registries from the account's databases, then the fetch of the
+    // session's data. The chats it reads are not shown.
+    void loadDialogs() override { _loads.addTask(new DialogLoadTask(true, nullptr)); }
+    bool dialogsLoading() const override { return false; }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        if (_slide.paint(p)) return;
+        p.fillRect(rect(), st::dlgBG->brush);
+        p.fillRect(width() - 1, 0, 1, height(), st::titleBG->brush);
+        paintLine(p, rect(), QStringLiteral("The chat list is not available in this version yet."));
+    }
+    void keyPressEvent(QKeyEvent *e) override {
+        if (e->key() == Qt::Key_Escape) {
+            emit cancelled();
+            return;
+        }
+        MainDialogs::keyPressEvent(e);
+    }
+
+private:
+    TaskQueue _loads;
+    PageSlide _slide{this};
+};
+
+class PlaceholderHistory : public MainHistory {
+public:
+    explicit PlaceholderHistory(MainWidget *parent) : MainHistory(parent), _content(parent) {}
+
+    Xmpp::Peer *peer() const override { return _peer; }
+    QString msgUid() const override { return _msgUid; }
+    QList<QString> replyReturns() const override { return _replyReturns; }
+    void setReplyReturns(const QString &peer, const QList<QString> &returns) override {
+        if (_peer && _peer->name() == peer) _replyReturns = returns;
+    }
+    void showPeerHistory(const QString &peerId, const QString &msgUid) override {
+        Xmpp::Peer *peer = peerId.isEmpty() ? nullptr : Xmpp::peerData()->peer(peerId);
+        if (!peer || !_peer || _peer->name() != peerId) _replyReturns.clear();
+        _peer = peer;
+        _msgUid = peer ? msgUid : QString();
+        update();
+    }
+    void animShow(const QPixmap &bgAnimCache, const QPixmap &, bool back) override {
+        _slide.start(bgAnimCache, back);
+    }
+    void animStop() override { _slide.stop(); }
+    void updateScrollColors() override {}
+    void topBarClick() override {
+        if (_peer) _content->showPeerProfile(_peer);
+    }
+    void activate() override { setFocus(); }
+    void peerUpdated(Xmpp::Peer *peer) override {
+        if (peer && _peer && peer->name() == _peer->name()) update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        if (_slide.paint(p)) return;
+        paintChatBackground(p, _content, rect());
+        const QString line =
+            _peer ? QStringLiteral("The messages of %1 cannot be shown in this version yet.")
+                        .arg(peerTitle(_peer))
+                  : QStringLiteral("The chat screen is not available in this version yet.");
+        const QRect box = rect().adjusted(0, height() / 2 - 30, 0, -(height() / 2 - 30));
+        p.fillRect(box, st::msgServiceBg->brush);
+        p.setFont(st::introFont->qfont);
+        p.setPen(st::white->pen);
+        p.drawText(box.adjusted(20, 0, -20, 0), Qt::AlignCenter | Qt::TextWordWrap, line);
+    }
+    // Escape goes back to the chat list: in narrow mode by leaving the chat, which covers it.
+    void keyPressEvent(QKeyEvent *e) override {
+        if (e->key() == Qt::Key_Escape) {
+            if (cWideMode()) {
+                emit cancelled();
+            } else {
+                _content->showBackFromStack();
+            }
+            return;
+        }
+        MainHistory::keyPressEvent(e);
+    }
+
+private:
+    MainWidget *_content;
+    Xmpp::Peer *_peer = nullptr;
+    QString _msgUid;
+    QList<QString> _replyReturns;
+    PageSlide _slide{this};
+};
+
+class PlaceholderTopBar : public MainTopBar {
+public:
+    explicit PlaceholderTopBar(MainWidget *parent) : MainTopBar(parent), _content(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.fillRect(rect(), st::topBarBG->brush);
+        p.fillRect(0, height() - 1, width(), 1, st::titleBG->brush);
+        Xmpp::Peer *shown = _content->profilePeer() ? _content->profilePeer() : _content->peer();
+        p.setFont(st::introFont->qfont);
+        p.setPen(st::topBarBackColor->pen);
+        const bool page = _content->profileWidget() || _content->overviewWidget();
+        const QString text =
+            page ? QStringLiteral("< Back    ") + peerTitle(shown) : peerTitle(shown);
+        p.drawText(rect().adjusted(int(st::topBarMinPadding), 0, 0, 0),
+                   Qt::AlignLeft | Qt::AlignVCenter, text);
+    }
+    void mousePressEvent(QMouseEvent *e) override {
+        if (e->button() == Qt::LeftButton) emit clicked();
+    }
+
+private:
+    MainWidget *_content;
+};
+
+class PlaceholderSideBar : public MainSideBar {
+public:
+    using MainSideBar::MainSideBar;
+    QString sideBarWith() const override { return QString(); }
+    void clear() override {}
+};
+
+template <typename Base>
+class PlaceholderPage : public Base {
+public:
+    PlaceholderPage(MainWidget *parent, Xmpp::Peer *peer, const QString &line)
+        : Base(parent), _content(parent), _peer(peer), _line(line) {}
+
+    Xmpp::Peer *peer() const override { return _peer; }
+    int lastScrollTop() const override { return _scrollTop; }
+    void animShow(const QPixmap &bgAnimCache, const QPixmap &, bool back,
+                  int lastScrollTop) override {
+        if (lastScrollTop >= 0) _scrollTop = lastScrollTop;
+        _slide.start(bgAnimCache, back);
+    }
+    void clear() override {}
+    void topBarClick() override { _content->showBackFromStack(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        if (_slide.paint(p)) return;
+        p.fillRect(this->rect(), st::wndBG->brush);
+        paintLine(p, this->rect(), _line);
+    }
+    void keyPressEvent(QKeyEvent *e) override {
+        if (e->key() == Qt::Key_Escape) {
+            _content->showBackFromStack();
+            return;
+        }
+        Base::keyPressEvent(e);
+    }
+
+    MainWidget *_content;
+    Xmpp::Peer *_peer;
+    QString _line;
+    int _scrollTop = 0;
+    PageSlide _slide{this};
+};
+
+class PlaceholderProfile : public PlaceholderPage<MainProfile> {
+public:
+    PlaceholderProfile(MainWidget *parent, Xmpp::Peer *peer)
+        : PlaceholderPage(parent, peer,
+                          QStringLiteral("The profile of %1 cannot be shown in this version yet.")
+                              .arg(peerTitle(peer))) {}
+};
+
+class PlaceholderOverview : public PlaceholderPage<MainOverview> {
+public:
+    PlaceholderOverview(MainWidget *parent, Xmpp::Peer *peer, MediaOverviewType type,
+                        int64 category)
+        : PlaceholderPage(parent, peer,
+                          QStringLiteral("The files shared with %1 cannot be shown in this "
+                                         "version yet.")
+                              .arg(peerTitle(peer))),
+          _type(type),
+          _category(category) {}
+
+    MediaOverviewType type() const override { return _type; }
+    void switchType(MediaOverviewType type) override { _type = type; }
+    int64 category() const override { return _category; }
+    int lastWidth() const override { return width(); }
+    void fastShow(bool, int lastScrollTop) override {
+        if (lastScrollTop >= 0) _scrollTop = lastScrollTop;
+        show();
+    }
+
+private:
+    MediaOverviewType _type;
+    int64 _category;
+};
+
+MainGroupWindow *missingWindow(const char *what) {
+    LOG_I(QStringLiteral("Application Info: the group %1 window is not built yet")
+              .arg(QLatin1String(what)));
+    return nullptr;
+}
+
+} // namespace
+
+void paintChatBackground(QPainter &p, MainWidget *content, const QRect &rect) {
+    int x = 0, y = 0;
+    const QPixmap cached = content ? content->cachedBackground(rect, x, y) : QPixmap();
+    if (!cached.isNull()) {
+        p.drawPixmap(rect.x() + x, rect.y() + y, cached);
+        return;
+    }
+    const QPixmap *picture = cChatBackground();
+    if (!picture || picture->isNull()) {
+        p.fillRect(rect, st::wndBG->brush);
+        return;
+    }
+    if (cTileBackground()) {
+        const double ratio = cRetinaFactor();
+        const int w = int(picture->width() / ratio), h = int(picture->height() / ratio);
+        if (w <= 0 || h <= 0) return;
+        for (int i = 0; i * w < rect.width(); ++i) {
+            for (int j = 0; j * h < rect.height(); ++j) {
+                p.drawPixmap(QRect(rect.x() + i * w, rect.y() + j * h, w, h), *picture);
+            }
+        }
+    } else if (content) {
+        QRect to, from;
+        content->backgroundParams(rect, to, from);
+        p.save();
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawPixmap(to.translated(rect.topLeft()), *picture, from);
+        p.restore();
+    }
+}
+
+MainDialogs *MainPlaceholderPages::createDialogs(MainWidget *parent) {
+    return new PlaceholderDialogs(parent);
+}
+
+MainHistory *MainPlaceholderPages::createHistory(MainWidget *parent) {
+    return new PlaceholderHistory(parent);
+}
+
+MainTopBar *MainPlaceholderPages::createTopBar(MainWidget *parent) {
+    return new PlaceholderTopBar(parent);
+}
+
+MainSideBar *MainPlaceholderPages::createSideBar(MainWidget *parent) {
+    return new PlaceholderSideBar(parent);
+}
+
+MainProfile *MainPlaceholderPages::createProfile(MainWidget *parent, Xmpp::Peer *peer, bool) {
+    return new PlaceholderProfile(parent, peer);
+}
+
+MainOverview *MainPlaceholderPages::createOverview(MainWidget *parent, Xmpp::Peer *peer,
+                                                   MediaOverviewType type, int64 category) {
+    return new PlaceholderOverview(parent, peer, type, category);
+}
+
+MainGroupWindow *MainPlaceholderPages::createGroupVote(const QString &, uint64) {
+    return missingWindow("poll");
+}
+
+MainGroupWindow *MainPlaceholderPages::createGroupReview(const QString &, uint64) {
+    return missingWindow("review");
+}

@@ -1,0 +1,315 @@
+#pragma once
+
+// The content area of the signed-in window (everything below the title bar): the chat list
+// column, the chat screen, the top bar, the topic side panel, and the profile page or the
+// shared-files overview opened on demand; the navigation stack behind the back action; the
+// chat-background cache; link opening; the recent hashtags; and the place where the session
+// manager's signals reach the user interface.
+//
+// The pages it does not build itself come from the registered MainPages provider
+// (main/mainpages.h). It registers itself as the links' main content (App::MainContentTargets)
+// the history model's host (HistoryHost) and the background's watcher for its life.
+//
+// The code is split by area: mainwidget.cpp construction, the show slide and the stacking;
+// mainwidget_navigation.cpp the pages and the back stack with the poll and review windows;
+// mainwidget_services.cpp the chat background, link opening and hashtags;
+// mainwidget_events.cpp the slots of the session's signals.
+//
+// User-interface thread only.
+
+#include "app/AppBackground.h"
+#include "app/LinkTargets.h"
+#include "app/WindowScreens.h"
+#include "core/MediaOverviewType.h"
+#include "core/settings.h"
+#include "core/taskqueue.h"
+#include "core/types.h"
+#include "files/CloudFileCallBack.h"
+#include "history/HistoryHost.h"
+#include "main/contentslide.h"
+#include "main/mainpages.h"
+#include "main/stackitems.h"
+#include "protocol/XmppResultHandler.h"
+#include "session/login/XmppManager.h"
+#include "session/message/Message.h"
+#include "session/peer/Group.h"
+#include "session/peer/User.h"
+#include "ui/animation/animation.h"
+
+#include <QMap>
+#include <QPixmap>
+#include <QPointer>
+#include <QRect>
+#include <QTimer>
+
+#include <memory>
+
+class HistoryItem;
+struct AudioMsgUid;
+struct SongMsgUid;
+
+class MainWidget : public MainScreen,
+                   public App::MainContentTargets,
+                   public HistoryHost,
+                   public App::BackgroundWatcher,
+                   public Xmpp::XmppCallBack,
+                   public CloudFileCallBack {
+    Q_OBJECT
+
+public:
+    // A child of `parent` (the window's screen holder) inside `window` (may be null in tests:
+    // then it takes the parent's size and nothing follows the window).
+    MainWidget(QWidget *parent, TWindow *window);
+    ~MainWidget() override;
+
+    MainHistory *historyWidget() const { return _history; }
+    MainDialogs *dialogsWidget() const { return _dialogs; }
+    MainTopBar *topBar() const { return _topBar; }
+    MainSideBar *sideBar() const { return _sideBar; }
+    MainProfile *profileWidget() const { return _profile; }
+    MainOverview *overviewWidget() const { return _overview; }
+    StackItems *layoutStacks() { return &_stack; }
+
+    void updateScrollColors() override;
+    // Raises the children in their stacking order.
+    void orderWidgets();
+    bool animStep_show(double ms);
+    bool showAnimating() const { return _a_show.animating(); }
+    // The show slide's current frame: where the two pictures lie and the shadow's opacity.
+    const ContentSlide &showSlide() const { return _showSlide; }
+    void showAll();
+    void hideAll();
+    int dlgsWidth() const override;
+
+    // ---- MainScreen ----
+    void animShow(const QPixmap &bgAnimCache, bool back) override;
+    void stopAnimation() override;
+    void setInnerFocus() override;
+    void initConnection() override;
+    void activate() override;
+    void start() override;
+    void destroyData() override;
+    void repaintDialogs() override;
+    void updateOnline(bool gotOtherOffline) override;
+    void windowShown() override;
+    bool historyIsActive() const override;
+    void historyWasRead() override;
+    bool isIdle() const override { return false; }
+    void checkIdleFinish() override;
+    bool contentOverlapped(const QRect &globalRect) const override;
+    void updateWideMode() override;
+    bool dialogsLoading() const override;
+    void showTopArticle() override;
+    void showWorkspace() override;
+    void sendBotCommand(const QString &command, const QString &bot) override;
+    void insertBotCommand(const QString &command) override;
+    void openPeerByName(const QString &name, bool profile, const QString &text) override;
+    void joinGroupByHash(const QString &hash) override;
+    void openLocalUrl(const QString &url) override;
+    void showUserOrGroupRequest() override;
+
+    // ---- navigation (mainwidget_navigation.cpp) ----
+    Xmpp::Peer *historyPeer() const;
+    Xmpp::Peer *profilePeer() const;
+    Xmpp::Peer *overviewPeer() const;
+    // The open overview's category; -1 without one.
+    int64 overviewCategory() const;
+    Xmpp::Peer *peer() const;
+    // The chat screen's peer, else the one left for a profile or overview.
+    Xmpp::Peer *activePeer() const;
+    QString activeMsgUid() const;
+    Xmpp::Peer *peerInStack() const { return _peerInStack; }
+    QString msgInStack() const { return _msgInStack; }
+    void showDialogs();
+    void showPeerProfile(Xmpp::Peer *peer, bool back = false, int lastScrollTop = -1,
+                         bool fromRequest = false);
+    void showMediaOverview(Xmpp::Peer *peer, MediaOverviewType type, int64 category,
+                           bool back = false, int lastScrollTop = -1);
+    void showBackFromStack();
+    // Whether a target chat is being chosen (no target chooser exists yet).
+    bool selectingPeer(bool withConfirm = false) const;
+    bool selectingPeer() const override { return selectingPeer(false); }
+    // The poll and review windows open now (null when none), for the tests and the shell.
+    static MainGroupWindow *groupVoteWindow();
+    static MainGroupWindow *groupReviewWindow();
+
+    // ---- services (mainwidget_services.cpp) ----
+    // The cached chat background for `forRect` with its offset, or an empty picture while it
+    // is being prepared.
+    QPixmap cachedBackground(const QRect &forRect, int &x, int &y);
+    // Where the background picture covers `forRect` with its aspect ratio kept, centred: the
+    // target (relative to the rectangle) and the source rectangle of the picture.
+    void backgroundParams(const QRect &forRect, QRect &to, QRect &from) const;
+    void clearCachedBackground() override;
+    // The timer that builds the cached picture (its id changes whenever it restarts).
+    const QTimer &cacheBackgroundTimer() const { return _cacheBackgroundTimer; }
+    // Whether the URL names a file (by its path's extension).
+    static bool checkUrl(const QString &url);
+    // Records the hashtag that begins a sent text.
+    void saveRecentHashtags(const QString &text);
+    // The address of a channel article on the application server.
+    static QString channelArticleAddress(const QString &articleId);
+
+    // ---- App::MainContentTargets ----
+    void videoMarkRead(VideoData *video) override;
+    void audioMarkRead(AudioData *audio) override;
+    void documentMarkRead(DocumentData *document) override;
+    void documentPlayProgress(const SongMsgUid &song) override;
+    void showGroupVote(const QString &group, uint64 pollId) override;
+    void showGroupReview(const QString &group, uint64 reviewId) override;
+    void resendFailedMsgWithBox(const QString &peer, const QString &msgUid) override;
+    void openUrl(const QString &url, bool withToken) override;
+    void openChannelArticelUrl(const QString &channelId, const QString &articleId,
+                               const QString &content) override;
+    void showPeerHistory(const QString &peer, const QString &msgUid, bool back) override;
+    void pushReplyReturn(HistoryItem *item) override;
+    void fetchGroupMsgStatus(const QString &group, const QString &msgUid) override;
+    void showPeerProfileSignal(const QString &peerName) override;
+    void peerNameChanged(Xmpp::Peer *peer, const QString &oldName,
+                         const QString &oldChars) override;
+    void peerPhotoChanged(Xmpp::Peer *peer) override;
+
+    // ---- HistoryHost ----
+    void dlgUpdated(History *history) override;
+    void createDialog(History *history) override;
+    void newUnreadMsg(History *history, HistoryItem *item) override;
+    void historyCleared(History *history) override;
+    void updateCounter() override;
+    void mediaOverviewUpdated(const QString &peer, int kind) override;
+
+signals:
+    void peerNameChangedSignal(Xmpp::Peer *peer, const QString &oldName, const QString &oldChars);
+    void peerPhotoChangedSignal(Xmpp::Peer *peer);
+    void dialogsUpdated();
+    void showPeerAsync(Xmpp::PeerName peer, QString msgUid);
+    void fetchGroupMsgStatusSignal(QString group, QString msgUid);
+    void resendMsg(QString peer, QString msgUid);
+    void showPeerProfileRequested(QString peerName);
+
+public slots:
+    void showPeerHistoryAsync(Xmpp::PeerName peer, QString msgUid);
+    void onParentResize(const QSize &size);
+    void dialogsCancelled();
+    void onTopBarClick();
+    void onCacheBackground();
+
+    // ---- the session's signals (mainwidget_events.cpp) ----
+    void onXmppOnline();
+    void onNewPeerAdded(QString name);
+    void onGroupUpdated(Xmpp::Group *group);
+    void onUserUpdated(Xmpp::User *user);
+    void onPeerRemoved(Xmpp::Peer *peer);
+    void onGroupMembersRemoved(Xmpp::Peer *group, QStringList members);
+    void reloadData();
+    void onSelfOrvoChanged();
+    void onLoginConflict(XmppAuthFailCode code);
+    void updateInforms();
+    void newMessageReceived(Xmpp::Message *message);
+    void msgRecvReceiptReceived(QString peer, QString uid);
+    void msgReadReceiptReceived(QString peer, QString uid);
+    void msgBurntReceiptReceived(QString peer, QStringList uids);
+    void msgGroupSomeReadReceiptReceived(QString group, QString uid);
+    void msgGroupAllReadReceiptReceived(QString group, QString uid);
+    void msgGroupSomeBurntReceiptReceived(QString group, QString uid);
+    void msgGroupAllBurntReceiptReceived(QString group, QString uid);
+    void msgRemoteDestroyReceived(QString peer, QStringList uids);
+    void peerRemoteDestroyReceived(QString peer, QString who, quint64 time);
+    void onDeleteLocalMsgReceived(QString peer, QStringList uids);
+    void onDeleteSessionReceived(QString peer);
+    void onCleanSessionUnreadReceived(QString peer);
+    void onDeleteAllSessions();
+    void onLogsCollection(QString collectId, QString startTime, QString endTime);
+    void onSslFatalError();
+    void onGroupMessageReadStatusFetched(QString id, QString group, int burnType,
+                                         QStringList unread, QStringList read);
+    void onUserSubscribedReqeust();
+    void onGroupsJoinRequest();
+    void onLoadedDepartment();
+    void onIncomingVoipCall(QString peer, QString callId, QString subject, QString caller,
+                            QList<QVariant> callees, bool video, bool conference);
+    void onSessionOrvoCloudCapacityUpdate(bool ok, QString peer, QString info);
+    void onTranslateAttention(QString from, QString body);
+    void onReceiveAttention(QString peer);
+    void onReceiveReply(QString peer);
+    void onReceiveAt(QString peer);
+    void onSubscribeChannelResult(QString channel, int code, QString info);
+    void onUnsubscribeChannelResult(QString channel, int code, QString info);
+    void onPeersSubscribedChannelsAdded(QString channel);
+    void onPeersSubscribedChannelsRemoved(QString channel);
+    void onPeersSubscribedBotsAdded(QString bot);
+    void onPeersSubscribedBotsRemoved(QString bot);
+    void onPeerUnreadUpdate(QString peer);
+    void onResendMsg(QString peer, QString msgUid);
+    void onFetchGroupMsgStatus(QString group, QString msgUid);
+    void onShowPeerProfile(QString peerName);
+    void updateOnlineDisplay();
+    void onSubscribedReqeustPop();
+    void onHistoryShown(History *history, QString msgUid);
+    void onSeaweedCloudDiskFull();
+    void onSeaweedUploadFileError(QString text);
+    void onSeaweedGroupUploadFileError(QString text);
+    void onGroupVoteExportFeedback(QString path);
+    void audioPlayProgress(const AudioMsgUid &audio);
+    void webPagesUpdate();
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+
+private:
+    // Grabs of the page shown now and of the top bar, for a slide.
+    QPixmap grabInner();
+    QPixmap grabTopBar();
+    void updateBackButton();
+    // Closes the settings page and the window's layer, when there is a window.
+    void hideSettings();
+    // Pushes the history entry of the chat screen being left.
+    void pushHistoryEntry();
+    // Hides, clears and hands to deferred deletion a page that another replaces.
+    static void dropPage(MainPage *page);
+    void connectSession();
+    // Repaints the chat-list row of the chat left for a page.
+    void dlgUpdated();
+
+    TWindow *_window = nullptr;
+    bool _started = false;
+    QMap<QString, HistoryItem *> _toForward;
+    QMap<QString, bool> _webPagesUpdated;
+    QTimer _webPageUpdater;
+    SingleTimer _updateMutedTimer;
+
+    Animation _a_show;
+    ContentSlide _showSlide;
+
+    int _dialogsWidth;
+    MainDialogs *_dialogs = nullptr;
+    MainHistory *_history = nullptr;
+    QPointer<MainProfile> _profile;
+    QPointer<MainOverview> _overview;
+    MainTopBar *_topBar = nullptr;
+    MainSideBar *_sideBar = nullptr;
+
+    StackItems _stack;
+    Xmpp::Peer *_peerInStack = nullptr;
+    QString _msgInStack;
+    int _mediaTypeMask = 0;
+
+    SingleTimer _onlineTimer, _onlineDisplayTimer, _idleFinishTimer;
+
+    QPixmap _cachedBackground;
+    QRect _cachedFor, _willCacheFor;
+    int _cachedX = 0, _cachedY = 0;
+    SingleTimer _cacheBackgroundTimer;
+
+    TaskQueue _logsQueue;
+    QTimer _requestReminderTimer;
+
+    App::MainContentTargets *_previousTargets = nullptr;
+    HistoryHost *_previousHost = nullptr;
+    App::BackgroundWatcher *_previousWatcher = nullptr;
+};
+
+// Counts a tag into a recent list: an equal text gets one use more (past 16,384 every count
+// above 1 is halved) and moves up past entries used no more often; a new text, after the list
+// was cut to 63 entries, is appended with one use and moves up past entries used once.
+void incrementRecentHashtag(RecentHashtagPack &recent, const QString &tag);

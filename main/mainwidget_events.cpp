@@ -1,0 +1,188 @@
+// The slots of the session's signals and of the content's own relays. Each is connected and
+// reached here; what it does to the views comes with the routing of the session's events, the
+// peer and account events and the operations of the main content, which fill them in. Until
+// then they change nothing.
+
+#include "main/mainwidget.h"
+
+#include "app/appaccessors.h"
+#include "app/window.h"
+#include "main/mainpages.h"
+
+#include "media/audio/audioplayertypes.h"
+
+void MainWidget::onXmppOnline() {}
+
+void MainWidget::onNewPeerAdded(QString) {}
+
+void MainWidget::onGroupUpdated(Xmpp::Group *) {}
+
+void MainWidget::onUserUpdated(Xmpp::User *) {}
+
+void MainWidget::onPeerRemoved(Xmpp::Peer *) {}
+
+void MainWidget::onGroupMembersRemoved(Xmpp::Peer *, QStringList) {}
+
+void MainWidget::reloadData() {}
+
+void MainWidget::onSelfOrvoChanged() {}
+
+void MainWidget::onLoginConflict(XmppAuthFailCode) {}
+
+void MainWidget::updateInforms() {}
+
+void MainWidget::newMessageReceived(Xmpp::Message *) {}
+
+void MainWidget::msgRecvReceiptReceived(QString, QString) {}
+
+void MainWidget::msgReadReceiptReceived(QString, QString) {}
+
+void MainWidget::msgBurntReceiptReceived(QString, QStringList) {}
+
+void MainWidget::msgGroupSomeReadReceiptReceived(QString, QString) {}
+
+void MainWidget::msgGroupAllReadReceiptReceived(QString, QString) {}
+
+void MainWidget::msgGroupSomeBurntReceiptReceived(QString, QString) {}
+
+void MainWidget::msgGroupAllBurntReceiptReceived(QString, QString) {}
+
+void MainWidget::msgRemoteDestroyReceived(QString, QStringList) {}
+
+void MainWidget::peerRemoteDestroyReceived(QString, QString, quint64) {}
+
+void MainWidget::onDeleteLocalMsgReceived(QString, QStringList) {}
+
+void MainWidget::onDeleteSessionReceived(QString) {}
+
+void MainWidget::onCleanSessionUnreadReceived(QString) {}
+
+void MainWidget::onDeleteAllSessions() {}
+
+void MainWidget::onLogsCollection(QString, QString, QString) {}
+
+void MainWidget::onSslFatalError() {}
+
+void MainWidget::onGroupMessageReadStatusFetched(QString, QString, int, QStringList, QStringList) {}
+
+void MainWidget::onUserSubscribedReqeust() {}
+
+void MainWidget::onGroupsJoinRequest() {}
+
+void MainWidget::onLoadedDepartment() {}
+
+void MainWidget::onIncomingVoipCall(QString, QString, QString, QString, QList<QVariant>, bool,
+                                    bool) {}
+
+void MainWidget::onSessionOrvoCloudCapacityUpdate(bool, QString, QString) {}
+
+void MainWidget::onTranslateAttention(QString, QString) {}
+
+void MainWidget::onReceiveAttention(QString) {}
+
+void MainWidget::onReceiveReply(QString) {}
+
+void MainWidget::onReceiveAt(QString) {}
+
+void MainWidget::onSubscribeChannelResult(QString, int, QString) {}
+
+void MainWidget::onUnsubscribeChannelResult(QString, int, QString) {}
+
+void MainWidget::onPeersSubscribedChannelsAdded(QString) {}
+
+void MainWidget::onPeersSubscribedChannelsRemoved(QString) {}
+
+void MainWidget::onPeersSubscribedBotsAdded(QString) {}
+
+void MainWidget::onPeersSubscribedBotsRemoved(QString) {}
+
+void MainWidget::onPeerUnreadUpdate(QString) {}
+
+void MainWidget::onResendMsg(QString, QString) {}
+
+void MainWidget::onFetchGroupMsgStatus(QString, QString) {}
+
+void MainWidget::onShowPeerProfile(QString) {}
+
+void MainWidget::updateOnlineDisplay() {}
+
+void MainWidget::onSubscribedReqeustPop() {}
+
+void MainWidget::onHistoryShown(History *, QString) {}
+
+void MainWidget::onSeaweedCloudDiskFull() {}
+
+void MainWidget::onSeaweedUploadFileError(QString) {}
+
+void MainWidget::onSeaweedGroupUploadFileError(QString) {}
+
+void MainWidget::onGroupVoteExportFeedback(QString) {}
+
+void MainWidget::audioPlayProgress(const AudioMsgUid &) {}
+
+void MainWidget::webPagesUpdate() {}
+
+// What the window, the title bar and the links ask of the content that belongs to the same
+// later work: presence and idleness, the separate windows, bot commands, local links, the
+// requests panel, marking media read and resending.
+void MainWidget::updateOnline(bool) {}
+
+void MainWidget::checkIdleFinish() {}
+
+void MainWidget::showTopArticle() {}
+
+void MainWidget::showWorkspace() {}
+
+void MainWidget::sendBotCommand(const QString &, const QString &) {}
+
+void MainWidget::insertBotCommand(const QString &) {}
+
+void MainWidget::joinGroupByHash(const QString &) {}
+
+void MainWidget::openLocalUrl(const QString &) {}
+
+void MainWidget::showUserOrGroupRequest() {}
+
+void MainWidget::videoMarkRead(VideoData *) {}
+
+void MainWidget::audioMarkRead(AudioData *) {}
+
+void MainWidget::documentMarkRead(DocumentData *) {}
+
+void MainWidget::documentPlayProgress(const SongMsgUid &) {}
+
+void MainWidget::resendFailedMsgWithBox(const QString &, const QString &) {}
+
+void MainWidget::pushReplyReturn(HistoryItem *) {}
+
+// The links' notices become the content's signals.
+void MainWidget::fetchGroupMsgStatus(const QString &group, const QString &msgUid) {
+    emit fetchGroupMsgStatusSignal(group, msgUid);
+}
+
+void MainWidget::showPeerProfileSignal(const QString &peerName) {
+    emit showPeerProfileRequested(peerName);
+}
+
+void MainWidget::peerNameChanged(Xmpp::Peer *peer, const QString &oldName,
+                                 const QString &oldChars) {
+    emit peerNameChangedSignal(peer, oldName, oldChars);
+}
+
+void MainWidget::peerPhotoChanged(Xmpp::Peer *peer) { emit peerPhotoChangedSignal(peer); }
+
+// What the history model tells the content. The chat list repaints; its rows, the chat screen's
+// unread handling and the overview's lists come with those pages.
+void MainWidget::dlgUpdated(History *) { _dialogs->update(); }
+
+void MainWidget::createDialog(History *) { _dialogs->update(); }
+
+void MainWidget::newUnreadMsg(History *, HistoryItem *) {}
+
+void MainWidget::historyCleared(History *) {}
+
+void MainWidget::updateCounter() {
+    if (TWindow *window = App::wnd()) window->updateCounter();
+}
+
+void MainWidget::mediaOverviewUpdated(const QString &, int) {}
