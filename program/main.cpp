@@ -13,6 +13,7 @@
 #include "core/commandline.h"
 #include "core/types.h"
 #include "main/intro/phonenumberparse.h"
+#include "media/viewer/MediaView.h"
 #include "ui/inputs/phonenumberparse.h"
 #include "webhelper/ChannelWebBroswer.h"
 #include "webhelper/WebFileCloudTransfers.h"
@@ -39,6 +40,10 @@ int main(int argc, char *argv[]) {
     // The web downloads of the helper's pages run on the cloud file manager.
     WebFileCloudTransfers webTransfers;
     WebFileManager::setTransfers(&webTransfers);
+
+    // Photos open in the full-screen viewer.
+    MediaViewer::MediaViewMaker photoViewer;
+    setWindowViewer(&photoViewer);
 
     // The phone inputs group digits by the login steps' table of calling codes.
     Ui::setPhoneNumberParser(&phoneNumberParse);

@@ -4,12 +4,15 @@
 #include "app/AppResources.h"
 #include "app/HistoryRegistry.h"
 #include "app/ItemRegistry.h"
+#include "app/LinkTargets.h"
 #include "app/OpenWith.h"
+#include "app/PlatformWindow.h"
 #include "app/appaccessors.h"
 #include "app/structs.h"
 #include "app/window.h"
 #include "core/logs.h"
 #include "core/settings.h"
+#include "core/textcommands.h"
 #include "core/types.h"
 #include "lang/lang.h"
 #include "media/viewer/MediaViewChats.h"
@@ -17,7 +20,10 @@
 #include "session/peer/Peer.h"
 #include "session/peer/PeerEnvironment.h"
 #include "ui/style/style_auto.h"
+#include "ui/text/textlinks.h"
+#include "ui/text/textstyle.h"
 #include "ui/widgets/filedialog.h"
+#include "ui/widgets/popupmenu.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -26,7 +32,9 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
+#include <QWindow>
 
 namespace MediaViewer {
 namespace {
@@ -44,7 +52,26 @@ constexpr int kIconWidth = 60, kIconHeight = 56;
 constexpr uint64 kNoticeShowing = 200, kNoticeShown = 2000, kNoticeHiding = 2500;
 constexpr int kLoaderPeriod = 600, kLoaderDelta = 150;
 
+int manhattan(QPoint a, QPoint b) { return (a - b).manhattanLength(); }
+
 } // namespace
+
+// The link of the saved notice: a left click reveals the saved file.
+class SaveMsgLink : public ITextLink {
+public:
+    explicit SaveMsgLink(MediaView *view) : _view(view) {}
+
+    void onClick(Qt::MouseButton button) const override {
+        if (button == Qt::LeftButton && _view) _view->showSaveMsgFile();
+    }
+    const QLatin1String &type() const override {
+        static const QLatin1String name("SaveMsgLink");
+        return name;
+    }
+
+private:
+    QPointer<MediaView> _view;
+};
 
 MediaView::MediaView() {
     setWindowFlags(Qt::FramelessWindowHint | Qt::BypassWindowManagerHint | Qt::Tool |
@@ -53,6 +80,14 @@ MediaView::MediaView() {
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
     QWidget::hide();
+    createWinId();
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    if (TWindow *window = App::wnd()) {
+        if (QWindow *handle = window->windowHandle()) {
+            connect(handle, &QWindow::activeChanged, this, &MediaView::onCheckActive);
+        }
+    }
+    _lastAction = QPoint(-int(st::mvDeltaFromLastAction), -int(st::mvDeltaFromLastAction));
 
     // A 16 x 16 checker behind pictures with an alpha channel.
     QPixmap checker(16, 16);
@@ -64,12 +99,15 @@ MediaView::MediaView() {
     }
     _transparentBrush = QBrush(checker);
 
-    _saveMsgText = lang(lng_mediaview_saved);
-    _saveMsgText.remove(QStringLiteral("[c]")).remove(QStringLiteral("[/c]"));
+    // "[c]" and "[/c]" mark the link that reveals the saved file.
+    QMap<QChar, QPair<QString, QString>> tags;
+    tags.insert(QLatin1Char('c'), qMakePair(textcmdStartLink(1), textcmdStopLink()));
+    _saveMsgText.setRichText(st::medviewSaveMsgFont, lang(lng_mediaview_saved), _defaultOptions,
+                             tags);
+    _saveMsgText.setLink(1, TextLinkPtr(new SaveMsgLink(this)));
     const QMargins padding = st::medviewSaveMsgPadding;
-    _saveMsg =
-        QRect(0, 0, st::medviewSaveMsgFont->width(_saveMsgText) + padding.left() + padding.right(),
-              st::medviewSaveMsgFont->height + padding.top() + padding.bottom());
+    _saveMsg = QRect(0, 0, _saveMsgText.maxWidth() + padding.left() + padding.right(),
+                     st::medviewSaveMsgFont->height + padding.top() + padding.bottom());
 
     _loaderStarted = getms();
     _controlsHideTimer.setSingleShot(true);
@@ -79,7 +117,14 @@ MediaView::MediaView() {
     moveToScreen();
 }
 
-MediaView::~MediaView() { logStep(QStringLiteral("~MediaView")); }
+MediaView::~MediaView() {
+    logStep(QStringLiteral("~MediaView"));
+    for (PopupMenu *menu : {_menu, _dropdown}) {
+        if (!menu) continue;
+        disconnect(menu, nullptr, this, nullptr);
+        delete menu;
+    }
+}
 
 void MediaView::moveToScreen() {
     logStep(QStringLiteral("move to screen"));
@@ -121,6 +166,8 @@ void MediaView::startEntry(History *history, Xmpp::Peer *profilePeer) {
     _profilePeer = profilePeer;
     _saveMsgStarted = 0;
     _over = None;
+    _pressed = false;
+    _dragging = 0;
     setCursor(Qt::ArrowCursor);
     if (!_animations.isEmpty()) {
         _animations.clear();
@@ -184,7 +231,9 @@ void MediaView::displayPhoto(PhotoData *photo, HistoryItem *item) {
     if (_photo->full.get()) _photo->full->load(false, true);
     if (isHidden()) {
         logStep(QStringLiteral("display photo, is hidden, to show"));
+        psUpdateOverlayed(this);
         show();
+        psShowOverAll(this, true);
     }
     logStep(QStringLiteral("display photo end"));
 }
@@ -404,8 +453,92 @@ QString MediaView::actionText(Action action) {
     return QString();
 }
 
+void MediaView::updateDropdown() { logStep(QStringLiteral("update dropdown")); }
+
+void MediaView::fillMenu(PopupMenu *menu) {
+    for (Action action : visibleActions()) {
+        const char *slot = nullptr;
+        switch (action) {
+        case ToMessage: slot = SLOT(onToMessage()); break;
+        case Copy: slot = SLOT(onCopy()); break;
+        case Forward: slot = SLOT(onForward()); break;
+        case Delete: slot = SLOT(onDelete()); break;
+        case SaveAs: slot = SLOT(onSaveAs()); break;
+        }
+        menu->addAction(actionText(action), this, slot)->setEnabled(true);
+    }
+}
+
+// The more control's menu: the allowed actions above the bottom right corner. It stays until
+// it hides, and the controls with it.
+void MediaView::onDropdown() {
+    updateDropdown();
+    if (_dropdown || isHidden()) return;
+    _dropdown = new PopupMenu(st::mvPopupMenu);
+    fillMenu(_dropdown);
+    connect(_dropdown, &QObject::destroyed, this, [this](QObject *obj) {
+        if (obj != _dropdown) return;
+        _dropdown = nullptr;
+        onDropdownHiding();
+    });
+    _dropdown->popup(mapToGlobal(QPoint(rtl() ? 0 : width(), height())));
+}
+
+bool MediaView::dropdownShown() const { return _dropdown && !_dropdown->isHidden(); }
+
+void MediaView::onDropdownHiding() {
+    setFocus();
+    // Hovering more just now does not open it again.
+    _ignoringDropdown = true;
+    _lastMouseMovePos = mapFromGlobal(QCursor::pos());
+    updateOver(_lastMouseMovePos);
+    _ignoringDropdown = false;
+    if (!_controlsHideTimer.isActive()) onHideControls(true);
+}
+
+void MediaView::onMenuDestroy(QObject *obj) {
+    if (obj == _menu) _menu = nullptr;
+    // The click that closed the menu is not a click on the viewer too.
+    _receiveMouse = false;
+    QTimer::singleShot(0, this, &MediaView::receiveMouse);
+}
+
+void MediaView::receiveMouse() { _receiveMouse = true; }
+
+void MediaView::contextMenuEvent(QContextMenuEvent *e) {
+    if (e->reason() == QContextMenuEvent::Mouse && !pictureRect().contains(e->pos())) return;
+    if (_menu) {
+        _menu->deleteLater();
+        _menu = nullptr;
+    }
+    _menu = new PopupMenu(st::mvPopupMenu);
+    updateDropdown();
+    fillMenu(_menu);
+    connect(_menu, &QObject::destroyed, this, &MediaView::onMenuDestroy);
+    _menu->popup(e->globalPos());
+    e->accept();
+}
+
+void MediaView::onCheckActive() {
+    TWindow *window = App::wnd();
+    if (window && isVisible() && window->isActiveWindow() && window->hasFocus()) {
+        activateWindow();
+        setFocus();
+    }
+}
+
+void MediaView::showSaveMsgFile() {
+    logStep(QStringLiteral("show save msg file"));
+    if (App::FileOpener *opener = App::fileOpener()) {
+        opener->showInFolder(_saveMsgFilename);
+    } else {
+        psShowInFolder(_saveMsgFilename);
+    }
+}
+
 void MediaView::close() {
     logStep(QStringLiteral("close"));
+    if (_menu) _menu->hideMenu(true);
     if (TWindow *window = App::wnd()) {
         window->hideLayer(true);
     } else {
@@ -423,10 +556,12 @@ void MediaView::hideEvent(QHideEvent *e) {
 void MediaView::onSaveAs() {
     if (!_photo || !loaded(_photo->full)) return;
     QString file;
+    // The dialog shows above the viewer.
+    psBringToBack(this);
     const bool accepted = filedialogGetSaveFile(
         file, lang(lng_save_photo), QStringLiteral("JPEG Image (*.jpg);;") + cFileFilterAll(),
         filedialogDefaultName(QStringLiteral("photo"), QStringLiteral(".jpg"), QString(), false));
-    raise();
+    psShowOverAll(this, true);
     if (accepted && !file.isEmpty()) {
         if (!_photo->full->pix().toImage().save(file, "JPG")) {
             LOG_W(QStringLiteral("MediaView: could not save the photo to %1").arg(file));
@@ -468,6 +603,7 @@ void MediaView::notifySaved(const QString &name) {
 }
 
 void MediaView::onCopy() {
+    if (dropdownShown()) _dropdown->hideMenu();
     if (_photo && loaded(_photo->full)) QApplication::clipboard()->setPixmap(_photo->full->pix());
 }
 
@@ -500,6 +636,7 @@ void MediaView::onToMessage() {
 
 void MediaView::onOverview() {
     logStep(QStringLiteral("on overview"));
+    if (_menu) _menu->hideMenu(true);
     if (_history && _overviewKind != OverviewNone) {
         close();
     } else {
@@ -520,7 +657,7 @@ void MediaView::activateControls() {
 }
 
 void MediaView::onHideControls(bool force) {
-    Q_UNUSED(force); // the dropdown of the more control is not here yet: nothing holds them
+    if (!force && dropdownShown()) return;
     if (_controlsState == Hiding || _controlsState == Hidden) return;
     _controlsState = Hiding;
     _controlsAnimStarted = getms();
@@ -589,8 +726,23 @@ QRect MediaView::overRect(OverState state) const {
 }
 
 void MediaView::updateOver(QPoint pos) {
+    TextLinkPtr link;
+    if (_saveMsgStarted && _saveMsg.contains(pos)) {
+        const QMargins padding = st::medviewSaveMsgPadding;
+        bool inText = false;
+        _saveMsgText.getState(link, inText, pos.x() - _saveMsg.x() - padding.left(),
+                              pos.y() - _saveMsg.y() - padding.top(),
+                              _saveMsg.width() - padding.left() - padding.right());
+    }
     if (pos.x() == width()) pos.rx() -= 1;
     if (pos.y() == height()) pos.ry() -= 1;
+    if (link != textlnkOver()) {
+        setTextlnkOver(link);
+        setCursor((textlnkOver() || textlnkDown()) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        update(_saveMsg);
+    }
+    if (_pressed || _dragging) return;
+
     OverState state = None;
     if (_leftNavVisible && _leftNav.contains(pos)) {
         state = LeftArrow;
@@ -614,6 +766,7 @@ void MediaView::updateOver(QPoint pos) {
 
 void MediaView::updateOverState(OverState state) {
     if (_over == state) return;
+    if (state == More && !_ignoringDropdown) QTimer::singleShot(0, this, &MediaView::onDropdown);
     update(overRect(_over));
     update(overRect(state));
     const uint64 now = getms();
@@ -660,14 +813,102 @@ void MediaView::keyPressEvent(QKeyEvent *e) {
     }
 }
 
-void MediaView::mouseMoveEvent(QMouseEvent *e) {
-    if (e->pos() != _lastMouseMovePos) {
-        _lastMouseMovePos = e->pos();
-        activateControls();
-    }
+void MediaView::mousePressEvent(QMouseEvent *e) {
     updateOver(e->pos());
-    MediaViewWindow::mouseMoveEvent(e);
+    if (_menu || !_receiveMouse) return;
+    if (textlnkDown() != textlnkOver()) textlnkDown(textlnkOver());
+    if (e->button() == Qt::LeftButton) {
+        _down = None;
+        if (!textlnkDown()) {
+            // Arrows act on the press; the other controls on a release over them.
+            if (_over == LeftArrow && _index >= 0) {
+                moveToNext(-1);
+                _lastAction = e->pos();
+            } else if (_over == RightArrow && _index >= 0) {
+                moveToNext(1);
+                _lastAction = e->pos();
+            } else if (_over == Sender || _over == Date || _over == Header || _over == Save ||
+                       _over == More || _over == Close) {
+                _down = _over;
+            } else if (!_saveMsgStarted || !_saveMsg.contains(e->pos())) {
+                startPress(e->pos());
+            }
+        }
+    }
+    activateControls();
 }
+
+void MediaView::startPress(QPoint pos) {
+    _pressed = true;
+    _dragging = 0;
+    setCursor(Qt::ArrowCursor);
+    _mouseStart = pos;
+}
+
+void MediaView::mouseMoveEvent(QMouseEvent *e) {
+    const bool moved = e->pos() != _lastMouseMovePos;
+    _lastMouseMovePos = e->pos();
+    updateOver(e->pos());
+    if (_lastAction.x() >= 0 &&
+        manhattan(e->pos(), _lastAction) >= int(st::mvDeltaFromLastAction)) {
+        _lastAction = QPoint(-int(st::mvDeltaFromLastAction), -int(st::mvDeltaFromLastAction));
+    }
+    if (moved) activateControls();
+}
+
+void MediaView::mouseReleaseEvent(QMouseEvent *e) {
+    logStep(QStringLiteral("mouse release"));
+    updateOver(e->pos());
+    const TextLinkPtr link = textlnkDown();
+    textlnkDown(TextLinkPtr());
+    if (link && link == textlnkOver()) {
+        if (TWindow *window = App::wnd()) {
+            window->hideMediaview();
+        } else {
+            QWidget::hide();
+        }
+        link->onClick(e->button());
+        return;
+    }
+    if (_over == _down && _down != None) {
+        switch (_down) {
+        case Sender:
+            if (_sender) {
+                Xmpp::Peer *sender = _sender;
+                close();
+                if (MediaViewChats *chats = mediaViewChats()) chats->showPeerProfile(sender);
+            }
+            break;
+        case Date: onToMessage(); break;
+        case Header: onOverview(); break;
+        case Save: onDownload(); break;
+        case More: QTimer::singleShot(0, this, &MediaView::onDropdown); break;
+        case Close: close(); break;
+        default: break;
+        }
+    } else if (_pressed) {
+        finishPress(e->pos());
+    }
+    _down = None;
+    activateControls();
+}
+
+// A click on the backdrop or the picture closes the viewer, unless it lands where an arrow was
+// just pressed (a quick second click on it).
+void MediaView::finishPress(QPoint pos) {
+    if (_dragging) {
+        _dragging = 0;
+        setCursor(Qt::ArrowCursor);
+    } else if (manhattan(pos, _lastAction) >= int(st::mvDeltaFromLastAction) &&
+               !_current.isNull()) {
+        close();
+    }
+    _pressed = false;
+}
+
+void MediaView::leaveToChildEvent(QEvent *) { updateOverState(None); }
+
+void MediaView::enterFromChildEvent(QEvent *) { updateOver(mapFromGlobal(QCursor::pos())); }
 
 void MediaView::paintEvent(QPaintEvent *e) {
     const QRect r = e->rect();
@@ -771,11 +1012,12 @@ void MediaView::paintSaveMsg(QPainter &p) {
         App::roundRect(&p, _saveMsg, st::medviewSaveMsg, App::MedviewSaveMsgCorners);
         p.drawPixmap(_saveMsg.topLeft() + st::medviewSaveMsgCheckPos, App::sprite(),
                      st::medviewSaveMsgCheck);
-        p.setPen(Qt::white);
-        p.setFont(st::medviewSaveMsgFont->qfont);
+        p.setPen(st::white->pen);
         const QMargins padding = st::medviewSaveMsgPadding;
-        p.drawText(_saveMsg.x() + padding.left(),
-                   _saveMsg.y() + padding.top() + st::medviewSaveMsgFont->ascent, _saveMsgText);
+        textstyleSet(&st::medviewSaveAsTextStyle);
+        _saveMsgText.draw(p, _saveMsg.x() + padding.left(), _saveMsg.y() + padding.top(),
+                          _saveMsg.width() - padding.left() - padding.right());
+        textstyleRestore();
         p.setOpacity(1);
     }
     if (_currentLevel >= 1) {

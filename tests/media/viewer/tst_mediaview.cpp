@@ -1,17 +1,22 @@
 // The photo viewer: what it shows (header, date, sender, arrows, actions), stepping through a
-// chat's photos with preloading, the save actions, the layout and the controls' timeline.
+// chat's photos with preloading, the save actions, the layout and the controls' timeline,
+// clicks on the controls and the backdrop, the actions' menus and the saved notice's link.
 
 #include "ViewerWorld.h"
 #include "media/viewer/MediaView.h"
 #include "support/TempWorkingDir.h"
 #include "support/WidgetTestEnv.h"
+#include "support/fakes/FakeLinkTargets.h"
 #include "support/fakes/FakeSaveDialog.h"
 
 #include "app/AppResources.h"
 #include "core/rtl.h"
 #include "core/settings.h"
 #include "lang/lang.h"
+#include "ui/text/textlinks.h"
+#include "ui/widgets/popupmenu.h"
 
+#include <QContextMenuEvent>
 #include <QDateTime>
 #include <QDir>
 #include <QImageReader>
@@ -31,11 +36,44 @@ class MediaViewTest : public QObject {
     static std::unique_ptr<MediaView> makeView() { return std::make_unique<MediaView>(); }
     static void showOn1440(MediaView *view) { view->setGeometry(0, 0, 1440, 900); }
 
+    static QStringList menuTexts(PopupMenu *menu) {
+        QStringList texts;
+        if (menu) {
+            for (QAction *action : menu->actions()) texts << action->text();
+        }
+        return texts;
+    }
+    static QStringList actionTexts(const MediaView &view) {
+        QStringList texts;
+        for (MediaView::Action action : view.visibleActions()) {
+            texts << MediaView::actionText(action);
+        }
+        return texts;
+    }
+    // The offscreen screen is smaller than the viewer: the pointer moves by events of its own.
+    static void moveTo(QWidget *view, QPoint pos) {
+        QMouseEvent move(QEvent::MouseMove, pos, view->mapToGlobal(pos), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+    }
+    // A menu that hid is deleted on the next turn of the event loop.
+    static void settle() {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+
 private slots:
     void initTestCase() {
         env = std::make_unique<TestSupport::WidgetTestEnv>();
         media = std::make_unique<App::BuiltInMedia>();
         media->initMedia();
+    }
+    // The pointer rests on the backdrop, away from every control, and no menu stays.
+    void init() { QCursor::setPos(0, 0); }
+    void cleanup() {
+        env->step(1000);
+        settle();
     }
     void cleanupTestCase() {
         media->deinitMedia(true);
@@ -251,6 +289,179 @@ private slots:
         view->onSaveAs();
         QCOMPARE(view->saveMsgStarted(), uint64(0));
         setFileDialogBackend(before);
+    }
+
+    // A release over the control the press began on acts; the backdrop and the picture close.
+    void clicks_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("close") << "close" << true << QStringList();
+        QTest::newRow("backdrop") << "backdrop" << true << QStringList();
+        QTest::newRow("picture") << "picture" << true << QStringList();
+        QTest::newRow("date") << "date" << true << QStringList{"main.history chat m1"};
+        QTest::newRow("sender") << "sender" << true << QStringList{"main.profile ann"};
+        QTest::newRow("header") << "header" << true << QStringList();
+        QTest::newRow("save") << "save" << false << QStringList();
+        QTest::newRow("more") << "more" << false << QStringList();
+    }
+    void clicks() {
+        QFETCH(QString, control);
+        TestSupport::TempWorkingDir dir;
+        cSetAskDownloadPath(false);
+        cSetDownloadPath(QStringLiteral("tmp"));
+        ViewerWorld world(5, 12);
+        auto view = makeView();
+        view->showPhoto(world.photo(1), world.item(1));
+        showOn1440(view.get());
+        view->grab();
+        const QMap<QString, QPoint> at{
+            {"close", view->closeNav().center()},      {"backdrop", QPoint(20, 20)},
+            {"picture", view->pictureRect().center()}, {"date", view->dateNav().center()},
+            {"sender", view->nameNav().center()},      {"header", view->headerNav().center()},
+            {"save", view->saveNav().center()},        {"more", view->moreNav().center()}};
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, at[control]);
+        QFETCH(bool, closes);
+        QCOMPARE(view->isHidden(), closes);
+        QTEST(world.log.calls(QStringLiteral("main.")), "calls");
+        if (control == QLatin1String("save")) {
+            QVERIFY(view->saveMsgStarted() != 0);
+            QFile::remove(view->saveMsgFilename());
+        }
+        if (control == QLatin1String("more")) {
+            settle();
+            QVERIFY(view->dropdown());
+            QCOMPARE(menuTexts(view->dropdown()), actionTexts(*view));
+        }
+        // A press that began elsewhere does nothing on its release over a control.
+        if (!view->isHidden()) {
+            QTest::mousePress(view.get(), Qt::LeftButton, {}, view->headerNav().center());
+            QTest::mouseRelease(view.get(), Qt::LeftButton, {}, view->dateNav().center());
+            QVERIFY(!view->isHidden());
+        }
+    }
+
+    // An arrow acts on the press; a click within 5 px of it does not close the viewer even
+    // when the arrow is gone by then, one farther away does.
+    void clickAfterArrow() {
+        ViewerWorld world(3, 0);
+        auto view = makeView();
+        view->showPhoto(world.photo(1), world.item(1));
+        showOn1440(view.get());
+        view->grab();
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(45, 450));
+        QCOMPARE(view->index(), 0);
+        view->grab();
+        QVERIFY(!view->leftNavVisible());
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(48, 451));
+        QVERIFY(!view->isHidden());
+        moveTo(view.get(), QPoint(60, 450));
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(60, 450));
+        QVERIFY(view->isHidden());
+    }
+
+    // The context menu lists the allowed actions; from the mouse only over the picture. The
+    // click that closes it is not taken as a click on the viewer.
+    void contextMenu_data() {
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("mouse on the picture") << int(QContextMenuEvent::Mouse) << QPoint() << true;
+        QTest::newRow("mouse beside the picture")
+            << int(QContextMenuEvent::Mouse) << QPoint(20, 300) << false;
+        QTest::newRow("keyboard anywhere")
+            << int(QContextMenuEvent::Keyboard) << QPoint(20, 300) << true;
+    }
+    void contextMenu() {
+        QFETCH(int, reason);
+        QFETCH(QPoint, at); // null: the picture's centre
+        ViewerWorld world(3, 0);
+        world.deletable.insert(QStringLiteral("m1"));
+        auto view = makeView();
+        view->showPhoto(world.photo(1), world.item(1));
+        showOn1440(view.get());
+        view->grab();
+        if (at.isNull()) at = view->pictureRect().center();
+        QContextMenuEvent event(QContextMenuEvent::Reason(reason), at, view->mapToGlobal(at));
+        QApplication::sendEvent(view.get(), &event);
+        QFETCH(bool, shown);
+        QCOMPARE(view->menu() != nullptr, shown);
+        if (!view->menu()) return;
+        QCOMPARE(view->visibleActions().size(), 5);
+        QCOMPARE(menuTexts(view->menu()), actionTexts(*view));
+
+        // The entry runs the action; the menu goes, and the press that closed it is ignored.
+        view->menu()->actions().at(2)->trigger();
+        QCOMPARE(world.log.calls(QStringLiteral("main.")), QStringList{"main.forward m1"});
+        view->show();
+        view->menu()->hideMenu(true);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!view->menu());
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, view->closeNav().center());
+        QVERIFY(!view->isHidden());
+        settle();
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, view->closeNav().center());
+        QVERIFY(view->isHidden());
+    }
+
+    // Hovering more opens the actions menu; the controls stay while it is open, and fade at
+    // once when it goes after the inactivity time ran out.
+    void dropdownHoldsControls() {
+        ViewerWorld world(3, 0);
+        auto view = makeView();
+        view->showPhoto(world.photo(1), world.item(1));
+        showOn1440(view.get());
+        moveTo(view.get(), view->moreNav().center());
+        QCOMPARE(view->over(), MediaView::More);
+        settle();
+        QVERIFY(view->dropdownShown());
+        QCOMPARE(menuTexts(view->dropdown()), actionTexts(*view));
+        view->onHideControls();
+        QCOMPARE(view->controlsState(), MediaView::Shown);
+        QTest::qWait(int(st::mvWaitHide) + 200);
+        QCOMPARE(view->controlsState(), MediaView::Shown);
+
+        // Copy hides the menu; the pointer still on more does not open it again.
+        QCursor::setPos(view->mapToGlobal(view->moreNav().center()));
+        view->onCopy();
+        env->step(int(st::mvPopupMenu.duration));
+        settle();
+        QVERIFY(!view->dropdown());
+        QCOMPARE(view->controlsState(), MediaView::Hiding);
+        QCOMPARE(view->over(), MediaView::More);
+        settle();
+        QVERIFY(!view->dropdown());
+    }
+
+    // The notice's link reveals the saved file and hides the viewer.
+    void noticeLink() {
+        TestSupport::TempWorkingDir dir;
+        TestSupport::CallLog log;
+        TestSupport::FakeFileOpener opener(&log);
+        TestSupport::ScopedFileOpener useOpener(&opener);
+        cSetAskDownloadPath(false);
+        cSetDownloadPath(QStringLiteral("tmp"));
+        ViewerWorld world(1, 0);
+        auto view = makeView();
+        view->showPhoto(world.photo(0), world.item(0));
+        showOn1440(view.get());
+        view->onDownload();
+        const QString saved = view->saveMsgFilename();
+        QVERIFY(!saved.isEmpty());
+        QPoint link(-1, -1);
+        const QRect notice = view->saveMsgRect();
+        for (int x = notice.left(); x <= notice.right() && link.x() < 0; x += 2) {
+            const QPoint at(x, notice.top() + st::medviewSaveMsgPadding.top() + 8);
+            view->updateOver(at);
+            if (textlnkOver()) link = at;
+        }
+        QVERIFY(link.x() > notice.left());
+        QCOMPARE(view->cursor().shape(), Qt::PointingHandCursor);
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, link);
+        QCOMPARE(log.calls(), QStringList{"folder [" + saved + "]"});
+        QVERIFY(view->isHidden());
+        QFile::remove(saved);
+        setTextlnkOver(TextLinkPtr());
     }
 
     void layout_data() {
