@@ -34,7 +34,11 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QTouchEvent>
+#include <QWheelEvent>
 #include <QWindow>
+
+#include <cmath>
 
 namespace MediaViewer {
 namespace {
@@ -51,6 +55,8 @@ bool loaded(const ImagePtr &image) { return image.get() && image->loaded(); }
 constexpr int kIconWidth = 60, kIconHeight = 56;
 constexpr uint64 kNoticeShowing = 200, kNoticeShown = 2000, kNoticeHiding = 2500;
 constexpr int kLoaderPeriod = 600, kLoaderDelta = 150;
+// Zoom levels run from -7 (an eighth) to 7 (eight times the natural size).
+constexpr int kMaxZoom = 7;
 
 int manhattan(QPoint a, QPoint b) { return (a - b).manhattanLength(); }
 
@@ -88,6 +94,8 @@ MediaView::MediaView() {
         }
     }
     _lastAction = QPoint(-int(st::mvDeltaFromLastAction), -int(st::mvDeltaFromLastAction));
+    _touchTimer.setSingleShot(true);
+    connect(&_touchTimer, &QTimer::timeout, this, &MediaView::onTouchTimer);
 
     // A 16 x 16 checker behind pictures with an alpha channel.
     QPixmap checker(16, 16);
@@ -166,6 +174,7 @@ void MediaView::startEntry(History *history, Xmpp::Peer *profilePeer) {
     _profilePeer = profilePeer;
     _saveMsgStarted = 0;
     _over = None;
+    _down = None;
     _pressed = false;
     _dragging = 0;
     setCursor(Qt::ArrowCursor);
@@ -238,27 +247,84 @@ void MediaView::displayPhoto(PhotoData *photo, HistoryItem *item) {
     logStep(QStringLiteral("display photo end"));
 }
 
-// The picture fitted into the window at its own size at most, centred. A photo that reports
-// no size is never divided by: it is shown as an empty frame.
+// The picture fitted into the window at its own size at most, centred, at the zoom level
+// nearest to the fitted scale. A photo that reports no size is never divided by: it is shown
+// as an empty frame.
 void MediaView::fitPicture() {
-    const int fullW = !_photo->full.get() ? 0 : _photo->full->width();
-    const int fullH = !_photo->full.get() ? 0 : _photo->full->height();
-    if (fullW <= 0 || fullH <= 0) {
-        _w = _h = 0;
-    } else {
-        _w = fullW;
-        _h = fullH;
-        if (_w > width()) {
-            _h = qMax(1, int(qint64(_h) * width() / _w));
-            _w = width();
-        }
-        if (_h > height()) {
-            _w = qMax(1, int(qint64(_w) * height() / _h));
-            _h = height();
-        }
+    _zoom = 0;
+    _w = !_photo->full.get() ? 0 : convertScale(_photo->full->width());
+    _h = !_photo->full.get() ? 0 : convertScale(_photo->full->height());
+    if (_w <= 0 || _h <= 0) _w = _h = 0;
+    _naturalWidth = _w;
+    const int w0 = _w;
+    if (_w > width()) {
+        _h = qRound(double(_h) * width() / _w);
+        _w = width();
+        _zoom = -(qRound(double(w0) / _w) - 1);
+    }
+    if (_h > height()) {
+        _w = qRound(double(_w) * height() / _h);
+        _h = height();
+        _zoom = -(qRound(double(w0) / qMax(_w, 1)) - 1);
     }
     _x = (width() - _w) / 2;
     _y = (height() - _h) / 2;
+}
+
+// The natural size of the picture at the interface scale: the prepared one, or before the
+// first paint the size the full image reports.
+QSize MediaView::naturalSize() const {
+    const int retina = qMax(1, cIntRetinaFactor());
+    if (!_current.isNull()) return _current.size() / retina;
+    const int fullW = !_photo || !_photo->full.get() ? 0 : _photo->full->width();
+    const int fullH = !_photo || !_photo->full.get() ? 0 : _photo->full->height();
+    if (fullW <= 0 || fullH <= 0) return QSize(_naturalWidth, 0);
+    return QSize(_naturalWidth, int(std::ceil(double(fullH) * _naturalWidth / fullW)));
+}
+
+void MediaView::zoomIn() { zoomTo(_zoom < kMaxZoom ? _zoom + 1 : _zoom); }
+
+void MediaView::zoomOut() { zoomTo(_zoom > -kMaxZoom ? _zoom - 1 : _zoom); }
+
+// Back to the natural size: first centred at the current level, then scaled about the centre.
+void MediaView::zoomReset() {
+    const auto scaled = [this](int v) {
+        return _zoom >= 0 ? qRound(double(v) * (_zoom + 1)) : qRound(double(v) / (1 - _zoom));
+    };
+    _x = scaled(-(_naturalWidth / 2)) + width() / 2;
+    _y = scaled(-(naturalSize().height() / 2)) + height() / 2;
+    update();
+    zoomTo(0);
+}
+
+// Keeps the point at the window's centre where it is. Zooming out never shrinks the shown
+// picture below a pixel.
+void MediaView::zoomTo(int level) {
+    while ((level < 0 && (1 - level) > _w) || (1 - level) > _h) ++level;
+    if (level == _zoom) return;
+    const QSize natural = naturalSize();
+    const double cx = width() / 2.0, cy = height() / 2.0;
+    const auto toNatural = [this](double v) {
+        return _zoom >= 0 ? v / (_zoom + 1) : v * (1 - _zoom);
+    };
+    const double nx = toNatural(_x - cx), ny = toNatural(_y - cy);
+    _zoom = level;
+    const auto fromNatural = [level](double v) {
+        return level > 0 ? v * (level + 1) : v / (1 - level);
+    };
+    _w = qRound(fromNatural(natural.width()));
+    _h = qRound(fromNatural(natural.height()));
+    _x = qRound(fromNatural(nx) + cx);
+    _y = qRound(fromNatural(ny) + cy);
+    snapXY();
+    update();
+}
+
+// A picture narrower than the window stays centred; a wider one leaves no gap at either side.
+void MediaView::snapXY() {
+    const int dx = width() - _w, dy = height() - _h;
+    _x = qMin(qMax(_x, qMin(dx, dx / 2)), qMax(0, dx / 2));
+    _y = qMin(qMax(_y, qMin(dy, dy / 2)), qMax(0, dy / 2));
 }
 
 void MediaView::findCurrent() {
@@ -802,16 +868,132 @@ double MediaView::overLevel(OverState state) const {
 }
 
 void MediaView::keyPressEvent(QKeyEvent *e) {
-    if (e->key() == Qt::Key_Escape) {
-        close();
-    } else if (e->key() == Qt::Key_Left) {
+    const int key = e->key();
+    const bool control = e->modifiers().testFlag(Qt::ControlModifier);
+    if (key == Qt::Key_Escape) {
+        // The context menu takes Escape first.
+        if (!_menu) close();
+    } else if (e == QKeySequence::Save || e == QKeySequence::SaveAs) {
+        onSaveAs();
+    } else if (key == Qt::Key_Copy || (key == Qt::Key_C && control)) {
+        onCopy();
+    } else if (key == Qt::Key_Left) {
         moveToNext(-1);
-    } else if (e->key() == Qt::Key_Right) {
+    } else if (key == Qt::Key_Right) {
         moveToNext(1);
-    } else {
-        MediaViewWindow::keyPressEvent(e);
+    } else if (control && (key == Qt::Key_Plus || key == Qt::Key_Equal || key == Qt::Key_Asterisk ||
+                           key == Qt::Key_BracketRight)) {
+        zoomIn();
+    } else if (control &&
+               (key == Qt::Key_Minus || key == Qt::Key_Underscore || key == Qt::Key_BracketLeft)) {
+        zoomOut();
+    } else if (control && key == Qt::Key_0) {
+        zoomReset();
     }
 }
+
+bool MediaView::event(QEvent *e) {
+    const QEvent::Type type = e->type();
+    if (type == QEvent::TouchBegin || type == QEvent::TouchUpdate || type == QEvent::TouchEnd ||
+        type == QEvent::TouchCancel) {
+        auto *touch = static_cast<QTouchEvent *>(e);
+        // Touch pads are left to the default handling, as in the scroll areas.
+        if (touch->device() && touch->device()->type() == QTouchDevice::TouchScreen) {
+            if (type == QEvent::TouchBegin && !touch->touchPoints().isEmpty() &&
+                childAt(mapFromGlobal(touch->touchPoints().front().screenPos().toPoint()))) {
+                return MediaViewWindow::event(e);
+            }
+            touchEvent(touch);
+            return true;
+        }
+    } else if (type == QEvent::Wheel) {
+        auto *wheel = static_cast<QWheelEvent *>(e);
+        if (wheel->phase() == Qt::ScrollBegin) {
+            _accumScroll = wheel->angleDelta();
+        } else {
+            _accumScroll += wheel->angleDelta();
+            // A horizontal gesture steps once at its end; the end itself may carry no delta,
+            // so the gesture's sum tells its direction.
+            if (wheel->phase() == Qt::ScrollEnd) {
+                const QPoint sum = _accumScroll;
+                if (sum.x() != 0 && sum.x() * sum.x() > sum.y() * sum.y()) {
+                    moveToNext(sum.x() > 0 ? -1 : 1);
+                }
+                _accumScroll = QPoint();
+            }
+        }
+    }
+    return MediaViewWindow::event(e);
+}
+
+void MediaView::touchEvent(QTouchEvent *e) {
+    const QList<QTouchEvent::TouchPoint> &points = e->touchPoints();
+    switch (e->type()) {
+    case QEvent::TouchBegin:
+        if (_touchPress || points.isEmpty()) return;
+        _touchTimer.start(QApplication::startDragTime());
+        _touchPress = true;
+        _touchMove = _touchRightButton = false;
+        _touchStart = points.front().screenPos().toPoint();
+        break;
+    case QEvent::TouchUpdate:
+        if (!_touchPress || points.isEmpty()) return;
+        if (!_touchMove && manhattan(points.front().screenPos().toPoint(), _touchStart) >=
+                               QApplication::startDragDistance()) {
+            _touchMove = true;
+        }
+        break;
+    case QEvent::TouchEnd:
+        if (!_touchPress) return;
+        if (!_touchMove) {
+            touchTap();
+        } else if (!points.isEmpty()) {
+            touchSwipe(points.front().screenPos().toPoint() - _touchStart);
+        }
+        _touchTimer.stop();
+        _touchPress = _touchMove = _touchRightButton = false;
+        break;
+    case QEvent::TouchCancel:
+        _touchPress = false;
+        _touchTimer.stop();
+        break;
+    default: break;
+    }
+}
+
+// A tap is a click where the touch began; a long one a right click with its context menu.
+void MediaView::touchTap() {
+    const Qt::MouseButton button = _touchRightButton ? Qt::RightButton : Qt::LeftButton;
+    const QPoint pos = mapFromGlobal(_touchStart);
+    TWindow *window = App::wnd();
+    const QPoint windowPos = window ? window->mapFromGlobal(_touchStart) : pos;
+    QMouseEvent press(QEvent::MouseButtonPress, pos, windowPos, _touchStart, button, button,
+                      Qt::NoModifier);
+    mousePressEvent(&press);
+    QMouseEvent release(QEvent::MouseButtonRelease, pos, windowPos, _touchStart, button,
+                        Qt::NoButton, Qt::NoModifier);
+    mouseReleaseEvent(&release);
+    if (button == Qt::RightButton) {
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, pos, _touchStart);
+        contextMenuEvent(&menu);
+    }
+}
+
+// A swipe longer than the swipe distance steps: to the right shows the previous photo. One
+// that began on a visible arrow is left to the arrow.
+void MediaView::touchSwipe(QPoint d) {
+    const QPoint start = mapFromGlobal(_touchStart);
+    if ((_leftNavVisible && _leftNav.contains(start)) ||
+        (_rightNavVisible && _rightNav.contains(start))) {
+        return;
+    }
+    const int distance = int(st::mvSwipeDistance);
+    if (d.x() * d.x() > d.y() * d.y() && (d.x() > distance || d.x() < -distance)) {
+        moveToNext(d.x() > 0 ? -1 : 1);
+    }
+}
+
+void MediaView::onTouchTimer() { _touchRightButton = true; }
 
 void MediaView::mousePressEvent(QMouseEvent *e) {
     updateOver(e->pos());
@@ -843,6 +1025,25 @@ void MediaView::startPress(QPoint pos) {
     _dragging = 0;
     setCursor(Qt::ArrowCursor);
     _mouseStart = pos;
+    _xStart = _x;
+    _yStart = _y;
+}
+
+// A drag that began on the picture moves it within the limits; one that began beside it does
+// nothing.
+void MediaView::dragTo(QPoint pos) {
+    if (!_dragging && manhattan(pos, _mouseStart) >= QApplication::startDragDistance()) {
+        _dragging = pictureRect().contains(_mouseStart) ? 1 : -1;
+        if (_dragging > 0) {
+            setCursor((_w > width() || _h > height()) ? Qt::SizeAllCursor : Qt::ArrowCursor);
+        }
+    }
+    if (_dragging > 0) {
+        _x = _xStart + (pos - _mouseStart).x();
+        _y = _yStart + (pos - _mouseStart).y();
+        snapXY();
+        update();
+    }
 }
 
 void MediaView::mouseMoveEvent(QMouseEvent *e) {
@@ -853,6 +1054,7 @@ void MediaView::mouseMoveEvent(QMouseEvent *e) {
         manhattan(e->pos(), _lastAction) >= int(st::mvDeltaFromLastAction)) {
         _lastAction = QPoint(-int(st::mvDeltaFromLastAction), -int(st::mvDeltaFromLastAction));
     }
+    if (_pressed) dragTo(e->pos());
     if (moved) activateControls();
 }
 
@@ -897,6 +1099,7 @@ void MediaView::mouseReleaseEvent(QMouseEvent *e) {
 // just pressed (a quick second click on it).
 void MediaView::finishPress(QPoint pos) {
     if (_dragging) {
+        if (_dragging > 0) dragTo(pos);
         _dragging = 0;
         setCursor(Qt::ArrowCursor);
     } else if (manhattan(pos, _lastAction) >= int(st::mvDeltaFromLastAction) &&
@@ -929,7 +1132,11 @@ void MediaView::paintEvent(QPaintEvent *e) {
 
 void MediaView::paintPicture(QPainter &p, const QRect &r) {
     const int retina = qMax(1, cIntRetinaFactor());
-    const int w = _w * retina, h = _h * retina;
+    // The picture is prepared once at its natural size and scaled while drawn at other levels.
+    const int w = _naturalWidth * retina;
+    const int fullW = _photo->full.get() ? _photo->full->width() : 0;
+    const int fullH = _photo->full.get() ? _photo->full->height() : 0;
+    const int h = fullW > 0 ? int(std::ceil(double(fullH) * w / fullW)) : 0;
     if (w > 0 && h > 0) {
         if (_currentLevel < 1 && loaded(_photo->full)) {
             _current = _photo->full->pixNoCache(w, h, ImagePixSmoothScale);
@@ -949,7 +1156,7 @@ void MediaView::paintPicture(QPainter &p, const QRect &r) {
     if (!picture.intersects(r) && !_saveMsg.intersects(r)) return;
     if (!_current.isNull() && picture.intersects(r)) {
         if (_current.hasAlpha()) p.fillRect(picture, _transparentBrush);
-        if (_current.width() == w) {
+        if (_current.width() == _w * retina) {
             p.drawPixmap(_x, _y, _current);
         } else {
             p.setRenderHint(QPainter::SmoothPixmapTransform, true);

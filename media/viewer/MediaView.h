@@ -4,7 +4,9 @@
 // showing one photo with its sender, date and a header (its place among the chat's photos, or
 // the kind of photo), arrows to step through a chat's photos, the save and more controls, and
 // the saved notice. Controls fade out after two seconds without activity. The actions show
-// in a menu from the more control and as the context menu of the picture.
+// in a menu from the more control and as the context menu of the picture. The picture fits
+// the screen and zooms in steps from an eighth to eight times its size about the screen's
+// centre; it is dragged with the mouse, and touch swipes and horizontal scroll gestures step.
 //
 // User-interface thread only.
 
@@ -22,6 +24,7 @@ class History;
 class HistoryItem;
 class PhotoData;
 class PopupMenu;
+class QTouchEvent;
 
 namespace MediaViewer {
 
@@ -49,6 +52,10 @@ public:
     void moveToNext(int delta);
     // Places the window over the main window's screen and lays out the fixed controls.
     void moveToScreen();
+    // The zoom keys: one level in or out, and back to the natural size.
+    void zoomIn();
+    void zoomOut();
+    void zoomReset();
 
     // The actions allowed for the photo shown, in menu order, with their texts.
     QList<Action> visibleActions() const;
@@ -77,6 +84,7 @@ public:
     double controlsOpacity() const { return _controlsOpacity.current(); }
     OverState over() const { return _over; }
     int currentLevel() const { return _currentLevel; }
+    int zoom() const { return _zoom; }
     QRect pictureRect() const { return QRect(_x, _y, _w, _h); }
     uint64 saveMsgStarted() const { return _saveMsgStarted; }
     QString saveMsgFilename() const { return _saveMsgFilename; }
@@ -107,9 +115,11 @@ public slots:
     void receiveMouse();
     void onDropdown();
     void onCheckActive();
+    void onTouchTimer();
     void updateImage();
 
 protected:
+    bool event(QEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
@@ -145,7 +155,14 @@ private:
     void updateDropdown();
     void fillMenu(PopupMenu *menu);
     void startPress(QPoint pos);
+    void dragTo(QPoint pos);
     void finishPress(QPoint pos);
+    QSize naturalSize() const;
+    void zoomTo(int level);
+    void snapXY();
+    void touchEvent(QTouchEvent *e);
+    void touchTap();
+    void touchSwipe(QPoint d);
 
     QBrush _transparentBrush;
     QRect _closeNav, _closeNavIcon, _leftNav, _leftNavIcon, _rightNav, _rightNavIcon;
@@ -153,10 +170,13 @@ private:
     bool _leftNavVisible = false, _rightNavVisible = false, _saveVisible = false;
     bool _headerHasLink = false;
     QString _dateText, _headerText;
+    int _naturalWidth = 0;
     int _x = 0, _y = 0, _w = 0, _h = 0;
+    int _xStart = 0, _yStart = 0;
     QPoint _mouseStart;
     bool _pressed = false;
     int _dragging = 0;
+    int _zoom = 0;
     QPixmap _current;
     QString _senderName;
     OverState _over = None, _down = None;
@@ -170,6 +190,10 @@ private:
     // The actions menu of the more control, at the bottom right corner.
     PopupMenu *_dropdown = nullptr;
     bool _receiveMouse = true;
+    bool _touchPress = false, _touchMove = false, _touchRightButton = false;
+    QTimer _touchTimer;
+    QPoint _touchStart;
+    QPoint _accumScroll;
     QMap<OverState, uint64> _animations;
     QMap<OverState, anim::fvalue> _animOpacities;
     QString _saveMsgFilename;

@@ -1,6 +1,7 @@
 // The photo viewer: what it shows (header, date, sender, arrows, actions), stepping through a
 // chat's photos with preloading, the save actions, the layout and the controls' timeline,
-// clicks on the controls and the backdrop, the actions' menus and the saved notice's link.
+// clicks on the controls and the backdrop, the actions' menus and the saved notice's link, the
+// fit and zoom levels, dragging, keys, touch and the wheel.
 
 #include "ViewerWorld.h"
 #include "media/viewer/MediaView.h"
@@ -16,12 +17,15 @@
 #include "ui/text/textlinks.h"
 #include "ui/widgets/popupmenu.h"
 
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QDir>
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTouchEvent>
+#include <QWheelEvent>
 
 using MediaViewer::MediaView;
 using TestSupport::ViewerWorld;
@@ -55,6 +59,30 @@ class MediaViewTest : public QObject {
         QMouseEvent move(QEvent::MouseMove, pos, view->mapToGlobal(pos), Qt::NoButton, Qt::NoButton,
                          Qt::NoModifier);
         QApplication::sendEvent(view, &move);
+    }
+    static void key(QWidget *view, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(view, Qt::Key(key), modifiers);
+    }
+    // One touch point of a touch screen (or a pad) at a window position.
+    static void touch(MediaView *view, QEvent::Type type, QPoint pos,
+                      QTouchDevice::DeviceType kind = QTouchDevice::TouchScreen) {
+        static QTouchDevice *screen = QTest::createTouchDevice(QTouchDevice::TouchScreen);
+        static QTouchDevice *pad = QTest::createTouchDevice(QTouchDevice::TouchPad);
+        QTouchEvent::TouchPoint point(0);
+        point.setScreenPos(view->mapToGlobal(pos));
+        point.setPos(pos);
+        const Qt::TouchPointState state = type == QEvent::TouchBegin ? Qt::TouchPointPressed
+                                          : type == QEvent::TouchEnd ? Qt::TouchPointReleased
+                                                                     : Qt::TouchPointMoved;
+        point.setState(state);
+        QTouchEvent event(type, kind == QTouchDevice::TouchScreen ? screen : pad, Qt::NoModifier,
+                          state, {point});
+        QApplication::sendEvent(view, &event);
+    }
+    static void wheel(MediaView *view, QPoint delta, Qt::ScrollPhase phase) {
+        QWheelEvent event(QPointF(700, 400), QPointF(700, 400), QPoint(), delta, Qt::NoButton,
+                          Qt::NoModifier, phase, false);
+        QApplication::sendEvent(view, &event);
     }
     // A menu that hid is deleted on the next turn of the event loop.
     static void settle() {
@@ -462,6 +490,192 @@ private slots:
         QVERIFY(view->isHidden());
         QFile::remove(saved);
         setTextlnkOver(TextLinkPtr());
+    }
+
+    // The fit, the zoom keys about the centre, snapping and the size guard.
+    void zoom_data() {
+        QTest::addColumn<QSize>("photo");
+        QTest::addColumn<QString>("keys"); // + in, - out, 0 reset
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QRect>("picture");
+        QTest::newRow("3000 x 2000 fitted")
+            << QSize(3000, 2000) << "" << -1 << QRect(45, 0, 1350, 900);
+        QTest::newRow("3000 x 2000, in")
+            << QSize(3000, 2000) << "+" << 0 << QRect(-630, -450, 3000, 2000);
+        QTest::newRow("3000 x 2000, in and out")
+            << QSize(3000, 2000) << "+-" << -1 << QRect(0, 0, 1500, 1000);
+        QTest::newRow("3000 x 2000, reset")
+            << QSize(3000, 2000) << "0" << 0 << QRect(-780, -550, 3000, 2000);
+        QTest::newRow("400 x 300 centred")
+            << QSize(400, 300) << "" << 0 << QRect(520, 300, 400, 300);
+        QTest::newRow("400 x 300, level 7")
+            << QSize(400, 300) << "+++++++++" << 7 << QRect(-880, -750, 3200, 2400);
+        QTest::newRow("400 x 300, level -7")
+            << QSize(400, 300) << "---------" << -7 << QRect(695, 431, 50, 38);
+        QTest::newRow("10 x 10 guarded") << QSize(10, 10) << "-----" << -2 << QRect(718, 448, 3, 3);
+    }
+    void zoom() {
+        QFETCH(QSize, photo);
+        QFETCH(QString, keys);
+        ViewerWorld world(1, 0, false, 0, photo);
+        auto view = makeView();
+        view->showPhoto(world.photo(0), world.item(0));
+        showOn1440(view.get());
+        view->grab();
+        for (QChar c : keys) {
+            key(view.get(),
+                c == '+'   ? Qt::Key_Equal
+                : c == '-' ? Qt::Key_Minus
+                           : Qt::Key_0,
+                Qt::ControlModifier);
+        }
+        QTEST(view->zoom(), "level");
+        QTEST(view->pictureRect(), "picture");
+        view->grab(); // painted at any level
+    }
+
+    // The picture moves with a drag that began on it, within the limits; one narrower than the
+    // window snaps back to the centre.
+    void drag_data() {
+        QTest::addColumn<QSize>("photo");
+        QTest::addColumn<QPoint>("from");
+        QTest::addColumn<QPoint>("by");
+        QTest::addColumn<QPoint>("topLeft");
+        QTest::newRow("within the limits")
+            << QSize(3000, 2000) << QPoint(700, 400) << QPoint(200, 100) << QPoint(-430, -350);
+        QTest::newRow("past the left edge")
+            << QSize(3000, 2000) << QPoint(700, 400) << QPoint(900, 0) << QPoint(0, -450);
+        QTest::newRow("past the bottom right")
+            << QSize(3000, 2000) << QPoint(700, 400) << QPoint(-1200, -900) << QPoint(-1560, -1100);
+        QTest::newRow("small photo")
+            << QSize(400, 300) << QPoint(700, 400) << QPoint(200, 100) << QPoint(520, 300);
+        QTest::newRow("began beside the picture")
+            << QSize(1000, 500) << QPoint(10, 40) << QPoint(200, 100) << QPoint(220, 200);
+    }
+    void drag() {
+        QFETCH(QSize, photo);
+        QFETCH(QPoint, from);
+        QFETCH(QPoint, by);
+        ViewerWorld world(1, 0, false, 0, photo);
+        auto view = makeView();
+        view->showPhoto(world.photo(0), world.item(0));
+        showOn1440(view.get());
+        view->grab();
+        if (photo.width() > 1440) key(view.get(), Qt::Key_Equal, Qt::ControlModifier);
+        QTest::mousePress(view.get(), Qt::LeftButton, {}, from);
+        moveTo(view.get(), from + by / 2);
+        moveTo(view.get(), from + by);
+        QTest::mouseRelease(view.get(), Qt::LeftButton, {}, from + by);
+        QTEST(view->pictureRect().topLeft(), "topLeft");
+        QVERIFY(!view->isHidden()); // a drag is no click
+    }
+
+    // Escape leaves a context menu to close first; Ctrl+C copies the full picture.
+    void keys() {
+        ViewerWorld world(3, 0);
+        auto view = makeView();
+        view->showPhoto(world.photo(1), world.item(1));
+        showOn1440(view.get());
+        QApplication::clipboard()->clear();
+        key(view.get(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->pixmap().size(), QSize(300, 200));
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(20, 20),
+                                view->mapToGlobal(QPoint(20, 20)));
+        QApplication::sendEvent(view.get(), &event);
+        QVERIFY(view->menu());
+        key(view.get(), Qt::Key_Escape);
+        QVERIFY(!view->isHidden());
+        view->menu()->hideMenu(true);
+        settle();
+        key(view.get(), Qt::Key_Escape);
+        QVERIFY(view->isHidden());
+    }
+
+    // Swipes over 80 px step (to the right: the previous photo), unless they began on an arrow;
+    // a tap is a click; a long touch a right click; touch pads and touches over a child are not
+    // the viewer's.
+    void touches_data() {
+        QTest::addColumn<QPoint>("from");
+        QTest::addColumn<QPoint>("to");
+        QTest::addColumn<bool>("pad");
+        QTest::addColumn<int>("index");
+        QTest::newRow("swipe right") << QPoint(400, 300) << QPoint(500, 320) << false << 1;
+        QTest::newRow("swipe left") << QPoint(500, 300) << QPoint(400, 320) << false << 3;
+        QTest::newRow("80 px") << QPoint(400, 300) << QPoint(480, 300) << false << 2;
+        QTest::newRow("mostly down") << QPoint(400, 300) << QPoint(500, 420) << false << 2;
+        QTest::newRow("from the left arrow") << QPoint(40, 300) << QPoint(200, 300) << false << 2;
+        QTest::newRow("touch pad") << QPoint(400, 300) << QPoint(500, 320) << true << 2;
+    }
+    void touches() {
+        QFETCH(QPoint, from);
+        QFETCH(QPoint, to);
+        QFETCH(bool, pad);
+        ViewerWorld world(5, 0);
+        auto view = makeView();
+        view->showPhoto(world.photo(2), world.item(2));
+        showOn1440(view.get());
+        const auto kind = pad ? QTouchDevice::TouchPad : QTouchDevice::TouchScreen;
+        touch(view.get(), QEvent::TouchBegin, from, kind);
+        touch(view.get(), QEvent::TouchUpdate, (from + to) / 2, kind);
+        touch(view.get(), QEvent::TouchUpdate, to, kind);
+        touch(view.get(), QEvent::TouchEnd, to, kind);
+        QTEST(view->index(), "index");
+        QVERIFY(!view->isHidden());
+    }
+    void touchTaps() {
+        ViewerWorld world(3, 0);
+        auto view = makeView();
+        view->showPhoto(world.photo(1), world.item(1));
+        showOn1440(view.get());
+        view->grab();
+        // Held past the drag time on the picture: its context menu, the viewer stays.
+        const QPoint picture = view->pictureRect().center();
+        touch(view.get(), QEvent::TouchBegin, picture);
+        view->onTouchTimer();
+        touch(view.get(), QEvent::TouchEnd, picture);
+        QVERIFY(view->menu());
+        QVERIFY(!view->isHidden());
+        view->menu()->hideMenu(true);
+        settle();
+        // A touch that begins over a child widget is left to it.
+        QWidget child(view.get());
+        child.setGeometry(100, 100, 50, 50);
+        child.show();
+        touch(view.get(), QEvent::TouchBegin, QPoint(120, 120));
+        touch(view.get(), QEvent::TouchEnd, QPoint(120, 120));
+        QVERIFY(!view->isHidden());
+        // A tap on the backdrop closes.
+        touch(view.get(), QEvent::TouchBegin, QPoint(300, 40));
+        touch(view.get(), QEvent::TouchEnd, QPoint(300, 40));
+        QVERIFY(view->isHidden());
+    }
+
+    // A horizontal scroll gesture steps once at its end; a wheel without phases never does.
+    void wheel_data() {
+        QTest::addColumn<QList<QPoint>>("deltas");
+        QTest::addColumn<bool>("phases");
+        QTest::addColumn<int>("index");
+        QTest::newRow("towards the right")
+            << QList<QPoint>{{30, 5}, {60, -10}, {0, 0}} << true << 1;
+        QTest::newRow("towards the left") << QList<QPoint>{{-30, 5}, {-60, 0}, {0, 0}} << true << 3;
+        QTest::newRow("mostly vertical") << QList<QPoint>{{30, 40}, {10, 40}, {0, 0}} << true << 2;
+        QTest::newRow("no phases") << QList<QPoint>{{120, 0}, {120, 0}, {120, 0}} << false << 2;
+    }
+    void wheel() {
+        QFETCH(QList<QPoint>, deltas);
+        QFETCH(bool, phases);
+        ViewerWorld world(5, 0);
+        auto view = makeView();
+        view->showPhoto(world.photo(2), world.item(2));
+        showOn1440(view.get());
+        for (int i = 0; i < deltas.size(); ++i) {
+            const Qt::ScrollPhase phase = !phases                  ? Qt::NoScrollPhase
+                                          : i == 0                 ? Qt::ScrollBegin
+                                          : i + 1 == deltas.size() ? Qt::ScrollEnd
+                                                                   : Qt::ScrollUpdate;
+            wheel(view.get(), deltas[i], phase);
+        }
+        QTEST(view->index(), "index");
     }
 
     void layout_data() {

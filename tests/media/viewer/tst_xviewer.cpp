@@ -1,9 +1,11 @@
 // The viewer gallery (media_viewer_gallery --x) on an X server of the test's own at
 // 1440 x 900: the screen as the server holds it shows the backdrop around the photo fitted to
 // (45, 0, 1350, 900) with the controls; three seconds without input leave no control pixel;
-// the Right key shows the next photo. Shots land in the test output folder. Skipped when the
-// X tools are missing.
+// the Right key shows the next photo; Ctrl+= shows the middle of the photo at its natural size,
+// a drag moves it, Left steps back and Escape closes. Shots land in the test output folder.
+// Skipped when the X tools are missing.
 
+#include "ViewerWorld.h"
 #include "support/WidgetShots.h"
 #include "support/XServerSession.h"
 
@@ -102,6 +104,52 @@ private slots:
         next.save(testOutputDir() + QStringLiteral("/xviewer_next.png"));
         QVERIFY2(near(next.pixelColor(300, 700), photoColor(1)),
                  qPrintable(next.pixelColor(300, 700).name()));
+    }
+
+    void zoomDragAndClose() {
+        QVERIFY(_x.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+equal")}));
+        QVERIFY2(_x.waitForLine(QStringLiteral("geometry picture -630 -450 3000 2000")),
+                 qPrintable(_x.lines().join('\n')));
+        QTest::qWait(300);
+        const QImage zoomed = _x.screen();
+        zoomed.save(testOutputDir() + QStringLiteral("/xviewer_zoomed.png"));
+        // The middle of the screen is the photo at 1:1: the generated picture from (630, 450).
+        const QImage photo = viewerPicture(3000, 2000, photoColor(1)).toImage();
+        const QRect middle(420, 250, 600, 400);
+        int differ = 0, band = 0;
+        for (int y = middle.top(); y <= middle.bottom(); ++y) {
+            for (int x = middle.left(); x <= middle.right(); ++x) {
+                const QColor want = photo.pixelColor(x + 630, y + 450);
+                if (!near(zoomed.pixelColor(x, y), want)) ++differ;
+                if (want != photoColor(1)) ++band;
+            }
+        }
+        QVERIFY(band > 10000); // the diagonal band crosses the middle
+        QVERIFY2(differ < middle.width() * middle.height() / 100,
+                 qPrintable(QString::number(differ)));
+
+        // A drag on the picture moves it by the pointer's way.
+        QVERIFY(_x.xdotool(
+            {QStringLiteral("mousemove"), QStringLiteral("700"), QStringLiteral("500")}));
+        QTest::qWait(100);
+        QVERIFY(_x.xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+        for (const char *to : {"800 550", "900 600"}) {
+            QTest::qWait(100);
+            QVERIFY(_x.xdotool(QStringList{QStringLiteral("mousemove")} +
+                               QString::fromLatin1(to).split(' ')));
+        }
+        QTest::qWait(100);
+        QVERIFY(_x.xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+        QVERIFY2(_x.waitForLine(QStringLiteral("geometry picture -430 -350 3000 2000")),
+                 qPrintable(_x.lines().join('\n')));
+
+        QVERIFY(_x.xdotool({QStringLiteral("key"), QStringLiteral("Left")}));
+        QVERIFY2(_x.waitForLine(QStringLiteral("header Photo 8 of 12")),
+                 qPrintable(_x.lines().join('\n')));
+        QVERIFY2(_x.waitForLine(QStringLiteral("geometry picture 45 0 1350 900")),
+                 qPrintable(_x.lines().join('\n')));
+        QVERIFY(_x.xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        QVERIFY2(_x.waitForLine(QStringLiteral("hidden")), qPrintable(_x.lines().join('\n')));
     }
 };
 
