@@ -1139,7 +1139,12 @@ void MediaView::paintPicture(QPainter &p, const QRect &r) {
     const int h = fullW > 0 ? int(std::ceil(double(fullH) * w / fullW)) : 0;
     if (w > 0 && h > 0) {
         if (_currentLevel < 1 && loaded(_photo->full)) {
-            _current = _photo->full->pixNoCache(w, h, ImagePixSmoothScale);
+            // At the source's own size the decoded pixmap is shared, not copied.
+            _photo->full->restore();
+            const QPixmap &source = _photo->full->pixData();
+            _current = (source.width() == w && source.height() == h)
+                           ? source
+                           : _photo->full->pixNoCache(w, h, ImagePixSmoothScale);
             _currentLevel = 1;
             logStep(QStringLiteral("paintEvent reset full current"));
         } else if (_currentLevel < 0 && loaded(_photo->medium)) {
