@@ -232,6 +232,7 @@ void MediaView::displayPhoto(PhotoData *photo, HistoryItem *item) {
     _photo = photo;
     _current = QPixmap();
     _currentLevel = -1;
+    _down = None;
     if (isHidden()) moveToScreen();
     fitPicture();
     MediaViewChats *chats = mediaViewChats();

@@ -9,8 +9,13 @@
 #include "support/WidgetTestEnv.h"
 #include "support/fakes/FakeLinkTargets.h"
 #include "support/fakes/FakeSaveDialog.h"
+#include "support/fakes/FakeWindowLayer.h"
+#include "support/fakes/FakeWindowScreens.h"
+#include "support/fakes/FakeWindowTray.h"
 
 #include "app/AppResources.h"
+#include "app/appaccessors.h"
+#include "app/window.h"
 #include "core/rtl.h"
 #include "core/settings.h"
 #include "lang/lang.h"
@@ -676,6 +681,46 @@ private slots:
             wheel(view.get(), deltas[i], phase);
         }
         QTEST(view->index(), "index");
+    }
+
+    // Through the main window as the program registers it: the window makes the viewer, the
+    // close control closes it through the window, and a main window that becomes active with
+    // the focus hands it to the shown viewer.
+    void throughTheMainWindow() {
+        TestSupport::CallLog log;
+        TestSupport::FakeWindowScreens screens{&log};
+        TestSupport::ScopedWindowScreens useScreens{&screens};
+        TestSupport::FakeWindowLayer layer{&log};
+        TestSupport::ScopedWindowLayer useLayer{&layer};
+        TestSupport::FakeWindowTray tray{&log};
+        TestSupport::ScopedWindowTray useTray{&tray};
+        MediaViewer::MediaViewMaker maker;
+        WindowViewer *previousMaker = setWindowViewer(&maker);
+        auto window = std::make_unique<TWindow>();
+        TWindow *previous = App::setWnd(window.get());
+        window->createWinId();
+        window->init();
+        ViewerWorld world(3, 0);
+
+        window->showPhoto(world.photo(1), world.item(1));
+        auto *view = qobject_cast<MediaView *>(window->mediaView());
+        QVERIFY(view && view->isVisible());
+        QCOMPARE(view->headerText(), QStringLiteral("Photo 2 of 3"));
+
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        window->setFocus();
+        view->onCheckActive();
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(view));
+
+        showOn1440(view);
+        QTest::mouseClick(view, Qt::LeftButton, {}, view->closeNav().center());
+        QVERIFY(view->isHidden());
+
+        App::setWnd(previous);
+        window.reset();
+        setWindowViewer(previousMaker);
+        settle();
     }
 
     void layout_data() {
