@@ -503,21 +503,27 @@ private slots:
         QTest::addColumn<QString>("keys"); // + in, - out, 0 reset
         QTest::addColumn<int>("level");
         QTest::addColumn<QRect>("picture");
+        QTest::addColumn<bool>("painted"); // the level's sizes from the prepared picture
         QTest::newRow("3000 x 2000 fitted")
-            << QSize(3000, 2000) << "" << -1 << QRect(45, 0, 1350, 900);
+            << QSize(3000, 2000) << "" << -1 << QRect(45, 0, 1350, 900) << true;
         QTest::newRow("3000 x 2000, in")
-            << QSize(3000, 2000) << "+" << 0 << QRect(-630, -450, 3000, 2000);
+            << QSize(3000, 2000) << "+" << 0 << QRect(-630, -450, 3000, 2000) << true;
         QTest::newRow("3000 x 2000, in and out")
-            << QSize(3000, 2000) << "+-" << -1 << QRect(0, 0, 1500, 1000);
+            << QSize(3000, 2000) << "+-" << -1 << QRect(0, 0, 1500, 1000) << true;
         QTest::newRow("3000 x 2000, reset")
-            << QSize(3000, 2000) << "0" << 0 << QRect(-780, -550, 3000, 2000);
+            << QSize(3000, 2000) << "0" << 0 << QRect(-780, -550, 3000, 2000) << true;
+        QTest::newRow("3000 x 2000, in before any paint")
+            << QSize(3000, 2000) << "+" << 0 << QRect(-630, -450, 3000, 2000) << false;
+        QTest::newRow("no size, out: level 1")
+            << QSize(0, 0) << "-" << 1 << QRect(720, 450, 0, 0) << true;
         QTest::newRow("400 x 300 centred")
-            << QSize(400, 300) << "" << 0 << QRect(520, 300, 400, 300);
+            << QSize(400, 300) << "" << 0 << QRect(520, 300, 400, 300) << true;
         QTest::newRow("400 x 300, level 7")
-            << QSize(400, 300) << "+++++++++" << 7 << QRect(-880, -750, 3200, 2400);
+            << QSize(400, 300) << "+++++++++" << 7 << QRect(-880, -750, 3200, 2400) << true;
         QTest::newRow("400 x 300, level -7")
-            << QSize(400, 300) << "---------" << -7 << QRect(695, 431, 50, 38);
-        QTest::newRow("10 x 10 guarded") << QSize(10, 10) << "-----" << -2 << QRect(718, 448, 3, 3);
+            << QSize(400, 300) << "---------" << -7 << QRect(695, 431, 50, 38) << true;
+        QTest::newRow("10 x 10 guarded")
+            << QSize(10, 10) << "-----" << -2 << QRect(718, 448, 3, 3) << true;
     }
     void zoom() {
         QFETCH(QSize, photo);
@@ -526,7 +532,8 @@ private slots:
         auto view = makeView();
         view->showPhoto(world.photo(0), world.item(0));
         showOn1440(view.get());
-        view->grab();
+        QFETCH(bool, painted);
+        if (painted) view->grab();
         for (QChar c : keys) {
             key(view.get(),
                 c == '+'   ? Qt::Key_Equal
