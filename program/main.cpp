@@ -15,6 +15,7 @@
 #include "main/intro/phonenumberparse.h"
 #include "main/mainpages.h"
 #include "main/mainscreens.h"
+#include "media/viewer/MediaView.h"
 #include "platform/platform.h"
 #include "ui/inputs/phonenumberparse.h"
 #include "webhelper/ChannelWebBroswer.h"
@@ -42,6 +43,10 @@ int main(int argc, char *argv[]) {
     // The web downloads of the helper's pages run on the cloud file manager.
     WebFileCloudTransfers webTransfers;
     WebFileManager::setTransfers(&webTransfers);
+
+    // Photos open in the full-screen viewer.
+    MediaViewer::MediaViewMaker photoViewer;
+    setWindowViewer(&photoViewer);
 
     // The phone inputs group digits by the login steps' table of calling codes.
     Ui::setPhoneNumberParser(&phoneNumberParse);

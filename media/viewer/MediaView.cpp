@@ -4,12 +4,15 @@
 #include "app/AppResources.h"
 #include "app/HistoryRegistry.h"
 #include "app/ItemRegistry.h"
+#include "app/LinkTargets.h"
 #include "app/OpenWith.h"
+#include "app/PlatformWindow.h"
 #include "app/appaccessors.h"
 #include "app/structs.h"
 #include "app/window.h"
 #include "core/logs.h"
 #include "core/settings.h"
+#include "core/textcommands.h"
 #include "core/types.h"
 #include "lang/lang.h"
 #include "media/viewer/MediaViewChats.h"
@@ -17,7 +20,10 @@
 #include "session/peer/Peer.h"
 #include "session/peer/PeerEnvironment.h"
 #include "ui/style/style_auto.h"
+#include "ui/text/textlinks.h"
+#include "ui/text/textstyle.h"
 #include "ui/widgets/filedialog.h"
+#include "ui/widgets/popupmenu.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -26,7 +32,13 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
+#include <QTouchEvent>
+#include <QWheelEvent>
+#include <QWindow>
+
+#include <cmath>
 
 namespace MediaViewer {
 namespace {
@@ -43,8 +55,29 @@ bool loaded(const ImagePtr &image) { return image.get() && image->loaded(); }
 constexpr int kIconWidth = 60, kIconHeight = 56;
 constexpr uint64 kNoticeShowing = 200, kNoticeShown = 2000, kNoticeHiding = 2500;
 constexpr int kLoaderPeriod = 600, kLoaderDelta = 150;
+// Zoom levels run from -7 (an eighth) to 7 (eight times the natural size).
+constexpr int kMaxZoom = 7;
+
+int manhattan(QPoint a, QPoint b) { return (a - b).manhattanLength(); }
 
 } // namespace
+
+// The link of the saved notice: a left click reveals the saved file.
+class SaveMsgLink : public ITextLink {
+public:
+    explicit SaveMsgLink(MediaView *view) : _view(view) {}
+
+    void onClick(Qt::MouseButton button) const override {
+        if (button == Qt::LeftButton && _view) _view->showSaveMsgFile();
+    }
+    const QLatin1String &type() const override {
+        static const QLatin1String name("SaveMsgLink");
+        return name;
+    }
+
+private:
+    QPointer<MediaView> _view;
+};
 
 MediaView::MediaView() {
     setWindowFlags(Qt::FramelessWindowHint | Qt::BypassWindowManagerHint | Qt::Tool |
@@ -53,6 +86,16 @@ MediaView::MediaView() {
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
     QWidget::hide();
+    createWinId();
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    if (TWindow *window = App::wnd()) {
+        if (QWindow *handle = window->windowHandle()) {
+            connect(handle, &QWindow::activeChanged, this, &MediaView::onCheckActive);
+        }
+    }
+    _lastAction = QPoint(-int(st::mvDeltaFromLastAction), -int(st::mvDeltaFromLastAction));
+    _touchTimer.setSingleShot(true);
+    connect(&_touchTimer, &QTimer::timeout, this, &MediaView::onTouchTimer);
 
     // A 16 x 16 checker behind pictures with an alpha channel.
     QPixmap checker(16, 16);
@@ -64,12 +107,15 @@ MediaView::MediaView() {
     }
     _transparentBrush = QBrush(checker);
 
-    _saveMsgText = lang(lng_mediaview_saved);
-    _saveMsgText.remove(QStringLiteral("[c]")).remove(QStringLiteral("[/c]"));
+    // "[c]" and "[/c]" mark the link that reveals the saved file.
+    QMap<QChar, QPair<QString, QString>> tags;
+    tags.insert(QLatin1Char('c'), qMakePair(textcmdStartLink(1), textcmdStopLink()));
+    _saveMsgText.setRichText(st::medviewSaveMsgFont, lang(lng_mediaview_saved), _defaultOptions,
+                             tags);
+    _saveMsgText.setLink(1, TextLinkPtr(new SaveMsgLink(this)));
     const QMargins padding = st::medviewSaveMsgPadding;
-    _saveMsg =
-        QRect(0, 0, st::medviewSaveMsgFont->width(_saveMsgText) + padding.left() + padding.right(),
-              st::medviewSaveMsgFont->height + padding.top() + padding.bottom());
+    _saveMsg = QRect(0, 0, _saveMsgText.maxWidth() + padding.left() + padding.right(),
+                     st::medviewSaveMsgFont->height + padding.top() + padding.bottom());
 
     _loaderStarted = getms();
     _controlsHideTimer.setSingleShot(true);
@@ -79,7 +125,14 @@ MediaView::MediaView() {
     moveToScreen();
 }
 
-MediaView::~MediaView() { logStep(QStringLiteral("~MediaView")); }
+MediaView::~MediaView() {
+    logStep(QStringLiteral("~MediaView"));
+    for (PopupMenu *menu : {_menu, _dropdown}) {
+        if (!menu) continue;
+        disconnect(menu, nullptr, this, nullptr);
+        delete menu;
+    }
+}
 
 void MediaView::moveToScreen() {
     logStep(QStringLiteral("move to screen"));
@@ -121,6 +174,9 @@ void MediaView::startEntry(History *history, Xmpp::Peer *profilePeer) {
     _profilePeer = profilePeer;
     _saveMsgStarted = 0;
     _over = None;
+    _down = None;
+    _pressed = false;
+    _dragging = 0;
     setCursor(Qt::ArrowCursor);
     if (!_animations.isEmpty()) {
         _animations.clear();
@@ -176,6 +232,7 @@ void MediaView::displayPhoto(PhotoData *photo, HistoryItem *item) {
     _photo = photo;
     _current = QPixmap();
     _currentLevel = -1;
+    _down = None;
     if (isHidden()) moveToScreen();
     fitPicture();
     MediaViewChats *chats = mediaViewChats();
@@ -184,32 +241,91 @@ void MediaView::displayPhoto(PhotoData *photo, HistoryItem *item) {
     if (_photo->full.get()) _photo->full->load(false, true);
     if (isHidden()) {
         logStep(QStringLiteral("display photo, is hidden, to show"));
+        psUpdateOverlayed(this);
         show();
+        psShowOverAll(this, true);
     }
     logStep(QStringLiteral("display photo end"));
 }
 
-// The picture fitted into the window at its own size at most, centred. A photo that reports
-// no size is never divided by: it is shown as an empty frame.
+// The picture fitted into the window at its own size at most, centred, at the zoom level
+// nearest to the fitted scale. A photo that reports no size is never divided by: it is shown
+// as an empty frame.
 void MediaView::fitPicture() {
-    const int fullW = !_photo->full.get() ? 0 : _photo->full->width();
-    const int fullH = !_photo->full.get() ? 0 : _photo->full->height();
-    if (fullW <= 0 || fullH <= 0) {
-        _w = _h = 0;
-    } else {
-        _w = fullW;
-        _h = fullH;
-        if (_w > width()) {
-            _h = qMax(1, int(qint64(_h) * width() / _w));
-            _w = width();
-        }
-        if (_h > height()) {
-            _w = qMax(1, int(qint64(_w) * height() / _h));
-            _h = height();
-        }
+    _zoom = 0;
+    _w = !_photo->full.get() ? 0 : convertScale(_photo->full->width());
+    _h = !_photo->full.get() ? 0 : convertScale(_photo->full->height());
+    if (_w <= 0 || _h <= 0) _w = _h = 0;
+    _naturalWidth = _w;
+    const int w0 = _w;
+    if (_w > width()) {
+        _h = qRound(double(_h) * width() / _w);
+        _w = width();
+        _zoom = -(qRound(double(w0) / _w) - 1);
+    }
+    if (_h > height()) {
+        _w = qRound(double(_w) * height() / _h);
+        _h = height();
+        _zoom = -(qRound(double(w0) / qMax(_w, 1)) - 1);
     }
     _x = (width() - _w) / 2;
     _y = (height() - _h) / 2;
+}
+
+// The natural size of the picture at the interface scale: the prepared one, or before the
+// first paint the size the full image reports.
+QSize MediaView::naturalSize() const {
+    const int retina = qMax(1, cIntRetinaFactor());
+    if (!_current.isNull()) return _current.size() / retina;
+    const int fullW = !_photo || !_photo->full.get() ? 0 : _photo->full->width();
+    const int fullH = !_photo || !_photo->full.get() ? 0 : _photo->full->height();
+    if (fullW <= 0 || fullH <= 0) return QSize(_naturalWidth, 0);
+    return QSize(_naturalWidth, int(std::ceil(double(fullH) * _naturalWidth / fullW)));
+}
+
+void MediaView::zoomIn() { zoomTo(_zoom < kMaxZoom ? _zoom + 1 : _zoom); }
+
+void MediaView::zoomOut() { zoomTo(_zoom > -kMaxZoom ? _zoom - 1 : _zoom); }
+
+// Back to the natural size: first centred at the current level, then scaled about the centre.
+void MediaView::zoomReset() {
+    const auto scaled = [this](int v) {
+        return _zoom >= 0 ? qRound(double(v) * (_zoom + 1)) : qRound(double(v) / (1 - _zoom));
+    };
+    _x = scaled(-(_naturalWidth / 2)) + width() / 2;
+    _y = scaled(-(naturalSize().height() / 2)) + height() / 2;
+    update();
+    zoomTo(0);
+}
+
+// Keeps the point at the window's centre where it is. Zooming out never shrinks the shown
+// picture below a pixel.
+void MediaView::zoomTo(int level) {
+    while ((level < 0 && (1 - level) > _w) || (1 - level) > _h) ++level;
+    if (level == _zoom) return;
+    const QSize natural = naturalSize();
+    const double cx = width() / 2.0, cy = height() / 2.0;
+    const auto toNatural = [this](double v) {
+        return _zoom >= 0 ? v / (_zoom + 1) : v * (1 - _zoom);
+    };
+    const double nx = toNatural(_x - cx), ny = toNatural(_y - cy);
+    _zoom = level;
+    const auto fromNatural = [level](double v) {
+        return level > 0 ? v * (level + 1) : v / (1 - level);
+    };
+    _w = qRound(fromNatural(natural.width()));
+    _h = qRound(fromNatural(natural.height()));
+    _x = qRound(fromNatural(nx) + cx);
+    _y = qRound(fromNatural(ny) + cy);
+    snapXY();
+    update();
+}
+
+// A picture narrower than the window stays centred; a wider one leaves no gap at either side.
+void MediaView::snapXY() {
+    const int dx = width() - _w, dy = height() - _h;
+    _x = qMin(qMax(_x, qMin(dx, dx / 2)), qMax(0, dx / 2));
+    _y = qMin(qMax(_y, qMin(dy, dy / 2)), qMax(0, dy / 2));
 }
 
 void MediaView::findCurrent() {
@@ -404,8 +520,92 @@ QString MediaView::actionText(Action action) {
     return QString();
 }
 
+void MediaView::updateDropdown() { logStep(QStringLiteral("update dropdown")); }
+
+void MediaView::fillMenu(PopupMenu *menu) {
+    for (Action action : visibleActions()) {
+        const char *slot = nullptr;
+        switch (action) {
+        case ToMessage: slot = SLOT(onToMessage()); break;
+        case Copy: slot = SLOT(onCopy()); break;
+        case Forward: slot = SLOT(onForward()); break;
+        case Delete: slot = SLOT(onDelete()); break;
+        case SaveAs: slot = SLOT(onSaveAs()); break;
+        }
+        menu->addAction(actionText(action), this, slot)->setEnabled(true);
+    }
+}
+
+// The more control's menu: the allowed actions above the bottom right corner. It stays until
+// it hides, and the controls with it.
+void MediaView::onDropdown() {
+    updateDropdown();
+    if (_dropdown || isHidden()) return;
+    _dropdown = new PopupMenu(st::mvPopupMenu);
+    fillMenu(_dropdown);
+    connect(_dropdown, &QObject::destroyed, this, [this](QObject *obj) {
+        if (obj != _dropdown) return;
+        _dropdown = nullptr;
+        onDropdownHiding();
+    });
+    _dropdown->popup(mapToGlobal(QPoint(rtl() ? 0 : width(), height())));
+}
+
+bool MediaView::dropdownShown() const { return _dropdown && !_dropdown->isHidden(); }
+
+void MediaView::onDropdownHiding() {
+    setFocus();
+    // Hovering more just now does not open it again.
+    _ignoringDropdown = true;
+    _lastMouseMovePos = mapFromGlobal(QCursor::pos());
+    updateOver(_lastMouseMovePos);
+    _ignoringDropdown = false;
+    if (!_controlsHideTimer.isActive()) onHideControls(true);
+}
+
+void MediaView::onMenuDestroy(QObject *obj) {
+    if (obj == _menu) _menu = nullptr;
+    // The click that closed the menu is not a click on the viewer too.
+    _receiveMouse = false;
+    QTimer::singleShot(0, this, &MediaView::receiveMouse);
+}
+
+void MediaView::receiveMouse() { _receiveMouse = true; }
+
+void MediaView::contextMenuEvent(QContextMenuEvent *e) {
+    if (e->reason() == QContextMenuEvent::Mouse && !pictureRect().contains(e->pos())) return;
+    if (_menu) {
+        _menu->deleteLater();
+        _menu = nullptr;
+    }
+    _menu = new PopupMenu(st::mvPopupMenu);
+    updateDropdown();
+    fillMenu(_menu);
+    connect(_menu, &QObject::destroyed, this, &MediaView::onMenuDestroy);
+    _menu->popup(e->globalPos());
+    e->accept();
+}
+
+void MediaView::onCheckActive() {
+    TWindow *window = App::wnd();
+    if (window && isVisible() && window->isActiveWindow() && window->hasFocus()) {
+        activateWindow();
+        setFocus();
+    }
+}
+
+void MediaView::showSaveMsgFile() {
+    logStep(QStringLiteral("show save msg file"));
+    if (App::FileOpener *opener = App::fileOpener()) {
+        opener->showInFolder(_saveMsgFilename);
+    } else {
+        psShowInFolder(_saveMsgFilename);
+    }
+}
+
 void MediaView::close() {
     logStep(QStringLiteral("close"));
+    if (_menu) _menu->hideMenu(true);
     if (TWindow *window = App::wnd()) {
         window->hideLayer(true);
     } else {
@@ -423,10 +623,12 @@ void MediaView::hideEvent(QHideEvent *e) {
 void MediaView::onSaveAs() {
     if (!_photo || !loaded(_photo->full)) return;
     QString file;
+    // The dialog shows above the viewer.
+    psBringToBack(this);
     const bool accepted = filedialogGetSaveFile(
         file, lang(lng_save_photo), QStringLiteral("JPEG Image (*.jpg);;") + cFileFilterAll(),
         filedialogDefaultName(QStringLiteral("photo"), QStringLiteral(".jpg"), QString(), false));
-    raise();
+    psShowOverAll(this, true);
     if (accepted && !file.isEmpty()) {
         if (!_photo->full->pix().toImage().save(file, "JPG")) {
             LOG_W(QStringLiteral("MediaView: could not save the photo to %1").arg(file));
@@ -468,6 +670,7 @@ void MediaView::notifySaved(const QString &name) {
 }
 
 void MediaView::onCopy() {
+    if (dropdownShown()) _dropdown->hideMenu();
     if (_photo && loaded(_photo->full)) QApplication::clipboard()->setPixmap(_photo->full->pix());
 }
 
@@ -500,6 +703,7 @@ void MediaView::onToMessage() {
 
 void MediaView::onOverview() {
     logStep(QStringLiteral("on overview"));
+    if (_menu) _menu->hideMenu(true);
     if (_history && _overviewKind != OverviewNone) {
         close();
     } else {
@@ -520,7 +724,7 @@ void MediaView::activateControls() {
 }
 
 void MediaView::onHideControls(bool force) {
-    Q_UNUSED(force); // the dropdown of the more control is not here yet: nothing holds them
+    if (!force && dropdownShown()) return;
     if (_controlsState == Hiding || _controlsState == Hidden) return;
     _controlsState = Hiding;
     _controlsAnimStarted = getms();
@@ -589,8 +793,23 @@ QRect MediaView::overRect(OverState state) const {
 }
 
 void MediaView::updateOver(QPoint pos) {
+    TextLinkPtr link;
+    if (_saveMsgStarted && _saveMsg.contains(pos)) {
+        const QMargins padding = st::medviewSaveMsgPadding;
+        bool inText = false;
+        _saveMsgText.getState(link, inText, pos.x() - _saveMsg.x() - padding.left(),
+                              pos.y() - _saveMsg.y() - padding.top(),
+                              _saveMsg.width() - padding.left() - padding.right());
+    }
     if (pos.x() == width()) pos.rx() -= 1;
     if (pos.y() == height()) pos.ry() -= 1;
+    if (link != textlnkOver()) {
+        setTextlnkOver(link);
+        setCursor((textlnkOver() || textlnkDown()) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        update(_saveMsg);
+    }
+    if (_pressed || _dragging) return;
+
     OverState state = None;
     if (_leftNavVisible && _leftNav.contains(pos)) {
         state = LeftArrow;
@@ -614,6 +833,7 @@ void MediaView::updateOver(QPoint pos) {
 
 void MediaView::updateOverState(OverState state) {
     if (_over == state) return;
+    if (state == More && !_ignoringDropdown) QTimer::singleShot(0, this, &MediaView::onDropdown);
     update(overRect(_over));
     update(overRect(state));
     const uint64 now = getms();
@@ -649,25 +869,250 @@ double MediaView::overLevel(OverState state) const {
 }
 
 void MediaView::keyPressEvent(QKeyEvent *e) {
-    if (e->key() == Qt::Key_Escape) {
-        close();
-    } else if (e->key() == Qt::Key_Left) {
+    const int key = e->key();
+    const bool control = e->modifiers().testFlag(Qt::ControlModifier);
+    if (key == Qt::Key_Escape) {
+        // The context menu takes Escape first.
+        if (!_menu) close();
+    } else if (e == QKeySequence::Save || e == QKeySequence::SaveAs) {
+        onSaveAs();
+    } else if (key == Qt::Key_Copy || (key == Qt::Key_C && control)) {
+        onCopy();
+    } else if (key == Qt::Key_Left) {
         moveToNext(-1);
-    } else if (e->key() == Qt::Key_Right) {
+    } else if (key == Qt::Key_Right) {
         moveToNext(1);
-    } else {
-        MediaViewWindow::keyPressEvent(e);
+    } else if (control && (key == Qt::Key_Plus || key == Qt::Key_Equal || key == Qt::Key_Asterisk ||
+                           key == Qt::Key_BracketRight)) {
+        zoomIn();
+    } else if (control &&
+               (key == Qt::Key_Minus || key == Qt::Key_Underscore || key == Qt::Key_BracketLeft)) {
+        zoomOut();
+    } else if (control && key == Qt::Key_0) {
+        zoomReset();
+    }
+}
+
+bool MediaView::event(QEvent *e) {
+    const QEvent::Type type = e->type();
+    if (type == QEvent::TouchBegin || type == QEvent::TouchUpdate || type == QEvent::TouchEnd ||
+        type == QEvent::TouchCancel) {
+        auto *touch = static_cast<QTouchEvent *>(e);
+        // Touch pads are left to the default handling, as in the scroll areas.
+        if (touch->device() && touch->device()->type() == QTouchDevice::TouchScreen) {
+            if (type == QEvent::TouchBegin && !touch->touchPoints().isEmpty() &&
+                childAt(mapFromGlobal(touch->touchPoints().front().screenPos().toPoint()))) {
+                return MediaViewWindow::event(e);
+            }
+            touchEvent(touch);
+            return true;
+        }
+    } else if (type == QEvent::Wheel) {
+        auto *wheel = static_cast<QWheelEvent *>(e);
+        if (wheel->phase() == Qt::ScrollBegin) {
+            _accumScroll = wheel->angleDelta();
+        } else {
+            _accumScroll += wheel->angleDelta();
+            // A horizontal gesture steps once at its end; the end itself may carry no delta,
+            // so the gesture's sum tells its direction.
+            if (wheel->phase() == Qt::ScrollEnd) {
+                const QPoint sum = _accumScroll;
+                if (sum.x() != 0 && sum.x() * sum.x() > sum.y() * sum.y()) {
+                    moveToNext(sum.x() > 0 ? -1 : 1);
+                }
+                _accumScroll = QPoint();
+            }
+        }
+    }
+    return MediaViewWindow::event(e);
+}
+
+void MediaView::touchEvent(QTouchEvent *e) {
+    const QList<QTouchEvent::TouchPoint> &points = e->touchPoints();
+    switch (e->type()) {
+    case QEvent::TouchBegin:
+        if (_touchPress || points.isEmpty()) return;
+        _touchTimer.start(QApplication::startDragTime());
+        _touchPress = true;
+        _touchMove = _touchRightButton = false;
+        _touchStart = points.front().screenPos().toPoint();
+        break;
+    case QEvent::TouchUpdate:
+        if (!_touchPress || points.isEmpty()) return;
+        if (!_touchMove && manhattan(points.front().screenPos().toPoint(), _touchStart) >=
+                               QApplication::startDragDistance()) {
+            _touchMove = true;
+        }
+        break;
+    case QEvent::TouchEnd:
+        if (!_touchPress) return;
+        if (!_touchMove) {
+            touchTap();
+        } else if (!points.isEmpty()) {
+            touchSwipe(points.front().screenPos().toPoint() - _touchStart);
+        }
+        _touchTimer.stop();
+        _touchPress = _touchMove = _touchRightButton = false;
+        break;
+    case QEvent::TouchCancel:
+        _touchPress = false;
+        _touchTimer.stop();
+        break;
+    default: break;
+    }
+}
+
+// A tap is a click where the touch began; a long one a right click with its context menu.
+void MediaView::touchTap() {
+    const Qt::MouseButton button = _touchRightButton ? Qt::RightButton : Qt::LeftButton;
+    const QPoint pos = mapFromGlobal(_touchStart);
+    TWindow *window = App::wnd();
+    const QPoint windowPos = window ? window->mapFromGlobal(_touchStart) : pos;
+    QMouseEvent press(QEvent::MouseButtonPress, pos, windowPos, _touchStart, button, button,
+                      Qt::NoModifier);
+    mousePressEvent(&press);
+    QMouseEvent release(QEvent::MouseButtonRelease, pos, windowPos, _touchStart, button,
+                        Qt::NoButton, Qt::NoModifier);
+    mouseReleaseEvent(&release);
+    if (button == Qt::RightButton) {
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, pos, _touchStart);
+        contextMenuEvent(&menu);
+    }
+}
+
+// A swipe longer than the swipe distance steps: to the right shows the previous photo. One
+// that began on a visible arrow is left to the arrow.
+void MediaView::touchSwipe(QPoint d) {
+    const QPoint start = mapFromGlobal(_touchStart);
+    if ((_leftNavVisible && _leftNav.contains(start)) ||
+        (_rightNavVisible && _rightNav.contains(start))) {
+        return;
+    }
+    const int distance = int(st::mvSwipeDistance);
+    if (d.x() * d.x() > d.y() * d.y() && (d.x() > distance || d.x() < -distance)) {
+        moveToNext(d.x() > 0 ? -1 : 1);
+    }
+}
+
+void MediaView::onTouchTimer() { _touchRightButton = true; }
+
+void MediaView::mousePressEvent(QMouseEvent *e) {
+    updateOver(e->pos());
+    if (_menu || !_receiveMouse) return;
+    if (textlnkDown() != textlnkOver()) textlnkDown(textlnkOver());
+    if (e->button() == Qt::LeftButton) {
+        _down = None;
+        if (!textlnkDown()) {
+            // Arrows act on the press; the other controls on a release over them.
+            if (_over == LeftArrow && _index >= 0) {
+                moveToNext(-1);
+                _lastAction = e->pos();
+            } else if (_over == RightArrow && _index >= 0) {
+                moveToNext(1);
+                _lastAction = e->pos();
+            } else if (_over == Sender || _over == Date || _over == Header || _over == Save ||
+                       _over == More || _over == Close) {
+                _down = _over;
+            } else if (!_saveMsgStarted || !_saveMsg.contains(e->pos())) {
+                startPress(e->pos());
+            }
+        }
+    }
+    activateControls();
+}
+
+void MediaView::startPress(QPoint pos) {
+    _pressed = true;
+    _dragging = 0;
+    setCursor(Qt::ArrowCursor);
+    _mouseStart = pos;
+    _xStart = _x;
+    _yStart = _y;
+}
+
+// A drag that began on the picture moves it within the limits; one that began beside it does
+// nothing.
+void MediaView::dragTo(QPoint pos) {
+    if (!_dragging && manhattan(pos, _mouseStart) >= QApplication::startDragDistance()) {
+        _dragging = pictureRect().contains(_mouseStart) ? 1 : -1;
+        if (_dragging > 0) {
+            setCursor((_w > width() || _h > height()) ? Qt::SizeAllCursor : Qt::ArrowCursor);
+        }
+    }
+    if (_dragging > 0) {
+        _x = _xStart + (pos - _mouseStart).x();
+        _y = _yStart + (pos - _mouseStart).y();
+        snapXY();
+        update();
     }
 }
 
 void MediaView::mouseMoveEvent(QMouseEvent *e) {
-    if (e->pos() != _lastMouseMovePos) {
-        _lastMouseMovePos = e->pos();
-        activateControls();
-    }
+    const bool moved = e->pos() != _lastMouseMovePos;
+    _lastMouseMovePos = e->pos();
     updateOver(e->pos());
-    MediaViewWindow::mouseMoveEvent(e);
+    if (_lastAction.x() >= 0 &&
+        manhattan(e->pos(), _lastAction) >= int(st::mvDeltaFromLastAction)) {
+        _lastAction = QPoint(-int(st::mvDeltaFromLastAction), -int(st::mvDeltaFromLastAction));
+    }
+    if (_pressed) dragTo(e->pos());
+    if (moved) activateControls();
 }
+
+void MediaView::mouseReleaseEvent(QMouseEvent *e) {
+    logStep(QStringLiteral("mouse release"));
+    updateOver(e->pos());
+    const TextLinkPtr link = textlnkDown();
+    textlnkDown(TextLinkPtr());
+    if (link && link == textlnkOver()) {
+        if (TWindow *window = App::wnd()) {
+            window->hideMediaview();
+        } else {
+            QWidget::hide();
+        }
+        link->onClick(e->button());
+        return;
+    }
+    if (_over == _down && _down != None) {
+        switch (_down) {
+        case Sender:
+            if (_sender) {
+                Xmpp::Peer *sender = _sender;
+                close();
+                if (MediaViewChats *chats = mediaViewChats()) chats->showPeerProfile(sender);
+            }
+            break;
+        case Date: onToMessage(); break;
+        case Header: onOverview(); break;
+        case Save: onDownload(); break;
+        case More: QTimer::singleShot(0, this, &MediaView::onDropdown); break;
+        case Close: close(); break;
+        default: break;
+        }
+    } else if (_pressed) {
+        finishPress(e->pos());
+    }
+    _down = None;
+    activateControls();
+}
+
+// A click on the backdrop or the picture closes the viewer, unless it lands where an arrow was
+// just pressed (a quick second click on it).
+void MediaView::finishPress(QPoint pos) {
+    if (_dragging) {
+        if (_dragging > 0) dragTo(pos);
+        _dragging = 0;
+        setCursor(Qt::ArrowCursor);
+    } else if (manhattan(pos, _lastAction) >= int(st::mvDeltaFromLastAction) &&
+               !_current.isNull()) {
+        close();
+    }
+    _pressed = false;
+}
+
+void MediaView::leaveToChildEvent(QEvent *) { updateOverState(None); }
+
+void MediaView::enterFromChildEvent(QEvent *) { updateOver(mapFromGlobal(QCursor::pos())); }
 
 void MediaView::paintEvent(QPaintEvent *e) {
     const QRect r = e->rect();
@@ -688,10 +1133,19 @@ void MediaView::paintEvent(QPaintEvent *e) {
 
 void MediaView::paintPicture(QPainter &p, const QRect &r) {
     const int retina = qMax(1, cIntRetinaFactor());
-    const int w = _w * retina, h = _h * retina;
+    // The picture is prepared once at its natural size and scaled while drawn at other levels.
+    const int w = _naturalWidth * retina;
+    const int fullW = _photo->full.get() ? _photo->full->width() : 0;
+    const int fullH = _photo->full.get() ? _photo->full->height() : 0;
+    const int h = fullW > 0 ? int(std::ceil(double(fullH) * w / fullW)) : 0;
     if (w > 0 && h > 0) {
         if (_currentLevel < 1 && loaded(_photo->full)) {
-            _current = _photo->full->pixNoCache(w, h, ImagePixSmoothScale);
+            // At the source's own size the decoded pixmap is shared, not copied.
+            _photo->full->restore();
+            const QPixmap &source = _photo->full->pixData();
+            _current = (source.width() == w && source.height() == h)
+                           ? source
+                           : _photo->full->pixNoCache(w, h, ImagePixSmoothScale);
             _currentLevel = 1;
             logStep(QStringLiteral("paintEvent reset full current"));
         } else if (_currentLevel < 0 && loaded(_photo->medium)) {
@@ -708,7 +1162,7 @@ void MediaView::paintPicture(QPainter &p, const QRect &r) {
     if (!picture.intersects(r) && !_saveMsg.intersects(r)) return;
     if (!_current.isNull() && picture.intersects(r)) {
         if (_current.hasAlpha()) p.fillRect(picture, _transparentBrush);
-        if (_current.width() == w) {
+        if (_current.width() == _w * retina) {
             p.drawPixmap(_x, _y, _current);
         } else {
             p.setRenderHint(QPainter::SmoothPixmapTransform, true);
@@ -771,11 +1225,12 @@ void MediaView::paintSaveMsg(QPainter &p) {
         App::roundRect(&p, _saveMsg, st::medviewSaveMsg, App::MedviewSaveMsgCorners);
         p.drawPixmap(_saveMsg.topLeft() + st::medviewSaveMsgCheckPos, App::sprite(),
                      st::medviewSaveMsgCheck);
-        p.setPen(Qt::white);
-        p.setFont(st::medviewSaveMsgFont->qfont);
+        p.setPen(st::white->pen);
         const QMargins padding = st::medviewSaveMsgPadding;
-        p.drawText(_saveMsg.x() + padding.left(),
-                   _saveMsg.y() + padding.top() + st::medviewSaveMsgFont->ascent, _saveMsgText);
+        textstyleSet(&st::medviewSaveAsTextStyle);
+        _saveMsgText.draw(p, _saveMsg.x() + padding.left(), _saveMsg.y() + padding.top(),
+                          _saveMsg.width() - padding.left() - padding.right());
+        textstyleRestore();
         p.setOpacity(1);
     }
     if (_currentLevel >= 1) {

@@ -3,14 +3,17 @@
 // The full-screen photo viewer: a frameless top-level window over the main window's screen
 // showing one photo with its sender, date and a header (its place among the chat's photos, or
 // the kind of photo), arrows to step through a chat's photos, the save and more controls, and
-// the saved notice. Controls fade out after two seconds without activity. Zoom, drag and
-// input beyond the arrow keys are left to later work.
+// the saved notice. Controls fade out after two seconds without activity. The actions show
+// in a menu from the more control and as the context menu of the picture. The picture fits
+// the screen and zooms in steps from an eighth to eight times its size about the screen's
+// centre; it is dragged with the mouse, and touch swipes and horizontal scroll gestures step.
 //
 // User-interface thread only.
 
 #include "app/WindowViewer.h"
 #include "core/types.h"
 #include "ui/animation/animation.h"
+#include "ui/text/text.h"
 
 #include <QMap>
 #include <QPixmap>
@@ -20,6 +23,8 @@ class DocumentData;
 class History;
 class HistoryItem;
 class PhotoData;
+class PopupMenu;
+class QTouchEvent;
 
 namespace MediaViewer {
 
@@ -47,10 +52,17 @@ public:
     void moveToNext(int delta);
     // Places the window over the main window's screen and lays out the fixed controls.
     void moveToScreen();
+    // The zoom keys: one level in or out, and back to the natural size.
+    void zoomIn();
+    void zoomOut();
+    void zoomReset();
 
     // The actions allowed for the photo shown, in menu order, with their texts.
     QList<Action> visibleActions() const;
     static QString actionText(Action action);
+
+    // Reveals the file the last download saved (the notice's link).
+    void showSaveMsgFile();
 
     bool animStep(double ms) override;
     void activateControls();
@@ -72,6 +84,7 @@ public:
     double controlsOpacity() const { return _controlsOpacity.current(); }
     OverState over() const { return _over; }
     int currentLevel() const { return _currentLevel; }
+    int zoom() const { return _zoom; }
     QRect pictureRect() const { return QRect(_x, _y, _w, _h); }
     uint64 saveMsgStarted() const { return _saveMsgStarted; }
     QString saveMsgFilename() const { return _saveMsgFilename; }
@@ -84,9 +97,13 @@ public:
     QRect nameNav() const { return _nameNav; }
     QRect dateNav() const { return _dateNav; }
     QRect saveMsgRect() const { return _saveMsg; }
+    PopupMenu *menu() const { return _menu; }
+    PopupMenu *dropdown() const { return _dropdown; }
+    bool dropdownShown() const;
 
 public slots:
     void onHideControls(bool force = false);
+    void onDropdownHiding();
     void onToMessage();
     void onSaveAs();
     void onDownload();
@@ -94,12 +111,23 @@ public slots:
     void onDelete();
     void onOverview();
     void onCopy();
+    void onMenuDestroy(QObject *obj);
+    void receiveMouse();
+    void onDropdown();
+    void onCheckActive();
+    void onTouchTimer();
     void updateImage();
 
 protected:
-    void paintEvent(QPaintEvent *e) override;
-    void keyPressEvent(QKeyEvent *e) override;
+    bool event(QEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
+    void contextMenuEvent(QContextMenuEvent *e) override;
+    void leaveToChildEvent(QEvent *e) override;
+    void enterFromChildEvent(QEvent *e) override;
     void hideEvent(QHideEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
 
@@ -124,6 +152,17 @@ private:
     void updateLayout();
     void paintControls(QPainter &p, const QRect &r, const QRegion &region);
     void notifySaved(const QString &name);
+    void updateDropdown();
+    void fillMenu(PopupMenu *menu);
+    void startPress(QPoint pos);
+    void dragTo(QPoint pos);
+    void finishPress(QPoint pos);
+    QSize naturalSize() const;
+    void zoomTo(int level);
+    void snapXY();
+    void touchEvent(QTouchEvent *e);
+    void touchTap();
+    void touchSwipe(QPoint d);
 
     QBrush _transparentBrush;
     QRect _closeNav, _closeNavIcon, _leftNav, _leftNavIcon, _rightNav, _rightNavIcon;
@@ -131,23 +170,38 @@ private:
     bool _leftNavVisible = false, _rightNavVisible = false, _saveVisible = false;
     bool _headerHasLink = false;
     QString _dateText, _headerText;
+    int _naturalWidth = 0;
     int _x = 0, _y = 0, _w = 0, _h = 0;
+    int _xStart = 0, _yStart = 0;
+    QPoint _mouseStart;
+    bool _pressed = false;
+    int _dragging = 0;
+    int _zoom = 0;
     QPixmap _current;
     QString _senderName;
-    OverState _over = None;
-    QPoint _lastMouseMovePos;
+    OverState _over = None, _down = None;
+    QPoint _lastAction, _lastMouseMovePos;
+    bool _ignoringDropdown = false;
     ControlsState _controlsState = Shown;
     uint64 _controlsAnimStarted = 0;
     QTimer _controlsHideTimer;
     anim::fvalue _controlsOpacity = anim::fvalue(1);
+    PopupMenu *_menu = nullptr;
+    // The actions menu of the more control, at the bottom right corner.
+    PopupMenu *_dropdown = nullptr;
+    bool _receiveMouse = true;
+    bool _touchPress = false, _touchMove = false, _touchRightButton = false;
+    QTimer _touchTimer;
+    QPoint _touchStart;
+    QPoint _accumScroll;
     QMap<OverState, uint64> _animations;
     QMap<OverState, anim::fvalue> _animOpacities;
     QString _saveMsgFilename;
     uint64 _saveMsgStarted = 0;
     anim::fvalue _saveMsgOpacity = anim::fvalue(0);
     QRect _saveMsg;
-    QString _saveMsgText;
     QTimer _saveMsgUpdater;
+    Text _saveMsgText;
     PhotoData *_photo = nullptr;
     uint64 _loaderStarted = 0;
     int _currentLevel = -1;

@@ -1,22 +1,36 @@
 // The photo viewer: what it shows (header, date, sender, arrows, actions), stepping through a
-// chat's photos with preloading, the save actions, the layout and the controls' timeline.
+// chat's photos with preloading, the save actions, the layout and the controls' timeline,
+// clicks on the controls and the backdrop, the actions' menus and the saved notice's link, the
+// fit and zoom levels, dragging, keys, touch and the wheel.
 
 #include "ViewerWorld.h"
 #include "media/viewer/MediaView.h"
 #include "support/TempWorkingDir.h"
 #include "support/WidgetTestEnv.h"
+#include "support/fakes/FakeLinkTargets.h"
 #include "support/fakes/FakeSaveDialog.h"
+#include "support/fakes/FakeWindowLayer.h"
+#include "support/fakes/FakeWindowScreens.h"
+#include "support/fakes/FakeWindowTray.h"
 
 #include "app/AppResources.h"
+#include "app/appaccessors.h"
+#include "app/window.h"
 #include "core/rtl.h"
 #include "core/settings.h"
 #include "lang/lang.h"
+#include "ui/text/textlinks.h"
+#include "ui/widgets/popupmenu.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDateTime>
 #include <QDir>
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTouchEvent>
+#include <QWheelEvent>
 
 using MediaViewer::MediaView;
 using TestSupport::ViewerWorld;
@@ -31,11 +45,68 @@ class MediaViewTest : public QObject {
     static std::unique_ptr<MediaView> makeView() { return std::make_unique<MediaView>(); }
     static void showOn1440(MediaView *view) { view->setGeometry(0, 0, 1440, 900); }
 
+    static QStringList menuTexts(PopupMenu *menu) {
+        QStringList texts;
+        if (menu) {
+            for (QAction *action : menu->actions()) texts << action->text();
+        }
+        return texts;
+    }
+    static QStringList actionTexts(const MediaView &view) {
+        QStringList texts;
+        for (MediaView::Action action : view.visibleActions()) {
+            texts << MediaView::actionText(action);
+        }
+        return texts;
+    }
+    // The offscreen screen is smaller than the viewer: the pointer moves by events of its own.
+    static void moveTo(QWidget *view, QPoint pos) {
+        QMouseEvent move(QEvent::MouseMove, pos, view->mapToGlobal(pos), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+    }
+    static void key(QWidget *view, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(view, Qt::Key(key), modifiers);
+    }
+    // One touch point of a touch screen (or a pad) at a window position.
+    static void touch(MediaView *view, QEvent::Type type, QPoint pos,
+                      QTouchDevice::DeviceType kind = QTouchDevice::TouchScreen) {
+        static QTouchDevice *screen = QTest::createTouchDevice(QTouchDevice::TouchScreen);
+        static QTouchDevice *pad = QTest::createTouchDevice(QTouchDevice::TouchPad);
+        QTouchEvent::TouchPoint point(0);
+        point.setScreenPos(view->mapToGlobal(pos));
+        point.setPos(pos);
+        const Qt::TouchPointState state = type == QEvent::TouchBegin ? Qt::TouchPointPressed
+                                          : type == QEvent::TouchEnd ? Qt::TouchPointReleased
+                                                                     : Qt::TouchPointMoved;
+        point.setState(state);
+        QTouchEvent event(type, kind == QTouchDevice::TouchScreen ? screen : pad, Qt::NoModifier,
+                          state, {point});
+        QApplication::sendEvent(view, &event);
+    }
+    static void wheel(MediaView *view, QPoint delta, Qt::ScrollPhase phase) {
+        QWheelEvent event(QPointF(700, 400), QPointF(700, 400), QPoint(), delta, Qt::NoButton,
+                          Qt::NoModifier, phase, false);
+        QApplication::sendEvent(view, &event);
+    }
+    // A menu that hid is deleted on the next turn of the event loop.
+    static void settle() {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+
 private slots:
     void initTestCase() {
         env = std::make_unique<TestSupport::WidgetTestEnv>();
         media = std::make_unique<App::BuiltInMedia>();
         media->initMedia();
+    }
+    // The pointer rests on the backdrop, away from every control, and no menu stays.
+    void init() { QCursor::setPos(0, 0); }
+    void cleanup() {
+        env->step(1000);
+        settle();
     }
     void cleanupTestCase() {
         media->deinitMedia(true);
@@ -251,6 +322,412 @@ private slots:
         view->onSaveAs();
         QCOMPARE(view->saveMsgStarted(), uint64(0));
         setFileDialogBackend(before);
+    }
+
+    // A release over the control the press began on acts; the backdrop and the picture close.
+    void clicks_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("close") << "close" << true << QStringList();
+        QTest::newRow("backdrop") << "backdrop" << true << QStringList();
+        QTest::newRow("picture") << "picture" << true << QStringList();
+        QTest::newRow("date") << "date" << true << QStringList{"main.history chat m1"};
+        QTest::newRow("sender") << "sender" << true << QStringList{"main.profile ann"};
+        QTest::newRow("header") << "header" << true << QStringList();
+        QTest::newRow("save") << "save" << false << QStringList();
+        QTest::newRow("more") << "more" << false << QStringList();
+    }
+    void clicks() {
+        QFETCH(QString, control);
+        TestSupport::TempWorkingDir dir;
+        cSetAskDownloadPath(false);
+        cSetDownloadPath(QStringLiteral("tmp"));
+        ViewerWorld world(5, 12);
+        auto view = makeView();
+        view->showPhoto(world.photo(1), world.item(1));
+        showOn1440(view.get());
+        view->grab();
+        const QMap<QString, QPoint> at{
+            {"close", view->closeNav().center()},      {"backdrop", QPoint(20, 20)},
+            {"picture", view->pictureRect().center()}, {"date", view->dateNav().center()},
+            {"sender", view->nameNav().center()},      {"header", view->headerNav().center()},
+            {"save", view->saveNav().center()},        {"more", view->moreNav().center()}};
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, at[control]);
+        QFETCH(bool, closes);
+        QCOMPARE(view->isHidden(), closes);
+        QTEST(world.log.calls(QStringLiteral("main.")), "calls");
+        if (control == QLatin1String("save")) {
+            QVERIFY(view->saveMsgStarted() != 0);
+            QFile::remove(view->saveMsgFilename());
+        }
+        if (control == QLatin1String("more")) {
+            settle();
+            QVERIFY(view->dropdown());
+            QCOMPARE(menuTexts(view->dropdown()), actionTexts(*view));
+        }
+        // A press that began elsewhere does nothing on its release over a control.
+        if (!view->isHidden()) {
+            QTest::mousePress(view.get(), Qt::LeftButton, {}, view->headerNav().center());
+            QTest::mouseRelease(view.get(), Qt::LeftButton, {}, view->dateNav().center());
+            QVERIFY(!view->isHidden());
+        }
+    }
+
+    // An arrow acts on the press; a click within 5 px of it does not close the viewer even
+    // when the arrow is gone by then, one farther away does.
+    void clickAfterArrow() {
+        ViewerWorld world(3, 0);
+        auto view = makeView();
+        view->showPhoto(world.photo(1), world.item(1));
+        showOn1440(view.get());
+        view->grab();
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(45, 450));
+        QCOMPARE(view->index(), 0);
+        view->grab();
+        QVERIFY(!view->leftNavVisible());
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(48, 451));
+        QVERIFY(!view->isHidden());
+        moveTo(view.get(), QPoint(60, 450));
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(60, 450));
+        QVERIFY(view->isHidden());
+    }
+
+    // The context menu lists the allowed actions; from the mouse only over the picture. The
+    // click that closes it is not taken as a click on the viewer.
+    void contextMenu_data() {
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("mouse on the picture") << int(QContextMenuEvent::Mouse) << QPoint() << true;
+        QTest::newRow("mouse beside the picture")
+            << int(QContextMenuEvent::Mouse) << QPoint(20, 300) << false;
+        QTest::newRow("keyboard anywhere")
+            << int(QContextMenuEvent::Keyboard) << QPoint(20, 300) << true;
+    }
+    void contextMenu() {
+        QFETCH(int, reason);
+        QFETCH(QPoint, at); // null: the picture's centre
+        ViewerWorld world(3, 0);
+        world.deletable.insert(QStringLiteral("m1"));
+        auto view = makeView();
+        view->showPhoto(world.photo(1), world.item(1));
+        showOn1440(view.get());
+        view->grab();
+        if (at.isNull()) at = view->pictureRect().center();
+        QContextMenuEvent event(QContextMenuEvent::Reason(reason), at, view->mapToGlobal(at));
+        QApplication::sendEvent(view.get(), &event);
+        QFETCH(bool, shown);
+        QCOMPARE(view->menu() != nullptr, shown);
+        if (!view->menu()) return;
+        QCOMPARE(view->visibleActions().size(), 5);
+        QCOMPARE(menuTexts(view->menu()), actionTexts(*view));
+
+        // The entry runs the action; the menu goes, and the press that closed it is ignored.
+        view->menu()->actions().at(2)->trigger();
+        QCOMPARE(world.log.calls(QStringLiteral("main.")), QStringList{"main.forward m1"});
+        view->show();
+        view->menu()->hideMenu(true);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!view->menu());
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, view->closeNav().center());
+        QVERIFY(!view->isHidden());
+        settle();
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, view->closeNav().center());
+        QVERIFY(view->isHidden());
+    }
+
+    // Hovering more opens the actions menu; the controls stay while it is open, and fade at
+    // once when it goes after the inactivity time ran out.
+    void dropdownHoldsControls() {
+        ViewerWorld world(3, 0);
+        auto view = makeView();
+        view->showPhoto(world.photo(1), world.item(1));
+        showOn1440(view.get());
+        moveTo(view.get(), view->moreNav().center());
+        QCOMPARE(view->over(), MediaView::More);
+        settle();
+        QVERIFY(view->dropdownShown());
+        QCOMPARE(menuTexts(view->dropdown()), actionTexts(*view));
+        view->onHideControls();
+        QCOMPARE(view->controlsState(), MediaView::Shown);
+        QTest::qWait(int(st::mvWaitHide) + 200);
+        QCOMPARE(view->controlsState(), MediaView::Shown);
+
+        // Copy hides the menu; the pointer still on more does not open it again.
+        QCursor::setPos(view->mapToGlobal(view->moreNav().center()));
+        view->onCopy();
+        env->step(int(st::mvPopupMenu.duration));
+        settle();
+        QVERIFY(!view->dropdown());
+        QCOMPARE(view->controlsState(), MediaView::Hiding);
+        QCOMPARE(view->over(), MediaView::More);
+        settle();
+        QVERIFY(!view->dropdown());
+    }
+
+    // The notice's link reveals the saved file and hides the viewer.
+    void noticeLink() {
+        TestSupport::TempWorkingDir dir;
+        TestSupport::CallLog log;
+        TestSupport::FakeFileOpener opener(&log);
+        TestSupport::ScopedFileOpener useOpener(&opener);
+        cSetAskDownloadPath(false);
+        cSetDownloadPath(QStringLiteral("tmp"));
+        ViewerWorld world(1, 0);
+        auto view = makeView();
+        view->showPhoto(world.photo(0), world.item(0));
+        showOn1440(view.get());
+        view->onDownload();
+        const QString saved = view->saveMsgFilename();
+        QVERIFY(!saved.isEmpty());
+        QPoint link(-1, -1);
+        const QRect notice = view->saveMsgRect();
+        for (int x = notice.left(); x <= notice.right() && link.x() < 0; x += 2) {
+            const QPoint at(x, notice.top() + st::medviewSaveMsgPadding.top() + 8);
+            view->updateOver(at);
+            if (textlnkOver()) link = at;
+        }
+        QVERIFY(link.x() > notice.left());
+        QCOMPARE(view->cursor().shape(), Qt::PointingHandCursor);
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, link);
+        QCOMPARE(log.calls(), QStringList{"folder [" + saved + "]"});
+        QVERIFY(view->isHidden());
+        QFile::remove(saved);
+        setTextlnkOver(TextLinkPtr());
+    }
+
+    // The fit, the zoom keys about the centre, snapping and the size guard.
+    void zoom_data() {
+        QTest::addColumn<QSize>("photo");
+        QTest::addColumn<QString>("keys"); // + in, - out, 0 reset
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QRect>("picture");
+        QTest::addColumn<bool>("painted"); // the level's sizes from the prepared picture
+        QTest::newRow("3000 x 2000 fitted")
+            << QSize(3000, 2000) << "" << -1 << QRect(45, 0, 1350, 900) << true;
+        QTest::newRow("3000 x 2000, in")
+            << QSize(3000, 2000) << "+" << 0 << QRect(-630, -450, 3000, 2000) << true;
+        QTest::newRow("3000 x 2000, in and out")
+            << QSize(3000, 2000) << "+-" << -1 << QRect(0, 0, 1500, 1000) << true;
+        QTest::newRow("3000 x 2000, reset")
+            << QSize(3000, 2000) << "0" << 0 << QRect(-780, -550, 3000, 2000) << true;
+        QTest::newRow("3000 x 2000, in before any paint")
+            << QSize(3000, 2000) << "+" << 0 << QRect(-630, -450, 3000, 2000) << false;
+        QTest::newRow("no size, out: level 1")
+            << QSize(0, 0) << "-" << 1 << QRect(720, 450, 0, 0) << true;
+        QTest::newRow("400 x 300 centred")
+            << QSize(400, 300) << "" << 0 << QRect(520, 300, 400, 300) << true;
+        QTest::newRow("400 x 300, level 7")
+            << QSize(400, 300) << "+++++++++" << 7 << QRect(-880, -750, 3200, 2400) << true;
+        QTest::newRow("400 x 300, level -7")
+            << QSize(400, 300) << "---------" << -7 << QRect(695, 431, 50, 38) << true;
+        QTest::newRow("10 x 10 guarded")
+            << QSize(10, 10) << "-----" << -2 << QRect(718, 448, 3, 3) << true;
+    }
+    void zoom() {
+        QFETCH(QSize, photo);
+        QFETCH(QString, keys);
+        ViewerWorld world(1, 0, false, 0, photo);
+        auto view = makeView();
+        view->showPhoto(world.photo(0), world.item(0));
+        showOn1440(view.get());
+        QFETCH(bool, painted);
+        if (painted) view->grab();
+        for (QChar c : keys) {
+            key(view.get(),
+                c == '+'   ? Qt::Key_Equal
+                : c == '-' ? Qt::Key_Minus
+                           : Qt::Key_0,
+                Qt::ControlModifier);
+        }
+        QTEST(view->zoom(), "level");
+        QTEST(view->pictureRect(), "picture");
+        view->grab(); // painted at any level
+    }
+
+    // The picture moves with a drag that began on it, within the limits; one narrower than the
+    // window snaps back to the centre.
+    void drag_data() {
+        QTest::addColumn<QSize>("photo");
+        QTest::addColumn<QPoint>("from");
+        QTest::addColumn<QPoint>("by");
+        QTest::addColumn<QPoint>("topLeft");
+        QTest::newRow("within the limits")
+            << QSize(3000, 2000) << QPoint(700, 400) << QPoint(200, 100) << QPoint(-430, -350);
+        QTest::newRow("past the left edge")
+            << QSize(3000, 2000) << QPoint(700, 400) << QPoint(900, 0) << QPoint(0, -450);
+        QTest::newRow("past the bottom right")
+            << QSize(3000, 2000) << QPoint(700, 400) << QPoint(-1200, -900) << QPoint(-1560, -1100);
+        QTest::newRow("small photo")
+            << QSize(400, 300) << QPoint(700, 400) << QPoint(200, 100) << QPoint(520, 300);
+        QTest::newRow("began beside the picture")
+            << QSize(1000, 500) << QPoint(10, 40) << QPoint(200, 100) << QPoint(220, 200);
+    }
+    void drag() {
+        QFETCH(QSize, photo);
+        QFETCH(QPoint, from);
+        QFETCH(QPoint, by);
+        ViewerWorld world(1, 0, false, 0, photo);
+        auto view = makeView();
+        view->showPhoto(world.photo(0), world.item(0));
+        showOn1440(view.get());
+        view->grab();
+        if (photo.width() > 1440) key(view.get(), Qt::Key_Equal, Qt::ControlModifier);
+        QTest::mousePress(view.get(), Qt::LeftButton, {}, from);
+        moveTo(view.get(), from + by / 2);
+        moveTo(view.get(), from + by);
+        QTest::mouseRelease(view.get(), Qt::LeftButton, {}, from + by);
+        QTEST(view->pictureRect().topLeft(), "topLeft");
+        QVERIFY(!view->isHidden()); // a drag is no click
+    }
+
+    // Escape leaves a context menu to close first; Ctrl+C copies the full picture.
+    void keys() {
+        ViewerWorld world(3, 0);
+        auto view = makeView();
+        view->showPhoto(world.photo(1), world.item(1));
+        showOn1440(view.get());
+        QApplication::clipboard()->clear();
+        key(view.get(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->pixmap().size(), QSize(300, 200));
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(20, 20),
+                                view->mapToGlobal(QPoint(20, 20)));
+        QApplication::sendEvent(view.get(), &event);
+        QVERIFY(view->menu());
+        key(view.get(), Qt::Key_Escape);
+        QVERIFY(!view->isHidden());
+        view->menu()->hideMenu(true);
+        settle();
+        key(view.get(), Qt::Key_Escape);
+        QVERIFY(view->isHidden());
+    }
+
+    // Swipes over 80 px step (to the right: the previous photo), unless they began on an arrow;
+    // a tap is a click; a long touch a right click; touch pads and touches over a child are not
+    // the viewer's.
+    void touches_data() {
+        QTest::addColumn<QPoint>("from");
+        QTest::addColumn<QPoint>("to");
+        QTest::addColumn<bool>("pad");
+        QTest::addColumn<int>("index");
+        QTest::newRow("swipe right") << QPoint(400, 300) << QPoint(500, 320) << false << 1;
+        QTest::newRow("swipe left") << QPoint(500, 300) << QPoint(400, 320) << false << 3;
+        QTest::newRow("80 px") << QPoint(400, 300) << QPoint(480, 300) << false << 2;
+        QTest::newRow("mostly down") << QPoint(400, 300) << QPoint(500, 420) << false << 2;
+        QTest::newRow("from the left arrow") << QPoint(40, 300) << QPoint(200, 300) << false << 2;
+        QTest::newRow("touch pad") << QPoint(400, 300) << QPoint(500, 320) << true << 2;
+    }
+    void touches() {
+        QFETCH(QPoint, from);
+        QFETCH(QPoint, to);
+        QFETCH(bool, pad);
+        ViewerWorld world(5, 0);
+        auto view = makeView();
+        view->showPhoto(world.photo(2), world.item(2));
+        showOn1440(view.get());
+        const auto kind = pad ? QTouchDevice::TouchPad : QTouchDevice::TouchScreen;
+        touch(view.get(), QEvent::TouchBegin, from, kind);
+        touch(view.get(), QEvent::TouchUpdate, (from + to) / 2, kind);
+        touch(view.get(), QEvent::TouchUpdate, to, kind);
+        touch(view.get(), QEvent::TouchEnd, to, kind);
+        QTEST(view->index(), "index");
+        QVERIFY(!view->isHidden());
+    }
+    void touchTaps() {
+        ViewerWorld world(3, 0);
+        auto view = makeView();
+        view->showPhoto(world.photo(1), world.item(1));
+        showOn1440(view.get());
+        view->grab();
+        // Held past the drag time on the picture: its context menu, the viewer stays.
+        const QPoint picture = view->pictureRect().center();
+        touch(view.get(), QEvent::TouchBegin, picture);
+        view->onTouchTimer();
+        touch(view.get(), QEvent::TouchEnd, picture);
+        QVERIFY(view->menu());
+        QVERIFY(!view->isHidden());
+        view->menu()->hideMenu(true);
+        settle();
+        // A touch that begins over a child widget is left to it.
+        QWidget child(view.get());
+        child.setGeometry(100, 100, 50, 50);
+        child.show();
+        touch(view.get(), QEvent::TouchBegin, QPoint(120, 120));
+        touch(view.get(), QEvent::TouchEnd, QPoint(120, 120));
+        QVERIFY(!view->isHidden());
+        // A tap on the backdrop closes.
+        touch(view.get(), QEvent::TouchBegin, QPoint(300, 40));
+        touch(view.get(), QEvent::TouchEnd, QPoint(300, 40));
+        QVERIFY(view->isHidden());
+    }
+
+    // A horizontal scroll gesture steps once at its end; a wheel without phases never does.
+    void wheel_data() {
+        QTest::addColumn<QList<QPoint>>("deltas");
+        QTest::addColumn<bool>("phases");
+        QTest::addColumn<int>("index");
+        QTest::newRow("towards the right")
+            << QList<QPoint>{{30, 5}, {60, -10}, {0, 0}} << true << 1;
+        QTest::newRow("towards the left") << QList<QPoint>{{-30, 5}, {-60, 0}, {0, 0}} << true << 3;
+        QTest::newRow("mostly vertical") << QList<QPoint>{{30, 40}, {10, 40}, {0, 0}} << true << 2;
+        QTest::newRow("no phases") << QList<QPoint>{{120, 0}, {120, 0}, {120, 0}} << false << 2;
+    }
+    void wheel() {
+        QFETCH(QList<QPoint>, deltas);
+        QFETCH(bool, phases);
+        ViewerWorld world(5, 0);
+        auto view = makeView();
+        view->showPhoto(world.photo(2), world.item(2));
+        showOn1440(view.get());
+        for (int i = 0; i < deltas.size(); ++i) {
+            const Qt::ScrollPhase phase = !phases                  ? Qt::NoScrollPhase
+                                          : i == 0                 ? Qt::ScrollBegin
+                                          : i + 1 == deltas.size() ? Qt::ScrollEnd
+                                                                   : Qt::ScrollUpdate;
+            wheel(view.get(), deltas[i], phase);
+        }
+        QTEST(view->index(), "index");
+    }
+
+    // Through the main window as the program registers it: the window makes the viewer, the
+    // close control closes it through the window, and a main window that becomes active with
+    // the focus hands it to the shown viewer.
+    void throughTheMainWindow() {
+        TestSupport::CallLog log;
+        TestSupport::FakeWindowScreens screens{&log};
+        TestSupport::ScopedWindowScreens useScreens{&screens};
+        TestSupport::FakeWindowLayer layer{&log};
+        TestSupport::ScopedWindowLayer useLayer{&layer};
+        TestSupport::FakeWindowTray tray{&log};
+        TestSupport::ScopedWindowTray useTray{&tray};
+        MediaViewer::MediaViewMaker maker;
+        WindowViewer *previousMaker = setWindowViewer(&maker);
+        auto window = std::make_unique<TWindow>();
+        TWindow *previous = App::setWnd(window.get());
+        window->createWinId();
+        window->init();
+        ViewerWorld world(3, 0);
+
+        window->showPhoto(world.photo(1), world.item(1));
+        auto *view = qobject_cast<MediaView *>(window->mediaView());
+        QVERIFY(view && view->isVisible());
+        QCOMPARE(view->headerText(), QStringLiteral("Photo 2 of 3"));
+
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        window->setFocus();
+        view->onCheckActive();
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(view));
+
+        showOn1440(view);
+        QTest::mouseClick(view, Qt::LeftButton, {}, view->closeNav().center());
+        QVERIFY(view->isHidden());
+
+        App::setWnd(previous);
+        window.reset();
+        setWindowViewer(previousMaker);
+        settle();
     }
 
     void layout_data() {

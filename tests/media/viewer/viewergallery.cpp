@@ -1,7 +1,10 @@
 // The photo viewer for a person to look at: a generated 3000 x 2000 photo in a chat of 12
 // known and 5 loaded photos, opened on the first loaded one. With "--shot <file>" it saves a
 // picture of the viewer at 1440 x 900 and, with "--next <file>", another after the Right key;
-// with "--notice <file>", the saved notice over the picture while the full size loads.
+// with "--notice <file>", the saved notice over the picture while the full size loads. With
+// "--x" (for tst_xviewer on an X server) it shows the viewer over the screen and reports on
+// standard output: "ready", "geometry picture x y w h", and "header <text>" and
+// "geometry picture ..." again whenever they change; "quit" on standard input ends it.
 
 #include "ViewerWorld.h"
 #include "app/AppResources.h"
@@ -12,7 +15,25 @@
 #include "ui/style/style_core.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 #include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+void report(const QString &line) {
+    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+}
+
+QString rectText(const QRect &r) {
+    return QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+} // namespace
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
@@ -52,6 +73,35 @@ int main(int argc, char *argv[]) {
                 QTest::keyClick(&view, Qt::Key_Right);
                 if (!view.grab().save(args[next + 1])) result = 1;
             }
+        } else if (args.contains(QStringLiteral("--x"))) {
+            view.activateWindow();
+            view.setFocus();
+            QString header, picture;
+            bool hidden = false;
+            QTimer watch;
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                if (view.headerText() != header || rectText(view.pictureRect()) != picture) {
+                    header = view.headerText();
+                    picture = rectText(view.pictureRect());
+                    report(QStringLiteral("header ") + header);
+                    report(QStringLiteral("geometry picture ") + picture);
+                }
+                if (view.isHidden() && !hidden) report(QStringLiteral("hidden"));
+                hidden = view.isHidden();
+            });
+            watch.start(50);
+            QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+            QObject::connect(&input, &QSocketNotifier::activated, [&] {
+                char line[64] = {};
+                if (::read(STDIN_FILENO, line, sizeof(line) - 1) <= 0 ||
+                    QByteArray(line).startsWith("quit")) {
+                    app.quit();
+                }
+            });
+            report(QStringLiteral("header ") + view.headerText());
+            report(QStringLiteral("geometry picture ") + rectText(view.pictureRect()));
+            report(QStringLiteral("ready"));
+            result = app.exec();
         } else {
             result = app.exec();
         }

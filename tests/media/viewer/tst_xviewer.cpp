@@ -1,0 +1,157 @@
+// The viewer gallery (media_viewer_gallery --x) on an X server of the test's own at
+// 1440 x 900: the screen as the server holds it shows the backdrop around the photo fitted to
+// (45, 0, 1350, 900) with the controls; three seconds without input leave no control pixel;
+// the Right key shows the next photo; Ctrl+= shows the middle of the photo at its natural size,
+// a drag moves it, Left steps back and Escape closes. Shots land in the test output folder.
+// Skipped when the X tools are missing.
+
+#include "ViewerWorld.h"
+#include "support/WidgetShots.h"
+#include "support/XServerSession.h"
+
+#include <QtTest>
+
+using namespace TestSupport;
+
+class XViewerTest : public QObject {
+    Q_OBJECT
+
+    XServerSession _x;
+
+    // The gallery's photo i: its colour field (see ViewerWorld.h).
+    static QColor photoColor(int i) { return QColor::fromHsv((i * 37) % 360, 160, 200); }
+    static bool near(QColor a, QColor b) {
+        return qAbs(a.red() - b.red()) <= 3 && qAbs(a.green() - b.green()) <= 3 &&
+               qAbs(a.blue() - b.blue()) <= 3;
+    }
+    // The backdrop: #222222, as opaque or at 0.92 over black where nothing composes windows.
+    static bool backdrop(QColor c) {
+        return c.red() == c.green() && c.green() == c.blue() && c.red() >= 0x1f && c.red() <= 0x22;
+    }
+    // Pixels of the rectangle that are not backdrop.
+    static int notBackdrop(const QImage &shot, const QRect &r) {
+        int count = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            for (int x = r.left(); x <= r.right(); ++x) {
+                if (!backdrop(shot.pixelColor(x, y))) ++count;
+            }
+        }
+        return count;
+    }
+
+private slots:
+    void initTestCase() {
+        const QString missing = XServerSession::missingTool(
+            {QStringLiteral("Xvfb"), QStringLiteral("xdotool"), QStringLiteral("import")});
+        if (!missing.isEmpty()) QSKIP(qPrintable(missing + QStringLiteral(" is not installed")));
+        const QString gallery =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/media_viewer_gallery");
+        QVERIFY2(QFile::exists(gallery), qPrintable(gallery));
+        QVERIFY2(_x.startServer(QStringLiteral("1440x900x24")), qPrintable(_x.error()));
+        QVERIFY2(_x.startProgram(gallery, {QStringLiteral("--x")}), qPrintable(_x.error()));
+    }
+    void cleanupTestCase() {
+        _x.tell(QStringLiteral("quit"));
+        _x.stop();
+    }
+
+    void showsFadesAndSteps() {
+        QCOMPARE(_x.geometry(QStringLiteral("picture")), QRect(45, 0, 1350, 900));
+        QCOMPARE(_x.lineStarting(QStringLiteral("header ")),
+                 QStringLiteral("header Photo 8 of 12"));
+        QTest::qWait(300);
+        const QImage open = _x.screen();
+        QCOMPARE(open.size(), QSize(1440, 900));
+        open.save(testOutputDir() + QStringLiteral("/xviewer_open.png"));
+
+        // The strips beside the photo are backdrop but for the arrows' icons, the close
+        // control's, the texts at the bottom left and the more control at the bottom right;
+        // the photo's edges are where the fit puts them.
+        const QRect left(0, 0, 45, 900), right(1395, 0, 45, 900);
+        const QRect leftIcon(0, 400, 45, 100), closeIcon(1395, 0, 45, 90);
+        const QRect rightIcon(1395, 400, 45, 100);
+        const QRect texts(0, 820, 45, 80), more(1395, 820, 45, 80);
+        QVERIFY(notBackdrop(open, leftIcon) > 0);
+        QVERIFY(notBackdrop(open, closeIcon) > 0);
+        QVERIFY(notBackdrop(open, texts) > 0);
+        QCOMPARE(notBackdrop(open, left) - notBackdrop(open, leftIcon) - notBackdrop(open, texts),
+                 0);
+        QCOMPARE(notBackdrop(open, right) - notBackdrop(open, closeIcon) -
+                     notBackdrop(open, rightIcon) - notBackdrop(open, more),
+                 0);
+        for (int y : {200, 700}) {
+            QVERIFY(backdrop(open.pixelColor(44, y)));
+            QVERIFY(!backdrop(open.pixelColor(45, y)));
+            QVERIFY(!backdrop(open.pixelColor(1394, y)));
+            QVERIFY(backdrop(open.pixelColor(1395, y)));
+        }
+        QVERIFY2(near(open.pixelColor(300, 700), photoColor(0)),
+                 qPrintable(open.pixelColor(300, 700).name()));
+
+        // Three seconds without input: the controls are gone.
+        QTest::qWait(3300);
+        const QImage idle = _x.screen();
+        idle.save(testOutputDir() + QStringLiteral("/xviewer_idle.png"));
+        QCOMPARE(notBackdrop(idle, left), 0);
+        QCOMPARE(notBackdrop(idle, right), 0);
+
+        // The Right key: the next photo, "Photo 9 of 12".
+        QVERIFY(_x.xdotool({QStringLiteral("key"), QStringLiteral("Right")}));
+        QVERIFY2(_x.waitForLine(QStringLiteral("header Photo 9 of 12")),
+                 qPrintable(_x.lines().join('\n')));
+        QTest::qWait(300);
+        const QImage next = _x.screen();
+        next.save(testOutputDir() + QStringLiteral("/xviewer_next.png"));
+        QVERIFY2(near(next.pixelColor(300, 700), photoColor(1)),
+                 qPrintable(next.pixelColor(300, 700).name()));
+    }
+
+    void zoomDragAndClose() {
+        QVERIFY(_x.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+equal")}));
+        QVERIFY2(_x.waitForLine(QStringLiteral("geometry picture -630 -450 3000 2000")),
+                 qPrintable(_x.lines().join('\n')));
+        QTest::qWait(300);
+        const QImage zoomed = _x.screen();
+        zoomed.save(testOutputDir() + QStringLiteral("/xviewer_zoomed.png"));
+        // The middle of the screen is the photo at 1:1: the generated picture from (630, 450).
+        const QImage photo = viewerPicture(3000, 2000, photoColor(1)).toImage();
+        const QRect middle(420, 250, 600, 400);
+        int differ = 0, band = 0;
+        for (int y = middle.top(); y <= middle.bottom(); ++y) {
+            for (int x = middle.left(); x <= middle.right(); ++x) {
+                const QColor want = photo.pixelColor(x + 630, y + 450);
+                if (!near(zoomed.pixelColor(x, y), want)) ++differ;
+                if (want != photoColor(1)) ++band;
+            }
+        }
+        QVERIFY(band > 10000); // the diagonal band crosses the middle
+        QVERIFY2(differ < middle.width() * middle.height() / 100,
+                 qPrintable(QString::number(differ)));
+
+        // A drag on the picture moves it by the pointer's way.
+        QVERIFY(_x.xdotool(
+            {QStringLiteral("mousemove"), QStringLiteral("700"), QStringLiteral("500")}));
+        QTest::qWait(100);
+        QVERIFY(_x.xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+        for (const char *to : {"800 550", "900 600"}) {
+            QTest::qWait(100);
+            QVERIFY(_x.xdotool(QStringList{QStringLiteral("mousemove")} +
+                               QString::fromLatin1(to).split(' ')));
+        }
+        QTest::qWait(100);
+        QVERIFY(_x.xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+        QVERIFY2(_x.waitForLine(QStringLiteral("geometry picture -430 -350 3000 2000")),
+                 qPrintable(_x.lines().join('\n')));
+
+        QVERIFY(_x.xdotool({QStringLiteral("key"), QStringLiteral("Left")}));
+        QVERIFY2(_x.waitForLine(QStringLiteral("header Photo 8 of 12")),
+                 qPrintable(_x.lines().join('\n')));
+        QVERIFY2(_x.waitForLine(QStringLiteral("geometry picture 45 0 1350 900")),
+                 qPrintable(_x.lines().join('\n')));
+        QVERIFY(_x.xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        QVERIFY2(_x.waitForLine(QStringLiteral("hidden")), qPrintable(_x.lines().join('\n')));
+    }
+};
+
+QTEST_MAIN(XViewerTest)
+#include "tst_xviewer.moc"
