@@ -9,11 +9,12 @@
 #include "session/message/Message.h"
 #include "session/peer/Peer.h"
 #include "session/registry/Peers.h"
+#include "ui/style/style_auto.h"
 
 #include <utility>
 
 History::History(Histories *histories, const QString &peerName)
-    : _histories(histories), _peerName(peerName) {
+    : _histories(histories), _peerName(peerName), _lastItemTextCache(st::dlgRichMinWidth) {
     _peer = Xmpp::peerData()->peer(peerName);
     if (_peer) {
         _mute = !_peer->pushState();
@@ -242,7 +243,7 @@ HistoryItem *History::addNewItem(HistoryBlock *block, bool newBlock, HistoryItem
     if (newMsg) newItemAdded(item);
     if (HistoryMedia *media = item->getMedia(true)) {
         MediaOverviewType kind = mediaToOverviewType(media->type());
-        if (kind == OverviewDocuments && media->songDocument()) kind = OverviewAudioDocuments;
+        if (kind == OverviewFiles && media->songDocument()) kind = OverviewSongs;
         if (kind != OverviewCount) addToOverview(item, kind);
     }
     if (item->hasTextLinks()) addToOverview(item, OverviewLinks);
@@ -376,3 +377,5 @@ HistoryItem *Histories::addNewMessage(Xmpp::Message *message, NewMessageType typ
 QString Histories::itemFromName(const HistoryItem *item) const {
     return item->from() ? item->from()->name() : QString();
 }
+
+Histories *App::histories() { return dynamic_cast<Histories *>(App::historyRegistry()); }

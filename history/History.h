@@ -13,6 +13,8 @@
 #include "app/HistoryRegistry.h"
 #include "history/HistoryItem.h"
 #include "history/HistoryTypes.h"
+#include "storage/messagecursor.h"
+#include "ui/text/text.h"
 
 #include <QHash>
 #include <QList>
@@ -70,6 +72,8 @@ public:
     void setDraft(const QString &draft) { _draft = draft; }
     QString getDraftToUid() const { return _draftToUid; }
     void setDraftToUid(const QString &uid) { _draftToUid = uid; }
+    // The composer's cursor of the draft; callers fill the reference.
+    MessageCursor &getDraftCursor() { return _draftCursor; }
     bool getDraftPreviewCancelled() const { return _draftPreviewCancelled; }
     void setDraftPreviewCancelled(bool cancelled) { _draftPreviewCancelled = cancelled; }
     int getLastWidth() const { return _lastWidth; }
@@ -95,6 +99,11 @@ public:
     void setUnreadBar(HistoryItem *bar) { _unreadBar = bar; }
     // The newest message or tips item of the blocks, or null.
     HistoryItem *lastImportantMessage() const;
+
+    // The chat list's preview text of the last message and the item it was built for.
+    HistoryItem *getTextCachedFor() const { return _textCachedFor; }
+    void setTextCachedFor(HistoryItem *item) const { _textCachedFor = item; }
+    Text getLastItemTextCache() const { return _lastItemTextCache; }
 
     QMap<QChar, DialogRow *> &getDialogs() { return _dialogs; }
     QMap<QChar, DialogRow *> getDialogs() const { return _dialogs; }
@@ -150,6 +159,7 @@ private:
     bool _newLoaded = true;
     QString _draft;
     QString _draftToUid;
+    MessageCursor _draftCursor;
     bool _draftPreviewCancelled = false;
     int _lastWidth = 0;
     int _lastScrollTop = INT_MAX;
@@ -158,6 +168,8 @@ private:
     Xmpp::Peer *_peer = nullptr;
     HistoryItem *_lastMsg = nullptr;
     QDateTime _lastMsgDate;
+    mutable HistoryItem *_textCachedFor = nullptr;
+    Text _lastItemTextCache;
     HistoryItem *_showFrom = nullptr;
     HistoryItem *_unreadBar = nullptr;
     QMap<QChar, DialogRow *> _dialogs;
@@ -187,7 +199,9 @@ public:
     HistoryItem *addNewMessage(Xmpp::Message *message, NewMessageType type);
 
     QString itemUuid(const HistoryItem *item) const override { return item->uuid(); }
-    History *itemHistory(const HistoryItem *item) const override { return item->history(); }
+    History *itemHistory(const HistoryItem *item) const override {
+        return const_cast<HistoryItem *>(item)->history();
+    }
     bool itemInBlock(const HistoryItem *item) const override { return item->block(); }
     int itemType(const HistoryItem *item) const override { return item->type(); }
     QString itemFromName(const HistoryItem *item) const override;
@@ -204,3 +218,8 @@ public:
 private:
     QHash<QString, History *> _map;
 };
+
+namespace App {
+// The registered registry of histories when it is the history layer's own, else null.
+Histories *histories();
+} // namespace App

@@ -1,14 +1,19 @@
 #include "history/HistoryItem.h"
 
 #include "app/ItemRegistry.h"
+#include "core/textcommands.h"
 #include "history/History.h"
+#include "lang/lang.h"
 #include "session/message/ClientIdentity.h"
 #include "session/message/Message.h"
 #include "session/peer/User.h"
 #include "session/registry/Messages.h"
 #include "session/registry/Peers.h"
+#include "ui/style/style_auto.h"
 
 #include <QUuid>
+
+#include <cmath>
 
 #include <utility>
 
@@ -53,7 +58,167 @@ HistoryItem::~HistoryItem() {
         if (_history->_lastMsg == this) _history->_lastMsg = nullptr;
         if (_history->_showFrom == this) _history->_showFrom = nullptr;
         if (_history->_unreadBar == this) _history->_unreadBar = nullptr;
+        if (_history->_textCachedFor == this) _history->_textCachedFor = nullptr;
     }
+}
+
+bool HistoryItem::hasPoint(int x, int y) const {
+    Q_UNUSED(x);
+    Q_UNUSED(y);
+    return false;
+}
+
+void HistoryItem::getState(TextLinkPtr &link, HistoryCursorState &state, int x, int y) const {
+    Q_UNUSED(x);
+    Q_UNUSED(y);
+    link.clear();
+    state = HistoryDefaultCursorState;
+}
+
+void HistoryItem::getSymbol(uint16 &symbol, bool &afterSymbol, bool &upon, int x, int y) const {
+    upon = hasPoint(x, y);
+    symbol = upon ? 0xFFFF : 0;
+    afterSymbol = false;
+}
+
+uint32 HistoryItem::adjustSelection(uint16 from, uint16 to, TextSelectType type) const {
+    Q_UNUSED(type);
+    return (uint32(from) << 16) | uint32(to);
+}
+
+void HistoryItem::updateMedia(const Xmpp::Message *message, bool detached) {
+    Q_UNUSED(message);
+    Q_UNUSED(detached);
+}
+
+QString HistoryItem::selectedText(uint32 selection) const {
+    Q_UNUSED(selection);
+    return QString();
+}
+
+QString HistoryItem::inDialogsText() const { return QString(); }
+
+// A group's message shows its sender by the nickname in that group; any other message by the
+// sender's display name. Only message items name a sender.
+Text HistoryItem::dialogName() const {
+    Text name(0x7FFFFF);
+    if (type() != HistoryItemMessage || !_message) return name;
+    Xmpp::Peer *chat = with();
+    if (chat && chat->isGroup()) {
+        if (_from) {
+            name.setText(st::msgNameFont,
+                         Xmpp::peerData()->groupMemberNick(chat->name(), _from->name()),
+                         _defaultOptions);
+        }
+    } else if (_from) {
+        name.setText(st::msgNameFont, _from->displayName(), _defaultOptions);
+    }
+    return name;
+}
+
+void HistoryItem::drawInfo(Painter &p, int32 right, int32 bottom, bool selected,
+                           InfoDisplayType type, bool over) const {
+    Q_UNUSED(p);
+    Q_UNUSED(right);
+    Q_UNUSED(bottom);
+    Q_UNUSED(selected);
+    Q_UNUSED(type);
+    Q_UNUSED(over);
+}
+
+void HistoryItem::drawName(Painter &p, bool selected, int width) const {
+    Q_UNUSED(p);
+    Q_UNUSED(selected);
+    Q_UNUSED(width);
+}
+
+void HistoryItem::drawReply(Painter &p, const HistoryItem *item, int x, int y, int width) const {
+    Q_UNUSED(p);
+    Q_UNUSED(item);
+    Q_UNUSED(x);
+    Q_UNUSED(y);
+    Q_UNUSED(width);
+}
+
+void HistoryItem::setViewsCount(int count) { Q_UNUSED(count); }
+
+QString HistoryItem::notificationHeader() const { return QString(); }
+
+HistoryMedia *HistoryItem::getMedia(bool inOverview) const {
+    Q_UNUSED(inOverview);
+    return nullptr;
+}
+
+void HistoryItem::setText(const QString &text, const QList<EntityInText> &entities) {
+    Q_UNUSED(text);
+    Q_UNUSED(entities);
+}
+
+QString HistoryItem::originalText() const { return QString(); }
+
+QList<EntityInText> HistoryItem::originalEntities() const { return {}; }
+
+QString HistoryItem::timeText() const { return QString(); }
+
+QString HistoryItem::viewsText() const { return QString(); }
+
+bool HistoryItem::pointInTime(int32 right, int32 bottom, int32 x, int32 y,
+                              InfoDisplayType type) const {
+    Q_UNUSED(right);
+    Q_UNUSED(bottom);
+    Q_UNUSED(x);
+    Q_UNUSED(y);
+    Q_UNUSED(type);
+    return false;
+}
+
+QString HistoryItem::peerName() const { return _history ? _history->peerName() : QString(); }
+
+Xmpp::Peer *HistoryItem::with() const {
+    return _message ? Xmpp::peerData()->peer(_message->with()) : nullptr;
+}
+
+bool HistoryItem::isReply() const { return _message && _message->getReplyState(); }
+
+bool HistoryItem::security() const { return _message && _message->security(); }
+
+bool HistoryItem::burn() const {
+    return _message && _message->burnType() == Xmpp::Message::BurnShould;
+}
+
+bool HistoryItem::attention() const { return _message && _message->attention(); }
+
+void HistoryItem::markMediaRead() {
+    if (!_message || !_message->canUpdateReadState(Xmpp::Message::Read)) return;
+    if (!_message->mediaIsRead()) Xmpp::messageData()->updateMsgToRead(_message);
+}
+
+bool HistoryItem::isMediaUnread() const { return !out() && _message && !_message->mediaIsRead(); }
+
+bool HistoryItem::displayFromName() const {
+    if (out()) return false;
+    Xmpp::Peer *chat = _history ? _history->getPeer() : nullptr;
+    return chat && chat->isGroup();
+}
+
+bool HistoryItem::notifyByFrom() const {
+    Xmpp::Peer *chat = with();
+    return chat && chat->pushState();
+}
+
+bool HistoryItem::isOrvoCloud() const { return _from && _from->isSelf(); }
+
+int HistoryItem::skipBlockWidth() const {
+    const double width = double(st::msgDateSpace) + infoWidth() - st::msgDateDelta.x();
+    return int(std::trunc(width));
+}
+
+int HistoryItem::skipBlockHeight() const { return st::msgDateFont->height - st::msgDateDelta.y(); }
+
+// The command takes 16-bit sizes: a size outside them is held at the nearest end.
+QString HistoryItem::skipBlock() const {
+    return textcmdSkipBlock(ushort(qBound(0, skipBlockWidth(), 0xFFFF)),
+                            ushort(qBound(0, skipBlockHeight(), 0xFFFF)));
 }
 
 void HistoryItem::setDate(const QDateTime &date) {
@@ -86,6 +251,11 @@ void HistoryItem::detach() {
     App::historyItemDetached(this);
 }
 
+void HistoryItem::destroy() {
+    detach();
+    delete this;
+}
+
 bool HistoryItem::out() const { return _message && _message->dir() == Xmpp::Message::Send; }
 
 bool HistoryItem::unread() const {
@@ -93,6 +263,56 @@ bool HistoryItem::unread() const {
         return false;
     }
     return !_message || _message->readState() == Xmpp::Message::Unread;
+}
+
+QString dialogLastText(const QString &name, const QString &sentText, const QString &recvText,
+                       bool out, bool group) {
+    if (out) return sentText;
+    return group ? name + recvText : recvText;
+}
+
+QString HistoryMedia::dialogLastText(const QString &name, const QString &sentText,
+                                     const QString &recvText, bool out, bool group) const {
+    return ::dialogLastText(name, sentText, recvText, out, group);
+}
+
+int HistoryMedia::countHeight(const HistoryItem *parent, int width) const {
+    Q_UNUSED(parent);
+    Q_UNUSED(width);
+    return height();
+}
+
+int HistoryMedia::resize(int width, const HistoryItem *parent) {
+    Q_UNUSED(parent);
+    _width = qMin(width, maxWidth());
+    return height();
+}
+
+void HistoryMedia::regItem(HistoryItem *item) { Q_UNUSED(item); }
+
+void HistoryMedia::unregItem(HistoryItem *item) { Q_UNUSED(item); }
+
+void HistoryMedia::updateFrom(const Xmpp::Message *message) { Q_UNUSED(message); }
+
+ImagePtr HistoryMedia::replyPreview() { return ImagePtr(); }
+
+QString HistoryMedia::getCaption() const { return QString(); }
+
+const MediaSaveButtonWidths &mediaSaveButtonWidths() {
+    static MediaSaveButtonWidths widths;
+    if (!widths.openWith) {
+        const style::Font &font = st::mediaSaveButton.font;
+        widths.download = font->width(lang(lng_media_download));
+        widths.openWith = font->width(lang(lng_media_open_with));
+        widths.cancel = font->width(lang(lng_media_cancel));
+        if (st::mediaSaveButton.width > 0) {
+            widths.button = st::mediaSaveButton.width;
+        } else {
+            const int widest = qMax(widths.download, qMax(widths.openWith, widths.cancel));
+            widths.button = widest - st::mediaSaveButton.width;
+        }
+    }
+    return widths;
 }
 
 void HistoryBlock::clear(bool leaveItems) {

@@ -12,6 +12,7 @@
 #include "app/window.h"
 #include "core/commandline.h"
 #include "core/types.h"
+#include "history/History.h"
 #include "main/intro/phonenumberparse.h"
 #include "ui/inputs/phonenumberparse.h"
 #include "webhelper/ChannelWebBroswer.h"
@@ -50,6 +51,10 @@ int main(int argc, char *argv[]) {
 
     int result = 0;
     {
+        // The conversations' histories, from before the application starts until after it
+        // took its media down.
+        Histories histories;
+        App::setHistoryRegistry(&histories);
         // The toolkit sees the program path and a style argument; the other arguments reached
         // the program through the settings.
         char style[] = "-style=0";
@@ -60,6 +65,7 @@ int main(int argc, char *argv[]) {
         application.checkSingleInstance();
         result = ProcessEntry::run();
     }
+    App::setHistoryRegistry(nullptr);
     App::setMediaResources(nullptr);
     ProcessEntry::finish(result);
     return result;
