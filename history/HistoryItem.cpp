@@ -1,9 +1,14 @@
 #include "history/HistoryItem.h"
 
 #include "app/ItemRegistry.h"
+#include "core/logs.h"
 #include "core/textcommands.h"
 #include "history/History.h"
+#include "history/HistoryHost.h"
+#include "history/ItemAnimations.h"
 #include "lang/lang.h"
+#include "media/audio/audioplayertypes.h"
+#include "session/message/Attachment.h"
 #include "session/message/ClientIdentity.h"
 #include "session/message/Message.h"
 #include "session/peer/User.h"
@@ -49,6 +54,9 @@ HistoryItem::HistoryItem(History *history, HistoryBlock *block, const QString &m
 }
 
 HistoryItem::~HistoryItem() {
+    itemAnimations()->remove(this);
+    // The player must not keep playing into a freed item.
+    itemRemovedGif(this);
     if (_block) detach();
     if (_history) {
         // Only the registered item of its uuid unregisters: a duplicate that lost to it must
@@ -227,33 +235,62 @@ void HistoryItem::setDate(const QDateTime &date) {
 }
 
 void HistoryItem::detach() {
-    HistoryBlock *block = std::exchange(_block, nullptr);
-    if (!block) return;
-    const int index = block->items.indexOf(this);
-    if (index >= 0) {
-        block->items.remove(index);
-        for (int i = index; i < block->items.size(); ++i) {
-            block->items[i]->setY(block->items[i]->y() - height());
-        }
-        block->height -= height();
-        if (History *history = block->history()) {
-            history->_height -= height();
-            const int blockIndex = history->_blocks.indexOf(block);
-            for (int i = blockIndex + 1; i < history->_blocks.size(); ++i) {
-                history->_blocks[i]->y -= height();
-            }
-            if (block->items.isEmpty() && blockIndex >= 0) {
-                history->_blocks.removeAt(blockIndex);
-                delete block;
-            }
-        }
+    History *history = _history;
+    if (history && history->_unreadBar == this) history->_unreadBar = nullptr;
+    if (HistoryBlock *block = _block) {
+        // The block may be deleted by the removal: it is not touched again here.
+        block->removeItem(this);
+        detachFast();
+        App::historyItemDetached(this);
+    } else if (history && history->_showFrom == this) {
+        history->_showFrom = nullptr;
     }
-    App::historyItemDetached(this);
+    // An unread bar never stays with nothing after it. Destroying it last: nothing of the
+    // list is used after it is freed.
+    if (history && history->_unreadBar && !history->_blocks.isEmpty()) {
+        const QVector<HistoryItem *> &last = history->_blocks.last()->items;
+        if (!last.isEmpty() && last.last() == history->_unreadBar) history->_unreadBar->destroy();
+    }
 }
 
 void HistoryItem::destroy() {
+    History *history = _history;
+    const bool wasAtBottom = history && history->loadedAtBottom();
     detach();
+    HistoryItemServices *services = historyItemServices();
+    QString clip;
+    int state = 0;
+    if (!_uuid.isEmpty() && services->currentVoiceClip(&clip, &state) && clip == _uuid &&
+        !(state & kAudioPlayerStoppedMask) && state != int(AudioPlayerState::Finishing)) {
+        services->stopPlayer(OverviewVoiceMessages);
+        services->stopPlayer(OverviewFiles);
+    }
+    if (HistoryHost *host = historyHost()) host->removePartMsgByID(_uuid);
+    if (history && history->_lastMsg == this) history->fixLastMessage(wasAtBottom);
+    HistoryMedia *media = getMedia(false);
+    if (media && _message) {
+        const QString key = _message->attachment().sourceKey();
+        if (!key.isEmpty()) services->cancelTransfer(_message->uniqueId(), key);
+    }
+    if (history && media) {
+        MediaOverviewType kind = mediaToOverviewType(media->type());
+        if (kind == OverviewFiles && media->songDocument()) kind = OverviewSongs;
+        if (kind != OverviewCount) history->eraseFromOverview(kind, _uuid);
+    }
+    if (history && hasTextLinks()) history->eraseFromOverview(OverviewLinks, _uuid);
     delete this;
+}
+
+HistoryUnreadBar::HistoryUnreadBar(History *history, HistoryBlock *block, int count,
+                                   const QDateTime &date)
+    : HistoryItem(history, block, QString(), date, QString()) {
+    setCount(count);
+}
+
+void HistoryUnreadBar::setCount(int count) {
+    if (!count) _frozen = true;
+    if (_frozen) return;
+    _text = lng_unread_bar(lt_count, count);
 }
 
 bool HistoryItem::out() const { return _message && _message->dir() == Xmpp::Message::Send; }
@@ -313,6 +350,91 @@ const MediaSaveButtonWidths &mediaSaveButtonWidths() {
         }
     }
     return widths;
+}
+
+namespace {
+
+// The item after (block, index) in the list, walking into the next blocks; null at the end.
+HistoryItem *itemAfter(const QList<HistoryBlock *> &blocks, int b, int i) {
+    for (;;) {
+        const QVector<HistoryItem *> &items = blocks[b]->items;
+        if (i + 1 < items.size()) return items[i + 1];
+        if (++b >= blocks.size()) return nullptr;
+        i = -1;
+    }
+}
+
+// Where the item stands in the list: block and index, or -1s.
+void locate(const QList<HistoryBlock *> &blocks, const HistoryItem *item, int *b, int *i) {
+    for (*b = 0; *b < blocks.size(); ++*b) {
+        *i = blocks[*b]->items.indexOf(const_cast<HistoryItem *>(item));
+        if (*i >= 0) return;
+    }
+    *b = *i = -1;
+}
+
+} // namespace
+
+void HistoryBlock::removeItem(HistoryItem *item) {
+    History *history = _history;
+    int i = items.indexOf(item);
+    if (history->_showFrom == item) history->getNextShowFrom(this, i);
+    if (i < 0) return;
+    const int b = history->_blocks.indexOf(this);
+    QDateTime firstDay;
+    bool rebuildFirst = false;
+    if (b >= 0 && item->type() != HistoryItemDate) {
+        HistoryItem *next = itemAfter(history->_blocks, b, i);
+        if (next && next == history->_unreadBar) {
+            int nb = 0, ni = 0;
+            locate(history->_blocks, next, &nb, &ni);
+            next = nb >= 0 ? itemAfter(history->_blocks, nb, ni) : nullptr;
+        }
+        if (!next || next->type() == HistoryItemDate) {
+            // The item was the last of its day.
+            HistoryItem *prev = i > 0 ? items[i - 1] : nullptr;
+            if (prev && prev == history->_unreadBar) prev = i > 1 ? items[i - 2] : nullptr;
+            if (prev) {
+                if (prev->type() == HistoryItemDate) prev->destroy();
+            } else if (b > 0) {
+                HistoryBlock *before = history->_blocks[b - 1];
+                const bool firstIsDate =
+                    before->items.size() == 1 && before->items[0]->type() == HistoryItemDate;
+                if (before->items.isEmpty() || (b == 1 && !firstIsDate)) {
+                    LOG_W(QStringLiteral("App Error: Found bad history, with no first date "
+                                         "block: %1")
+                              .arg(history->_blocks[0]->items.size()));
+                } else if (before->items.last()->type() == HistoryItemDate) {
+                    before->items.last()->destroy();
+                    if (b == 1 && next) {
+                        firstDay = next->date();
+                        rebuildFirst = true;
+                        next->destroy();
+                    }
+                }
+            }
+            // The destroyed separators (and a bar after them) moved the item.
+            i = items.indexOf(item);
+        }
+    }
+    const int height = item->height();
+    items.remove(i);
+    if (item->message() && !item->out() && item->unread() && history->_unreadCount &&
+        history->_peer) {
+        history->_peer->decreaseUnreadNumber();
+        history->setUnreadCount(int(history->_peer->unreadNumber()), true);
+    }
+    if (item->type() == HistoryItemUnreadBar && history->_unreadBar == item) {
+        history->_unreadBar = nullptr;
+    }
+    if (rebuildFirst) history->createInitialDateBlock(firstDay);
+    if (items.isEmpty()) {
+        history->removeBlock(this); // deletes this block
+        return;
+    }
+    for (int k = i; k < items.size(); ++k) items[k]->setY(items[k]->y() - height);
+    this->height -= height;
+    history->blockResized(this, height);
 }
 
 void HistoryBlock::clear(bool leaveItems) {

@@ -68,8 +68,8 @@ public:
     // client id.
     HistoryItem(History *history, HistoryBlock *block, const QString &messageUid,
                 const QDateTime &date, const QString &fromName);
-    // Unregisters the item; the history forgets it as its last message, show-from item,
-    // unread bar and text-cache item.
+    // Leaves the item animations and unregisters the item; the history forgets it as its
+    // last message, show-from item and unread bar.
     ~HistoryItem() override;
     HistoryItem(const HistoryItem &) = delete;
     HistoryItem &operator=(const HistoryItem &) = delete;
@@ -151,10 +151,11 @@ public:
     // Sets the block pointer only (the caller puts the item in the block's list).
     void attach(HistoryBlock *block) { _block = block; }
     void detachFast() { _block = nullptr; }
-    // Leaves its block: taken out of the block's list, the block's and the history's heights
-    // lose its height, and the references to it are cleared. It stays registered.
+    // Leaves its block with the list's upkeep (separators, unread bar, unread count, heights);
+    // it stays registered. Outside a block it only stops being the show-from item.
     void detach();
-    // Detaches and deletes the item.
+    // Detaches, stops what plays or transfers for it, leaves the overview indexes and the
+    // last message, and deletes the item.
     void destroy();
 
     // Outgoing: there is a message and it was sent by this account.
@@ -265,6 +266,23 @@ struct MediaSaveButtonWidths {
 };
 const MediaSaveButtonWidths &mediaSaveButtonWidths();
 
+// The bar above the first unread item: its text counts the unread messages until a count of
+// 0 freezes it (the conversation was read while it shows). Drawing is the concrete kind's.
+class HistoryUnreadBar : public HistoryItem {
+public:
+    HistoryUnreadBar(History *history, HistoryBlock *block, int count, const QDateTime &date);
+
+    int type() const override { return HistoryItemUnreadBar; }
+    // "N unread messages"; 0 freezes the text as it stands.
+    void setCount(int count);
+    QString text() const { return _text; }
+    bool frozen() const { return _frozen; }
+
+private:
+    QString _text;
+    bool _frozen = false;
+};
+
 class HistoryBlock {
 public:
     explicit HistoryBlock(History *history) : _history(history) {}
@@ -275,6 +293,11 @@ public:
 
     // Empties the list: with `leaveItems` only detaches the items, else deletes them.
     void clear(bool leaveItems);
+    // Takes the item out with the list's upkeep: a day separator left without its day goes
+    // (the first date block is rebuilt when the oldest day goes), the unread count follows an
+    // unread incoming message, the heights shrink, an emptied block is removed (and deleted:
+    // the caller touches the block no more).
+    void removeItem(HistoryItem *item);
     // Lays the items out from y 0: each gets the running total as its y; only `resizedItem`
     // is laid out again when one is given, the others keep their heights. `ytransform`, a y
     // inside one of the items, follows that item. Returns the height.
@@ -301,6 +324,8 @@ public:
                                     Xmpp::Message *message) = 0;
     virtual HistoryItem *createDate(History *history, HistoryBlock *block,
                                     const QDateTime &date) = 0;
+    virtual HistoryUnreadBar *createUnreadBar(History *history, HistoryBlock *block, int count,
+                                              const QDateTime &date) = 0;
 };
 
 HistoryItemFactory *historyItemFactory();

@@ -92,6 +92,20 @@ private:
     int _type;
 };
 
+class TestUnreadBar : public HistoryUnreadBar {
+public:
+    using HistoryUnreadBar::HistoryUnreadBar;
+    void initDimensions() override { _maxw = 100; }
+    int resize(int width) override {
+        _height = width > 0 ? heightOf(HistoryItemUnreadBar) : 0;
+        return _height;
+    }
+    void draw(Painter &, uint32) const override {}
+    void drawInDialog(Painter &, const QRect &, bool, const HistoryItem *&, Text &) const override {
+    }
+    QString notificationText() const override { return text(); }
+};
+
 class TestFactory : public HistoryItemFactory {
 public:
     HistoryItem *createMessage(History *h, HistoryBlock *b, Xmpp::Message *m) override {
@@ -110,6 +124,30 @@ public:
     HistoryItem *createDate(History *h, HistoryBlock *b, const QDateTime &date) override {
         return new TestItem(h, b, date);
     }
+    HistoryUnreadBar *createUnreadBar(History *h, HistoryBlock *b, int count,
+                                      const QDateTime &date) override {
+        return new TestUnreadBar(h, b, count, date);
+    }
+};
+
+// The voice clip that plays (uid and player state) and what the items stopped and cancelled.
+class RecordingServices : public HistoryItemServices {
+public:
+    explicit RecordingServices(TestSupport::CallLog *log) : _log(log) {}
+    bool currentVoiceClip(QString *uid, int *state) override {
+        *uid = clipUid;
+        *state = clipState;
+        return true;
+    }
+    void stopPlayer(int kind) override { _log->add(QStringLiteral("stopPlayer %1").arg(kind)); }
+    void cancelTransfer(const QString &uid, const QString &key) override {
+        _log->add("cancelTransfer " + uid + " " + key);
+    }
+    QString clipUid;
+    int clipState = 1;
+
+private:
+    TestSupport::CallLog *_log;
 };
 
 class RecordingHost : public HistoryHost {
@@ -125,6 +163,12 @@ public:
     void mediaOverviewUpdated(const QString &peer, int kind) override {
         _log->add(QStringLiteral("mediaOverviewUpdated %1 %2").arg(peer).arg(kind));
     }
+    void historyToDown(History *h) override { _log->add("historyToDown " + h->peerName()); }
+    void removePartMsgByID(const QString &uid) override { _log->add("removePartMsgByID " + uid); }
+    void msgUpdated(const QString &peer, const HistoryItem *item) override {
+        _log->add("msgUpdated " + peer + " " + item->uuid());
+    }
+    void notifyClear(History *h) override { _log->add("notifyClear " + h->peerName()); }
 
 private:
     TestSupport::CallLog *_log;
@@ -134,6 +178,7 @@ using ScopedHistoryRegistry =
     TestSupport::ScopedInstall<App::HistoryRegistry, &App::setHistoryRegistry>;
 using ScopedHost = TestSupport::ScopedInstall<HistoryHost, &setHistoryHost>;
 using ScopedFactory = TestSupport::ScopedInstall<HistoryItemFactory, &setHistoryItemFactory>;
+using ScopedServices = TestSupport::ScopedInstall<HistoryItemServices, &setHistoryItemServices>;
 
 // The registry, host, factory and identity installed for one test; the peers it adds and the
 // messages it stores live as long as it does.
@@ -141,6 +186,8 @@ struct World {
     TestSupport::CallLog log;
     RecordingHost host{&log};
     TestFactory factory;
+    RecordingServices services{&log};
+    ScopedServices useServices{&services};
     TestSupport::FakeClientIdentity identity;
     TestSupport::ScopedClientIdentity useIdentity{&identity};
     ScopedHost useHost{&host};
@@ -196,6 +243,8 @@ inline QStringList dump(const History *history) {
                 kind = QStringLiteral("date ") + item->date().date().toString(Qt::ISODate);
             } else if (item->type() == HistoryItemTips) {
                 kind = QStringLiteral("tips ") + item->uuid();
+            } else if (item->type() == HistoryItemUnreadBar) {
+                kind = QStringLiteral("bar ") + static_cast<const HistoryUnreadBar *>(item)->text();
             }
             lines << QStringLiteral("  %1 y=%2 h=%3").arg(kind).arg(item->y()).arg(item->height());
         }
