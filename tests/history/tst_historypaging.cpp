@@ -129,6 +129,25 @@ private slots:
         QCOMPARE(h->getHeight(), 20 * (expected.count() - 3) + 90);
     }
 
+    // An item of the slice already shown moves into the new block; the list stays whole
+    // while it leaves its old place.
+    void olderSliceMovesShownItem() {
+        Stored w;
+        History *h = w.h();
+        h->setWidth(400);
+        w.factory.mediaOf.insert("a", {MediaTypePhoto, false});
+        h->addNewMessage(w.store("a", dayMs(1, 9)), NewMessageLast);
+        h->addNewMessage(w.store("b", dayMs(1, 10)), NewMessageLast);
+        w.store("o", dayMs(0, 9));
+        HistoryItem *a = w.item("a");
+        h->addOlderSlice({"a", "o"});
+        QCOMPARE(w.item("a"), a); // the same object
+        QCOMPARE(kinds(h),
+                 (QStringList{"date 2026-03-01", "msg o", "date 2026-03-02", "msg a", "msg b"}));
+        QCOMPARE(h->getOverviewSize(OverviewPhotos), 1);
+        QCOMPARE(checkInvariants(h), QString());
+    }
+
     void newerSlices() {
         Stored w;
         History *h = w.h();
