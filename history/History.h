@@ -4,6 +4,7 @@
 // that feed the dock badge and the title bar) and the history of one conversation: its
 // loaded items in blocks, oldest first, with the state that outlives the open chat screen
 // (unread count, read mark, last message, chat-list key, draft, scroll, overview indexes).
+// The list view pages it with slices of message uids and asks it for the unread bar.
 //
 // Histories implements the item registry's view of the history layer
 // (app/HistoryRegistry.h); the program registers it with App::setHistoryRegistry.

@@ -57,7 +57,7 @@ HistoryItem::~HistoryItem() {
     itemAnimations()->remove(this);
     // The player must not keep playing into a freed item.
     itemRemovedGif(this);
-    if (_block) detach();
+    if (_block) leaveBlockQuietly();
     if (_history) {
         // Only the registered item of its uuid unregisters: a duplicate that lost to it must
         // not clear the references, which name the survivor by the same uuid.
@@ -253,6 +253,27 @@ void HistoryItem::detach() {
     }
 }
 
+void HistoryItem::leaveBlockQuietly() {
+    HistoryBlock *block = std::exchange(_block, nullptr);
+    const int index = block->items.indexOf(this);
+    if (index >= 0) {
+        const int dh = height();
+        block->items.remove(index);
+        for (int i = index; i < block->items.size(); ++i) {
+            block->items[i]->setY(block->items[i]->y() - dh);
+        }
+        block->height -= dh;
+        if (History *history = block->history()) {
+            if (block->items.isEmpty()) {
+                history->removeBlock(block); // deletes it
+            } else {
+                history->blockResized(block, dh);
+            }
+        }
+    }
+    App::historyItemDetached(this);
+}
+
 void HistoryItem::destroy() {
     History *history = _history;
     const bool wasAtBottom = history && history->loadedAtBottom();
@@ -272,9 +293,8 @@ void HistoryItem::destroy() {
         const QString key = _message->attachment().sourceKey();
         if (!key.isEmpty()) services->cancelTransfer(_message->uniqueId(), key);
     }
-    if (history && media) {
-        MediaOverviewType kind = mediaToOverviewType(media->type());
-        if (kind == OverviewFiles && media->songDocument()) kind = OverviewSongs;
+    if (history) {
+        const MediaOverviewType kind = History::overviewKindOf(this);
         if (kind != OverviewCount) history->eraseFromOverview(kind, _uuid);
     }
     if (history && hasTextLinks()) history->eraseFromOverview(OverviewLinks, _uuid);

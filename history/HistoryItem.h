@@ -1,7 +1,8 @@
 #pragma once
 
-// The layout base of history items and media elements, the history item base, the block
-// that holds items, and the factory that makes the concrete items.
+// The layout base of history items and media elements, the history item base, the unread
+// bar, the media element base, the block that holds items, and the factory that makes the
+// concrete items.
 //
 // An item sits in a block of its history (the block owns it) or is detached (the item
 // registry owns it); either way it is registered under its peer's name and its uuid from
@@ -190,6 +191,11 @@ public:
     QString skipBlock() const;
 
 private:
+    // For the destructor, where the concrete item is gone and no virtual call may run: the
+    // item leaves its block's list and the heights shrink, without the list's upkeep (which
+    // destroy() does while the item is whole).
+    void leaveBlockQuietly();
+
     int _y = 0;
     Xmpp::Peer *_from = nullptr;
     Xmpp::Message *_message = nullptr;

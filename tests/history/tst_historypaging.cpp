@@ -369,6 +369,22 @@ private slots:
         QCOMPARE(w.item(remove), nullptr);
     }
 
+    // An item deleted while in its block (not destroyed) leaves the list without a call into
+    // the concrete item, which is gone by then.
+    void deleteInBlock() {
+        Stored w;
+        History *h = w.h();
+        h->setWidth(400);
+        h->addNewMessage(w.store("a", dayMs(0, 9)), NewMessageLast);
+        h->addNewMessage(w.store("b", dayMs(0, 10)), NewMessageLast);
+        delete w.item("b");
+        QCOMPARE(kinds(h), (QStringList{"date 2026-03-01", "msg a"}));
+        QCOMPARE(checkInvariants(h), QString());
+        delete w.item("a");
+        QVERIFY(h->isEmpty());
+        QCOMPARE(h->getHeight(), 0);
+    }
+
     // A history without its first date block: logged, the item still goes.
     void removalFromBadHistory() {
         Stored w;
