@@ -8,12 +8,14 @@
 #include "history/HistoryHost.h"
 #include "session/message/Message.h"
 #include "session/peer/Peer.h"
+#include "session/registry/Messages.h"
 #include "session/registry/Peers.h"
+#include "ui/style/style_auto.h"
 
 #include <utility>
 
 History::History(Histories *histories, const QString &peerName)
-    : _histories(histories), _peerName(peerName) {
+    : _histories(histories), _peerName(peerName), _lastItemTextCache(st::dlgRichMinWidth) {
     _peer = Xmpp::peerData()->peer(peerName);
     if (_peer) {
         _mute = !_peer->pushState();
@@ -57,7 +59,7 @@ void History::setUnreadCount(int count, bool updateCounter) {
     if (updateCounter) {
         if (HistoryHost *host = historyHost()) host->updateCounter();
     }
-    // The unread bar's own count joins with the bar item.
+    if (_unreadBar) _unreadBar->setCount(count);
 }
 
 QString History::msgUidForRead() const {
@@ -219,16 +221,7 @@ HistoryItem *History::addNewItem(HistoryBlock *block, bool newBlock, HistoryItem
         _blocks.append(block);
     } else if (!block->items.isEmpty() &&
                block->items.last()->date().date() != item->date().date()) {
-        if (HistoryItem *day = createDayServiceMsg(this, block, item->date())) {
-            day->attach(block);
-            day->setY(block->height);
-            block->items.append(day);
-            if (_width) {
-                const int dh = day->resize(_width);
-                block->height += dh;
-                _height += dh;
-            }
-        }
+        _height += appendDaySeparator(block, item->date());
     }
     item->attach(block);
     block->items.append(item);
@@ -240,17 +233,393 @@ HistoryItem *History::addNewItem(HistoryBlock *block, bool newBlock, HistoryItem
         _height += dh;
     }
     if (newMsg) newItemAdded(item);
-    if (HistoryMedia *media = item->getMedia(true)) {
-        MediaOverviewType kind = mediaToOverviewType(media->type());
-        if (kind == OverviewDocuments && media->songDocument()) kind = OverviewAudioDocuments;
-        if (kind != OverviewCount) addToOverview(item, kind);
-    }
+    const MediaOverviewType kind = overviewKindOf(item);
+    if (kind != OverviewCount) addToOverview(item, kind);
     if (item->hasTextLinks()) addToOverview(item, OverviewLinks);
     return item;
 }
 
+MediaOverviewType History::overviewKindOf(const HistoryItem *item) {
+    const HistoryMedia *media = item->getMedia(true);
+    if (!media) return OverviewCount;
+    const MediaOverviewType kind = mediaToOverviewType(media->type());
+    return (kind == OverviewFiles && media->songDocument()) ? OverviewSongs : kind;
+}
+
+void History::fixLastMessage(bool wasAtBottom) {
+    setLastMessage(wasAtBottom ? lastImportantMessage() : nullptr, true);
+}
+
+void History::removeBlock(HistoryBlock *block) {
+    const int index = _blocks.indexOf(block);
+    if (index >= 0) {
+        _blocks.removeAt(index);
+        if (index > 0 && _blocks.size() == 1) {
+            // Only the first date block is left: it heads nothing.
+            removeBlock(_blocks.first());
+            _height = 0;
+        } else if (block->height) {
+            for (int i = index; i < _blocks.size(); ++i) _blocks[i]->y -= block->height;
+            _height -= block->height;
+        }
+    }
+    delete block;
+}
+
+void History::blockResized(HistoryBlock *block, int dh) {
+    const int index = _blocks.indexOf(block);
+    if (index < 0) return;
+    for (int i = index + 1; i < _blocks.size(); ++i) _blocks[i]->y -= dh;
+    _height -= dh;
+}
+
+int History::appendDaySeparator(HistoryBlock *block, const QDateTime &date) {
+    HistoryItem *day = createDayServiceMsg(this, block, date);
+    if (!day) return 0;
+    day->attach(block);
+    day->setY(block->height);
+    block->items.append(day);
+    const int dh = _width ? day->resize(_width) : 0;
+    block->height += dh;
+    return dh;
+}
+
+HistoryItem *History::addItemAfterPrevToBlock(HistoryItem *item, HistoryItem *prev,
+                                              HistoryBlock *block) {
+    if (prev && prev->block() && prev->date().date() != item->date().date()) {
+        HistoryBlock *prevBlock = prev->block();
+        const int dh = appendDaySeparator(prevBlock, item->date());
+        if (prevBlock != block) _height += dh;
+    }
+    item->attach(block);
+    item->setY(block->height);
+    block->items.append(item);
+    if (_width) block->height += item->resize(_width);
+    return item;
+}
+
+void History::detachSliceItems(const QVector<QString> &uids) {
+    for (const QString &uid : uids) {
+        HistoryItem *item = App::histItemById(_peerName, uid);
+        if (item && item->history() == this && item->block()) item->detach();
+    }
+}
+
+HistoryBlock *History::sliceBlock(const QVector<QString> &uids, HistoryItem *prev,
+                                  HistoryItem **last) {
+    auto *block = new HistoryBlock(this);
+    for (int i = uids.size() - 1; i >= 0; --i) {
+        Xmpp::Message *message = Xmpp::messageData()->message(uids[i]);
+        if (!message) continue;
+        HistoryItem *item = createItem(block, message);
+        if (!item) continue;
+        prev = addItemAfterPrevToBlock(item, prev, block);
+        *last = prev;
+    }
+    if (block->items.isEmpty()) {
+        delete block;
+        return nullptr;
+    }
+    return block;
+}
+
+HistoryBlock *History::dateBlock(const QDateTime &date, bool always) {
+    auto *block = new HistoryBlock(this);
+    HistoryItem *day = createDayServiceMsg(this, block, date);
+    if (!day) {
+        delete block;
+        return nullptr;
+    }
+    day->attach(block);
+    block->items.append(day);
+    if (_width || always) block->height = day->resize(_width);
+    return block;
+}
+
+void History::addOlderSlice(const QVector<QString> &uids) {
+    if (uids.size() < kPageThreshold) _oldLoaded = true;
+    if (uids.isEmpty()) return;
+    // Moving items out of the list first keeps it whole while they go.
+    detachSliceItems(uids);
+    int shift = 0;
+    if (!_blocks.isEmpty()) {
+        HistoryBlock *first = _blocks.takeFirst();
+        if (_width) shift -= first->height;
+        delete first;
+    }
+    HistoryItem *oldFirst =
+        _blocks.isEmpty() || _blocks.first()->items.isEmpty() ? nullptr : _blocks.first()->items[0];
+    HistoryItem *last = nullptr;
+    HistoryBlock *block = sliceBlock(uids, nullptr, &last);
+    int added = 0;
+    if (block) {
+        if (oldFirst && last && oldFirst->date().date() != last->date().date()) {
+            // It heads the old first day, whose separator went with the first date block.
+            appendDaySeparator(block, oldFirst->date());
+        }
+        block->y = 0;
+        _blocks.prepend(block);
+        ++added;
+        if (_width) shift += block->height;
+        if (_newLoaded) {
+            bool changed[OverviewCount] = {};
+            for (int i = block->items.size() - 1; i >= 0; --i) {
+                HistoryItem *item = block->items[i];
+                const MediaOverviewType kind = overviewKindOf(item);
+                if (kind != OverviewCount && addToOverviewFront(item, kind)) changed[kind] = true;
+                if (item->hasTextLinks() && addToOverviewFront(item, OverviewLinks)) {
+                    changed[OverviewLinks] = true;
+                }
+            }
+            for (int kind = 0; kind < OverviewCount; ++kind) {
+                if (changed[kind]) notifyOverview(kind);
+            }
+        }
+    }
+    if (!_blocks.isEmpty()) {
+        if (HistoryBlock *first = dateBlock(_blocks.first()->items[0]->date(), false)) {
+            if (block) block->y = first->height;
+            _blocks.prepend(first);
+            ++added;
+            shift += first->height;
+        }
+    }
+    if (_width && shift) {
+        for (int i = added; i < _blocks.size(); ++i) _blocks[i]->y += shift;
+        _height += shift;
+    }
+    if (_newLoaded && !_lastMsg) setLastMessage(lastImportantMessage(), false);
+}
+
+void History::addNewerSlice(const QVector<QString> &uids) {
+    const bool wasEmpty = isEmpty();
+    if (uids.size() < kPageThreshold) {
+        _newLoaded = true;
+        if (!_lastMsg) setLastMessage(lastImportantMessage(), false);
+    }
+    if (!uids.isEmpty()) {
+        detachSliceItems(uids);
+        HistoryItem *prev = nullptr;
+        if (!_blocks.isEmpty() && !_blocks.last()->items.isEmpty()) {
+            prev = _blocks.last()->items.last();
+        }
+        HistoryItem *last = nullptr;
+        if (HistoryBlock *block = sliceBlock(uids, prev, &last)) {
+            block->y = _height;
+            _blocks.append(block);
+            _height += block->height;
+        } else {
+            _newLoaded = true;
+            setLastMessage(lastImportantMessage(), false);
+        }
+    }
+    bool changed[OverviewCount] = {};
+    for (int kind = 0; kind < OverviewCount; ++kind) {
+        if (_overviewCount[kind] == 0) continue;
+        if (_overview[kind].isEmpty() && _overviewIds[kind].isEmpty()) continue;
+        _overview[kind].clear();
+        _overviewIds[kind].clear();
+        changed[kind] = true;
+    }
+    const auto enter = [&](HistoryItem *item, int kind) {
+        if (_overviewCount[kind] == 0 || _overviewIds[kind].contains(item->uuid())) return;
+        _overview[kind].append(item->uuid());
+        _overviewIds[kind].insert(item->uuid());
+        changed[kind] = true;
+    };
+    for (HistoryBlock *block : qAsConst(_blocks)) {
+        for (HistoryItem *item : qAsConst(block->items)) {
+            const MediaOverviewType kind = overviewKindOf(item);
+            if (kind != OverviewCount) enter(item, kind);
+            if (item->hasTextLinks()) enter(item, OverviewLinks);
+        }
+    }
+    for (int kind = 0; kind < OverviewCount; ++kind) {
+        if (changed[kind]) notifyOverview(kind);
+    }
+    if (wasEmpty && !isEmpty()) {
+        if (HistoryBlock *first = dateBlock(_blocks.first()->items[0]->date(), true)) {
+            for (HistoryBlock *block : qAsConst(_blocks)) block->y += first->height;
+            _height += first->height;
+            _blocks.prepend(first);
+        }
+    }
+}
+
+bool History::isReadyFor(const QString &uid) const {
+    if (uid.isEmpty()) return _newLoaded;
+    const HistoryItem *item = App::histItemById(_peerName, uid);
+    return item && item->history() == this && !item->detached();
+}
+
+void History::getReadyFor(const QString &uid) {
+    if (isReadyFor(uid)) return;
+    LOG_W(QStringLiteral("is ready for %1 , but false").arg(uid));
+    clear(true);
+    _newLoaded = !uid.isEmpty();
+    _oldLoaded = false;
+    _lastWidth = 0;
+}
+
+void History::updateShowFrom() {
+    if (_showFrom) return;
+    for (int b = _blocks.size() - 1; b >= 0; --b) {
+        const QVector<HistoryItem *> &items = _blocks[b]->items;
+        for (int i = items.size() - 1; i >= 0; --i) {
+            HistoryItem *item = items[i];
+            if (item->type() != HistoryItemMessage) continue;
+            if (_showFrom && item->out()) continue;
+            if (_boxReadBefore > 0 && item->timeStamp() <= _boxReadBefore) return;
+            _showFrom = item;
+        }
+    }
+}
+
+void History::getNextShowFrom(HistoryBlock *block, int index) {
+    if (index >= 0) {
+        for (int i = index + 1; i < block->items.size(); ++i) {
+            if (block->items[i]->type() == HistoryItemMessage) {
+                _showFrom = block->items[i];
+                return;
+            }
+        }
+    }
+    const int b = _blocks.indexOf(block);
+    for (int n = b + 1; b >= 0 && n < _blocks.size(); ++n) {
+        for (HistoryItem *item : qAsConst(_blocks[n]->items)) {
+            if (item->type() == HistoryItemMessage) {
+                _showFrom = item;
+                return;
+            }
+        }
+    }
+    _showFrom = nullptr;
+}
+
+void History::addUnreadBar() {
+    if (_unreadBar || !_showFrom || _showFrom->detached() || !_unreadCount) return;
+    HistoryItemFactory *factory = historyItemFactory();
+    if (!factory) return;
+    HistoryBlock *block = _showFrom->block();
+    const int blockIndex = _blocks.indexOf(block);
+    const int itemIndex = block->items.indexOf(_showFrom);
+    HistoryUnreadBar *bar = factory->createUnreadBar(this, block, _unreadCount, _showFrom->date());
+    _unreadBar = static_cast<HistoryUnreadBar *>(addNewInTheMiddle(bar, blockIndex, itemIndex));
+}
+
+HistoryItem *History::addNewInTheMiddle(HistoryItem *item, int blockIndex, int itemIndex) {
+    if (!item) return nullptr;
+    if (!_peer) {
+        delete item;
+        return nullptr;
+    }
+    if (regItem(_peerName, item, false) != item) return nullptr; // the registry deleted it
+    if (blockIndex < 0 || itemIndex < 0 || blockIndex >= _blocks.size() ||
+        itemIndex > _blocks[blockIndex]->items.size()) {
+        delete item;
+        return nullptr;
+    }
+    HistoryBlock *block = _blocks[blockIndex];
+    QVector<HistoryItem *> &items = block->items;
+    item->attach(block);
+    item->setY(itemIndex < items.size() ? items[itemIndex]->y() : block->height);
+    items.insert(itemIndex, item);
+    if (_width) {
+        const int dh = item->resize(_width);
+        for (int i = itemIndex + 1; i < items.size(); ++i) items[i]->setY(items[i]->y() + dh);
+        block->height += dh;
+        for (int b = blockIndex + 1; b < _blocks.size(); ++b) _blocks[b]->y += dh;
+        _height += dh;
+    }
+    return item;
+}
+
+QString History::inboxRead(const QString &uid) {
+    if (_unreadCount) {
+        if (!uid.isEmpty() && _newLoaded) {
+            if (HistoryHost *host = historyHost()) host->historyToDown(this);
+        }
+        setUnreadCount(0, true);
+        if (_peer) _peer->setUnreadNumber(quint32(_unreadCount));
+    }
+    QString result;
+    if (_peer) {
+        const QString last = _peer->lastMessage();
+        Xmpp::Message *message = Xmpp::messageData()->message(uid.isEmpty() ? last : uid);
+        if (!message && !last.isEmpty()) message = Xmpp::messageData()->message(last);
+        if (message) {
+            result = last;
+            if (HistoryItem *item = App::histItemById(_peerName, result)) {
+                _boxReadBefore = qMax(_boxReadBefore, item->timeStamp());
+            }
+        }
+    }
+    dlgUpdatedIfShown();
+    _showFrom = nullptr;
+    if (HistoryHost *host = historyHost()) host->notifyClear(this);
+    return result;
+}
+
+namespace {
+
+template <typename Test>
+HistoryItem *oldestItem(const QList<HistoryBlock *> &blocks, Test test) {
+    for (HistoryBlock *block : blocks) {
+        for (HistoryItem *item : qAsConst(block->items)) {
+            if (test(item)) return item;
+        }
+    }
+    return nullptr;
+}
+
+template <typename Test>
+HistoryItem *newestItem(const QList<HistoryBlock *> &blocks, Test test) {
+    for (int b = blocks.size() - 1; b >= 0; --b) {
+        const QVector<HistoryItem *> &items = blocks[b]->items;
+        for (int i = items.size() - 1; i >= 0; --i) {
+            if (test(items[i])) return items[i];
+        }
+    }
+    return nullptr;
+}
+
+bool messageOrTips(const HistoryItem *item) {
+    return item->type() == HistoryItemMessage || item->type() == HistoryItemTips;
+}
+
+bool messageItem(const HistoryItem *item) { return item->type() == HistoryItemMessage; }
+
+} // namespace
+
+int History::minMsgSeqNo() const {
+    const HistoryItem *item = oldestItem(_blocks, [](const HistoryItem *item) {
+        return messageItem(item) && item->message() && item->message()->seqNo() > 0;
+    });
+    return item ? item->message()->seqNo() : 0;
+}
+
+QString History::maxMsgUid() const {
+    const HistoryItem *item = newestItem(_blocks, messageItem);
+    return item ? item->uuid() : QString();
+}
+
+QString History::oldestMsgOrTipsUUId() const {
+    const HistoryItem *item = oldestItem(_blocks, messageOrTips);
+    return item ? item->uuid() : QString();
+}
+
+QString History::newestMsgOrTipsUUId() const {
+    const HistoryItem *item = newestItem(_blocks, messageOrTips);
+    return item ? item->uuid() : QString();
+}
+
+qint64 History::oldestMsgTimestamp() const {
+    const HistoryItem *item = oldestItem(_blocks, messageOrTips);
+    return item ? item->timeStamp() : 0;
+}
+
 void History::destroyUnreadBar() {
-    if (HistoryItem *bar = std::exchange(_unreadBar, nullptr)) delete bar;
+    if (_unreadBar) _unreadBar->destroy(); // its detach forgets it
 }
 
 void History::newItemAdded(HistoryItem *item) {
@@ -376,3 +745,5 @@ HistoryItem *Histories::addNewMessage(Xmpp::Message *message, NewMessageType typ
 QString Histories::itemFromName(const HistoryItem *item) const {
     return item->from() ? item->from()->name() : QString();
 }
+
+Histories *App::histories() { return dynamic_cast<Histories *>(App::historyRegistry()); }

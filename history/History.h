@@ -4,6 +4,7 @@
 // that feed the dock badge and the title bar) and the history of one conversation: its
 // loaded items in blocks, oldest first, with the state that outlives the open chat screen
 // (unread count, read mark, last message, chat-list key, draft, scroll, overview indexes).
+// The list view pages it with slices of message uids and asks it for the unread bar.
 //
 // Histories implements the item registry's view of the history layer
 // (app/HistoryRegistry.h); the program registers it with App::setHistoryRegistry.
@@ -13,6 +14,8 @@
 #include "app/HistoryRegistry.h"
 #include "history/HistoryItem.h"
 #include "history/HistoryTypes.h"
+#include "storage/messagecursor.h"
+#include "ui/text/text.h"
 
 #include <QHash>
 #include <QList>
@@ -70,6 +73,8 @@ public:
     void setDraft(const QString &draft) { _draft = draft; }
     QString getDraftToUid() const { return _draftToUid; }
     void setDraftToUid(const QString &uid) { _draftToUid = uid; }
+    // The composer's cursor of the draft; callers fill the reference.
+    MessageCursor &getDraftCursor() { return _draftCursor; }
     bool getDraftPreviewCancelled() const { return _draftPreviewCancelled; }
     void setDraftPreviewCancelled(bool cancelled) { _draftPreviewCancelled = cancelled; }
     int getLastWidth() const { return _lastWidth; }
@@ -91,10 +96,66 @@ public:
     void itemReplaced(HistoryItem *old, HistoryItem *now);
     HistoryItem *getShowFrom() const { return _showFrom; }
     void setShowFrom(HistoryItem *item) { _showFrom = item; }
-    HistoryItem *getUnreadBar() const { return _unreadBar; }
-    void setUnreadBar(HistoryItem *bar) { _unreadBar = bar; }
+    HistoryUnreadBar *getUnreadBar() const { return _unreadBar; }
+    void setUnreadBar(HistoryUnreadBar *bar) { _unreadBar = bar; }
     // The newest message or tips item of the blocks, or null.
     HistoryItem *lastImportantMessage() const;
+    // After the last message went: the newest message or tips item when the history was at
+    // the bottom, else none.
+    void fixLastMessage(bool wasAtBottom);
+
+    // Paging: slices of message uids, newest first, from the store or the server. Fewer than
+    // kPageThreshold uids mean the end in that direction is reached.
+    static constexpr int kPageThreshold = 25;
+    // Older messages in front of the loaded ones, with their day separators and a rebuilt
+    // first date block.
+    void addOlderSlice(const QVector<QString> &uids);
+    // Newer messages after the loaded ones; the overview indexes are rebuilt.
+    void addNewerSlice(const QVector<QString> &uids);
+    // Appends the item to `block` after `prev`, with a day separator after `prev` when the
+    // day changes; returns the item.
+    HistoryItem *addItemAfterPrevToBlock(HistoryItem *item, HistoryItem *prev, HistoryBlock *block);
+    // An empty uid: the bottom is loaded; else the uid's item sits in a block of this history.
+    bool isReadyFor(const QString &uid) const;
+    // When not ready: the history lets go of its items (kept registered) to page again from
+    // the uid, or from the bottom for an empty one.
+    void getReadyFor(const QString &uid);
+
+    // The first unread item when none is set: the oldest message newer than the read mark
+    // (an outgoing one only as the newest candidate).
+    void updateShowFrom();
+    // The show-from item is being removed from `block` at `index`: the next message item.
+    void getNextShowFrom(HistoryBlock *block, int index);
+    // The unread bar above the show-from item, when there are unread messages.
+    void addUnreadBar();
+    // Registers the item and inserts it at (block, index), moving what follows; null (the
+    // item deleted) when it cannot be placed.
+    HistoryItem *addNewInTheMiddle(HistoryItem *item, int blockIndex, int itemIndex);
+    // The conversation is read up to the uid (empty: its last message): the count becomes 0,
+    // the read mark moves; returns the uid used (empty when no message was found).
+    QString inboxRead(const QString &uid);
+    QString inboxRead(HistoryItem *item) { return inboxRead(item ? item->uuid() : QString()); }
+    // The uid the read mark follows: the last message's when it is a message item; with the
+    // bottom loaded the newest message item's of the blocks.
+    QString msgUidForRead() const;
+
+    // Paging queries.
+    int minMsgSeqNo() const;
+    QString maxMsgUid() const;
+    QString oldestMsgOrTipsUUId() const;
+    QString newestMsgOrTipsUUId() const;
+    qint64 oldestMsgTimestamp() const;
+
+    // The block left the list (it is deleted); the blocks after it move up. A lone first date
+    // block left behind goes too.
+    void removeBlock(HistoryBlock *block);
+    // The block shrank by dh: the blocks after it move up.
+    void blockResized(HistoryBlock *block, int dh);
+
+    // The chat list's preview text of the last message and the item it was built for.
+    HistoryItem *getTextCachedFor() const { return _textCachedFor; }
+    void setTextCachedFor(HistoryItem *item) const { _textCachedFor = item; }
+    Text getLastItemTextCache() const { return _lastItemTextCache; }
 
     QMap<QChar, DialogRow *> &getDialogs() { return _dialogs; }
     QMap<QChar, DialogRow *> getDialogs() const { return _dialogs; }
@@ -132,12 +193,22 @@ public:
 
 private:
     friend class HistoryItem;
+    friend class HistoryBlock;
     void notifyOverview(int kind);
     void dlgUpdatedIfShown();
-    // The uid the read mark follows: the last message's when it is a message item; with the
-    // bottom loaded the newest message item's of the blocks.
-    QString msgUidForRead() const;
     void destroyUnreadBar();
+    // The overview kind of an item, OverviewCount for none.
+    static MediaOverviewType overviewKindOf(const HistoryItem *item);
+    // Items of the slice that sit in this history's blocks leave them first.
+    void detachSliceItems(const QVector<QString> &uids);
+    // A block of the slice's items, oldest first, appended after `prev`; null when none.
+    HistoryBlock *sliceBlock(const QVector<QString> &uids, HistoryItem *prev, HistoryItem **last);
+    // Appends a day separator for the date to the block, laid out when there is a width;
+    // returns the height it added to the block (the caller settles the history's).
+    int appendDaySeparator(HistoryBlock *block, const QDateTime &date);
+    // A block holding a day separator for the date, laid out at the width (also at 0 when
+    // `always`).
+    HistoryBlock *dateBlock(const QDateTime &date, bool always);
 
     Histories *_histories = nullptr;
     QString _peerName;
@@ -150,6 +221,7 @@ private:
     bool _newLoaded = true;
     QString _draft;
     QString _draftToUid;
+    MessageCursor _draftCursor;
     bool _draftPreviewCancelled = false;
     int _lastWidth = 0;
     int _lastScrollTop = INT_MAX;
@@ -158,8 +230,10 @@ private:
     Xmpp::Peer *_peer = nullptr;
     HistoryItem *_lastMsg = nullptr;
     QDateTime _lastMsgDate;
+    mutable HistoryItem *_textCachedFor = nullptr;
+    Text _lastItemTextCache;
     HistoryItem *_showFrom = nullptr;
-    HistoryItem *_unreadBar = nullptr;
+    HistoryUnreadBar *_unreadBar = nullptr;
     QMap<QChar, DialogRow *> _dialogs;
     quint64 _posInDialogs = 0;
     QStringList _overview[OverviewCount];
@@ -187,7 +261,9 @@ public:
     HistoryItem *addNewMessage(Xmpp::Message *message, NewMessageType type);
 
     QString itemUuid(const HistoryItem *item) const override { return item->uuid(); }
-    History *itemHistory(const HistoryItem *item) const override { return item->history(); }
+    History *itemHistory(const HistoryItem *item) const override {
+        return const_cast<HistoryItem *>(item)->history();
+    }
     bool itemInBlock(const HistoryItem *item) const override { return item->block(); }
     int itemType(const HistoryItem *item) const override { return item->type(); }
     QString itemFromName(const HistoryItem *item) const override;
@@ -204,3 +280,8 @@ public:
 private:
     QHash<QString, History *> _map;
 };
+
+namespace App {
+// The registered registry of histories when it is the history layer's own, else null.
+Histories *histories();
+} // namespace App

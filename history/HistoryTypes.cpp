@@ -4,8 +4,8 @@ MediaOverviewType mediaToOverviewType(int mediaType) {
     switch (mediaType) {
     case MediaTypePhoto: return OverviewPhotos;
     case MediaTypeVideo: return OverviewVideos;
-    case MediaTypeAudio: return OverviewAudios;
-    case MediaTypeDocument: return OverviewDocuments;
+    case MediaTypeAudio: return OverviewVoiceMessages;
+    case MediaTypeDocument: return OverviewFiles;
     default: return OverviewCount;
     }
 }

@@ -3,6 +3,8 @@
 // The small shared types of the history model: how a message enters a history, the kinds of
 // the media overview and of media elements, and the chat-list sort key.
 
+#include "core/MediaOverviewType.h"
+
 #include <QDateTime>
 #include <QtGlobal>
 
@@ -12,17 +14,6 @@ enum NewMessageType {
     NewMessageUnread = 0,
     NewMessageLast = 1,
     NewMessageExisting = 2,
-};
-
-// The media-overview kinds; OverviewCount means none and is the number of kinds.
-enum MediaOverviewType {
-    OverviewPhotos = 0,
-    OverviewVideos = 1,
-    OverviewAudioDocuments = 2,
-    OverviewDocuments = 3,
-    OverviewAudios = 4,
-    OverviewLinks = 5,
-    OverviewCount = 6,
 };
 
 // The kind numbers of media elements (2, 6 and 7 are not used).
@@ -41,8 +32,22 @@ enum HistoryMediaType {
 };
 
 // photo, video, voice and file to their overview kinds, anything else to OverviewCount. A
-// file that is a song belongs to OverviewAudioDocuments: the caller applies that rule.
+// file that is a song belongs to OverviewSongs: the caller applies that rule.
 MediaOverviewType mediaToOverviewType(int mediaType);
+
+// Where a message item paints its time and receipt block.
+enum InfoDisplayType {
+    InfoDisplayInBubble = 0,
+    InfoDisplayOverMedia = 1,
+};
+
+// What a point of an item or media element is over: nothing special, a text, or the time and
+// receipt block.
+enum HistoryCursorState {
+    HistoryDefaultCursorState = 0,
+    HistoryInTextCursorState = 1,
+    HistoryInDateCursorState = 2,
+};
 
 // The chat-list key: the top order (0xFFFF the chat with oneself, 10 a pinned chat, else 0)
 // in bits 63–48, the Unix seconds of the date in bits 47–16 and a process-wide sequence

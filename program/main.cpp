@@ -12,6 +12,9 @@
 #include "app/window.h"
 #include "core/commandline.h"
 #include "core/types.h"
+#include "history/History.h"
+#include "history/HistoryTexts.h"
+#include "history/ItemAnimations.h"
 #include "main/intro/phonenumberparse.h"
 #include "main/mainpages.h"
 #include "main/mainscreens.h"
@@ -71,16 +74,27 @@ int main(int argc, char *argv[]) {
 
     int result = 0;
     {
+        // The conversations' histories, from before the application starts until after it
+        // took its media down.
+        Histories histories;
+        App::setHistoryRegistry(&histories);
+        // The links find an item's peer and play animated files through the history.
+        HistoryLinkItems linkItems;
+        App::setLinkItems(&linkItems);
         // The toolkit sees the program path and a style argument; the other arguments reached
         // the program through the settings.
         char style[] = "-style=0";
         char *toolkitArgv[] = {argv[0], style, nullptr};
         int toolkitArgc = 2;
         Application application(toolkitArgc, toolkitArgv);
+        // The history's text options take their limits from the style table it started.
+        historyInit();
         quitSignals.watch();
         application.checkSingleInstance();
         result = ProcessEntry::run();
     }
+    App::setLinkItems(nullptr);
+    App::setHistoryRegistry(nullptr);
     App::setMediaResources(nullptr);
     ProcessEntry::finish(result);
     return result;

@@ -22,9 +22,15 @@
 
 namespace HistoryWorld {
 
-// Heights at any width above 0: a message 30, a day separator 20, a tips item 25.
+// Heights at any width above 0: a message 30, a day separator 20, a tips item 25, the unread
+// bar 15.
 inline int heightOf(int type) {
-    return type == HistoryItemMessage ? 30 : type == HistoryItemDate ? 20 : 25;
+    switch (type) {
+    case HistoryItemMessage: return 30;
+    case HistoryItemDate: return 20;
+    case HistoryItemUnreadBar: return 15;
+    default: return 25;
+    }
 }
 
 // A media element of a kind, a song file or not.
@@ -33,6 +39,18 @@ public:
     TestMedia(int type, bool song) : _type(type), _song(song) {}
     int type() const override { return _type; }
     bool songDocument() const override { return _song; }
+    QString inDialogsText(const QString &from, bool out, bool group) const override {
+        return dialogLastText(from, QStringLiteral("sent"), QStringLiteral("got"), out, group);
+    }
+    QString inHistoryText() const override { return QStringLiteral("[media]"); }
+    bool hasPoint(int, int, const HistoryItem *, int) const override { return false; }
+    void initDimensions(const HistoryItem *) override {
+        _maxw = 200;
+        _minh = _height = 50;
+    }
+    void getState(TextLinkPtr &, HistoryCursorState &, int, int, const HistoryItem *,
+                  int) const override {}
+    void draw(Painter &, const HistoryItem *, bool, int) const override {}
 
 private:
     int _type;
@@ -46,7 +64,10 @@ public:
     TestItem(History *history, HistoryBlock *block, const QDateTime &date)
         : HistoryItem(history, block, QString(), date, QString()), _type(HistoryItemDate) {}
 
-    void initDimensions() override { _maxw = 100; }
+    void initDimensions() override {
+        ++dims;
+        _maxw = 100;
+    }
     int resize(int width) override {
         ++layouts;
         _height = width > 0 ? heightOf(_type) : 0;
@@ -54,12 +75,35 @@ public:
     }
     int type() const override { return _type; }
     HistoryMedia *getMedia(bool) const override { return media.get(); }
+    void draw(Painter &, uint32) const override {}
+    void drawInDialog(Painter &, const QRect &, bool, const HistoryItem *&, Text &) const override {
+    }
+    QString notificationText() const override { return uuid(); }
+    int infoWidth() const override { return info; }
+    bool animating() const override { return animates; }
 
     int layouts = 0;
+    int dims = 0;
+    int info = 0;
+    bool animates = false;
     std::unique_ptr<HistoryMedia> media;
 
 private:
     int _type;
+};
+
+class TestUnreadBar : public HistoryUnreadBar {
+public:
+    using HistoryUnreadBar::HistoryUnreadBar;
+    void initDimensions() override { _maxw = 100; }
+    int resize(int width) override {
+        _height = width > 0 ? heightOf(HistoryItemUnreadBar) : 0;
+        return _height;
+    }
+    void draw(Painter &, uint32) const override {}
+    void drawInDialog(Painter &, const QRect &, bool, const HistoryItem *&, Text &) const override {
+    }
+    QString notificationText() const override { return text(); }
 };
 
 class TestFactory : public HistoryItemFactory {
@@ -80,6 +124,30 @@ public:
     HistoryItem *createDate(History *h, HistoryBlock *b, const QDateTime &date) override {
         return new TestItem(h, b, date);
     }
+    HistoryUnreadBar *createUnreadBar(History *h, HistoryBlock *b, int count,
+                                      const QDateTime &date) override {
+        return new TestUnreadBar(h, b, count, date);
+    }
+};
+
+// The voice clip that plays (uid and player state) and what the items stopped and cancelled.
+class RecordingServices : public HistoryItemServices {
+public:
+    explicit RecordingServices(TestSupport::CallLog *log) : _log(log) {}
+    bool currentVoiceClip(QString *uid, int *state) override {
+        *uid = clipUid;
+        *state = clipState;
+        return true;
+    }
+    void stopPlayer(int kind) override { _log->add(QStringLiteral("stopPlayer %1").arg(kind)); }
+    void cancelTransfer(const QString &uid, const QString &key) override {
+        _log->add("cancelTransfer " + uid + " " + key);
+    }
+    QString clipUid;
+    int clipState = 1;
+
+private:
+    TestSupport::CallLog *_log;
 };
 
 class RecordingHost : public HistoryHost {
@@ -95,6 +163,12 @@ public:
     void mediaOverviewUpdated(const QString &peer, int kind) override {
         _log->add(QStringLiteral("mediaOverviewUpdated %1 %2").arg(peer).arg(kind));
     }
+    void historyToDown(History *h) override { _log->add("historyToDown " + h->peerName()); }
+    void removePartMsgByID(const QString &uid) override { _log->add("removePartMsgByID " + uid); }
+    void msgUpdated(const QString &peer, const HistoryItem *item) override {
+        _log->add("msgUpdated " + peer + " " + item->uuid());
+    }
+    void notifyClear(History *h) override { _log->add("notifyClear " + h->peerName()); }
 
 private:
     TestSupport::CallLog *_log;
@@ -104,6 +178,7 @@ using ScopedHistoryRegistry =
     TestSupport::ScopedInstall<App::HistoryRegistry, &App::setHistoryRegistry>;
 using ScopedHost = TestSupport::ScopedInstall<HistoryHost, &setHistoryHost>;
 using ScopedFactory = TestSupport::ScopedInstall<HistoryItemFactory, &setHistoryItemFactory>;
+using ScopedServices = TestSupport::ScopedInstall<HistoryItemServices, &setHistoryItemServices>;
 
 // The registry, host, factory and identity installed for one test; the peers it adds and the
 // messages it stores live as long as it does.
@@ -111,6 +186,8 @@ struct World {
     TestSupport::CallLog log;
     RecordingHost host{&log};
     TestFactory factory;
+    RecordingServices services{&log};
+    ScopedServices useServices{&services};
     TestSupport::FakeClientIdentity identity;
     TestSupport::ScopedClientIdentity useIdentity{&identity};
     ScopedHost useHost{&host};
@@ -166,6 +243,8 @@ inline QStringList dump(const History *history) {
                 kind = QStringLiteral("date ") + item->date().date().toString(Qt::ISODate);
             } else if (item->type() == HistoryItemTips) {
                 kind = QStringLiteral("tips ") + item->uuid();
+            } else if (item->type() == HistoryItemUnreadBar) {
+                kind = QStringLiteral("bar ") + static_cast<const HistoryUnreadBar *>(item)->text();
             }
             lines << QStringLiteral("  %1 y=%2 h=%3").arg(kind).arg(item->y()).arg(item->height());
         }
@@ -177,6 +256,7 @@ inline QStringList dump(const History *history) {
 inline QString checkInvariants(const History *history) {
     const QList<HistoryBlock *> &blocks = history->blockss();
     QSet<const HistoryItem *> items;
+    QVector<const HistoryItem *> list; // after the first date block, without the bar
     int y = 0;
     QDate lastDay;
     for (int b = 0; b < blocks.size(); ++b) {
@@ -198,18 +278,11 @@ inline QString checkInvariants(const History *history) {
                 lastDay = item->date().date();
                 continue;
             }
-            const bool separator = item->type() == HistoryItemDate;
-            const QDate day = item->date().date();
-            if (separator) {
-                if (day == lastDay) return "a separator within one day before " + day.toString();
-                const bool nextIsOfDay =
-                    (i + 1 < block->items.size() && block->items[i + 1]->date().date() == day) ||
-                    (i + 1 == block->items.size() && b + 1 < blocks.size());
-                if (!nextIsOfDay) return "a separator of " + day.toString() + " without its day";
-                lastDay = day;
-            } else if (day != lastDay) {
-                return "no separator before the first item of " + day.toString();
+            if (item->type() == HistoryItemUnreadBar) {
+                if (item != history->getUnreadBar()) return QStringLiteral("a stray unread bar");
+                continue; // the bar belongs to no day
             }
+            list.append(item);
         }
         if (block->height != iy)
             return QStringLiteral("block %1 height is not its items' sum").arg(b);
@@ -217,6 +290,22 @@ inline QString checkInvariants(const History *history) {
     }
     if (history->getHeight() != y)
         return QStringLiteral("the history height is not the blocks' sum");
+    for (int i = 0; i < list.size(); ++i) {
+        const QDate day = list[i]->date().date();
+        if (list[i]->type() == HistoryItemDate) {
+            if (day == lastDay) return "a separator within one day before " + day.toString();
+            if (i + 1 == list.size() || list[i + 1]->type() == HistoryItemDate ||
+                list[i + 1]->date().date() != day) {
+                return "a separator of " + day.toString() + " without its day";
+            }
+            lastDay = day;
+        } else if (day != lastDay) {
+            return "no separator before the first item of " + day.toString();
+        }
+    }
+    if (!blocks.isEmpty() && blocks.last()->items.last()->type() == HistoryItemUnreadBar) {
+        return QStringLiteral("the unread bar is the last item");
+    }
     const auto pointsIn = [&](const HistoryItem *item) {
         return !item || items.contains(item) || (item->detached() && item->history() == history);
     };

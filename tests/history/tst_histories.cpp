@@ -177,8 +177,8 @@ private slots:
 
         QCOMPARE(mediaToOverviewType(MediaTypePhoto), OverviewPhotos);
         QCOMPARE(mediaToOverviewType(MediaTypeVideo), OverviewVideos);
-        QCOMPARE(mediaToOverviewType(MediaTypeAudio), OverviewAudios);
-        QCOMPARE(mediaToOverviewType(MediaTypeDocument), OverviewDocuments);
+        QCOMPARE(mediaToOverviewType(MediaTypeAudio), OverviewVoiceMessages);
+        QCOMPARE(mediaToOverviewType(MediaTypeDocument), OverviewFiles);
         for (int other : {3, 8, 9, 10, 11, 12, 13})
             QCOMPARE(mediaToOverviewType(other), OverviewCount);
     }
@@ -199,9 +199,9 @@ private slots:
         }
         QCOMPARE(h->getOverviewMsgID(OverviewPhotos, 0), QString("0"));
         QCOMPARE(h->getOverviewMsgID(OverviewVideos, 0), QString("1"));
-        QCOMPARE(h->getOverviewMsgID(OverviewAudios, 0), QString("2"));
-        QCOMPARE(h->getOverviewMsgID(OverviewDocuments, 0), QString("3"));
-        QCOMPARE(h->getOverviewMsgID(OverviewAudioDocuments, 0), QString("4"));
+        QCOMPARE(h->getOverviewMsgID(OverviewVoiceMessages, 0), QString("2"));
+        QCOMPARE(h->getOverviewMsgID(OverviewFiles, 0), QString("3"));
+        QCOMPARE(h->getOverviewMsgID(OverviewSongs, 0), QString("4"));
         int entries = 0;
         for (int kind = 0; kind < OverviewCount; ++kind) entries += h->getOverviewSize(kind);
         QCOMPARE(entries, 5); // the poll goes nowhere
