@@ -2,13 +2,15 @@
 // thread and counts 48000 samples a second of real time. For a person, and for
 // tst_xcomposer on an X server: it prints "geometry <part> x y width height" for the window,
 // the composer and the record button's place, "ready" once shown, and one line
-// "onAudioRecordDone <samples>" for each recording the chat screen would upload.
+// "onAudioRecordDone <samples>" for each recording the chat screen would upload. The floating
+// helpers over it and their lines: floatingpanels.h.
 
 #include "app/AppResources.h"
 #include "chat/ComposerHost.h"
 #include "chat/InputToolBar.h"
 #include "chat/MessageFieldDelegate.h"
 #include "core/settings.h"
+#include "floatingpanels.h"
 #include "lang/lang.h"
 #include "ui/animation/animation.h"
 #include "ui/style/style_auto.h"
@@ -141,7 +143,8 @@ int main(int argc, char *argv[]) {
         GroupChat chat;
         QWidget window;
         window.resize(720, 400);
-        window.setStyleSheet(QStringLiteral("background: #eeeeee"));
+        window.setObjectName(QStringLiteral("gallery"));
+        window.setStyleSheet(QStringLiteral("#gallery { background: #eeeeee }"));
         auto *composer = new InputToolBar(&window, &chat, st::taMsgField, lang(lng_message_ph));
         composer->resize(720, 100);
         composer->updateRecordStatus();
@@ -149,6 +152,7 @@ int main(int argc, char *argv[]) {
             QStringLiteral(R"([{"name":"Site","content":"https://example.com","type":0},)"
                            R"({"name":"Hello","content":"hello","type":1}])"));
         composer->move(0, 400 - composer->height());
+        GalleryPanels panels(&window, composer, report);
         window.show();
 
         auto *poll = new QTimer(&window);

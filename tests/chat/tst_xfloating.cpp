@@ -1,0 +1,117 @@
+// The floating helpers of the composer gallery (chat_composergallery) on an X server of the
+// test's own: the pointer resting on the attach button fades the attach dropdown in and
+// leaving fades it out; a button shows the drop overlay; "@" typed in the field opens the
+// completion list of the gallery group, whose keys choose a member. Shots land in the test output
+// folder. Skipped when the X tools are missing.
+
+#include "support/WidgetShots.h"
+#include "support/XServerSession.h"
+
+#include <QtTest>
+
+#include <functional>
+
+using namespace TestSupport;
+
+namespace {
+
+bool whitish(QRgb c) { return qRed(c) > 250 && qGreen(c) > 250 && qBlue(c) > 250; }
+// The gallery window's own grey, where nothing floats.
+bool windowGrey(QRgb c) { return qRed(c) == 0xee && qGreen(c) == 0xee && qBlue(c) == 0xee; }
+
+} // namespace
+
+class XFloatingTest : public QObject {
+    Q_OBJECT
+
+    XServerSession _x;
+
+    bool mouse(const QStringList &args) { return _x.xdotool(args); }
+    bool moveTo(QPoint p) {
+        return mouse({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
+    }
+
+    // Shots until the pixel matches (the fades run in real time), at most five seconds; the
+    // last shot is saved under the name.
+    bool waitForPixel(QPoint at, const std::function<bool(QRgb)> &match, const QString &name) {
+        QImage shot;
+        for (int i = 0; i < 50; ++i) {
+            shot = _x.screen();
+            if (!shot.isNull() && match(shot.pixel(at))) break;
+            QTest::qWait(100);
+        }
+        shot.save(testOutputDir() + QLatin1Char('/') + name + QStringLiteral(".png"));
+        return !shot.isNull() && match(shot.pixel(at));
+    }
+
+private slots:
+    void initTestCase() {
+        const QString missing = XServerSession::missingTool(
+            {QStringLiteral("Xvfb"), QStringLiteral("xdotool"), QStringLiteral("import")});
+        if (!missing.isEmpty()) QSKIP(qPrintable(missing + QStringLiteral(" is not installed")));
+        const QString gallery =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/chat_composergallery");
+        QVERIFY2(QFile::exists(gallery), qPrintable(gallery));
+        QVERIFY2(_x.startServer(QStringLiteral("1024x768x24")), qPrintable(_x.error()));
+        QVERIFY2(_x.startProgram(gallery, {}), qPrintable(_x.error()));
+        QVERIFY2(_x.waitForLine(QStringLiteral("geometry dragbutton")),
+                 qPrintable(_x.lines().join('\n')));
+    }
+    void cleanupTestCase() { _x.stop(); }
+
+    void attachDropdownFollowsThePointer() {
+        const QRect attach = _x.geometry(QStringLiteral("attach"));
+        const QRect dropdown = _x.geometry(QStringLiteral("attachdropdown"));
+        QVERIFY(attach.isValid() && dropdown.isValid());
+        // A point on the first row, right of its text.
+        const QPoint row(dropdown.right() - 15, dropdown.top() + dropdown.height() / 3);
+        QVERIFY(windowGrey(_x.screen().pixel(row)));
+
+        QVERIFY(moveTo(QPoint(attach.center().x(), attach.bottom() - 2)));
+        QVERIFY(waitForPixel(row, whitish, QStringLiteral("xfloating_attach_shown")));
+
+        // Into the dropdown and out to the chat again: it fades away.
+        QVERIFY(moveTo(row));
+        QTest::qWait(400);
+        QVERIFY(!windowGrey(_x.screen().pixel(row))); // the row under the pointer is lit
+        QVERIFY(moveTo(QPoint(dropdown.left() + 300, dropdown.top() - 100)));
+        QVERIFY(waitForPixel(row, windowGrey, QStringLiteral("xfloating_attach_hidden")));
+    }
+
+    // The gallery's button shows the document overlay of a drag of files.
+    void dropOverlay() {
+        const QRect button = _x.geometry(QStringLiteral("dragbutton"));
+        const QRect composer = _x.geometry(QStringLiteral("composer"));
+        QVERIFY(button.isValid() && composer.isValid());
+        QVERIFY(moveTo(button.center()));
+        QVERIFY(mouse({QStringLiteral("click"), QStringLiteral("1")}));
+        const QPoint inner(composer.left() + 40, (button.bottom() + composer.top()) / 2);
+        QVERIFY(waitForPixel(inner, whitish, QStringLiteral("xfloating_drop_overlay")));
+        QVERIFY(mouse({QStringLiteral("click"), QStringLiteral("1")}));
+        QVERIFY(waitForPixel(inner, windowGrey, QStringLiteral("xfloating_drop_overlay_gone")));
+    }
+
+    void completionListChoosesByKeys() {
+        const QRect field = _x.geometry(QStringLiteral("field"));
+        const QRect composer = _x.geometry(QStringLiteral("composer"));
+        QVERIFY(field.isValid() && composer.isValid());
+        QVERIFY(moveTo(field.center()));
+        QVERIFY(mouse({QStringLiteral("click"), QStringLiteral("1")}));
+        QVERIFY(mouse({QStringLiteral("type"), QStringLiteral("@")}));
+
+        // The second row of the list, which stands on the composer's top edge.
+        const QPoint secondRow(composer.right() - 30, composer.top() - 180 + 60);
+        QVERIFY(waitForPixel(secondRow, whitish, QStringLiteral("xfloating_mentions")));
+
+        // The first row is selected when the list opens: two rows down is the third member
+        // by name (Ava, Emma, Finn, ...).
+        QVERIFY(mouse({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"),
+                       QStringLiteral("Return")}));
+        QVERIFY2(_x.waitForLine(QStringLiteral("chosen ")), qPrintable(_x.lines().join('\n')));
+        QCOMPARE(_x.lineStarting(QStringLiteral("chosen ")), QStringLiteral("chosen @Finn u9"));
+        QVERIFY(waitForPixel(secondRow, windowGrey, QStringLiteral("xfloating_mentions_chosen")));
+    }
+};
+
+QTEST_MAIN(XFloatingTest)
+#include "tst_xfloating.moc"
