@@ -2,17 +2,22 @@
 
 // The floating helpers over the composer gallery, wired as the chat screen wires them: the
 // attach dropdown ("File", "Photo") on the attach buttons, the two drop overlays shown by a
-// button of the gallery, and the completion list over a stored group of ten members (and
-// the own account) with five topics. Header-only, for chat_composergallery.
+// button of the gallery, the completion list and the member panel (opened by another button)
+// over a stored group of twenty members (and the own account) with five topics.
+// Header-only, for chat_composergallery.
 //
 // Prints, once the window is shown, "geometry <part> x y width height" for "attach" (the
-// document button), "attachdropdown" (where the dropdown shows), "field" and "dragbutton";
-// then one line "chosen <text> <data>" for each completion chosen, "attach <row>" for each
-// dropdown row clicked and "dropped" for each drop an overlay hands on.
+// document button), "attachdropdown" (where the dropdown shows), "field", "dragbutton",
+// "membersbutton", "tile0" (the first tile of the open member panel) and "card" (the member
+// card's size, at the tile's top left), and "handle" whenever the panel opens; then one line
+// "chosen <text> <data>" for each completion chosen, "attach <row>" for each dropdown row clicked,
+// "dropped" for each drop an overlay hands on, "tile <name>" for each member tile clicked and
+// "member <name>" for each member the card hands on.
 
 #include "app/AppPeerEnvironment.h"
 #include "chat/DragArea.h"
 #include "chat/Dropdown.h"
+#include "chat/GroupMemberDropdown.h"
 #include "chat/InputToolBar.h"
 #include "chat/MentionsDropdown.h"
 #include "lang/lang.h"
@@ -71,6 +76,42 @@ public:
                             _dragShown ? DragState::Files : DragState::None);
         });
 
+        // The chat area under everything else: the member panel's message list.
+        _chatArea = new QWidget(window);
+        _chatArea->lower();
+        _membersButton = new FlatButton(window, QStringLiteral("Members"), st::collapseButton);
+        _membersButton->move(_dragButton->x() + _dragButton->width() + 10, _dragButton->y());
+        // Over the buttons when open; its handle folds it away.
+        _members = new GroupMemberDropdown(window);
+        _members->hide();
+        _members->watchMessageList(_chatArea);
+        bar->installFieldEventFilter(_members);
+        QObject::connect(_members->inner(), &GroupMemberInner::chosen,
+                         [this](GroupMemberInner::memberInfo *member) {
+                             _report(QStringLiteral("tile ") + member->name);
+                         });
+        QObject::connect(_members, &GroupMemberDropdown::chosen, [this](PeerName name) {
+            _report(QStringLiteral("member ") + name);
+            _members->hideStart();
+        });
+        QObject::connect(_membersButton, &Button::clicked, [this] {
+            layout();
+            if (_members->isHidden() || _members->hidingNow()) {
+                _members->setGroup(Xmpp::peerData()->group(QLatin1String(kGroup)));
+                _members->showStart();
+                // Where the handle stands once the panel is down at the window's top.
+                QWidget *handle = _members->toggle();
+                const QPoint at = _window->mapToGlobal(handle->pos());
+                _report(QStringLiteral("geometry handle %1 %2 %3 %4")
+                            .arg(at.x())
+                            .arg(at.y())
+                            .arg(handle->width())
+                            .arg(handle->height()));
+            } else {
+                _members->hideStart();
+            }
+        });
+
         _mentions = new MentionsDropdown(window);
         _mentions->hide();
         bar->installFieldEventFilter(_mentions);
@@ -103,13 +144,17 @@ private:
         _dir = std::make_unique<TestSupport::TempWorkingDir>(false);
         if (!Local::DB::initDB(QStringLiteral("u1@example.org"), QByteArray(32, 'g'))) return;
         Xmpp::setSelf(QStringLiteral("u1"));
-        const QStringList nicks = {"Mia",  "Leo",  "Ava",  "Noah", "Zoe",
-                                   "Liam", "Emma", "Finn", "Ivy",  "Omar"};
+        // The completion list's first three by name are Ava, Emma and Finn.
+        const QStringList nicks = {"Mia",  "Leo", "Ava",  "Noah", "Zoe",  "Liam", "Emma",
+                                   "Finn", "Ivy", "Omar", "Gus",  "Hana", "Jon",  "Kai",
+                                   "Lara", "Max", "Nora", "Pia",  "Rex",  "Tom"};
         QStringList members;
         for (int i = 0; i < nicks.size(); ++i) {
             Xmpp::User user(QStringLiteral("u%1").arg(i + 2));
             user.setNickname(nicks.at(i));
             user.setGender(i % 2 ? Xmpp::User::Male : Xmpp::User::Female);
+            user.setRemark(QStringLiteral("Works on the gallery"));
+            if (i % 3 == 0) user.setAlias(nicks.at(i) + QStringLiteral(" (mine)"));
             members << user.name();
         }
         Xmpp::User self(QStringLiteral("u1"));
@@ -131,6 +176,8 @@ private:
         _documentArea->setGeometry(0, top, _window->width(), chatBottom - top);
         _photoArea->setGeometry(0, top, _window->width(), chatBottom - top);
         _mentions->setBoundings(QRect(0, 0, _window->width(), chatBottom));
+        _chatArea->setGeometry(0, 0, _window->width(), chatBottom);
+        _members->resize(_window->width(), _members->height());
 
         // Above the attach button, its bottom padding over the button's top, so that the
         // pointer goes from the button into the dropdown without leaving both.
@@ -159,6 +206,18 @@ private:
         reportOne(QStringLiteral("attachdropdown"), _attach);
         reportOne(QStringLiteral("field"), bar->field());
         reportOne(QStringLiteral("dragbutton"), _dragButton);
+        reportOne(QStringLiteral("membersbutton"), _membersButton);
+        // The panel opens at the window's top left.
+        const QPoint grid = _window->mapToGlobal(
+            QPoint(int(st::groupMemberInnerMarginLeft), int(st::groupMemberInnerMarginTop)));
+        _report(QStringLiteral("geometry tile0 %1 %2 %3 %4")
+                    .arg(grid.x())
+                    .arg(grid.y())
+                    .arg(int(st::groupMemberInnerNodeWidth))
+                    .arg(int(st::groupMemberInnerNodeHeight)));
+        _report(QStringLiteral("geometry card 0 0 %1 %2")
+                    .arg(int(st::groupMemberQuickInfoWidth))
+                    .arg(int(st::groupMemberQuickInfoHeight)));
     }
 
     void reportOne(const QString &name, QWidget *w) {
@@ -180,5 +239,8 @@ private:
     DragArea *_documentArea = nullptr;
     DragArea *_photoArea = nullptr;
     MentionsDropdown *_mentions = nullptr;
+    QWidget *_chatArea = nullptr;
+    GroupMemberDropdown *_members = nullptr;
+    FlatButton *_membersButton = nullptr;
     bool _dragShown = false;
 };

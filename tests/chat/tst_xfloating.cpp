@@ -54,7 +54,7 @@ private slots:
         QVERIFY2(QFile::exists(gallery), qPrintable(gallery));
         QVERIFY2(_x.startServer(QStringLiteral("1024x768x24")), qPrintable(_x.error()));
         QVERIFY2(_x.startProgram(gallery, {}), qPrintable(_x.error()));
-        QVERIFY2(_x.waitForLine(QStringLiteral("geometry dragbutton")),
+        QVERIFY2(_x.waitForLine(QStringLiteral("geometry card")),
                  qPrintable(_x.lines().join('\n')));
     }
     void cleanupTestCase() { _x.stop(); }
@@ -110,6 +110,47 @@ private slots:
         QVERIFY2(_x.waitForLine(QStringLiteral("chosen ")), qPrintable(_x.lines().join('\n')));
         QCOMPARE(_x.lineStarting(QStringLiteral("chosen ")), QStringLiteral("chosen @Finn u9"));
         QVERIFY(waitForPixel(secondRow, windowGrey, QStringLiteral("xfloating_mentions_chosen")));
+    }
+
+    // The member panel: a tile opens the card at the pointer; a press off the card closes it
+    // and reaches nothing below; the handle folds the panel away.
+    void memberPanelAndCard() {
+        const QRect button = _x.geometry(QStringLiteral("membersbutton"));
+        const QRect tile = _x.geometry(QStringLiteral("tile0"));
+        const QSize card = _x.geometry(QStringLiteral("card")).size();
+        QVERIFY(button.isValid() && tile.isValid() && card.isValid());
+        // A point of the panel's second row, clear of the gallery's buttons.
+        const QPoint secondRow(tile.left() + 4 * tile.width() + tile.width() / 2,
+                               tile.top() + tile.height() + 5);
+        QVERIFY(windowGrey(_x.screen().pixel(secondRow)));
+
+        QVERIFY(moveTo(button.center()));
+        QVERIFY(mouse({QStringLiteral("click"), QStringLiteral("1")}));
+        QVERIFY(_x.waitForLine(QStringLiteral("geometry handle")));
+        QVERIFY(waitForPixel(secondRow, whitish, QStringLiteral("xfloating_members")));
+
+        const QPoint pointer = tile.center();
+        QVERIFY(moveTo(pointer));
+        QVERIFY(mouse({QStringLiteral("click"), QStringLiteral("1")}));
+        QVERIFY2(_x.waitForLine(QStringLiteral("tile ")), qPrintable(_x.lines().join('\n')));
+        QCOMPARE(_x.lineStarting(QStringLiteral("tile ")), QStringLiteral("tile u1"));
+        // The card's right outline, at the pointer's place plus its width.
+        const QPoint outline(pointer.x() + card.width() - 1, pointer.y() + card.height() / 2);
+        QVERIFY(waitForPixel(
+            outline, [](QRgb c) { return !whitish(c) && qGray(c) > 150; },
+            QStringLiteral("xfloating_member_card")));
+
+        // Off the card, on another tile: the card goes, the tile is not clicked.
+        QVERIFY(
+            moveTo(QPoint(tile.left() + 4 * tile.width() + tile.width() / 2, tile.center().y())));
+        QVERIFY(mouse({QStringLiteral("click"), QStringLiteral("1")}));
+        QVERIFY(waitForPixel(outline, whitish, QStringLiteral("xfloating_member_card_gone")));
+        QVERIFY(!_x.waitForLine(QStringLiteral("tile "), 1000));
+
+        const QRect handle = _x.geometry(QStringLiteral("handle"));
+        QVERIFY(moveTo(handle.center()));
+        QVERIFY(mouse({QStringLiteral("click"), QStringLiteral("1")}));
+        QVERIFY(waitForPixel(secondRow, windowGrey, QStringLiteral("xfloating_members_folded")));
     }
 };
 
