@@ -36,7 +36,7 @@ GroupMemberDropdown::GroupMemberDropdown(QWidget *parent)
       _inner(new GroupMemberInner(this)),
       _toggle(new GroupMemberInnerToggle(this)),
       _card(nullptr),
-      _opacity(0) {
+      _fade(this, this, [this](bool shown) { _scroll->setVisible(shown); }) {
     _scroll->setWidget(_inner);
     _card.resize(int(st::groupMemberQuickInfoWidth), int(st::groupMemberQuickInfoHeight));
     _card.hide();
@@ -103,11 +103,7 @@ void GroupMemberDropdown::resizeEvent(QResizeEvent *) {
 
 void GroupMemberDropdown::paintEvent(QPaintEvent *e) {
     Painter p(this);
-    if (animating()) {
-        p.setOpacity(_opacity.current());
-        p.drawPixmap(0, 0, _cache);
-        return;
-    }
+    if (_fade.paint(p)) return;
     p.fillRect(e->rect(), st::white->brush);
     const int line = int(st::lineWidth);
     const int left = cWideMode() ? line : 0;
@@ -129,7 +125,7 @@ void GroupMemberDropdown::onMemberChosen(GroupMemberInner::memberInfo *member) {
 }
 
 bool GroupMemberDropdown::eventFilter(QObject *obj, QEvent *e) {
-    if (!isVisible() || _hiding) return false;
+    if (!isVisible() || _fade.hiding()) return false;
     if (e->type() == QEvent::KeyPress && qobject_cast<MessageField *>(obj)) {
         const int key = static_cast<QKeyEvent *>(e)->key();
         if (key != Qt::Key_Up && key != Qt::Key_Down) return false;
@@ -144,58 +140,38 @@ bool GroupMemberDropdown::eventFilter(QObject *obj, QEvent *e) {
     return false;
 }
 
-void GroupMemberDropdown::grabCache() {
-    if (!_cache.isNull()) return;
-    _scroll->show();
-    _cache = myGrab(this);
-    _scroll->hide();
-}
-
 void GroupMemberDropdown::showStart() {
-    if (isVisible() && _opacity.current() == 1. && !_hiding) return;
-    grabCache();
+    if (_fade.shownFully()) return;
+    _fade.start(false);
+    // After the grab, whose layout pass would put the panel back in place.
     move(0, -height());
-    _hiding = false;
-    _opacity.start(1);
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
-    // Running before the show, so that the layout pass of its resize leaves the place alone.
-    anim::start(this);
     show();
 }
 
 void GroupMemberDropdown::hideStart() {
-    if (_hiding) return;
-    grabCache();
-    _scroll->hide();
-    _hiding = true;
-    _opacity.start(0);
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
-    anim::start(this);
+    if (_fade.hiding()) return;
+    _fade.start(true);
 }
 
 void GroupMemberDropdown::hideFinish() {
     hide();
-    _hiding = false;
+    _fade.clearHiding();
 }
 
 bool GroupMemberDropdown::animStep(double ms) {
-    const double p = anim::progress(ms, st::dropdownDef.duration);
-    bool goOn = true;
-    if (p >= 1) {
-        _opacity.finish();
-        _cache = QPixmap();
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        if (_hiding) {
+    const bool hiding = _fade.hiding();
+    const double p = PanelFade::progress(ms);
+    const bool goOn = _fade.step(ms);
+    if (goOn) {
+        const int travel = int(std::floor(p * height()));
+        move(0, hiding ? -travel : travel - height());
+    } else {
+        if (hiding) {
             hideFinish();
         } else {
             _scroll->show();
         }
         move(0, 0);
-        goOn = false;
-    } else {
-        const int travel = int(std::floor(p * height()));
-        move(0, _hiding ? -travel : travel - height());
-        _opacity.update(p, anim::linear);
     }
     update();
     return goOn;

@@ -12,6 +12,7 @@
 // User-interface thread only.
 
 #include "chat/GroupMemberInner.h"
+#include "chat/PanelFade.h"
 #include "chat/QuickMemberInfo.h"
 #include "ui/animation/animation.h"
 #include "ui/widgets/flatbutton.h"
@@ -53,8 +54,8 @@ public:
     ScrollArea *scroll() const { return _scroll; }
     GroupMemberInnerToggle *toggle() const { return _toggle; }
     QuickMemberInfo *card() { return &_card; }
-    bool hidingNow() const { return _hiding; }
-    double opacity() const { return _opacity.current(); }
+    bool hidingNow() const { return _fade.hiding(); }
+    double opacity() const { return _fade.opacity(); }
 
 signals:
     void chosen(PeerName name);
@@ -72,15 +73,11 @@ protected:
     void hideEvent(QHideEvent *e) override;
 
 private:
-    void grabCache();
-
-    QPixmap _cache;
     ScrollArea *_scroll;
     GroupMemberInner *_inner;
     GroupMemberInnerToggle *_toggle;
     QuickMemberInfo _card;
     Xmpp::Group *_group = nullptr;
-    bool _hiding = false;
-    anim::fvalue _opacity;
+    PanelFade _fade;
     QPointer<QObject> _messageList;
 };

@@ -214,7 +214,7 @@ MentionsDropdown::MentionsDropdown(QWidget *parent)
     : TWidget(parent),
       _scroll(new ScrollArea(this, st::mentionScroll, false)),
       _inner(new MentionsInner(this, &_memberRows, &_hashtagRows)),
-      _opacity(0) {
+      _fade(this, this, [this](bool shown) { _scroll->setVisible(shown); }) {
     _scroll->setWidget(_inner);
     _scroll->show();
     _inner->show();
@@ -291,7 +291,7 @@ void MentionsDropdown::updateFiltered(bool reset) {
     }
     _memberRows = members;
     _hashtagRows = hashtags;
-    if (isHidden() || _hiding) {
+    if (isHidden() || _fade.hiding()) {
         // Shown for a moment so that the layout can be measured.
         show();
         _scroll->show();
@@ -348,56 +348,33 @@ bool MentionsDropdown::eventFilter(QObject *, QEvent *e) {
 }
 
 void MentionsDropdown::showStart() {
-    if (!isHidden() && _opacity.current() == 1. && !_hiding) return;
-    if (_cache.isNull()) {
-        _scroll->show();
-        _cache = myGrab(this);
-    }
-    _scroll->hide();
-    _hiding = false;
+    if (_fade.shownFully()) return;
+    _fade.start(false);
     show();
-    _opacity.start(1);
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
-    anim::start(this);
 }
 
 void MentionsDropdown::hideStart() {
-    if (_hiding) return;
-    if (_cache.isNull()) {
-        _scroll->show();
-        _cache = myGrab(this);
-    }
-    _scroll->hide();
-    _hiding = true;
-    _opacity.start(0);
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
-    anim::start(this);
+    if (_fade.hiding()) return;
+    _fade.start(true);
 }
 
 void MentionsDropdown::hideFinish() {
     hide();
-    _hiding = false;
+    _fade.clearHiding();
     // The next query always counts as new: it resets the scroll and the selection.
     _filterText = QStringLiteral("-");
     _inner->setSel(-1);
 }
 
 bool MentionsDropdown::animStep(double ms) {
-    const double dt = anim::progress(ms, st::dropdownDef.duration);
-    bool goOn = true;
-    if (dt >= 1) {
-        _opacity.finish();
-        _cache = QPixmap();
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        if (_hiding) {
+    const bool goOn = _fade.step(ms);
+    if (!goOn) {
+        if (_fade.hiding()) {
             hideFinish();
         } else {
             _scroll->show();
             _inner->clearSel();
         }
-        goOn = false;
-    } else {
-        _opacity.update(dt, anim::linear);
     }
     update();
     return goOn;
@@ -405,10 +382,6 @@ bool MentionsDropdown::animStep(double ms) {
 
 void MentionsDropdown::paintEvent(QPaintEvent *e) {
     Painter p(this);
-    if (animating()) {
-        p.setOpacity(_opacity.current());
-        p.drawPixmap(0, 0, _cache);
-        return;
-    }
+    if (_fade.paint(p)) return;
     p.fillRect(e->rect(), st::white->brush);
 }

@@ -16,6 +16,7 @@
 //
 // User-interface thread only.
 
+#include "chat/PanelFade.h"
 #include "ui/animation/animation.h"
 #include "ui/widgets/scrollarea.h"
 
@@ -105,8 +106,8 @@ public:
     const QStringList &hashtagRows() const { return _hashtagRows; }
     MentionsInner *inner() const { return _inner; }
     ScrollArea *scroll() const { return _scroll; }
-    bool hidingNow() const { return _hiding; }
-    double opacity() const { return _opacity.current(); }
+    bool hidingNow() const { return _fade.hiding(); }
+    double opacity() const { return _fade.opacity(); }
 
 signals:
     void chosen(QString text, QString data = QString());
@@ -123,7 +124,6 @@ private:
     void updateFiltered(bool reset);
     void recount(bool reset);
 
-    QPixmap _cache;
     QList<Xmpp::User *> _memberRows;
     QStringList _hashtagRows;
     ScrollArea *_scroll;
@@ -131,7 +131,6 @@ private:
     Xmpp::Peer *_chatGroup = nullptr;
     QString _filterText;
     QRect _boundings;
-    bool _hiding = false;
-    anim::fvalue _opacity;
     QStringList _atList;
+    PanelFade _fade;
 };

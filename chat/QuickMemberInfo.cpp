@@ -53,7 +53,7 @@ QuickMemberInfo::QuickMemberInfo(QWidget *parent)
       _signatureCaption(caption(this, lang(lng_profile_signature_section))),
       _signatureLabel(plainLabel(this, 80)),
       _separator(new PlainShadow(this, st::shadowColor)),
-      _opacity(0) {
+      _fade(this, this, [this](bool shown) { shown ? showAll() : hideAll(); }) {
     Q_UNUSED(parent);
     // chosen(PeerName) can be queued and watched by name.
     static const int peerNameType = qRegisterMetaType<PeerName>("PeerName");
@@ -148,61 +148,36 @@ void QuickMemberInfo::hideAll() {
 }
 
 void QuickMemberInfo::showStart() {
-    if (isVisible() && _opacity.current() == 1. && !_hiding) return;
-    if (_cache.isNull()) {
-        showAll();
-        _cache = myGrab(this);
-        hideAll();
-    }
-    _hiding = false;
+    if (_fade.shownFully()) return;
+    _fade.start(false);
     show();
-    _opacity.start(1);
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
-    anim::start(this);
 }
 
 void QuickMemberInfo::hideStart() {
-    if (_hiding) return;
-    if (_cache.isNull()) {
-        showAll();
-        _cache = myGrab(this);
-    }
-    hideAll();
-    _hiding = true;
-    _opacity.start(0);
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
-    anim::start(this);
+    if (_fade.hiding()) return;
+    _fade.start(true);
 }
 
 void QuickMemberInfo::showFinish() { showAll(); }
 
 void QuickMemberInfo::hideFinish() {
     hide();
-    _hiding = false;
+    _fade.clearHiding();
 }
 
 void QuickMemberInfo::fastHide() {
-    if (animating()) anim::stop(this);
-    _opacity = anim::fvalue(0, 0);
-    _cache = QPixmap();
+    _fade.stop();
     hideFinish();
 }
 
 bool QuickMemberInfo::animStep(double ms) {
-    const double dt = anim::progress(ms, st::dropdownDef.duration);
-    bool goOn = true;
-    if (dt >= 1) {
-        _opacity.finish();
-        _cache = QPixmap();
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        if (_hiding) {
+    const bool goOn = _fade.step(ms);
+    if (!goOn) {
+        if (_fade.hiding()) {
             hideFinish();
         } else {
             showFinish();
         }
-        goOn = false;
-    } else {
-        _opacity.update(dt, anim::linear);
     }
     update();
     return goOn;
@@ -210,11 +185,7 @@ bool QuickMemberInfo::animStep(double ms) {
 
 void QuickMemberInfo::paintEvent(QPaintEvent *) {
     Painter p(this);
-    if (!_cache.isNull()) {
-        p.setOpacity(_opacity.current());
-        p.drawPixmap(0, 0, _cache);
-        return;
-    }
+    if (_fade.paint(p)) return;
     p.fillRect(rect(), st::white->brush);
     p.setPen(st::shadowColor->pen);
     p.drawRect(rect().adjusted(0, 0, -1, -1));

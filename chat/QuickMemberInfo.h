@@ -14,6 +14,7 @@
 // User-interface thread only.
 
 #include "chat/GroupMemberInner.h"
+#include "chat/PanelFade.h"
 #include "ui/animation/animation.h"
 #include "ui/widgets/twidget.h"
 
@@ -50,7 +51,7 @@ public:
     QString actionText() const { return _actionText; }
     QRect actionRect() const { return _actionRect; }
     bool awaitingContact() const { return _awaitingContact; }
-    bool hidingNow() const { return _hiding; }
+    bool hidingNow() const { return _fade.hiding(); }
     const QPixmap *genderIcon() const { return _genderIcon; }
     QLabel *nameLabel() const { return _nameLabel; }
     QLabel *aliasLabel() const { return _aliasLabel; }
@@ -88,8 +89,6 @@ private:
     QString _actionText;
     QRect _actionRect;
     bool _awaitingContact = false;
-    QPixmap _cache;
-    anim::fvalue _opacity;
-    bool _hiding = false;
     const QPixmap *_genderIcon = nullptr;
+    PanelFade _fade;
 };
