@@ -8,11 +8,12 @@
 //
 // Prints, once the window is shown, "geometry <part> x y width height" for "attach" (the
 // document button), "attachdropdown" (where the dropdown shows), "field", "dragbutton",
-// "membersbutton", "tile0" (the first tile of the open member panel) and "card" (the member
-// card's size, at the tile's top left), and "handle" whenever the panel opens; then one line
-// "chosen <text> <data>" for each completion chosen, "attach <row>" for each dropdown row clicked,
-// "dropped" for each drop an overlay hands on, "tile <name>" for each member tile clicked and
-// "member <name>" for each member the card hands on.
+// "membersbutton", "dragsource" (a label that drags a file when pressed), "tile0" (the first
+// tile of the open member panel) and "card" (the member card's size, at the tile's top left),
+// and "handle" whenever the panel opens; then one line "chosen <text> <data>" for each
+// completion chosen, "attach <row>" for each dropdown row clicked, "drop <file>" for each drop
+// the chat area takes, "dropped" for each drop an overlay hands on, "tile <name>" for each
+// member tile clicked and "member <name>" for each member the card hands on.
 
 #include "app/AppPeerEnvironment.h"
 #include "chat/DragArea.h"
@@ -31,12 +32,59 @@
 #include "ui/style/style_auto.h"
 #include "ui/widgets/flatbutton.h"
 
+#include <QDir>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
 
 #include <functional>
 #include <memory>
+
+// The chat screen's side of a drag of files: the kind of drag, and the drop it takes.
+class GalleryChatArea : public QWidget {
+public:
+    explicit GalleryChatArea(QWidget *parent) : QWidget(parent) { setAcceptDrops(true); }
+
+    std::function<void(DragState)> dragged;
+    std::function<void(const QString &)> taken;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *e) override {
+        if (!e->mimeData()->hasUrls()) return;
+        dragged(DragState::Files);
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+    }
+    void dragLeaveEvent(QDragLeaveEvent *) override { dragged(DragState::None); }
+    void dropEvent(QDropEvent *e) override {
+        dragged(DragState::None);
+        if (!e->mimeData()->hasUrls()) return;
+        e->acceptProposedAction();
+        taken(e->mimeData()->urls().value(0).fileName());
+    }
+};
+
+// A label that drags a file named "notes.txt" when pressed.
+class GalleryDragSource : public QLabel {
+public:
+    explicit GalleryDragSource(QWidget *parent) : QLabel(QStringLiteral("Drag a file"), parent) {
+        setStyleSheet(QStringLiteral("background: white; padding: 6px"));
+        adjustSize();
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *) override {
+        auto *mime = new QMimeData;
+        mime->setUrls({QUrl::fromLocalFile(QDir::tempPath() + QStringLiteral("/notes.txt"))});
+        auto *drag = new QDrag(this);
+        drag->setMimeData(mime);
+        drag->exec(Qt::CopyAction);
+    }
+};
 
 class GalleryPanels {
 public:
@@ -60,10 +108,22 @@ public:
         _attach->hide();
         composer->installAttachEventFilter(_attach);
 
+        // The chat area under everything else: it takes dragged files as the chat screen
+        // does, with the drop overlays over it, and stands for the member panel's message list.
+        _chatArea = new GalleryChatArea(window);
+        _chatArea->lower();
+        _chatArea->dragged = [this](DragState state) {
+            layout();
+            updateDragAreas(_documentArea, _photoArea, state);
+        };
+        _chatArea->taken = [this](const QString &file) { _report(QStringLiteral("drop ") + file); };
+
         _dragButton = new FlatButton(window, QStringLiteral("Drop overlay"), st::collapseButton);
         _dragButton->move(10, 10);
-        _documentArea = new DragArea(window);
-        _photoArea = new DragArea(window);
+        _dragSource = new GalleryDragSource(window);
+        _dragSource->move(window->width() - _dragSource->width() - 10, 10);
+        _documentArea = new DragArea(_chatArea);
+        _photoArea = new DragArea(_chatArea);
         for (DragArea *area : {_documentArea, _photoArea}) {
             area->hide();
             QObject::connect(area, &DragArea::dropped,
@@ -76,9 +136,6 @@ public:
                             _dragShown ? DragState::Files : DragState::None);
         });
 
-        // The chat area under everything else: the member panel's message list.
-        _chatArea = new QWidget(window);
-        _chatArea->lower();
         _membersButton = new FlatButton(window, QStringLiteral("Members"), st::collapseButton);
         _membersButton->move(_dragButton->x() + _dragButton->width() + 10, _dragButton->y());
         // Over the buttons when open; its handle folds it away.
@@ -207,6 +264,7 @@ private:
         reportOne(QStringLiteral("field"), bar->field());
         reportOne(QStringLiteral("dragbutton"), _dragButton);
         reportOne(QStringLiteral("membersbutton"), _membersButton);
+        reportOne(QStringLiteral("dragsource"), _dragSource);
         // The panel opens at the window's top left.
         const QPoint grid = _window->mapToGlobal(
             QPoint(int(st::groupMemberInnerMarginLeft), int(st::groupMemberInnerMarginTop)));
@@ -239,7 +297,8 @@ private:
     DragArea *_documentArea = nullptr;
     DragArea *_photoArea = nullptr;
     MentionsDropdown *_mentions = nullptr;
-    QWidget *_chatArea = nullptr;
+    GalleryChatArea *_chatArea = nullptr;
+    GalleryDragSource *_dragSource = nullptr;
     GroupMemberDropdown *_members = nullptr;
     FlatButton *_membersButton = nullptr;
     bool _dragShown = false;

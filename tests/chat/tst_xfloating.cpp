@@ -91,6 +91,40 @@ private slots:
         QVERIFY(waitForPixel(inner, windowGrey, QStringLiteral("xfloating_drop_overlay_gone")));
     }
 
+    // A file dragged from the gallery's drag source onto the chat: the document overlay shows
+    // and lights up, and the drop reaches the chat area and is handed on by the overlay.
+    void dragAFileOntoTheChat() {
+        const QRect source = _x.geometry(QStringLiteral("dragsource"));
+        const QRect composer = _x.geometry(QStringLiteral("composer"));
+        QVERIFY(source.isValid() && composer.isValid());
+        QVERIFY(moveTo(source.center()));
+        QTest::qWait(200);
+        QVERIFY(mouse({QStringLiteral("mousedown"), QStringLiteral("1")}));
+        const QPoint target(composer.center().x(), composer.top() - 120);
+        for (int i = 1; i <= 8; ++i) {
+            QTest::qWait(80);
+            QVERIFY(moveTo(source.center() + (target - source.center()) * i / 8));
+        }
+        QTest::qWait(80);
+        QVERIFY(moveTo(target + QPoint(3, 3)));
+        QVERIFY(waitForPixel(target, whitish, QStringLiteral("xfloating_drag_over")));
+        // The overlay's text is lit (blue) while the drag is over it.
+        const QImage shot = _x.screen();
+        bool lit = false;
+        for (int y = source.bottom(); y < composer.top() && !lit; ++y) {
+            for (int x = composer.left(); x < composer.right() && !lit; ++x) {
+                const QRgb c = shot.pixel(x, y);
+                lit = qBlue(c) > qRed(c) + 60;
+            }
+        }
+        QVERIFY(lit);
+        QVERIFY(mouse({QStringLiteral("mouseup"), QStringLiteral("1")}));
+        QVERIFY2(_x.waitForLine(QStringLiteral("drop ")), qPrintable(_x.lines().join('\n')));
+        QCOMPARE(_x.lineStarting(QStringLiteral("drop ")), QStringLiteral("drop notes.txt"));
+        QVERIFY2(_x.waitForLine(QStringLiteral("dropped")), qPrintable(_x.lines().join('\n')));
+        QVERIFY(waitForPixel(target, windowGrey, QStringLiteral("xfloating_drag_done")));
+    }
+
     void completionListChoosesByKeys() {
         const QRect field = _x.geometry(QStringLiteral("field"));
         const QRect composer = _x.geometry(QStringLiteral("composer"));
