@@ -5,6 +5,7 @@
 // the composer, the record button's place, the emoji button, the panel's people tab and the
 // third people emoji once that tab has scrolled its section to the top, "ready" once shown,
 // and one line "onAudioRecordDone <samples>" for each recording the chat screen would upload.
+// The floating helpers over it and their lines: floatingpanels.h.
 
 #include "app/AppResources.h"
 #include "chat/ComposerHost.h"
@@ -12,6 +13,7 @@
 #include "chat/InputToolBar.h"
 #include "chat/MessageFieldDelegate.h"
 #include "core/settings.h"
+#include "floatingpanels.h"
 #include "lang/lang.h"
 #include "ui/animation/animation.h"
 #include "ui/style/style_auto.h"
@@ -145,7 +147,8 @@ int main(int argc, char *argv[]) {
         GroupChat chat;
         QWidget window;
         window.resize(720, 520);
-        window.setStyleSheet(QStringLiteral("background: #eeeeee"));
+        window.setObjectName(QStringLiteral("gallery"));
+        window.setStyleSheet(QStringLiteral("#gallery { background: #eeeeee }"));
         auto *composer = new InputToolBar(&window, &chat, st::taMsgField, lang(lng_message_ph));
         composer->resize(720, 100);
         composer->updateRecordStatus();
@@ -166,6 +169,7 @@ int main(int argc, char *argv[]) {
         placePan();
         composer->installEmojiEventFilter(pan);
         QObject::connect(pan, &EmojiPan::emojiSelected, composer, &InputToolBar::emojiSelected);
+        GalleryPanels panels(&window, composer, report);
         window.show();
 
         auto *poll = new QTimer(&window);
