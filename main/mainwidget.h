@@ -176,6 +176,10 @@ public:
     void historyCleared(History *history) override;
     void updateCounter() override;
     void mediaOverviewUpdated(const QString &peer, int kind) override;
+    void historyToDown(History *history) override;
+    void removePartMsgByID(const QString &uid) override;
+    void msgUpdated(const QString &peer, const HistoryItem *item) override;
+    void notifyClear(History *history) override;
 
 signals:
     void peerNameChangedSignal(Xmpp::Peer *peer, const QString &oldName, const QString &oldChars);

@@ -186,3 +186,13 @@ void MainWidget::updateCounter() {
 }
 
 void MainWidget::mediaOverviewUpdated(const QString &, int) {}
+
+void MainWidget::historyToDown(History *) {}
+
+void MainWidget::removePartMsgByID(const QString &) {}
+
+void MainWidget::msgUpdated(const QString &, const HistoryItem *) {}
+
+void MainWidget::notifyClear(History *history) {
+    if (TWindow *window = App::wnd()) window->notifyClear(history);
+}
