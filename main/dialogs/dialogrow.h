@@ -7,15 +7,53 @@
 
 #include "ui/text/text.h"
 
+#include <QDateTime>
+#include <QRect>
+
+#include <memory>
+
 class History;
 class HistoryItem;
 class Painter;
+
+namespace Xmpp {
+class Peer;
+}
 
 // The order of a row list.
 enum DialogsSortMode : qint32 {
     SortByPosition = 0, // History::getPosInDialogs(), greatest first (unsigned)
     SortByName = 1,     // the peer's search characters, ascending
 };
+
+// The places inside a row (0, 0, width, st::dlgHeight) that every kind of chat-list row
+// shares: the avatar, the name rectangle (marks move its left edge, a badge or date narrows
+// it) and the second line.
+struct DialogRowGeometry {
+    explicit DialogRowGeometry(int width);
+    // Moves the name's left edge past one mark.
+    void skipMark();
+    QPoint avatar;
+    int nameLeft;  // where the name starts before any mark
+    QRect name;    // the name rectangle, moved and narrowed as the row is painted
+    int secondTop; // the second line's top
+    int secondBaseline;
+    int width;
+};
+
+// The date shown for a message of `date` (local time) when today is `today`: the time
+// today; the weekday within the same ISO week (of the same week-based year); with
+// `monthDayStep` (chat rows) the month and day within the same year; else "d.MM.yy".
+QString dialogDateText(const QDateTime &date, const QDate &today, bool monthDayStep);
+
+// Draws the peer's avatar at the row's avatar place: the cloud-store picture for the own
+// chat (with `ownCloud`), else its circled photo, asking an unloaded one to load with `load`.
+void paintDialogAvatar(Painter &p, const DialogRowGeometry &g, Xmpp::Peer *peer, bool ownCloud,
+                       bool load);
+
+// The name of a chat-list row: "My cloud" text for the own chat, else the display name, with
+// a user's organisation prefix shortened first when too wide.
+QString dialogRowName(Xmpp::Peer *peer, int width);
 
 class DialogRow {
 public:
@@ -39,6 +77,10 @@ public:
     History *history;         // not owned; null only in an end marker
     int index;                // from 0; the end marker's is the number of rows
     void *viewData = nullptr; // a list view's own data, never read by the model
+
+    // The last message's laid-out preview, made on the first paint that needs one.
+    mutable HistoryItem *previewFor = nullptr;
+    mutable std::unique_ptr<Text> preview;
 };
 
 // The row of one found message: the item and its one-line preview, laid out for `cacheFor`.

@@ -48,6 +48,10 @@ public:
     // Leaves, clears and (with deleteHistory) deletes a conversation; with deleteSession the
     // server's session too.
     virtual void deleteConversation(Xmpp::Peer *peer, bool deleteHistory, bool deleteSession) = 0;
+    // The peer of the open chat (or the one kept while the list shows search results), and
+    // the message uid the chat was shown at; null and empty when none.
+    virtual Xmpp::Peer *activePeer() const = 0;
+    virtual QString activeMsgUid() const = 0;
     // Shows the invite picker for a new chat (OrganizationContactBox, st::boxWideWidth wide) as
     // the window's layer.
     virtual void showStartChatBox() = 0;

@@ -1,17 +1,24 @@
 #include "main/dialogs/dialogsinner.h"
 
+#include "app/AppResources.h"
 #include "app/ItemRegistry.h"
 #include "app/WindowScreens.h"
 #include "app/appaccessors.h"
+#include "app/apputils.h"
 #include "app/window.h"
 #include "core/logs.h"
+#include "core/rtl.h"
 #include "core/settings.h"
+#include "core/textfold.h"
 #include "history/History.h"
 #include "history/HistoryItem.h"
 #include "lang/lang.h"
 #include "main/dialogs/dialogshost.h"
 #include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
+#include "session/message/Message.h"
+#include "session/peer/Bot.h"
+#include "session/peer/Channel.h"
 #include "session/peer/Group.h"
 #include "session/peer/User.h"
 #include "session/registry/Dialog.h"
@@ -155,61 +162,257 @@ void DialogsInner::resizeEvent(QResizeEvent *) {
                                     (rowHeight() - _cancelSearchInPeerButton->height()) / 2);
 }
 
-// ---- Painting (plain bands; full row painting comes with the results painting)
+// ---- Painting
+
+int floorclamp(int value, int step, int lowest, int highest) {
+    // Floor division: a value just above a multiple below zero belongs to the row above.
+    const int q = step > 0 ? (value >= 0 ? value / step : -((-value + step - 1) / step)) : 0;
+    return qMin(highest, qMax(q, lowest));
+}
+
+int ceilclamp(int value, int step, int lowest, int highest) {
+    const int q = step > 0 ? (value >= 0 ? (value + step - 1) / step : -((-value) / step)) : 0;
+    return qMax(lowest, qMin(highest, q));
+}
 
 void DialogsInner::paintRegion(Painter &p, const QRegion &region, bool paintingOther) {
+    if (TWindow *window = App::wnd()) {
+        const QRegion tested = rtl() ? region.translated(-otherWidth(), 0) : region;
+        if (window->contentOverlapped(this, tested)) return;
+    }
+    if (!_main) return;
     // The scroll area's second part shows the backgrounds only.
     const bool onlyBackground = paintingOther;
     const QRect r = region.boundingRect();
+    if (!onlyBackground) p.setClipRect(r);
     const int w = fullWidth();
     const int h = rowHeight();
+    Xmpp::Peer *active = _main->activePeer();
+
     if (_state == ChatsState) {
         if (_dialogs.list.count) {
             Xmpp::Peer *selected = _selectedRow ? _selectedRow->history->getPeer() : nullptr;
             p.save();
-            _dialogs.list.paint(p, w, r.top(), r.bottom() + 1, nullptr, selected, onlyBackground);
+            _dialogs.list.paint(p, w, r.top(), r.top() + r.height(), active, selected,
+                                onlyBackground);
             p.restore();
+            return;
+        }
+        p.fillRect(r, st::white->brush);
+        if (onlyBackground) return;
+        p.setFont(st::noContactsFont);
+        p.setPen(st::noContactsColor);
+        if (cDialogsReceived()) {
+            if (cSecurityMode()) {
+                p.drawText(QRect(0, 0, w, int(st::noContactsHeight) - st::noContactsFont->height),
+                           lang(lng_no_chats), style::al_center);
+            }
         } else {
-            p.fillRect(r, st::dlgBG->brush);
+            p.drawText(QRect(0, 0, w, int(st::noContactsHeight)), lang(lng_contacts_loading),
+                       style::al_center);
         }
         return;
     }
-    p.fillRect(r, st::dlgBG->brush);
-    const auto bar = [&](int y) {
+
+    const QString activeUid = _main->activeMsgUid();
+    const auto peerActive = [&](Xmpp::Peer *peer) {
+        return active && peer && active->name() == peer->name() && !activeUid.isEmpty();
+    };
+    const auto bar = [&](int y, const QString &text) {
         p.fillRect(0, y, w, int(st::searchedBarHeight), st::searchedBarBG->brush);
+        if (onlyBackground) return;
+        p.setFont(st::searchedBarFont);
+        p.setPen(st::searchedBarColor);
+        p.drawText(QRect(0, y, w, int(st::searchedBarHeight)), text, style::al_center);
     };
-    const auto peerRow = [&](int y, Xmpp::Peer *peer, bool selected) {
-        p.save();
-        p.translate(0, y);
-        p.fillRect(0, 0, w, h, (selected ? st::dlgHoverBG : st::dlgBG)->brush);
-        if (!onlyBackground) {
-            p.setFont(st::dlgFont);
-            p.setPen(st::dlgNameColor);
-            p.drawTextLeft(int(st::dlgPaddingHor), (h - st::dlgFont->height) / 2, w,
-                           peer->displayName());
-        }
-        p.restore();
-    };
-    const auto section = [&](const QVector<Xmpp::Peer *> &peers, int offset, int selected,
-                             bool withBar) {
-        if (peers.isEmpty()) return;
-        if (withBar) bar(offset - int(st::searchedBarHeight));
-        for (int i = 0; i < peers.size(); ++i) peerRow(offset + i * h, peers[i], i == selected);
-    };
-    section(_filtered, filteredOffset(), _filteredSelected, false);
-    section(_people, peopleOffset(), _peopleSelected, true);
-    section(_channels, channelOffset(), _channelSelected, true);
-    section(_bots, botOffset(), _botSelected, true);
-    if (_state == FoundState || !_foundMessages.isEmpty() || _searchPeer) {
-        const int top = searchedOffset();
-        bar(top - int(st::searchedBarHeight));
-        for (int i = 0; i < _foundMessages.size(); ++i) {
+    // The rows of a section the update rectangle reaches.
+    const auto rows = [&](int offset, int count, const auto &paintRow) {
+        const int from = floorclamp(r.top() - offset, h, 0, count);
+        const int to = ceilclamp(r.top() + r.height() - offset, h, 0, count);
+        for (int i = from; i < to; ++i) {
             p.save();
-            p.translate(0, top + i * h);
-            _foundMessages[i]->paint(p, w, false, i == _foundSelected, onlyBackground);
+            p.translate(0, offset + i * h);
+            paintRow(i);
             p.restore();
         }
+    };
+    const int barHeight = int(st::searchedBarHeight);
+
+    if (!_filtered.isEmpty()) {
+        rows(filteredOffset(), _filtered.size(), [&](int i) {
+            peopleResultPaint(_filtered[i], p, w, peerActive(_filtered[i]), i == _filteredSelected,
+                              onlyBackground);
+        });
     }
+    if (!_people.isEmpty()) {
+        bar(peopleOffset() - barHeight, lang(lng_search_global_results));
+        rows(peopleOffset(), _people.size(), [&](int i) {
+            peopleResultPaint(_people[i], p, w, peerActive(_people[i]), i == _peopleSelected,
+                              onlyBackground);
+        });
+    }
+    if (!_channels.isEmpty()) {
+        bar(channelOffset() - barHeight, lang(lng_search_global_channel_results));
+        rows(channelOffset(), _channels.size(), [&](int i) {
+            channelResultPaint(_channels[i], p, w, peerActive(_channels[i]), i == _channelSelected,
+                               onlyBackground);
+        });
+    }
+    if (!_bots.isEmpty()) {
+        bar(botOffset() - barHeight, lang(lng_search_global_bot_results));
+        rows(botOffset(), _bots.size(), [&](int i) {
+            botResultPaint(_bots[i], p, w, peerActive(_bots[i]), i == _botSelected, onlyBackground);
+        });
+    }
+    const int searchedTop = searchedOffset();
+    if (_searchPeer) {
+        const int rowTop = searchedTop - h - barHeight;
+        p.save();
+        p.translate(0, rowTop);
+        searchInPeerPaint(p, w, onlyBackground);
+        p.restore();
+        if (_state == FilterState && _foundMessages.isEmpty()) {
+            bar(rowTop + h, lang(lng_dlg_search_for_messages));
+        }
+    }
+    if (_state == FoundState || !_foundMessages.isEmpty()) {
+        const int count = _foundMessages.isEmpty() ? 0 : _foundTotal;
+        bar(searchedTop - barHeight, lng_search_found_results(lt_count, count));
+        rows(searchedTop, _foundMessages.size(), [&](int i) {
+            const FakeDialogRow *row = _foundMessages[i];
+            History *history = row->item->history();
+            const bool isActive = active && history && history->getPeer() &&
+                                  history->getPeer()->name() == active->name() &&
+                                  row->item->uuid() == activeUid;
+            row->paint(p, w, isActive, i == _foundSelected, onlyBackground);
+        });
+    }
+}
+
+void DialogsInner::peopleResultPaint(Xmpp::Peer *peer, Painter &p, int width, bool active,
+                                     bool selected, bool onlyBackground) const {
+    const QRect row(0, 0, width, rowHeight());
+    p.fillRect(row, (active ? st::dlgActiveBG : selected ? st::dlgHoverBG : st::dlgBG)->brush);
+    if (onlyBackground) return;
+    DialogRowGeometry g(width);
+    paintDialogAvatar(p, g, peer, false, false);
+    if (peer->isGroup()) {
+        p.drawPixmap(g.name.topLeft() + st::dlgChatImgPos, App::sprite(),
+                     active ? st::dlgActiveChatImg : st::dlgChatImg);
+        g.skipMark();
+    }
+
+    p.setFont(st::dlgHistFont);
+    const int lineWidth = g.name.width();
+    const QString id = peer->orvoId();
+    if (!active && !_peopleQuery.isEmpty() && id.toLower().startsWith(_peopleQuery)) {
+        const QString matched = QLatin1Char('@') + id.left(_peopleQuery.size());
+        const QString rest = id.mid(_peopleQuery.size());
+        const int matchedWidth = st::dlgHistFont->width(matched);
+        p.setPen(st::dlgSystemColor);
+        if (matchedWidth < lineWidth) {
+            p.drawText(g.name.left(), g.secondBaseline, matched);
+            p.setPen(st::dlgTextColor);
+            p.drawText(g.name.left() + matchedWidth, g.secondBaseline,
+                       st::dlgHistFont->elided(rest, lineWidth - matchedWidth));
+        } else {
+            p.drawText(g.name.left(), g.secondBaseline,
+                       st::dlgHistFont->elided(matched, lineWidth));
+        }
+    } else if (const Xmpp::User *user = peer->asUser()) {
+        if (!user->remark().isEmpty()) {
+            p.setPen(active ? st::dlgActiveColor : st::dlgSystemColor);
+            p.drawText(g.name.left(), g.secondBaseline,
+                       st::dlgHistFont->elided(user->remark(), lineWidth));
+        }
+    }
+
+    QString label;
+    if (Xmpp::XmppManager *manager = Xmpp::manager()) {
+        if (peer->isGroup() ? manager->groupApplicationState(peer->name())
+                            : manager->userSubscribed(peer->name())) {
+            label = lang(peer->isGroup() ? lng_join_group_application_sent
+                                         : lng_subscribe_user_application_sent);
+        }
+    }
+    QRect name = g.name;
+    paintDialogName(p, name, peer, active ? st::dlgActiveColor : st::dlgNameColor);
+    if (!label.isEmpty()) {
+        name.setWidth(name.width() - st::dlgDateFont->width(label) - int(st::dlgDateSkip));
+        p.setFont(st::dlgDateFont);
+        p.setPen(st::dlgDateColor);
+        p.drawText(name.left() + name.width() + int(st::dlgDateSkip),
+                   int((st::dlgHeight - st::dlgDateFont->height) / 2 + st::dlgDateFont->ascent),
+                   label);
+    }
+}
+
+void DialogsInner::paintDialogName(Painter &p, const QRect &rect, Xmpp::Peer *peer,
+                                   const style::Color &color) const {
+    p.setFont(st::msgNameFont);
+    p.setPen(color);
+    p.drawText(rect, style::al_left,
+               st::msgNameFont->elided(dialogRowName(peer, rect.width()), qMax(0, rect.width())));
+}
+
+void DialogsInner::channelOrBotResultPaint(Xmpp::Peer *peer, const QString &id, const QPixmap &icon,
+                                           Painter &p, int width, bool active, bool selected,
+                                           bool onlyBackground) const {
+    p.fillRect(0, 0, width, rowHeight(),
+               (active     ? st::dlgActBG
+                : selected ? st::dlgHoverBG
+                           : st::dlgBG)
+                   ->brush);
+    if (onlyBackground) return;
+    DialogRowGeometry g(width);
+    paintDialogAvatar(p, g, peer, false, false);
+    // Without an id the name stands alone in the middle of the row.
+    if (id.isEmpty()) g.name.moveTop(int((st::dlgHeight - st::dlgHistFont->height) / 2));
+    p.drawPixmap(g.name.topLeft() + QPoint(st::dlgChatImgPos.x(), st::dlgChatImgPos.y() / 2), icon);
+    g.skipMark();
+    paintDialogName(p, g.name, peer, st::dlgNameColor);
+    if (!id.isEmpty()) {
+        p.setFont(st::dlgHistFont);
+        p.setPen(st::dlgSystemColor);
+        p.drawText(g.name.left(), g.secondBaseline,
+                   App::clipsStringToWidth(id, g.name.width(), st::dlgHistFont));
+    }
+}
+
+void DialogsInner::channelResultPaint(Xmpp::Peer *peer, Painter &p, int width, bool active,
+                                      bool selected, bool onlyBackground) const {
+    const Xmpp::Channel *channel = peer->asChannel();
+    channelOrBotResultPaint(peer, channel ? channel->orvoId() : QString(), *App::channelIcon(), p,
+                            width, active, selected, onlyBackground);
+}
+
+void DialogsInner::botResultPaint(Xmpp::Peer *peer, Painter &p, int width, bool active,
+                                  bool selected, bool onlyBackground) const {
+    const Xmpp::Bot *bot = peer->asBot();
+    channelOrBotResultPaint(peer, bot ? bot->orvoId() : QString(), *App::botIcon(), p, width,
+                            active, selected, onlyBackground);
+}
+
+void DialogsInner::searchInPeerPaint(Painter &p, int width, bool onlyBackground) const {
+    p.fillRect(0, 0, width, rowHeight(), st::dlgBG->brush);
+    if (onlyBackground || !_searchPeer) return;
+    DialogRowGeometry g(width);
+    paintDialogAvatar(p, g, _searchPeer, true, false);
+    g.name.setWidth(width - g.nameLeft - 2 * int(st::dlgPaddingHor) -
+                    int(st::btnCancelSearch.width));
+    if (_searchPeer->isGroup()) {
+        p.drawPixmap(g.name.topLeft() + st::dlgChatImgPos, App::sprite(), st::dlgChatImg);
+        g.skipMark();
+    } else if (_searchPeer->isChannel() || _searchPeer->isBot()) {
+        p.drawPixmap(g.name.topLeft() + QPoint(st::dlgChatImgPos.x(), st::dlgChatImgPos.y() / 2),
+                     *(_searchPeer->isChannel() ? App::channelIcon() : App::botIcon()));
+        g.skipMark();
+    }
+    p.setFont(st::dlgHistFont);
+    p.setPen(st::dlgTextColor);
+    p.drawText(g.nameLeft, g.secondBaseline,
+               st::dlgHistFont->elided(lang(lng_dlg_search_chat), g.name.width()));
+    paintDialogName(p, g.name, _searchPeer, st::dlgNameColor);
 }
 
 // ---- Hover and mouse
@@ -820,14 +1023,170 @@ void DialogsInner::onDialogRowReplaced(DialogRow *oldRow, DialogRow *newRow) {
     if (_selectedRow == oldRow) _selectedRow = newRow;
 }
 
+void DialogsInner::freeFoundMessages() {
+    qDeleteAll(_foundMessages);
+    _foundMessages.clear();
+}
+
 void DialogsInner::clearSearchResults(bool clearPeople) {
     if (clearPeople) _people.clear();
     if (!_foundMessages.isEmpty()) {
-        qDeleteAll(_foundMessages);
-        _foundMessages.clear();
+        freeFoundMessages();
         _foundTotal = 0;
     }
     _lastFoundId.clear();
+}
+
+// ---- Filter and search results
+
+void DialogsInner::onFilterUpdate(QString newFilter, bool force) {
+    // Normalised whole before the comparison: a text that differs from the filter only by
+    // separators or spaces is the same filter, and changes nothing.
+    QStringList words;
+    for (const QString &piece : textSearchKey(newFilter).split(cWordSplit(), Qt::SkipEmptyParts)) {
+        const QString word = piece.trimmed();
+        if (!word.isEmpty()) words << word;
+    }
+    const QString text = words.join(QLatin1Char(' '));
+    if (text != _filter || force) {
+        _filter = text;
+        if (!_searchPeer && _filter.isEmpty()) {
+            _state = ChatsState;
+            _filtered.clear();
+            clearPeersSearchedResult();
+            freeFoundMessages();
+            _lastFoundId.clear();
+        } else {
+            _state = FilterState;
+            _filtered.clear();
+            if (!_searchPeer && !words.isEmpty()) {
+                Xmpp::Peers *peers = Xmpp::peerData();
+                for (const auto &result : peers->filterPeerByKey(_filter)) {
+                    if (!result) continue;
+                    Xmpp::Peer *peer = peers->peer(result->name);
+                    if (peer && !_filtered.contains(peer)) _filtered.push_back(peer);
+                }
+            }
+        }
+        refresh(true);
+        setMouseSel(false, true);
+    }
+    if (_state != ChatsState) emit searchMessages();
+}
+
+void DialogsInner::clearFilter() {
+    if (_state != FilterState && _state != FoundState) return;
+    _state = _searchPeer ? FilterState : ChatsState;
+    _filtered.clear();
+    _people.clear();
+    _channels.clear();
+    _bots.clear();
+    freeFoundMessages();
+    _lastFoundId.clear();
+    _filter.clear();
+    refresh(true);
+}
+
+void DialogsInner::searchInPeer(Xmpp::Peer *peer) {
+    _searchPeer = peer;
+    _cancelSearchInPeerButton->setVisible(peer != nullptr);
+}
+
+void DialogsInner::setState(State state) {
+    _state = state;
+    if (state == ChatsState) {
+        clearSearchResults(true);
+        _filteredSelected = _peopleSelected = _channelSelected = _botSelected = _foundSelected = -1;
+    } else if (state == FoundState) {
+        _filtered.clear();
+        _filteredSelected = -1;
+    }
+    onFilterUpdate(_filter, true);
+    refresh(true);
+}
+
+void DialogsInner::searchReceived(const QVector<Xmpp::Message *> &messages, bool fromStart,
+                                  int fullCount) {
+    if (fromStart) {
+        clearSearchResults(false);
+        _foundTotal = fullCount;
+    }
+    auto *histories = dynamic_cast<Histories *>(App::historyRegistry());
+    for (Xmpp::Message *message : messages) {
+        HistoryItem *item =
+            histories && message ? histories->addNewMessage(message, NewMessageExisting) : nullptr;
+        if (!item) continue;
+        _foundMessages.push_back(new FakeDialogRow(item));
+        _lastFoundId = message->uniqueId();
+    }
+    if (_state == FilterState) _state = FoundState;
+    refresh(false);
+}
+
+bool DialogsInner::hasChatRow(const QString &peerName) {
+    History *history = App::historyLoaded(peerName);
+    return history && !history->getDialogs().isEmpty();
+}
+
+void DialogsInner::peersSearchedReceived(const QString &query, const QVector<Xmpp::Peer *> &peers,
+                                         bool clearFirst) {
+    _peopleQuery = query.toLower().trimmed();
+    if (clearFirst) _people.clear();
+    bool groupTaken = false;
+    for (Xmpp::Peer *peer : peers) {
+        if (!peer || hasChatRow(peer->name()) || peer->isSelf()) continue;
+        Xmpp::Peer *known = Xmpp::peerData()->peer(peer->name());
+        if (known && _filtered.contains(known)) continue;
+        if (peer->isGroup()) groupTaken = true;
+        if (!_people.contains(peer)) _people.push_back(peer);
+    }
+    if (groupTaken) {
+        if (Xmpp::XmppManager *manager = Xmpp::manager()) manager->fetchGroupApplicationRecords();
+    }
+    refresh(false);
+}
+
+void DialogsInner::takeSearched(QString &query, QVector<Xmpp::Peer *> &section,
+                                const QString &answeredFor, const QStringList &ids,
+                                Xmpp::Peer *(*lookup)(const QString &)) {
+    query = answeredFor.toLower().trimmed();
+    section.clear();
+    for (const QString &id : ids) {
+        if (hasChatRow(id)) continue;
+        Xmpp::Peer *peer = lookup(id);
+        if (peer && !section.contains(peer)) section.push_back(peer);
+    }
+    refresh(false);
+}
+
+void DialogsInner::channelsSearchedReceived(const QString &query, const QStringList &ids) {
+    takeSearched(_channelQuery, _channels, query, ids,
+                 [](const QString &id) -> Xmpp::Peer * { return Xmpp::peerData()->channel(id); });
+}
+
+void DialogsInner::botsSearchedReceived(const QString &query, const QStringList &ids) {
+    takeSearched(_botQuery, _bots, query, ids,
+                 [](const QString &id) -> Xmpp::Peer * { return Xmpp::peerData()->bot(id); });
+}
+
+void DialogsInner::itemReplaced(HistoryItem *oldItem, HistoryItem *newItem) {
+    for (FakeDialogRow *row : _foundMessages) {
+        if (row->item == oldItem) row->item = newItem;
+    }
+}
+
+void DialogsInner::itemRemoved(HistoryItem *item) {
+    const int before = _foundMessages.size();
+    for (int i = 0; i < _foundMessages.size();) {
+        if (_foundMessages[i]->item == item) {
+            delete _foundMessages[i];
+            _foundMessages.remove(i);
+            if (_foundTotal > 0) --_foundTotal;
+        } else {
+            ++i;
+        }
+    }
+    if (_foundMessages.size() != before) refresh(false);
 }
 
 void DialogsInner::forgetChatRows() {

@@ -28,9 +28,16 @@ class PopupMenu;
 
 namespace Xmpp {
 struct Dialog;
+class Message;
 class Peer;
 class User;
 } // namespace Xmpp
+
+// The rows of a section to paint for an update band: the first row reached, with floor
+// division (value / step rounded down), and the row after the last one reached, with ceiling
+// division; both clamped to [lowest, highest].
+int floorclamp(int value, int step, int lowest, int highest);
+int ceilclamp(int value, int step, int lowest, int highest);
 
 class DialogsInner : public SplittedWidget {
     Q_OBJECT
@@ -91,10 +98,48 @@ public:
     DialogsIndexed &groupsList() { return _groups; }
     DialogsIndexed &dialogsList() { return _dialogs; }
     void destroyData();
+    // ---- Filter and search results.
+    // Applies the filter text: normalised (folded, lower case, the words joined by one
+    // space); a change computes the local results. Emits searchMessages() outside ChatsState,
+    // changed or not.
+    void onFilterUpdate(QString newFilter, bool force = false);
+    void clearFilter();
+    void searchInPeer(Xmpp::Peer *peer);
+    void setState(State state);
+    // One page of found messages; the first page sets the total.
+    void searchReceived(const QVector<Xmpp::Message *> &messages, bool fromStart, int fullCount);
+    void peersSearchedReceived(const QString &query, const QVector<Xmpp::Peer *> &peers,
+                               bool clearFirst);
+    void channelsSearchedReceived(const QString &query, const QStringList &ids);
+    void botsSearchedReceived(const QString &query, const QStringList &ids);
     // Frees the found messages (and with clearPeople drops the people results).
     void clearSearchResults(bool clearPeople = true);
+    void clearPeersSearchedResult() { _people.clear(); }
+    void clearChannelsSearchedResult() { _channels.clear(); }
+    void clearBotsSearchedResult() { _bots.clear(); }
+    void itemReplaced(HistoryItem *oldItem, HistoryItem *newItem);
+    void itemRemoved(HistoryItem *item);
+
+    bool hasFilteredResults() const { return !_filtered.isEmpty(); }
+    const QVector<Xmpp::Peer *> &filteredList() const { return _filtered; }
+    const QVector<Xmpp::Peer *> &peopleList() const { return _people; }
+    const QVector<FakeDialogRow *> &searchList() const { return _foundMessages; }
+    QString lastSearchId() const { return _lastFoundId; }
+    int searchedCount() const { return _foundTotal; }
+    const QString &filterText() const { return _filter; }
+    Xmpp::Peer *searchInPeerPeer() const { return _searchPeer; }
 
     void paintRegion(Painter &p, const QRegion &region, bool paintingOther) override;
+    // One result row at the painter's origin: the peer, the row width, active, selected,
+    // background only.
+    void peopleResultPaint(Xmpp::Peer *peer, Painter &p, int width, bool active, bool selected,
+                           bool onlyBackground) const;
+    void channelResultPaint(Xmpp::Peer *peer, Painter &p, int width, bool active, bool selected,
+                            bool onlyBackground) const;
+    void botResultPaint(Xmpp::Peer *peer, Painter &p, int width, bool active, bool selected,
+                        bool onlyBackground) const;
+    // The row of the chat searched in.
+    void searchInPeerPaint(Painter &p, int width, bool onlyBackground) const;
 
 signals:
     void mustScrollTo(int scrollToTop, int scrollToBottom);
@@ -146,6 +191,18 @@ protected:
     int rowHeight() const;
     // Empties the row map of every history with a chat row (before the rows go).
     void forgetChatRows();
+    void freeFoundMessages();
+    // A channel or bot answer: the ids' peers of that kind (lookup), each once, none with a
+    // chat row, in place of the section's rows.
+    void takeSearched(QString &query, QVector<Xmpp::Peer *> &section, const QString &answeredFor,
+                      const QStringList &ids, Xmpp::Peer *(*lookup)(const QString &));
+    void paintDialogName(Painter &p, const QRect &rect, Xmpp::Peer *peer,
+                         const style::Color &color) const;
+    void channelOrBotResultPaint(Xmpp::Peer *peer, const QString &id, const QPixmap &icon,
+                                 Painter &p, int width, bool active, bool selected,
+                                 bool onlyBackground) const;
+    // Whether the peer of that name has a chat row.
+    static bool hasChatRow(const QString &peerName);
 
     DialogsHost *_main;
     DialogsIndexed _dialogs{SortByPosition};

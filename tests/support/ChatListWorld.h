@@ -14,6 +14,7 @@
 #include "history/HistoryTypes.h"
 #include "main/dialogs/dialogsinner.h"
 #include "session/login/sessionstate.h"
+#include "session/message/Message.h"
 #include "session/peer/Bot.h"
 #include "session/peer/Channel.h"
 #include "session/peer/Group.h"
@@ -51,15 +52,42 @@ private:
     CallLog *_log;
 };
 
+// A message item of a fixed zero height: what the chat list shows of a found or last message.
+class ChatListItem : public HistoryItem {
+public:
+    ChatListItem(History *history, HistoryBlock *block, Xmpp::Message *message)
+        : HistoryItem(history, block, message) {}
+    void initDimensions() override {}
+    int resize(int) override { return 0; }
+    int type() const override { return HistoryItemMessage; }
+};
+
+class ChatListItemFactory : public HistoryItemFactory {
+public:
+    HistoryItem *createMessage(History *h, HistoryBlock *b, Xmpp::Message *m) override {
+        return new ChatListItem(h, b, m);
+    }
+    HistoryItem *createTips(History *h, HistoryBlock *b, Xmpp::Message *m) override {
+        return new ChatListItem(h, b, m);
+    }
+    HistoryItem *createDate(History *, HistoryBlock *, const QDateTime &) override {
+        return nullptr;
+    }
+};
+
 struct ChatListWorld {
     using ScopedHistoryRegistry = ScopedInstall<App::HistoryRegistry, &App::setHistoryRegistry>;
     using ScopedHost = ScopedInstall<HistoryHost, &setHistoryHost>;
+    using ScopedFactory = ScopedInstall<HistoryItemFactory, &setHistoryItemFactory>;
 
     CallLog log;
     FakeClientIdentity identity; // fresh client ids of service items
     ScopedClientIdentity useIdentity{&identity};
     ChatListHistoryHost host{&log};
     ScopedHost useHost{&host};
+    ChatListItemFactory factory;
+    ScopedFactory useFactory{&factory};
+    std::vector<std::unique_ptr<Xmpp::Message>> messages;
     std::unique_ptr<Histories> histories = std::make_unique<Histories>();
     std::unique_ptr<ScopedHistoryRegistry> useRegistry =
         std::make_unique<ScopedHistoryRegistry>(histories.get());
@@ -98,6 +126,19 @@ struct ChatListWorld {
         return h;
     }
     void pin(const QString &name) { Xmpp::peerData()->addDialogToTop(name, false); }
+
+    // A stored message of the chat, received `seconds` after 1970 (UTC), kept by the world.
+    Xmpp::Message *message(const QString &uid, const QString &peer, qint64 seconds,
+                           const QString &text = QString()) {
+        auto stored = std::make_unique<Xmpp::Message>(uid);
+        stored->setWith(peer);
+        stored->setSrc(peer);
+        stored->setTimestamp(QString::number(seconds * 1000));
+        stored->setDir(Xmpp::Message::Recv);
+        stored->setContent(text);
+        messages.push_back(std::move(stored));
+        return messages.back().get();
+    }
 
 private:
     // The registry's copy of a peer of that kind, made without writing to a database.

@@ -3,9 +3,9 @@
 // The main content as the chat list sees it (DialogsHost), recording every call into a
 // CallLog: "dialogRowReplaced <old> <new>" (row peer names, "-" for none), "dialogsUpdated",
 // "choosePeer <peer> <uid>", "showBackFromStack", "showPeerProfile <peer>",
-// "deleteConversation <peer> <deleteHistory> <deleteSession>", "showStartChatBox".
-// dialogRowReplaced is also emitted on the signal source the test gives (a QObject with the
-// signals DialogsHost names), so a list connected to it follows. Installed with
+// "deleteConversation <peer> <deleteHistory> <deleteSession>", "showStartChatBox". The open chat is
+// what the test sets. dialogRowReplaced is also emitted on the signal source the test gives (a
+// QObject with the signals DialogsHost names), so a list connected to it follows. Installed with
 // ScopedDialogsHost for the row model's deletions. Header-only; a test using it links `main`.
 
 #include "history/History.h"
@@ -56,11 +56,15 @@ public:
                       .arg(deleteSession));
     }
     void showStartChatBox() override { _log->add(QStringLiteral("showStartChatBox")); }
+    Xmpp::Peer *activePeer() const override { return active; }
+    QString activeMsgUid() const override { return activeMsgId; }
 
     // What the test sets: a target chooser open (with or without confirmation), the stack.
     bool selecting = false;
     bool selectingWithConfirm = false;
     bool stackEmpty = true;
+    Xmpp::Peer *active = nullptr;
+    QString activeMsgId;
 
     static QString rowName(const DialogRow *row) {
         return row && row->history ? row->history->peerName() : QStringLiteral("-");
