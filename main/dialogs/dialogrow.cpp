@@ -59,15 +59,14 @@ void paintDialogAvatar(Painter &p, const DialogRowGeometry &g, Xmpp::Peer *peer,
     p.drawPixmap(g.avatar, photo->pixCircled(size, size));
 }
 
-QString dialogRowName(Xmpp::Peer *peer, int width) {
+QString dialogRowName(Xmpp::Peer *peer, int width, const style::Font &font) {
     if (peer->isSelf()) return lang(lng_my_orvo_cloud);
     const QString name = peer->displayName();
     if (const Xmpp::User *user = peer->asUser()) {
         const QString prefix = user->organizationPrefix();
         if (!prefix.isEmpty()) {
             // Measured in the font it is drawn in, so the person's own name survives whole.
-            return App::clipsStringToWidthWithEndIndex(name, width, st::contactsNameFont,
-                                                       prefix.size() - 1);
+            return App::clipsStringToWidthWithEndIndex(name, width, font, prefix.size() - 1);
         }
     }
     return name;
@@ -211,7 +210,8 @@ void DialogRow::paint(Painter &p, int width, bool active, bool selected,
         p.drawText(g.nameLeft, g.secondBaseline, lang(lng_empty_history));
     }
 
-    paintName(p, g.name, dialogRowName(peer, g.name.width()), st::dlgNameColor);
+    paintName(p, g.name, dialogRowName(peer, g.name.width(), st::contactsNameFont),
+              st::dlgNameColor);
 }
 
 FakeDialogRow::FakeDialogRow(HistoryItem *item) : item(item), cache(int(st::dlgRichMinWidth)) {}
@@ -247,5 +247,6 @@ void FakeDialogRow::paint(Painter &p, int width, bool active, bool selected,
         drawer->drawInDialog(p, QRect(g.nameLeft, g.secondTop, g.name.width(), st::dlgFont->height),
                              item, false, cacheFor, cache);
     }
-    paintName(p, g.name, dialogRowName(peer, g.name.width()), st::dlgNameColor);
+    paintName(p, g.name, dialogRowName(peer, g.name.width(), st::contactsNameFont),
+              st::dlgNameColor);
 }

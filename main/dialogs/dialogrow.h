@@ -51,9 +51,10 @@ QString dialogDateText(const QDateTime &date, const QDate &today, bool monthDayS
 void paintDialogAvatar(Painter &p, const DialogRowGeometry &g, Xmpp::Peer *peer, bool ownCloud,
                        bool load);
 
-// The name of a chat-list row: "My cloud" text for the own chat, else the display name, with
-// a user's organisation prefix shortened first when too wide.
-QString dialogRowName(Xmpp::Peer *peer, int width);
+// The name of a chat-list row: the cloud-store text for the own chat, else the display name,
+// with a user's organisation prefix shortened first when the whole is wider than `width` in
+// `font` (the font it is drawn in).
+QString dialogRowName(Xmpp::Peer *peer, int width, const style::Font &font);
 
 class DialogRow {
 public:

@@ -352,7 +352,8 @@ void DialogsInner::paintDialogName(Painter &p, const QRect &rect, Xmpp::Peer *pe
     p.setFont(st::msgNameFont);
     p.setPen(color);
     p.drawText(rect, style::al_left,
-               st::msgNameFont->elided(dialogRowName(peer, rect.width()), qMax(0, rect.width())));
+               st::msgNameFont->elided(dialogRowName(peer, rect.width(), st::msgNameFont),
+                                       qMax(0, rect.width())));
 }
 
 void DialogsInner::channelOrBotResultPaint(Xmpp::Peer *peer, const QString &id, const QPixmap &icon,

@@ -245,6 +245,21 @@ private slots:
         QVERIFY(texts(own).contains(lang(lng_my_orvo_cloud)));
     }
 
+    // An organisation prefix too wide with the name: the name stays whole, the prefix is
+    // shortened from its end, "..." between them, measured in the font it is drawn in.
+    void organisationPrefix() {
+        Fixture fx;
+        Xmpp::User *user = fx.world.addUser("u1", "Ida Jung");
+        user->setDepartmentGroup("International Sales and Customer Relations Department");
+        fx.world.place("u1", 100);
+        const QString drawn = texts(fx.paintRow(fx.row("u1"), false, false)).filter("Ida").value(0);
+        QVERIFY2(drawn.endsWith("...Ida Jung") && drawn.startsWith("Internat"), qPrintable(drawn));
+        const DialogRowGeometry g(W);
+        QVERIFY(st::contactsNameFont->width(drawn) <= g.name.width());
+        QVERIFY(st::contactsNameFont->width(drawn) >
+                g.name.width() - st::contactsNameFont->width("WW"));
+    }
+
     void dateRule_data() {
         QTest::addColumn<QDate>("today");
         QTest::addColumn<QDateTime>("date");
