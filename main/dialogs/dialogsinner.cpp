@@ -28,6 +28,7 @@
 
 #include <QCursor>
 #include <QMouseEvent>
+#include <QSet>
 
 namespace {
 
@@ -1062,10 +1063,17 @@ void DialogsInner::onFilterUpdate(QString newFilter, bool force) {
             _filtered.clear();
             if (!_searchPeer && !words.isEmpty()) {
                 Xmpp::Peers *peers = Xmpp::peerData();
-                for (const auto &result : peers->filterPeerByKey(_filter)) {
+                const auto results = peers->filterPeerByKey(_filter);
+                QSet<Xmpp::Peer *> taken; // a hash, not a walk of the list per result
+                taken.reserve(results.size());
+                _filtered.reserve(results.size());
+                for (const auto &result : results) {
                     if (!result) continue;
                     Xmpp::Peer *peer = peers->peer(result->name);
-                    if (peer && !_filtered.contains(peer)) _filtered.push_back(peer);
+                    if (peer && !taken.contains(peer)) {
+                        taken.insert(peer);
+                        _filtered.push_back(peer);
+                    }
                 }
             }
         }

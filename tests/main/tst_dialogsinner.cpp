@@ -537,6 +537,44 @@ private slots:
         QCOMPARE(text(out, outId), after);
     }
 
+    // Scrolling to a peer: its chat row, else (outside the chats) the found message of that
+    // uid, else the filter result; nothing for a peer not shown.
+    void scrollToPeer() {
+        Fixture fx;
+        fx.chats(3);
+        QSignalSpy scrolled(fx.list.get(), &DialogsInner::mustScrollTo);
+        fx.list->scrollToPeer("u3", QString());
+        fx.list->scrollToPeer("u9", QString());
+        QCOMPARE(scrolled.size(), 1);
+        QCOMPARE(scrolled.last(), (QList<QVariant>{2 * H, 3 * H}));
+
+        fx.sections(2, 0, 0, 0, 2, false, DialogsInner::FoundState);
+        const int found = fx.list->searchedOffset();
+        fx.list->scrollToPeer("u11", fx.items[1]->uuid());
+        QCOMPARE(scrolled.last(), (QList<QVariant>{found + H, found + 2 * H}));
+        fx.list->scrollToPeer("u12", "no such message");
+        QCOMPARE(scrolled.last(), (QList<QVariant>{H, 2 * H}));
+        fx.list->scrollToPeer("u3", QString()); // a chat row, but not shown now
+        QCOMPARE(scrolled.size(), 3);
+    }
+
+    // A drag over the list highlights and answers the peer under it.
+    void dragOver() {
+        Fixture fx;
+        fx.chats(2);
+        QCOMPARE(fx.list->updateFromParentDrag(fx.list->mapToGlobal(QPoint(10, H + 5)))->name(),
+                 QStringLiteral("u2"));
+        QCOMPARE(fx.highlight(), QStringLiteral("chat u2"));
+        QCOMPARE(fx.list->updateFromParentDrag(fx.list->mapToGlobal(QPoint(10, 5 * H))), nullptr);
+        fx.sections(1, 1, 0, 0, 1, false, DialogsInner::FoundState);
+        Xmpp::Peer *person = fx.list->updateFromParentDrag(
+            fx.list->mapToGlobal(QPoint(10, fx.list->peopleOffset() + 3)));
+        QCOMPARE(person ? person->name() : QString(), QStringLiteral("u21"));
+        Xmpp::Peer *found = fx.list->updateFromParentDrag(
+            fx.list->mapToGlobal(QPoint(10, fx.list->searchedOffset() + 3)));
+        QCOMPARE(found ? found->name() : QString(), QStringLiteral("u11"));
+    }
+
     // The stored chat list: read from the last name to the first, equal keys keep that
     // order; the first row is highlighted; a history is made with the stored unread count.
     void dialogsReceived() {
