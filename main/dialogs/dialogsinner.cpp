@@ -1180,7 +1180,11 @@ void DialogsInner::botsSearchedReceived(const QString &query, const QStringList 
 
 void DialogsInner::itemReplaced(HistoryItem *oldItem, HistoryItem *newItem) {
     for (FakeDialogRow *row : _foundMessages) {
-        if (row->item == oldItem) row->item = newItem;
+        if (row->item != oldItem) continue;
+        row->item = newItem;
+        // The preview was laid out for the old item, which may be freed and its address
+        // taken by another: lay it out anew.
+        row->cacheFor = nullptr;
     }
 }
 
