@@ -15,6 +15,7 @@ struct RecordedText {
     QPointF position;
     QFont font;
     QPen pen;
+    QPointF devicePosition; // the position through the painter's transform
 };
 
 struct RecordedFill {
@@ -26,6 +27,7 @@ struct RecordedFill {
 struct RecordedPixmap {
     QRectF target;
     QRectF source;
+    QRectF deviceTarget; // the target through the painter's transform
 };
 
 class RecordingPaintEngine : public QPaintEngine {
@@ -50,7 +52,7 @@ public:
         }
     }
     void drawTextItem(const QPointF &p, const QTextItem &item) override {
-        texts.push_back({item.text(), p, item.font(), _pen});
+        texts.push_back({item.text(), p, item.font(), _pen, _transform.map(p)});
     }
     void drawRects(const QRectF *rects, int count) override {
         for (int i = 0; i < count; ++i) {
@@ -64,7 +66,7 @@ public:
         }
     }
     void drawPixmap(const QRectF &r, const QPixmap &, const QRectF &sr) override {
-        pixmaps.push_back({r, sr});
+        pixmaps.push_back({r, sr, _transform.mapRect(r)});
     }
     void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
 

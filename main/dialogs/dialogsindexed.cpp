@@ -1,0 +1,123 @@
+#include "main/dialogs/dialogsindexed.h"
+
+#include "history/History.h"
+#include "session/peer/Peer.h"
+#include "session/registry/Peers.h"
+
+DialogsIndexed::DialogsIndexed(DialogsSortMode sortMode) : sortMode(sortMode), list(sortMode) {}
+
+DialogsIndexed::~DialogsIndexed() { clear(); }
+
+DialogsList *DialogsIndexed::letterList(QChar ch) {
+    auto found = letterLists.find(ch);
+    if (found == letterLists.end()) found = letterLists.insert(ch, new DialogsList(sortMode));
+    return found.value();
+}
+
+QMap<QChar, DialogRow *> DialogsIndexed::addToEnd(History *history) {
+    if (!history || !history->getPeer()) return {};
+    Xmpp::Peer *peer = history->getPeer();
+    if (list.rowByName.contains(peer->name())) return history->getDialogs();
+
+    QMap<QChar, DialogRow *> rows;
+    rows.insert(QChar(0), list.addToEnd(history));
+    for (const QChar ch : peer->displayNameChars().toLower()) {
+        rows.insert(ch, letterList(ch)->addToEnd(history));
+    }
+    return rows;
+}
+
+DialogRow *DialogsIndexed::addByName(History *history) {
+    if (!history || !history->getPeer()) return nullptr;
+    Xmpp::Peer *peer = history->getPeer();
+    if (DialogRow *row = list.rowByName.value(peer->name())) return row;
+
+    DialogRow *row = list.addByName(history);
+    for (const QChar ch : peer->displayNameChars().toLower()) letterList(ch)->addByName(history);
+    return row;
+}
+
+DialogRow *DialogsIndexed::addByName(const QString &group, History *history) {
+    if (!history || !history->getPeer()) return nullptr;
+    Xmpp::Peer *peer = history->getPeer();
+    if (DialogRow *row = list.rowByName.value(peer->name())) return row;
+
+    DialogRow *row = list.addByName(group, history);
+    const QString chars = Xmpp::peerData()->groupMemberNickChars(group, peer->name()).toLower();
+    for (const QChar ch : chars) letterList(ch)->addByName(group, history);
+    return row;
+}
+
+void DialogsIndexed::adjustByPos(const QMap<QChar, DialogRow *> &rows) {
+    for (auto i = rows.cbegin(); i != rows.cend(); ++i) {
+        if (!i.value()) continue;
+        if (i.key() == QChar(0)) {
+            list.adjustByPos(i.value());
+        } else if (DialogsList *letters = letterLists.value(i.key())) {
+            letters->adjustByPos(i.value());
+        }
+    }
+}
+
+template <typename Kept>
+void DialogsIndexed::splitChars(const QString &now, QString &toRemove, QString &toAdd, Kept kept) {
+    for (const QChar ch : now) {
+        if (toRemove.contains(ch)) {
+            toRemove.remove(ch);
+            kept(ch);
+        } else {
+            toAdd.append(ch);
+        }
+    }
+}
+
+void DialogsIndexed::peerNameChanged(Xmpp::Peer *peer, const QString &, const QString &oldChars) {
+    if (!peer) return;
+    const QString now = peer->displayNameChars();
+    QString toRemove = oldChars;
+    QString toAdd;
+
+    if (sortMode == SortByName) {
+        DialogRow *mainRow = list.adjustByName(peer);
+        if (!mainRow) return;
+        splitChars(now, toRemove, toAdd, [&](QChar ch) {
+            if (DialogsList *letters = letterLists.value(ch)) letters->adjustByName(peer);
+        });
+        for (const QChar ch : toRemove) {
+            if (DialogsList *letters = letterLists.value(ch)) letters->del(peer->name(), mainRow);
+        }
+        for (const QChar ch : toAdd) letterList(ch)->addByName(mainRow->history);
+        return;
+    }
+
+    DialogRow *mainRow = list.rowByName.value(peer->name());
+    if (!mainRow) return;
+    History *history = mainRow->history;
+    splitChars(now, toRemove, toAdd, [](QChar) {});
+    // The history's own map, edited and written back: the map getDialogs() hands out is a
+    // copy where the history is const.
+    QMap<QChar, DialogRow *> rows = history->getDialogs();
+    for (const QChar ch : toRemove) {
+        rows.remove(ch);
+        if (DialogsList *letters = letterLists.value(ch)) letters->del(peer->name(), mainRow);
+    }
+    for (const QChar ch : toAdd) rows.insert(ch, letterList(ch)->addToEnd(history));
+    history->setDialogs(rows);
+}
+
+void DialogsIndexed::del(const Xmpp::Peer *peer, DialogRow *replacedBy) {
+    if (!peer || !list.del(peer->name(), replacedBy)) return;
+    for (const QChar ch : peer->displayNameChars().toLower()) {
+        if (DialogsList *letters = letterLists.value(ch)) letters->del(peer->name(), replacedBy);
+    }
+}
+
+void DialogsIndexed::clear() {
+    qDeleteAll(letterLists);
+    letterLists.clear();
+    list.clear();
+}
+
+void DialogsIndexed::displayIndexForTest() const {
+    for (const DialogsList *letters : letterLists) letters->displayListForTest();
+}

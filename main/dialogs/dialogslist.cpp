@@ -1,0 +1,237 @@
+#include "main/dialogs/dialogslist.h"
+
+#include "core/logs.h"
+#include "history/History.h"
+#include "main/dialogs/dialogshost.h"
+#include "session/peer/Peer.h"
+#include "session/registry/Peers.h"
+#include "ui/style/style_auto.h"
+#include "ui/widgets/twidget.h"
+
+namespace {
+
+quint64 positionOf(const DialogRow *row) { return row->history->getPosInDialogs(); }
+
+// One comparison for every name walk: the search characters compare case-insensitively, so
+// the walk that re-sorts a renamed row and the one that inserts a row agree on the order.
+int compareKeys(const QString &a, const QString &b) {
+    return QString::compare(a, b, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+DialogsList::DialogsList(DialogsSortMode sortMode)
+    : first(&endMarker), end(&endMarker), sortMode(sortMode), current(&endMarker) {}
+
+DialogsList::~DialogsList() { clear(); }
+
+DialogRow *DialogsList::addToEnd(History *history) {
+    if (!history || !history->getPeer()) return nullptr;
+    const QString name = history->getPeer()->name();
+    const auto found = rowByName.constFind(name);
+    if (found != rowByName.cend()) return *found;
+
+    auto *row = new DialogRow(history, end->prev, end, end->index);
+    ++end->index;
+    if (first == end) {
+        first = row;
+        current = row;
+    } else {
+        end->prev->next = row;
+    }
+    rowByName.insert(name, row);
+    ++count;
+    end->prev = row;
+    if (sortMode == SortByPosition) adjustByPos(row);
+    return row;
+}
+
+bool DialogsList::insertBefore(DialogRow *row, DialogRow *before) {
+    if (row == before) return false;
+    if (current == row) current = row->prev;
+
+    DialogRow *oldPrev = row->prev;
+    remove(row);
+    row->prev = before->prev;
+    row->next = before;
+    if (before->prev) {
+        before->prev->next = row;
+    } else {
+        first = row;
+    }
+    before->prev = row;
+
+    for (DialogRow *step = row; step != oldPrev; step = step->next) {
+        ++step->next->index;
+        --row->index;
+    }
+    return true;
+}
+
+bool DialogsList::insertAfter(DialogRow *row, DialogRow *after) {
+    if (row == after) return false;
+    if (current == row) current = row->next;
+
+    DialogRow *oldNext = row->next;
+    remove(row);
+    row->prev = after;
+    row->next = after->next;
+    after->next->prev = row;
+    after->next = row;
+
+    for (DialogRow *step = oldNext; step != row; step = step->next) {
+        --step->index;
+        ++row->index;
+    }
+    return true;
+}
+
+void DialogsList::remove(DialogRow *row) {
+    if (row->prev) {
+        row->prev->next = row->next;
+    } else {
+        first = row->next;
+    }
+    row->next->prev = row->prev;
+}
+
+void DialogsList::adjustByPos(DialogRow *row) {
+    if (sortMode != SortByPosition) return;
+    const quint64 pos = positionOf(row);
+
+    DialogRow *target = row;
+    if (row != first && positionOf(first) < pos) {
+        target = first;
+    } else {
+        while (target->prev && positionOf(target->prev) < pos) target = target->prev;
+    }
+    if (insertBefore(row, target)) return;
+
+    if (row->next != end && positionOf(end->prev) > pos) {
+        target = end->prev;
+    } else {
+        target = row;
+        while (target->next != end && positionOf(target->next) > pos) target = target->next;
+    }
+    insertAfter(row, target);
+}
+
+DialogRow *DialogsList::adjustByName(const Xmpp::Peer *peer) {
+    if (sortMode != SortByName || !peer) return nullptr;
+    DialogRow *row = rowByName.value(peer->name());
+    if (!row) return nullptr;
+
+    const QString key = peer->displayNameChars();
+    DialogRow *target = row;
+    while (target->prev &&
+           compareKeys(target->prev->history->getPeer()->displayNameChars(), key) > 0) {
+        target = target->prev;
+    }
+    if (!insertBefore(row, target)) {
+        target = row;
+        while (target->next != end &&
+               compareKeys(target->next->history->getPeer()->displayNameChars(), key) < 0) {
+            target = target->next;
+        }
+        insertAfter(row, target);
+    }
+    return row;
+}
+
+DialogRow *DialogsList::addByName(History *history) { return addSortedByName(history, QString()); }
+
+DialogRow *DialogsList::addByName(const QString &group, History *history) {
+    return addSortedByName(history, group);
+}
+
+DialogRow *DialogsList::addSortedByName(History *history, const QString &group) {
+    if (sortMode != SortByName) return nullptr;
+    DialogRow *row = addToEnd(history);
+    if (!row) return nullptr;
+
+    const auto keyOf = [&group](const DialogRow *r) {
+        Xmpp::Peer *peer = r->history->getPeer();
+        return group.isEmpty() ? peer->displayNameChars()
+                               : Xmpp::peerData()->groupMemberNickChars(group, peer->name());
+    };
+    const QString key = keyOf(row);
+    DialogRow *target = row;
+    while (target->prev && compareKeys(keyOf(target->prev), key) > 0) target = target->prev;
+    if (!insertBefore(row, target)) {
+        target = row;
+        while (target->next != end && compareKeys(keyOf(target->next), key) < 0) {
+            target = target->next;
+        }
+        insertAfter(row, target);
+    }
+    return row;
+}
+
+bool DialogsList::del(const QString &peerName, DialogRow *replacedBy) {
+    const auto found = rowByName.find(peerName);
+    if (found == rowByName.end()) return false;
+    DialogRow *row = *found;
+    // Views holding the row move to its replacement before it goes. Without the main
+    // content (start-up, teardown, tests of the model alone) nobody holds a row to move.
+    if (DialogsHost *host = dialogsHost()) host->dialogRowReplaced(row, replacedBy);
+
+    if (current == row) current = row->next;
+    for (DialogRow *change = row->next; change; change = change->next) --change->index;
+    remove(row);
+    delete row;
+    --count;
+    rowByName.erase(found);
+    return true;
+}
+
+void DialogsList::clear() {
+    while (first != end) {
+        current = first;
+        first = first->next;
+        delete current;
+    }
+    current = end;
+    rowByName.clear();
+    endMarker.clear();
+    count = 0;
+}
+
+void DialogsList::adjustCurrent(int y, int h) const {
+    if (count == 0 || h <= 0) return;
+    // The end marker is never the current row of a non-empty list: a deletion may have left
+    // the cache on it, where a hit test would answer the marker itself.
+    if (current == end) current = end->prev;
+    const int target = y <= 0 ? 0 : y / h;
+    while (target < current->index && current != first) current = current->prev;
+    while (target >= current->index + 1 && current->next != end) current = current->next;
+}
+
+DialogRow *DialogsList::rowAtY(int y, int h) const {
+    if (count == 0) return nullptr;
+    adjustCurrent(y, h);
+    const int target = y <= 0 ? 0 : y / h;
+    return current->index == target ? current : nullptr;
+}
+
+void DialogsList::paint(Painter &p, int width, int yFrom, int yTo, const Xmpp::Peer *active,
+                        const Xmpp::Peer *selected, bool onlyBackground) const {
+    const int h = int(st::dlgHeight);
+    adjustCurrent(yFrom, h);
+    p.translate(0, current->index * h);
+    for (DialogRow *row = current; row != end && row->index * h < yTo; row = row->next) {
+        const Xmpp::Peer *peer = row->history->getPeer();
+        const bool isActive = active && peer && active->name() == peer->name();
+        const bool isSelected = selected && peer && selected->name() == peer->name();
+        row->paint(p, width, isActive, isSelected, onlyBackground);
+        p.translate(0, h);
+    }
+}
+
+void DialogsList::displayListForTest() const {
+    LOG_D(QStringLiteral("display dialog row list for: %1").arg(quintptr(this), 0, 16));
+    LOG_D(QStringLiteral("rowbyname keys: %1").arg(QStringList(rowByName.keys()).join(' ')));
+    for (DialogRow *row = first; row != end; row = row->next) {
+        LOG_D(QStringLiteral("%1").arg(quintptr(row), 0, 16));
+    }
+    LOG_D(QStringLiteral("display end for: %1").arg(quintptr(this), 0, 16));
+}
