@@ -62,6 +62,10 @@ public:
     void initDimensions() override {}
     int resize(int) override { return 0; }
     int type() const override { return HistoryItemMessage; }
+    void draw(Painter &, uint32) const override {}
+    void drawInDialog(Painter &, const QRect &, bool, const HistoryItem *&, Text &) const override {
+    }
+    QString notificationText() const override { return QString(); }
 };
 
 const int H = 62; // st::dlgHeight

@@ -45,6 +45,10 @@ public:
     void historyCleared(History *) override {}
     void updateCounter() override {}
     void mediaOverviewUpdated(const QString &, int) override {}
+    void historyToDown(History *) override {}
+    void removePartMsgByID(const QString &) override {}
+    void msgUpdated(const QString &, const HistoryItem *) override {}
+    void notifyClear(History *) override {}
 
     DialogsInner *list = nullptr;
 
@@ -60,6 +64,22 @@ public:
     void initDimensions() override {}
     int resize(int) override { return 0; }
     int type() const override { return HistoryItemMessage; }
+    void draw(Painter &, uint32) const override {}
+    void drawInDialog(Painter &, const QRect &, bool, const HistoryItem *&, Text &) const override {
+    }
+    QString notificationText() const override { return uuid(); }
+};
+
+// The unread bar, of no height either.
+class ChatListUnreadBar : public HistoryUnreadBar {
+public:
+    using HistoryUnreadBar::HistoryUnreadBar;
+    void initDimensions() override {}
+    int resize(int) override { return 0; }
+    void draw(Painter &, uint32) const override {}
+    void drawInDialog(Painter &, const QRect &, bool, const HistoryItem *&, Text &) const override {
+    }
+    QString notificationText() const override { return text(); }
 };
 
 class ChatListItemFactory : public HistoryItemFactory {
@@ -72,6 +92,10 @@ public:
     }
     HistoryItem *createDate(History *, HistoryBlock *, const QDateTime &) override {
         return nullptr;
+    }
+    HistoryUnreadBar *createUnreadBar(History *h, HistoryBlock *b, int count,
+                                      const QDateTime &date) override {
+        return new ChatListUnreadBar(h, b, count, date);
     }
 };
 
