@@ -17,6 +17,8 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 
+#include <utility>
+
 void placeholderPaintHeading(QWidget *widget, const QString &line) {
     Painter p(widget);
     p.fillRect(widget->rect(), st::wndBG->brush);
@@ -32,6 +34,8 @@ void placeholderPaintHeading(QWidget *widget, const QString &line) {
 }
 
 namespace {
+
+AboutBoxMaker aboutBoxMaker = nullptr;
 
 // The worker of the chat list's loads ends after this much idle time.
 constexpr int kPlaceholderLoadIdleMs = 5000;
@@ -89,7 +93,10 @@ TitleBar *PlaceholderScreens::createTitle(QWidget *parent) {
     return new TitleWidget(parent, qobject_cast<TWindow *>(parent ? parent->window() : nullptr));
 }
 
+AboutBoxMaker setAboutBoxMaker(AboutBoxMaker maker) { return std::exchange(aboutBoxMaker, maker); }
+
 LayeredWidget *PlaceholderTitleNavigation::aboutBox() {
+    if (aboutBoxMaker) return aboutBoxMaker();
     return new InformBox(
         QStringLiteral("%1 %2").arg(lang(lng_app_title), QString::fromLatin1(AppVersionStr)));
 }

@@ -10,6 +10,7 @@
 #include "app/PsQuitSignals.h"
 #include "app/application.h"
 #include "app/window.h"
+#include "boxes/WindowDialogs.h"
 #include "core/commandline.h"
 #include "core/types.h"
 #include "main/intro/phonenumberparse.h"
@@ -42,6 +43,9 @@ int main(int argc, char *argv[]) {
 
     // The phone inputs group digits by the login steps' table of calling codes.
     Ui::setPhoneNumberParser(&phoneNumberParse);
+
+    // The title bar's About box and the window's upgrade boxes.
+    WindowDialogs dialogs;
 
     // The icons, sheets, corners and backgrounds the interface paints with; loaded when the
     // application starts its media.
