@@ -36,6 +36,7 @@ void placeholderPaintHeading(QWidget *widget, const QString &line) {
 namespace {
 
 AboutBoxMaker aboutBoxMaker = nullptr;
+PasscodeBoxMaker passcodeBoxMaker = nullptr;
 
 // The worker of the chat list's loads ends after this much idle time.
 constexpr int kPlaceholderLoadIdleMs = 5000;
@@ -99,6 +100,15 @@ LayeredWidget *PlaceholderTitleNavigation::aboutBox() {
     if (aboutBoxMaker) return aboutBoxMaker();
     return new InformBox(
         QStringLiteral("%1 %2").arg(lang(lng_app_title), QString::fromLatin1(AppVersionStr)));
+}
+
+PasscodeBoxMaker setPasscodeBoxMaker(PasscodeBoxMaker maker) {
+    return std::exchange(passcodeBoxMaker, maker);
+}
+
+LayeredWidget *PlaceholderTitleNavigation::passcodeBox(std::function<void()> authed) {
+    if (passcodeBoxMaker) return passcodeBoxMaker(std::move(authed));
+    return missing("passcode");
 }
 
 LayeredWidget *PlaceholderTitleNavigation::missing(const char *what) {

@@ -82,6 +82,10 @@ TitleNavigation *setTitleNavigation(TitleNavigation *navigation);
 // setter returns the maker it replaces.
 using AboutBoxMaker = LayeredWidget *(*)();
 AboutBoxMaker setAboutBoxMaker(AboutBoxMaker maker);
+// The same for the security key's passcode box (PasscodeBox, as passcodeBox() above); without
+// one the placeholder has none.
+using PasscodeBoxMaker = LayeredWidget *(*)(std::function<void()> authed);
+PasscodeBoxMaker setPasscodeBoxMaker(PasscodeBoxMaker maker);
 
 // What the badge counts, from the registry of histories (subsystem of the chat history):
 // unread messages of every chat, of muted chats, and whether an incoming call rings. Zero and

@@ -1,10 +1,11 @@
 #pragma once
 
-// The dialogs of this layer that the shell opens through its narrow interfaces: the About box
-// of the title bar's navigation, and the upgrade boxes of the window's session wiring
-// (UpgradeBox, not held; ForceUpgradeBox, held). The information and confirmation boxes and
-// the credential boxes stay the shell's own. The program makes one at start: it registers
-// itself for its lifetime and restores what was there before when it goes.
+// The dialogs of this layer that the shell opens through its narrow interfaces: the About and
+// passcode boxes of the title bar's navigation, and the upgrade and credential boxes of the
+// window's session wiring (UpgradeBox, not held; ForceUpgradeBox, loginPasswordBox and
+// loginCodeVerifyBox, held). The information and confirmation boxes stay the shell's own. The
+// program makes one at start: it registers itself for its lifetime and restores what was there
+// before when it goes.
 //
 // User-interface thread only.
 
@@ -20,6 +21,8 @@ public:
 
     // A new About box, not yet shown.
     static LayeredWidget *aboutBox();
+    // A new passcode box, not yet shown, that runs `authed` once the passcode is accepted.
+    static LayeredWidget *passcodeBox(std::function<void()> authed);
 
     void showInform(const QString &text, std::function<void()> closed) override;
     void showForceUpgrade() override;
@@ -32,4 +35,5 @@ public:
 private:
     WindowBoxes *_previousBoxes = nullptr;
     AboutBoxMaker _previousAbout = nullptr;
+    PasscodeBoxMaker _previousPasscode = nullptr;
 };
