@@ -8,7 +8,8 @@
 // Names: crop, create, create-error (submitted without a session), rename, select,
 // language, emoji, about, about-check (Check for updates pressed once faded in), upgrade,
 // force-upgrade, code (its request refused: the error line under the field), password,
-// passcode, server ("acme.example" searched, found a second later), change-password. The
+// passcode, server ("acme.example" searched, found a second later), change-password, qr (the
+// code of "https://example.org/g/42"). The
 // sign-in boxes follow the gallery's session stand-in. The About and upgrade boxes follow the
 // gallery's update stand-in: a check reports checking, a second later a download at 1.5 of 10.0 MB,
 // a second after that the package ready; the test-mode switch logs "switch testmode to <0|1>" and
@@ -36,6 +37,7 @@
 #include "boxes/LanguageBox.h"
 #include "boxes/PasscodeBox.h"
 #include "boxes/PhotoCropBox.h"
+#include "boxes/QRCodeBox.h"
 #include "boxes/ReloginBoxes.h"
 #include "boxes/RenameOrvoCloudCategoryBox.h"
 #include "boxes/SelectCategoryBox.h"
@@ -296,6 +298,8 @@ int main(int argc, char **argv) {
             box = server;
         } else if (name == "change-password") {
             box = new ChangePasswordBox();
+        } else if (name == "qr") {
+            box = new QRCodeBox(nullptr, QStringLiteral("https://example.org/g/42"), false);
         }
         qDeleteAll(categories);
         if (!box) {
