@@ -9,7 +9,7 @@
 // language, emoji, about, about-check (Check for updates pressed once faded in), upgrade,
 // force-upgrade, code (its request refused: the error line under the field), password,
 // passcode, server ("acme.example" searched, found a second later), change-password, qr (the
-// code of "https://example.org/g/42"). The
+// code of "https://example.org/g/42"), download (a custom folder). The
 // sign-in boxes follow the gallery's session stand-in. The About and upgrade boxes follow the
 // gallery's update stand-in: a check reports checking, a second later a download at 1.5 of 10.0 MB,
 // a second after that the package ready; the test-mode switch logs "switch testmode to <0|1>" and
@@ -32,6 +32,7 @@
 #include "boxes/BoxUpdates.h"
 #include "boxes/ChangePasswordBox.h"
 #include "boxes/CreateOrvoCloudCategoryBox.h"
+#include "boxes/DownloadPathBox.h"
 #include "boxes/EmojiBox.h"
 #include "boxes/EnterpriseBox.h"
 #include "boxes/LanguageBox.h"
@@ -298,6 +299,9 @@ int main(int argc, char **argv) {
             box = server;
         } else if (name == "change-password") {
             box = new ChangePasswordBox();
+        } else if (name == "download") {
+            cSetDownloadPath(QStringLiteral("/home/ann/Documents/Projects/2026/Reports/"));
+            box = new DownloadPathBox();
         } else if (name == "qr") {
             box = new QRCodeBox(nullptr, QStringLiteral("https://example.org/g/42"), false);
         }
