@@ -2,11 +2,9 @@
 // custom option (a folder chosen, or the dialog cancelled), the height by the path row, the
 // dialog's start folder, and nothing stored before Save.
 
+#include "BoxLayerWorld.h"
 #include "boxes/DownloadPathBox.h"
 #include "core/settings.h"
-#include "support/TempWorkingDir.h"
-#include "support/WidgetTestEnv.h"
-#include "support/fakes/FakeBoxLayer.h"
 #include "ui/widgets/filedialog.h"
 #include "ui/widgets/flatbutton.h"
 #include "ui/widgets/flatcheckbox.h"
@@ -57,38 +55,25 @@ QString checkedOption(const DownloadPathBox *box) {
 class TestDownloadPathBox : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TempWorkingDir> _dir;
-    std::unique_ptr<WidgetTestEnv> _env;
-    std::unique_ptr<FakeBoxLayer> _layer;
-    std::unique_ptr<ScopedBoxLayer> _useLayer;
+    BoxLayerWorld _world;
     ScriptedFolderDialog _dialog;
     FileDialogBackend *_dialogBefore = nullptr;
 
-    DownloadPathBox *shown() {
-        auto *box = new DownloadPathBox();
-        Ui::showLayer(box);
-        _env->step(300);
-        return box;
-    }
+    DownloadPathBox *shown() { return _world.show(new DownloadPathBox()); }
 
 private slots:
     void initTestCase() {
-        _dir = std::make_unique<TempWorkingDir>();
-        _env = std::make_unique<WidgetTestEnv>();
+        _world.start();
         _dialogBefore = setFileDialogBackend(&_dialog);
     }
     void cleanupTestCase() { setFileDialogBackend(_dialogBefore); }
     void init() {
-        _layer = std::make_unique<FakeBoxLayer>();
-        _useLayer = std::make_unique<ScopedBoxLayer>(_layer.get());
+        _world.enter();
         _dialog.shown.clear();
         _dialog.answer.clear();
         cSetDialogLastPath(QStringLiteral("/last"));
     }
-    void cleanup() {
-        _useLayer.reset();
-        _layer.reset();
-    }
+    void cleanup() { _world.leave(); }
 
     void shownSetting_data() {
         QTest::addColumn<QString>("setting");

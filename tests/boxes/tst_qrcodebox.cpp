@@ -3,11 +3,9 @@
 // its suffix, read back by zbarimg), the proposed name, a cancelled or failed save, the
 // picture mode and the white area of what cannot be shown.
 
+#include "BoxLayerWorld.h"
 #include "boxes/QRCodeBox.h"
 #include "lang/lang.h"
-#include "support/TempWorkingDir.h"
-#include "support/WidgetTestEnv.h"
-#include "support/fakes/FakeBoxLayer.h"
 #include "support/fakes/FakeClock.h"
 #include "support/fakes/FakeSaveDialog.h"
 #include "ui/boxes/ConfirmBox.h"
@@ -86,36 +84,22 @@ QImage drawn(const QRCodeBox &box, int w, int h, int *margin = nullptr) {
 class TestQRCodeBox : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TempWorkingDir> _dir;
-    std::unique_ptr<WidgetTestEnv> _env;
-    std::unique_ptr<FakeBoxLayer> _layer;
-    std::unique_ptr<ScopedBoxLayer> _useLayer;
+    BoxLayerWorld _world;
     FakeSaveDialog _dialog;
     FileDialogBackend *_dialogBefore = nullptr;
 
-    QRCodeBox *shown(QRCodeBox *box) {
-        Ui::showLayer(box);
-        _env->step(300);
-        return box;
-    }
-
 private slots:
     void initTestCase() {
-        _dir = std::make_unique<TempWorkingDir>();
-        _env = std::make_unique<WidgetTestEnv>();
+        _world.start();
         _dialogBefore = setFileDialogBackend(&_dialog);
     }
     void cleanupTestCase() { setFileDialogBackend(_dialogBefore); }
     void init() {
-        _layer = std::make_unique<FakeBoxLayer>();
-        _useLayer = std::make_unique<ScopedBoxLayer>(_layer.get());
+        _world.enter();
         _dialog.shown.clear();
         _dialog.answer.clear();
     }
-    void cleanup() {
-        _useLayer.reset();
-        _layer.reset();
-    }
+    void cleanup() { _world.leave(); }
 
     // The same module matrix as qrencode's for the same options.
     void matrixAsQrencode_data() {
@@ -159,7 +143,7 @@ private slots:
         ScopedClock useClock(&clock);
         QTemporaryDir folder;
         _dialog.answer = folder.filePath("code.png");
-        auto *box = shown(new QRCodeBox(nullptr, kLink, false));
+        auto *box = _world.show(new QRCodeBox(nullptr, kLink, false));
         box->saveButton()->clicked();
         QCOMPARE(_dialog.shown.size(), 1);
         const QStringList dialog = _dialog.shown.first();
@@ -193,12 +177,12 @@ private slots:
         QFETCH(QByteArray, format);
         QTemporaryDir folder;
         _dialog.answer = name.isEmpty() ? QString() : folder.filePath(name);
-        auto *box = shown(new QRCodeBox(nullptr, kLink, false));
+        auto *box = _world.show(new QRCodeBox(nullptr, kLink, false));
         box->saveButton()->clicked();
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).size(),
                  format.isEmpty() ? 0 : 1);
         if (!format.isEmpty()) QCOMPARE(QImageReader(_dialog.answer).format(), format);
-        auto *inform = qobject_cast<InformBox *>(_layer->current);
+        auto *inform = qobject_cast<InformBox *>(_world.layer->current);
         QCOMPARE(bool(inform), name.startsWith("missing"));
         if (inform)
             QCOMPARE(inform->message().text().original(),
@@ -213,7 +197,7 @@ private slots:
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         picture.save(&buffer, "PNG");
-        auto *box = shown(new QRCodeBox(nullptr, QString::fromLatin1(png.toBase64()), true));
+        auto *box = _world.show(new QRCodeBox(nullptr, QString::fromLatin1(png.toBase64()), true));
         int margin = -1;
         const QImage image = drawn(*box, box->width(), box->height(), &margin);
         QCOMPARE(margin, 25);

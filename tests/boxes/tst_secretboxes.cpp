@@ -4,6 +4,7 @@
 // with its throttle, the organisation server box and the change-password box's checks in
 // their order.
 
+#include "BoxLayerWorld.h"
 #include "boxes/BoxSession.h"
 #include "boxes/ChangePasswordBox.h"
 #include "boxes/EnterpriseBox.h"
@@ -15,9 +16,6 @@
 #include "core/settings.h"
 #include "core/version.h"
 #include "lang/lang.h"
-#include "support/TempWorkingDir.h"
-#include "support/WidgetTestEnv.h"
-#include "support/fakes/FakeBoxLayer.h"
 #include "support/fakes/FakeClock.h"
 #include "ui/boxes/ConfirmBox.h"
 #include "ui/images/images.h"
@@ -87,42 +85,27 @@ public:
 class TestSecretBoxes : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TempWorkingDir> _dir;
-    std::unique_ptr<WidgetTestEnv> _env;
-    std::unique_ptr<FakeBoxLayer> _layer;
-    std::unique_ptr<ScopedBoxLayer> _useLayer;
+    BoxLayerWorld _world;
     std::unique_ptr<RecordingSession> _session;
     BoxSession *_before = nullptr;
-
-    template <typename Box>
-    Box *shown(Box *box, bool hold = false) {
-        Ui::showLayer(box, false, hold);
-        _env->step(300);
-        return box;
-    }
 
     QString text(LangKey key) { return lang(key); }
 
 private slots:
-    void initTestCase() {
-        _dir = std::make_unique<TempWorkingDir>();
-        _env = std::make_unique<WidgetTestEnv>();
-    }
+    void initTestCase() { _world.start(); }
     // The server row's stand-in logo is a process-wide picture.
     void cleanupTestCase() { clearAllImages(); }
     void init() {
         _session = std::make_unique<RecordingSession>();
         _before = setBoxSession(_session.get());
-        _layer = std::make_unique<FakeBoxLayer>();
-        _useLayer = std::make_unique<ScopedBoxLayer>(_layer.get());
+        _world.enter();
         cSetOrvoPasscodeBadTries(0);
         cSetOrvoPasscodeLastTry(0);
         cSetPasscodeBadTries(0);
         cSetPasscodeLastTry(0);
     }
     void cleanup() {
-        _useLayer.reset();
-        _layer.reset();
+        _world.leave();
         setBoxSession(_before);
         _session.reset();
     }
@@ -142,7 +125,7 @@ private slots:
         cSetDevVersion(dev);
         cSetUpdateDeviceType(QStringLiteral("MacBookPro"));
         cSetUpdatePlatform(QStringLiteral("mac"));
-        auto *box = shown(new loginCodeVerifyBox(), true);
+        auto *box = _world.show(new loginCodeVerifyBox(), true);
         cSetDevVersion(wasDev);
         QCOMPARE(_session->calls, QStringList{"request"});
         const QMap<QString, QString> expected{
@@ -182,12 +165,12 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, text);
         QFETCH(QString, error);
-        auto *box = shown(new loginCodeVerifyBox(), true);
+        auto *box = _world.show(new loginCodeVerifyBox(), true);
         emit _session->desktopLoginRequest(code, text);
         QCOMPARE(box->errorText(), error);
         QCOMPARE(box->field()->decoration().error(), !error.isEmpty());
         QCOMPARE(box->sessionId(), code == 0 ? text : QString());
-        QCOMPARE(_layer->current, static_cast<LayeredWidget *>(box));
+        QCOMPARE(_world.layer->current, static_cast<LayeredWidget *>(box));
     }
 
     // 1001 from the request or from the sign-in: the held forced upgrade box replaces it.
@@ -198,14 +181,14 @@ private slots:
     }
     void codeBoxMustUpgrade() {
         QFETCH(bool, signIn);
-        shown(new loginCodeVerifyBox(), true);
+        _world.show(new loginCodeVerifyBox(), true);
         if (signIn) {
             emit _session->loginFailed(1001, QStringLiteral("ignored"));
         } else {
             emit _session->desktopLoginRequest(1001, QString());
         }
-        QVERIFY(qobject_cast<ForceUpgradeBox *>(_layer->current));
-        QVERIFY(_layer->held);
+        QVERIFY(qobject_cast<ForceUpgradeBox *>(_world.layer->current));
+        QVERIFY(_world.layer->held);
     }
 
     // A blank or space-only code marks the field and starts nothing; a code signs in with
@@ -230,7 +213,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, session);
         QFETCH(QStringList, calls);
-        auto *box = shown(new loginCodeVerifyBox(), true);
+        auto *box = _world.show(new loginCodeVerifyBox(), true);
         emit _session->desktopLoginRequest(0, QStringLiteral("S1"));
         if (session != QLatin1String("S1")) emit _session->desktopLoginRequest(0, session);
         _session->calls.clear();
@@ -279,14 +262,14 @@ private slots:
         QFETCH(QString, codeBox);
         QFETCH(QString, passwordBox);
 
-        auto *codes = shown(new loginCodeVerifyBox(), true);
+        auto *codes = _world.show(new loginCodeVerifyBox(), true);
         // A refused request leaves its line: the prior one.
         emit _session->desktopLoginRequest(131473, QStringLiteral("(prior)"));
         emit _session->loginFailed(code, text);
         QCOMPARE(codes->errorText(), codeBox);
         QVERIFY(codes->field()->decoration().error());
 
-        auto *passwords = shown(new loginPasswordBox(), true);
+        auto *passwords = _world.show(new loginPasswordBox(), true);
         // The line of an empty submit is the prior one here.
         passwords->onSubmit();
         const QString emptyLine = passwords->errorText();
@@ -298,7 +281,7 @@ private slots:
     // The cross logs the whole account out; it does not merely close the box. Typing clears
     // a shown error line.
     void crossLogsOutAndTypingClears() {
-        auto *codes = shown(new loginCodeVerifyBox(), true);
+        auto *codes = _world.show(new loginCodeVerifyBox(), true);
         QSignalSpy codesClosed(codes, &LayeredWidget::closed);
         codes->logoutButton()->clicked();
         QCOMPARE(_session->calls.last(), QStringLiteral("logout"));
@@ -308,7 +291,7 @@ private slots:
         emit codes->field()->changed();
         QVERIFY(codes->errorText().isEmpty());
 
-        auto *passwords = shown(new loginPasswordBox(), true);
+        auto *passwords = _world.show(new loginPasswordBox(), true);
         QSignalSpy passwordsClosed(passwords, &LayeredWidget::closed);
         passwords->logoutButton()->clicked();
         QCOMPARE(_session->calls.last(), QStringLiteral("logout"));
@@ -322,7 +305,7 @@ private slots:
     // ---- the password box ----
 
     void passwordBoxEmpty() {
-        auto *box = shown(new loginPasswordBox(), true);
+        auto *box = _world.show(new loginPasswordBox(), true);
         box->field()->setText(QStringLiteral("   "));
         box->loginButton()->clicked();
         QCOMPARE(box->errorText(), QStringLiteral("Empty password. Please input."));
@@ -348,7 +331,7 @@ private slots:
         QFETCH(bool, store);
         QFETCH(QString, outcome);
         QFETCH(QString, duration);
-        auto *box = shown(new loginPasswordBox(), true);
+        auto *box = _world.show(new loginPasswordBox(), true);
         QSignalSpy closed(box, &LayeredWidget::closed);
         box->storeCheckbox()->setChecked(store);
         box->field()->setText(QStringLiteral(" pa ss "));
@@ -390,7 +373,7 @@ private slots:
         cSetOrvoPasscodeBadTries(badTries);
         cSetOrvoPasscodeLastTry(getms(true));
         clock.advance(waited);
-        auto *box = shown(new PasscodeBox());
+        auto *box = _world.show(new PasscodeBox());
         box->submitButton()->clicked();
         QCOMPARE(_session->calls.filter("authenticate").size(), sent ? 1 : 0);
         QCOMPARE(box->errorText(),
@@ -403,7 +386,7 @@ private slots:
     void throttlePairsNeverMix() {
         FakeClock clock(100000);
         ScopedClock useClock(&clock);
-        auto *box = shown(new PasscodeBox());
+        auto *box = _world.show(new PasscodeBox());
         for (int i = 1; i <= 3; ++i) {
             _session->nextId = QStringLiteral("q%1").arg(i);
             box->submitButton()->clicked();
@@ -439,19 +422,19 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, error);
         QFETCH(int, badTries);
-        auto *box = shown(new PasscodeBox());
+        auto *box = _world.show(new PasscodeBox());
         box->submitButton()->clicked();
         QCOMPARE(_session->calls, QStringList{"authenticate []"});
         emit _session->passcodeAuthFailed(id, code);
         emit _session->passcodeAuthSucceed(id == "q1" ? QString("q0") : QString());
         QCOMPARE(box->errorText(), error);
         QCOMPARE(cOrvoPasscodeBadTries(), badTries);
-        QCOMPARE(_layer->current, static_cast<LayeredWidget *>(box));
+        QCOMPARE(_world.layer->current, static_cast<LayeredWidget *>(box));
     }
 
     void noCheckStarted() {
         _session->nextId.clear();
-        auto *box = shown(new PasscodeBox());
+        auto *box = _world.show(new PasscodeBox());
         box->field()->setText(QStringLiteral("1234"));
         box->submitButton()->clicked();
         QCOMPARE(box->errorText(), QStringLiteral("Orvo service unavailable, please retry"));
@@ -461,7 +444,7 @@ private slots:
     // Accepted: the count starts again, the title bar refreshes, the box closes, then says so.
     void accepted() {
         cSetOrvoPasscodeBadTries(2);
-        auto *box = shown(new PasscodeBox());
+        auto *box = _world.show(new PasscodeBox());
         QStringList order;
         connect(box, &LayeredWidget::closed, this, [&order] { order << "closed"; });
         connect(box, &PasscodeBox::passcodeAuthed, this, [&order] { order << "authed"; });
@@ -507,13 +490,13 @@ private slots:
     void identifiers() {
         QFETCH(QString, typed);
         QFETCH(QString, searched);
-        auto *box = shown(new EnterpriseBox());
+        auto *box = _world.show(new EnterpriseBox());
         QSignalSpy searching(box, &EnterpriseBox::eServerSearching);
         box->field()->setText(typed);
         box->searchButton()->clicked();
         if (searched.isEmpty()) {
             QVERIFY(_session->calls.isEmpty());
-            auto *inform = qobject_cast<InformBox *>(_layer->current);
+            auto *inform = qobject_cast<InformBox *>(_world.layer->current);
             QVERIFY(inform);
             QCOMPARE(inform->message().text().original(), QStringLiteral("Invalid IP/domain/ID"));
         } else {
@@ -526,7 +509,7 @@ private slots:
     // Found: the row and Select; a new search hides Select until its outcome; failed: the
     // error line, the field's error state, no Select; typing clears the line.
     void serverOutcomes() {
-        auto *box = shown(new EnterpriseBox());
+        auto *box = _world.show(new EnterpriseBox());
         QSignalSpy selected(box, &EnterpriseBox::eServerSelected);
         const int heightBefore = box->maxHeight();
         box->field()->setText(QStringLiteral("acme"));
@@ -633,10 +616,10 @@ private slots:
         QFETCH(QString, focus);
         _session->connectedState = state;
         // The focus moves only in an active window.
-        _layer->window.show();
-        QApplication::setActiveWindow(&_layer->window);
-        QVERIFY(QTest::qWaitForWindowActive(&_layer->window));
-        auto *box = shown(new ChangePasswordBox(), true);
+        _world.layer->window.show();
+        QApplication::setActiveWindow(&_world.layer->window);
+        QVERIFY(QTest::qWaitForWindowActive(&_world.layer->window));
+        auto *box = _world.show(new ChangePasswordBox(), true);
         box->oldField()->setText(oldText);
         box->newField()->setText(newText);
         box->confirmField()->setText(confirm);
@@ -658,7 +641,7 @@ private slots:
     // A refusal shows the session's text and the button reads "Change Password", not
     // "Confirm"; a success closes the box.
     void changePasswordAnswers() {
-        auto *box = shown(new ChangePasswordBox(), true);
+        auto *box = _world.show(new ChangePasswordBox(), true);
         box->oldField()->setText(QStringLiteral("Old12345"));
         box->newField()->setText(QStringLiteral("New12345"));
         box->confirmField()->setText(QStringLiteral("New12345"));
@@ -677,13 +660,14 @@ private slots:
         int closedCalls = 0;
         QWidget *box = windowBoxes()->showCodeBox([&closedCalls] { ++closedCalls; });
         QVERIFY(qobject_cast<loginCodeVerifyBox *>(box));
-        QCOMPARE(_layer->current, static_cast<LayeredWidget *>(qobject_cast<LayeredWidget *>(box)));
-        QVERIFY(_layer->held);
+        QCOMPARE(_world.layer->current,
+                 static_cast<LayeredWidget *>(qobject_cast<LayeredWidget *>(box)));
+        QVERIFY(_world.layer->held);
         emit _session->loginSucceed();
         emit qobject_cast<LayeredWidget *>(box)->closed();
         QCOMPARE(closedCalls, 1);
         QVERIFY(qobject_cast<loginPasswordBox *>(windowBoxes()->showPasswordBox(nullptr)));
-        QVERIFY(_layer->held);
+        QVERIFY(_world.layer->held);
     }
 };
 
