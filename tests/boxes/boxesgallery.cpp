@@ -9,7 +9,8 @@
 // language, emoji, about, about-check (Check for updates pressed once faded in), upgrade,
 // force-upgrade, code (its request refused: the error line under the field), password,
 // passcode, server ("acme.example" searched, found a second later), change-password, qr (the
-// code of "https://example.org/g/42"), download (a custom folder). The
+// code of "https://example.org/g/42"), download (a custom folder), call (an incoming video
+// conference of three). The
 // sign-in boxes follow the gallery's session stand-in. The About and upgrade boxes follow the
 // gallery's update stand-in: a check reports checking, a second later a download at 1.5 of 10.0 MB,
 // a second after that the package ready; the test-mode switch logs "switch testmode to <0|1>" and
@@ -44,6 +45,7 @@
 #include "boxes/SelectCategoryBox.h"
 #include "boxes/SelectCategoryInner.h"
 #include "boxes/UpgradeBox.h"
+#include "boxes/VoipInCallBox.h"
 #include "core/logs.h"
 #include "core/settings.h"
 #include "lang/langresources.h"
@@ -302,6 +304,14 @@ int main(int argc, char **argv) {
         } else if (name == "download") {
             cSetDownloadPath(QStringLiteral("/home/ann/Documents/Projects/2026/Reports/"));
             box = new DownloadPathBox();
+        } else if (name == "call") {
+            const auto callee = [](const char *name, const char *nick) {
+                return QVariant(QVariantMap{{"name", name}, {"nick", nick}});
+            };
+            box = new VoipInCallBox(
+                true, QStringLiteral("call-1"), QStringLiteral("Plans"), QStringLiteral("a1"),
+                {callee("a1", "Ann Lee"), callee("b2", "Bo Chen"), callee("c3", "Carla Diaz")},
+                true, true);
         } else if (name == "qr") {
             box = new QRCodeBox(nullptr, QStringLiteral("https://example.org/g/42"), false);
         }
@@ -311,7 +321,7 @@ int main(int argc, char **argv) {
             result = 2;
         } else {
             const bool held = name == "force-upgrade" || name == "code" || name == "password" ||
-                              name == "change-password";
+                              name == "change-password" || name == "call";
             Ui::showLayer(box, false, held);
             if (!shot.isEmpty()) {
                 QTimer::singleShot(after, &window, [&window, shot] {
