@@ -17,6 +17,8 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 
+#include <utility>
+
 void placeholderPaintHeading(QWidget *widget, const QString &line) {
     Painter p(widget);
     p.fillRect(widget->rect(), st::wndBG->brush);
@@ -32,6 +34,9 @@ void placeholderPaintHeading(QWidget *widget, const QString &line) {
 }
 
 namespace {
+
+AboutBoxMaker aboutBoxMaker = nullptr;
+PasscodeBoxMaker passcodeBoxMaker = nullptr;
 
 // The worker of the chat list's loads ends after this much idle time.
 constexpr int kPlaceholderLoadIdleMs = 5000;
@@ -89,9 +94,21 @@ TitleBar *PlaceholderScreens::createTitle(QWidget *parent) {
     return new TitleWidget(parent, qobject_cast<TWindow *>(parent ? parent->window() : nullptr));
 }
 
+AboutBoxMaker setAboutBoxMaker(AboutBoxMaker maker) { return std::exchange(aboutBoxMaker, maker); }
+
 LayeredWidget *PlaceholderTitleNavigation::aboutBox() {
+    if (aboutBoxMaker) return aboutBoxMaker();
     return new InformBox(
         QStringLiteral("%1 %2").arg(lang(lng_app_title), QString::fromLatin1(AppVersionStr)));
+}
+
+PasscodeBoxMaker setPasscodeBoxMaker(PasscodeBoxMaker maker) {
+    return std::exchange(passcodeBoxMaker, maker);
+}
+
+LayeredWidget *PlaceholderTitleNavigation::passcodeBox(std::function<void()> authed) {
+    if (passcodeBoxMaker) return passcodeBoxMaker(std::move(authed));
+    return missing("passcode");
 }
 
 LayeredWidget *PlaceholderTitleNavigation::missing(const char *what) {

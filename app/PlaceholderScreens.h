@@ -25,9 +25,10 @@ public:
     PasscodeScreen *createPasscode(QWidget *parent) override;
 };
 
-// What the title bar opens until the navigation is provided: the about box shows the program's
-// name and version; there is no other box, and asking for one says in the log that it is
-// missing.
+// What the title bar opens until the navigation is provided: the About and passcode boxes the
+// program registered (setAboutBoxMaker, setPasscodeBoxMaker), else an about box with the
+// program's name and version and no passcode box; there is no other box, and asking for a
+// missing one says so in the log.
 class PlaceholderTitleNavigation : public TitleNavigation {
 public:
     LayeredWidget *contactsBox(int) override { return missing("contacts"); }
@@ -36,7 +37,7 @@ public:
     LayeredWidget *botsBox(int) override { return missing("bots"); }
     LayeredWidget *discoveryBox() override { return missing("discovery"); }
     LayeredWidget *aboutBox() override;
-    LayeredWidget *passcodeBox(std::function<void()>) override { return missing("passcode"); }
+    LayeredWidget *passcodeBox(std::function<void()> authed) override;
 
 private:
     static LayeredWidget *missing(const char *what);

@@ -29,6 +29,23 @@ int appUpdatingState() {
     return (app && app->updates()) ? app->updates()->updatingState() : 0;
 }
 
+void restartForUpdate(const std::function<int()> &updatingState,
+                      const std::function<void()> &quit) {
+    // The check moves a complete update into place; without one this is a plain restart.
+    checkReadyUpdate();
+    if (updatingState() == 2) {
+        cSetRestartingUpdate(true);
+    } else {
+        cSetRestarting(true);
+        cSetRestartingToSettings(false);
+    }
+    if (quit) {
+        quit();
+    } else {
+        App::quit();
+    }
+}
+
 SysBtn::SysBtn(QWidget *parent, const style::sysButton &st, const QString &text,
                const QPixmap &icon)
     : Button(parent), _st(st), _icon(icon), _color(st.color->color), _text(text) {
@@ -143,17 +160,7 @@ UpdateBtn::UpdateBtn(QWidget *parent, TWindow *window, const QString &text)
     connect(this, &Button::clicked, this, &UpdateBtn::onClick);
 }
 
-void UpdateBtn::onClick() {
-    // The check moves a complete update into place; without one this is a plain restart.
-    checkReadyUpdate();
-    if (appUpdatingState() == 2) {
-        cSetRestartingUpdate(true);
-    } else {
-        cSetRestarting(true);
-        cSetRestartingToSettings(false);
-    }
-    App::quit();
-}
+void UpdateBtn::onClick() { restartForUpdate(); }
 
 InformBtn::InformBtn(QWidget *parent, TWindow *window, const QString &text)
     : SysBtn(parent, st::sysUpd, text, App::titleBarInformIcon()) {

@@ -16,11 +16,19 @@
 #include "ui/style/style_records.h"
 #include "ui/widgets/flatbutton.h"
 
+#include <functional>
+
 class TWindow;
 
 // The application's updating state: 0 nothing, 1 downloading, 2 an update is ready; 0 without
 // an application object.
 int appUpdatingState();
+// The restart of the update button, the About box and the forced upgrade box: the waiting
+// update is checked and put in place (checkReadyUpdate); when `updatingState` then reads 2
+// (ready) the Updater installs it on quit, else the program only restarts, and not into the
+// settings page; then `quit` runs once. By default the application's state and App::quit.
+void restartForUpdate(const std::function<int()> &updatingState = appUpdatingState,
+                      const std::function<void()> &quit = nullptr);
 // The release notes of the last update check, read through the reader the update check
 // registers (Application::getReleaseInfo); empty without one. The setter returns the reader
 // it replaces.

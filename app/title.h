@@ -76,6 +76,16 @@ public:
 // navigation it replaces (null for the placeholder) and null restores the placeholder.
 TitleNavigation *titleNavigation();
 TitleNavigation *setTitleNavigation(TitleNavigation *navigation);
+// The About box of the layers above the shell (AboutBox), which the placeholder navigation
+// opens once it is registered: the program registers it at start, before any navigation. Null
+// (the default) keeps the placeholder's own box with the program's name and version. The
+// setter returns the maker it replaces.
+using AboutBoxMaker = LayeredWidget *(*)();
+AboutBoxMaker setAboutBoxMaker(AboutBoxMaker maker);
+// The same for the security key's passcode box (PasscodeBox, as passcodeBox() above); without
+// one the placeholder has none.
+using PasscodeBoxMaker = LayeredWidget *(*)(std::function<void()> authed);
+PasscodeBoxMaker setPasscodeBoxMaker(PasscodeBoxMaker maker);
 
 // What the badge counts, from the registry of histories (subsystem of the chat history):
 // unread messages of every chat, of muted chats, and whether an incoming call rings. Zero and

@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "core/version.h"
 #include "lang/lang.h"
+#include "lang/langresources.h"
 #include "ui/style/style_auto.h"
 #include "ui/widgets/filedialog.h"
 #include "ui/widgets/flatbutton.h"
@@ -22,6 +23,8 @@ QString testWordSetting = QStringLiteral("quillbee");
 // Used when the configuration names no guide page of its own.
 const QString kBuiltInGuide = QStringLiteral("https://tessaly.example/desktop/guide");
 
+const QString kFaqBase = QStringLiteral("https://tessaly.example/faq");
+
 QString versionText(bool longForm) {
     QString version = QString::fromLatin1(AppVersionStr);
     if (longForm) version += QStringLiteral(".0");
@@ -34,6 +37,17 @@ void centre(QWidget *widget, int boxWidth, int y) {
 }
 
 } // namespace
+
+QString norvelloFaqLink() {
+    const int index = cLang();
+    if (index <= 0 || index >= kLanguageCount) return kFaqBase;
+    const QString code = QString::fromLatin1(LanguageCodes[index]);
+    static const QStringList ownPages = {QStringLiteral("de"), QStringLiteral("es"),
+                                         QStringLiteral("it"), QStringLiteral("ko")};
+    if (ownPages.contains(code)) return kFaqBase + QLatin1Char('/') + code;
+    if (code == QLatin1String("pt_BR")) return kFaqBase + QStringLiteral("/br");
+    return kFaqBase;
+}
 
 QString AboutBox::testWord() { return testWordSetting; }
 
@@ -110,7 +124,7 @@ void AboutBox::onVersion() {
     _version->setVisible(longShown);
 }
 
-void AboutBox::onUpdate() { restartForUpdate(); }
+void AboutBox::onUpdate() { boxUpdates()->restart(); }
 
 void AboutBox::onCheckUpdate() {
     BoxUpdates *updates = boxUpdates();

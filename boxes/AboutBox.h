@@ -15,6 +15,11 @@
 
 #include <QHash>
 
+// The address of the FAQ page for the chosen language (cLang): the German, Spanish, Italian and
+// Korean pages add "/" and the code, Brazilian Portuguese adds "/br"; every other language,
+// English and Chinese among them, has the base page.
+QString norvelloFaqLink();
+
 class BoxButton;
 class FlatLabel;
 class LinkButton;

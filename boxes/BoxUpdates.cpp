@@ -1,10 +1,9 @@
 #include "boxes/BoxUpdates.h"
 
-#include "app/ReadyUpdate.h"
 #include "app/UpdateDownloader.h"
 #include "app/appaccessors.h"
 #include "app/application.h"
-#include "core/settings.h"
+#include "app/sysbuttons.h"
 #include "lang/lang.h"
 #include "session/login/Server.h"
 #include "session/login/XmppManager.h"
@@ -85,16 +84,8 @@ BoxUpdates *boxUpdates() { return installed ? installed : applicationUpdates(); 
 
 BoxUpdates *setBoxUpdates(BoxUpdates *updates) { return std::exchange(installed, updates); }
 
-void restartForUpdate() {
-    BoxUpdates *updates = boxUpdates();
-    checkReadyUpdate();
-    if (updates->updatingState() == 2) {
-        cSetRestartingUpdate(true);
-    } else {
-        cSetRestarting(true);
-        cSetRestartingToSettings(false);
-    }
-    updates->quit();
+void BoxUpdates::restart() {
+    restartForUpdate([this] { return updatingState(); }, [this] { quit(); });
 }
 
 QString updateMegabytes(qint64 bytes) {

@@ -33,6 +33,9 @@ public:
     // Hands an address to the system's browser (http, https, ftp, mailto only).
     virtual void openAddress(const QString &url) = 0;
 
+    // The title bar's restart (restartForUpdate) with this state and this quit.
+    void restart();
+
 signals:
     void updateChecking();
     void updateLatest();
@@ -46,10 +49,6 @@ signals:
 // application's); null restores the application's.
 BoxUpdates *boxUpdates();
 BoxUpdates *setBoxUpdates(BoxUpdates *updates);
-
-// The shared restart: checkReadyUpdate(); with an update ready the Updater installs it on
-// quit, else the program only restarts (not into the settings); then one quit.
-void restartForUpdate();
 
 // One byte count as megabytes with one decimal, truncated, never rounded: "1.5".
 QString updateMegabytes(qint64 bytes);

@@ -157,7 +157,7 @@ void ForceUpgradeBox::init() {
                     noteBottom + (height() - noteBottom - _progress->height()) / 2);
 }
 
-void ForceUpgradeBox::onUpgrade() { restartForUpdate(); }
+void ForceUpgradeBox::onUpgrade() { boxUpdates()->restart(); }
 
 void ForceUpgradeBox::onUpdateDownloading(qint64 ready, qint64 total) {
     _progress->setText(updateProgressText(ready, total));

@@ -10,6 +10,7 @@
 #include "app/PsQuitSignals.h"
 #include "app/application.h"
 #include "app/window.h"
+#include "boxes/WindowDialogs.h"
 #include "core/commandline.h"
 #include "core/types.h"
 #include "history/History.h"
@@ -66,6 +67,9 @@ int main(int argc, char *argv[]) {
                                  ChannelWebBroswer::shareInstance()->showChannelArticle(
                                      user, channel, article, json);
                              }});
+
+    // The title bar's About box and the window's upgrade boxes.
+    WindowDialogs dialogs;
 
     // The icons, sheets, corners and backgrounds the interface paints with; loaded when the
     // application starts its media.

@@ -21,6 +21,7 @@ TESSALY_PACKAGES=(
     fonts-noto-color-emoji webp qt5-image-formats-plugins
     qtwebengine5-dev libqt5webchannel5-dev libnss3-tools
     dbus-daemon python3-dbus python3-gi trayer xdg-utils
+    libqrencode-dev qrencode zbar-tools
 )
 
 tessaly_install_deps() {

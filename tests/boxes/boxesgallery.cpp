@@ -7,10 +7,14 @@
 //
 // Names: crop, create, create-error (submitted without a session), rename, select,
 // language, emoji, about, about-check (Check for updates pressed once faded in), upgrade,
-// force-upgrade. The About and upgrade boxes follow the gallery's update stand-in: a check
-// reports checking, a second later a download at 1.5 of 10.0 MB, a second after that the
-// package ready; the test-mode switch logs "switch testmode to <0|1>" and shows a tips box,
-// as the application does. The crop box shows the picture of
+// force-upgrade, code (its request refused: the error line under the field), password,
+// passcode, server ("acme.example" searched, found a second later), change-password, qr (the
+// code of "https://example.org/g/42"), download (a custom folder), call (an incoming video
+// conference of three). The
+// sign-in boxes follow the gallery's session stand-in. The About and upgrade boxes follow the
+// gallery's update stand-in: a check reports checking, a second later a download at 1.5 of 10.0 MB,
+// a second after that the package ready; the test-mode switch logs "switch testmode to <0|1>" and
+// shows a tips box, as the application does. The crop box shows the picture of
 // --picture (else a drawn 1200 × 800 one); its ready() writes the photo to --save and reports
 // "saved <width> <height>". The category chooser is filled from the test rows (the stand-in of
 // the shared-files screen's rows). With --shot it waits (400 ms by default), saves a picture of
@@ -25,15 +29,23 @@
 #include "app/appaccessors.h"
 #include "app/window.h"
 #include "boxes/AboutBox.h"
+#include "boxes/BoxSession.h"
 #include "boxes/BoxUpdates.h"
+#include "boxes/ChangePasswordBox.h"
 #include "boxes/CreateOrvoCloudCategoryBox.h"
+#include "boxes/DownloadPathBox.h"
 #include "boxes/EmojiBox.h"
+#include "boxes/EnterpriseBox.h"
 #include "boxes/LanguageBox.h"
+#include "boxes/PasscodeBox.h"
 #include "boxes/PhotoCropBox.h"
+#include "boxes/QRCodeBox.h"
+#include "boxes/ReloginBoxes.h"
 #include "boxes/RenameOrvoCloudCategoryBox.h"
 #include "boxes/SelectCategoryBox.h"
 #include "boxes/SelectCategoryInner.h"
 #include "boxes/UpgradeBox.h"
+#include "boxes/VoipInCallBox.h"
 #include "core/logs.h"
 #include "core/settings.h"
 #include "lang/langresources.h"
@@ -42,6 +54,7 @@
 #include "support/fakes/FakeMediaServices.h"
 #include "ui/animation/animation.h"
 #include "ui/boxes/TipsMessageBox.h"
+#include "ui/inputs/inputfield.h"
 #include "ui/style/style_auto.h"
 #include "ui/widgets/flatbutton.h"
 
@@ -119,6 +132,43 @@ private:
     int _state = 0;
 };
 
+// The session of the gallery: the code request is refused with a server text, a search finds
+// "Acme" a second later, the old password is "Old12345" and the connection is up.
+class GallerySession : public BoxSession {
+public:
+    QString currentUser() const override { return QStringLiteral("u100"); }
+    void saveAccount(const QString &) override {}
+    void setCurrentUser(const QString &) override {}
+    void updateUserLoginType(const QString &, const QString &) override {}
+    void updateUserPasswordDuration(const QString &, qint64) override {}
+    QString resource() const override { return QStringLiteral("gallery"); }
+    void sendLoginRequest(const QMap<QString, QString> &) override {
+        QTimer::singleShot(0, this, [this] { emit desktopLoginRequest(131474, QString()); });
+    }
+    void login(const QString &, const QString &, const QString &, const QString &) override {
+        report(QStringLiteral("login"));
+    }
+    void passwordLogin(const QString &, const QString &, const QString &) override {
+        report(QStringLiteral("passwordLogin"));
+    }
+    void logOut() override { report(QStringLiteral("logout")); }
+    QString authenticatePasscode(const QString &) override { return QStringLiteral("q1"); }
+    void refreshTitleButtons() override {}
+    void clearServerChoice() override {}
+    void discoverServer(const QString &) override {
+        QTimer::singleShot(1000, this, [this] { emit serverDiscoverSucceed(); });
+    }
+    QString serverName() const override { return QStringLiteral("Acme"); }
+    QString serverDescription() const override {
+        return QStringLiteral("The servers of Acme Corporation");
+    }
+    int state() const override { return 2; }
+    bool checkOldPassword(const QString &text) const override {
+        return text == QLatin1String("Old12345");
+    }
+    void changePassword(const QString &) override { report(QStringLiteral("change")); }
+};
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -161,6 +211,8 @@ int main(int argc, char **argv) {
         setWindowScreens(&screens);
         GalleryUpdates updates;
         BoxUpdates *updatesBefore = setBoxUpdates(&updates);
+        GallerySession session;
+        BoxSession *sessionBefore = setBoxSession(&session);
         WindowBoxLayer boxLayer;
         Ui::BoxLayer *before = Ui::setBoxLayer(&boxLayer);
         FakeCloudCategoryRows rows;
@@ -234,13 +286,43 @@ int main(int argc, char **argv) {
                                                 "notifications\n- Fixes in file sending"));
         } else if (name == "force-upgrade") {
             box = new ForceUpgradeBox(QString());
+        } else if (name == "code") {
+            box = new loginCodeVerifyBox();
+        } else if (name == "password") {
+            box = new loginPasswordBox();
+        } else if (name == "passcode") {
+            box = new PasscodeBox();
+        } else if (name == "server") {
+            auto *server = new EnterpriseBox();
+            QTimer::singleShot(300, server, [server] {
+                server->field()->setText(QStringLiteral("acme.example"));
+                server->onSearch();
+            });
+            box = server;
+        } else if (name == "change-password") {
+            box = new ChangePasswordBox();
+        } else if (name == "download") {
+            cSetDownloadPath(QStringLiteral("/home/ann/Documents/Projects/2026/Reports/"));
+            box = new DownloadPathBox();
+        } else if (name == "call") {
+            const auto callee = [](const char *name, const char *nick) {
+                return QVariant(QVariantMap{{"name", name}, {"nick", nick}});
+            };
+            box = new VoipInCallBox(
+                true, QStringLiteral("call-1"), QStringLiteral("Plans"), QStringLiteral("a1"),
+                {callee("a1", "Ann Lee"), callee("b2", "Bo Chen"), callee("c3", "Carla Diaz")},
+                true, true);
+        } else if (name == "qr") {
+            box = new QRCodeBox(nullptr, QStringLiteral("https://example.org/g/42"), false);
         }
         qDeleteAll(categories);
         if (!box) {
             std::fprintf(stderr, "no box named %s\n", qPrintable(name));
             result = 2;
         } else {
-            Ui::showLayer(box, false, name == "force-upgrade");
+            const bool held = name == "force-upgrade" || name == "code" || name == "password" ||
+                              name == "change-password" || name == "call";
+            Ui::showLayer(box, false, held);
             if (!shot.isEmpty()) {
                 QTimer::singleShot(after, &window, [&window, shot] {
                     window.grab().save(shot);
@@ -278,6 +360,7 @@ int main(int argc, char **argv) {
         App::setWnd(nullptr);
         Ui::setBoxLayer(before);
         setBoxUpdates(updatesBefore);
+        setBoxSession(sessionBefore);
         setWindowScreens(nullptr);
         if (realMedia) media.deinitMedia(true);
     }

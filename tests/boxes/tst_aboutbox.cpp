@@ -3,9 +3,12 @@
 // test-mode switch, Help with and without internet, and the two upgrade boxes' buttons,
 // notes and progress.
 
+#include "app/ShellBoxes.h"
 #include "boxes/AboutBox.h"
 #include "boxes/BoxUpdates.h"
+#include "boxes/OrvoFileDialog.h"
 #include "boxes/UpgradeBox.h"
+#include "boxes/WindowDialogs.h"
 #include "core/settings.h"
 #include "lang/langresources.h"
 #include "support/TempWorkingDir.h"
@@ -479,6 +482,94 @@ private slots:
         QSignalSpy closed(box.data(), &LayeredWidget::closed);
         release(box, Qt::Key_Escape, QString());
         QCOMPARE(closed.size(), 1);
+    }
+
+    // The program's registration: the title bar's navigation opens the About box, the
+    // window's session wiring the upgrade boxes (the forced one held); gone, the shell's own
+    // come back.
+    void registeredWithTheShell() {
+        {
+            WindowDialogs dialogs;
+            QCOMPARE(windowBoxes(), static_cast<WindowBoxes *>(&dialogs));
+            std::unique_ptr<LayeredWidget> about(titleNavigation()->aboutBox());
+            QVERIFY(qobject_cast<AboutBox *>(about.get()));
+
+            QStringList ran;
+            windowBoxes()->showUpgrade(QStringLiteral("Notes"), [&ran] { ran << "upgrade"; });
+            auto *upgrade = qobject_cast<UpgradeBox *>(_layer->current);
+            QVERIFY(upgrade);
+            QVERIFY(!_layer->held);
+            QCOMPARE(upgrade->noteField()->toPlainText(), QStringLiteral("Notes"));
+            upgrade->onSubmit();
+            QCOMPARE(ran, QStringList{"upgrade"});
+
+            windowBoxes()->showForceUpgrade();
+            QVERIFY(qobject_cast<ForceUpgradeBox *>(_layer->current));
+            QVERIFY(_layer->held);
+            QCOMPARE(_updates->calls, QStringList{"check 0 1"});
+        }
+        QCOMPARE(windowBoxes(), static_cast<WindowBoxes *>(shellBoxes()));
+        std::unique_ptr<LayeredWidget> placeholder(titleNavigation()->aboutBox());
+        QVERIFY(!qobject_cast<AboutBox *>(placeholder.get()));
+    }
+
+    // The languages of this program all have the base page; an index out of the table reads
+    // nothing.
+    void faqLink_data() {
+        QTest::addColumn<int>("language");
+        QTest::newRow("English") << 0;
+        QTest::newRow("Chinese") << 1;
+        QTest::newRow("past the table") << kLanguageCount;
+        QTest::newRow("negative") << -1;
+    }
+    void faqLink() {
+        QFETCH(int, language);
+        const int before = cLang();
+        cSetLang(language);
+        const QString link = norvelloFaqLink();
+        cSetLang(before);
+        QCOMPARE(link, QStringLiteral("https://tessaly.example/faq"));
+    }
+
+    // While the file dialog is open its timer delivers queued work (here, inside one turn of
+    // the dialog's loop, which cannot deliver it itself); once the dialog returns, the timer
+    // is gone.
+    void fileDialogKeepsQueuedWorkGoing() {
+        struct Dialog : OrvoFileDialog {
+            using OrvoFileDialog::OrvoFileDialog;
+            int ticks = 0;
+            int timerId = 0;
+            void timerEvent(QTimerEvent *e) override {
+                ++ticks;
+                timerId = e->timerId();
+                OrvoFileDialog::timerEvent(e);
+            }
+        };
+        struct Receiver : QObject {
+            int delivered = 0;
+            bool event(QEvent *e) override {
+                if (e->type() == QEvent::User) ++delivered;
+                return QObject::event(e);
+            }
+        };
+        Dialog dialog(nullptr, QStringLiteral("Choose"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        Receiver receiver;
+        int deliveredByTheTimer = -1;
+        QTimer::singleShot(4 * OrvoFileDialog::kPendingIntervalMs, &dialog, [&] {
+            QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+            if (dialog.timerId != 0) {
+                QTimerEvent tick(dialog.timerId);
+                QCoreApplication::sendEvent(&dialog, &tick);
+            }
+            deliveredByTheTimer = receiver.delivered;
+            dialog.reject();
+        });
+        QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+        QCOMPARE(deliveredByTheTimer, 1);
+        const int ticks = dialog.ticks;
+        QTest::qWait(3 * OrvoFileDialog::kPendingIntervalMs);
+        QCOMPARE(dialog.ticks, ticks);
     }
 };
 

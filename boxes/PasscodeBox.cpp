@@ -1,0 +1,132 @@
+#include "boxes/PasscodeBox.h"
+
+#include "boxes/BoxSession.h"
+#include "boxes/SecretBoxParts.h"
+#include "core/passcodetries.h"
+#include "core/settings.h"
+#include "core/types.h"
+#include "lang/lang.h"
+#include "ui/inputs/passwordfield.h"
+#include "ui/style/style_auto.h"
+#include "ui/text/textstyle.h"
+#include "ui/widgets/flatbutton.h"
+
+PasscodeBox::PasscodeBox()
+    : AbstractBox(st::boxWidth),
+      _title(lang(lng_orvo_passcode_auth)),
+      _about(descriptionWidth()),
+      _submit(new BoxButton(this, lang(lng_orvo_passcode_auth_button), st::defaultBoxButton)),
+      _cancel(new BoxButton(this, lang(lng_cancel), st::cancelBoxButton)),
+      _field(new PasswordField(this, st::defaultInputField, lang(lng_orvo_passcode_enter_orvo))) {
+    setBlueTitle(true);
+    _about.setRichText(st::normalFont, lang(lng_orvo_passcode_about), _defaultOptions);
+    _textHeight = _about.countHeight(descriptionWidth());
+    _field->show();
+
+    setMaxHeight(st::boxTitleHeight + st::passcodePadding.top() + _field->height() +
+                 st::passcodeSkip + _textHeight + st::passcodePadding.bottom() +
+                 st::boxButtonPadding.top() + _submit->height() + st::boxButtonPadding.bottom());
+
+    connect(_submit, &Button::clicked, this, &PasscodeBox::onSave);
+    connect(_cancel, &Button::clicked, this, &AbstractBox::onClose);
+    connect(_field, &PasswordField::changed, this, &PasscodeBox::onOldChanged);
+    connect(_field, &PasswordField::submitted, this, [this](bool) { onSubmit(); });
+    BoxSession *session = boxSession();
+    connect(session, &BoxSession::passcodeAuthSucceed, this, &PasscodeBox::orvoPasscodeAuthSucc);
+    connect(session, &BoxSession::passcodeAuthFailed, this, &PasscodeBox::orvoPasscodeAuthFail);
+
+    prepare();
+}
+
+int PasscodeBox::descriptionWidth() const { return st::boxWidth - st::boxPadding.left() * 3 / 2; }
+
+void PasscodeBox::onSubmit() {
+    if (_field->hasFocus()) onSave();
+}
+
+void PasscodeBox::onSave() {
+    // As typed: an empty passcode is checked like any other.
+    const QString passcode = _field->getLastText();
+    if (!passcodeCanTry(cOrvoPasscodeBadTries(), cOrvoPasscodeLastTry())) {
+        _error = lang(lng_flood_error);
+        _field->setFocus();
+        _field->showError();
+        update();
+        return;
+    }
+    _requestId = boxSession()->authenticatePasscode(passcode);
+    if (_requestId.isEmpty()) onBadOldPasscode(true);
+}
+
+void PasscodeBox::orvoPasscodeAuthSucc(QString id) {
+    if (id.isEmpty() || id != _requestId) return;
+    cSetOrvoPasscodeBadTries(0);
+    boxSession()->refreshTitleButtons();
+    onClose();
+    emit passcodeAuthed();
+}
+
+void PasscodeBox::orvoPasscodeAuthFail(QString id, int code) {
+    if (id.isEmpty() || id != _requestId) return;
+    if (code != 0) {
+        onBadOldPasscode(true);
+        return;
+    }
+    cSetOrvoPasscodeBadTries(cOrvoPasscodeBadTries() + 1);
+    cSetOrvoPasscodeLastTry(getms(true));
+    onBadOldPasscode(false);
+}
+
+void PasscodeBox::onBadOldPasscode(bool serviceUnavailable) {
+    _field->selectAll();
+    _field->setFocus();
+    _field->showError();
+    _error =
+        lang(serviceUnavailable ? lng_orvo_passcode_service_unavailable : lng_orvo_passcode_wrong);
+    update();
+}
+
+void PasscodeBox::onOldChanged() {
+    if (_error.isEmpty()) return;
+    _error = QString();
+    update();
+}
+
+void PasscodeBox::paintEvent(QPaintEvent *) {
+    Painter p(this);
+    if (paint(p)) return;
+    paintTitle(p, _title);
+    textstyleSet(&st::usernameTextStyle);
+    const int fieldBottom = _field->y() + _field->height();
+    p.setPen(st::black);
+    _about.drawLeft(p, st::boxPadding.left(), fieldBottom + st::passcodeSkip, descriptionWidth(),
+                    width());
+    textstyleRestore();
+    paintBoxErrorLine(
+        p, QRect(st::boxPadding.left(), fieldBottom, descriptionWidth(), st::passcodeSkip), _error,
+        style::al_left);
+}
+
+void PasscodeBox::resizeEvent(QResizeEvent *e) {
+    _field->resize(st::boxWidth - st::boxPadding.left() - st::boxPadding.right(), _field->height());
+    _field->moveToLeft(st::boxPadding.left(), st::boxTitleHeight + st::passcodePadding.top(),
+                       width());
+    placeButtons(_submit, _cancel);
+    AbstractBox::resizeEvent(e);
+}
+
+void PasscodeBox::hideAll() {
+    _field->hide();
+    _submit->hide();
+    _cancel->hide();
+    AbstractBox::hideAll();
+}
+
+void PasscodeBox::showAll() {
+    _field->show();
+    _submit->show();
+    _cancel->show();
+    AbstractBox::showAll();
+}
+
+void PasscodeBox::showDone() { _field->setFocus(); }
