@@ -23,6 +23,8 @@ public:
     // The name shown: for a song its performer and title, else the record's name.
     QString name() const { return _name; }
     int thumbWidth() const { return _thumbw; }
+    // The room the name keeps (that of "Document" for an empty name).
+    int nameWidth() const { return _namew; }
 
     int type() const override { return MediaTypeDocument; }
     QString inDialogsText(const QString &fromName, bool out, bool group) const override;
