@@ -102,7 +102,7 @@ public:
 };
 using ScopedHooks = TestSupport::ScopedInstall<HistoryMediaHooks, &setHistoryMediaHooks>;
 
-// The player's voice slot as the test sets it; the song slot is always stopped.
+// The player's voice and song slots as the test sets them.
 class VoicePlayer : public AudioPlayer {
 public:
     void play(const AudioMsgUid &, qint64) override {}
@@ -118,10 +118,13 @@ public:
         if (duration) *duration = voiceDuration;
         if (frequency) *frequency = voiceFrequency;
     }
-    void currentState(SongMsgUid *uid, AudioPlayerState *state, qint64 *, qint64 *,
-                      int *) override {
-        if (uid) *uid = SongMsgUid();
-        if (state) *state = AudioPlayerState::Stopped;
+    void currentState(SongMsgUid *uid, AudioPlayerState *state, qint64 *position, qint64 *duration,
+                      int *frequency) override {
+        if (uid) *uid = song;
+        if (state) *state = songState;
+        if (position) *position = songPosition;
+        if (duration) *duration = songDuration;
+        if (frequency) *frequency = songFrequency;
     }
     void clearStoppedAtStart(const AudioMsgUid &) override {}
     void clearStoppedAtStart(const SongMsgUid &) override {}
@@ -132,6 +135,10 @@ public:
     qint64 voicePosition = 0, voiceDuration = 0;
     int voiceFrequency = 0;
     int reads = 0;
+    SongMsgUid song;
+    AudioPlayerState songState = AudioPlayerState::Stopped;
+    qint64 songPosition = 0, songDuration = 0;
+    int songFrequency = 0;
 };
 
 class NoOutput : public AudioOutputDevice {

@@ -112,6 +112,8 @@ private slots:
         if (_player) {
             _player->voice = AudioMsgUid();
             _player->voiceState = AudioPlayerState::Stopped;
+            _player->song = SongMsgUid();
+            _player->songState = AudioPlayerState::Stopped;
         }
         flushDeletes();
     }
@@ -421,6 +423,44 @@ private slots:
         QCOMPARE(linkType(hosted.media(), hosted.item.get(), 0, 0), QString("DocumentOpenLink"));
         _hooks.gif = nullptr;
         gif.stop(true);
+    }
+
+    void songStatus_data() {
+        QTest::addColumn<bool>("here");
+        QTest::addColumn<bool>("thisMessage");
+        QTest::addColumn<int>("frequency");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("playSprite");
+        QTest::newRow("playing") << true << true << 44100 << "00:06 / 00:15" << true;
+        QTest::newRow("no sample rate") << true << true << 0 << "00:05 / 00:13" << true;
+        QTest::newRow("another message") << true << false << 44100 << "00:42" << true;
+        QTest::newRow("not here") << false << true << 44100 << "00:42, 2.0 KB" << false;
+    }
+    // A song on disk or in memory shows the player's position against its length (a rate of
+    // 0 read as 48 kHz) while it plays this message, else its own length.
+    void songStatus() {
+        QFETCH(bool, here);
+        QFETCH(bool, thisMessage);
+        QFETCH(int, frequency);
+        QFETCH(QString, text);
+        QFETCH(bool, playSprite);
+        std::unique_ptr<DocumentData> data(newDocument(QStringLiteral("s"), "s.mp3", 2048));
+        data->kind = 2;
+        data->songInfo = std::make_unique<SongInfo>();
+        data->songInfo->duration = 42;
+        data->songInfo->title = QStringLiteral("Song");
+        if (here) data->data = QByteArray(16, 's');
+        Hosted hosted(QStringLiteral("song"), false, std::make_unique<HistoryDocument>(data.get()));
+        _player->song =
+            SongMsgUid(data.get(), thisMessage ? hosted.item->uuid() : QStringLiteral("other"));
+        _player->songState = AudioPlayerState::Playing;
+        _player->songPosition = 264600;
+        _player->songDuration = 661500;
+        _player->songFrequency = frequency;
+        const Painted painted = paintRecorded(hosted.item.get());
+        QVERIFY2(painted.texts.contains(text), qPrintable(painted.texts.join('|')));
+        QCOMPARE(painted.sprites.contains(st::mediaPlayInImg), playSprite);
+        QCOMPARE(painted.sprites.contains(st::mediaMusicInImg), !playSprite);
     }
 
     // ---- Progress texts ----
