@@ -1,7 +1,7 @@
 // The media kinds of the chat history in a window, for a person to look at and for the check
 // on a real X server: files, pictures, videos and voice messages, incoming in the left
 // 600-pixel column and outgoing in the right one, plain, selected, uploading, downloading,
-// failed and on disk.
+// failed and on disk; a poll card and a review card.
 //
 //   history_media_gallery [--shot <file.png>]
 //
@@ -18,6 +18,7 @@
 #include "history/HistoryPhotoMedia.h"
 #include "history/HistoryVideoMedia.h"
 #include "history/HistoryVoiceMedia.h"
+#include "history/HistoryVoteMedia.h"
 #include "support/TempWorkingDir.h"
 #include "support/WidgetTestEnv.h"
 #include "ui/style/style_auto.h"
@@ -133,6 +134,18 @@ public:
             QStringLiteral("voiceout"));
         add(false, std::make_unique<HistoryPhoto>(_photo.get()), false, QStringLiteral("photoin"));
         add(true, std::make_unique<HistoryPhoto>(_photo.get()), true, QStringLiteral("photoout"));
+        add(false,
+            std::make_unique<HistoryVote>(
+                QStringLiteral("g1"),
+                QStringLiteral(R"({"vote_id":3,"vote_subject":"Where do we meet on Friday?",)"
+                               R"("vote_option1":"The office","vote_option2":"The park"})")),
+            false, QStringLiteral("pollin"));
+        add(true,
+            std::make_unique<HistoryReview>(
+                QStringLiteral("g1"),
+                QStringLiteral(R"({"review_id":4,"review_subject":"How did the quarterly )"
+                               R"(planning day go for you and your team this time?"})")),
+            false, QStringLiteral("reviewout"));
         setFixedSize(2 * kColumn + 3 * kMargin, qMax(left, right) + 2 * kMargin);
     }
     ~Gallery() override {

@@ -13,6 +13,7 @@
 #include "history/HistoryPhotoMedia.h"
 #include "history/HistoryVideoMedia.h"
 #include "history/HistoryVoiceMedia.h"
+#include "history/HistoryVoteMedia.h"
 #include "lang/lang.h"
 #include "lang/mediatexts.h"
 #include "support/ImageBytes.h"
@@ -645,6 +646,145 @@ private slots:
             QCOMPARE(linkType(hosted.media(), hosted.item.get(), 20, 20), QString("AudioOpenLink"));
         }
         audio->cancel();
+    }
+
+    // ---- Poll and review ----
+
+    void pollFields_data() {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("option1");
+        QTest::addColumn<QString>("option2");
+        QTest::addColumn<QString>("link");
+        QTest::newRow("full")
+            << R"({"vote_id":7,"vote_subject":"Lunch?","vote_option1":"Yes","vote_option2":"No"})"
+            << 7 << "Lunch?"
+            << "Yes"
+            << "No"
+            << "GroupVoteOpenLink";
+        QTest::newRow("empty options")
+            << R"({"vote_id":7,"vote_subject":"Lunch?","vote_option1":""})" << 7 << "Lunch?"
+            << "Option 1"
+            << "Option 2"
+            << "GroupVoteOpenLink";
+        QTest::newRow("id as a string")
+            << R"({"vote_id":"7","vote_subject":"Lunch?"})" << 0 << "Lunch?"
+            << "Option 1"
+            << "Option 2"
+            << "GroupVoteOpenLink";
+        QTest::newRow("id -1: no link")
+            << R"({"vote_id":-1,"vote_subject":"Lunch?"})" << -1 << "Lunch?"
+            << "Option 1"
+            << "Option 2"
+            << "";
+        QTest::newRow("not JSON") << "Lunch?" << 0 << ""
+                                  << "Option 1"
+                                  << "Option 2"
+                                  << "GroupVoteOpenLink";
+    }
+    void pollFields() {
+        QFETCH(QString, json);
+        QFETCH(int, id);
+        QFETCH(QString, subject);
+        QFETCH(QString, option1);
+        QFETCH(QString, option2);
+        QFETCH(QString, link);
+        Hosted hosted(QStringLiteral("poll"), false,
+                      std::make_unique<HistoryVote>(QStringLiteral("g1"), json));
+        auto *vote = static_cast<HistoryVote *>(hosted.media());
+        QCOMPARE(vote->voteID(), id);
+        QCOMPARE(vote->subjectText(), subject);
+        QCOMPARE(vote->option1(), option1);
+        QCOMPARE(vote->option2(), option2);
+        QCOMPARE(linkType(vote, hosted.item.get(), 20, 20), link);
+        QCOMPARE(vote->inHistoryText(), QString());
+
+        const QString review = QString(json).replace("vote_", "review_");
+        HistoryReview card(QStringLiteral("g1"), review);
+        QCOMPARE(card.reviewID(), id);
+        QCOMPARE(card.subjectText(), subject);
+    }
+
+    void subjectShortening_data() {
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("over 100 characters, room enough")
+            << QString(150, 'a') << 5000 << QString(100, 'a');
+        QTest::newRow("two characters never cut") << "WW" << 1 << "WW";
+        QTest::newRow("one character never cut") << "W" << 1 << "W";
+        const QString pair = QString::fromUtf8("\xf0\x9f\x98\x80"); // one emoji, two units
+        QTest::newRow("a pair at the 100th unit")
+            << QString(99, 'a') + pair + "tail" << 5000 << QString(99, 'a');
+    }
+    void subjectShortening() {
+        QFETCH(QString, subject);
+        QFETCH(int, width);
+        QFETCH(QString, shown);
+        QCOMPARE(HistoryGroupCard::shortenSubject(subject, st::voteMsgSubjectFont, width), shown);
+    }
+
+    // "..." only where three lines do not hold the subject; what is shown then fits in three.
+    void subjectBeyondThreeLines() {
+        const QString words = QStringLiteral("Where shall we hold the quarterly planning day ");
+        const QString subject = words + words; // under 100 characters
+        QVERIFY(subject.size() < 100);
+        const int width = 120;
+        const QString shown =
+            HistoryGroupCard::shortenSubject(subject, st::voteMsgSubjectFont, width);
+        QVERIFY(shown.endsWith("..."));
+        QVERIFY(subject.startsWith(shown.chopped(3)));
+        const Text laid(st::voteMsgSubjectFont, shown, _defaultOptions, 1);
+        QVERIFY(laid.countHeight(width) <= 3 * st::voteMsgSubjectFont->height);
+        // One character more would not have fitted.
+        const QString longer = subject.left(shown.size() - 3 + 1) + "...";
+        QVERIFY(Text(st::voteMsgSubjectFont, longer, _defaultOptions, 1).countHeight(width) >
+                3 * st::voteMsgSubjectFont->height);
+    }
+
+    // One subject line shows both options, two lines the first, three none, an empty subject
+    // both; the options are in the incoming colour in an outgoing bubble too.
+    void pollOptionsByLines_data() {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("options");
+        QTest::newRow("empty subject") << 0 << 2;
+        QTest::newRow("one line") << 1 << 2;
+        QTest::newRow("two lines") << 2 << 1;
+        QTest::newRow("three lines") << 3 << 0;
+    }
+    void pollOptionsByLines() {
+        QFETCH(int, lines);
+        QFETCH(int, options);
+        QString subject;
+        std::unique_ptr<HistoryVote> vote;
+        const auto make = [&] {
+            const QString json =
+                QStringLiteral(R"({"vote_id":1,"vote_subject":"%1",)"
+                               R"("vote_option1":"First","vote_option2":"Second"})")
+                    .arg(subject);
+            vote = std::make_unique<HistoryVote>(QStringLiteral("g1"), json);
+        };
+        make();
+        for (int words = 1; lines > 0 && vote->subjectLines() < lines && words < 40; ++words) {
+            subject += QStringLiteral("word ");
+            make();
+        }
+        QCOMPARE(vote->subjectLines(), lines);
+        Hosted hosted(QStringLiteral("poll"), true, std::move(vote));
+        RecordingPaintDevice device(QSize(800, 400));
+        {
+            Painter p(&device);
+            hosted.media()->draw(p, hosted.item.get(), false);
+        }
+        int shown = 0;
+        for (const RecordedText &text : device.engine.texts) {
+            if (text.text == "First" || text.text == "Second") {
+                ++shown;
+                QCOMPARE(text.pen.color(), st::mediaInColor->color);
+            }
+        }
+        QCOMPARE(shown, options);
     }
 
 private:
