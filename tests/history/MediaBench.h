@@ -30,7 +30,8 @@ constexpr int kInfoHeight = 10;
 
 class MediaItem : public HistoryItem {
 public:
-    explicit MediaItem(Xmpp::Message *message) : HistoryItem(nullptr, nullptr, message) {}
+    explicit MediaItem(Xmpp::Message *message, History *history = nullptr)
+        : HistoryItem(history, nullptr, message) {}
 
     void initDimensions() override {
         media->initDimensions(this);

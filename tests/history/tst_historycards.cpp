@@ -1,16 +1,23 @@
-// The card of a shared person, group, bot or channel: the registry's peer used as it is for a
+// The sender's name over the bubble media in a group, and the card of a shared person, group,
+// bot or channel: the registry's peer used as it is for a
 // known name (nothing created, nothing renamed), a peer of the card's own, never stored, for
 // an unknown one, nothing for an empty or foreign name; the kind label, forwarding and the
 // card's fixed greatest width.
 
+#include "HistoryWorld.h"
 #include "MediaBench.h"
 
+#include "app/MessageLinks.h"
 #include "history/HistoryContactMedia.h"
+#include "history/HistoryFileMedia.h"
+#include "history/HistoryVoteMedia.h"
 #include "session/peer/Bot.h"
+#include "session/peer/Group.h"
 #include "session/peer/User.h"
 #include "session/registry/Peers.h"
 #include "support/RecordingPaintDevice.h"
 #include "support/WidgetTestEnv.h"
+#include "support/fakes/FakePeerEnvironment.h"
 #include "ui/style/style_auto.h"
 
 #include <QJsonDocument>
@@ -134,7 +141,76 @@ private slots:
                  QStringLiteral("Annsent you a card"));
     }
 
+    // In a group an incoming file and poll show the sender above their content; the header
+    // gives the sender's link, and the content's own hit area starts below it.
+    void senderHeader() {
+        LinkEnvironment environment;
+        TestSupport::ScopedPeerEnvironment useEnvironment(&environment);
+        HistoryWorld::World world;
+        Xmpp::User passed(QStringLiteral("u7"));
+        passed.setAutoSave(false);
+        passed.setNickname(QStringLiteral("Annie"));
+        Xmpp::peerData()->addUser(&passed, false);
+        Xmpp::Group group(QStringLiteral("u1_9"));
+        group.setAutoSave(false);
+        Xmpp::peerData()->addGroup(&group, false);
+        History *history = world.histories->findOrInsert(QStringLiteral("u1_9"), 0);
+        QVERIFY(history && history->getPeer() && history->getPeer()->isGroup());
+
+        std::unique_ptr<DocumentData> data(newDocument(QStringLiteral("d"), "r.pdf", 10));
+        const QString poll = QStringLiteral(R"({"vote_id":5,"vote_subject":"Lunch?"})");
+        std::unique_ptr<HistoryMedia> kinds[] = {std::make_unique<HistoryDocument>(data.get()),
+                                                 std::make_unique<HistoryVote>("u1_9", poll)};
+        const QString bodyLinks[] = {"DocumentOpenLink", "GroupVoteOpenLink"};
+        for (int i = 0; i < 2; ++i) {
+            Xmpp::Message *message = world.message(QString::number(i), "u1_9", 1000);
+            message->setSrc(QStringLiteral("u7"));
+            MediaItem item(message, history);
+            QVERIFY(item.displayFromName());
+            const int header = st::msgPadding.top() + st::msgNameFont->height;
+            item.media = std::move(kinds[i]);
+            item.initDimensions();
+            item.resize(600);
+            QVERIFY(item.height() > header);
+
+            RecordingPaintDevice device(QSize(800, 400));
+            {
+                Painter p(&device);
+                item.media->draw(p, &item, false);
+            }
+            bool named = false;
+            for (const RecordedText &text : device.engine.texts)
+                named = named || text.text == "Annie";
+            QVERIFY(named);
+
+            TextLinkPtr link;
+            HistoryCursorState state = HistoryDefaultCursorState;
+            item.media->getState(link, state, st::msgPadding.left() + 2, st::msgPadding.top() + 2,
+                                 &item);
+            QVERIFY(link);
+            QCOMPARE(QString(link->type()), QStringLiteral("SenderLink"));
+            link.clear();
+            item.media->getState(link, state, st::msgPadding.left() + 2, header + 2, &item);
+            QVERIFY(link);
+            QCOMPARE(QString(link->type()), bodyLinks[i]);
+        }
+    }
+
 private:
+    // Peers get a link of their own to tell the header's hit apart.
+    class SenderLink : public ITextLink {
+    public:
+        void onClick(Qt::MouseButton) const override {}
+        const QLatin1String &type() const override {
+            static const QLatin1String name("SenderLink");
+            return name;
+        }
+    };
+    class LinkEnvironment : public TestSupport::FakePeerEnvironment {
+    public:
+        TextLinkPtr peerLink(const QString &) override { return TextLinkPtr(new SenderLink()); }
+    };
+
     std::unique_ptr<TestSupport::WidgetTestEnv> _env;
 };
 
