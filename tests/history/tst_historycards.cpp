@@ -1,8 +1,7 @@
 // The sender's name over the bubble media in a group, and the card of a shared person, group,
-// bot or channel: the registry's peer used as it is for a
-// known name (nothing created, nothing renamed), a peer of the card's own, never stored, for
-// an unknown one, nothing for an empty or foreign name; the kind label, forwarding and the
-// card's fixed greatest width.
+// bot or channel: the registry's peer used as it is for a known name (nothing created, nothing
+// renamed), a peer of the card's own, never stored, for an unknown one, nothing for an empty
+// or foreign name; the kind label, forwarding and the card's fixed greatest width.
 
 #include "HistoryWorld.h"
 #include "MediaBench.h"
