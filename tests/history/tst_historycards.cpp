@@ -6,18 +6,23 @@
 #include "HistoryWorld.h"
 #include "MediaBench.h"
 
+#include "app/MediaRegistries.h"
 #include "app/MessageLinks.h"
 #include "history/HistoryContactMedia.h"
 #include "history/HistoryFileMedia.h"
 #include "history/HistoryVoteMedia.h"
+#include "history/HistoryWebPageMedia.h"
 #include "session/peer/Bot.h"
 #include "session/peer/Group.h"
 #include "session/peer/User.h"
 #include "session/registry/Peers.h"
+#include "support/ImageBytes.h"
 #include "support/RecordingPaintDevice.h"
 #include "support/WidgetTestEnv.h"
+#include "support/fakes/FakeCloudImageLoaders.h"
 #include "support/fakes/FakePeerEnvironment.h"
 #include "ui/style/style_auto.h"
+#include "ui/text/textlinks.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -195,7 +200,158 @@ private slots:
         }
     }
 
+    // ---- Web page and share cards ----
+
+    // No room for the picture until it has arrived; the first paint after that asks for a
+    // new layout through the event loop, never inside the paint, and the next layout makes
+    // the room. Only an https picture is fetched.
+    void webPagePicture_data() {
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<bool>("fetched");
+        QTest::newRow("https") << "https://img.example.org/p.png" << true;
+        QTest::newRow("plain http") << "http://img.example.org/p.png" << false;
+        QTest::newRow("no address") << "" << false;
+    }
+    void webPagePicture() {
+        QFETCH(QString, icon);
+        QFETCH(bool, fetched);
+        TestSupport::FakeCloudImageLoaders loaders;
+        TestSupport::ScopedCloudImageLoaders useLoaders(&loaders);
+        ResizeRecorder recorder;
+        ScopedContent useContent(&recorder);
+        HistoryWorld::World world;
+        world.addUser(QStringLiteral("u5"));
+        History *history = world.histories->findOrInsert(QStringLiteral("u5"), 0);
+        auto *item = new MediaItem(world.message(QStringLiteral("w1"), "u5", 1000), history);
+        item->media = std::make_unique<HistoryWebPage>(
+            new WebPageData(QStringLiteral("w1"), WebPageArticle, "https://example.org/a", icon,
+                            "Example", "A title", "A description", QString(), -1));
+        std::unique_ptr<MediaItem> owned(item);
+        QCOMPARE(::regItem(QStringLiteral("u5"), item, false), item);
+        auto *card = static_cast<HistoryWebPage *>(item->media.get());
+        QVERIFY(!card->isDisplayed());
+        const int before = item->resize(600);
+        QVERIFY(!card->pictureCounted());
+
+        TestSupport::FakeCloudImageLoad *load = nullptr;
+        for (const auto &made : loaders.loaders) {
+            if (made->second == icon) load = made.get();
+        }
+        QCOMPARE(load != nullptr, fetched);
+        if (!fetched) {
+            QVERIFY(card->picture()->isNull());
+            return;
+        }
+        QImage picture(200, 100, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        load->finish(TestSupport::encodedImage(picture, "PNG"));
+        RecordingPaintDevice device(QSize(800, 600));
+        {
+            Painter p(&device);
+            card->draw(p, item, false);
+        }
+        QCOMPARE(recorder.resized.size(), 0); // not inside the paint
+        QTRY_COMPARE(recorder.resized.size(), 1);
+        QCOMPARE(recorder.resized.first(), static_cast<AnimatedGifItem *>(item));
+        QCOMPARE(item->resize(600), before + 160);
+        QVERIFY(card->pictureCounted());
+        {
+            Painter p(&device);
+            card->draw(p, item, false);
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(recorder.resized.size(), 1);
+    }
+
+    // The URL is underlined only while the card's link is hovered; the record leaves the
+    // registry's map with the card.
+    void webPageUrl() {
+        auto *data =
+            new WebPageData(QStringLiteral("w2"), WebPageArticle, "https://example.org/a",
+                            QString(), "Example", "A title", "A description", QString(), 0);
+        auto hosted = std::make_unique<Hosted>(QStringLiteral("w2"), false,
+                                               std::make_unique<HistoryWebPage>(data));
+        QVERIFY(hosted->media()->isDisplayed());
+        hosted->media()->regItem(hosted->item.get());
+        QVERIFY(App::webPageItems()->contains(data));
+        TextLinkPtr link;
+        HistoryCursorState state = HistoryDefaultCursorState;
+        const int urlY = int(st::webPagePhotoSkip) + st::msgPadding.top() + 2;
+        hosted->media()->getState(link, state, int(st::webPageLeft) + 2, urlY, hosted->item.get());
+        QVERIFY(link);
+        QCOMPARE(QString(link->type()), QStringLiteral("TextLink"));
+        QCOMPARE(state, HistoryInTextCursorState);
+        const auto urlUnderlined = [&] {
+            RecordingPaintDevice device(QSize(800, 600));
+            {
+                Painter p(&device);
+                hosted->media()->draw(p, hosted->item.get(), false);
+            }
+            for (const RecordedText &text : device.engine.texts) {
+                if (text.text.startsWith("https://")) return text.font.underline() ? 1 : 0;
+            }
+            return -1;
+        };
+        QCOMPARE(urlUnderlined(), 0);
+        setTextlnkOver(link);
+        QCOMPARE(urlUnderlined(), 1);
+        setTextlnkOver(TextLinkPtr());
+        QCOMPARE(urlUnderlined(), 0);
+        hosted.reset();
+        QVERIFY(!App::webPageItems()->contains(data));
+    }
+
+    void share() {
+        TestSupport::FakeCloudImageLoaders loaders;
+        TestSupport::ScopedCloudImageLoaders useLoaders(&loaders);
+        auto *data = new WebPageData(QStringLiteral("s1"), WebPageArticle, "https://example.org/s",
+                                     "https://img.example.org/main.png", QString(), "Shared page",
+                                     "What it is about", "https://img.example.org/foot.png", 0);
+        Hosted hosted(QStringLiteral("s1"), true, std::make_unique<HistoryShare>("{}", data));
+        QCOMPARE(hosted.media()->inDialogsText("Ann", true, true),
+                 QStringLiteral("[Share]Shared page"));
+        QCOMPARE(hosted.media()->inDialogsText("Ann", false, true),
+                 QStringLiteral("Ann[Share]Shared page"));
+        QCOMPARE(loaders.loaders.size(), size_t(2));
+        QImage picture(20, 20, QImage::Format_RGB32);
+        picture.fill(Qt::darkRed);
+        for (const auto &load : loaders.loaders)
+            load->finish(TestSupport::encodedImage(picture, "PNG"));
+
+        const int left = int(st::webPageLeft);
+        const auto linkAt = [&](int y) {
+            TextLinkPtr link;
+            HistoryCursorState state = HistoryDefaultCursorState;
+            hosted.media()->getState(link, state, left + 2, y, hosted.item.get());
+            return link ? QString(link->type()) : QString();
+        };
+        const int height = hosted.item->height();
+        QCOMPARE(linkAt(int(st::voteMsgMarginTop) + 2), QStringLiteral("ShareMsgOpenLink"));
+        QCOMPARE(linkAt(height - 3), QString()); // the footer band
+
+        // No app name: the footer picture is still drawn, at the card's left.
+        RecordingPaintDevice device(QSize(800, 600));
+        {
+            Painter p(&device);
+            hosted.media()->draw(p, hosted.item.get(), false);
+        }
+        bool footer = false;
+        for (const RecordedPixmap &pixmap : device.engine.pixmaps) {
+            footer =
+                footer || (pixmap.target.size() == QSizeF(14, 14) && pixmap.target.x() == left);
+        }
+        QVERIFY(footer);
+    }
+
 private:
+    class ResizeRecorder : public AnimatedGifContent {
+    public:
+        void itemResized(AnimatedGifItem *item, bool) override { resized << item; }
+        void msgUpdated(const QString &, const AnimatedGifItem *) override {}
+        QList<AnimatedGifItem *> resized;
+    };
+    using ScopedContent = TestSupport::ScopedInstall<AnimatedGifContent, &setAnimatedGifContent>;
+
     // Peers get a link of their own to tell the header's hit apart.
     class SenderLink : public ITextLink {
     public:
