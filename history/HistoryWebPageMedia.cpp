@@ -310,7 +310,7 @@ void HistoryShare::draw(Painter &p, const HistoryItem *parent, bool selected, in
         title.drawElided(p, left, y, w, 2);
         y += qMin(title.countHeight(w), 2 * st::webPageSiteFont->height);
     }
-    if (_mainPic->loaded() && _mainPic->height() > 0) {
+    if (!_mainPic->isNull() && _mainPic->loaded() && _mainPic->height() > 0) {
         p.drawPixmap(width - left - kMainSide, y,
                      _mainPic->pixSingle(kMainSide, kMainSide, kMainSide, kMainSide));
     }
@@ -325,7 +325,7 @@ void HistoryShare::draw(Painter &p, const HistoryItem *parent, bool selected, in
 
     const int band = st::webPageTitleFont->height + truncated(st::voteMsgMarginBottom);
     int x = left;
-    if (_footerPic->loaded() && _footerPic->height() > 0) {
+    if (!_footerPic->isNull() && _footerPic->loaded() && _footerPic->height() > 0) {
         p.drawPixmap(x, y + kMainSide + (band - kFooterSide) / 2,
                      _footerPic->pixSingle(kFooterSide, kFooterSide, kFooterSide, kFooterSide));
         x += kFooterSide + 6;

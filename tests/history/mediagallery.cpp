@@ -1,7 +1,7 @@
 // The media kinds of the chat history in a window, for a person to look at and for the check
 // on a real X server: files, pictures, videos and voice messages, incoming in the left
 // 600-pixel column and outgoing in the right one, plain, selected, uploading, downloading,
-// failed and on disk; a poll card and a review card.
+// failed and on disk; a poll, a review, a link preview, a share and a person's card.
 //
 //   history_media_gallery [--shot <file.png>]
 //
@@ -14,11 +14,13 @@
 
 #include "app/AppCorners.h"
 #include "files/OrvoCloudFileDownloader.h"
+#include "history/HistoryContactMedia.h"
 #include "history/HistoryFileMedia.h"
 #include "history/HistoryPhotoMedia.h"
 #include "history/HistoryVideoMedia.h"
 #include "history/HistoryVoiceMedia.h"
 #include "history/HistoryVoteMedia.h"
+#include "history/HistoryWebPageMedia.h"
 #include "support/TempWorkingDir.h"
 #include "support/WidgetTestEnv.h"
 #include "ui/style/style_auto.h"
@@ -146,6 +148,28 @@ public:
                 QStringLiteral(R"({"review_id":4,"review_subject":"How did the quarterly )"
                                R"(planning day go for you and your team this time?"})")),
             false, QStringLiteral("reviewout"));
+        add(false,
+            std::make_unique<HistoryWebPage>(new WebPageData(
+                QStringLiteral("page"), WebPageArticle,
+                QStringLiteral("https://example.org/articles/planning-day"), QString(),
+                QStringLiteral("Example"), QStringLiteral("How to plan a day that everyone enjoys"),
+                QStringLiteral("Seven steps from the first invitation to the last coffee, with "
+                               "the checklists our teams use every quarter."),
+                QString(), 0)),
+            false, QStringLiteral("pagein"));
+        add(true,
+            std::make_unique<HistoryShare>(
+                QStringLiteral("{}"),
+                new WebPageData(QStringLiteral("share"), WebPageArticle,
+                                QStringLiteral("https://example.org/s"), QString(),
+                                QStringLiteral("Workspace"), QStringLiteral("Team calendar"),
+                                QStringLiteral("Every meeting of the quarter in one place"),
+                                QString(), 0)),
+            false, QStringLiteral("shareout"));
+        add(true,
+            std::make_unique<HistoryContact>(QStringLiteral(
+                R"({"name":"u4242","nickname":"Annie Example","orvoid":"annie42"})")),
+            false, QStringLiteral("cardout"));
         setFixedSize(2 * kColumn + 3 * kMargin, qMax(left, right) + 2 * kMargin);
     }
     ~Gallery() override {

@@ -341,6 +341,26 @@ private slots:
                 footer || (pixmap.target.size() == QSizeF(14, 14) && pixmap.target.x() == left);
         }
         QVERIFY(footer);
+
+        // Without a footer picture the app name starts at the card's left.
+        Hosted bare(QStringLiteral("s2"), true,
+                    std::make_unique<HistoryShare>(
+                        "{}", new WebPageData(QStringLiteral("s2"), WebPageArticle,
+                                              "https://example.org/s", QString(), "Workspace",
+                                              "Shared page", QString(), QString(), 0)));
+        RecordingPaintDevice plain(QSize(800, 600));
+        {
+            Painter p(&plain);
+            bare.media()->draw(p, bare.item.get(), false);
+        }
+        bool named = false;
+        for (const RecordedText &text : plain.engine.texts) {
+            if (text.text == "Workspace") {
+                named = true;
+                QCOMPARE(int(text.position.x()), left);
+            }
+        }
+        QVERIFY(named);
     }
 
 private:
