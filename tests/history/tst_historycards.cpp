@@ -18,6 +18,7 @@
 #include "session/registry/Peers.h"
 #include "support/ImageBytes.h"
 #include "support/RecordingPaintDevice.h"
+#include "support/SessionFixture.h"
 #include "support/WidgetTestEnv.h"
 #include "support/fakes/FakeCloudImageLoaders.h"
 #include "support/fakes/FakePeerEnvironment.h"
@@ -119,6 +120,19 @@ private slots:
             // Nothing planted in the registry.
             QCOMPARE(Xmpp::peerData()->peer(contact.getName()), nullptr);
         }
+    }
+
+    // A group's card asks the server about the group, once; other cards ask nothing.
+    void groupSearch() {
+        TestSupport::SessionFixture fixture;
+        fixture.clientState = 2;
+        HistoryContact user(card("u300"));
+        QCOMPARE(fixture.iqs().size(), 0);
+        HistoryContact group(card("u1_77"));
+        QCOMPARE(fixture.iqs().size(), 1);
+        QVERIFY2(QByteArray::fromBase64(fixture.iqs().first().req.toLatin1()).contains("u1_77"),
+                 qPrintable(fixture.iqs().first().xml));
+        QVERIFY(group.ownsContentPeer());
     }
 
     // Never wider than 240 pixels; long names and ids are elided inside.
