@@ -29,6 +29,8 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace MediaBench;
 
 namespace {
@@ -313,6 +315,52 @@ private slots:
         QCOMPARE(urlUnderlined(), 0);
         hosted.reset();
         QVERIFY(!App::webPageItems()->contains(data));
+    }
+
+    // URL, site, title and description in that order; the title held to three lines and the
+    // description to two, each cut with an ellipsis.
+    void webPageFields() {
+        const QString title = QString("alpha ").repeated(40).trimmed();
+        const QString description = QString("omega ").repeated(40).trimmed();
+        Hosted hosted(QStringLiteral("w3"), false,
+                      std::make_unique<HistoryWebPage>(new WebPageData(
+                          QStringLiteral("w3"), WebPageArticle, "https://example.org/a", QString(),
+                          "Example", title, description, QString(), 0)));
+        RecordingPaintDevice device(QSize(800, 600));
+        {
+            Painter p(&device);
+            hosted.media()->draw(p, hosted.item.get(), false);
+        }
+        QStringList order;
+        QList<qreal> ys;
+        QStringList titleLines, descriptionLines;
+        for (const RecordedText &text : device.engine.texts) {
+            QString field;
+            if (text.text.startsWith("https://")) {
+                field = "url";
+            } else if (text.text == "Example") {
+                field = "site";
+            } else if (text.text.contains("alpha")) {
+                field = "title";
+                titleLines << text.text;
+            } else if (text.text.contains("omega")) {
+                field = "description";
+                descriptionLines << text.text;
+            } else {
+                continue;
+            }
+            if (order.isEmpty() || order.last() != field) order << field;
+            ys << text.position.y();
+        }
+        QCOMPARE(order, QStringList({"url", "site", "title", "description"}));
+        QVERIFY(std::is_sorted(ys.begin(), ys.end()));
+        QCOMPARE(titleLines.size(), 3);
+        QCOMPARE(descriptionLines.size(), 2);
+        const auto ellipsis = [](const QString &line) {
+            return line.endsWith("...") || line.endsWith(QChar(0x2026));
+        };
+        QVERIFY2(ellipsis(titleLines.last()), qPrintable(titleLines.last()));
+        QVERIFY2(ellipsis(descriptionLines.last()), qPrintable(descriptionLines.last()));
     }
 
     void share() {
