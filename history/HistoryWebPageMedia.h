@@ -1,0 +1,84 @@
+#pragma once
+
+// The web-page cards of a message: the link preview of a text message (URL, bar, site name,
+// title, description and picture) and the card of a shared page or application (title,
+// description beside a square picture, a footer with a small picture and the application's
+// name). Both own their record; their pictures are fetched only from https addresses. The
+// link preview makes no room for its picture until the picture has arrived: the first paint
+// after that asks, through the event loop, for the item to be laid out again.
+
+#include "history/HistoryItem.h"
+
+#include <memory>
+
+class WebPageData;
+
+class HistoryWebPage : public HistoryMedia {
+public:
+    // Takes the record over.
+    explicit HistoryWebPage(WebPageData *data);
+    ~HistoryWebPage() override;
+
+    WebPageData *webPage() const { return _data.get(); }
+    // Whether the picture's room is in the height.
+    bool pictureCounted() const { return _pixCounted; }
+    const ImagePtr &picture() const { return _pic; }
+
+    int type() const override { return MediaTypeWebPage; }
+    QString inDialogsText(const QString &fromName, bool out, bool group) const override;
+    QString inHistoryText() const override { return QString(); }
+    bool hasPoint(int x, int y, const HistoryItem *parent, int width = -1) const override;
+    bool isDisplayed() const override;
+    void initDimensions(const HistoryItem *parent) override;
+    int resize(int width, const HistoryItem *parent) override;
+    void getState(TextLinkPtr &link, HistoryCursorState &state, int x, int y,
+                  const HistoryItem *parent, int width = -1) const override;
+    void draw(Painter &p, const HistoryItem *parent, bool selected, int width = -1) const override;
+    void regItem(HistoryItem *item) override;
+    void unregItem(HistoryItem *item) override;
+    ImagePtr replyPreview() override;
+
+private:
+    std::unique_ptr<WebPageData> _data;
+    std::unique_ptr<Image> _ownPic;
+    ImagePtr _pic;
+    TextLinkPtr _openl;
+    int _pixw = 0, _pixh = 160;
+    bool _pixCounted = false;
+    mutable bool _resizeAsked = false;
+};
+
+class HistoryShare : public HistoryMedia {
+public:
+    // The share JSON it was built from, and the record, which it takes over.
+    HistoryShare(const QString &json, WebPageData *data);
+    ~HistoryShare() override;
+
+    WebPageData *webPage() const { return _data.get(); }
+    const ImagePtr &mainPicture() const { return _mainPic; }
+    const ImagePtr &footerPicture() const { return _footerPic; }
+
+    int type() const override { return MediaTypeShare; }
+    QString inDialogsText(const QString &fromName, bool out, bool group) const override;
+    QString inHistoryText() const override { return QString(); }
+    bool hasPoint(int x, int y, const HistoryItem *parent, int width = -1) const override;
+    bool isDisplayed() const override;
+    void initDimensions(const HistoryItem *parent) override;
+    int resize(int width, const HistoryItem *parent) override;
+    void getState(TextLinkPtr &link, HistoryCursorState &state, int x, int y,
+                  const HistoryItem *parent, int width = -1) const override;
+    void draw(Painter &p, const HistoryItem *parent, bool selected, int width = -1) const override;
+    void regItem(HistoryItem *item) override;
+    void unregItem(HistoryItem *item) override;
+
+    static constexpr int kMainSide = 60;
+    static constexpr int kFooterSide = 14;
+
+private:
+    std::unique_ptr<WebPageData> _data;
+    std::unique_ptr<Image> _ownMain, _ownFooter;
+    ImagePtr _mainPic, _footerPic;
+    TextLinkPtr _openl;
+    QString _json;
+    QString _listText;
+};
