@@ -1,22 +1,35 @@
 #include "history/HistoryMediaHooks.h"
 
+#include "history/HistoryTexts.h"
+#include "history/ItemAnimations.h"
+
 #include <utility>
 
 namespace {
 
 HistoryMediaHooks *gHooks = nullptr;
 
+class OwnHooks : public HistoryMediaHooks {
+public:
+    quint64 animate(const HistoryItem *item, quint64 ms) override {
+        return itemAnimations()->animate(item, ms);
+    }
+    AnimatedGif *gifFor(const HistoryItem *item) override {
+        return item && gifItem() == item ? gifPlayer() : nullptr;
+    }
+};
+
 } // namespace
 
 HistoryMediaHooks::~HistoryMediaHooks() = default;
 
-HistoryMediaHooks *historyMediaHooks() { return gHooks; }
+HistoryMediaHooks *historyMediaHooks() {
+    static OwnHooks own;
+    return gHooks ? gHooks : &own;
+}
 
 HistoryMediaHooks *setHistoryMediaHooks(HistoryMediaHooks *hooks) {
     return std::exchange(gHooks, hooks);
 }
 
-const TextParseOptions &mediaNameOptions() {
-    static const TextParseOptions options = {0, 4096, 1, Qt::LayoutDirectionAuto};
-    return options;
-}
+const TextParseOptions &mediaNameOptions() { return _textNameOptions; }

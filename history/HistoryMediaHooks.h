@@ -2,8 +2,8 @@
 
 // What the media kinds ask of the history's item animations and of its animated-picture
 // player: the time since an item's loading animation started (and that it goes on), and the
-// player when it plays for an item. The history paging layer provides them and registers
-// itself at start; without a provider no item animates (time 0) and no picture plays inline.
+// player when it plays for an item. The history's own ticker and player answer unless a test
+// registers another provider.
 //
 // User-interface thread only.
 
@@ -24,7 +24,8 @@ public:
     virtual AnimatedGif *gifFor(const HistoryItem *item) = 0;
 };
 
-// The registered provider, or null. Not owned; the setter returns the one it replaces.
+// The registered provider, else the history's own (never null). Not owned; the setter returns
+// the one it replaces (null when the history's own was in use).
 HistoryMediaHooks *historyMediaHooks();
 HistoryMediaHooks *setHistoryMediaHooks(HistoryMediaHooks *hooks);
 

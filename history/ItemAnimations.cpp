@@ -53,6 +53,8 @@ AnimatedGif &animated() {
 // Only startGif gives the player an item, and it gives history items.
 HistoryItem *gifItem() { return gPlayer ? static_cast<HistoryItem *>(gPlayer->item()) : nullptr; }
 
+AnimatedGif *gifPlayer() { return gPlayer.get(); }
+
 void startGif(HistoryItem *item, const QString &file) {
     if (item && gifItem() == item) {
         stopGif();

@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QString>
 
+class AnimatedGif;
 class HistoryItem;
 
 class ItemAnimations : public Animated {
@@ -40,6 +41,8 @@ void itemReplacedGif(HistoryItem *old, HistoryItem *now);
 void itemRemovedGif(HistoryItem *item);
 // The item the player plays for, or null.
 HistoryItem *gifItem();
+// The player, or null before the first start.
+AnimatedGif *gifPlayer();
 
 // What the message and media links ask of items: the peer of an item's history, and playing
 // an animated file inline. The program registers it with App::setLinkItems.
