@@ -12,6 +12,7 @@
 #include "app/window.h"
 #include "core/commandline.h"
 #include "core/types.h"
+#include "main/intro/introscreens.h"
 #include "main/intro/phonenumberparse.h"
 #include "ui/inputs/phonenumberparse.h"
 #include "webhelper/ChannelWebBroswer.h"
@@ -42,6 +43,9 @@ int main(int argc, char *argv[]) {
 
     // The phone inputs group digits by the login steps' table of calling codes.
     Ui::setPhoneNumberParser(&phoneNumberParse);
+    // The window signs in through the login container.
+    IntroScreens screens;
+    setWindowScreens(&screens);
 
     // The icons, sheets, corners and backgrounds the interface paints with; loaded when the
     // application starts its media.

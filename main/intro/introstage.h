@@ -14,6 +14,10 @@
 #include "ui/animation/animation.h"
 #include "ui/widgets/twidget.h"
 
+#include <QtGlobal>
+
+enum XmppAuthFailCode : qint32;
+
 class IntroWidget;
 class FlatInput;
 
@@ -47,6 +51,9 @@ class IntroErrorStage : public IntroStage, public Animated {
     Q_OBJECT
 
 public:
+    // A saved password's validity after a login with "Store Password": 100 years, in ms.
+    static constexpr qint64 kStoredPasswordDuration = 3153600000000LL;
+
     explicit IntroErrorStage(IntroWidget *parent);
 
     // A non-empty text puts the step's error input (errorInput(), when any) in its error
@@ -54,6 +61,8 @@ public:
     // while nothing fades changes nothing.
     void showError(const QString &text);
     bool animStep(double ms) override;
+    // Drops the text at once, without a fade.
+    void clearError();
 
     const QString &errorText() const { return _error; }
     double errorOpacity() const { return _errorOpacity.current(); }
@@ -62,10 +71,37 @@ public slots:
     void onInputChange() { showError(QString()); }
 
 protected:
+    // For a step that starts logins: while loginRunning(), a login the server refuses inside
+    // its authentication (which the session manager does not report for a login the user
+    // started: the connection just closes) comes to loginRefused() with the manager's last
+    // error text, and the window's banner follows the connection. Called once, in the
+    // constructor.
+    void followLogins();
+    virtual bool loginRunning() const { return false; }
+    virtual void loginRefused(const QString &text);
+    // Remembers the account as the current one, with its mechanism, before a login starts.
+    static void rememberAccount(const QString &user, const QString &mechanism);
+    // The store-password choice, made before the login: the session manager keeps the
+    // password only for an account whose saved password is valid, and without the choice a
+    // password kept from before goes.
+    static void keepPassword(const QString &user, bool keep);
+    // A login this step started ended without success: the banner goes, one log line.
+    static void loginStopped(const QString &step, XmppAuthFailCode code);
+    // The login succeeded: the databases of the account the session manager signed in as,
+    // then the main screen in place of the container. False, with the error line and the
+    // session ended, when the databases do not open.
+    bool finishLogin();
+    // The text of a failed login: the server's description when there is one, else the
+    // code's text (`refused` for refused credentials); empty for an unlisted code.
+    static QString loginFailureText(XmppAuthFailCode code, const QString &description,
+                                    const QString &refused);
+
     // Where the line is painted: height st::introErrHeight.
     virtual QRect errorRect() const = 0;
     // The input shown in its error state with a text; none by default.
     virtual FlatInput *errorInput() const { return nullptr; }
+    // Shows the error state before a text: errorInput()'s by default.
+    virtual void flashError();
     void paintError(QPainter &p) const;
 
 private:

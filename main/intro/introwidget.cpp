@@ -6,8 +6,11 @@
 #include "core/logs.h"
 #include "core/settings.h"
 #include "lang/lang.h"
+#include "main/intro/introcode.h"
 #include "main/intro/introldap.h"
 #include "main/intro/intropending.h"
+#include "main/intro/introphone.h"
+#include "main/intro/intropwdcheck.h"
 #include "main/intro/introstage.h"
 #include "main/intro/introsteps.h"
 #include "platform/platform.h"
@@ -28,7 +31,10 @@ namespace {
 QString countryForReg;
 
 IntroStage *defaultStepMaker(IntroWidget::Step kind, IntroWidget *intro) {
+    if (kind == IntroWidget::Step::Account) return new IntroPhone(intro);
     if (kind == IntroWidget::Step::Ldap) return new IntroLdap(intro);
+    if (kind == IntroWidget::Step::Code) return new IntroCode(intro);
+    if (kind == IntroWidget::Step::Password) return new IntroPwdCheck(intro);
     return new IntroPendingStep(intro, kind);
 }
 
