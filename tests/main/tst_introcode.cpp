@@ -11,11 +11,14 @@
 #include "main/intro/introcode.h"
 #include "main/intro/introwidget.h"
 #include "servers/AppServerStandIn.h"
+#include "servers/ProsodyServer.h"
+#include "session/login/LoginSettings.h"
 #include "session/login/OrvoNetWork.h"
 #include "session/login/Server.h"
 #include "session/login/XmppManager.h"
 #include "session/registry/AccountManager.h"
 #include "support/TempWorkingDir.h"
+#include "support/WidgetShots.h"
 #include "support/WidgetTestEnv.h"
 #include "support/fakes/FakeWindowBoxes.h"
 #include "ui/inputs/phonepartinput.h"
@@ -178,6 +181,7 @@ private slots:
         QCOMPARE(world.intro->sessionID(), QStringLiteral("sess-42"));
         QVERIFY(!world.step->getCodeButton()->isEnabled());
         QVERIFY(world.step->codeInput()->hasFocus());
+        saveShot(world.intro->grab(), QStringLiteral("introcode_counting"));
         for (int i = 0; i < 58; ++i) world.step->refreshResend();
         QCOMPARE(world.step->getCodeText(), QStringLiteral("Resend(1)"));
         QVERIFY(!world.step->getCodeButton()->isEnabled());
@@ -284,6 +288,43 @@ private slots:
         world.step->onSubmitCode(false);
         QCOMPARE(started, 1);
         world.manager.client()->disconnectFromServer();
+    }
+
+    // The code road on Prosody: the session id the request returned and the code sent to
+    // the phone sign in; a wrong code is refused inside the authentication and comes back as
+    // "Invalid code", the field usable again.
+    void codeRoadOnProsody() {
+        if (!TestServers::ProsodyServer::isAvailable()) QSKIP("prosody is not installed");
+        TestServers::ProsodyServer prosody;
+        TestServers::ProsodyServer::Account account;
+        account.user = QStringLiteral("u13800138000");
+        account.password = QStringLiteral("pw-not-used-1");
+        account.sessionId = QStringLiteral("sess-prosody-7");
+        account.code = QStringLiteral("48291");
+        QVERIFY(prosody.addAccount(account));
+        QVERIFY2(prosody.start(), qPrintable(prosody.errorString()));
+        LoginSettings::setXmppCaCertificates({prosody.certificates().ca.certificate()});
+        Xmpp::server().xmppHost = prosody.host();
+        Xmpp::server().xmppPort = prosody.port();
+        Xmpp::server().xmppDomain = prosody.domain();
+        _app.setRow("/app/desktopLogin", 200, R"({"return_code":0,"sessionId":"sess-prosody-7"})");
+        CodeWorld world;
+        world.step->onGetCode();
+        QTRY_COMPARE(world.intro->sessionID(), QStringLiteral("sess-prosody-7"));
+
+        world.step->codeInput()->setText(QStringLiteral("11111"));
+        world.step->onSubmitCode(false);
+        QVERIFY(world.step->signingIn());
+        QTRY_VERIFY_WITH_TIMEOUT(!world.step->signingIn(), 20000);
+        QCOMPARE(world.step->errorText(), QString(lang(lng_bad_passcode)));
+        QVERIFY(world.step->codeInput()->isEnabled());
+        QVERIFY(prosody.loggedAccessTokens().isEmpty());
+
+        world.step->codeInput()->setText(QStringLiteral("48291"));
+        world.step->onSubmitCode(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!prosody.loggedAccessTokens().isEmpty(), 20000);
+        world.manager.client()->disconnectFromServer();
+        LoginSettings::reset();
     }
 
     // Failures: the description first, else the code's text; every failure gives the field

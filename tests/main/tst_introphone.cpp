@@ -24,6 +24,7 @@
 #include "storage/localdb.h"
 #include "support/LogCapture.h"
 #include "support/TempWorkingDir.h"
+#include "support/WidgetShots.h"
 #include "support/WidgetTestEnv.h"
 #include "support/fakes/E2EKeyBundles.h"
 #include "support/fakes/FakeWindowBoxes.h"
@@ -152,6 +153,7 @@ private slots:
         QVERIFY(world.step->historyList()->isHidden());
         QTest::mouseClick(world.step->historyArrow(), Qt::LeftButton);
         QVERIFY(!world.step->historyList()->isHidden());
+        saveShot(world.intro->grab(), QStringLiteral("introphone_history"));
         world.step->passwordInput()->setText(QStringLiteral("kept pw"));
         QTest::mouseClick(world.step->historyRows().at(3), Qt::LeftButton);
         QCOMPARE(world.step->loginUsername(), QStringLiteral("u13800138004"));
