@@ -11,6 +11,7 @@
 #include "main/intro/intropending.h"
 #include "main/intro/introphone.h"
 #include "main/intro/intropwdcheck.h"
+#include "main/intro/intropwdreset.h"
 #include "main/intro/introstage.h"
 #include "main/intro/introsteps.h"
 #include "platform/platform.h"
@@ -35,6 +36,7 @@ IntroStage *defaultStepMaker(IntroWidget::Step kind, IntroWidget *intro) {
     if (kind == IntroWidget::Step::Ldap) return new IntroLdap(intro);
     if (kind == IntroWidget::Step::Code) return new IntroCode(intro);
     if (kind == IntroWidget::Step::Password) return new IntroPwdCheck(intro);
+    if (kind == IntroWidget::Step::PasswordReset) return new IntroPwdReset(intro);
     return new IntroPendingStep(intro, kind);
 }
 

@@ -109,10 +109,25 @@ void HttpTestServer::serve(QTcpSocket *socket) {
                     request.path, _responses.value(request.pathOnly(), response(404, "not found")));
         }
         if (handler) raw = handler(request);
-        if (raw.isEmpty()) return; // a hang: no answer, and the connection stays open
+        if (raw.isEmpty()) {
+            // A hang: no answer, and the connection stays open until answerHeld().
+            _held.append(socket);
+            return;
+        }
         socket->write(raw);
         socket->disconnectFromHost();
     });
+}
+
+bool HttpTestServer::answerHeld(const QByteArray &raw) {
+    while (!_held.isEmpty()) {
+        QPointer<QTcpSocket> socket = _held.takeFirst();
+        if (!socket || socket->state() != QAbstractSocket::ConnectedState) continue;
+        socket->write(raw);
+        socket->disconnectFromHost();
+        return true;
+    }
+    return false;
 }
 
 } // namespace TestServers
