@@ -28,8 +28,6 @@ namespace {
 const QString kSessionMechanism = QStringLiteral("ZIRA-DESKTOP");
 constexpr int kResendSeconds = 60;
 
-QString sendText(int seconds) { return lng_intro_sign_up_phone_code_send(lt_second, seconds); }
-
 } // namespace
 
 IntroCode::IntroCode(IntroWidget *parent) : IntroErrorStage(parent) {
@@ -46,8 +44,8 @@ IntroCode::IntroCode(IntroWidget *parent) : IntroErrorStage(parent) {
     _country = new CountryInput(this, st::introCountry);
     _phone = new PhonePartInput(this, st::inpIntroPhone);
     _phone->setPlaceholder(lang(lng_phone_ph));
-    _getCode = new FlatButton(this, sendText(0), st::btnEditSave);
-    _getCodeText = sendText(0);
+    _getCode = new FlatButton(this, QString(), st::btnEditSave);
+    _countdown = new IntroResendCountdown(_getCode);
     _ldap = new LinkButton(this, lang(lng_verification_ldap_login), st::btnDefLink);
     _phoneLink = new LinkButton(this, lang(lng_verification_phone_login), st::btnDefLink);
 
@@ -59,7 +57,6 @@ IntroCode::IntroCode(IntroWidget *parent) : IntroErrorStage(parent) {
     _getCode->resize(convertScale(120), _code->height());
     _code->resize(_next->width() - skip - _getCode->width(), _code->height());
     _phone->resize(convertScale(300), _phone->height());
-    _resendTimer.setSingleShot(true);
 
     connect(_country, &CountryInput::codeChanged, _phone, &PhonePartInput::onChooseCode);
     if (IntroWidget *container = intro()) {
@@ -87,7 +84,6 @@ IntroCode::IntroCode(IntroWidget *parent) : IntroErrorStage(parent) {
         connect(manager, &M::desktopLoginRequest, this, &IntroCode::onDesktopLoginRequest);
     }
     followLogins();
-    connect(&_resendTimer, &QTimer::timeout, this, &IntroCode::refreshResend);
     updateDescText();
 }
 
@@ -124,14 +120,8 @@ QMap<QString, QString> IntroCode::requestQuery(const QString &user) {
             {QStringLiteral("resource"), App::resource()}};
 }
 
-void IntroCode::setGetCodeText(const QString &text) {
-    _getCodeText = text;
-    _getCode->setText(text);
-    _getCode->update();
-}
-
 void IntroCode::activate() {
-    if (IntroWidget *container = intro()) _resendSeconds = container->getCallTimeout();
+    if (IntroWidget *container = intro()) _countdown->setSeconds(container->getCallTimeout());
     clearError();
     _sentCode.clear();
     show();
@@ -171,8 +161,7 @@ void IntroCode::onGetCode() {
     }
     Xmpp::XmppManager *manager = Xmpp::manager();
     if (!manager) return;
-    setGetCodeText(lang(lng_intro_sign_up_phone_code_sending));
-    _getCode->setEnabled(false);
+    _countdown->sending();
     _requestPending = true;
     LOG_I(QStringLiteral("Code step: asking a code for %1").arg(loginUsername()));
     manager->sendLoginRequest(requestQuery(loginUsername()));
@@ -180,10 +169,7 @@ void IntroCode::onGetCode() {
 
 void IntroCode::requestFailed(const QString &text) {
     showError(text);
-    _getCode->setEnabled(true);
-    _resendTimer.stop();
-    _resendSeconds = 0;
-    setGetCodeText(sendText(0));
+    _countdown->reset();
 }
 
 void IntroCode::onDesktopLoginRequest(int returnCode, const QString &session) {
@@ -201,9 +187,7 @@ void IntroCode::onDesktopLoginRequest(int returnCode, const QString &session) {
         }
         if (IntroWidget *container = intro()) container->setSessionID(session);
         _code->setFocus();
-        _getCode->setEnabled(false);
-        _resendSeconds = kResendSeconds;
-        _resendTimer.start(0);
+        _countdown->start(kResendSeconds);
         return;
     }
     if (validString(session)) {
@@ -220,15 +204,7 @@ void IntroCode::onDesktopLoginRequest(int returnCode, const QString &session) {
     }
 }
 
-void IntroCode::refreshResend() {
-    _resendSeconds = qMax(_resendSeconds - 1, 0);
-    setGetCodeText(sendText(_resendSeconds));
-    if (_resendSeconds == 0) {
-        _getCode->setEnabled(true);
-    } else {
-        _resendTimer.start(1000);
-    }
-}
+void IntroCode::refreshResend() { _countdown->tick(); }
 
 void IntroCode::onSubmitCode(bool force) {
     QString account = _phone->text().trimmed();
@@ -310,15 +286,7 @@ void IntroCode::flashError() {
 }
 
 void IntroCode::paintEvent(QPaintEvent *e) {
-    const bool all = e->rect() == rect();
-    QPainter p(this);
-    if (!all) p.setClipRect(e->rect());
-    if (all || e->rect().intersects(_header)) {
-        p.setFont(st::introHeaderFont->qfont);
-        p.setPen(st::introColor->pen);
-        p.drawText(_header, Qt::AlignHCenter | Qt::AlignTop, lang(lng_verification_code_login));
-    }
-    paintError(p);
+    paintHeaderAndError(e, _header, lang(lng_verification_code_login));
 }
 
 void IntroCode::resizeEvent(QResizeEvent *e) {

@@ -17,7 +17,6 @@
 #include "session/login/XmppManager.h"
 
 #include <QMap>
-#include <QTimer>
 
 class CodeInput;
 class CountryInput;
@@ -48,7 +47,7 @@ public:
     // The query of a code request for the user name (the items in key order).
     static QMap<QString, QString> requestQuery(const QString &user);
 
-    int resendSeconds() const { return _resendSeconds; }
+    int resendSeconds() const { return _countdown->seconds(); }
     bool requestPending() const { return _requestPending; }
     bool signingIn() const { return _signingIn; }
     const QString &sentCode() const { return _sentCode; }
@@ -57,7 +56,7 @@ public:
     CodeInput *codeInput() const { return _code; }
     FlatButton *nextButton() const { return _next; }
     FlatButton *getCodeButton() const { return _getCode; }
-    QString getCodeText() const { return _getCodeText; }
+    QString getCodeText() const { return _countdown->text(); }
     LinkButton *ldapLink() const { return _ldap; }
     LinkButton *phoneLink() const { return _phoneLink; }
 
@@ -83,22 +82,19 @@ protected:
 
 private:
     bool isCurrent() const;
-    void setGetCodeText(const QString &text);
     void requestFailed(const QString &text);
 
-    QTimer _resendTimer;
     FlatButton *_next;
     FlatLabel *_desc;
     FlatLabel *_split;
     QRect _header;
     CodeInput *_code;
     QString _sentCode;
-    int _resendSeconds = 0;
     EnterpriseInput *_server;
     CountryInput *_country;
     PhonePartInput *_phone;
     FlatButton *_getCode;
-    QString _getCodeText;
+    IntroResendCountdown *_countdown;
     LinkButton *_ldap, *_phoneLink;
     bool _requestPending = false;
     bool _signingIn = false;

@@ -292,15 +292,7 @@ QRect IntroLdap::errorRect() const {
 FlatInput *IntroLdap::errorInput() const { return _password; }
 
 void IntroLdap::paintEvent(QPaintEvent *e) {
-    const bool all = e->rect() == rect();
-    QPainter p(this);
-    if (!all) p.setClipRect(e->rect());
-    if (all || e->rect().intersects(_header)) {
-        p.setFont(st::introHeaderFont->qfont);
-        p.setPen(st::introColor->pen);
-        p.drawText(_header, Qt::AlignHCenter | Qt::AlignTop, lang(lng_verification_ldap_login));
-    }
-    paintError(p);
+    paintHeaderAndError(e, _header, lang(lng_verification_ldap_login));
 }
 
 void IntroLdap::resizeEvent(QResizeEvent *e) {

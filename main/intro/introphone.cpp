@@ -358,16 +358,8 @@ QRect IntroPhone::errorRect() const {
 FlatInput *IntroPhone::errorInput() const { return _phone; }
 
 void IntroPhone::paintEvent(QPaintEvent *e) {
-    const bool all = e->rect() == rect();
-    QPainter p(this);
-    if (!all) p.setClipRect(e->rect());
-    if (all || e->rect().intersects(_header)) {
-        p.setFont(st::introHeaderFont->qfont);
-        p.setPen(st::introColor->pen);
-        p.drawText(_header, Qt::AlignHCenter | Qt::AlignTop,
-                   lang(_tokenRoad ? lng_orvoserver_title : lng_verification_phone_login));
-    }
-    paintError(p);
+    paintHeaderAndError(e, _header,
+                        lang(_tokenRoad ? lng_orvoserver_title : lng_verification_phone_login));
 }
 
 void IntroPhone::resizeEvent(QResizeEvent *e) {

@@ -179,16 +179,7 @@ QRect IntroPwdCheck::errorRect() const {
 FlatInput *IntroPwdCheck::errorInput() const { return _pwd; }
 
 void IntroPwdCheck::paintEvent(QPaintEvent *e) {
-    const bool all = e->rect() == rect();
-    QPainter p(this);
-    if (!all) p.setClipRect(e->rect());
-    if (all || e->rect().intersects(_header)) {
-        p.setFont(st::introHeaderFont->qfont);
-        p.setPen(st::introColor->pen);
-        p.drawText(_header, Qt::AlignHCenter | Qt::AlignTop,
-                   intro() ? intro()->getPhone() : QString());
-    }
-    paintError(p);
+    paintHeaderAndError(e, _header, intro() ? intro()->getPhone() : QString());
 }
 
 void IntroPwdCheck::resizeEvent(QResizeEvent *e) {

@@ -23,8 +23,6 @@
 
 namespace {
 
-QString sendText(int seconds) { return lng_intro_sign_up_phone_code_send(lt_second, seconds); }
-
 bool smsOn() { return Xmpp::server().functionInfo.smsMessage; }
 
 } // namespace
@@ -35,8 +33,8 @@ IntroPwdReset::IntroPwdReset(IntroWidget *parent) : IntroErrorStage(parent) {
                                      lang(lng_change_password_placeholder_new_confirm));
     _next = new FlatButton(this, lang(lng_start_msgs_reset_pwd), st::btnIntroNext);
     _code = new CodeInput(this, st::inpIntroCode, lang(lng_intro_sign_up_phone_code));
-    _resend = new FlatButton(this, sendText(0), st::btnEditSave);
-    _resendText = sendText(0);
+    _resend = new FlatButton(this, QString(), st::btnEditSave);
+    _countdown = new IntroResendCountdown(_resend);
 
     hide();
     if (parent) setGeometry(parent->innerRect());
@@ -48,8 +46,6 @@ IntroPwdReset::IntroPwdReset(IntroWidget *parent) : IntroErrorStage(parent) {
 
     connect(_code, &FlatInput::changed, this, &IntroPwdReset::onInputChange);
     connect(_resend, &FlatButton::clicked, this, &IntroPwdReset::onResendPhoneCode);
-    _resendTimer.setSingleShot(true);
-    connect(&_resendTimer, &QTimer::timeout, this, &IntroPwdReset::refreshResend);
     connect(_pwd, &FlatInput::changed, this, &IntroPwdReset::onInputChange);
     connect(_confirm, &FlatInput::changed, this, &IntroPwdReset::onInputChange);
     connect(_next, &FlatButton::clicked, this, &IntroPwdReset::onSubmitPhoneCode);
@@ -127,8 +123,8 @@ void IntroPwdReset::onNext() {
 }
 
 void IntroPwdReset::clean() {
-    _countdown = 0;
-    _resendTimer.stop();
+    _countdown->setSeconds(0);
+    _countdown->stop();
 }
 
 void IntroPwdReset::disableAll() {
@@ -143,12 +139,6 @@ void IntroPwdReset::enableAll() {
     _next->setEnabled(true);
     _pwd->setEnabled(true);
     _confirm->setEnabled(true);
-}
-
-void IntroPwdReset::setResendText(const QString &text) {
-    _resendText = text;
-    _resend->setText(text);
-    _resend->update();
 }
 
 void IntroPwdReset::send(quint64 *serial, quint64 *key, const QString &path, const QString *form,
@@ -251,8 +241,7 @@ void IntroPwdReset::onResendPhoneCode() {
         sendResetPwdRequest(loginUsername());
         return;
     }
-    setResendText(lang(lng_intro_sign_up_phone_code_sending));
-    _resend->setEnabled(false);
+    _countdown->sending();
     showError(QString());
     disableAll();
     const QString form = formBody({{QStringLiteral("reqid"), container->resetPwdId()},
@@ -273,24 +262,16 @@ void IntroPwdReset::smsReply(QNetworkReply *reply, quint64 serial) {
         showError(error);
         if (!reply || reply->error() != QNetworkReply::NoError)
             LOG_E(QStringLiteral("send sms code failed, request error:%1").arg(error));
-        _resendTimer.start(0);
+        _countdown->start(0);
         return;
     }
     showError(QString());
     _code->setFocus();
-    _resend->setEnabled(false);
-    _countdown = kResendSeconds;
-    _resendTimer.start(0);
+    _countdown->start(kResendSeconds);
 }
 
 void IntroPwdReset::refreshResend() {
-    _countdown = qMax(_countdown - 1, 0);
-    setResendText(sendText(_countdown));
-    if (_countdown == 0) {
-        _resend->setEnabled(true);
-    } else {
-        _resendTimer.start(1000);
-    }
+    _countdown->tick();
     _code->update();
 }
 
@@ -379,16 +360,7 @@ QRect IntroPwdReset::errorRect() const {
 }
 
 void IntroPwdReset::paintEvent(QPaintEvent *e) {
-    const bool all = e->rect() == rect();
-    QPainter p(this);
-    if (!all) p.setClipRect(e->rect());
-    if (all || e->rect().intersects(_header)) {
-        p.setFont(st::introHeaderFont->qfont);
-        p.setPen(st::introColor->pen);
-        p.drawText(_header, Qt::AlignHCenter | Qt::AlignTop,
-                   intro() ? intro()->getPhone() : QString());
-    }
-    paintError(p);
+    paintHeaderAndError(e, _header, intro() ? intro()->getPhone() : QString());
 }
 
 void IntroPwdReset::resizeEvent(QResizeEvent *) { relayout(); }

@@ -18,8 +18,6 @@
 
 #include "main/intro/introstage.h"
 
-#include <QTimer>
-
 class CodeInput;
 class FlatButton;
 class PasswordFlatInput;
@@ -50,8 +48,8 @@ public:
     // A form body of the items in this order, each value percent-encoded.
     static QString formBody(const QList<QPair<QString, QString>> &items);
 
-    int countdown() const { return _countdown; }
-    QString resendText() const { return _resendText; }
+    int countdown() const { return _countdown->seconds(); }
+    QString resendText() const { return _countdown->text(); }
     CodeInput *codeInput() const { return _code; }
     PasswordFlatInput *newPassword() const { return _pwd; }
     PasswordFlatInput *confirmPassword() const { return _confirm; }
@@ -75,7 +73,6 @@ private:
     void resetReply(QNetworkReply *reply, quint64 serial);
     void smsReply(QNetworkReply *reply, quint64 serial);
     void submitReply(QNetworkReply *reply, quint64 serial);
-    void setResendText(const QString &text);
     // Sends one request of a kind; from now on only its reply counts for that kind.
     void send(quint64 *serial, quint64 *key, const QString &path, const QString *form,
               void (IntroPwdReset::*handler)(QNetworkReply *, quint64));
@@ -86,10 +83,8 @@ private:
     FlatButton *_next;
     QRect _header;
     CodeInput *_code;
-    QTimer _resendTimer;
-    int _countdown = 0;
     FlatButton *_resend;
-    QString _resendText;
+    IntroResendCountdown *_countdown;
     // The serial of the latest request of each kind (0: none) and its network key.
     quint64 _resetReqID = 0, _smsReqID = 0, _smsVerifyID = 0;
     quint64 _resetKey = 0, _smsKey = 0, _verifyKey = 0;

@@ -10,7 +10,9 @@
 #include "session/registry/AccountManager.h"
 #include "ui/inputs/flatinput.h"
 #include "ui/style/style_auto.h"
+#include "ui/widgets/flatbutton.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
 
@@ -129,4 +131,57 @@ void IntroErrorStage::loginStopped(const QString &step, XmppAuthFailCode code) {
     // No connection is under way any more, whatever state the last report left.
     if (TWindow *window = App::wnd()) window->hideConnecting();
     LOG_I(QStringLiteral("%1: the login failed, code %2").arg(step).arg(int(code)));
+}
+
+void IntroErrorStage::paintHeaderAndError(QPaintEvent *e, const QRect &header,
+                                          const QString &text) {
+    const bool all = e->rect() == rect();
+    QPainter p(this);
+    if (!all) p.setClipRect(e->rect());
+    if (all || e->rect().intersects(header)) {
+        p.setFont(st::introHeaderFont->qfont);
+        p.setPen(st::introColor->pen);
+        p.drawText(header, Qt::AlignHCenter | Qt::AlignTop, text);
+    }
+    paintError(p);
+}
+
+IntroResendCountdown::IntroResendCountdown(FlatButton *button) : QObject(button), _button(button) {
+    _timer.setSingleShot(true);
+    connect(&_timer, &QTimer::timeout, this, &IntroResendCountdown::tick);
+    setText(lng_intro_sign_up_phone_code_send(lt_second, 0));
+}
+
+void IntroResendCountdown::setText(const QString &text) {
+    _text = text;
+    _button->setText(text);
+    _button->update();
+}
+
+void IntroResendCountdown::start(int seconds) {
+    _button->setEnabled(false);
+    _seconds = seconds;
+    _timer.start(0);
+}
+
+void IntroResendCountdown::reset() {
+    _timer.stop();
+    _seconds = 0;
+    setText(lng_intro_sign_up_phone_code_send(lt_second, 0));
+    _button->setEnabled(true);
+}
+
+void IntroResendCountdown::sending() {
+    setText(lang(lng_intro_sign_up_phone_code_sending));
+    _button->setEnabled(false);
+}
+
+void IntroResendCountdown::tick() {
+    _seconds = qMax(_seconds - 1, 0);
+    setText(lng_intro_sign_up_phone_code_send(lt_second, _seconds));
+    if (_seconds == 0) {
+        _button->setEnabled(true);
+    } else {
+        _timer.start(1000);
+    }
 }

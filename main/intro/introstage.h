@@ -14,12 +14,15 @@
 #include "ui/animation/animation.h"
 #include "ui/widgets/twidget.h"
 
+#include <QTimer>
 #include <QtGlobal>
 
 enum XmppAuthFailCode : qint32;
 
 class IntroWidget;
+class FlatButton;
 class FlatInput;
+class QPaintEvent;
 
 class IntroStage : public TWidget {
     Q_OBJECT
@@ -103,8 +106,43 @@ protected:
     // Shows the error state before a text: errorInput()'s by default.
     virtual void flashError();
     void paintError(QPainter &p) const;
+    // The whole paintEvent of a step: the header text at the top of `header` (only where the
+    // event's rectangle meets it), then the error line.
+    void paintHeaderAndError(QPaintEvent *e, const QRect &header, const QString &text);
 
 private:
     QString _error;
     anim::fvalue _errorOpacity = anim::fvalue(0);
+};
+
+// The button that asks for an SMS or login code, with its countdown: "Send" when it may ask,
+// "Sending..." while a request runs, then Resend with the seconds left, one step a second
+// (the first at once), and "Send" again at 0.
+class IntroResendCountdown : public QObject {
+    Q_OBJECT
+
+public:
+    explicit IntroResendCountdown(FlatButton *button);
+
+    // Starts counting down from `seconds`; the first step comes at once.
+    void start(int seconds);
+    // Stops the countdown at 0: an enabled "Send".
+    void reset();
+    // The request runs: "Sending...", disabled.
+    void sending();
+    // One step of the countdown (the timer's, or a test's).
+    void tick();
+    void stop() { _timer.stop(); }
+
+    int seconds() const { return _seconds; }
+    void setSeconds(int seconds) { _seconds = seconds; }
+    const QString &text() const { return _text; }
+
+private:
+    void setText(const QString &text);
+
+    FlatButton *_button;
+    QTimer _timer;
+    int _seconds = 0;
+    QString _text;
 };

@@ -13,6 +13,7 @@
 #include "session/login/OrvoNetWork.h"
 #include "session/login/Server.h"
 #include "session/registry/AccountManager.h"
+#include "support/FormFields.h"
 #include "support/TempWorkingDir.h"
 #include "support/WidgetTestEnv.h"
 #include "ui/inputs/flatinput.h"
@@ -38,16 +39,6 @@ IntroStage *makeLdapOnly(IntroWidget::Step kind, IntroWidget *intro) {
         void onBack() override {}
     };
     return new Plain(intro);
-}
-
-QMap<QString, QString> decodeForm(const QByteArray &body) {
-    QMap<QString, QString> result;
-    for (const QByteArray &item : body.split('&')) {
-        const int eq = item.indexOf('=');
-        result.insert(QString::fromUtf8(item.left(eq)),
-                      QUrl::fromPercentEncoding(item.mid(eq + 1)));
-    }
-    return result;
 }
 
 } // namespace

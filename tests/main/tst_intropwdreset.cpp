@@ -15,6 +15,7 @@
 #include "session/login/OrvoNetWork.h"
 #include "session/login/Server.h"
 #include "session/login/XmppManager.h"
+#include "support/FormFields.h"
 #include "support/LogCapture.h"
 #include "support/TempWorkingDir.h"
 #include "support/WidgetTestEnv.h"
@@ -24,6 +25,7 @@
 #include "xmpp/JxConfiguration.h"
 
 #include <QApplication>
+#include <QProcess>
 #include <QUrl>
 #include <QtTest>
 
@@ -36,23 +38,6 @@ namespace {
 
 const QByteArray kReq = "/app/reset_pwd_req";
 const QByteArray kSubmit = "/app/reset_pwd_submit";
-
-QMap<QString, QString> decodeForm(const QByteArray &body) {
-    QMap<QString, QString> result;
-    for (const QByteArray &item : body.split('&')) {
-        const int eq = item.indexOf('=');
-        result.insert(QString::fromUtf8(item.left(eq)),
-                      QUrl::fromPercentEncoding(item.mid(eq + 1)));
-    }
-    return result;
-}
-
-QStringList keysOf(const QByteArray &body) {
-    QStringList keys;
-    for (const QByteArray &item : body.split('&'))
-        keys.append(QString::fromUtf8(item.split('=')[0]));
-    return keys;
-}
 
 int countMethod(const QList<TestServers::HttpTestServer::Request> &requests,
                 const QByteArray &method) {
@@ -150,7 +135,7 @@ private slots:
         QCOMPARE(world.intro->resetPwdId(), QStringLiteral("R-1"));
         QCOMPARE(world.intro->resetPwdUsername(), QStringLiteral("u13800138000"));
         const auto form = decodeForm(_app.requestsTo(kReq).last().body);
-        QCOMPARE(keysOf(_app.requestsTo(kReq).last().body), (QStringList{"reqid", "username"}));
+        QCOMPARE(formKeys(_app.requestsTo(kReq).last().body), (QStringList{"reqid", "username"}));
         QCOMPARE(form.value("reqid"), QStringLiteral("R-1"));
         QCOMPARE(form.value("username"), QStringLiteral("u13800138000"));
         QVERIFY(!world.step()->resendButton()->isEnabled());
@@ -324,11 +309,23 @@ private slots:
         world.step()->onSubmitPhoneCode();
         QTRY_COMPARE(world.config().user(), QStringLiteral("u13800138000"));
         const QByteArray body = _app.requestsTo(kSubmit).last().body;
-        QCOMPARE(keysOf(body), (QStringList{"reqid", "smscode", "password"}));
+        QCOMPARE(formKeys(body), (QStringList{"reqid", "smscode", "password"}));
         const auto form = decodeForm(body);
         QCOMPARE(form.value("reqid"), QStringLiteral("R-1"));
         QCOMPARE(form.value("smscode"), QStringLiteral("54321"));
         QCOMPARE(form.value("password"), password);
+        // As a server's form parser reads it ("+" is a blank there unless encoded).
+        QProcess python;
+        python.start(QStringLiteral("python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import sys, urllib.parse; sys.stdout.write(urllib.parse."
+                                     "parse_qs(sys.stdin.read())['password'][0])")});
+        if (python.waitForStarted()) {
+            python.write(body);
+            python.closeWriteChannel();
+            QVERIFY(python.waitForFinished());
+            QCOMPARE(QString::fromUtf8(python.readAllStandardOutput()), password);
+        }
         QCOMPARE(world.config().password(), password);
         QVERIFY(world.intro->resetPwdPassword().isEmpty());
         world.intro->animStep_stage(1000);
