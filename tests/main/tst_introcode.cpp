@@ -17,6 +17,7 @@
 #include "session/login/Server.h"
 #include "session/login/XmppManager.h"
 #include "session/registry/AccountManager.h"
+#include "support/LogCapture.h"
 #include "support/TempWorkingDir.h"
 #include "support/WidgetShots.h"
 #include "support/WidgetTestEnv.h"
@@ -308,6 +309,7 @@ private slots:
         Xmpp::server().xmppPort = prosody.port();
         Xmpp::server().xmppDomain = prosody.domain();
         _app.setRow("/app/desktopLogin", 200, R"({"return_code":0,"sessionId":"sess-prosody-7"})");
+        LogCapture capture;
         CodeWorld world;
         world.step->onGetCode();
         QTRY_COMPARE(world.intro->sessionID(), QStringLiteral("sess-prosody-7"));
@@ -323,6 +325,9 @@ private slots:
         world.step->codeInput()->setText(QStringLiteral("48291"));
         world.step->onSubmitCode(false);
         QTRY_VERIFY_WITH_TIMEOUT(!prosody.loggedAccessTokens().isEmpty(), 20000);
+        // Neither the codes nor the session id reach the debug log.
+        for (const char *secret : {"48291", "11111", "sess-prosody-7"})
+            QVERIFY2(!capture.contains(QLatin1String(secret)), secret);
         world.manager.client()->disconnectFromServer();
         LoginSettings::reset();
     }

@@ -274,6 +274,10 @@ private slots:
         QVERIFY(world.step->nextButton()->isEnabled());
         QCOMPARE(world.step->passwordInput()->selectedText(), QStringLiteral(" "));
         QVERIFY(world.step->passwordInput()->hasFocus());
+        // The accounts file read back: no password kept for the account.
+        XmppStorage::AccountManager readBack(accounts()->filePath());
+        QVERIFY(readBack.userPassword(QStringLiteral("u1001")).isEmpty());
+        QCOMPARE(readBack.userPasswordDuration(QStringLiteral("u1001")), qint64(0));
         QVERIFY(capture.contains(QStringLiteral("Account step: signing in as u1001")));
         QVERIFY(!capture.contains(QStringLiteral("old-kept")));
     }

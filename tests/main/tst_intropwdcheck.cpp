@@ -17,6 +17,7 @@
 #include "session/registry/AccountManager.h"
 #include "support/LogCapture.h"
 #include "support/TempWorkingDir.h"
+#include "support/WidgetShots.h"
 #include "support/WidgetTestEnv.h"
 #include "support/fakes/FakeWindowBoxes.h"
 #include "ui/inputs/passwordflatinput.h"
@@ -121,6 +122,7 @@ private slots:
         });
         world.step->storePassword()->setChecked(store);
         world.step->passwordInput()->setText(QStringLiteral(" Pw 1"));
+        if (store) saveShot(world.intro->grab(), QStringLiteral("intropwdcheck"));
         world.step->onNext();
         QCOMPARE(started, 1);
         QCOMPARE(world.config().user(), user);

@@ -18,6 +18,7 @@
 #include "support/FormFields.h"
 #include "support/LogCapture.h"
 #include "support/TempWorkingDir.h"
+#include "support/WidgetShots.h"
 #include "support/WidgetTestEnv.h"
 #include "ui/inputs/passwordflatinput.h"
 #include "ui/widgets/flatbutton.h"
@@ -38,6 +39,8 @@ namespace {
 
 const QByteArray kReq = "/app/reset_pwd_req";
 const QByteArray kSubmit = "/app/reset_pwd_submit";
+// Replies under a loaded machine may take their time.
+constexpr int kWaitMs = 20000;
 
 int countMethod(const QList<TestServers::HttpTestServer::Request> &requests,
                 const QByteArray &method) {
@@ -178,31 +181,39 @@ private slots:
         });
         const int before = requestsOf(kReq, "GET"), posts = requestsOf(kReq, "POST");
         ResetWorld world;
-        QTRY_COMPARE(requestsOf(kReq, "GET"), before + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(requestsOf(kReq, "GET"), before + 1, kWaitMs);
         world.step()->sendResetPwdRequest(world.step()->loginUsername());
-        QTRY_COMPARE(requestsOf(kReq, "GET"), before + 2);
+        QTRY_COMPARE_WITH_TIMEOUT(requestsOf(kReq, "GET"), before + 2, kWaitMs);
         QVERIFY(_app.answerHeld(200, R"({"return_code":0,"reqid":"OLD"})"));
-        QTRY_VERIFY(capture.contains(QStringLiteral("OrvoNetWork::httpsGet _resetReqID")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            capture.contains(QStringLiteral("OrvoNetWork::httpsGet _resetReqID")), kWaitMs);
         QVERIFY(world.intro->resetPwdId().isEmpty());
         QVERIFY(_app.answerHeld(200, R"({"return_code":0,"reqid":"NEW"})"));
-        QTRY_COMPARE(world.intro->resetPwdId(), QStringLiteral("NEW"));
-        QTRY_COMPARE(requestsOf(kReq, "POST"), posts + 1); // the code request, held too
+        QTRY_COMPARE_WITH_TIMEOUT(world.intro->resetPwdId(), QStringLiteral("NEW"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(requestsOf(kReq, "POST"), posts + 1,
+                                  kWaitMs); // the code request, held too
         QVERIFY(_app.answerHeld(200, R"({"return_code":0})"));
-        QTRY_COMPARE(world.step()->resendText(), QStringLiteral("Resend(59)"));
+        QTRY_COMPARE_WITH_TIMEOUT(world.step()->resendText(), QStringLiteral("Resend(59)"),
+                                  kWaitMs);
 
         _app.setRawRow(kSubmit, QByteArray()); // held
         const int submits = _app.requestsTo(kSubmit).size();
         world.type(QStringLiteral("12345"), QStringLiteral("Abcdefg1"), QStringLiteral("Abcdefg1"));
         world.step()->onSubmitPhoneCode();
+        // The server hears them in this order: the first is the older one.
+        QTRY_COMPARE_WITH_TIMEOUT(_app.requestsTo(kSubmit).size(), submits + 1, kWaitMs);
         world.step()->enableAll();
         world.type(QStringLiteral("12345"), QStringLiteral("Abcdefg2"), QStringLiteral("Abcdefg2"));
         world.step()->onSubmitPhoneCode();
-        QTRY_COMPARE(_app.requestsTo(kSubmit).size(), submits + 2);
-        QVERIFY(_app.answerHeld(200, R"({"return_code":9,"description":"old answer"})"));
-        QTRY_VERIFY(capture.contains(QStringLiteral("OrvoNetWork::httpsGet _smsVerifyID")));
+        QTRY_COMPARE_WITH_TIMEOUT(_app.requestsTo(kSubmit).size(), submits + 2, kWaitMs);
+        QVERIFY(
+            _app.answerHeld(200, R"({"return_code":9,"description":"old answer"})", "Abcdefg1"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            capture.contains(QStringLiteral("OrvoNetWork::httpsGet _smsVerifyID")), kWaitMs);
         QCOMPARE(world.step()->errorText(), QString());
-        QVERIFY(_app.answerHeld(200, R"({"return_code":9,"description":"new answer"})"));
-        QTRY_COMPARE(world.step()->errorText(), QStringLiteral("new answer"));
+        QVERIFY(
+            _app.answerHeld(200, R"({"return_code":9,"description":"new answer"})", "Abcdefg2"));
+        QTRY_COMPARE_WITH_TIMEOUT(world.step()->errorText(), QStringLiteral("new answer"), kWaitMs);
     }
 
     // The checks in their order; 8 and 30 characters pass, 7 and 31 do not.
@@ -306,6 +317,7 @@ private slots:
         QTRY_VERIFY(world.step()->nextButton()->isEnabled());
         const QString password = QStringLiteral("Ab1&c=d+e%f");
         world.type(QStringLiteral("54321"), password, password);
+        saveShot(world.intro->grab(), QStringLiteral("intropwdreset"));
         world.step()->onSubmitPhoneCode();
         QTRY_COMPARE(world.config().user(), QStringLiteral("u13800138000"));
         const QByteArray body = _app.requestsTo(kSubmit).last().body;

@@ -48,9 +48,10 @@ public:
                                    const QString &xmppDomain, const QString &appHost,
                                    quint16 appPort, const QJsonObject &extra = QJsonObject());
 
-    // Answers the oldest request that hung with a reply row's status and body, late.
-    bool answerHeld(int status, const QByteArray &body) {
-        return m_http.answerHeld(HttpTestServer::response(status, body));
+    // Answers the oldest request that hung with a reply row's status and body, late; with a
+    // needle, the oldest whose body holds it.
+    bool answerHeld(int status, const QByteArray &body, const QByteArray &needle = QByteArray()) {
+        return m_http.answerHeld(HttpTestServer::response(status, body), needle);
     }
 
     QList<HttpTestServer::Request> requests() const { return m_http.requests(); }

@@ -111,7 +111,7 @@ void HttpTestServer::serve(QTcpSocket *socket) {
         if (handler) raw = handler(request);
         if (raw.isEmpty()) {
             // A hang: no answer, and the connection stays open until answerHeld().
-            _held.append(socket);
+            _held.append({socket, request.body});
             return;
         }
         socket->write(raw);
@@ -119,10 +119,15 @@ void HttpTestServer::serve(QTcpSocket *socket) {
     });
 }
 
-bool HttpTestServer::answerHeld(const QByteArray &raw) {
-    while (!_held.isEmpty()) {
-        QPointer<QTcpSocket> socket = _held.takeFirst();
-        if (!socket || socket->state() != QAbstractSocket::ConnectedState) continue;
+bool HttpTestServer::answerHeld(const QByteArray &raw, const QByteArray &needle) {
+    for (int i = 0; i < _held.size(); ++i) {
+        QPointer<QTcpSocket> socket = _held[i].first;
+        if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
+            _held.removeAt(i--);
+            continue;
+        }
+        if (!needle.isEmpty() && !_held[i].second.contains(needle)) continue;
+        _held.removeAt(i);
         socket->write(raw);
         socket->disconnectFromHost();
         return true;

@@ -56,8 +56,8 @@ public:
 
     QList<Request> requests() const;
     // Answers the oldest request that hung (its connection still open) with the raw
-    // response, late; false when none waits.
-    bool answerHeld(const QByteArray &raw);
+    // response, late; with a needle, the oldest whose body holds it. False when none waits.
+    bool answerHeld(const QByteArray &raw, const QByteArray &needle = QByteArray());
 
 protected:
     void incomingConnection(qintptr descriptor) override;
@@ -71,7 +71,7 @@ private:
     QHash<QByteArray, Handler> _handlers;
     mutable QMutex _mutex;
     QList<Request> _requests;
-    QList<QPointer<QTcpSocket>> _held;
+    QList<QPair<QPointer<QTcpSocket>, QByteArray>> _held; // with the request's body
 };
 
 } // namespace TestServers
