@@ -18,6 +18,7 @@
 #include "session/login/XmppManager.h"
 #include "session/registry/AccountManager.h"
 #include "support/LogCapture.h"
+#include "support/ProsodySession.h"
 #include "support/TempWorkingDir.h"
 #include "support/WidgetShots.h"
 #include "support/WidgetTestEnv.h"
@@ -302,12 +303,7 @@ private slots:
         account.password = QStringLiteral("pw-not-used-1");
         account.sessionId = QStringLiteral("sess-prosody-7");
         account.code = QStringLiteral("48291");
-        QVERIFY(prosody.addAccount(account));
-        QVERIFY2(prosody.start(), qPrintable(prosody.errorString()));
-        LoginSettings::setXmppCaCertificates({prosody.certificates().ca.certificate()});
-        Xmpp::server().xmppHost = prosody.host();
-        Xmpp::server().xmppPort = prosody.port();
-        Xmpp::server().xmppDomain = prosody.domain();
+        QVERIFY2(startProsodyFor(prosody, account), qPrintable(prosody.errorString()));
         _app.setRow("/app/desktopLogin", 200, R"({"return_code":0,"sessionId":"sess-prosody-7"})");
         LogCapture capture;
         CodeWorld world;

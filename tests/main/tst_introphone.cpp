@@ -23,6 +23,7 @@
 #include "session/registry/AccountManager.h"
 #include "storage/localdb.h"
 #include "support/LogCapture.h"
+#include "support/ProsodySession.h"
 #include "support/TempWorkingDir.h"
 #include "support/WidgetShots.h"
 #include "support/WidgetTestEnv.h"
@@ -290,12 +291,7 @@ private slots:
         TestServers::ProsodyServer::Account account;
         account.user = QStringLiteral("u1009");
         account.password = QStringLiteral("right-pw-1");
-        QVERIFY(prosody.addAccount(account));
-        QVERIFY2(prosody.start(), qPrintable(prosody.errorString()));
-        LoginSettings::setXmppCaCertificates({prosody.certificates().ca.certificate()});
-        Xmpp::server().xmppHost = prosody.host();
-        Xmpp::server().xmppPort = prosody.port();
-        Xmpp::server().xmppDomain = prosody.domain();
+        QVERIFY2(startProsodyFor(prosody, account), qPrintable(prosody.errorString()));
         PhoneWorld world;
         world.type(QStringLiteral("1009"), QStringLiteral("wrong-pw-1"));
         world.step->onSubmitPwd(false);
