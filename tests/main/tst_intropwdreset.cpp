@@ -17,6 +17,7 @@
 #include "session/login/XmppManager.h"
 #include "support/FormFields.h"
 #include "support/LogCapture.h"
+#include "support/ProsodySession.h"
 #include "support/TempWorkingDir.h"
 #include "support/WidgetShots.h"
 #include "support/WidgetTestEnv.h"
@@ -93,6 +94,11 @@ class IntroPwdResetTest : public QObject {
     AppServerStandIn _app;
     QByteArray _smsReply;
 
+    // Every submit answered with this body (a null one holds it).
+    void submitAnswer(const QByteArray &body) {
+        _app.setJsonHandler(kSubmit,
+                            [body](const TestServers::HttpTestServer::Request &) { return body; });
+    }
     int requestsOf(const QByteArray &path, const QByteArray &method) {
         return countMethod(_app.requestsTo(path), method);
     }
@@ -122,7 +128,7 @@ private slots:
         _app.setJsonHandler(kReq, [this](const TestServers::HttpTestServer::Request &r) {
             return r.method == "GET" ? QByteArray(R"({"return_code":0,"reqid":"R-1"})") : _smsReply;
         });
-        _app.setRow(kSubmit, 200, R"({"return_code":0})");
+        submitAnswer(R"({"return_code":0})");
     }
 
     // The reset request once per account: coming back for the same one asks no new reqid,
@@ -196,7 +202,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(world.step()->resendText(), QStringLiteral("Resend(59)"),
                                   kWaitMs);
 
-        _app.setRawRow(kSubmit, QByteArray()); // held
+        submitAnswer(QByteArray()); // held
         const int submits = _app.requestsTo(kSubmit).size();
         world.type(QStringLiteral("12345"), QStringLiteral("Abcdefg1"), QStringLiteral("Abcdefg1"));
         world.step()->onSubmitPhoneCode();
@@ -296,7 +302,7 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QString, error);
         QFETCH(bool, codeFocused);
-        _app.setRow(kSubmit, 200, body);
+        submitAnswer(body);
         ResetWorld world;
         QTRY_VERIFY(world.step()->nextButton()->isEnabled());
         world.type(QStringLiteral("12345"), QStringLiteral("Abcdef12"), QStringLiteral("Abcdef12"));
@@ -345,6 +351,44 @@ private slots:
         QVERIFY(qobject_cast<IntroPwdCheck *>(world.intro->stage(2)));
         QVERIFY(!capture.contains(password));
         QVERIFY(!capture.contains(QStringLiteral("54321")));
+    }
+
+    // The whole road on Prosody: the server takes the new password with the submit, the
+    // password step signs in with it at once and Prosody accepts it; the old one no longer.
+    void resetRoadOnProsody() {
+        if (!TestServers::ProsodyServer::isAvailable()) QSKIP("prosody is not installed");
+        TestServers::ProsodyServer prosody;
+        TestServers::ProsodyServer::Account account;
+        account.user = QStringLiteral("u13800138000");
+        account.password = QStringLiteral("Old-pass-1");
+        QVERIFY2(startProsodyFor(prosody, account), qPrintable(prosody.errorString()));
+        const QString password = QStringLiteral("Ab1&c=d+e%f");
+        _app.setJsonHandler(kSubmit, [&](const TestServers::HttpTestServer::Request &r) {
+            TestServers::ProsodyServer::Account changed = account;
+            changed.password = decodeForm(r.body).value(QStringLiteral("password"));
+            return prosody.addAccount(changed) ? QByteArray(R"({"return_code":0})")
+                                               : QByteArray(R"({"return_code":5})");
+        });
+        ResetWorld world;
+        QTRY_VERIFY(world.step()->nextButton()->isEnabled());
+        world.type(QStringLiteral("12345"), password, password);
+        world.step()->onSubmitPhoneCode();
+        QTRY_VERIFY_WITH_TIMEOUT(!prosody.loggedAccessTokens().isEmpty(), kWaitMs);
+        world.manager.client()->disconnectFromServer();
+
+        auto *step = qobject_cast<IntroPwdCheck *>(world.intro->stage(2));
+        QVERIFY(step);
+        world.intro->animStep_stage(1000);
+        const int accepted = prosody.loggedAccessTokens().size();
+        QTRY_VERIFY_WITH_TIMEOUT(!step->signingIn(), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(world.manager.state(), 0, kWaitMs);
+        QTest::qWait(200); // the closed session's reports are through
+        step->passwordInput()->setText(QStringLiteral("Old-pass-1"));
+        step->onSubmitPwd(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!step->signingIn(), kWaitMs);
+        QCOMPARE(step->errorText(), QString(lang(lng_bad_password)));
+        QCOMPARE(prosody.loggedAccessTokens().size(), accepted);
+        LoginSettings::reset();
     }
 
     // Without the server's SMS switch: no code field, no "Send", an empty code submitted.
