@@ -231,8 +231,12 @@ void IntroCode::onSubmitCode(bool force) {
     const QString session = intro() ? intro()->sessionID() : QString();
     rememberAccount(user, kSessionMechanism);
     LOG_I(QStringLiteral("Code step: signing in as %1").arg(user));
-    _signingIn = true;
-    if (!manager->login(user, _sentCode, App::resource(), session, false)) {
+    // Running only once started: the teardown of an earlier connection inside the call is
+    // not this login's refusal.
+    if (manager->login(user, _sentCode, App::resource(), session, false)) {
+        _signingIn = true;
+        loginStarted();
+    } else {
         onLoginFailed(XmppAuthFailConnection, QString());
     }
 }

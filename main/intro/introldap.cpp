@@ -203,6 +203,7 @@ void IntroLdap::loginWithPassword() {
     LOG_I(QStringLiteral("Directory login: signing in as %1").arg(name));
     if (Xmpp::XmppManager *manager = Xmpp::manager()) {
         _signingIn = manager->passwordLogin(name, _passwordSent, App::resource(), false);
+        if (_signingIn) loginStarted();
     }
 }
 

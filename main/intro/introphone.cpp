@@ -228,8 +228,12 @@ void IntroPhone::onSubmitPwd(bool force) {
     rememberAccount(user, kPasswordMechanism);
     keepPassword(user, _store->checked());
     LOG_I(QStringLiteral("Account step: signing in as %1").arg(user));
-    setSigningIn(true);
-    if (!manager->passwordLogin(user, password, App::resource(), false)) {
+    // Running only once started: the teardown of an earlier connection inside the call is
+    // not this login's refusal.
+    if (manager->passwordLogin(user, password, App::resource(), false)) {
+        setSigningIn(true);
+        loginStarted();
+    } else {
         onLoginFailed(XmppAuthFailConnection, QString());
     }
 }
@@ -238,9 +242,10 @@ void IntroPhone::onAccessTokenLogin() {
     Xmpp::XmppManager *manager = Xmpp::manager();
     if (!manager) return;
     LOG_I(QStringLiteral("Account step: signing in with the access token"));
-    setSigningIn(true);
-    if (!manager->tokenLogin(Xmpp::XmppAuthTypePartnerToken, cAccessToken(), App::resource()))
-        setSigningIn(false);
+    if (manager->tokenLogin(Xmpp::XmppAuthTypePartnerToken, cAccessToken(), App::resource())) {
+        setSigningIn(true);
+        loginStarted();
+    }
 }
 
 void IntroPhone::onVerificationCodeLogin() {

@@ -114,9 +114,14 @@ void IntroPwdCheck::onSubmitPwd(bool force) {
     rememberAccount(user, kPasswordMechanism);
     keepPassword(user, _store->checked());
     LOG_I(QStringLiteral("Password step: signing in as %1").arg(user));
-    _signingIn = true;
-    if (!manager->passwordLogin(user, password, App::resource(), false))
+    // Running only once started: the teardown of an earlier connection inside the call is
+    // not this login's refusal.
+    if (manager->passwordLogin(user, password, App::resource(), false)) {
+        _signingIn = true;
+        loginStarted();
+    } else {
         onLoginFailed(XmppAuthFailConnection, QString());
+    }
 }
 
 void IntroPwdCheck::onLoginFailed(XmppAuthFailCode failCode, const QString &description) {

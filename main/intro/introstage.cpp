@@ -185,3 +185,7 @@ void IntroResendCountdown::tick() {
         _timer.start(1000);
     }
 }
+
+void IntroErrorStage::loginStarted() {
+    if (TWindow *window = App::wnd()) window->updateStatus();
+}

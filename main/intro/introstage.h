@@ -88,6 +88,8 @@ protected:
     // password only for an account whose saved password is valid, and without the choice a
     // password kept from before goes.
     static void keepPassword(const QString &user, bool keep);
+    // A login this step started is under way: the window's banner shows it.
+    static void loginStarted();
     // A login this step started ended without success: the banner goes, one log line.
     static void loginStopped(const QString &step, XmppAuthFailCode code);
     // The login succeeded: the databases of the account the session manager signed in as,

@@ -382,7 +382,9 @@ private slots:
         const int accepted = prosody.loggedAccessTokens().size();
         QTRY_VERIFY_WITH_TIMEOUT(!step->signingIn(), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(world.manager.state(), 0, kWaitMs);
-        QTest::qWait(200); // the closed session's reports are through
+        // The session manager forgets its last error text half a second after a dropped
+        // connection: a login refused within that time would lose its text.
+        QTest::qWait(700);
         step->passwordInput()->setText(QStringLiteral("Old-pass-1"));
         step->onSubmitPwd(false);
         QTRY_VERIFY_WITH_TIMEOUT(!step->signingIn(), kWaitMs);
