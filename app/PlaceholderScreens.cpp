@@ -1,6 +1,5 @@
 #include "app/PlaceholderScreens.h"
 
-#include "app/SignInForm.h"
 #include "app/appaccessors.h"
 #include "app/passcodewidget.h"
 #include "app/title.h"
@@ -37,6 +36,22 @@ namespace {
 
 AboutBoxMaker aboutBoxMaker = nullptr;
 PasscodeBoxMaker passcodeBoxMaker = nullptr;
+
+// The sign-in screen of a program without sign-in steps: it says so.
+class PlaceholderIntro : public IntroScreen {
+public:
+    explicit PlaceholderIntro(QWidget *parent) : IntroScreen(parent) {}
+
+    void animShow(const QPixmap &, bool) override { show(); }
+    void stopAnimation() override {}
+    void onIntroNext() override {}
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        placeholderPaintHeading(this,
+                                QStringLiteral("Signing in is not available in this program."));
+    }
+};
 
 // The worker of the chat list's loads ends after this much idle time.
 constexpr int kPlaceholderLoadIdleMs = 5000;
@@ -121,7 +136,9 @@ void placeholderMissing(const char *what) {
               .arg(QLatin1String(what)));
 }
 
-IntroScreen *PlaceholderScreens::createIntro(QWidget *parent) { return new SignInForm(parent); }
+IntroScreen *PlaceholderScreens::createIntro(QWidget *parent) {
+    return new PlaceholderIntro(parent);
+}
 
 MainScreen *PlaceholderScreens::createMain(QWidget *parent) { return new PlaceholderMain(parent); }
 

@@ -1,13 +1,13 @@
 #pragma once
 
 // The shell's own stand-ins for the window parts that layers above it provide: the title bar
-// (TitleWidget) with a navigation that opens only the about box, the interim sign-in form
-// (SignInForm) and a main screen that says what is not there yet. The main screen does only the
-// content's first step of a session: the first load of the chat list from the account's databases,
-// which starts the fetch of the session's data. The program replaces them by registering its
-// provider (setWindowScreens). No settings page stands in; the lock screen is the real one
-// (PasscodeWidget). The placeholders' lines are not in the language table: they go when the real
-// screens come.
+// (TitleWidget) with a navigation that opens only the about box, a sign-in screen that says
+// signing in is not available, and a main screen that says what is not there yet. The main screen
+// does only the content's first step of a session: the first load of the chat list from the
+// account's databases, which starts the fetch of the session's data. The program replaces them by
+// registering its provider (setWindowScreens). No settings page stands in; the lock screen is the
+// real one (PasscodeWidget). The placeholders' lines are not in the language table: they go when
+// the real screens come.
 
 #include "app/WindowScreens.h"
 #include "app/title.h"

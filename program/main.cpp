@@ -16,6 +16,7 @@
 #include "history/History.h"
 #include "history/HistoryTexts.h"
 #include "history/ItemAnimations.h"
+#include "main/intro/introscreens.h"
 #include "main/intro/phonenumberparse.h"
 #include "main/mainpages.h"
 #include "main/mainscreens.h"
@@ -54,6 +55,9 @@ int main(int argc, char *argv[]) {
 
     // The phone inputs group digits by the login steps' table of calling codes.
     Ui::setPhoneNumberParser(&phoneNumberParse);
+    // The window signs in through the login container.
+    IntroScreens screens;
+    setWindowScreens(&screens);
 
     // The signed-in window shows the main content; links open in the browser helper.
     MainScreens mainScreens(windowScreens());

@@ -56,6 +56,7 @@ IntroLdap::IntroLdap(IntroWidget *parent) : IntroErrorStage(parent) {
         connect(manager, &M::loginSucceed, this, &IntroLdap::onLoginSucceed);
         connect(manager, &M::desktopLoginRequest, this, &IntroLdap::onDesktopLoginRequest);
     }
+    followLogins();
     connect(_code, &LinkButton::clicked, this, &IntroLdap::onVerificationCodeLogin);
     connect(_phone, &LinkButton::clicked, this, &IntroLdap::onVerificationPhoneLogin);
     connect(this, &IntroLdap::getUsernameResult, this, &IntroLdap::loginWithPassword);
@@ -198,31 +199,21 @@ QString IntroLdap::loginUsername() const {
 void IntroLdap::loginWithPassword() {
     const QString name = loginUsername();
     if (name.isEmpty()) return;
-    XmppStorage::AccountManager *accounts = XmppStorage::AccountManager::shareInstance();
-    accounts->saveAccount(name);
-    accounts->setCurrentUser(name);
-    accounts->updateUserLoginType(name, kPasswordMechanism);
+    rememberAccount(name, kPasswordMechanism);
     LOG_I(QStringLiteral("Directory login: signing in as %1").arg(name));
     if (Xmpp::XmppManager *manager = Xmpp::manager()) {
-        manager->passwordLogin(name, _passwordSent, App::resource(), false);
+        _signingIn = manager->passwordLogin(name, _passwordSent, App::resource(), false);
+        if (_signingIn) loginStarted();
     }
 }
 
+void IntroLdap::loginRefused(const QString &text) { onLoginFailed(XmppAuthFailConnection, text); }
+
 void IntroLdap::onLoginFailed(XmppAuthFailCode failCode, const QString &description) {
     if (!isCurrent()) return;
-    if (!description.isEmpty()) {
-        showError(description);
-    } else {
-        switch (int(failCode)) {
-        case XmppAuthFailNotAuthorized: showError(lang(lng_bad_password)); break;
-        case XmppAuthFailAccountLocked: showError(lang(lng_user_locked)); break;
-        case XmppAuthFailConflict: showError(lang(lng_user_conflict)); break;
-        case XmppAuthFailSessionsExceeded: showError(lang(lng_max_login_sessions)); break;
-        case 1000:
-        case XmppAuthFailConnection: showError(lang(lng_bad_network)); break;
-        default: break;
-        }
-    }
+    if (std::exchange(_signingIn, false)) loginStopped(QStringLiteral("Directory login"), failCode);
+    const QString text = loginFailureText(failCode, description, lang(lng_bad_password));
+    if (!text.isEmpty()) showError(text);
     _password->setEnabled(true);
     _id->setEnabled(true);
     _next->setEnabled(true);
@@ -232,6 +223,7 @@ void IntroLdap::onLoginFailed(XmppAuthFailCode failCode, const QString &descript
 
 void IntroLdap::onLoginSucceed() {
     if (!isCurrent()) return;
+    _signingIn = false;
     _password->setEnabled(true);
     _next->setEnabled(true);
     _id->setEnabled(true);
@@ -292,15 +284,7 @@ QRect IntroLdap::errorRect() const {
 FlatInput *IntroLdap::errorInput() const { return _password; }
 
 void IntroLdap::paintEvent(QPaintEvent *e) {
-    const bool all = e->rect() == rect();
-    QPainter p(this);
-    if (!all) p.setClipRect(e->rect());
-    if (all || e->rect().intersects(_header)) {
-        p.setFont(st::introHeaderFont->qfont);
-        p.setPen(st::introColor->pen);
-        p.drawText(_header, Qt::AlignHCenter | Qt::AlignTop, lang(lng_verification_ldap_login));
-    }
-    paintError(p);
+    paintHeaderAndError(e, _header, lang(lng_verification_ldap_login));
 }
 
 void IntroLdap::resizeEvent(QResizeEvent *e) {

@@ -68,6 +68,8 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
     QRect errorRect() const override;
     FlatInput *errorInput() const override;
+    bool loginRunning() const override { return _signingIn; }
+    void loginRefused(const QString &text) override;
 
 private:
     bool isCurrent() const;
@@ -83,4 +85,5 @@ private:
     QString _username, _passwordSent, _key;
     quint64 _lookup = 0; // the pending lookup's key, 0 when none
     bool _desktopPending = false;
+    bool _signingIn = false;
 };

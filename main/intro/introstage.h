@@ -14,8 +14,15 @@
 #include "ui/animation/animation.h"
 #include "ui/widgets/twidget.h"
 
+#include <QTimer>
+#include <QtGlobal>
+
+enum XmppAuthFailCode : qint32;
+
 class IntroWidget;
+class FlatButton;
 class FlatInput;
+class QPaintEvent;
 
 class IntroStage : public TWidget {
     Q_OBJECT
@@ -47,6 +54,9 @@ class IntroErrorStage : public IntroStage, public Animated {
     Q_OBJECT
 
 public:
+    // A saved password's validity after a login with "Store Password": 100 years, in ms.
+    static constexpr qint64 kStoredPasswordDuration = 3153600000000LL;
+
     explicit IntroErrorStage(IntroWidget *parent);
 
     // A non-empty text puts the step's error input (errorInput(), when any) in its error
@@ -54,6 +64,8 @@ public:
     // while nothing fades changes nothing.
     void showError(const QString &text);
     bool animStep(double ms) override;
+    // Drops the text at once, without a fade.
+    void clearError();
 
     const QString &errorText() const { return _error; }
     double errorOpacity() const { return _errorOpacity.current(); }
@@ -62,13 +74,77 @@ public slots:
     void onInputChange() { showError(QString()); }
 
 protected:
+    // For a step that starts logins: while loginRunning(), a login the server refuses inside
+    // its authentication (which the session manager does not report for a login the user
+    // started: the connection just closes) comes to loginRefused() with the manager's last
+    // error text, and the window's banner follows the connection. Called once, in the
+    // constructor.
+    void followLogins();
+    virtual bool loginRunning() const { return false; }
+    virtual void loginRefused(const QString &text);
+    // Remembers the account as the current one, with its mechanism, before a login starts.
+    static void rememberAccount(const QString &user, const QString &mechanism);
+    // The store-password choice, made before the login: the session manager keeps the
+    // password only for an account whose saved password is valid, and without the choice a
+    // password kept from before goes.
+    static void keepPassword(const QString &user, bool keep);
+    // A login this step started is under way: the window's banner shows it.
+    static void loginStarted();
+    // A login this step started ended without success: the banner goes, one log line.
+    static void loginStopped(const QString &step, XmppAuthFailCode code);
+    // The login succeeded: the databases of the account the session manager signed in as,
+    // then the main screen in place of the container. False, with the error line and the
+    // session ended, when the databases do not open.
+    bool finishLogin();
+    // The text of a failed login: the server's description when there is one, else the
+    // code's text (`refused` for refused credentials); empty for an unlisted code.
+    static QString loginFailureText(XmppAuthFailCode code, const QString &description,
+                                    const QString &refused);
+
     // Where the line is painted: height st::introErrHeight.
     virtual QRect errorRect() const = 0;
     // The input shown in its error state with a text; none by default.
     virtual FlatInput *errorInput() const { return nullptr; }
+    // Shows the error state before a text: errorInput()'s by default.
+    virtual void flashError();
     void paintError(QPainter &p) const;
+    // The whole paintEvent of a step: the header text at the top of `header` (only where the
+    // event's rectangle meets it), then the error line.
+    void paintHeaderAndError(QPaintEvent *e, const QRect &header, const QString &text);
 
 private:
     QString _error;
     anim::fvalue _errorOpacity = anim::fvalue(0);
+};
+
+// The button that asks for an SMS or login code, with its countdown: "Send" when it may ask,
+// "Sending..." while a request runs, then Resend with the seconds left, one step a second
+// (the first at once), and "Send" again at 0.
+class IntroResendCountdown : public QObject {
+    Q_OBJECT
+
+public:
+    explicit IntroResendCountdown(FlatButton *button);
+
+    // Starts counting down from `seconds`; the first step comes at once.
+    void start(int seconds);
+    // Stops the countdown at 0: an enabled "Send".
+    void reset();
+    // The request runs: "Sending...", disabled.
+    void sending();
+    // One step of the countdown (the timer's, or a test's).
+    void tick();
+    void stop() { _timer.stop(); }
+
+    int seconds() const { return _seconds; }
+    void setSeconds(int seconds) { _seconds = seconds; }
+    const QString &text() const { return _text; }
+
+private:
+    void setText(const QString &text);
+
+    FlatButton *_button;
+    QTimer _timer;
+    int _seconds = 0;
+    QString _text;
 };

@@ -6,8 +6,12 @@
 #include "core/logs.h"
 #include "core/settings.h"
 #include "lang/lang.h"
+#include "main/intro/introcode.h"
 #include "main/intro/introldap.h"
 #include "main/intro/intropending.h"
+#include "main/intro/introphone.h"
+#include "main/intro/intropwdcheck.h"
+#include "main/intro/intropwdreset.h"
 #include "main/intro/introstage.h"
 #include "main/intro/introsteps.h"
 #include "platform/platform.h"
@@ -28,7 +32,11 @@ namespace {
 QString countryForReg;
 
 IntroStage *defaultStepMaker(IntroWidget::Step kind, IntroWidget *intro) {
+    if (kind == IntroWidget::Step::Account) return new IntroPhone(intro);
     if (kind == IntroWidget::Step::Ldap) return new IntroLdap(intro);
+    if (kind == IntroWidget::Step::Code) return new IntroCode(intro);
+    if (kind == IntroWidget::Step::Password) return new IntroPwdCheck(intro);
+    if (kind == IntroWidget::Step::PasswordReset) return new IntroPwdReset(intro);
     return new IntroPendingStep(intro, kind);
 }
 

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QUrl>
 
 namespace LoginSettings {
 namespace {
@@ -22,7 +23,8 @@ struct State {
     QString plombPath = QStringLiteral("/plomb");
     bool partnerPlainHttp = false;
     QList<QSslCertificate> xmppCas;
-    QString probeHost; // empty: the network probe keeps its own
+    QString probeHost;    // empty: the network probe keeps its own
+    QString mobileAppUrl; // empty: the code step's text links nowhere
 };
 
 QMutex gMutex;
@@ -124,6 +126,13 @@ bool parse(const DeploymentFile &file, const QString &folder, Parsed *out, QStri
         if (!segment.match(s.plombPath).hasMatch())
             return fail(error, QStringLiteral("login/plombPath is not a path"));
     }
+    if (has("mobileAppUrl")) {
+        s.mobileAppUrl = value("mobileAppUrl");
+        const QUrl url(s.mobileAppUrl, QUrl::StrictMode);
+        if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty() ||
+            s.mobileAppUrl.contains(QLatin1Char('"')) || s.mobileAppUrl.contains(QLatin1Char(']')))
+            return fail(error, QStringLiteral("login/mobileAppUrl is not an https address"));
+    }
     if (has("partnerPlainHttp")) {
         const QString v = value("partnerPlainHttp").toLower();
         if (v != QLatin1String("true") && v != QLatin1String("false"))
@@ -188,6 +197,11 @@ void setDiscovery(const QString &defaultHost, const QString &enterprise, const Q
     s.codeHosts = hosts;
 }
 QString plombPathSegment() { LOCKED_READ(plombPath); }
+QString mobileAppUrl() { LOCKED_READ(mobileAppUrl); }
+void setMobileAppUrl(const QString &url) {
+    QMutexLocker lock(&gMutex);
+    state().mobileAppUrl = url;
+}
 bool partnerPlainHttp() { LOCKED_READ(partnerPlainHttp); }
 void setPartnerPlainHttp(bool plain) {
     QMutexLocker lock(&gMutex);

@@ -13,6 +13,7 @@
 //   probeHost = www.example.com         ; looked up at start to tell whether there is a network
 //   plombPath = /plomb                  ; first path segment of the Plomb sign-on
 //   partnerPlainHttp = false            ; partner sign-on over plain HTTP (never the token)
+//   mobileAppUrl = https://tessaly.im/app ; the page of the mobile app the code login names
 //   appServerCaFile = appserver-ca.pem  ; authorities trusted for HTTPS besides the system's
 //   xmppCaFile = xmpp-ca.pem            ; authorities pinned for the XMPP server
 //
@@ -48,6 +49,9 @@ void setDiscovery(const QString &defaultHost, const QString &enterpriseSuffix,
                   const QMap<QString, QString> &codeHosts);
 
 QString plombPathSegment();
+// The https address of the mobile app's page; empty (the default) for none.
+QString mobileAppUrl();
+void setMobileAppUrl(const QString &url);
 bool partnerPlainHttp();
 void setPartnerPlainHttp(bool plain);
 

@@ -3,10 +3,10 @@
 // it was given: a deployment file it did not write is left alone, --service links the user's
 // file, and the stand-in run writes its own and starts and stops the service. Then the real
 // program against the real stand-in service without a display: the script's own X server,
-// the demo accounts it prints, a wrong password and then the right one typed into the sign-in
-// form with xdotool, the debug log through login, bootstrap and online, and neither the
-// passwords nor the session's access token in the debug log or the XMPP trace.
-// Skipped when the X tools, Prosody or the programs are missing.
+// the demo accounts it prints, the start page left with Return, the account's digits, a wrong
+// password and then the right one typed into the account step with xdotool, the debug log through
+// login, bootstrap and online, and neither the passwords nor the session's access token in the
+// debug log or the XMPP trace. Skipped when the X tools, Prosody or the programs are missing.
 
 #include "servers/ProsodyServer.h"
 #include "support/ProgramBundle.h"
@@ -285,25 +285,30 @@ private slots:
         QVERIFY2(waitForLog(bundle, script, QStringLiteral("server discovered.")),
                  qPrintable(bundle.log().right(3000)));
         tools.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), window});
-        tools.type(QStringLiteral("u1001"));
-        tools.key(QStringLiteral("Tab"));
+        // The start page's LOGIN, then the account step: the account's digits, Return to the
+        // password, Return to sign in.
+        tools.key(QStringLiteral("Return"));
+        QVERIFY2(waitForLog(bundle, script, QStringLiteral("Account step: shown")),
+                 qPrintable(bundle.log().right(3000)));
+        tools.type(QStringLiteral("1001"));
+        tools.key(QStringLiteral("Return"));
         tools.type(wrong);
         tools.key(QStringLiteral("Return"));
-        QVERIFY2(waitForLog(bundle, script, QStringLiteral("Sign-in form: the login failed, code")),
+        QVERIFY2(waitForLog(bundle, script, QStringLiteral("Account step: the login failed, code")),
                  qPrintable(bundle.log().right(3000)));
         tools.picture(QStringLiteral("standin_refused.png"));
 
-        // The form selected the refused password: typing replaces it.
+        // The step selected the refused password: typing replaces it.
         tools.type(password);
         tools.key(QStringLiteral("Return"));
         QVERIFY2(waitForLog(bundle, script, QStringLiteral("online.")),
                  qPrintable(bundle.log().right(3000)));
         tools.picture(QStringLiteral("standin_online.png"));
         const QString log = bundle.log();
-        for (const char *line : {"Sign-in form: signing in as u1001", "xmpp password login",
+        for (const char *line : {"Account step: signing in as u1001", "xmpp password login",
                                  "first login when app "
                                  "launching.",
-                                 "Sign-in form: signed in", "connecting banner: Fetching message..",
+                                 "Account step: signed in", "connecting banner: Fetching message..",
                                  "start to fetch all datas",
                                  "Application Info: update check to /app/firmware/upgrade"}) {
             QVERIFY2(log.contains(QLatin1String(line)), line);

@@ -1,7 +1,7 @@
 // The real program's window on an X server of the test's own (Xvfb with openbox): found by
 // xdotool and measured by xwininfo at 1000 x 620 centred on the screen, back at its saved place
 // after a move and a restart, and seen in a picture of the screen (ImageMagick's import): the
-// title strip, the window colour and the sign-in placeholder's text. And scripts/with-display,
+// title strip, the window colour and the start page's login buttons. And scripts/with-display,
 // which scripts/run uses, run without a display: it starts its own server, says which, the
 // window appears there, and nothing of it is left once the program has ended.
 // Skipped when the X tools are not installed.
@@ -66,8 +66,7 @@ private slots:
         QCOMPARE(window.geometry, QRect((1280 - 1000) / 2, (1024 - 620) / 2, 1000, 620));
 
         // The picture, once the window has painted: the title strip's colour under the menu bar,
-        // the window colour below, and the placeholder's text in its colour a third of the way
-        // down.
+        // the window colour below, and the start page's blue login buttons in the lower half.
         const QRect area = window.geometry;
         QImage shot;
         int titleRow = -1;
@@ -83,8 +82,15 @@ private slots:
         QVERIFY(isTitleColor(shot.pixelColor(area.left() + 500, titleRow + 38)));
         QCOMPARE(shot.pixelColor(area.left() + 500, area.bottom() - 10), QColor(255, 255, 255));
         const int body = titleRow + 39;
-        const QRect text(area.left() + 200, body + (area.bottom() - body) / 3 - 40, 600, 80);
-        QVERIFY(closeColor(strongestInk(shot, text, Qt::white), QColor(102, 102, 102), 40));
+        const QRect lower(area.left() + 100, body + (area.bottom() - body) / 2, 800,
+                          (area.bottom() - body) / 2);
+        int blue = 0;
+        for (int y = lower.top(); y <= lower.bottom(); y += 2) {
+            for (int x = lower.left(); x <= lower.right(); x += 2) {
+                if (closeColor(shot.pixelColor(x, y), QColor(49, 160, 217), 6)) ++blue;
+            }
+        }
+        QVERIFY2(blue > 1000, qPrintable(QString::number(blue)));
 
         // Moved, the place is saved a second later; the next start opens there.
         const QString written = bundle.settingsStamp();

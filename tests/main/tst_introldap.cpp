@@ -10,12 +10,18 @@
 #include "main/intro/introldap.h"
 #include "main/intro/introwidget.h"
 #include "servers/AppServerStandIn.h"
+#include "servers/ProsodyServer.h"
+#include "session/login/LoginSettings.h"
 #include "session/login/OrvoNetWork.h"
 #include "session/login/Server.h"
+#include "session/login/XmppManager.h"
 #include "session/registry/AccountManager.h"
+#include "support/FormFields.h"
+#include "support/ProsodySession.h"
 #include "support/TempWorkingDir.h"
 #include "support/WidgetTestEnv.h"
 #include "ui/inputs/flatinput.h"
+#include "ui/widgets/flatbutton.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -38,16 +44,6 @@ IntroStage *makeLdapOnly(IntroWidget::Step kind, IntroWidget *intro) {
         void onBack() override {}
     };
     return new Plain(intro);
-}
-
-QMap<QString, QString> decodeForm(const QByteArray &body) {
-    QMap<QString, QString> result;
-    for (const QByteArray &item : body.split('&')) {
-        const int eq = item.indexOf('=');
-        result.insert(QString::fromUtf8(item.left(eq)),
-                      QUrl::fromPercentEncoding(item.mid(eq + 1)));
-    }
-    return result;
 }
 
 } // namespace
@@ -241,6 +237,30 @@ private slots:
         s->showError(QStringLiteral("old"));
         s->onLoginFailed(XmppAuthFailCode(code), description);
         QCOMPARE(s->errorText(), error);
+    }
+
+    // The user found signs in by password; Prosody refuses a wrong one inside the
+    // authentication and the connection just closes: the step still shows the refusal and
+    // gives its controls back.
+    void refusedByProsody() {
+        if (!TestServers::ProsodyServer::isAvailable()) QSKIP("prosody is not installed");
+        TestServers::ProsodyServer prosody;
+        TestServers::ProsodyServer::Account account;
+        account.user = QStringLiteral("u1012");
+        account.password = QStringLiteral("right-pw-2");
+        QVERIFY2(startProsodyFor(prosody, account), qPrintable(prosody.errorString()));
+        _app.setJsonHandler("/app/get_user", [](const TestServers::HttpTestServer::Request &) {
+            return QByteArray(R"({"return_code":0,"user_name":"u1012"})");
+        });
+        Xmpp::XmppManager manager;
+        IntroLdap *s = step();
+        type(s, QStringLiteral("carol"), QStringLiteral("wrong-pw-2"));
+        s->login();
+        QTRY_COMPARE_WITH_TIMEOUT(s->errorText(), QString(lang(lng_bad_password)), 20000);
+        QVERIFY(s->passwordInput()->isEnabled());
+        QVERIFY(s->nextButton()->isEnabled());
+        _intro.reset();
+        LoginSettings::reset();
     }
 
     void ignoredWhileNotCurrent() {

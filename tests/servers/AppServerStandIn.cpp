@@ -23,7 +23,9 @@ AppServerStandIn::AppServerStandIn(const TestCertificates &certificates)
 void AppServerStandIn::setJsonHandler(
     const QByteArray &path, std::function<QByteArray(const HttpTestServer::Request &)> handler) {
     m_http.setHandler(path, [handler](const HttpTestServer::Request &request) {
-        return HttpTestServer::response(200, handler(request),
+        const QByteArray body = handler(request);
+        if (body.isNull()) return QByteArray(); // held
+        return HttpTestServer::response(200, body,
                                         {{"Content-Type", "application/json; charset=utf-8"}});
     });
 }

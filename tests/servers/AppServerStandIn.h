@@ -33,7 +33,8 @@ public:
     // A reply row: status, body (JSON mostly) and extra headers.
     void setRow(const QByteArray &path, int status, const QByteArray &body,
                 const QList<QPair<QByteArray, QByteArray>> &headers = {});
-    // A path answered from state: the handler's JSON reply (status 200) for each request.
+    // A path answered from state: the handler's JSON reply (status 200) for each request; a
+    // null reply (QByteArray()) holds the request until answerHeld().
     void setJsonHandler(const QByteArray &path,
                         std::function<QByteArray(const HttpTestServer::Request &)> handler);
     // A row that answers with the raw bytes as they stand (none: the request hangs).
@@ -46,6 +47,12 @@ public:
     static QByteArray serverConfig(const QString &xmppHost, quint16 xmppPort,
                                    const QString &xmppDomain, const QString &appHost,
                                    quint16 appPort, const QJsonObject &extra = QJsonObject());
+
+    // Answers the oldest request that hung with a reply row's status and body, late; with a
+    // needle, the oldest whose body holds it.
+    bool answerHeld(int status, const QByteArray &body, const QByteArray &needle = QByteArray()) {
+        return m_http.answerHeld(HttpTestServer::response(status, body), needle);
+    }
 
     QList<HttpTestServer::Request> requests() const { return m_http.requests(); }
     // The recorded requests whose path (query left out) is `path`.

@@ -109,10 +109,30 @@ void HttpTestServer::serve(QTcpSocket *socket) {
                     request.path, _responses.value(request.pathOnly(), response(404, "not found")));
         }
         if (handler) raw = handler(request);
-        if (raw.isEmpty()) return; // a hang: no answer, and the connection stays open
+        if (raw.isEmpty()) {
+            // A hang: no answer, and the connection stays open until answerHeld().
+            _held.append({socket, request.body});
+            return;
+        }
         socket->write(raw);
         socket->disconnectFromHost();
     });
+}
+
+bool HttpTestServer::answerHeld(const QByteArray &raw, const QByteArray &needle) {
+    for (int i = 0; i < _held.size(); ++i) {
+        QPointer<QTcpSocket> socket = _held[i].first;
+        if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
+            _held.removeAt(i--);
+            continue;
+        }
+        if (!needle.isEmpty() && !_held[i].second.contains(needle)) continue;
+        _held.removeAt(i);
+        socket->write(raw);
+        socket->disconnectFromHost();
+        return true;
+    }
+    return false;
 }
 
 } // namespace TestServers

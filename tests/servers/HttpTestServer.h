@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QMutex>
+#include <QPointer>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QTcpServer>
@@ -54,6 +55,9 @@ public:
                                bool withLength = true);
 
     QList<Request> requests() const;
+    // Answers the oldest request that hung (its connection still open) with the raw
+    // response, late; with a needle, the oldest whose body holds it. False when none waits.
+    bool answerHeld(const QByteArray &raw, const QByteArray &needle = QByteArray());
 
 protected:
     void incomingConnection(qintptr descriptor) override;
@@ -67,6 +71,7 @@ private:
     QHash<QByteArray, Handler> _handlers;
     mutable QMutex _mutex;
     QList<Request> _requests;
+    QList<QPair<QPointer<QTcpSocket>, QByteArray>> _held; // with the request's body
 };
 
 } // namespace TestServers

@@ -55,7 +55,8 @@ private slots:
                                     "443\nenterpriseSuffix=.ent.example\nstandardSuffix=.std."
                                     "example\nenterpriseCodes=acme, globex\ncodeHosts=ini=h."
                                     "example:30149\nplombPath=/pl\npartnerPlainHttp=true\n"
-                                    "probeHost=probe.example\n")
+                                    "probeHost=probe.example\nmobileAppUrl=https://m.example/"
+                                    "app\n")
                              << true;
         QTest::newRow("discovery host with a path")
             << QByteArray("[login]\ndiscoveryHost=d.example/x\n") << false;
@@ -69,6 +70,10 @@ private slots:
             << QByteArray("[login]\nplombPath=/a?b\n") << false;
         QTest::newRow("probe host with a port")
             << QByteArray("[login]\nprobeHost=probe.example:80\n") << false;
+        QTest::newRow("mobile app page over http")
+            << QByteArray("[login]\nmobileAppUrl=http://m.example/app\n") << false;
+        QTest::newRow("mobile app page with a quote")
+            << QByteArray("[login]\nmobileAppUrl=https://m.example/\"x\n") << false;
         QTest::newRow("missing CA file")
             << QByteArray("[login]\nappServerCaFile=none.pem\n") << false;
     }
@@ -90,6 +95,7 @@ private slots:
             QCOMPARE(LoginSettings::plombPathSegment(), QStringLiteral("/pl"));
             QVERIFY(LoginSettings::partnerPlainHttp());
             QCOMPARE(NetworkMonitoring::probeHost(), QStringLiteral("probe.example"));
+            QCOMPARE(LoginSettings::mobileAppUrl(), QStringLiteral("https://m.example/app"));
         } else {
             QCOMPARE(LoginSettings::platform(), QStringLiteral("desktop.osx"));
             QVERIFY(!LoginSettings::partnerPlainHttp());
