@@ -16,7 +16,7 @@ void paintChecked(QPushButton *button) {
     QPainter p(button);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(231, 231, 231, 150));
-    p.drawRect(QRect(QPoint(0, 0), QPoint(button->width() - 1, button->height() - 1)));
+    p.drawRect(QRect(0, 0, button->width() - 1, button->height() - 1));
 }
 
 // A colour cell: filled, and outlined in grey when the colour is white.
@@ -28,7 +28,7 @@ void paintColor(QPushButton *button, const QColor &color) {
         p.setPen(Qt::NoPen);
     }
     p.setBrush(color);
-    p.drawRect(QRect(QPoint(0, 0), QPoint(button->width() - 1, button->height() - 1)));
+    p.drawRect(QRect(0, 0, button->width() - 1, button->height() - 1));
 }
 
 } // namespace
