@@ -20,16 +20,18 @@ ScreenGrabber &installedGrabber() {
     return grabber;
 }
 
-// The root window through the primary screen: X grabs any part of the virtual desktop that
-// way, at the rectangle's place.
+// The root window at the screen's rectangle. It goes through the screen itself: screens of
+// one virtual desktop share the root, where the rectangle lies, but a separate X screen has
+// a root of its own.
 QPixmap platformGrab(int screenIndex) {
     QScreen *primary = QGuiApplication::primaryScreen();
     if (!primary) return QPixmap();
     if (screenIndex < 0) return primary->grabWindow(0);
     const QList<QScreen *> screens = QGuiApplication::screens();
     if (screenIndex >= screens.size()) return QPixmap();
-    const QRect r = screens[screenIndex]->geometry();
-    QPixmap pix = primary->grabWindow(0, r.x(), r.y(), r.width(), r.height());
+    QScreen *screen = screens[screenIndex];
+    const QRect r = screen->geometry();
+    QPixmap pix = screen->grabWindow(0, r.x(), r.y(), r.width(), r.height());
     // A platform that grabs logical pixels of a high-density screen: the picture is brought
     // to the screen's device pixels, so that its size over its ratio is the screen's.
     if (cRetina() && !pix.isNull() && pix.devicePixelRatio() == 1. && pix.width() == r.width()) {
