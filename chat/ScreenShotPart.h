@@ -8,8 +8,15 @@
 // from then on the others ignore the mouse and the keys until the capture ends. Escape ends
 // the capture on every screen (exit()); so does the tool bar's cancel.
 //
-// The region arithmetic is in ScreenShotGeometry. Undo steps back through the region's moves
-// and resizes to the first region, never before it.
+// Inside the region the tools draw pen strokes, rectangles and ellipses on a paint layer
+// over the picture (each stroke a new layer) and open text boxes (ScreenShotEditor); the
+// region can then never shrink or move past what was drawn or written. Undo steps back
+// through strokes, text boxes and the region's moves and resizes to the first region, never
+// before it. The outputs: confirm puts the region with its annotations on the clipboard and
+// into the photo send preview; save writes it to a file the user names; store sends it into
+// the own account's chat and queues it for the personal cloud store. Each ends the capture.
+//
+// The region arithmetic is in ScreenShotGeometry.
 //
 // The dialogs belong to nobody: a capture that ends closes every dialog and deletes it later.
 // A dialog owns its bar, its panels and its paint layers (through the layer stack).
@@ -17,12 +24,16 @@
 // User-interface thread only.
 
 #include <QDialog>
+#include <QImage>
 #include <QList>
+#include <QPair>
 #include <QPen>
 #include <QPixmap>
 #include <QStack>
+#include <QVector>
 
 class ScreenShotBar;
+class ScreenShotEditor;
 class ScreenShotPaint;
 class ScreenShotText;
 
@@ -60,14 +71,33 @@ public:
     ScreenShotPaint *paintPanel() const { return _paint; }
     ScreenShotText *textPanel() const { return _text; }
     int recordCount() const { return _records.size(); }
+    QPixmap *paintLayer() const { return _paintLayer; }
+    const QVector<ScreenShotEditor *> &textBoxes() const { return _texts; }
+    ScreenShotEditor *editedText() const { return _edited; }
+    const QPen &textPen() const { return _textPen; }
+
+    // The region with its strokes and text, without handles, label, borders or bar.
+    QPixmap getShotPix();
+    // What store sends of a captured image: the full image (halved when it holds more than
+    // four times 1280 x 1280 pixels) and the thumbnail (within 640 x 640).
+    static QPair<QImage, QImage> storeImages(const QImage &image);
+    // The caret colour on a displayed colour: white on dark, black on light.
+    static QColor caretColorOn(const QColor &shown);
 
 public slots:
     void onPainting(bool on);
     void onRecting(bool on);
     void onElipsing(bool on);
     void onTexting(bool on);
+    void savePixMap();
     void undo();
     void exit();
+    void save();
+    void collect();
+    void changeFont();
+    void setNowText(int index);
+    void setMouseInText(int index);
+    void setNowTextCursorColor(const QRect &rect);
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -82,9 +112,17 @@ private:
     bool claimedElsewhere() const;
     void setShotRect();
     void changeCursor(const QPoint &point);
-    void addNewRecord(Record record);
+    void addNewRecord(Record record, int textIndex = -1);
     void toolChanged(bool on, QPen *pen);
     QRect contentRect() const;
+    void setMouseEventForTexts(bool transparent);
+    void initTextEdit(const QPoint &point);
+    void releaseTextEdit(bool focusDialog);
+    void moveText();
+    void changeEndPointForPaint();
+    void setMinAndMaxPoint();
+    void drawPainting();
+    void removeText(int index);
 
     bool _hideApp;
     bool _painting = false;
@@ -118,5 +156,9 @@ private:
     QStack<QRect> _regions;
     QStack<QPoint> _mins;
     QStack<QPoint> _maxs;
+    QVector<ScreenShotEditor *> _texts;
+    QStack<int> _textIndexes;
+    ScreenShotEditor *_edited = nullptr;
+    ScreenShotEditor *_underMouse = nullptr;
     int _screenIndex;
 };

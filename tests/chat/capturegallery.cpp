@@ -53,6 +53,16 @@ public:
     void uploadImage(const QImage &image) override {
         report(QStringLiteral("upload %1x%2").arg(image.width()).arg(image.height()));
     }
+    QString uploadPhotoContent(const QImage &full, const QImage &thumb, bool, const QString &,
+                               const QString &peerId) override {
+        report(QStringLiteral("photo %1x%2 %3x%4 to %5")
+                   .arg(full.width())
+                   .arg(full.height())
+                   .arg(thumb.width())
+                   .arg(thumb.height())
+                   .arg(peerId));
+        return QString();
+    }
 
 protected:
     void keyPressEvent(QKeyEvent *e) override {

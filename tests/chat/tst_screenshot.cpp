@@ -8,7 +8,6 @@
 #include "chat/ScreenShotBar.h"
 #include "chat/ScreenShotButtons.h"
 #include "chat/ScreenShotGeometry.h"
-#include "chat/ScreenShotHost.h"
 #include "chat/ScreenShotPaint.h"
 #include "chat/ScreenShotPart.h"
 #include "chat/ScreenShotStarter.h"
@@ -18,6 +17,7 @@
 #include "support/WidgetEvents.h"
 #include "support/WidgetTestEnv.h"
 #include "support/fakes/FakeBoxLayer.h"
+#include "support/fakes/FakeScreenShotHost.h"
 #include "ui/boxes/PhotoSendPreviewBox.h"
 #include "ui/style/style_auto.h"
 #include "ui/widgets/flatbutton.h"
@@ -58,20 +58,6 @@ bool near(QRgb a, QRgb b) {
            qAbs(qBlue(a) - qBlue(b)) <= 2;
 }
 
-class RecordingHost final : public ScreenShotHost {
-public:
-    bool content = true;
-    QStringList calls;
-    QImage uploaded;
-    bool contentExists() const override { return content; }
-    void hideMainWindow() override { calls << "hide"; }
-    void showMainWindow() override { calls << "show"; }
-    void uploadImage(const QImage &image) override {
-        calls << "upload";
-        uploaded = image;
-    }
-};
-
 void key(QWidget *w, int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QKeyEvent e(QEvent::KeyPress, k, mods);
     QApplication::sendEvent(w, &e);
@@ -95,7 +81,7 @@ class TestScreenShot : public QObject {
 
     std::unique_ptr<WidgetTestEnv> env;
     std::unique_ptr<TempWorkingDir> dir;
-    RecordingHost host;
+    FakeScreenShotHost host;
     QSize screenSize;
     QPixmap shown;
 
@@ -124,7 +110,9 @@ private slots:
         env.reset();
     }
     void init() {
-        host = RecordingHost();
+        host.content = true;
+        host.calls.clear();
+        host.photoId.clear();
         shown = pattern(screenSize);
     }
     void cleanup() {
@@ -496,8 +484,8 @@ private slots:
             << 0 << QPoint(200, 200) << QPoint(500, 400) << r(399, 299, 500, 400) << 1;
         QTest::newRow("inside moves")
             << -1 << QPoint(300, 250) << QPoint(310, 270) << r(210, 220, 409, 319) << 1;
-        QTest::newRow("inside with a tool stays")
-            << 0 << QPoint(300, 250) << QPoint(310, 270) << r(200, 200, 399, 299) << 0;
+        QTest::newRow("inside with a tool draws, the region stays")
+            << 0 << QPoint(300, 250) << QPoint(310, 270) << r(200, 200, 399, 299) << 1;
         QTest::newRow("outside changes nothing")
             << -1 << QPoint(50, 50) << QPoint(100, 100) << r(200, 200, 399, 299) << 0;
         QTest::newRow("outside with a tool")

@@ -10,13 +10,13 @@
 // two screens are two X screens of one server.
 
 #include "chat/ScreenShotBar.h"
-#include "chat/ScreenShotHost.h"
 #include "chat/ScreenShotPart.h"
 #include "chat/ScreenShotStarter.h"
 #include "support/WidgetShots.h"
 #include "support/WidgetTestEnv.h"
 #include "support/XServer.h"
 #include "support/XvfbDisplay.h"
+#include "support/fakes/FakeScreenShotHost.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -31,15 +31,6 @@ using namespace TestSupport;
 
 namespace {
 
-class RecordingHost final : public ScreenShotHost {
-public:
-    QStringList calls;
-    bool contentExists() const override { return true; }
-    void hideMainWindow() override { calls << "hide"; }
-    void showMainWindow() override { calls << "show"; }
-    void uploadImage(const QImage &) override { calls << "upload"; }
-};
-
 QList<ScreenShotPart *> &parts() { return ScreenShotPart::_screenShotParts; }
 
 } // namespace
@@ -51,7 +42,7 @@ class XScreenShotTest : public QObject {
     QString _display;
     QTemporaryDir _dir;
     std::unique_ptr<WidgetTestEnv> _env;
-    RecordingHost _host;
+    FakeScreenShotHost _host;
 
     // Runs an X tool on one X screen, keeping the event loop going (the clipboard's owner
     // is this process); its standard output, or a null array when it failed.
