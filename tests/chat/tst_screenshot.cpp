@@ -4,19 +4,25 @@
 // capture dialogs driven by mouse and key events: the first region, presses on a chosen
 // region, undo of region changes, two screens with a claim, and the three modes of a start
 // with the window hidden and shown again, a failed grab and the desktop on the clipboard.
+// Then the annotations and outputs: strokes cut at the region and holding it, rectangles,
+// text boxes, undo, the caret colour, the finished picture, confirm, save and store.
 
+#include "app/apputils.h"
 #include "chat/ScreenShotBar.h"
 #include "chat/ScreenShotButtons.h"
+#include "chat/ScreenShotEditor.h"
 #include "chat/ScreenShotGeometry.h"
 #include "chat/ScreenShotPaint.h"
 #include "chat/ScreenShotPart.h"
 #include "chat/ScreenShotStarter.h"
 #include "chat/ScreenShotText.h"
+#include "session/login/sessionstate.h"
 #include "support/LogCapture.h"
 #include "support/TempWorkingDir.h"
 #include "support/WidgetEvents.h"
 #include "support/WidgetTestEnv.h"
 #include "support/fakes/FakeBoxLayer.h"
+#include "support/fakes/FakeSaveDialog.h"
 #include "support/fakes/FakeScreenShotHost.h"
 #include "ui/boxes/PhotoSendPreviewBox.h"
 #include "ui/style/style_auto.h"
@@ -25,9 +31,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDateTime>
+#include <QImageReader>
 #include <QPainter>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 
 #include <memory>
 
@@ -73,6 +83,35 @@ void drag(QWidget *w, QPoint from, QPoint to) {
 QList<ScreenShotPart *> &parts() { return ScreenShotPart::_screenShotParts; }
 
 void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+// What a stroke of the current tool leaves on the paint layer.
+void stroke(ScreenShotPart *part, QPoint from, QVector<QPoint> via, QPoint to) {
+    sendPress(part, from);
+    for (QPoint p : via) sendMouse(part, QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton);
+    sendMouse(part, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    sendRelease(part, to);
+}
+
+bool transparentRight(const QImage &layer, int fromX, int top, int bottom) {
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = fromX; x < layer.width(); ++x) {
+            if (qAlpha(layer.pixel(x, y))) return false;
+        }
+    }
+    return true;
+}
+
+// The foreground colours and point sizes of a text box's characters.
+QSet<QString> charFormats(ScreenShotEditor *box) {
+    QSet<QString> out;
+    for (QTextBlock b = box->document()->begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            out << QString("%1 %2").arg(f.foreground().color().name()).arg(f.fontPointSize());
+        }
+    }
+    return out;
+}
 
 } // namespace
 
@@ -668,6 +707,324 @@ private slots:
         emit box->sendButton()->clicked();
         QCOMPARE(host.calls, QStringList({"upload"}));
         QCOMPARE(host.uploaded.convertToFormat(QImage::Format_RGB32), expected);
+    }
+    // Annotations.
+
+    void penStrokeCutAtRegion() {
+        ScreenShotPart *part = withRegion(QRect(200, 200, 200, 100));
+        QVERIFY(part);
+        part->bar()->button(2)->click();
+        stroke(part, QPoint(300, 250), {QPoint(350, 255)}, QPoint(600, 260));
+        QCOMPARE(part->recordCount(), 1);
+        const QImage layer = part->paintLayer()->toImage();
+        QVERIFY(qAlpha(layer.pixel(330, 252)) > 0);
+        QVERIFY(qAlpha(layer.pixel(398, 259)) > 0 || qAlpha(layer.pixel(398, 260)) > 0);
+        QVERIFY(transparentRight(layer, 402, 200, 320));
+        // The region holds the stroke: it cannot shrink or move past it.
+        part->bar()->button(2)->click();
+        drag(part, QPoint(399, 240), QPoint(320, 240));
+        QCOMPARE(part->region().right(), 399);
+        drag(part, QPoint(250, 280), QPoint(450, 280));
+        QCOMPARE(part->region().left(), 300);
+        drag(part, QPoint(350, 280), QPoint(0, 280));
+        QCOMPARE(part->region().left(), 200);
+        QPoint min, max;
+        QVERIFY(part->getTrueLimitPt(min, max));
+        QCOMPARE(min, QPoint(300, 250));
+        QCOMPARE(max, QPoint(399, 260));
+    }
+
+    // Either direction gives one rectangle, and only the last one follows the pointer.
+    void rectangles() {
+        QImage drawn[2];
+        const QPoint ends[2][2] = {{QPoint(250, 220), QPoint(350, 280)},
+                                   {QPoint(350, 280), QPoint(250, 220)}};
+        for (int i : {0, 1}) {
+            ScreenShotPart *part = withRegion(QRect(200, 200, 200, 100));
+            QVERIFY(part);
+            part->bar()->button(0)->click();
+            stroke(part, ends[i][0], {QPoint(390, 290), QPoint(210, 205)}, ends[i][1]);
+            drawn[i] = part->paintLayer()->toImage();
+            part->exit();
+            flushDeletes();
+        }
+        QCOMPARE(drawn[0], drawn[1]);
+        QVERIFY(qAlpha(drawn[0].pixel(250, 250)) > 0);
+        QVERIFY(qAlpha(drawn[0].pixel(300, 250)) == 0);
+        QVERIFY(qAlpha(drawn[0].pixel(390, 250)) == 0);
+        QVERIFY(qAlpha(drawn[0].pixel(210, 250)) == 0);
+    }
+
+    void undoRecords() {
+        ScreenShotPart *part = withRegion(QRect(200, 200, 200, 100));
+        QVERIFY(part);
+        const QRect first = part->region();
+        part->bar()->button(0)->click();
+        stroke(part, QPoint(250, 220), {}, QPoint(300, 260));
+        part->bar()->button(0)->click();
+        drag(part, QPoint(320, 280), QPoint(330, 280));
+        part->bar()->button(3)->click();
+        sendPress(part, QPoint(230, 270));
+        QCOMPARE(part->textBoxes().size(), 1);
+        ScreenShotEditor *box = part->editedText();
+        QVERIFY(box);
+        QTest::keyClicks(box, "hi");
+        QCOMPARE(part->recordCount(), 3);
+
+        part->undo(); // the box
+        QVERIFY(!part->textBoxes()[0]);
+        QVERIFY(!part->editedText());
+        part->undo(); // the move
+        QCOMPARE(part->region(), first);
+        QVERIFY(qAlpha(part->paintLayer()->toImage().pixel(250, 240)) > 0);
+        part->undo(); // the rectangle
+        QVERIFY(qAlpha(part->paintLayer()->toImage().pixel(250, 240)) == 0);
+        QPoint min, max;
+        QVERIFY(!part->getTrueLimitPt(min, max));
+        QVERIFY(!part->bar()->button(4)->isEnabled());
+        part->undo();
+        QCOMPARE(part->region(), first);
+        // Now the region shrinks freely again.
+        part->bar()->button(3)->click();
+        drag(part, QPoint(399, 240), QPoint(260, 240));
+        QCOMPARE(part->region().right(), 260);
+        QVERIFY(part->bar()->button(4)->isEnabled());
+    }
+
+    // A drag of a box is a record of its own; its undo removes the box, and the opening
+    // record below goes with it.
+    void undoTextDrag() {
+        ScreenShotPart *part = withRegion(QRect(200, 200, 300, 200));
+        QVERIFY(part);
+        part->bar()->button(3)->click();
+        sendPress(part, QPoint(230, 230));
+        ScreenShotEditor *box = part->editedText();
+        QVERIFY(box);
+        QTest::keyClicks(box, "word");
+        // The pointer over the box, a press on its frame, a drag.
+        QPointer<ScreenShotEditor> alive(box);
+        sendEnter(box);
+        const QPoint frame = box->geometry().topLeft();
+        stroke(part, frame, {frame + QPoint(20, 10)}, frame + QPoint(40, 30));
+        QCOMPARE(box->pos(), QPoint(270, 260));
+        QCOMPARE(part->recordCount(), 2);
+        part->undo();
+        QVERIFY(!alive);
+        QCOMPARE(part->recordCount(), 0);
+        QVERIFY(!part->bar()->button(4)->isEnabled());
+    }
+
+    void textBoxes() {
+        ScreenShotPart *part = withRegion(QRect(200, 200, 300, 200));
+        QVERIFY(part);
+        part->bar()->button(3)->click();
+        QVERIFY(part->textPanel()->isVisible());
+        sendPress(part, QPoint(230, 230));
+        ScreenShotEditor *first = part->editedText();
+        QVERIFY(first);
+        QCOMPARE(first->pos(), QPoint(230, 230));
+        QTest::keyClicks(first, "abc");
+        // Size and colour recolour the whole edited box.
+        part->textPanel()->sizeBox()->setCurrentText("30");
+        part->textPanel()->onColorChosen(QColor(0, 255, 0));
+        QCOMPARE(charFormats(first), QSet<QString>({"#00ff00 30"}));
+
+        // A press elsewhere inside only ends the editing; the next opens a new box.
+        sendPress(part, QPoint(400, 350));
+        QVERIFY(!part->editedText());
+        QCOMPARE(part->textBoxes().size(), 1);
+        sendPress(part, QPoint(400, 350));
+        ScreenShotEditor *second = part->editedText();
+        QVERIFY(second && second != first);
+        QCOMPARE(part->recordCount(), 2);
+
+        // The empty box goes with exactly its own record, even with a region change
+        // recorded after it (a drag from just outside the left edge).
+        drag(part, QPoint(199, 300), QPoint(180, 300));
+        QCOMPARE(part->region().left(), 180);
+        QCOMPARE(part->recordCount(), 3);
+        QPointer<ScreenShotEditor> gone(second);
+        sendPress(part, QPoint(300, 300));
+        QVERIFY(!gone);
+        QCOMPARE(part->recordCount(), 2);
+        part->undo();
+        QCOMPARE(part->region().left(), 200);
+
+        // The panel shows the colour and size of the box that takes the focus.
+        part->textPanel()->onColorChosen(QColor(Qt::blue));
+        part->setNowText(0);
+        QCOMPARE(part->textPanel()->sizeBox()->currentText(), QString("30"));
+        QCOMPARE(part->textPen().color(), QColor(0, 255, 0));
+    }
+
+    void caretColour_data() {
+        QTest::addColumn<QColor>("shown");
+        QTest::addColumn<QColor>("caret");
+        QTest::newRow("black") << QColor(0, 0, 0) << QColor(Qt::white);
+        QTest::newRow("white") << QColor(255, 255, 255) << QColor(Qt::black);
+        QTest::newRow("luma 128") << QColor(128, 128, 128) << QColor(Qt::black);
+        QTest::newRow("luma 127") << QColor(127, 127, 127) << QColor(Qt::white);
+        QTest::newRow("pure red") << QColor(255, 0, 0) << QColor(Qt::white);
+        QTest::newRow("pure green") << QColor(0, 255, 0) << QColor(Qt::black);
+    }
+    void caretColour() {
+        QFETCH(QColor, shown);
+        QFETCH(QColor, caret);
+        QCOMPARE(ScreenShotPart::caretColorOn(shown), caret);
+    }
+
+    // The finished picture: exactly the region with its strokes, at pixel ratio 1.
+    void shotPix() {
+        ScreenShotPart *part = withRegion(QRect(200, 200, 200, 100));
+        QVERIFY(part);
+        part->bar()->button(0)->click();
+        stroke(part, QPoint(250, 220), {}, QPoint(300, 260));
+        const QImage screen = part->screenImage().toImage();
+        const QPixmap pix = part->getShotPix();
+        QCOMPARE(pix.size(), QSize(200, 100));
+        QCOMPARE(pix.devicePixelRatio(), 1.);
+        const QImage image = pix.toImage().convertToFormat(QImage::Format_RGB32);
+        for (QPoint p : {QPoint(0, 0), QPoint(199, 99), QPoint(199, 0), QPoint(100, 80)}) {
+            QCOMPARE(image.pixel(p), screen.pixel(p + QPoint(200, 200)));
+        }
+        QCOMPARE(QColor(image.pixel(50, 40)), QColor(Qt::red));
+        // Afterwards the dialog shows its handles and bar again.
+        QVERIFY(part->bar()->isVisible());
+        QCOMPARE(QColor(part->displayImage().toImage().pixel(201, 201)), QColor(63, 188, 239));
+    }
+
+    // Confirm: the picture on the clipboard and in the preview, whose Send goes to the chat.
+    void confirm() {
+        FakeBoxLayer layer;
+        ScopedBoxLayer useLayer(&layer);
+        ScreenShotPart *part = withRegion(QRect(200, 200, 120, 80));
+        QVERIFY(part);
+        const QImage expected = part->screenImage()
+                                    .toImage()
+                                    .copy(200, 200, 120, 80)
+                                    .convertToFormat(QImage::Format_RGB32);
+        part->bar()->button(8)->click();
+        QVERIFY(parts().isEmpty());
+        QCOMPARE(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
+                 expected);
+        auto *box = qobject_cast<PhotoSendPreviewBox *>(layer.current);
+        QVERIFY(box);
+        emit box->sendButton()->clicked();
+        QCOMPARE(host.calls, QStringList({"upload"}));
+        QCOMPARE(host.uploaded.convertToFormat(QImage::Format_RGB32), expected);
+    }
+
+    void save_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QByteArray>("format");
+        QTest::newRow("png") << "a.png"
+                             << "a.png" << QByteArray("png");
+        QTest::newRow("jpg") << "a.jpg"
+                             << "a.jpg" << QByteArray("jpeg");
+        QTest::newRow("bmp") << "a.bmp"
+                             << "a.bmp" << QByteArray("bmp");
+        QTest::newRow("no extension") << "a"
+                                      << "a.png" << QByteArray("png");
+        QTest::newRow("cancelled") << ""
+                                   << "" << QByteArray();
+    }
+    void save() {
+        QFETCH(QString, answer);
+        QFETCH(QString, written);
+        QFETCH(QByteArray, format);
+        QTemporaryDir folder;
+        const QString lastPath = cDialogLastPath();
+        cSetDialogLastPath(folder.path());
+        const QDateTime local(QDate(2024, 3, 5), QTime(9, 7, 1), Qt::LocalTime);
+        env->clock.setUnixtime(int32(local.toSecsSinceEpoch()));
+        const QString taken = folder.filePath("screenShot_2024-03-05_09-07-01.png");
+        if (format == "bmp") QVERIFY(QFile(taken).open(QIODevice::WriteOnly));
+
+        FakeSaveDialog dialog;
+        FileDialogBackend *was = setFileDialogBackend(&dialog);
+        bool captureGone = false;
+        dialog.answerFor = [&](const QStringList &) {
+            captureGone = parts().isEmpty();
+            return answer.isEmpty() ? QString() : folder.filePath(answer);
+        };
+        ScreenShotPart *part = withRegion(QRect(200, 200, 120, 80));
+        QVERIFY(part);
+        key(part, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(parts().isEmpty());
+        QTRY_COMPARE(dialog.shown.size(), 1);
+        setFileDialogBackend(was);
+        cSetDialogLastPath(lastPath);
+        QVERIFY(captureGone);
+        const QStringList shown = dialog.shown.front();
+        QCOMPARE(shown[2], QString("PNG (*.png);;BMP (*.bmp);;JPEG (*.jpg *.jpeg)"));
+        QCOMPARE(QFileInfo(shown[1]).fileName(),
+                 format == "bmp" ? QString("screenShot_2024-03-05_09-07-01 (2).png")
+                                 : QString("screenShot_2024-03-05_09-07-01.png"));
+        QStringList files = QDir(folder.path()).entryList(QDir::Files);
+        files.removeAll("screenShot_2024-03-05_09-07-01.png");
+        if (written.isEmpty()) {
+            QVERIFY(files.isEmpty());
+            return;
+        }
+        QCOMPARE(files, QStringList({written}));
+        QImageReader reader(folder.filePath(written));
+        reader.setDecideFormatFromContent(true);
+        QCOMPARE(reader.format(), format);
+        QCOMPARE(reader.size(), QSize(120, 80));
+    }
+
+    void storeSizes_data() {
+        QTest::addColumn<QSize>("capture");
+        QTest::addColumn<QSize>("full");
+        QTest::addColumn<QSize>("thumb");
+        QTest::newRow("small") << QSize(600, 400) << QSize(600, 400) << QSize(600, 400);
+        QTest::newRow("n = 3 keeps its size")
+            << QSize(3000, 2000) << QSize(3000, 2000) << QSize(640, 426);
+        QTest::newRow("n = 7 halved") << QSize(4000, 3000) << QSize(2000, 1500) << QSize(640, 480);
+        QTest::newRow("n = 4 keeps its size")
+            << QSize(2560, 2560) << QSize(2560, 2560) << QSize(640, 640);
+        QTest::newRow("n = 5 halved") << QSize(2560, 3200) << QSize(1280, 1600) << QSize(512, 640);
+    }
+    void storeSizes() {
+        QFETCH(QSize, capture);
+        QFETCH(QSize, full);
+        QFETCH(QSize, thumb);
+        QImage image(capture, QImage::Format_RGB32);
+        image.fill(Qt::gray);
+        const QPair<QImage, QImage> sent = ScreenShotPart::storeImages(image);
+        QCOMPARE(sent.first.size(), full);
+        QCOMPARE(sent.second.size(), thumb);
+    }
+
+    // Store: into the own account's chat, a message id queued for the cloud in category 1,
+    // the clipboard untouched.
+    void store_data() {
+        QTest::addColumn<QString>("id");
+        QTest::newRow("sent") << "m-1";
+        QTest::newRow("nothing sent") << "";
+    }
+    void store() {
+        QFETCH(QString, id);
+        Xmpp::setSelf("u42");
+        host.photoId = id;
+        QApplication::clipboard()->setText("kept");
+        ScreenShotPart *part = withRegion(QRect(200, 200, 120, 80));
+        QVERIFY(part);
+        part->bar()->button(5)->click();
+        QVERIFY(parts().isEmpty());
+        QCOMPARE(host.calls, QStringList({"photo u42"}));
+        QCOMPARE(host.photoFull.size(), QSize(120, 80));
+        QVERIFY(!host.photoAttention);
+        QCOMPARE(QApplication::clipboard()->text(), QString("kept"));
+        const QString queued = App::lastUidToStoreOrvoCloud();
+        if (id.isEmpty()) {
+            QVERIFY(queued.isEmpty());
+        } else {
+            QCOMPARE(queued, id);
+            QCOMPARE(App::cateogryOfUidToStoreOrvoCloud(id, true), qint64(1));
+        }
+        Xmpp::setSelf(QString());
     }
 };
 
