@@ -4,12 +4,15 @@
 // pointer of xdotool drags a 200 x 100 region on the first screen (a picture of the screen
 // lands in the test output folder), a press on the second screen claims a new capture there
 // while the first ignores Escape, and the whole-desktop mode puts the desktop on the X
-// clipboard, read back from outside with xclip. Skipped when the X tools are missing.
+// clipboard, read back from outside with xclip; so does confirm with a rectangle drawn in
+// the region, as the dialog renders it. Skipped when the X tools are missing.
 //
 // Xvfb's Xinerama stacks every head at (0, 0) and the toolkit then sees one screen, so the
 // two screens are two X screens of one server.
 
 #include "chat/ScreenShotBar.h"
+#include "chat/ScreenShotButtons.h"
+#include "chat/ScreenShotPaint.h"
 #include "chat/ScreenShotPart.h"
 #include "chat/ScreenShotStarter.h"
 #include "support/WidgetShots.h"
@@ -212,6 +215,50 @@ private slots:
         const QString root = rootPicture(0, "desktop.png");
         QCOMPARE(QImage(clip).size(), QImage(root).size());
         QCOMPARE(differing(clip, root), 0);
+    }
+    // A rectangle drawn with the real pointer and confirm: the clipboard holds the region as
+    // the dialog renders it, read from outside as a PNG.
+    void confirmToClipboard() {
+        ScreenShotStarter::screenShot(false);
+        QTRY_VERIFY(parts().size() == 2 && parts()[0]->isVisible());
+        QTest::qWait(300);
+        ScreenShotPart *part = parts()[0];
+        QVERIFY(pointer(0, QPoint(100, 100)));
+        QVERIFY(xdo(0, {"mousedown", "1"}));
+        QVERIFY(pointer(0, QPoint(339, 259)));
+        QVERIFY(xdo(0, {"mouseup", "1"}));
+        QTRY_VERIFY(part->regionChosen() && part->bar()->isVisible());
+        auto center = [part](int button) {
+            QWidget *b = part->bar()->button(button);
+            return b->mapTo(part, b->rect().center());
+        };
+        QVERIFY(pointer(0, center(0)));
+        QVERIFY(xdo(0, {"click", "1"}));
+        QTRY_VERIFY(part->paintPanel()->isVisible());
+        QVERIFY(pointer(0, QPoint(140, 130)));
+        QVERIFY(xdo(0, {"mousedown", "1"}));
+        QVERIFY(pointer(0, QPoint(200, 180)));
+        QVERIFY(pointer(0, QPoint(260, 220)));
+        QVERIFY(xdo(0, {"mouseup", "1"}));
+        QTRY_COMPARE(part->recordCount(), 1);
+        QTest::qWait(200);
+        const QString rendered = _dir.filePath("rendered.png");
+        QVERIFY(part->getShotPix().save(rendered));
+        QTest::qWait(200);
+        QVERIFY(pointer(0, center(8)));
+        QVERIFY(xdo(0, {"click", "1"}));
+        QTRY_VERIFY(parts().isEmpty());
+        const QByteArray png =
+            run(0, "xclip", {"-selection", "clipboard", "-t", "image/png", "-o"});
+        QVERIFY(!png.isEmpty());
+        const QString clip = _dir.filePath("confirmed.png");
+        QFile file(clip);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(png);
+        file.close();
+        QCOMPARE(QImage(clip).size(), QSize(240, 160));
+        QCOMPARE(differing(clip, rendered), 0);
+        QFile::copy(clip, testOutputDir() + "/xscreenshot_confirmed.png");
     }
 };
 
