@@ -39,8 +39,6 @@ public:
         setStyleSheet(QStringLiteral("background: #dde8f0"));
     }
 
-    QWidget *layerWindow = nullptr;
-
     bool contentExists() const override { return true; }
     void hideMainWindow() override {
         report(QStringLiteral("hide"));
@@ -69,8 +67,6 @@ protected:
         const int type = ScreenShotStarter::screenShotTypeForKey(e->key(), e->modifiers());
         if (type < 0) return QWidget::keyPressEvent(e);
         ScreenShotStarter::startScreenShot(DBIScreenShotType(type));
-        // The preview box opens on the layer's own window.
-        if (type == dbisstWholeDesktop && layerWindow) layerWindow->show();
         QTimer::singleShot(200, [] {
             if (!ScreenShotPart::_screenShotParts.isEmpty()) {
                 report(QStringLiteral("capture %1").arg(ScreenShotPart::_screenShotParts.size()));
@@ -94,7 +90,12 @@ int main(int argc, char *argv[]) {
         layer.window.move(40, 40);
         GalleryWindow window;
         Chat::setScreenShotHost(&window);
-        window.layerWindow = &layer.window;
+        // A preview box (confirm, or the whole desktop) opens on the layer's own window.
+        auto *boxes = new QTimer(&window);
+        QObject::connect(boxes, &QTimer::timeout, [&layer] {
+            if (layer.current && !layer.window.isVisible()) layer.window.show();
+        });
+        boxes->start(100);
         window.resize(360, 120);
         window.move(20, 20);
         window.show();
