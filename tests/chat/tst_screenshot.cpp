@@ -928,6 +928,8 @@ private slots:
                                       << "a.png" << QByteArray("png");
         QTest::newRow("cancelled") << ""
                                    << "" << QByteArray();
+        QTest::newRow("unwritable: told, nothing written") << "missing/a.png"
+                                                           << "" << QByteArray();
     }
     void save() {
         QFETCH(QString, answer);
@@ -941,6 +943,7 @@ private slots:
         const QString taken = folder.filePath("screenShot_2024-03-05_09-07-01.png");
         if (format == "bmp") QVERIFY(QFile(taken).open(QIODevice::WriteOnly));
 
+        LogCapture log;
         FakeSaveDialog dialog;
         FileDialogBackend *was = setFileDialogBackend(&dialog);
         bool captureGone = false;
@@ -965,6 +968,7 @@ private slots:
         files.removeAll("screenShot_2024-03-05_09-07-01.png");
         if (written.isEmpty()) {
             QVERIFY(files.isEmpty());
+            QCOMPARE(log.contains("could not be written"), !answer.isEmpty());
             return;
         }
         QCOMPARE(files, QStringList({written}));
