@@ -873,6 +873,30 @@ private slots:
         QCOMPARE(ScreenShotPart::caretColorOn(shown), caret);
     }
 
+    // The caret takes the colour that shows on the picture under it.
+    void caretOnPicture() {
+        QImage halves(screenSize, QImage::Format_RGB32);
+        halves.fill(Qt::white);
+        for (int y = 0; y < halves.height(); ++y) {
+            for (int x = 400; x < halves.width(); ++x) halves.setPixel(x, y, qRgb(20, 20, 40));
+        }
+        shown = QPixmap::fromImage(halves);
+        ScreenShotPart *part = withRegion(QRect(100, 100, 600, 300));
+        QVERIFY(part);
+        part->bar()->button(3)->click();
+        sendPress(part, QPoint(150, 150));
+        ScreenShotEditor *onWhite = part->editedText();
+        QVERIFY(onWhite);
+        QTest::keyClicks(onWhite, "a");
+        QCOMPARE(onWhite->palette().color(QPalette::Text), QColor(Qt::black));
+        sendPress(part, QPoint(600, 300)); // ends that box's editing
+        sendPress(part, QPoint(500, 150));
+        ScreenShotEditor *onDark = part->editedText();
+        QVERIFY(onDark && onDark != onWhite);
+        QTest::keyClicks(onDark, "b");
+        QCOMPARE(onDark->palette().color(QPalette::Text), QColor(Qt::white));
+    }
+
     // The finished picture: exactly the region with its strokes, at pixel ratio 1.
     void shotPix() {
         ScreenShotPart *part = withRegion(QRect(200, 200, 200, 100));
