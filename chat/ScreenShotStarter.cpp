@@ -68,6 +68,8 @@ int screenShotTypeForKey(int key, Qt::KeyboardModifiers modifiers) {
 void startScreenShot(DBIScreenShotType type) {
     ScreenShotHost *host = Chat::screenShotHost();
     if (!host || !host->contentExists()) return;
+    // One capture at a time.
+    if (!ScreenShotPart::_screenShotParts.isEmpty()) return;
     switch (type) {
     case dbisstCaptureNow: screenShot(false); break;
     case dbisstHideWindowFirst:
@@ -93,6 +95,12 @@ void startScreenShot(DBIScreenShotType type) {
 }
 
 void screenShot(bool hideApp) {
+    if (!ScreenShotPart::_screenShotParts.isEmpty()) {
+        if (hideApp) {
+            if (ScreenShotHost *host = Chat::screenShotHost()) host->showMainWindow();
+        }
+        return;
+    }
     const int count = QGuiApplication::screens().size();
     bool grabbed = count > 0;
     for (int j = 0; j != count; ++j) {

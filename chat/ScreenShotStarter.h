@@ -6,7 +6,8 @@
 // main window first and opens them 100 ms later, showing the window again however the
 // capture ends; mode 2 opens no dialog: the whole desktop goes to the clipboard and into the
 // photo send preview, whose Send hands it to the chat screen. Nothing happens without the
-// registered host's main content (ScreenShotHost), nor for another mode.
+// registered host's main content (ScreenShotHost), nor for another mode, nor while a capture
+// runs.
 //
 // User-interface thread only.
 

@@ -673,6 +673,8 @@ private slots:
         QFETCH(bool, content);
         QFETCH(int, dialogs);
         host.content = content;
+        // A second start while the first capture runs changes nothing.
+        ScreenShotStarter::startScreenShot(DBIScreenShotType(mode));
         ScreenShotStarter::startScreenShot(DBIScreenShotType(mode));
         QTest::qWait(150);
         QCOMPARE(parts().size(), dialogs * QGuiApplication::screens().size());
