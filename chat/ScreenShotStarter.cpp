@@ -94,6 +94,10 @@ void startScreenShot(DBIScreenShotType type) {
     }
 }
 
+void startSavedModeSoon() {
+    QTimer::singleShot(160, [] { startScreenShot(cScreenShotType()); });
+}
+
 void screenShot(bool hideApp) {
     if (!ScreenShotPart::_screenShotParts.isEmpty()) {
         if (hideApp) {

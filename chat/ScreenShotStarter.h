@@ -22,6 +22,9 @@ class QKeyEvent;
 namespace ScreenShotStarter {
 
 void startScreenShot(DBIScreenShotType type);
+// What the chat screen's capture button does: the saved mode (cScreenShotType) 160 ms after
+// the click, once the button's own press is over.
+void startSavedModeSoon();
 // Opens the capture dialogs of every screen. A screen whose grab comes back empty ends the
 // capture at once with a log line (and shows the window again when it was hidden).
 void screenShot(bool hideApp);

@@ -682,6 +682,18 @@ private slots:
         if (dialogs) QVERIFY(!parts().front()->hideApp());
     }
 
+    // The chat screen's button: the saved mode, a little later.
+    void buttonStartsSavedMode() {
+        const DBIScreenShotType was = cScreenShotType();
+        cSetScreenShotType(dbisstHideWindowFirst);
+        ScreenShotStarter::startSavedModeSoon();
+        QVERIFY(host.calls.isEmpty());
+        QTRY_COMPARE(host.calls, QStringList({"hide"}));
+        QTRY_VERIFY(!parts().isEmpty());
+        QVERIFY(parts().front()->hideApp());
+        cSetScreenShotType(was);
+    }
+
     // A grab that gives nothing ends the capture with a log line, and shows the window again.
     void failedGrab() {
         LogCapture log;
