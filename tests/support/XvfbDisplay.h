@@ -21,6 +21,9 @@ namespace TestSupport {
 class XvfbDisplay {
 public:
     explicit XvfbDisplay(const char *screen = "1024x768x24");
+    // Two X screens of one server (":<number>.0" and ":<number>.1"), which the toolkit
+    // shows as two screens on separate desktops.
+    XvfbDisplay(const char *screen0, const char *screen1);
     ~XvfbDisplay();
     XvfbDisplay(const XvfbDisplay &) = delete;
     XvfbDisplay &operator=(const XvfbDisplay &) = delete;
@@ -30,6 +33,8 @@ public:
     QString display() const { return _display; }
 
 private:
+    void start(const char *screen0, const char *screen1);
+
     pid_t _server = -1;
     QString _display;
 };
