@@ -171,6 +171,9 @@ DialogsWidget::DialogsWidget(QWidget *parent, DialogsHost *host)
 DialogsWidget::~DialogsWidget() {
     // A result finishing while the members go must not reach them.
     revokeCallbacks();
+    // The scroll area lets go of its content when it goes: the list is the column's.
+    _scroll->takeWidget();
+    delete _inner;
 }
 
 // ---- layout
