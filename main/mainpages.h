@@ -49,6 +49,8 @@ public:
     // rows repaints.
     virtual void createDialog(History *) { update(); }
     virtual void dlgUpdated(DialogRow *) { update(); }
+    // Forgets every row and result: the histories they point at are about to go.
+    virtual void destroyData() {}
 
 public slots:
     // Focuses the list.

@@ -309,6 +309,7 @@ void MainWidget::destroyData() {
     _stack.clear();
     _peerInStack = nullptr;
     _msgInStack.clear();
+    _dialogs->destroyData();
 }
 
 void MainWidget::repaintDialogs() { _dialogs->update(); }

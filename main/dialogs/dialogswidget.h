@@ -93,7 +93,7 @@ public:
     void removePeer(Xmpp::Peer *peer);
     bool addNewContact(const QString &userName, bool scrollTo);
     void dialogsToUp();
-    void destroyData();
+    void destroyData() override;
 
     // ---- searches
     void searchMessages(const QString &query, Xmpp::Peer *inPeer = nullptr);

@@ -300,12 +300,13 @@ private slots:
                  qPrintable(bundle.log().right(3000)));
         tools.picture(QStringLiteral("standin_online.png"));
         const QString log = bundle.log();
-        for (const char *line : {"Sign-in form: signing in as u1001", "xmpp password login",
-                                 "first login when app "
-                                 "launching.",
-                                 "Sign-in form: signed in", "connecting banner: Fetching message..",
-                                 "start to fetch all datas",
-                                 "Application Info: update check to /app/firmware/upgrade"}) {
+        for (const char *line :
+             {"Sign-in form: signing in as u1001", "xmpp password login",
+              "first login when app "
+              "launching.",
+              "Sign-in form: signed in", "connecting banner: Fetching message..",
+              "start to fetch all datas", "Application Info: update check to /app/firmware/upgrade",
+              "recv dialogs from local."}) {
             QVERIFY2(log.contains(QLatin1String(line)), line);
         }
 
@@ -329,7 +330,8 @@ private slots:
         // As `timeout` does: the program ends, then its X server and the service.
         ::kill(pid_t(script.processId()), SIGTERM);
         QVERIFY(script.waitForFinished(kWaitMs));
-        QCOMPARE(script.exitCode(), 0);
+        QVERIFY2(script.exitCode() == 0,
+                 qPrintable(QString::fromLocal8Bit(readAll(saidFile)).right(6000)));
         QVERIFY(bundle.log().contains(QStringLiteral("Tessaly done, result: 0")));
         QCOMPARE(::kill(pid_t(display.captured(2).toInt()), 0), -1);
         QVERIFY(!QFileInfo::exists(caFile));
