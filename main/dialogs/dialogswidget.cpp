@@ -2,6 +2,7 @@
 
 #include "app/AppResources.h"
 #include "app/ItemRegistry.h"
+#include "app/WindowScreens.h"
 #include "app/appaccessors.h"
 #include "app/apputils.h"
 #include "app/window.h"
@@ -40,6 +41,8 @@
 namespace {
 
 constexpr int kSwitchSlideMs = 100;
+// The security-mode buttons' distance from the column's right and bottom edges.
+constexpr int kSecurityMargin = 10;
 
 AddressPageMaker &makerSlot() {
     static AddressPageMaker maker;
@@ -107,6 +110,8 @@ DialogsWidget::DialogsWidget(QWidget *parent, DialogsHost *host)
       _cancelSearch(new IconedButton(this, st::btnCancelSearch)),
       _scroll(new ScrollArea(this, st::dlgScroll, true)),
       _inner(new DialogsInner(_scroll, host)),
+      _securityOn(new ImageButton(this, icon(App::mainOrvoIcon()))),
+      _securityOff(new ImageButton(this, icon(App::mainOrvoSecurityIcon()))),
       _dialogSwitch(new ImageButton(this, icon(App::switcherDialogIcon()))),
       _addressSwitch(new ImageButton(this, icon(App::switcherAddressIcon()))),
       _switcherShadow(new PlainShadow(this, st::shadowColor)),
@@ -157,10 +162,24 @@ DialogsWidget::DialogsWidget(QWidget *parent, DialogsHost *host)
         connect(_address, &AddressPage::doubleSelect, this, &DialogsWidget::addressDoubleSelect);
     }
 
+    // Both switch the mode through the title bar, which asks its own confirmations.
+    for (ImageButton *button : {_securityOn, _securityOff}) {
+        connect(button, &ImageButton::clicked, this, [] {
+            if (TWindow *window = App::wnd())
+                if (TitleBar *title = window->getTitle()) title->onOrvoClicked();
+        });
+    }
+    if (auto *screen = qobject_cast<MainScreen *>(parent))
+        connect(screen, &MainScreen::securityModeChange, this,
+                &DialogsWidget::updateSecurityButtons);
+
     _filter->move(st::dlgPaddingHor, st::dlgFilterPadding);
     _filter->setFocusPolicy(Qt::StrongFocus);
     _filter->customUpDown(true);
     _scroll->raise();
+    _securityOn->raise();
+    _securityOff->raise();
+    updateSecurityButtons();
     _cancelSearch->hide();
     _cancelSearch->move(width() - _cancelSearch->width() - st::dlgPaddingHor, 0);
     _dialogSwitch->show();
@@ -196,6 +215,21 @@ void DialogsWidget::resizeEvent(QResizeEvent *) {
     const bool plain = addressShown() ? _filter->getLastText().isEmpty()
                                       : _inner->state() == DialogsInner::ChatsState;
     placeScroll(plain ? int(st::dialogSwitcherHeight) : int(st::dlgFilterPadding));
+    const QSize button = _securityOn->size();
+    for (ImageButton *security : {_securityOn, _securityOff})
+        security->move(w - button.width() - kSecurityMargin,
+                       height() - button.height() - kSecurityMargin);
+}
+
+void DialogsWidget::updateSecurityButtons() {
+    bool on = false, off = false;
+    if (Xmpp::server().dynamicFunctionInfo.supportPlainMode &&
+        !Xmpp::userSettings(Xmpp::userSettingsName()).security.secModeSwitchHidden) {
+        off = cSecurityMode();
+        on = !off;
+    }
+    _securityOn->setVisible(on);
+    _securityOff->setVisible(off);
 }
 
 void DialogsWidget::placeScroll(int gap) {
@@ -330,6 +364,7 @@ void DialogsWidget::onPeerUpdated(Xmpp::Peer *peer) {
 
 void DialogsWidget::onPeerSelfUpdated() {
     if (!publicSwitchOn()) switchToDialog();
+    updateSecurityButtons();
     update();
 }
 

@@ -112,6 +112,8 @@ public:
     ImageButton *addressSwitch() const { return _addressSwitch; }
     IconedButton *cancelSearchButton() const { return _cancelSearch; }
     PlainShadow *switcherShadow() const { return _switcherShadow; }
+    ImageButton *securityOnButton() const { return _securityOn; }
+    ImageButton *securityOffButton() const { return _securityOff; }
     QTimer &searchTimer() { return _searchTimer; }
     TaskQueue &taskQueue() { return _queue; }
     bool showAnimating() const { return _a_show.animating(); }
@@ -142,6 +144,8 @@ public slots:
     void onPeerSelfUpdated();
     void switchToDialog();
     void switchToAddress();
+    // Shows the security-mode button that fits the mode, the server and the own settings.
+    void updateSecurityButtons();
     void addressChoose(QString name);
     void addressDoubleSelect(QString name);
 
@@ -190,6 +194,8 @@ private:
     ScrollArea *_scroll;
     DialogsInner *_inner;
     AddressPage *_address = nullptr;
+    ImageButton *_securityOn;
+    ImageButton *_securityOff;
     ImageButton *_dialogSwitch;
     ImageButton *_addressSwitch;
     PlainShadow *_switcherShadow;

@@ -263,8 +263,11 @@ void DialogsWidget::searchMessages(const QString &query, Xmpp::Peer *inPeer) {
     if (inPeer) {
         _searchInPeer = inPeer;
         _inner->searchInPeer(inPeer);
-        // A new peer is a new search, even for the same text.
+        // A new peer is a new search, even for the same text: what was found and cached for
+        // the text in every chat is not this peer's.
         _searchQuery.clear();
+        _messageCache.clear();
+        _searchQueries.clear();
     }
     _filter->setText(query);
     _filter->updatePlaceholder();

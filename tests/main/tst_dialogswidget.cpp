@@ -4,6 +4,7 @@
 // chat, and the searches the filter starts (which server searches go out for a query, the
 // caches, paging, stale answers).
 
+#include "core/settings.h"
 #include "files/DataTaskServices.h"
 #include "lang/lang.h"
 #include "main/dialogs/addresspage.h"
@@ -190,6 +191,24 @@ private slots:
         QVERIFY(fx.column->switcherShadow()->isHidden());
         QVERIFY(!fx.column->cancelSearchButton()->isHidden());
         QCOMPARE(fx.column->addressPage()->geometry(), fx.column->scrollArea()->geometry());
+
+        // The security-mode buttons in the corner; the one shown follows the mode, the server
+        // and the own setting when they change, not when the column paints.
+        ImageButton *on = fx.column->securityOnButton(), *off = fx.column->securityOffButton();
+        QCOMPARE(on->pos(), QPoint(W - on->width() - 10, 600 - on->height() - 10));
+        QCOMPARE(off->pos(), on->pos());
+        const bool mode = cSecurityMode();
+        cSetSecurityMode(true);
+        fx.column->updateSecurityButtons();
+        QVERIFY(on->isHidden() && !off->isHidden());
+        cSetSecurityMode(false);
+        fx.column->updateSecurityButtons();
+        QVERIFY(!on->isHidden() && off->isHidden());
+        Xmpp::userSettings(Xmpp::userSettingsName()).security.secModeSwitchHidden = true;
+        fx.column->onPeerSelfUpdated();
+        QVERIFY(on->isHidden() && off->isHidden());
+        Xmpp::userSettings(Xmpp::userSettingsName()).security.secModeSwitchHidden = false;
+        cSetSecurityMode(mode);
 
         fx.type("");
         QCOMPARE(fx.column->scrollArea()->y(), bottom + 40);
@@ -459,6 +478,7 @@ private slots:
         Fixture fx;
         fx.typeAndWait("hello");
         QTRY_COMPARE(fx.data.searches.size(), 1);
+        QTRY_VERIFY(fx.column->messageCached("hello")); // all chats' results, not the peer's
         Xmpp::Peer *peer = fx.world.addUser("u8", "eight");
         fx.column->searchMessages("hello", nullptr); // same text, no peer: nothing
         fx.column->searchMessages("hello", peer);
