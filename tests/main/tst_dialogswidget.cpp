@@ -449,6 +449,24 @@ private slots:
         QCOMPARE(list->peopleList().size(), 0);
     }
 
+    // Down and Return choose the highlighted chat; Return in the filtered state while the
+    // message search is not exhausted searches at once instead of waiting for the pause.
+    void keys() {
+        Fixture fx;
+        fx.world.addUser("u1", "anna");
+        fx.world.place("u1", 1000);
+        fx.column->list()->refresh(false);
+        QTest::keyClick(fx.column.get(), Qt::Key_Down);
+        QTest::keyClick(fx.column.get(), Qt::Key_Return);
+        QCOMPARE(fx.world.log.calls().filter("choosePeer").size(), 1);
+
+        fx.type("zz");
+        QCOMPARE(fx.column->list()->state(), DialogsInner::FilterState);
+        QVERIFY(!fx.column->searchFull());
+        QTest::keyClick(fx.column.get(), Qt::Key_Return);
+        QTRY_COMPARE(fx.data.searches, QStringList{"zz||"});
+    }
+
     // Escape inside a search in one chat: first empties the filter and stays, the second
     // leaves and emits cancelled() unless a target is being chosen.
     void escapeTwice_data() {
