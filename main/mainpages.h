@@ -19,6 +19,7 @@
 
 #include <functional>
 
+class DialogRow;
 class History;
 class MainWidget;
 
@@ -44,6 +45,12 @@ public:
     virtual void loadDialogs() = 0;
     // Whether that load still runs.
     virtual bool dialogsLoading() const = 0;
+    // A history's chat-list row is to be created or moved; a row changed. A column without
+    // rows repaints.
+    virtual void createDialog(History *) { update(); }
+    virtual void dlgUpdated(DialogRow *) { update(); }
+    // Forgets every row and result: the histories they point at are about to go.
+    virtual void destroyData() {}
 
 public slots:
     // Focuses the list.

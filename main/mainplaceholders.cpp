@@ -2,9 +2,8 @@
 
 #include "core/logs.h"
 #include "core/settings.h"
-#include "core/taskqueue.h"
-#include "files/DataTasks.h"
 #include "main/contentslide.h"
+#include "main/dialogs/dialogswidget.h"
 #include "main/mainwidget.h"
 #include "session/peer/Peer.h"
 #include "session/registry/Peers.h"
@@ -14,9 +13,6 @@
 #include <QPainter>
 
 namespace {
-
-// The worker of the chat list's loads ends after this much idle time.
-constexpr int kLoadIdleMs = 5000;
 
 QString peerTitle(Xmpp::Peer *peer) {
     if (!peer) return QString();
@@ -74,39 +70,6 @@ private:
     TWidget *_page;
     Animation _a;
     ContentSlide _slide;
-};
-
-class PlaceholderDialogs : public MainDialogs {
-public:
-    explicit PlaceholderDialogs(QWidget *parent) : MainDialogs(parent), _loads(this, kLoadIdleMs) {}
-
-    void activate() override { setFocus(); }
-    void animShow(const QPixmap &bgAnimCache) override { _slide.start(bgAnimCache, true); }
-    void scrollToPeer(const QString &, const QString &) override {}
-    // The first load: the registries from the account's databases, then the fetch of the
-    // session's data. The chats it reads are not shown.
-    void loadDialogs() override { _loads.addTask(new DialogLoadTask(true, nullptr)); }
-    bool dialogsLoading() const override { return false; }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        if (_slide.paint(p)) return;
-        p.fillRect(rect(), st::dlgBG->brush);
-        p.fillRect(width() - 1, 0, 1, height(), st::titleBG->brush);
-        paintLine(p, rect(), QStringLiteral("The chat list is not available in this version yet."));
-    }
-    void keyPressEvent(QKeyEvent *e) override {
-        if (e->key() == Qt::Key_Escape) {
-            emit cancelled();
-            return;
-        }
-        MainDialogs::keyPressEvent(e);
-    }
-
-private:
-    TaskQueue _loads;
-    PageSlide _slide{this};
 };
 
 class PlaceholderHistory : public MainHistory {
@@ -319,7 +282,7 @@ void paintChatBackground(QPainter &p, MainWidget *content, const QRect &rect) {
 }
 
 MainDialogs *MainPlaceholderPages::createDialogs(MainWidget *parent) {
-    return new PlaceholderDialogs(parent);
+    return new DialogsWidget(parent, parent->dialogsHostImpl());
 }
 
 MainHistory *MainPlaceholderPages::createHistory(MainWidget *parent) {

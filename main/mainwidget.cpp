@@ -31,6 +31,8 @@ MainWidget::MainWidget(QWidget *parent, TWindow *window)
       _a_show(animFunc(this, &MainWidget::animStep_show)),
       _dialogsWidth(int(st::dlgMinWidth)),
       _logsQueue(this, kLogsQueueIdleMs) {
+    // The chat list's rows reach the content from their first creation on.
+    _previousDialogsHost = setDialogsHost(&_dialogsHost);
     MainPages *pages = mainPages();
     _dialogs = pages->createDialogs(this);
     _history = pages->createHistory(this);
@@ -67,6 +69,7 @@ MainWidget::MainWidget(QWidget *parent, TWindow *window)
 MainWidget::~MainWidget() {
     if (App::mainContentTargets() == this) App::setMainContentTargets(_previousTargets);
     if (historyHost() == this) setHistoryHost(_previousHost);
+    if (dialogsHost() == &_dialogsHost) setDialogsHost(_previousDialogsHost);
     if (App::backgroundWatcher() == this) App::setBackgroundWatcher(_previousWatcher);
 }
 
@@ -306,6 +309,7 @@ void MainWidget::destroyData() {
     _stack.clear();
     _peerInStack = nullptr;
     _msgInStack.clear();
+    _dialogs->destroyData();
 }
 
 void MainWidget::repaintDialogs() { _dialogs->update(); }

@@ -27,6 +27,7 @@
 #include "files/CloudFileCallBack.h"
 #include "history/HistoryHost.h"
 #include "main/contentslide.h"
+#include "main/maindialogshost.h"
 #include "main/mainpages.h"
 #include "main/stackitems.h"
 #include "protocol/XmppResultHandler.h"
@@ -64,6 +65,8 @@ public:
 
     MainHistory *historyWidget() const { return _history; }
     MainDialogs *dialogsWidget() const { return _dialogs; }
+    // What the chat list asks of the content (registered with setDialogsHost for its life).
+    MainDialogsHost *dialogsHostImpl() { return &_dialogsHost; }
     MainTopBar *topBar() const { return _topBar; }
     MainSideBar *sideBar() const { return _sideBar; }
     MainProfile *profileWidget() const { return _profile; }
@@ -286,6 +289,8 @@ private:
     ContentSlide _showSlide;
 
     int _dialogsWidth;
+    MainDialogsHost _dialogsHost{this};
+    DialogsHost *_previousDialogsHost = nullptr;
     MainDialogs *_dialogs = nullptr;
     MainHistory *_history = nullptr;
     QPointer<MainProfile> _profile;

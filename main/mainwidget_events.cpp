@@ -7,6 +7,7 @@
 
 #include "app/appaccessors.h"
 #include "app/window.h"
+#include "history/History.h"
 #include "main/mainpages.h"
 
 #include "media/audio/audioplayertypes.h"
@@ -171,11 +172,15 @@ void MainWidget::peerNameChanged(Xmpp::Peer *peer, const QString &oldName,
 
 void MainWidget::peerPhotoChanged(Xmpp::Peer *peer) { emit peerPhotoChangedSignal(peer); }
 
-// What the history model tells the content. The chat list repaints; its rows, the chat screen's
+// What the history model tells the content. The chat list takes its rows; the chat screen's
 // unread handling and the overview's lists come with those pages.
-void MainWidget::dlgUpdated(History *) { _dialogs->update(); }
+void MainWidget::dlgUpdated(History *history) {
+    DialogRow *row = history ? history->getDialogs().value(QChar(0)) : nullptr;
+    if (row) _dialogs->dlgUpdated(row);
+    else _dialogs->update();
+}
 
-void MainWidget::createDialog(History *) { _dialogs->update(); }
+void MainWidget::createDialog(History *history) { _dialogs->createDialog(history); }
 
 void MainWidget::newUnreadMsg(History *, HistoryItem *) {}
 

@@ -310,7 +310,8 @@ private slots:
                                  "launching.",
                                  "Account step: signed in", "connecting banner: Fetching message..",
                                  "start to fetch all datas",
-                                 "Application Info: update check to /app/firmware/upgrade"}) {
+                                 "Application Info: update check to /app/firmware/upgrade",
+                                 "recv dialogs from local."}) {
             QVERIFY2(log.contains(QLatin1String(line)), line);
         }
 
@@ -334,7 +335,8 @@ private slots:
         // As `timeout` does: the program ends, then its X server and the service.
         ::kill(pid_t(script.processId()), SIGTERM);
         QVERIFY(script.waitForFinished(kWaitMs));
-        QCOMPARE(script.exitCode(), 0);
+        QVERIFY2(script.exitCode() == 0,
+                 qPrintable(QString::fromLocal8Bit(readAll(saidFile)).right(6000)));
         QVERIFY(bundle.log().contains(QStringLiteral("Tessaly done, result: 0")));
         QCOMPARE(::kill(pid_t(display.captured(2).toInt()), 0), -1);
         QVERIFY(!QFileInfo::exists(caFile));

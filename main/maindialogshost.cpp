@@ -1,0 +1,50 @@
+#include "main/maindialogshost.h"
+
+#include "core/logs.h"
+#include "main/mainwidget.h"
+#include "session/peer/Peer.h"
+
+MainDialogsHost::MainDialogsHost(MainWidget *main) : _main(main) {
+    // The content's own notices reach the list through the same source.
+    QObject::connect(main, &MainWidget::peerNameChangedSignal, &_signals,
+                     &MainDialogsSignals::peerNameChanged);
+    QObject::connect(main, &MainWidget::peerPhotoChangedSignal, &_signals,
+                     &MainDialogsSignals::peerPhotoChanged);
+    QObject::connect(main, &MainWidget::dialogsUpdated, &_signals,
+                     &MainDialogsSignals::dialogsUpdated);
+}
+
+void MainDialogsHost::dialogRowReplaced(DialogRow *oldRow, DialogRow *newRow) {
+    emit _signals.dialogRowReplaced(oldRow, newRow);
+}
+
+void MainDialogsHost::dialogsUpdated() { emit _main->dialogsUpdated(); }
+
+void MainDialogsHost::choosePeer(const QString &peerName, const QString &msgUid) {
+    _main->showPeerHistory(peerName, msgUid, false);
+}
+
+bool MainDialogsHost::selectingPeer(bool withConfirm) const {
+    return _main->selectingPeer(withConfirm);
+}
+
+bool MainDialogsHost::navigationStackEmpty() const { return _main->layoutStacks()->isEmpty(); }
+
+void MainDialogsHost::showBackFromStack() { _main->showBackFromStack(); }
+
+void MainDialogsHost::showPeerProfile(Xmpp::Peer *peer, bool back, int lastScrollTop, bool) {
+    _main->showPeerProfile(peer, back, lastScrollTop);
+}
+
+void MainDialogsHost::deleteConversation(Xmpp::Peer *peer, bool, bool) {
+    LOG_W(QStringLiteral("Deleting a conversation is not available in this version: %1")
+              .arg(peer ? peer->name() : QString()));
+}
+
+Xmpp::Peer *MainDialogsHost::activePeer() const { return _main->activePeer(); }
+
+QString MainDialogsHost::activeMsgUid() const { return _main->activeMsgUid(); }
+
+void MainDialogsHost::showStartChatBox() {
+    LOG_W(QStringLiteral("The start-chat box is not available in this version."));
+}

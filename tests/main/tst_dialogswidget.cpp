@@ -1,0 +1,532 @@
+// The chat-list column: layout by state, the background load of the stored chats on its own
+// task queue (refused second load, stale results, the unread rule, the own chat's date, a
+// dropped load), the mode switch and its out-arguments, keys, Escape inside a search in one
+// chat, and the searches the filter starts (which server searches go out for a query, the
+// caches, paging, stale answers).
+
+#include "core/settings.h"
+#include "files/DataTaskServices.h"
+#include "lang/lang.h"
+#include "main/dialogs/addresspage.h"
+#include "main/dialogs/dialogsinner.h"
+#include "main/dialogs/dialogswidget.h"
+#include "session/registry/Dialog.h"
+#include "session/registry/Messages.h"
+#include "session/sync/UserSettings.h"
+#include "support/ChatListWorld.h"
+#include "support/SessionFixture.h"
+#include "support/WidgetTestEnv.h"
+#include "support/fakes/FakeDialogsHost.h"
+#include "ui/inputs/flatinput.h"
+#include "ui/style/style_auto.h"
+#include "ui/widgets/boxshadow.h"
+#include "ui/widgets/flatbutton.h"
+#include "ui/widgets/scrollarea.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+using namespace TestSupport;
+
+namespace {
+
+// The stored chats and found messages the tasks read, by the worker thread.
+struct FakeData : DataTaskServices {
+    QMutex mutex;
+    QMap<QString, Xmpp::Dialog> dialogs;
+    QVector<Xmpp::Message *> found;
+    int total = 0;
+    QStringList searches; // "text|peer|from"
+    int freed = 0;
+
+    void loadData() override {}
+    void startFetch() override {}
+    QMap<QString, Xmpp::Dialog *> lastDialogs(bool, bool) override {
+        QMutexLocker lock(&mutex);
+        QMap<QString, Xmpp::Dialog *> made;
+        for (auto i = dialogs.cbegin(); i != dialogs.cend(); ++i)
+            made.insert(i.key(), new Xmpp::Dialog(i.value()));
+        return made;
+    }
+    void freeDialogs(const QMap<QString, Xmpp::Dialog *> &made) override {
+        freed += made.size();
+        qDeleteAll(made);
+    }
+    QVector<QString> loadMessages(const QString &, const QString &, int, int, bool) override {
+        return {};
+    }
+    QStringList loadGroupAttentionMsg(const QString &, const QString &, int) override { return {}; }
+    QVector<QString> loadTopicMessages(const QString &, const QString &, int) override {
+        return {};
+    }
+    QString exportTopicHistory(const QString &, const QString &, const QString &) override {
+        return {};
+    }
+    QVector<Xmpp::Message *> searchMessages(const QString &text, const QString &peer,
+                                            const QString &from, int, int &count, bool) override {
+        QMutexLocker lock(&mutex);
+        searches << QStringLiteral("%1|%2|%3").arg(text, peer, from);
+        count = total;
+        return from.isEmpty() ? found : QVector<Xmpp::Message *>();
+    }
+};
+
+// Records the server searches and answers each with a fresh id.
+struct Requests {
+    QStringList sent; // "users q", "groups q", "channels q", "bots q"
+    int next = 0;
+    DialogsSearchRequests before;
+    Requests() {
+        DialogsSearchRequests r;
+        r.users = [this](const QString &q) { return take("users", q); };
+        r.groups = [this](const QString &q) { return take("groups", q); };
+        r.channels = [this](const QString &q, bool) { return take("channels", q); };
+        r.bots = [this](const QString &q, bool) { return take("bots", q); };
+        before = setDialogsSearchRequests(r);
+    }
+    ~Requests() { setDialogsSearchRequests(before); }
+    QString take(const char *kind, const QString &q) {
+        sent << QStringLiteral("%1 %2").arg(QLatin1String(kind), q);
+        return QStringLiteral("id%1").arg(++next);
+    }
+    QString lastId() const { return QStringLiteral("id%1").arg(next); }
+};
+
+// An address book that records what the column asks of it.
+class ProbeAddress : public AddressPage {
+public:
+    explicit ProbeAddress(QWidget *parent, QStringList *log) : AddressPage(parent), _log(log) {}
+    void readyToShow() override { *_log << "readyToShow"; }
+    void readyToHide() override { *_log << "readyToHide"; }
+    void clearFilterResult() override { *_log << "clearFilterResult"; }
+    void updateFilter(const QString &text) override { *_log << "updateFilter " + text; }
+
+private:
+    QStringList *_log;
+};
+
+struct Fixture {
+    SessionFixture session;
+    ChatListWorld world;
+    FakeDialogsHost host{&world.log};
+    ScopedDialogsHost useHost{&host};
+    FakeData data;
+    DataTaskServices *previousData = setDataTaskServices(&data);
+    Requests requests;
+    QStringList addressLog;
+    AddressPageMaker previousMaker = setAddressPageMaker(
+        [this](QWidget *parent) { return new ProbeAddress(parent, &addressLog); });
+    QWidget parent;
+    std::unique_ptr<DialogsWidget> column;
+
+    Fixture() {
+        session.clientState = 2;
+        Xmpp::userSettings(Xmpp::userSettingsName()).publicSwitch = true;
+        parent.resize(350, 600);
+        column = std::make_unique<DialogsWidget>(&parent, &host);
+        world.host.list = column->list();
+        column->resize(350, 600);
+        parent.show();
+    }
+    ~Fixture() {
+        world.host.list = nullptr;
+        column.reset();
+        setAddressPageMaker(previousMaker);
+        setDataTaskServices(previousData);
+    }
+
+    void type(const QString &text) {
+        column->filter()->setText(text);
+        column->onFilterUpdate(false);
+    }
+    void typeAndWait(const QString &text) {
+        type(text);
+        column->onSearchMessages(false);
+    }
+    // A stored message registered with the message registry.
+    Xmpp::Message *stored(const QString &uid, const QString &peer, qint64 seconds) {
+        auto *m = new Xmpp::Message(uid);
+        m->setWith(peer);
+        m->setSrc(peer);
+        m->setTimestamp(QString::number(seconds * 1000));
+        Xmpp::messageData()->addMessage(peer, m);
+        return m;
+    }
+};
+
+} // namespace
+
+class DialogsWidgetTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<WidgetTestEnv> _env;
+
+private slots:
+    void initTestCase() { _env = std::make_unique<WidgetTestEnv>(); }
+    void cleanupTestCase() { _env.reset(); }
+
+    // The switch row shows with the plain list only; the scroll area starts below the filter
+    // by the switch row's height or the filter padding; buttons in thirds.
+    void layoutByState() {
+        Fixture fx;
+        const int W = 350;
+        FlatInput *filter = fx.column->filter();
+        const int bottom = filter->y() + filter->height();
+        QCOMPARE(filter->geometry(), QRect(8, 8, W - 16, filter->height()));
+        QCOMPARE(fx.column->scrollArea()->y(), bottom + 40);
+        QCOMPARE(fx.column->scrollArea()->height(), 600 - (bottom + 40) - 8);
+        const int x =
+            (W - fx.column->dialogSwitch()->width() - fx.column->addressSwitch()->width()) / 3;
+        QCOMPARE(fx.column->dialogSwitch()->x(), x);
+        QCOMPARE(fx.column->addressSwitch()->x(), W - x - fx.column->addressSwitch()->width());
+        QCOMPARE(fx.column->switcherShadow()->geometry(), QRect(0, bottom + 39, W, 1));
+        QVERIFY(fx.column->cancelSearchButton()->isHidden());
+
+        fx.type("an");
+        QCOMPARE(fx.column->list()->state(), DialogsInner::FilterState);
+        QCOMPARE(fx.column->scrollArea()->y(), bottom + 8);
+        QVERIFY(fx.column->dialogSwitch()->isHidden());
+        QVERIFY(fx.column->switcherShadow()->isHidden());
+        QVERIFY(!fx.column->cancelSearchButton()->isHidden());
+        QCOMPARE(fx.column->addressPage()->geometry(), fx.column->scrollArea()->geometry());
+
+        // The security-mode buttons in the corner; the one shown follows the mode, the server
+        // and the own setting when they change, not when the column paints.
+        ImageButton *on = fx.column->securityOnButton(), *off = fx.column->securityOffButton();
+        QCOMPARE(on->pos(), QPoint(W - on->width() - 10, 600 - on->height() - 10));
+        QCOMPARE(off->pos(), on->pos());
+        const bool mode = cSecurityMode();
+        cSetSecurityMode(true);
+        fx.column->updateSecurityButtons();
+        QVERIFY(on->isHidden() && !off->isHidden());
+        cSetSecurityMode(false);
+        fx.column->updateSecurityButtons();
+        QVERIFY(!on->isHidden() && off->isHidden());
+        Xmpp::userSettings(Xmpp::userSettingsName()).security.secModeSwitchHidden = true;
+        fx.column->onPeerSelfUpdated();
+        QVERIFY(on->isHidden() && off->isHidden());
+        Xmpp::userSettings(Xmpp::userSettingsName()).security.secModeSwitchHidden = false;
+        cSetSecurityMode(mode);
+
+        fx.type("");
+        QCOMPARE(fx.column->scrollArea()->y(), bottom + 40);
+        QVERIFY(!fx.column->dialogSwitch()->isHidden());
+        QVERIFY(fx.column->cancelSearchButton()->isHidden());
+    }
+
+    // The address book opens only with the public switch on; there the neighbours are none,
+    // even over values the caller left in the out-arguments; the keys are left to the parent.
+    void switchModes() {
+        Fixture fx;
+        Xmpp::userSettings(Xmpp::userSettingsName()).publicSwitch = false;
+        fx.column->switchToAddress();
+        QVERIFY(!fx.column->addressShown());
+        QVERIFY(fx.column->addressPage()->isHidden());
+
+        Xmpp::userSettings(Xmpp::userSettingsName()).publicSwitch = true;
+        fx.world.addUser("u1", "one");
+        fx.world.addUser("u2", "two");
+        fx.world.place("u1", 2000);
+        fx.world.place("u2", 1000);
+        fx.type("x");
+        fx.column->switchToAddress();
+        QCOMPARE(fx.column->filter()->text(), QString());
+        QCOMPARE(fx.column->filter()->placeholder(), lang(lng_public_user_filter));
+        QTRY_VERIFY(fx.column->addressShown());
+        QVERIFY(fx.addressLog.contains("readyToShow"));
+
+        Xmpp::Peer *out = Xmpp::peerData()->peer("u1");
+        QString uid = QStringLiteral("left over");
+        fx.column->peerAfter(Xmpp::peerData()->peer("u1"), QString(), out, uid);
+        QVERIFY(!out);
+        QVERIFY(uid.isEmpty());
+
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        down.accept();
+        QCoreApplication::sendEvent(fx.column.get(), &down);
+        QVERIFY(!down.isAccepted());
+
+        // A change of the own profile with the public switch off returns to the list.
+        Xmpp::userSettings(Xmpp::userSettingsName()).publicSwitch = false;
+        fx.column->onPeerSelfUpdated();
+        QVERIFY(!fx.column->addressShown());
+        fx.column->peerAfter(Xmpp::peerData()->peer("u1"), QString(), out, uid);
+        QCOMPARE(out, Xmpp::peerData()->peer("u2"));
+    }
+
+    void load() {
+        Fixture fx;
+        fx.world.addUser("u1", "one");
+        fx.world.addUser("u2", "two");
+        fx.world.addUser(kChatListSelf, "me");
+        fx.stored("m1", "u1", 1000);
+        fx.stored("m1u", "u1", 900);
+        fx.stored("m2", "u2", 2000);
+        fx.data.dialogs.insert("u1", {"u1", "m1u", "m1", 3, 0});
+        fx.data.dialogs.insert("u2", {"u2", "gone", "m2", 5, 0});
+        fx.data.dialogs.insert(kChatListSelf, {kChatListSelf, "", "none", 0, 0});
+        // The history shows more unread than stored for u2: never lowered.
+        History *u2 = fx.world.history("u2");
+        u2->setUnreadCount(9, false);
+        u2->setBoxReadBefore(77);
+
+        fx.column->loadDialogs(true);
+        QVERIFY(fx.column->dialogsLoading());
+        fx.column->loadDialogs(false); // refused while one runs
+        QTRY_VERIFY(!fx.column->dialogsLoading());
+        QTRY_COMPARE(fx.data.freed, 3);
+        QCOMPARE(fx.column->dialogsList().list.count, 3);
+
+        History *u1 = fx.world.history("u1");
+        QCOMPARE(u1->getUnreadCount(), 3);
+        QCOMPARE(u1->getBoxReadBefore(), qint64(900000)); // the first unread's time
+        QCOMPARE(u2->getUnreadCount(), 9);
+        QCOMPARE(u2->getBoxReadBefore(), qint64(77));
+        QCOMPARE(fx.world.history(kChatListSelf)->getPosInDialogs() >> 48, quint64(0xFFFF));
+
+        // An equal count re-applies the mark: the unknown first unread falls back to the last.
+        fx.data.dialogs["u2"].unreadCount = 9;
+        fx.column->loadDialogs(false);
+        QTRY_VERIFY(!fx.column->dialogsLoading());
+        QTRY_COMPARE(fx.data.freed, 6);
+        QCOMPARE(u2->getBoxReadBefore(), qint64(2000000));
+        // Neither message found: the mark becomes 0.
+        fx.data.dialogs["u2"] = {"u2", "", "gone too", 9, 0};
+        fx.column->loadDialogs(false);
+        QTRY_VERIFY(!fx.column->dialogsLoading());
+        QCOMPARE(u2->getBoxReadBefore(), qint64(0));
+    }
+
+    // A result of a task that is not the awaited one adds last messages but no unread counts.
+    void staleLoadResult() {
+        Fixture fx;
+        fx.world.addUser("u1", "one");
+        fx.world.history("u1");
+        auto *made = new Xmpp::Dialog{"u1", "", "none", 4, 0};
+        int dummy = 0;
+        fx.column->dialogsReceived({{"u1", made}}, &dummy);
+        QCOMPARE(fx.world.history("u1")->getUnreadCount(), 0);
+        QCOMPARE(fx.column->dialogsList().list.count, 0);
+    }
+
+    // A load the queue dropped without a result leaves the column free to load again.
+    void droppedLoad() {
+        Fixture fx;
+        fx.data.mutex.lock(); // the task waits inside its reading
+        fx.column->loadDialogs(true);
+        QVERIFY(fx.column->dialogsLoading());
+        QMetaObject::invokeMethod(&fx.column->taskQueue(), "stop", Qt::DirectConnection);
+        fx.data.mutex.unlock();
+        QTRY_VERIFY(!fx.column->dialogsLoading());
+        fx.column->loadDialogs(false);
+        QVERIFY(fx.column->dialogsLoading());
+        QTRY_VERIFY(!fx.column->dialogsLoading());
+    }
+
+    // Which server searches go out for a query after the pause.
+    void serverSearches_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("sent");
+        QTest::newRow("small number")
+            << "123" << QStringList{"groups 123", "channels 123", "bots 123"};
+        QTest::newRow("1000") << "1000"
+                              << QStringList{"users 1000", "groups 1000", "channels 1000",
+                                             "bots 1000"};
+        QTest::newRow("beyond 64 bits")
+            << "99999999999999999999999"
+            << QStringList{"groups 99999999999999999999999", "channels 99999999999999999999999",
+                           "bots 99999999999999999999999"};
+        QTest::newRow("one character") << "a" << QStringList{"users a", "groups a"};
+        QTest::newRow("text") << "an"
+                              << QStringList{"users an", "groups an", "channels an", "bots an"};
+    }
+    void serverSearches() {
+        QFETCH(QString, query);
+        QFETCH(QStringList, sent);
+        Fixture fx;
+        fx.typeAndWait(query);
+        QCOMPARE(fx.requests.sent, sent);
+        // The same text again sends nothing.
+        fx.requests.sent.clear();
+        fx.column->onSearchMessages(false);
+        QCOMPARE(fx.requests.sent, QStringList());
+    }
+
+    // Inside a search in one chat only its stored messages are searched.
+    void searchInPeerSendsNothing() {
+        Fixture fx;
+        Xmpp::Peer *peer = fx.world.addUser("u7", "seven");
+        fx.column->searchInPeer(peer);
+        fx.typeAndWait("hello");
+        QCOMPARE(fx.requests.sent, QStringList());
+        QTRY_COMPARE(fx.data.searches, QStringList{"hello|u7|"});
+    }
+
+    // The caches: people kept from 4 characters, messages until the filter is empty; a hit
+    // shows the cached total and still starts the message search when only people hit.
+    void caches() {
+        Fixture fx;
+        Xmpp::Message *m = fx.stored("cm1", "u1", 1000);
+        fx.world.addUser("u1", "one");
+        fx.data.found = {m};
+        fx.data.total = 12;
+        fx.typeAndWait("abcd");
+        QTRY_VERIFY(fx.column->messageCached("abcd"));
+        QCOMPARE(fx.column->list()->searchedCount(), 12);
+        QSharedPointer<Xmpp::Peer> found(new Xmpp::User("u50"));
+        fx.column->onPeersSearched("id1", Xmpp::XmppResultSuccess, {found});
+        QVERIFY(fx.column->peopleCached("abcd"));
+
+        fx.data.total = 3;
+        fx.typeAndWait("abcde");
+        QTRY_COMPARE(fx.column->list()->searchedCount(), 3);
+        fx.type("abcd");
+        const bool done = fx.column->onSearchMessages(true);
+        QVERIFY(done); // both caches answered
+        QCOMPARE(fx.column->list()->searchedCount(), 12);
+        QCOMPARE(fx.column->list()->peopleList().size(), 1);
+
+        // Only the people cache holds it: the message search still has to run.
+        fx.type("ab");
+        QVERIFY(!fx.column->peopleCached("abcd"));
+        QVERIFY(fx.column->messageCached("abcd"));
+        fx.type("");
+        QVERIFY(!fx.column->messageCached("abcd"));
+    }
+
+    // Pages of 50: the next only while not fetching and not after an empty page.
+    void paging() {
+        Fixture fx;
+        fx.world.addUser("u1", "one");
+        QVector<Xmpp::Message *> page;
+        for (int i = 0; i < 50; ++i)
+            page << fx.stored(QStringLiteral("pg%1").arg(i), "u1", 1000 + i);
+        fx.data.found = page;
+        fx.data.total = 120;
+        fx.typeAndWait("pg");
+        QTRY_COMPARE(fx.column->list()->searchList().size(), 50);
+        QCOMPARE(fx.data.searches.size(), 1);
+        fx.column->list()->setState(DialogsInner::FoundState);
+        fx.column->onSearchMore(fx.column->list()->lastSearchId());
+        fx.column->onSearchMore(fx.column->list()->lastSearchId()); // fetching: nothing
+        QTRY_VERIFY(fx.column->searchFull());                       // the next page is empty
+        QCOMPARE(fx.data.searches.size(), 2);
+        QVERIFY(fx.data.searches.last().endsWith("|pg49"));
+        fx.column->onSearchMore(fx.column->list()->lastSearchId());
+        QTest::qWait(50);
+        QCOMPARE(fx.data.searches.size(), 2);
+    }
+
+    // Channel and bot answers count only for the current id and key; a lone groups answer
+    // replaces what an earlier query showed.
+    void staleAnswers() {
+        Fixture fx;
+        fx.world.addChannel("chan1", "c one");
+        DialogsInner *list = fx.column->list();
+        const auto channels = [list] { return list->botOffset() - list->channelOffset(); };
+        fx.typeAndWait("ab");  // id1 users, id2 groups, id3 channels, id4 bots
+        fx.typeAndWait("abc"); // id5 .. id8
+        fx.column->onSearchChannelResult("id3", "ab", {"chan1"}, 0, QString());
+        fx.column->onSearchChannelResult("id7", "ab", {"chan1"}, 0, QString());
+        QCOMPARE(channels(), 0);
+        fx.column->onSearchChannelResult("id7", "abc", {"chan1"}, 0, QString());
+        QVERIFY(channels() > 0);
+
+        QSharedPointer<Xmpp::Peer> found(new Xmpp::User("u60"));
+        fx.column->onPeersSearched("id5", Xmpp::XmppResultSuccess, {found});
+        fx.column->onPeersSearched("id6", Xmpp::XmppResultSuccess, {});
+        QCOMPARE(list->peopleList().size(), 1);
+        // A digits-only query sends the groups search alone; its answer replaces the people.
+        fx.requests.sent.clear();
+        fx.typeAndWait("12"); // id9 groups
+        QCOMPARE(fx.requests.sent.first(), QStringLiteral("groups 12"));
+        fx.column->onPeersSearched("id9", Xmpp::XmppResultSuccess, {});
+        QCOMPARE(list->peopleList().size(), 0);
+        // A failed answer changes nothing shown.
+        fx.column->onPeersSearched("id9", Xmpp::XmppResultTimeout, {found});
+        QCOMPARE(list->peopleList().size(), 0);
+    }
+
+    // Down and Return choose the highlighted chat; Return in the filtered state while the
+    // message search is not exhausted searches at once instead of waiting for the pause.
+    void keys() {
+        Fixture fx;
+        fx.world.addUser("u1", "anna");
+        fx.world.place("u1", 1000);
+        fx.column->list()->refresh(false);
+        QTest::keyClick(fx.column.get(), Qt::Key_Down);
+        QTest::keyClick(fx.column.get(), Qt::Key_Return);
+        QCOMPARE(fx.world.log.calls().filter("choosePeer").size(), 1);
+
+        fx.type("zz");
+        QCOMPARE(fx.column->list()->state(), DialogsInner::FilterState);
+        QVERIFY(!fx.column->searchFull());
+        QTest::keyClick(fx.column.get(), Qt::Key_Return);
+        QTRY_COMPARE(fx.data.searches, QStringList{"zz||"});
+    }
+
+    // Escape inside a search in one chat: first empties the filter and stays, the second
+    // leaves and emits cancelled() unless a target is being chosen.
+    void escapeTwice_data() {
+        QTest::addColumn<bool>("selecting");
+        QTest::newRow("plain") << false;
+        QTest::newRow("choosing a target") << true;
+    }
+    void escapeTwice() {
+        QFETCH(bool, selecting);
+        Fixture fx;
+        fx.host.selecting = selecting;
+        QSignalSpy cancelled(fx.column.get(), &MainDialogs::cancelled);
+        Xmpp::Peer *peer = fx.world.addUser("u7", "seven");
+        fx.column->searchInPeer(peer);
+        fx.type("hello");
+        fx.column->onCancel();
+        QCOMPARE(fx.column->filter()->text(), QString());
+        QCOMPARE(fx.column->list()->searchInPeerPeer(), peer);
+        QCOMPARE(cancelled.size(), 0);
+        fx.column->onCancel();
+        QVERIFY(!fx.column->list()->searchInPeerPeer());
+        QCOMPARE(cancelled.size(), selecting ? 0 : 1);
+    }
+
+    // searchMessages with a new peer restarts the search even for the same text.
+    void searchMessagesNewPeer() {
+        Fixture fx;
+        fx.typeAndWait("hello");
+        QTRY_COMPARE(fx.data.searches.size(), 1);
+        QTRY_VERIFY(fx.column->messageCached("hello")); // all chats' results, not the peer's
+        Xmpp::Peer *peer = fx.world.addUser("u8", "eight");
+        fx.column->searchMessages("hello", nullptr); // same text, no peer: nothing
+        fx.column->searchMessages("hello", peer);
+        QTRY_COMPARE(fx.data.searches.size(), 2);
+        QCOMPARE(fx.data.searches.last(), QStringLiteral("hello|u8|"));
+    }
+
+    // A double choice of a non-contact acts only with auto_add_friend; the slide's end
+    // restores the filter.
+    void doubleChoiceAndSlide() {
+        Fixture fx;
+        fx.world.addUser("u9", "stranger");
+        QSignalSpy notify(fx.column.get(), &DialogsWidget::notifyProfileToSendMessage);
+        Xmpp::server().dynamicFunctionInfo.autoAddFriend = false;
+        fx.column->addressDoubleSelect("u9");
+        QCOMPARE(notify.size(), 0);
+        Xmpp::server().dynamicFunctionInfo.autoAddFriend = true;
+        fx.column->addressDoubleSelect("u9");
+        QCOMPARE(notify.size(), 1);
+        Xmpp::server().dynamicFunctionInfo.autoAddFriend = false;
+
+        fx.column->animShow(QPixmap(350, 600));
+        QVERIFY(fx.column->filter()->isHidden());
+        fx.column->animStep_show(120);
+        QVERIFY(fx.column->filter()->isHidden());
+        fx.column->animStep_show(240);
+        QVERIFY(!fx.column->filter()->isHidden());
+        QVERIFY(!fx.column->scrollArea()->isHidden());
+    }
+};
+
+QTEST_MAIN(DialogsWidgetTest)
+#include "tst_dialogswidget.moc"
