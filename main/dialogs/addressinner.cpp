@@ -514,6 +514,7 @@ void AddressInner::updateFilter(const QString &text) {
 }
 
 void AddressInner::onAutoSearchPeer() {
+    _autoSearch.stop(); // also when asked directly: the search starts now
     clearFilterResult();
     if (_filter.isEmpty()) return;
     Xmpp::XmppManager *manager = Xmpp::manager();

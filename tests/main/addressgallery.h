@@ -43,7 +43,7 @@ public:
         const char *first[] = {"Anna", "Boris", "Chen", "Dana", "Emil", "Fay", "Gao", "Hugo"};
         const char *last[] = {"Berg", "Li", "Novak", "Ruiz", "Sato", "Wong"};
         for (int i = 0; i < 650; ++i) {
-            people.push_back({QStringLiteral("s%1").arg(i),
+            people.push_back({QStringLiteral("u1%1").arg(i, 4, 10, QLatin1Char('0')),
                               QStringLiteral("%1 %2 %3")
                                   .arg(QLatin1String(first[i % 8]), QLatin1String(last[i % 6]))
                                   .arg(i + 1),
@@ -55,9 +55,9 @@ public:
         for (int i = 0; i < 12; ++i)
             people.push_back(
                 {QStringLiteral("t%1").arg(i), QStringLiteral("Support desk %1").arg(i + 1), 2});
-        people.push_back({QStringLiteral("a0"), QStringLiteral("Annette Quist"), 0});
-        people.push_back({QStringLiteral("a1"), QStringLiteral("Hannah Ray"), 0});
-        people.push_back({QStringLiteral("a2"), QStringLiteral("Ivo Stern"), 0});
+        people.push_back({QStringLiteral("u90000"), QStringLiteral("Annette Quist"), 0});
+        people.push_back({QStringLiteral("u90001"), QStringLiteral("Hannah Ray"), 0});
+        people.push_back({QStringLiteral("u90002"), QStringLiteral("Ivo Stern"), 0});
         auto add = [this](quint64 id, quint64 parent, const char *name, quint64 count) {
             DepartmentInfo d;
             d.id = id;

@@ -60,8 +60,10 @@ void fillUser(wire::StrangerInfo *info, const QString &name, quint64 department)
 // Names prefix0 .. prefix<count-1>, from `first` on.
 QStringList names(const char *prefix, int first, int count) {
     QStringList out;
-    for (int i = first; i < first + count; ++i)
-        out << QString::fromLatin1(prefix) + QString::number(i);
+    for (int i = first; i < first + count; ++i) {
+        out << QStringLiteral("u") + QString::fromLatin1(prefix) +
+                   QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
+    }
     return out;
 }
 
@@ -111,7 +113,7 @@ struct Book {
     }
 
     // The whole organisation loaded with these people of the root.
-    void load(const QStringList &rootPeople = {QStringLiteral("a0")}) {
+    void load(const QStringList &rootPeople = {QStringLiteral("u90000")}) {
         book->readyToShow();
         answer(last(), rootPeople, 0);
     }
@@ -145,7 +147,7 @@ private slots:
     // a department under an unknown parent and its people are not shown.
     void treeFromDepartments() {
         Book b;
-        QCOMPARE(b.book->statusText(), QString());
+        QCOMPARE(b.book->statusText(), QStringLiteral("Finished")); // nothing to show yet
         b.book->readyToShow();
         QCOMPARE(b.requests(), 1);
         QCOMPARE(b.last().element, QStringLiteral("publicuser"));
@@ -158,17 +160,18 @@ private slots:
 
         wire::PublicUserGetResponse page;
         page.mutable_result()->set_return_code(0);
-        fillUser(page.add_publicuserlist(), QStringLiteral("a0"), 0);
-        fillUser(page.add_publicuserlist(), QStringLiteral("lost1"), 9);
-        fillUser(page.add_publicuserlist(), QStringLiteral("a1"), 0);
+        fillUser(page.add_publicuserlist(), QStringLiteral("u90000"), 0);
+        fillUser(page.add_publicuserlist(), QStringLiteral("u80001"), 9);
+        fillUser(page.add_publicuserlist(), QStringLiteral("u90001"), 0);
         QVERIFY(b.session.answerResult(b.last(), page));
 
-        QCOMPARE(b.book->shownRows(), (QVector<Key>{dep(1), dep(2), person("a0"), person("a1")}));
+        QCOMPARE(b.book->shownRows(),
+                 (QVector<Key>{dep(1), dep(2), person("u90000"), person("u90001")}));
         QVERIFY(!b.book->node(dep(9)));
-        QVERIFY(!b.book->node(person("lost1")));
+        QVERIFY(!b.book->node(person("u80001")));
         QCOMPARE(b.book->node(dep(1))->deep(), 0);
         QCOMPARE(b.book->node(dep(3))->deep(), 1);
-        QCOMPARE(b.book->node(person("a0"))->deep(), 0);
+        QCOMPARE(b.book->node(person("u90000"))->deep(), 0);
         QCOMPARE(b.book->statusText(), QString());
         QVERIFY(b.book->refreshLink()->isVisibleTo(&b.parent));
         QCOMPARE(b.book->listViewCount(b.book->listView()), 4);
@@ -189,14 +192,14 @@ private slots:
         b.book->toggleDepartment(1);
         b.book->toggleDepartment(1);
         QCOMPARE(b.requests(), 2);
-        QCOMPARE(b.book->shownRows(), (QVector<Key>{dep(1), dep(3), dep(2), person("a0")}));
+        QCOMPARE(b.book->shownRows(), (QVector<Key>{dep(1), dep(3), dep(2), person("u90000")}));
 
-        b.answer(first, names("s", 0, 300), 1);
+        b.answer(first, names("1", 0, 300), 1);
         QCOMPARE(b.tipsText(1), QStringLiteral("Load more"));
         QVector<Key> rows = b.book->shownRows();
         QCOMPARE(rows.size(), 1 + 300 + 1 + 3);
-        QCOMPARE(rows[1], person("s0"));
-        QCOMPARE(rows[300], person("s299"));
+        QCOMPARE(rows[1], person("u10000"));
+        QCOMPARE(rows[300], person("u10299"));
         QCOMPARE(rows[301], AddressInner::tipsKey(1)); // after the people, before Field
         QCOMPARE(rows[302], dep(3));
         QCOMPARE(b.book->node(AddressInner::tipsKey(1))->deep(), 0);
@@ -210,7 +213,7 @@ private slots:
             QCOMPARE(departmentRequest(b.last()).index(), quint64(afterPages[i]));
             b.book->loadMore(1); // "Loading" is no button
             QCOMPARE(b.requests(), 3 + i);
-            b.answer(b.last(), names("s", afterPages[i], sizes[i]), 1);
+            b.answer(b.last(), names("1", afterPages[i], sizes[i]), 1);
             QCOMPARE(b.tipsText(1),
                      i == 0 ? QStringLiteral("Load more") : QStringLiteral("Finished"));
         }
@@ -235,17 +238,23 @@ private slots:
         b.book->toggleDepartment(2);
         const SentStanza request = b.last();
         const QVector<Key> before = b.book->shownRows();
-        Xmpp::User stranger(QStringLiteral("x1"));
+        Xmpp::User stranger(QStringLiteral("u80002"));
         stranger.setAutoSave(false);
         stranger.setDepartmentID(2);
         b.book->onQueryDepartmentPublicUserResult(true, 2, {&stranger}, 1, QString(),
                                                   QStringLiteral("other-view"));
         QCOMPARE(b.book->shownRows(), before);
         QVERIFY(b.book->isPending(2));
-        b.answer(request, {QStringLiteral("t1")}, 2);
-        QCOMPARE(b.book->shownRows(), (QVector<Key>{dep(1), dep(2), person("t1"), person("a0")}));
-        b.answer(request, {QStringLiteral("t2")}, 2); // the same id again
-        QVERIFY(!b.book->node(person("t2")));
+        b.answer(request, {QStringLiteral("u20001")}, 2);
+        QCOMPARE(b.book->shownRows(),
+                 (QVector<Key>{dep(1), dep(2), person("u20001"), person("u90000")}));
+        // The same id once more (another view's copy of the signal): nothing changes.
+        Xmpp::User again(QStringLiteral("u20002"));
+        again.setAutoSave(false);
+        again.setDepartmentID(2);
+        emit b.session.manager->queryDepartmentPublicUserResult(true, 2, {&again}, 1, QString(),
+                                                                request.id);
+        QVERIFY(!b.book->node(person("u20002")));
     }
 
     // Folding folds the whole subtree; spreading again shows the sub-department folded.
@@ -253,19 +262,19 @@ private slots:
         Book b;
         b.load();
         b.book->toggleDepartment(1);
-        b.answer(b.last(), names("s", 0, 2), 1);
+        b.answer(b.last(), names("1", 0, 2), 1);
         b.book->toggleDepartment(3);
-        b.answer(b.last(), names("f", 0, 2), 3);
+        b.answer(b.last(), names("3", 0, 2), 3);
         QCOMPARE(b.book->shownRows(),
-                 (QVector<Key>{dep(1), person("s0"), person("s1"), dep(3), person("f0"),
-                               person("f1"), dep(2), person("a0")}));
-        QCOMPARE(b.book->node(person("f0"))->deep(), 2);
+                 (QVector<Key>{dep(1), person("u10000"), person("u10001"), dep(3), person("u30000"),
+                               person("u30001"), dep(2), person("u90000")}));
+        QCOMPARE(b.book->node(person("u30000"))->deep(), 2);
         b.book->toggleDepartment(1);
-        QCOMPARE(b.book->shownRows(), (QVector<Key>{dep(1), dep(2), person("a0")}));
+        QCOMPARE(b.book->shownRows(), (QVector<Key>{dep(1), dep(2), person("u90000")}));
         QVERIFY(!b.book->department(3)->isSpread());
         b.book->toggleDepartment(1);
-        QCOMPARE(b.book->shownRows(),
-                 (QVector<Key>{dep(1), person("s0"), person("s1"), dep(3), dep(2), person("a0")}));
+        QCOMPARE(b.book->shownRows(), (QVector<Key>{dep(1), person("u10000"), person("u10001"),
+                                                    dep(3), dep(2), person("u90000")}));
     }
 
     // Typing waits 900 ms after the last change and asks once; a new text forgets the old
@@ -291,14 +300,14 @@ private slots:
         b.book->updateFilter(QStringLiteral("anne"));
         b.book->onAutoSearchPeer();
         const SentStanza second = b.last();
-        b.answer(first, {QStringLiteral("old1")}, 0);
+        b.answer(first, {QStringLiteral("u80003")}, 0);
         QVERIFY(b.book->searchResults().isEmpty());
-        b.answer(second, {QStringLiteral("u40"), QStringLiteral("a0")}, 0);
-        QCOMPARE(b.book->searchResults(), (QStringList{"u40", "a0"}));
+        b.answer(second, {QStringLiteral("u40"), QStringLiteral("u90000")}, 0);
+        QCOMPARE(b.book->searchResults(), (QStringList{"u40", "u90000"}));
         QCOMPARE(b.book->listViewCount(b.book->listView()), 2);
         QCOMPARE(b.book->statusText(), QString());
         // The search's pages never reach the tree.
-        QCOMPARE(b.book->shownRows(), (QVector<Key>{dep(1), dep(2), person("a0")}));
+        QCOMPARE(b.book->shownRows(), (QVector<Key>{dep(1), dep(2), person("u90000")}));
 
         b.book->updateFilter(QString());
         QCOMPARE(b.book->listViewCount(b.book->listView()), 3);
@@ -327,7 +336,7 @@ private slots:
         const int before = b.requests();
         b.book->toggleDepartment(2);
         QCOMPARE(b.requests(), before + 1);
-        b.answer(b.last(), names("t", 0, 300), 2);
+        b.answer(b.last(), names("2", 0, 300), 2);
         b.book->loadMore(2);
         QCOMPARE(b.tipsText(2), QStringLiteral("Loading"));
         QVERIFY(b.session.answerError(b.last()));
@@ -367,36 +376,36 @@ private slots:
         QCOMPARE(userRequest(b.last()).index(), quint64(0));
         QCOMPARE(b.book->statusText(), QStringLiteral("Searching..."));
         const SentStanza root = b.last();
-        b.answer(awaited, {QStringLiteral("t1")}, 2); // from before the refresh
-        QVERIFY(!b.book->node(person("t1")));
-        b.answer(root, {QStringLiteral("a5")}, 0);
-        QCOMPARE(b.book->shownRows(), (QVector<Key>{dep(1), dep(2), person("a5")}));
-        QVERIFY(!b.book->node(person("a0")));
+        b.answer(awaited, {QStringLiteral("u20001")}, 2); // from before the refresh
+        QVERIFY(!b.book->node(person("u20001")));
+        b.answer(root, {QStringLiteral("u90005")}, 0);
+        QCOMPARE(b.book->shownRows(), (QVector<Key>{dep(1), dep(2), person("u90005")}));
+        QVERIFY(!b.book->node(person("u90000")));
     }
 
     // Clicks: a 300 ms guard after construction and after each double click; a person the
     // registry does not know is registered before `choose`.
     void clicks() {
         Book b;
-        b.load({QStringLiteral("a0"), QStringLiteral("a1")});
+        b.load({QStringLiteral("u90000"), QStringLiteral("u90001")});
         QSignalSpy chosen(b.book, &AddressInner::choose);
         QSignalSpy doubled(b.book, &AddressInner::doubleSelect);
         ListView *list = b.book->listView();
-        const int a0 = b.book->shownRows().indexOf(person("a0"));
+        const int a0 = b.book->shownRows().indexOf(person("u90000"));
         b.book->mouseEventItemIndex(list, a0, ListViewDelegate::MouseClick);
         QCOMPARE(chosen.size(), 0); // within 300 ms of the start
         _env->clock.advance(300);
-        QVERIFY(!Xmpp::peerData()->peer(QStringLiteral("a0")));
+        QVERIFY(!Xmpp::peerData()->peer(QStringLiteral("u90000")));
         b.book->mouseEventItemIndex(list, a0, ListViewDelegate::MouseClick);
         QCOMPARE(chosen.size(), 1);
-        QCOMPARE(chosen[0][0].toString(), QStringLiteral("a0"));
-        QCOMPARE(b.book->chosenPeerName(), QStringLiteral("a0"));
-        Xmpp::Peer *registered = Xmpp::peerData()->peer(QStringLiteral("a0"));
+        QCOMPARE(chosen[0][0].toString(), QStringLiteral("u90000"));
+        QCOMPARE(b.book->chosenPeerName(), QStringLiteral("u90000"));
+        Xmpp::Peer *registered = Xmpp::peerData()->peer(QStringLiteral("u90000"));
         QVERIFY(registered);
-        QCOMPARE(registered->orvoId(), QStringLiteral("orvo-a0"));
+        QCOMPARE(registered->orvoId(), QStringLiteral("orvo-u90000"));
         b.book->mouseEventItemIndex(list, a0, ListViewDelegate::MouseDoubleClick);
         QCOMPARE(doubled.size(), 1);
-        QCOMPARE(doubled[0][0].toString(), QStringLiteral("a0"));
+        QCOMPARE(doubled[0][0].toString(), QStringLiteral("u90000"));
         _env->clock.advance(299);
         b.book->mouseEventItemIndex(list, a0 + 1, ListViewDelegate::MouseClick);
         QCOMPARE(chosen.size(), 1);
@@ -421,7 +430,7 @@ private slots:
         Book b;
         b.load();
         b.book->toggleDepartment(1);
-        b.answer(b.last(), names("s", 0, 300), 1);
+        b.answer(b.last(), names("1", 0, 300), 1);
         b.book->toggleDepartment(3);
         ListView *list = b.book->listView();
         list->init();
@@ -440,7 +449,7 @@ private slots:
         QVERIFY(over != hover && over != QColor(Qt::white));
         QCOMPARE(paint(tips, PaintHover).pixelColor(3, h / 2), over);
         QCOMPARE(paint(tips, PaintNone).pixelColor(3, h / 2), QColor(Qt::white));
-        QCOMPARE(paint(rows.indexOf(person("s0")), PaintHover).pixelColor(3, h / 2), hover);
+        QCOMPARE(paint(rows.indexOf(person("u10000")), PaintHover).pixelColor(3, h / 2), hover);
         QCOMPARE(paint(0, PaintHover).pixelColor(3, h / 2), hover);
         Qt::CursorShape cursor = Qt::ArrowCursor;
         b.book->decorateCursorByItemIndex(list, tips, ListViewDelegate::MouseHover, cursor);
