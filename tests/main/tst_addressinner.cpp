@@ -257,6 +257,41 @@ private slots:
         QVERIFY(!b.book->node(person("u20002")));
     }
 
+    // Pages whose people belong elsewhere: the whole organisation's next page starts after
+    // every user its pages brought, and a page that answers "Load more" always ends "Loading".
+    void pagesOfPeoplePlacedElsewhere() {
+        Book b;
+        QStringList mixed = names("1", 0, 290);
+        mixed << names("9", 0, 10);
+        b.book->readyToShow();
+        wire::PublicUserGetResponse page;
+        page.mutable_result()->set_return_code(0);
+        for (int i = 0; i < mixed.size(); ++i)
+            fillUser(page.add_publicuserlist(), mixed[i], i < 290 ? 1 : 0);
+        QVERIFY(b.session.answerResult(b.last(), page));
+        QCOMPARE(b.tipsText(0), QStringLiteral("Load more"));
+        QCOMPARE(b.book->shownRows().last(), AddressInner::tipsKey(0));
+        QCOMPARE(b.book->department(1)->loadedUserCount(), 290);
+        b.book->loadMore(0);
+        QCOMPARE(b.last().element, QStringLiteral("publicuser"));
+        QCOMPARE(userRequest(b.last()).index(), quint64(300));
+        QCOMPARE(b.tipsText(0), QStringLiteral("Loading"));
+        b.answer(b.last(), names("9", 10, 5), 0);
+        QCOMPARE(b.tipsText(0), QStringLiteral("Finished"));
+        QCOMPARE(b.book->shownRows().last(), AddressInner::tipsKey(0));
+
+        // Support's first page brings 300 people of Sales: "Load more" under Support, whose
+        // next page of 10 leaves it below 300 loaded members and still ends "Loading".
+        b.book->toggleDepartment(2);
+        b.answer(b.last(), names("1", 300, 300), 1);
+        QCOMPARE(b.tipsText(2), QStringLiteral("Load more"));
+        b.book->loadMore(2);
+        QCOMPARE(b.tipsText(2), QStringLiteral("Loading"));
+        b.answer(b.last(), names("2", 0, 10), 2);
+        QCOMPARE(b.book->department(2)->loadedUserCount(), 10);
+        QCOMPARE(b.tipsText(2), QStringLiteral("Finished"));
+    }
+
     // Folding folds the whole subtree; spreading again shows the sub-department folded.
     void foldingFoldsTheSubtree() {
         Book b;
