@@ -722,6 +722,9 @@ signals:
                                          const QVector<Xmpp::User *> &users, quint64 totalCount,
                                          QString filter, QString info);
     void publicUsersSearchReceived(QString id, Xmpp::XmppResult result, Xmpp::PeerRefs users);
+    // A failed page of public users (also one asked with a filter) or of a department, by
+    // the id its request returned, so a waiting view can stop waiting.
+    void directoryQueryFailed(QString id);
     void publicGroupsSearchReceived(QString id, Xmpp::XmppResult result,
                                     QVector<Xmpp::Peer *> groups);
 

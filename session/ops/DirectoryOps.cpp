@@ -140,7 +140,10 @@ QString XmppManager::queryPublicUser(quint64 index, quint64 len, const QString &
 void XmppManager::onPublicUserQueryResult(XmppResult result, JxStanza *stanza) {
     wire::PublicUserGetResponse page;
     const IqReply reply = readPage(result, stanza, userPageTexts(), "user", &page);
-    if (!reply.ok()) return;
+    if (!reply.ok()) {
+        if (!reply.id.isEmpty()) emit directoryQueryFailed(reply.id);
+        return;
+    }
     const auto owned = shownUsers(page.publicuserlist());
     QVector<Peer *> users;
     for (const auto &user : owned) users.append(user.get());
@@ -226,6 +229,7 @@ void XmppManager::onQueryDepartmentPublicUserResult(XmppResult result, JxStanza 
     const QString filter = iq ? iq->filter() : QString();
     if (!iq || !reply.ok()) {
         emit queryDepartmentPublicUserResult(false, departmentId, {}, 0, filter, reply.text);
+        if (!reply.id.isEmpty()) emit directoryQueryFailed(reply.id);
         return;
     }
     const auto owned = shownUsers(answer.publicuserlist());

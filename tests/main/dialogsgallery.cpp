@@ -12,8 +12,10 @@
 // screen), "geometry filter x y w h" (the filter field), "row <index> <peer>" for each chat
 // row, "ready", "filtered <state> <filter results> <people> <channels>" after each change of
 // the filter, and "chosen <peer> <message uid>" for each choice. With --shot it saves a
-// picture of the column once shown (after applying --filter) and quits.
+// picture of the column once shown (after applying --filter) and quits. With --address it
+// shows the address-book page instead (addressgallery.h).
 
+#include "addressgallery.h"
 #include "app/AppPeerEnvironment.h"
 #include "app/AppResources.h"
 #include "main/dialogs/dialogsinner.h"
@@ -217,6 +219,13 @@ int main(int argc, char **argv) {
     media.initMedia();
     App::installPeerEnvironment();
     int result = 0;
+    if (args.contains(QStringLiteral("--address"))) {
+        result = AddressGallery::run(app, shot, typed, args.contains(QStringLiteral("--spread")));
+        media.deinitMedia(true);
+        anim::stopManager();
+        style::stopManager();
+        return result;
+    }
     {
         ChatListWorld world;
         GalleryHost host(&world.log);

@@ -141,7 +141,7 @@ private slots:
         QVERIFY(!peerData()->user(QStringLiteral("u31")));
     }
 
-    // The pages and the searches report nothing but success.
+    // The pages and the searches report nothing but success on their result signals.
     void silentFailures_data() {
         QTest::addColumn<QString>("how");
         QTest::addColumn<quint32>("code");
@@ -159,8 +159,12 @@ private slots:
         connect(m, &XmppManager::publicGroupQueryReceived, this, [&] { ++reports; });
         connect(m, &XmppManager::publicUsersSearchReceived, this, [&] { ++reports; });
         connect(m, &XmppManager::publicGroupsSearchReceived, this, [&] { ++reports; });
+        QStringList failed;
+        connect(m, &XmppManager::directoryQueryFailed, this,
+                [&](const QString &id) { failed << id; });
+        QString pageId;
         const QList<std::function<void()>> ops{
-            [m] { m->queryPublicUser(0, 10, QString()); },
+            [m, &pageId] { pageId = m->queryPublicUser(0, 10, QString()); },
             [m] { m->queryPublicGroup(0, 10, QString()); },
             [m] { m->searchPublicUsers(QStringLiteral("x")); },
             [m] { m->searchPublicGroups(QStringLiteral("x")); },
@@ -172,6 +176,8 @@ private slots:
             else answer(how, groupReply({{"u7_1", "u7", 3}}, code));
         }
         QCOMPARE(reports, 0);
+        // Only the failed page of users is named, by its id, for the views waiting on it.
+        QCOMPARE(failed, QStringList{pageId});
         QVERIFY(!peerData()->group(QStringLiteral("u7_1")));
         QCOMPARE(m_f->manager->iqManager()->taskCount(), 0);
     }
@@ -304,6 +310,9 @@ private slots:
                     }
                     reports.append({good, dep, names, total, filter, text});
                 });
+        QStringList failedIds;
+        connect(m, &XmppManager::directoryQueryFailed, this,
+                [&](const QString &failed) { failedIds << failed; });
         const QString id = m->queryDepartmentPublicUser(7, 0, 50, QStringLiteral("zh"));
         QVERIFY(!id.isEmpty());
         QCOMPARE(m_f->sent[0].element, QStringLiteral("publicuserdepartment"));
@@ -330,6 +339,8 @@ private slots:
         QCOMPARE(r[1].toULongLong(), quint64(7));
         QCOMPARE(r[4].toString(), QStringLiteral("zh"));
         QCOMPARE(r[5].toString(), info == QLatin1String("id") ? id : info);
+        // A failure also names its request, for views that wait on it.
+        QCOMPARE(failedIds, ok ? QStringList() : QStringList{id});
         DepartmentManager *tree = DepartmentManager::shareInstance();
         if (ok) {
             QCOMPARE(r[2].toStringList(), QStringList{QStringLiteral("u51")});

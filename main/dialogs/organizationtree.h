@@ -1,0 +1,85 @@
+#pragma once
+
+// A keyed tree of the directory's rows: each key appears at most once, under one parent,
+// and a parent may hold one tips child that always stands last among its children. The
+// tree starts with a root of the default key; keys are values (no objects are owned).
+//
+// User-interface thread only.
+
+#include <QHash>
+#include <QVector>
+
+#include <memory>
+
+template <typename Key>
+class Tree {
+public:
+    explicit Tree(const Key &root = Key()) : _rootKey(root) { clear(); }
+
+    const Key &rootKey() const { return _rootKey; }
+    bool contains(const Key &key) const { return _nodes.contains(key); }
+
+    // The child keys in order; empty for a key not in the tree.
+    QVector<Key> children(const Key &key) const {
+        const auto it = _nodes.constFind(key);
+        if (it == _nodes.cend()) return {};
+        QVector<Key> out = it->children;
+        if (it->hasTips) out.append(it->tips);
+        return out;
+    }
+
+    // Appends the key under a parent that is in the tree; nothing for an unknown parent or a
+    // key already in the tree (a key has one place).
+    void addNode(const Key &parent, const Key &key) {
+        auto it = _nodes.find(parent);
+        if (it == _nodes.end() || _nodes.contains(key)) return;
+        it->children.append(key);
+        _nodes.insert(key, makeNode(parent));
+    }
+
+    // Makes the key the parent's tips child, replacing an earlier one.
+    void addTips(const Key &parent, const Key &tips) {
+        auto it = _nodes.find(parent);
+        if (it == _nodes.end()) return;
+        if (it->hasTips && it->tips == tips) return;
+        if (_nodes.contains(tips)) return; // already elsewhere in the tree
+        if (it->hasTips) _nodes.remove(it->tips);
+        it = _nodes.find(parent);
+        it->tips = tips;
+        it->hasTips = true;
+        _nodes.insert(tips, makeNode(parent));
+    }
+
+    // The key's index among its parent's children; -1 when the key or its parent is unknown.
+    int childIndexInNode(const Key &key) const {
+        const auto it = _nodes.constFind(key);
+        if (it == _nodes.cend() || key == _rootKey) return -1;
+        const auto parent = _nodes.constFind(it->parent);
+        if (parent == _nodes.cend()) return -1;
+        if (parent->hasTips && parent->tips == key) return parent->children.size();
+        return parent->children.indexOf(key);
+    }
+
+    // Drops every node but an empty root.
+    void clear() {
+        _nodes.clear();
+        _nodes.insert(_rootKey, makeNode(_rootKey));
+    }
+
+private:
+    struct Node {
+        Key parent;
+        QVector<Key> children; // in order, without the tips child
+        Key tips;
+        bool hasTips = false;
+    };
+
+    static Node makeNode(const Key &parent) {
+        Node node;
+        node.parent = parent;
+        return node;
+    }
+
+    Key _rootKey;
+    QHash<Key, Node> _nodes;
+};
