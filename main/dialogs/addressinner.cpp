@@ -60,7 +60,7 @@ private:
 };
 
 AddressInner::AddressInner(QWidget *parent)
-    : TWidget(parent),
+    : AddressPage(parent),
       _list(new ListView(this, this, this)),
       _spreadAll(
           new LinkButton(this, lang(lng_department_contacts_header_spread), st::boxInnerLink)),

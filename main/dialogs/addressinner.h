@@ -17,6 +17,7 @@
 //
 // User-interface thread only.
 
+#include "main/dialogs/addresspage.h"
 #include "main/dialogs/organizationnodes.h"
 #include "main/dialogs/organizationtree.h"
 #include "protocol/XmppResultHandler.h"
@@ -41,9 +42,8 @@ class Peer;
 class User;
 } // namespace Xmpp
 
-class AddressInner : public TWidget, public ListViewDelegate, public ListViewDataSource {
+class AddressInner : public AddressPage, public ListViewDelegate, public ListViewDataSource {
     Q_OBJECT
-    Q_PROPERTY(int leftPos READ leftPos WRITE setLeftPos)
 
 public:
     using Key = QPair<quint64, QString>;
@@ -51,14 +51,11 @@ public:
     explicit AddressInner(QWidget *parent);
     ~AddressInner() override;
 
-    int leftPos() const { return x(); }
-    void setLeftPos(int left) { move(left, y()); }
-
     // The column's calls.
-    void readyToShow();
-    void readyToHide() {}
-    void clearFilterResult();
-    void updateFilter(const QString &text);
+    void readyToShow() override;
+    void readyToHide() override {}
+    void clearFilterResult() override;
+    void updateFilter(const QString &text) override;
 
     // ListViewDataSource
     int listViewCount(ListView *list) override;
@@ -91,10 +88,6 @@ public:
     void toggleDepartment(quint64 id);
     // The next page of a department, as a click on its "Load more" row asks.
     void loadMore(quint64 departmentId);
-
-signals:
-    void choose(QString peerName);
-    void doubleSelect(QString peerName);
 
 public slots:
     void onQueryDepartmentPublicUserResult(bool flag, quint64 departmentid,

@@ -2,9 +2,9 @@
 
 // What the chat-list column needs of the organisation address book (AddressInner), which it
 // slides over its chat list: the horizontal position the slide moves ("leftPos"), the calls
-// around the slide, the filter text, and the two choices it reports by peer name. The address
-// book registers a maker with setAddressPageMaker; without one the column has no address book
-// and its address-book switch opens nothing.
+// around the slide, the filter text, and the two choices it reports by peer name. The column
+// makes an AddressInner unless another maker is registered with setAddressPageMaker (tests);
+// with an empty maker the column has no address book and its switch opens nothing.
 //
 // User-interface thread only.
 
@@ -41,6 +41,6 @@ signals:
 
 using AddressPageMaker = std::function<AddressPage *(QWidget *parent)>;
 
-// The registered maker, empty when none; the setter returns the one it replaces.
+// The maker in use; the setter returns the one it replaces.
 const AddressPageMaker &addressPageMaker();
 AddressPageMaker setAddressPageMaker(AddressPageMaker maker);

@@ -12,6 +12,7 @@
 #include "files/DataTasks.h"
 #include "history/History.h"
 #include "lang/lang.h"
+#include "main/dialogs/addressinner.h"
 #include "main/dialogs/addresspage.h"
 #include "main/dialogs/dialogshost.h"
 #include "main/dialogs/dialogsinner.h"
@@ -45,7 +46,9 @@ constexpr int kSwitchSlideMs = 100;
 constexpr int kSecurityMargin = 10;
 
 AddressPageMaker &makerSlot() {
-    static AddressPageMaker maker;
+    static AddressPageMaker maker = [](QWidget *parent) -> AddressPage * {
+        return new AddressInner(parent);
+    };
     return maker;
 }
 
