@@ -23,6 +23,7 @@
 #include "support/WidgetShots.h"
 #include "support/WidgetTestEnv.h"
 #include "support/fakes/FakeWindowBoxes.h"
+#include "ui/images/images.h"
 #include "ui/inputs/passwordflatinput.h"
 #include "ui/inputs/phonepartinput.h"
 #include "ui/widgets/flatbutton.h"
@@ -152,6 +153,7 @@ private slots:
         OrvoNetWork::setExtraCaCertificates({});
         Xmpp::server().clear();
         LoginSettings::reset();
+        clearAllImages(); // the default avatars, loaded once for the run
         _dir.reset();
         _env.reset();
     }
