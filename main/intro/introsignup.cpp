@@ -45,9 +45,6 @@ IntroSignup::IntroSignup(IntroWidget *intro) : IntroErrorStage(intro) {
     _next = new FlatButton(this, lang(lng_intro_sign_up_button), st::btnIntroNext);
     _nicknameMark = makeMark(this);
     _nickname = new FlatInput(this, st::inpIntroName, lang(lng_intro_sign_up_nickname));
-    const int avatar = int(st::contactsPhotoSize);
-    _maleAvatar = userDefAvatar(0)->pix(avatar, avatar);
-    _femaleAvatar = userDefAvatar(1)->pix(avatar, avatar);
     _pwdMark = makeMark(this);
     _confirmMark = makeMark(this);
     _pwd = new PasswordFlatInput(this, st::inpIntroName, lang(lng_intro_sign_up_password));
@@ -249,6 +246,11 @@ void IntroSignup::paintEvent(QPaintEvent *e) {
         p.drawPixmap(_photoPos, _photo);
     }
     const int avatar = int(st::contactsPhotoSize);
+    // Loaded when first shown: the container builds the step on the way to other steps too.
+    if (_maleAvatar.isNull()) {
+        _maleAvatar = userDefAvatar(0)->pix(avatar, avatar);
+        _femaleAvatar = userDefAvatar(1)->pix(avatar, avatar);
+    }
     const QPixmap &on = *App::checkedIcon(), &off = *App::uncheckedIcon();
     const int iconWidth = cRetina() ? on.width() / 2 : on.width();
     QPoint at = _choicePos;
