@@ -12,6 +12,8 @@
 #include "main/intro/introphone.h"
 #include "main/intro/intropwdcheck.h"
 #include "main/intro/intropwdreset.h"
+#include "main/intro/introsignup.h"
+#include "main/intro/introsignuprequest.h"
 #include "main/intro/introstage.h"
 #include "main/intro/introsteps.h"
 #include "platform/platform.h"
@@ -37,6 +39,9 @@ IntroStage *defaultStepMaker(IntroWidget::Step kind, IntroWidget *intro) {
     if (kind == IntroWidget::Step::Code) return new IntroCode(intro);
     if (kind == IntroWidget::Step::Password) return new IntroPwdCheck(intro);
     if (kind == IntroWidget::Step::PasswordReset) return new IntroPwdReset(intro);
+    if (kind == IntroWidget::Step::SignupRequest)
+        return new IntroSignupRequest(intro, intro->getPhone());
+    if (kind == IntroWidget::Step::Signup) return new IntroSignup(intro);
     return new IntroPendingStep(intro, kind);
 }
 

@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <tuple>
+
 namespace LoginSettings {
 namespace {
 
@@ -25,6 +27,8 @@ struct State {
     QList<QSslCertificate> xmppCas;
     QString probeHost;    // empty: the network probe keeps its own
     QString mobileAppUrl; // empty: the code step's text links nowhere
+    QString signupSmslessCode;
+    QString signupPasscode;
 };
 
 QMutex gMutex;
@@ -139,6 +143,17 @@ bool parse(const DeploymentFile &file, const QString &folder, Parsed *out, QStri
             return fail(error, QStringLiteral("login/partnerPlainHttp is not true or false"));
         s.partnerPlainHttp = v == QLatin1String("true");
     }
+    for (const auto &[key, digits, field] :
+         {std::make_tuple("signupSmslessCode", 4, &s.signupSmslessCode),
+          std::make_tuple("signupPasscode", 6, &s.signupPasscode)}) {
+        if (!has(key)) continue;
+        *field = value(key);
+        static const QRegularExpression number(QStringLiteral("^[0-9]+$"));
+        if (field->size() != digits || !number.match(*field).hasMatch())
+            return fail(
+                error,
+                QStringLiteral("login/%1 is not %2 digits").arg(QLatin1String(key)).arg(digits));
+    }
     if (has("xmppCaFile") && !readCertificates(folder, value("xmppCaFile"), &s.xmppCas, error))
         return false;
     if (has("appServerCaFile")) {
@@ -206,6 +221,16 @@ bool partnerPlainHttp() { LOCKED_READ(partnerPlainHttp); }
 void setPartnerPlainHttp(bool plain) {
     QMutexLocker lock(&gMutex);
     state().partnerPlainHttp = plain;
+}
+QString signupSmslessCode() { LOCKED_READ(signupSmslessCode); }
+void setSignupSmslessCode(const QString &code) {
+    QMutexLocker lock(&gMutex);
+    state().signupSmslessCode = code;
+}
+QString signupPasscode() { LOCKED_READ(signupPasscode); }
+void setSignupPasscode(const QString &passcode) {
+    QMutexLocker lock(&gMutex);
+    state().signupPasscode = passcode;
 }
 QList<QSslCertificate> xmppCaCertificates() { LOCKED_READ(xmppCas); }
 void setXmppCaCertificates(const QList<QSslCertificate> &certificates) {

@@ -16,6 +16,8 @@
 //   mobileAppUrl = https://tessaly.im/app ; the page of the mobile app the code login names
 //   appServerCaFile = appserver-ca.pem  ; authorities trusted for HTTPS besides the system's
 //   xmppCaFile = xmpp-ca.pem            ; authorities pinned for the XMPP server
+//   signupSmslessCode = 1234            ; the code a sign-up submits without SMS (4 digits)
+//   signupPasscode = 123456             ; the passcode of a new account (6 digits)
 //
 // Paths are relative to the deployment file's folder. Keys that are absent keep their
 // values; a refused file changes nothing.
@@ -54,6 +56,14 @@ QString mobileAppUrl();
 void setMobileAppUrl(const QString &url);
 bool partnerPlainHttp();
 void setPartnerPlainHttp(bool plain);
+
+// The code a sign-up submits where the server sends no SMS, and the passcode every new
+// account is registered with. Neither has a default (a code every installation shares is
+// no verification): empty when the deployment sets none, and the sign-up refuses then.
+QString signupSmslessCode();
+void setSignupSmslessCode(const QString &code);
+QString signupPasscode();
+void setSignupPasscode(const QString &passcode);
 
 // Pinned for the XMPP server, after the built-in resources.
 QList<QSslCertificate> xmppCaCertificates();
