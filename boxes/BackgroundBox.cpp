@@ -142,8 +142,12 @@ QList<App::WallPaper> BackgroundInner::parseList(const QByteArray &body) {
 
 void BackgroundInner::httpRequestFinished(QNetworkReply *reply) {
     reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError) {
-        LOG_E(QStringLiteral("wallpaper get api failed: %1").arg(int(reply->error())));
+    // A redirect is not followed (it could lead to clear text or take the token elsewhere)
+    // and fails as an error does, so that the next box asks again.
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError || status >= 300) {
+        LOG_E(QStringLiteral("wallpaper get api failed: %1")
+                  .arg(reply->error() != QNetworkReply::NoError ? int(reply->error()) : status));
         return;
     }
     if (reply->request().url() != _listAddress) return;

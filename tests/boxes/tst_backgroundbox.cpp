@@ -221,10 +221,15 @@ private slots:
         QTest::newRow("not found") << "/missing/wallpaper.json" << true;
         QTest::newRow("clear text") << "http://127.0.0.1:%1/wallpaper.json" << false;
         QTest::newRow("untrusted") << "untrusted" << false;
+        QTest::newRow("redirect to clear text") << "/moved/wallpaper.json" << true;
     }
     void failure() {
         QFETCH(QString, address);
         QFETCH(bool, reachesServer);
+        _app.setRow(
+            "/moved/wallpaper.json", 302, QByteArray(),
+            {{"Location",
+              QStringLiteral("http://127.0.0.1:%1/wallpaper.json").arg(_app.port()).toLatin1()}});
         if (address.startsWith('/')) {
             _host.address = standInAddress(address);
         } else if (address == "untrusted") {
@@ -239,7 +244,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return log.contains("wallpaper get api failed: "); }, 5000));
         OrvoNetWork::setExtraCaCertificates({_app.caCertificate()});
         QVERIFY(!log.contains("tok-secret-1"));
-        QCOMPARE(_app.requests().size() > before, reachesServer);
+        QCOMPARE(_app.requests().size() - before, reachesServer ? 1 : 0);
         QVERIFY(App::cServerBackgrounds().isEmpty());
         QCOMPARE(box->inner()->rows(), 0);
         const int twoRows =
