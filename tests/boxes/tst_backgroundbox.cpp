@@ -255,6 +255,21 @@ private slots:
         QVERIFY(fetched(listOf({entry("5")})));
     }
 
+    // A reply that finishes after the box went finds no one: nothing is stored, and the
+    // next box asks again.
+    void closedBeforeReply() {
+        _app.setRawRow("/slow/wallpaper.json", QByteArray()); // never answers
+        _host.address = standInAddress(QStringLiteral("/slow/wallpaper.json"));
+        _world.show(new BackgroundBox());
+        QVERIFY(QTest::qWaitFor([&] { return !_app.requestsTo("/slow/wallpaper.json").isEmpty(); },
+                                5000));
+        _world.layer->hideLayer(true);
+        QTest::qWait(100);
+        QVERIFY(App::cServerBackgrounds().isEmpty());
+        _host.address = standInAddress();
+        QVERIFY(fetched(listOf({entry("5")})));
+    }
+
     // Four wallpapers make two rows; the last two cells of the second row, the gaps and the
     // padding are no cell and choose nothing.
     void cells_data() {
