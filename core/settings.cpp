@@ -132,7 +132,7 @@ uint64 gOrvoPasscodeLastTry = 0;
 
 const QString gFileFilterAll = QStringLiteral("All files (*)");
 
-const char WallPaperUrl[] = "http://cdn.tessaly.invalid/wallpaper.json";
+const char WallPaperUrl[] = "https://cdn.tessaly.invalid/wallpaper.json";
 const char UnknownPeerPhotoId[] = "_UnknownPeerPhotoId";
 
 const QString &cGUIDStr() {

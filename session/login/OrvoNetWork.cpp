@@ -57,16 +57,29 @@ void sslErrors(QNetworkReply *reply, const QList<QSslError> &errors) {
 // discovery host, not to a partner, never in clear text.
 QByteArray accessTokenFor(bool https, const QUrl &url) {
     Xmpp::XmppManager *manager = Xmpp::manager();
-    if (!https || !manager || manager->accessToken().isEmpty()) return QByteArray();
-    const Xmpp::Server &server = Xmpp::server();
-    const int appPort = server.appSrvPort ? server.appSrvPort : 443;
-    if (server.appSrvHost.isEmpty() ||
-        url.host().compare(server.appSrvHost, Qt::CaseInsensitive) != 0 || url.port(443) != appPort)
+    if (!https || !manager || manager->accessToken().isEmpty() || !isApplicationServer(url))
         return QByteArray();
     return manager->accessToken().toUtf8();
 }
 
 } // namespace
+
+QSslConfiguration verifiedSslConfiguration() {
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    ssl.setProtocol(QSsl::TlsV1_2OrLater);
+    const QList<QSslCertificate> extra = extraCaCertificates();
+    if (!extra.isEmpty()) ssl.setCaCertificates(ssl.caCertificates() + extra);
+    return ssl;
+}
+
+bool isApplicationServer(const QUrl &url) {
+    const Xmpp::Server &server = Xmpp::server();
+    const int appPort = server.appSrvPort ? server.appSrvPort : 443;
+    return url.scheme() == QLatin1String("https") && !server.appSrvHost.isEmpty() &&
+           url.host().compare(server.appSrvHost, Qt::CaseInsensitive) == 0 &&
+           url.port(443) == appPort;
+}
 
 void init() {
     QMutexLocker lock(&gInitMutex);
@@ -122,13 +135,7 @@ QObject *http(RequestType type, bool https, const QString &url, const QString &t
     if (address.endsWith(QLatin1Char('/')) || address.endsWith(QLatin1Char('?'))) address.chop(1);
 
     QNetworkRequest request;
-    if (https) {
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
-        ssl.setProtocol(QSsl::TlsV1_2OrLater);
-        if (!gExtraCas.isEmpty()) ssl.setCaCertificates(ssl.caCertificates() + gExtraCas);
-        request.setSslConfiguration(ssl);
-    }
+    if (https) request.setSslConfiguration(verifiedSslConfiguration());
 
     auto task = std::make_shared<HttpTask>();
     task->callback = std::move(callback);

@@ -18,12 +18,14 @@
 #include <QMap>
 #include <QPair>
 #include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QString>
 
 #include <functional>
 
 class QNetworkReply;
 class QObject;
+class QUrl;
 
 namespace OrvoNetWork {
 
@@ -60,6 +62,14 @@ QString buildQuery(const QMap<QString, QString> &query);
 // Forgets the request of that reply (its address): its callback will not run.
 void cancel(quint64 key);
 inline quint64 replyKey(const QObject *reply) { return quint64(quintptr(reply)); }
+
+// The TLS set-up of every HTTPS request: the peer verified, TLS 1.2 or later, the system's
+// authorities and the extra ones below.
+QSslConfiguration verifiedSslConfiguration();
+
+// Whether the address is an HTTPS one of the application server of the server configuration
+// (its host and port): the only place the session's access token may go.
+bool isApplicationServer(const QUrl &url);
 
 // Certificate authorities trusted besides the system's, for a deployment whose application
 // server has a private CA (and for tests). Empty by default.

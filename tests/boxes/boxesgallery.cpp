@@ -10,7 +10,8 @@
 // force-upgrade, code (its request refused: the error line under the field), password,
 // passcode, server ("acme.example" searched, found a second later), change-password, qr (the
 // code of "https://example.org/g/42"), download (a custom folder), call (an incoming video
-// conference of three). The
+// conference of three), wallpaper (the built-in wallpaper and four drawn ones, the third in
+// use; the list is the one a first box of the run would have fetched). The
 // sign-in boxes follow the gallery's session stand-in. The About and upgrade boxes follow the
 // gallery's update stand-in: a check reports checking, a second later a download at 1.5 of 10.0 MB,
 // a second after that the package ready; the test-mode switch logs "switch testmode to <0|1>" and
@@ -29,6 +30,7 @@
 #include "app/appaccessors.h"
 #include "app/window.h"
 #include "boxes/AboutBox.h"
+#include "boxes/BackgroundBox.h"
 #include "boxes/BoxSession.h"
 #include "boxes/BoxUpdates.h"
 #include "boxes/ChangePasswordBox.h"
@@ -312,6 +314,20 @@ int main(int argc, char **argv) {
                 true, QStringLiteral("call-1"), QStringLiteral("Plans"), QStringLiteral("a1"),
                 {callee("a1", "Ann Lee"), callee("b2", "Bo Chen"), callee("c3", "Carla Diaz")},
                 true, true);
+        } else if (name == "wallpaper") {
+            QList<App::WallPaper> papers{
+                {App::kDefaultBackground, ImagePtr(st::msgBG0), ImagePtr(st::msgBG0)}};
+            const QList<QColor> tones = {QColor(90, 150, 220), QColor(240, 200, 140),
+                                         QColor(120, 190, 130), QColor(200, 120, 160)};
+            for (int i = 0; i < tones.size(); ++i) {
+                QPixmap tone(st::backgroundSize);
+                tone.fill(tones.at(i));
+                const ImagePtr image(tone, "PNG");
+                papers.push_back({i + 1, image, image});
+            }
+            App::cSetServerBackgrounds(papers);
+            cSetChatBackgroundId(2);
+            box = new BackgroundBox();
         } else if (name == "qr") {
             box = new QRCodeBox(nullptr, QStringLiteral("https://example.org/g/42"), false);
         }
