@@ -139,6 +139,12 @@ const QColor &color(int index) {
     return table[qBound(0, index, cNum - 1)];
 }
 
+QVector<QColor> all() {
+    QVector<QColor> result;
+    for (int i = 0; i != cNum; ++i) result.push_back(color(i));
+    return result;
+}
+
 QGridLayout *colorGridLayout(QWidget *parent, NowColorButton *now, QVector<ColorButton *> *cells) {
     auto *grid = new QGridLayout;
     const int ver = int(st::screenShotColorVerSpacing);

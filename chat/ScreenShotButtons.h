@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QFrame>
 #include <QPushButton>
+#include <QVector>
 
 class QGridLayout;
 
@@ -100,6 +101,8 @@ namespace ScreenShotColors {
 // The ten colours both panels offer, in their order.
 constexpr int cNum = 10;
 const QColor &color(int index);
+// All of them, in order.
+QVector<QColor> all();
 
 // The colour grid of a panel: the current-colour cell over two rows and two columns, then the
 // colours in five columns of two. Every cell's colorClicked goes to `onChosen`.

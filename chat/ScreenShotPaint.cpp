@@ -9,17 +9,7 @@
 #include <QHBoxLayout>
 #include <QPen>
 
-namespace {
-
-QVector<QColor> colorTable() {
-    QVector<QColor> result;
-    for (int i = 0; i != ScreenShotColors::cNum; ++i) result.push_back(ScreenShotColors::color(i));
-    return result;
-}
-
-} // namespace
-
-const QVector<QColor> ScreenShotPaint::colors = colorTable();
+const QVector<QColor> ScreenShotPaint::colors = ScreenShotColors::all();
 
 ScreenShotPaint::ScreenShotPaint(QWidget *parent, QPen *pen) : QWidget(parent) {
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);

@@ -11,17 +11,7 @@
 #include <QLabel>
 #include <QPen>
 
-namespace {
-
-QVector<QColor> colorTable() {
-    QVector<QColor> result;
-    for (int i = 0; i != ScreenShotColors::cNum; ++i) result.push_back(ScreenShotColors::color(i));
-    return result;
-}
-
-} // namespace
-
-const QVector<QColor> ScreenShotText::colors = colorTable();
+const QVector<QColor> ScreenShotText::colors = ScreenShotColors::all();
 
 ScreenShotText::ScreenShotText(QWidget *parent, QPen *pen) : QWidget(parent) {
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);

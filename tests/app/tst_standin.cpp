@@ -305,13 +305,13 @@ private slots:
                  qPrintable(bundle.log().right(3000)));
         tools.picture(QStringLiteral("standin_online.png"));
         const QString log = bundle.log();
-        for (const char *line : {"Account step: signing in as u1001", "xmpp password login",
-                                 "first login when app "
-                                 "launching.",
-                                 "Account step: signed in", "connecting banner: Fetching message..",
-                                 "start to fetch all datas",
-                                 "Application Info: update check to /app/firmware/upgrade",
-                                 "recv dialogs from local."}) {
+        for (const char *line :
+             {"Account step: signing in as u1001", "xmpp password login",
+              "first login when app "
+              "launching.",
+              "Account step: signed in", "connecting banner: Fetching message..",
+              "start to fetch all datas", "Application Info: update check to /app/firmware/upgrade",
+              "recv dialogs from local."}) {
             QVERIFY2(log.contains(QLatin1String(line)), line);
         }
 

@@ -175,13 +175,14 @@ private slots:
         FlatInput *filter = fx.column->filter();
         const int bottom = filter->y() + filter->height();
         QCOMPARE(filter->geometry(), QRect(8, 8, W - 16, filter->height()));
-        QCOMPARE(fx.column->scrollArea()->y(), bottom + 40);
-        QCOMPARE(fx.column->scrollArea()->height(), 600 - (bottom + 40) - 8);
+        const int switcher = st::dialogSwitcherHeight;
+        QCOMPARE(fx.column->scrollArea()->y(), bottom + switcher);
+        QCOMPARE(fx.column->scrollArea()->height(), 600 - (bottom + switcher) - 8);
         const int x =
             (W - fx.column->dialogSwitch()->width() - fx.column->addressSwitch()->width()) / 3;
         QCOMPARE(fx.column->dialogSwitch()->x(), x);
         QCOMPARE(fx.column->addressSwitch()->x(), W - x - fx.column->addressSwitch()->width());
-        QCOMPARE(fx.column->switcherShadow()->geometry(), QRect(0, bottom + 39, W, 1));
+        QCOMPARE(fx.column->switcherShadow()->geometry(), QRect(0, bottom + switcher - 1, W, 1));
         QVERIFY(fx.column->cancelSearchButton()->isHidden());
 
         fx.type("an");
@@ -211,7 +212,7 @@ private slots:
         cSetSecurityMode(mode);
 
         fx.type("");
-        QCOMPARE(fx.column->scrollArea()->y(), bottom + 40);
+        QCOMPARE(fx.column->scrollArea()->y(), bottom + int(st::dialogSwitcherHeight));
         QVERIFY(!fx.column->dialogSwitch()->isHidden());
         QVERIFY(fx.column->cancelSearchButton()->isHidden());
     }
