@@ -184,6 +184,14 @@ public:
     void msgUpdated(const QString &peer, const HistoryItem *item) override;
     void notifyClear(History *history) override;
 
+    // ---- back stack, side panel and relays (mainwidget_stack.cpp, mainwidget_relays.cpp) ----
+
+    // ---- layout, focus, start-up, links, presence (mainwidget_layout.cpp, _start, _presence) ----
+
+    // ---- sending, read reports, session reactions (mainwidget_send.cpp, _session, _share) ----
+
+    // ---- media downloads and playback (mainwidget_media.cpp) ----
+
 signals:
     void peerNameChangedSignal(Xmpp::Peer *peer, const QString &oldName, const QString &oldChars);
     void peerPhotoChangedSignal(Xmpp::Peer *peer);
@@ -259,6 +267,14 @@ public slots:
     void audioPlayProgress(const AudioMsgUid &audio);
     void webPagesUpdate();
 
+    // ---- slots: back stack, side panel and relays ----
+
+    // ---- slots: layout, focus, start-up, links, presence ----
+
+    // ---- slots: sending, read reports, session reactions ----
+
+    // ---- slots: media downloads and playback ----
+
 protected:
     void paintEvent(QPaintEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
@@ -316,6 +332,14 @@ private:
     App::MainContentTargets *_previousTargets = nullptr;
     HistoryHost *_previousHost = nullptr;
     App::BackgroundWatcher *_previousWatcher = nullptr;
+
+    // ---- state: back stack, side panel and relays ----
+
+    // ---- state: layout, focus, start-up, links, presence ----
+
+    // ---- state: sending, read reports, session reactions ----
+
+    // ---- state: media downloads and playback ----
 };
 
 // Counts a tag into a recent list: an equal text gets one use more (past 16,384 every count
