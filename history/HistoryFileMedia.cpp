@@ -70,8 +70,7 @@ QString HistoryDocument::inHistoryText() const {
 }
 
 AnimatedGif *HistoryDocument::gifOf(const HistoryItem *parent) {
-    HistoryMediaHooks *hooks = historyMediaHooks();
-    AnimatedGif *gif = (hooks && parent) ? hooks->gifFor(parent) : nullptr;
+    AnimatedGif *gif = parent ? historyMediaHooks()->gifFor(parent) : nullptr;
     // A player without a frame size has nothing to lay out.
     return (gif && gif->width() > 0 && gif->height() > 0) ? gif : nullptr;
 }

@@ -120,8 +120,7 @@ void HistoryPhoto::drawLoader(Painter &p, const HistoryItem *parent, const QRect
     const QRect loader(rect.left() + (rect.width() - box.width()) / 2,
                        rect.top() + (rect.height() - box.height()) / 2, box.width(), box.height());
     p.fillRect(loader, st::photoLoaderBg->brush);
-    HistoryMediaHooks *hooks = historyMediaHooks();
-    const quint64 ms = hooks ? hooks->animate(parent, getms()) : 0;
+    const quint64 ms = historyMediaHooks()->animate(parent, getms());
     const int count = int(st::photoLoaderCnt);
     const QSize point = st::photoLoaderPoint;
     const int skip = int(st::photoLoaderSkip);

@@ -305,16 +305,8 @@ void IntroPhone::onSslFatalError() {
 
 void IntroPhone::onLoginFailed(XmppAuthFailCode failCode, const QString &description) {
     if (!isCurrent()) return;
-    if (std::exchange(_signingIn, false)) loginStopped(QStringLiteral("Account step"), failCode);
-    // The server demands a newer version: the held upgrade box, as on the code road.
-    if (failCode == XmppAuthFailMustUpgrade) windowBoxes()->showForceUpgrade();
-    const QString text = loginFailureText(failCode, description, lang(lng_bad_password));
-    if (!text.isEmpty()) showError(text);
-    _pwd->setEnabled(true);
-    _next->setEnabled(true);
-    _store->setEnabled(true);
-    _pwd->selectAll();
-    _pwd->setFocus();
+    passwordLoginFailed(QStringLiteral("Account step"), _signingIn, failCode, description, _pwd,
+                        _next, _store);
 }
 
 void IntroPhone::onLoginSucceed() {

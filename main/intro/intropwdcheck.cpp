@@ -126,15 +126,8 @@ void IntroPwdCheck::onSubmitPwd(bool force) {
 
 void IntroPwdCheck::onLoginFailed(XmppAuthFailCode failCode, const QString &description) {
     if (!isMine()) return;
-    if (std::exchange(_signingIn, false)) loginStopped(QStringLiteral("Password step"), failCode);
-    if (failCode == XmppAuthFailMustUpgrade) windowBoxes()->showForceUpgrade();
-    const QString text = loginFailureText(failCode, description, lang(lng_bad_password));
-    if (!text.isEmpty()) showError(text);
-    _pwd->setEnabled(true);
-    _next->setEnabled(true);
-    _store->setEnabled(true);
-    _pwd->selectAll();
-    _pwd->setFocus();
+    passwordLoginFailed(QStringLiteral("Password step"), _signingIn, failCode, description, _pwd,
+                        _next, _store);
 }
 
 void IntroPwdCheck::loginRefused(const QString &text) {

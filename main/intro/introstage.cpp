@@ -9,12 +9,15 @@
 #include "session/login/XmppManager.h"
 #include "session/registry/AccountManager.h"
 #include "ui/inputs/flatinput.h"
+#include "ui/inputs/passwordflatinput.h"
 #include "ui/style/style_auto.h"
 #include "ui/widgets/flatbutton.h"
 
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
+
+#include <utility>
 
 IntroStage::IntroStage(IntroWidget *parent) : TWidget(parent) {}
 
@@ -188,4 +191,18 @@ void IntroResendCountdown::tick() {
 
 void IntroErrorStage::loginStarted() {
     if (TWindow *window = App::wnd()) window->updateStatus();
+}
+
+void IntroErrorStage::passwordLoginFailed(const QString &step, bool &signingIn,
+                                          XmppAuthFailCode code, const QString &description,
+                                          PasswordFlatInput *pwd, QWidget *next, QWidget *store) {
+    if (std::exchange(signingIn, false)) loginStopped(step, code);
+    if (code == XmppAuthFailMustUpgrade) windowBoxes()->showForceUpgrade();
+    const QString text = loginFailureText(code, description, lang(lng_bad_password));
+    if (!text.isEmpty()) showError(text);
+    pwd->setEnabled(true);
+    next->setEnabled(true);
+    store->setEnabled(true);
+    pwd->selectAll();
+    pwd->setFocus();
 }

@@ -22,6 +22,7 @@ enum XmppAuthFailCode : qint32;
 class IntroWidget;
 class FlatButton;
 class FlatInput;
+class PasswordFlatInput;
 class QPaintEvent;
 
 class IntroStage : public TWidget {
@@ -100,6 +101,13 @@ protected:
     // code's text (`refused` for refused credentials); empty for an unlisted code.
     static QString loginFailureText(XmppAuthFailCode code, const QString &description,
                                     const QString &refused);
+    // A password login this step started failed (`signingIn` is its running flag): the banner
+    // and log line, the upgrade box a server demanding a newer version holds, the error text
+    // (a refused password by default), and the inputs enabled again with the password
+    // selected for another try.
+    void passwordLoginFailed(const QString &step, bool &signingIn, XmppAuthFailCode code,
+                             const QString &description, PasswordFlatInput *pwd, QWidget *next,
+                             QWidget *store);
 
     // Where the line is painted: height st::introErrHeight.
     virtual QRect errorRect() const = 0;
