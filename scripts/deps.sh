@@ -14,7 +14,7 @@ TESSALY_PACKAGES=(
     libopenal-dev libavcodec-dev libavformat-dev libavutil-dev libswresample-dev
     ffmpeg sox
     libleveldb-dev python3-plyvel python3-cryptography
-    fonts-open-sans unicode-data
+    fonts-open-sans unicode-data fonts-wqy-microhei
     liblzma-dev xz-utils libxss-dev libglib2.0-bin xvfb
     python3-pil imagemagick gifsicle
     xdotool xclip libfribidi-bin openbox x11-utils
