@@ -105,9 +105,15 @@ QList<QColor> fillsOfRow(const RecordingPaintEngine &e) {
     return out;
 }
 
+// The first piece of `text`: a text whose characters come from several fonts (the draft
+// label's CJK brackets) is recorded as consecutive pieces.
 const RecordedText *findText(const RecordingPaintEngine &e, const QString &text) {
-    for (const RecordedText &t : e.texts) {
-        if (t.text == text) return &t;
+    for (int i = 0; i < e.texts.size(); ++i) {
+        QString joined;
+        for (int j = i; j < e.texts.size() && text.startsWith(joined + e.texts[j].text); ++j) {
+            joined += e.texts[j].text;
+            if (joined == text) return &e.texts[i];
+        }
     }
     return nullptr;
 }
@@ -201,7 +207,7 @@ private slots:
         QVERIFY(texts(inactive).contains("see you"));
         QVERIFY(!texts(inactive).contains("hello"));
         QCOMPARE(fx.preview.calls, 0);
-        QCOMPARE(texts(inactive).size(), 3); // label, draft, name: no date
+        QCOMPARE(texts(inactive).join(QString()), label + "see you" + "anna"); // no date
 
         const RecordingPaintEngine &active = fx.paintRow(fx.row("u1"), true, false);
         QVERIFY(!findText(active, label));

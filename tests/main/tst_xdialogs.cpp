@@ -101,13 +101,16 @@ private slots:
             _x.xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down")}));
         screen = shot(QStringLiteral("xdialogs_down_down"));
         QCOMPARE(bandsOf(screen, list, rows, hover), QList<int>({2}));
-        QCOMPARE(bandsOf(screen, list, rows, plain), QList<int>({0, 1, 3, 4, 5, 6}));
+        // The rows left are plain, the pinned chat's tinted.
+        QCOMPARE(bandsOf(screen, list, rows, plain), QList<int>({0, 3, 4, 5, 6}));
+        QCOMPARE(bandsOf(screen, list, rows, st::stickBG->color), QList<int>({1}));
 
         QVERIFY(_x.xdotool({QStringLiteral("mousemove"), QString::number(list.center().x()),
                             QString::number(list.top() + h / 2)}));
         screen = shot(QStringLiteral("xdialogs_pointer"));
         QCOMPARE(bandsOf(screen, list, rows, hover), QList<int>({0}));
-        QCOMPARE(bandsOf(screen, list, rows, plain), QList<int>({1, 2, 3, 4, 5, 6}));
+        QCOMPARE(bandsOf(screen, list, rows, plain), QList<int>({2, 3, 4, 5, 6}));
+        QCOMPARE(bandsOf(screen, list, rows, st::stickBG->color), QList<int>({1}));
 
         QVERIFY(_x.xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
         QVERIFY2(_x.waitForLine(QStringLiteral("chosen u100")), qPrintable(_x.lines().join('\n')));
@@ -138,13 +141,25 @@ private slots:
         QCOMPARE(screen.pixelColor(list.left() + 2, list.top() + pinnedRow * h + 2),
                  st::stickBG->color);
 
-        // The badge's padding left of its digits, on the name line.
-        const int badgeWidth =
-            st::dlgUnreadFont->width(QStringLiteral("1500")) + 2 * int(st::dlgUnreadPaddingHor);
-        const QPoint badge(list.left() + list.width() - int(st::dlgPaddingHor) - badgeWidth + 3,
-                           list.top() + unreadRow * h + int(st::dlgPaddingVer + st::dlgNameTop) +
-                               st::dlgUnreadFont->height / 2 + int(st::dlgUnreadPaddingVer));
-        QCOMPARE(screen.pixelColor(badge), st::dlgUnreadBG->color);
+        // The badge: its fill on the name line, ending the row's padding before the right
+        // edge (found on the screen: this process may measure the badge's font otherwise).
+        const int rowTop = list.top() + unreadRow * h;
+        int fill = 0, top = -1, right = -1;
+        for (int y = rowTop; y < rowTop + h; ++y) {
+            for (int x = list.left(); x <= list.right(); ++x) {
+                if (screen.pixelColor(x, y) != st::dlgUnreadBG->color) continue;
+                ++fill;
+                if (top < 0) top = y;
+                right = qMax(right, x);
+            }
+        }
+        QVERIFY2(fill > 100, qPrintable(QString::number(fill)));
+        // (The list's reported width leaves out the scroll bar's strip, which rows paint under.)
+        const int end = list.left() + list.width();
+        QVERIFY2(right >= end - 2 * int(st::dlgPaddingHor) && right < end + int(st::dlgPaddingHor),
+                 qPrintable(QStringLiteral("%1 %2").arg(right).arg(end)));
+        const int nameTop = rowTop + int(st::dlgPaddingVer + st::dlgNameTop);
+        QVERIFY2(top >= nameTop && top <= nameTop + 2, qPrintable(QString::number(top)));
     }
 
     void typedFilter() {
