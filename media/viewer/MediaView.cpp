@@ -153,6 +153,7 @@ void MediaView::resizeEvent(QResizeEvent *e) {
         fitPicture();
         _current = QPixmap();
         _currentLevel = -1;
+        _currentFitted = false;
         updateControls();
     }
 }
@@ -232,6 +233,7 @@ void MediaView::displayPhoto(PhotoData *photo, HistoryItem *item) {
     _photo = photo;
     _current = QPixmap();
     _currentLevel = -1;
+    _currentFitted = false;
     _down = None;
     if (isHidden()) moveToScreen();
     fitPicture();
@@ -273,10 +275,11 @@ void MediaView::fitPicture() {
 }
 
 // The natural size of the picture at the interface scale: the prepared one, or before the
-// first paint the size the full image reports.
+// first paint (or while the prepared one is only the fitted picture) the size the full image
+// reports.
 QSize MediaView::naturalSize() const {
     const int retina = qMax(1, cIntRetinaFactor());
-    if (!_current.isNull()) return _current.size() / retina;
+    if (!_current.isNull() && !_currentFitted) return _current.size() / retina;
     const int fullW = !_photo || !_photo->full.get() ? 0 : _photo->full->width();
     const int fullH = !_photo || !_photo->full.get() ? 0 : _photo->full->height();
     if (fullW <= 0 || fullH <= 0) return QSize(_naturalWidth, 0);
@@ -1139,15 +1142,28 @@ void MediaView::paintPicture(QPainter &p, const QRect &r) {
     const int fullH = _photo->full.get() ? _photo->full->height() : 0;
     const int h = fullW > 0 ? int(std::ceil(double(fullH) * w / fullW)) : 0;
     if (w > 0 && h > 0) {
-        if (_currentLevel < 1 && loaded(_photo->full)) {
-            // At the source's own size the decoded pixmap is shared, not copied.
-            _photo->full->restore();
-            const QPixmap &source = _photo->full->pixData();
-            _current = (source.width() == w && source.height() == h)
-                           ? source
-                           : _photo->full->pixNoCache(w, h, ImagePixSmoothScale);
+        const QSize shown(_w * retina, _h * retina);
+        // Zoomed past the fitted picture: now the full one is decoded.
+        const bool outgrown = _currentFitted && _current.width() < qMin(shown.width(), w);
+        if ((_currentLevel < 1 || outgrown) && loaded(_photo->full)) {
+            if (_currentLevel < 1 && _photo->full->decodeDeferred() && shown.width() > 0 &&
+                shown.height() > 0 && shown.width() < w && shown.height() <= h) {
+                // Not decoded yet and shown smaller than it is: decoded straight to the size
+                // shown, a fraction of the full decode.
+                _current = _photo->full->pixFitted(shown.width(), shown.height());
+                _currentFitted = true;
+                logStep(QStringLiteral("paintEvent reset fitted current"));
+            } else {
+                // At the source's own size the decoded pixmap is shared, not copied.
+                _photo->full->restore();
+                const QPixmap &source = _photo->full->pixData();
+                _current = (source.width() == w && source.height() == h)
+                               ? source
+                               : _photo->full->pixNoCache(w, h, ImagePixSmoothScale);
+                _currentFitted = false;
+                logStep(QStringLiteral("paintEvent reset full current"));
+            }
             _currentLevel = 1;
-            logStep(QStringLiteral("paintEvent reset full current"));
         } else if (_currentLevel < 0 && loaded(_photo->medium)) {
             _current = _photo->medium->pixNoCache(w, h, ImagePixSmoothScale | ImagePixBlur);
             _currentLevel = 0;

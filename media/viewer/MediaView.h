@@ -178,6 +178,8 @@ private:
     int _dragging = 0;
     int _zoom = 0;
     QPixmap _current;
+    // _current is the full picture decoded at the size it was first shown, not its own.
+    bool _currentFitted = false;
     QString _senderName;
     OverState _over = None, _down = None;
     QPoint _lastAction, _lastMouseMovePos;
