@@ -52,6 +52,20 @@ QRect centred(const QRect &outer, const QSize &size) {
 
 bool loaded(const ImagePtr &image) { return image.get() && image->loaded(); }
 
+// The size a picture of the natural size is shown at when fitted into the window: its own when
+// it fits, else scaled down to the window's width and then to its height.
+QSize fittedSize(QSize natural, QSize window) {
+    if (natural.width() > window.width()) {
+        natural = QSize(window.width(),
+                        qRound(double(natural.height()) * window.width() / natural.width()));
+    }
+    if (natural.height() > window.height()) {
+        natural = QSize(qRound(double(natural.width()) * window.height() / natural.height()),
+                        window.height());
+    }
+    return natural;
+}
+
 constexpr int kIconWidth = 60, kIconHeight = 56;
 constexpr uint64 kNoticeShowing = 200, kNoticeShown = 2000, kNoticeHiding = 2500;
 constexpr int kLoaderPeriod = 600, kLoaderDelta = 150;
@@ -122,6 +136,8 @@ MediaView::MediaView() {
     connect(&_controlsHideTimer, &QTimer::timeout, this, [this] { onHideControls(); });
     _saveMsgUpdater.setSingleShot(true);
     connect(&_saveMsgUpdater, &QTimer::timeout, this, &MediaView::updateImage);
+    _prepareTimer.setSingleShot(true);
+    connect(&_prepareTimer, &QTimer::timeout, this, [this] { prepareNeighbours(); });
     moveToScreen();
 }
 
@@ -259,17 +275,10 @@ void MediaView::fitPicture() {
     _h = !_photo->full.get() ? 0 : convertScale(_photo->full->height());
     if (_w <= 0 || _h <= 0) _w = _h = 0;
     _naturalWidth = _w;
-    const int w0 = _w;
-    if (_w > width()) {
-        _h = qRound(double(_h) * width() / _w);
-        _w = width();
-        _zoom = -(qRound(double(w0) / _w) - 1);
-    }
-    if (_h > height()) {
-        _w = qRound(double(_w) * height() / _h);
-        _h = height();
-        _zoom = -(qRound(double(w0) / qMax(_w, 1)) - 1);
-    }
+    const QSize fitted = fittedSize(QSize(_w, _h), size());
+    if (fitted != QSize(_w, _h)) _zoom = -(qRound(double(_w) / qMax(fitted.width(), 1)) - 1);
+    _w = fitted.width();
+    _h = fitted.height();
     _x = (width() - _w) / 2;
     _y = (height() - _h) / 2;
 }
@@ -414,6 +423,9 @@ void MediaView::preloadData(int delta) {
             if (document->thumb.get()) document->thumb->load(false, true);
         }
     }
+    _prepareFrom = from;
+    _prepareTill = till;
+    _prepareTimer.start(0);
     if (forget >= 0 && forget < size && forget != _index) {
         if (HistoryItem *item = itemAt(forget)) {
             if (PhotoData *photo = chats->itemPhoto(item)) {
@@ -422,6 +434,27 @@ void MediaView::preloadData(int delta) {
                 document->forget();
             }
         }
+    }
+}
+
+// Neighbours whose full picture is there but not decoded get their fitted picture when the
+// event loop is next idle, after the step's own paint, so stepping to one decodes nothing.
+void MediaView::prepareNeighbours() {
+    MediaViewChats *chats = mediaViewChats();
+    if (isHidden() || !chats || !_history || _overviewKind == OverviewNone || _index < 0) return;
+    const int count = chats->overviewSize(_history, _overviewKind);
+    const int retina = qMax(1, cIntRetinaFactor());
+    for (int i = _prepareFrom; i <= _prepareTill; ++i) {
+        if (i < 0 || i >= count || i == _index) continue;
+        HistoryItem *item = itemAt(i);
+        PhotoData *photo = item ? chats->itemPhoto(item) : nullptr;
+        if (!photo || !loaded(photo->full) || !photo->full->decodeDeferred()) continue;
+        const QSize natural(convertScale(photo->full->width()),
+                            convertScale(photo->full->height()));
+        if (natural.width() <= 0 || natural.height() <= 0) continue;
+        const QSize shown = fittedSize(natural, size());
+        if (shown != natural)
+            photo->full->pixFitted(shown.width() * retina, shown.height() * retina);
     }
 }
 

@@ -24,7 +24,7 @@ qint64 globalAquiredSize = 0;
 // Cache keys hold the width in bits 32 to 59 above the height, below the kind's tag.
 constexpr qint64 kKeyWidthLimit = qint64(1) << 28;
 
-constexpr quint64 kTagPlain = 0, kTagBlurred = 1, kTagRounded = 4, kTagCircled = 5;
+constexpr quint64 kTagPlain = 0, kTagBlurred = 1, kTagRounded = 4, kTagCircled = 5, kTagFitted = 6;
 
 qint64 pixmapBytes(const QPixmap &pixmap) {
     return pixmap.isNull() ? 0 : qint64(4) * pixmap.width() * pixmap.height();
@@ -163,13 +163,18 @@ QPixmap Image::pixNoCache(int w, int h, ImagePixOptions options, int outerw, int
     return QPixmap::fromImage(img, Qt::ColorOnly);
 }
 
-QPixmap Image::pixFitted(int w, int h) const {
-    if (deferred && w > 0 && h > 0 && w <= width() && h <= height() &&
-        (w < width() || h < height())) {
-        const QPixmap scaled = decodeSaved(QSize(w, h));
-        if (!scaled.isNull()) return scaled;
+const QPixmap &Image::pixFitted(int w, int h) const {
+    if (w <= 0 || h <= 0 || w >= kKeyWidthLimit) return blank()->pix(0, 0);
+    const quint64 key = cacheKey(kTagFitted, w, h);
+    auto i = preparedPixmaps.constFind(key);
+    if (i != preparedPixmaps.cend()) return i.value();
+    QPixmap p;
+    if (deferred && w <= width() && h <= height() && (w < width() || h < height())) {
+        p = decodeSaved(QSize(w, h));
     }
-    return pixNoCache(w, h, ImagePixSmoothScale);
+    if (p.isNull()) p = pixNoCache(w, h, ImagePixSmoothScale);
+    acquire(p);
+    return preparedPixmaps.insert(key, p).value();
 }
 
 void Image::forget() const {

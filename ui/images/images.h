@@ -62,10 +62,11 @@ public:
     // Prepares a pixmap without caching it; w and h are pixel sizes here.
     QPixmap pixNoCache(int w = 0, int h = 0, ImagePixOptions options = ImagePixOptions(),
                        int outerw = -1, int outerh = -1) const;
-    // The picture smoothly scaled to w x h pixels, not cached, for a view that shows it fitted.
-    // While the first decode is deferred and the size is below the source's, the encoded bytes
-    // are decoded straight to that size and the full decode still waits.
-    QPixmap pixFitted(int w, int h) const;
+    // The picture smoothly scaled to w x h pixels (both pixel sizes, kept with the prepared
+    // ones), for a view that shows it fitted. While the first decode is deferred and the size
+    // is below the source's, the encoded bytes are decoded straight to that size and the full
+    // decode still waits.
+    const QPixmap &pixFitted(int w, int h) const;
     // True while the picture waits for its first decode: the encoded bytes and the size read
     // from their header are held, no pixels yet.
     bool decodeDeferred() const { return deferred; }

@@ -880,6 +880,37 @@ private slots:
         QCOMPARE(view->pictureRect(), QRect(0, 0, 1500, 1000));
     }
 
+    // The neighbours of the photo shown, not decoded yet, get their fitted pictures when the
+    // event loop is idle: stepping to one decodes nothing, and none is decoded in full.
+    void neighboursFittedAhead() {
+        ViewerWorld world(3, 0);
+        QTemporaryDir dir;
+        std::vector<std::unique_ptr<LocalImage>> files;
+        for (int i = 0; i < 3; ++i) {
+            const QString path = dir.filePath(QStringLiteral("p%1.jpg").arg(i));
+            QVERIFY(TestSupport::viewerPicture(3000, 2000, QColor::fromHsv(i * 90, 160, 200))
+                        .save(path, "JPG", 90));
+            files.push_back(std::make_unique<LocalImage>(path, "JPG"));
+            world.photo(i)->full = TestSupport::ImageHandle(files.back().get());
+        }
+        auto view = makeView();
+        view->showPhoto(world.photo(1), world.item(1));
+        showOn1440(view.get());
+        view->grab();
+        QCoreApplication::processEvents();
+        for (int i : {0, 2}) {
+            QVERIFY(files[size_t(i)]->decodeDeferred());
+            QCOMPARE(files[size_t(i)]->prepared().size(), 1);
+            QCOMPARE(files[size_t(i)]->prepared().first().size(), QSize(1350, 900));
+        }
+        const qint64 ahead = files[2]->prepared().first().cacheKey();
+        key(view.get(), Qt::Key_Right);
+        view->grab();
+        QCOMPARE(view->index(), 2);
+        QCOMPARE(view->currentPicture().cacheKey(), ahead);
+        for (const auto &file : files) QVERIFY(file->decodeDeferred());
+    }
+
     void checkerBehindAlpha() {
         ViewerWorld world(1, 0, false, 0, QSize(400, 400));
         QPixmap clear(400, 400);

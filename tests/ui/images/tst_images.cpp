@@ -209,10 +209,14 @@ private slots:
         QCOMPARE(image->originWidth(), 400);
         QCOMPARE(imageCacheSize() - before, deferred ? 0 : 400 * 300 * 4);
 
-        const QImage fitted = image->pixFitted(200, 150).toImage();
+        const QPixmap &kept = image->pixFitted(200, 150);
+        const QImage fitted = kept.toImage();
         QCOMPARE(fitted.size(), QSize(200, 150));
         QCOMPARE(image->decodeDeferred(), deferred);
-        QCOMPARE(imageCacheSize() - before, deferred ? 0 : 400 * 300 * 4);
+        // Only the fitted picture is held (kept with the prepared ones), not the full one.
+        const int fittedBytes = 200 * 150 * 4;
+        QCOMPARE(imageCacheSize() - before, (deferred ? 0 : 400 * 300 * 4) + fittedBytes);
+        QCOMPARE(image->pixFitted(200, 150).cacheKey(), kept.cacheKey());
         const auto near = [](QColor a, QColor b) {
             return qAbs(a.red() - b.red()) < 24 && qAbs(a.green() - b.green()) < 24 &&
                    qAbs(a.blue() - b.blue()) < 24;
@@ -223,8 +227,10 @@ private slots:
         // A size at or past the source's is no fitted decode: the full one is made.
         QCOMPARE(image->pixFitted(400, 300).size(), QSize(400, 300));
         QVERIFY(!image->decodeDeferred());
-        QCOMPARE(imageCacheSize() - before, 400 * 300 * 4);
+        QCOMPARE(imageCacheSize() - before, 2 * 400 * 300 * 4 + fittedBytes);
         QVERIFY(near(image->pixData().toImage().pixelColor(300, 10), QColor(30, 40, 220)));
+        image->forget(); // the prepared ones go with the decoded picture
+        QCOMPARE(imageCacheSize(), before);
     }
 
     // A camera JPEG (the EXIF orientation written by PIL, an independent encoder: 6 means
