@@ -443,7 +443,10 @@ private slots:
             const Image *image = all[random.bounded(all.size())];
             const int w = random.bounded(-2, 40), h = random.bounded(-2, 40);
             switch (random.bounded(10)) {
-            case 0: image->pix(w, h); break;
+            case 0:
+                if (random.bounded(2)) image->pix(w, h);
+                else image->pixFitted(w, h);
+                break;
             case 1: image->pixBlurred(w, h); break;
             case 2: image->pixRounded(w, h); break;
             case 3: image->pixCircled(w, h); break;
