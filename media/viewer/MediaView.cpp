@@ -52,6 +52,13 @@ QRect centred(const QRect &outer, const QSize &size) {
 
 bool loaded(const ImagePtr &image) { return image.get() && image->loaded(); }
 
+// The decoded full picture itself, for saving and copying: a prepared copy of it would only
+// double what a large photo holds.
+QPixmap fullPicture(PhotoData *photo) {
+    photo->full->restore();
+    return photo->full->pixData();
+}
+
 // The size a picture of the natural size is shown at when fitted into the window: its own when
 // it fits, else scaled down to the window's width and then to its height.
 QSize fittedSize(QSize natural, QSize window) {
@@ -666,7 +673,7 @@ void MediaView::onSaveAs() {
         filedialogDefaultName(QStringLiteral("photo"), QStringLiteral(".jpg"), QString(), false));
     psShowOverAll(this, true);
     if (accepted && !file.isEmpty()) {
-        if (!_photo->full->pix().toImage().save(file, "JPG")) {
+        if (!fullPicture(_photo).toImage().save(file, "JPG")) {
             LOG_W(QStringLiteral("MediaView: could not save the photo to %1").arg(file));
         }
     }
@@ -687,7 +694,7 @@ void MediaView::onDownload() {
     if (_photo && loaded(_photo->full)) {
         if (!QDir().mkpath(path)) LOG_W(QStringLiteral("MediaView: could not make %1").arg(path));
         saved = filedialogDefaultName(QStringLiteral("photo"), QStringLiteral(".jpg"), path, false);
-        if (!_photo->full->pix().toImage().save(saved, "JPG")) {
+        if (!fullPicture(_photo).toImage().save(saved, "JPG")) {
             LOG_W(QStringLiteral("MediaView: could not save the photo to %1").arg(saved));
             saved.clear();
         }
@@ -707,7 +714,7 @@ void MediaView::notifySaved(const QString &name) {
 
 void MediaView::onCopy() {
     if (dropdownShown()) _dropdown->hideMenu();
-    if (_photo && loaded(_photo->full)) QApplication::clipboard()->setPixmap(_photo->full->pix());
+    if (_photo && loaded(_photo->full)) QApplication::clipboard()->setPixmap(fullPicture(_photo));
 }
 
 void MediaView::onForward() {

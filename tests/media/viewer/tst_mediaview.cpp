@@ -317,6 +317,8 @@ private slots:
                  qPrintable(dialog.shown[0][1]));
         QCOMPARE(QImageReader(dialog.answer).format(), QByteArray("jpeg"));
         QCOMPARE(view->saveMsgStarted(), uint64(0));
+        // Saved from the decoded picture itself: no full-size copy is left with the image.
+        QVERIFY(world.full(0)->prepared().isEmpty());
 
         // A write that fails is logged and shows no notice.
         dialog.answer = QDir::current().absoluteFilePath(QStringLiteral("missing/dir/x.jpg"));
