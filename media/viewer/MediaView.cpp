@@ -52,6 +52,27 @@ QRect centred(const QRect &outer, const QSize &size) {
 
 bool loaded(const ImagePtr &image) { return image.get() && image->loaded(); }
 
+// The decoded full picture itself, for saving and copying: a prepared copy of it would only
+// double what a large photo holds.
+QPixmap fullPicture(PhotoData *photo) {
+    photo->full->restore();
+    return photo->full->pixData();
+}
+
+// The size a picture of the natural size is shown at when fitted into the window: its own when
+// it fits, else scaled down to the window's width and then to its height.
+QSize fittedSize(QSize natural, QSize window) {
+    if (natural.width() > window.width()) {
+        natural = QSize(window.width(),
+                        qRound(double(natural.height()) * window.width() / natural.width()));
+    }
+    if (natural.height() > window.height()) {
+        natural = QSize(qRound(double(natural.width()) * window.height() / natural.height()),
+                        window.height());
+    }
+    return natural;
+}
+
 constexpr int kIconWidth = 60, kIconHeight = 56;
 constexpr uint64 kNoticeShowing = 200, kNoticeShown = 2000, kNoticeHiding = 2500;
 constexpr int kLoaderPeriod = 600, kLoaderDelta = 150;
@@ -122,6 +143,8 @@ MediaView::MediaView() {
     connect(&_controlsHideTimer, &QTimer::timeout, this, [this] { onHideControls(); });
     _saveMsgUpdater.setSingleShot(true);
     connect(&_saveMsgUpdater, &QTimer::timeout, this, &MediaView::updateImage);
+    _prepareTimer.setSingleShot(true);
+    connect(&_prepareTimer, &QTimer::timeout, this, [this] { prepareNeighbours(); });
     moveToScreen();
 }
 
@@ -153,6 +176,7 @@ void MediaView::resizeEvent(QResizeEvent *e) {
         fitPicture();
         _current = QPixmap();
         _currentLevel = -1;
+        _currentFitted = false;
         updateControls();
     }
 }
@@ -232,6 +256,7 @@ void MediaView::displayPhoto(PhotoData *photo, HistoryItem *item) {
     _photo = photo;
     _current = QPixmap();
     _currentLevel = -1;
+    _currentFitted = false;
     _down = None;
     if (isHidden()) moveToScreen();
     fitPicture();
@@ -257,26 +282,20 @@ void MediaView::fitPicture() {
     _h = !_photo->full.get() ? 0 : convertScale(_photo->full->height());
     if (_w <= 0 || _h <= 0) _w = _h = 0;
     _naturalWidth = _w;
-    const int w0 = _w;
-    if (_w > width()) {
-        _h = qRound(double(_h) * width() / _w);
-        _w = width();
-        _zoom = -(qRound(double(w0) / _w) - 1);
-    }
-    if (_h > height()) {
-        _w = qRound(double(_w) * height() / _h);
-        _h = height();
-        _zoom = -(qRound(double(w0) / qMax(_w, 1)) - 1);
-    }
+    const QSize fitted = fittedSize(QSize(_w, _h), size());
+    if (fitted != QSize(_w, _h)) _zoom = -(qRound(double(_w) / qMax(fitted.width(), 1)) - 1);
+    _w = fitted.width();
+    _h = fitted.height();
     _x = (width() - _w) / 2;
     _y = (height() - _h) / 2;
 }
 
 // The natural size of the picture at the interface scale: the prepared one, or before the
-// first paint the size the full image reports.
+// first paint (or while the prepared one is only the fitted picture) the size the full image
+// reports.
 QSize MediaView::naturalSize() const {
     const int retina = qMax(1, cIntRetinaFactor());
-    if (!_current.isNull()) return _current.size() / retina;
+    if (!_current.isNull() && !_currentFitted) return _current.size() / retina;
     const int fullW = !_photo || !_photo->full.get() ? 0 : _photo->full->width();
     const int fullH = !_photo || !_photo->full.get() ? 0 : _photo->full->height();
     if (fullW <= 0 || fullH <= 0) return QSize(_naturalWidth, 0);
@@ -411,6 +430,9 @@ void MediaView::preloadData(int delta) {
             if (document->thumb.get()) document->thumb->load(false, true);
         }
     }
+    _prepareFrom = from;
+    _prepareTill = till;
+    _prepareTimer.start(0);
     if (forget >= 0 && forget < size && forget != _index) {
         if (HistoryItem *item = itemAt(forget)) {
             if (PhotoData *photo = chats->itemPhoto(item)) {
@@ -419,6 +441,27 @@ void MediaView::preloadData(int delta) {
                 document->forget();
             }
         }
+    }
+}
+
+// Neighbours whose full picture is there but not decoded get their fitted picture when the
+// event loop is next idle, after the step's own paint, so stepping to one decodes nothing.
+void MediaView::prepareNeighbours() {
+    MediaViewChats *chats = mediaViewChats();
+    if (isHidden() || !chats || !_history || _overviewKind == OverviewNone || _index < 0) return;
+    const int count = chats->overviewSize(_history, _overviewKind);
+    const int retina = qMax(1, cIntRetinaFactor());
+    for (int i = _prepareFrom; i <= _prepareTill; ++i) {
+        if (i < 0 || i >= count || i == _index) continue;
+        HistoryItem *item = itemAt(i);
+        PhotoData *photo = item ? chats->itemPhoto(item) : nullptr;
+        if (!photo || !loaded(photo->full) || !photo->full->decodeDeferred()) continue;
+        const QSize natural(convertScale(photo->full->width()),
+                            convertScale(photo->full->height()));
+        if (natural.width() <= 0 || natural.height() <= 0) continue;
+        const QSize shown = fittedSize(natural, size());
+        if (shown != natural)
+            photo->full->pixFitted(shown.width() * retina, shown.height() * retina);
     }
 }
 
@@ -630,7 +673,7 @@ void MediaView::onSaveAs() {
         filedialogDefaultName(QStringLiteral("photo"), QStringLiteral(".jpg"), QString(), false));
     psShowOverAll(this, true);
     if (accepted && !file.isEmpty()) {
-        if (!_photo->full->pix().toImage().save(file, "JPG")) {
+        if (!fullPicture(_photo).toImage().save(file, "JPG")) {
             LOG_W(QStringLiteral("MediaView: could not save the photo to %1").arg(file));
         }
     }
@@ -651,7 +694,7 @@ void MediaView::onDownload() {
     if (_photo && loaded(_photo->full)) {
         if (!QDir().mkpath(path)) LOG_W(QStringLiteral("MediaView: could not make %1").arg(path));
         saved = filedialogDefaultName(QStringLiteral("photo"), QStringLiteral(".jpg"), path, false);
-        if (!_photo->full->pix().toImage().save(saved, "JPG")) {
+        if (!fullPicture(_photo).toImage().save(saved, "JPG")) {
             LOG_W(QStringLiteral("MediaView: could not save the photo to %1").arg(saved));
             saved.clear();
         }
@@ -671,7 +714,7 @@ void MediaView::notifySaved(const QString &name) {
 
 void MediaView::onCopy() {
     if (dropdownShown()) _dropdown->hideMenu();
-    if (_photo && loaded(_photo->full)) QApplication::clipboard()->setPixmap(_photo->full->pix());
+    if (_photo && loaded(_photo->full)) QApplication::clipboard()->setPixmap(fullPicture(_photo));
 }
 
 void MediaView::onForward() {
@@ -1139,15 +1182,28 @@ void MediaView::paintPicture(QPainter &p, const QRect &r) {
     const int fullH = _photo->full.get() ? _photo->full->height() : 0;
     const int h = fullW > 0 ? int(std::ceil(double(fullH) * w / fullW)) : 0;
     if (w > 0 && h > 0) {
-        if (_currentLevel < 1 && loaded(_photo->full)) {
-            // At the source's own size the decoded pixmap is shared, not copied.
-            _photo->full->restore();
-            const QPixmap &source = _photo->full->pixData();
-            _current = (source.width() == w && source.height() == h)
-                           ? source
-                           : _photo->full->pixNoCache(w, h, ImagePixSmoothScale);
+        const QSize shown(_w * retina, _h * retina);
+        // Zoomed past the fitted picture: now the full one is decoded.
+        const bool outgrown = _currentFitted && _current.width() < qMin(shown.width(), w);
+        if ((_currentLevel < 1 || outgrown) && loaded(_photo->full)) {
+            if (_currentLevel < 1 && _photo->full->decodeDeferred() && shown.width() > 0 &&
+                shown.height() > 0 && shown.width() < w && shown.height() <= h) {
+                // Not decoded yet and shown smaller than it is: decoded straight to the size
+                // shown, a fraction of the full decode.
+                _current = _photo->full->pixFitted(shown.width(), shown.height());
+                _currentFitted = true;
+                logStep(QStringLiteral("paintEvent reset fitted current"));
+            } else {
+                // At the source's own size the decoded pixmap is shared, not copied.
+                _photo->full->restore();
+                const QPixmap &source = _photo->full->pixData();
+                _current = (source.width() == w && source.height() == h)
+                               ? source
+                               : _photo->full->pixNoCache(w, h, ImagePixSmoothScale);
+                _currentFitted = false;
+                logStep(QStringLiteral("paintEvent reset full current"));
+            }
             _currentLevel = 1;
-            logStep(QStringLiteral("paintEvent reset full current"));
         } else if (_currentLevel < 0 && loaded(_photo->medium)) {
             _current = _photo->medium->pixNoCache(w, h, ImagePixSmoothScale | ImagePixBlur);
             _currentLevel = 0;

@@ -86,6 +86,7 @@ public:
     int currentLevel() const { return _currentLevel; }
     int zoom() const { return _zoom; }
     QRect pictureRect() const { return QRect(_x, _y, _w, _h); }
+    const QPixmap &currentPicture() const { return _current; }
     uint64 saveMsgStarted() const { return _saveMsgStarted; }
     QString saveMsgFilename() const { return _saveMsgFilename; }
     QRect closeNav() const { return _closeNav; }
@@ -138,6 +139,7 @@ private:
     void findCurrent();
     void loadBack();
     void preloadData(int delta);
+    void prepareNeighbours();
     void updateHeader();
     void fitPicture();
     HistoryItem *currentItem() const;
@@ -178,6 +180,11 @@ private:
     int _dragging = 0;
     int _zoom = 0;
     QPixmap _current;
+    // _current is the full picture decoded at the size it was first shown, not its own.
+    bool _currentFitted = false;
+    // The neighbours preloaded last, whose fitted pictures are prepared when the loop is idle.
+    int _prepareFrom = 0, _prepareTill = -1;
+    QTimer _prepareTimer;
     QString _senderName;
     OverState _over = None, _down = None;
     QPoint _lastAction, _lastMouseMovePos;

@@ -1,11 +1,14 @@
 // The sender's name over the bubble media in a group, and the card of a shared person, group,
 // bot or channel: the registry's peer used as it is for a known name (nothing created, nothing
 // renamed), a peer of the card's own, never stored, for an unknown one, nothing for an empty
-// or foreign name; the kind label, forwarding and the card's fixed greatest width.
+// or foreign name; the kind label, forwarding, the default photo and the card's fixed greatest
+// width; the link preview and share cards: the member's name over them in a group, the
+// picture's room, the URL's hover, the fields' order and line caps, the share card's links.
 
 #include "HistoryWorld.h"
 #include "MediaBench.h"
 
+#include "app/DefaultAvatars.h"
 #include "app/MediaRegistries.h"
 #include "app/MessageLinks.h"
 #include "history/HistoryContactMedia.h"
@@ -137,6 +140,36 @@ private slots:
         QVERIFY(group.ownsContentPeer());
     }
 
+    // Without a peer the card shows the default photo 1; a peer shows its own photo, circled.
+    void contactPhoto_data() {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<bool>("defaultPhoto");
+        QTest::newRow("empty name") << card("") << true;
+        QTest::newRow("not JSON") << "u100" << true;
+        QTest::newRow("unknown user with a photo") << card("u200") << false;
+    }
+    void contactPhoto() {
+        QFETCH(QString, json);
+        QFETCH(bool, defaultPhoto);
+        TestSupport::FakePeerEnvironment environment;
+        TestSupport::ScopedPeerEnvironment useEnvironment(&environment);
+        Hosted hosted(QStringLiteral("k"), false, std::make_unique<HistoryContact>(json));
+        RecordingPaintDevice device(QSize(800, 400));
+        {
+            Painter p(&device);
+            hosted.media()->draw(p, hosted.item.get(), false);
+        }
+        const int side = int(st::mediaThumbSize);
+        QList<qint64> photos;
+        for (const RecordedPixmap &pixmap : device.engine.pixmaps) {
+            if (pixmap.target.size() == QSizeF(side, side)) photos << pixmap.cacheKey;
+        }
+        QCOMPARE(photos.size(), 1);
+        QCOMPARE(photos.first() == userDefPhoto(1)->pixRounded(side, side).cacheKey(),
+                 defaultPhoto);
+        QVERIFY(photos.first() != userDefPhoto(0)->pixRounded(side, side).cacheKey());
+    }
+
     // Never wider than 240 pixels; long names and ids are elided inside.
     void width() {
         const QString json = card("u300", QString(80, 'N'), QString(80, 'i'));
@@ -164,16 +197,8 @@ private slots:
     // In a group an incoming file and poll show the sender above their content; the header
     // gives the sender's link, and the content's own hit area starts below it.
     void senderHeader() {
-        LinkEnvironment environment;
-        TestSupport::ScopedPeerEnvironment useEnvironment(&environment);
-        HistoryWorld::World world;
-        Xmpp::User passed(QStringLiteral("u7"));
-        passed.setAutoSave(false);
-        passed.setNickname(QStringLiteral("Annie"));
-        Xmpp::peerData()->addUser(&passed, false);
-        Xmpp::Group group(QStringLiteral("u1_9"));
-        group.setAutoSave(false);
-        Xmpp::peerData()->addGroup(&group, false);
+        GroupWithMember chats;
+        HistoryWorld::World &world = chats.world;
         History *history = world.histories->findOrInsert(QStringLiteral("u1_9"), 0);
         QVERIFY(history && history->getPeer() && history->getPeer()->isGroup());
 
@@ -217,6 +242,66 @@ private slots:
     }
 
     // ---- Web page and share cards ----
+
+    // In a group the member's name heads an incoming link preview or share card, in a line
+    // of its own that the card's height counts; outgoing cards and one-to-one chats have none.
+    void cardNickInGroup_data() {
+        QTest::addColumn<bool>("share");
+        QTest::addColumn<bool>("group");
+        QTest::addColumn<bool>("out");
+        QTest::addColumn<bool>("nick");
+        QTest::newRow("link preview, group, incoming") << false << true << false << true;
+        QTest::newRow("link preview, group, outgoing") << false << true << true << false;
+        QTest::newRow("link preview, one-to-one") << false << false << false << false;
+        QTest::newRow("share, group, incoming") << true << true << false << true;
+        QTest::newRow("share, group, outgoing") << true << true << true << false;
+    }
+    void cardNickInGroup() {
+        QFETCH(bool, share);
+        QFETCH(bool, group);
+        QFETCH(bool, out);
+        QFETCH(bool, nick);
+        GroupWithMember chats;
+        HistoryWorld::World &world = chats.world;
+        const QString chat = group ? QStringLiteral("u1_9") : QStringLiteral("u7");
+        History *history = world.histories->findOrInsert(chat, 0);
+        QVERIFY(history);
+        const auto makeCard = [share](const QString &id) -> std::unique_ptr<HistoryMedia> {
+            auto *data = new WebPageData(id, WebPageArticle, "https://example.org/a", QString(),
+                                         "Example", "A title", "A description", QString(), 0);
+            if (share) return std::make_unique<HistoryShare>("{}", data);
+            return std::make_unique<HistoryWebPage>(data);
+        };
+
+        Xmpp::Message *message = world.message(QStringLiteral("c1"), chat, 1000,
+                                               out ? Xmpp::Message::Send : Xmpp::Message::Recv);
+        if (!out) message->setSrc(QStringLiteral("u7"));
+        MediaItem item(message, history);
+        item.media = makeCard(QStringLiteral("c1"));
+        item.initDimensions();
+        const int height = item.resize(600);
+        // The same card outside any chat, for its height without a name line.
+        Hosted alone(QStringLiteral("c2"), out, makeCard(QStringLiteral("c2")));
+        const int nameLine = st::profileListNameFont->height + st::msgPadding.top();
+        QCOMPARE(height - alone.item->height(), nick ? nameLine : 0);
+
+        RecordingPaintDevice device(QSize(800, 600));
+        {
+            Painter p(&device);
+            item.media->draw(p, &item, false);
+        }
+        QStringList texts;
+        for (const RecordedText &text : device.engine.texts) texts << text.text;
+        QCOMPARE(texts.count(QStringLiteral("Annie")), nick ? 1 : 0);
+        if (nick) {
+            qreal nickY = 0, lowest = 1e9;
+            for (const RecordedText &text : device.engine.texts) {
+                if (text.text == "Annie") nickY = text.position.y();
+                else lowest = qMin(lowest, text.position.y());
+            }
+            QVERIFY(nickY < lowest);
+        }
+    }
 
     // No room for the picture until it has arrived; the first paint after that asks for a
     // new layout through the event loop, never inside the paint, and the next layout makes
@@ -446,6 +531,21 @@ private:
     class LinkEnvironment : public TestSupport::FakePeerEnvironment {
     public:
         TextLinkPtr peerLink(const QString &) override { return TextLinkPtr(new SenderLink()); }
+    };
+    // The group "u1_9" and its member "u7", named Annie, in the registry of a history world.
+    struct GroupWithMember {
+        LinkEnvironment environment;
+        TestSupport::ScopedPeerEnvironment useEnvironment{&environment};
+        HistoryWorld::World world;
+        Xmpp::User member{QStringLiteral("u7")};
+        Xmpp::Group group{QStringLiteral("u1_9")};
+        GroupWithMember() {
+            member.setAutoSave(false);
+            member.setNickname(QStringLiteral("Annie"));
+            Xmpp::peerData()->addUser(&member, false);
+            group.setAutoSave(false);
+            Xmpp::peerData()->addGroup(&group, false);
+        }
     };
 
     std::unique_ptr<TestSupport::WidgetTestEnv> _env;

@@ -28,6 +28,7 @@ struct RecordedPixmap {
     QRectF target;
     QRectF source;
     QRectF deviceTarget; // the target through the painter's transform
+    qint64 cacheKey = 0; // which pixmap was drawn
 };
 
 class RecordingPaintEngine : public QPaintEngine {
@@ -65,8 +66,8 @@ public:
                 {QRectF(rects[i]), _brush.color(), _transform.mapRect(QRectF(rects[i]))});
         }
     }
-    void drawPixmap(const QRectF &r, const QPixmap &, const QRectF &sr) override {
-        pixmaps.push_back({r, sr, _transform.mapRect(r)});
+    void drawPixmap(const QRectF &r, const QPixmap &pixmap, const QRectF &sr) override {
+        pixmaps.push_back({r, sr, _transform.mapRect(r), pixmap.cacheKey()});
     }
     void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
 

@@ -9,6 +9,7 @@
 #include "ui/widgets/twidget.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -23,7 +24,7 @@ qint64 globalAquiredSize = 0;
 // Cache keys hold the width in bits 32 to 59 above the height, below the kind's tag.
 constexpr qint64 kKeyWidthLimit = qint64(1) << 28;
 
-constexpr quint64 kTagPlain = 0, kTagBlurred = 1, kTagRounded = 4, kTagCircled = 5;
+constexpr quint64 kTagPlain = 0, kTagBlurred = 1, kTagRounded = 4, kTagCircled = 5, kTagFitted = 6;
 
 qint64 pixmapBytes(const QPixmap &pixmap) {
     return pixmap.isNull() ? 0 : qint64(4) * pixmap.width() * pixmap.height();
@@ -162,7 +163,25 @@ QPixmap Image::pixNoCache(int w, int h, ImagePixOptions options, int outerw, int
     return QPixmap::fromImage(img, Qt::ColorOnly);
 }
 
+const QPixmap &Image::pixFitted(int w, int h) const {
+    if (w <= 0 || h <= 0 || w >= kKeyWidthLimit) return blank()->pix(0, 0);
+    const quint64 key = cacheKey(kTagFitted, w, h);
+    auto i = preparedPixmaps.constFind(key);
+    if (i != preparedPixmaps.cend()) return i.value();
+    QPixmap p;
+    if (deferred && w <= width() && h <= height() && (w < width() || h < height())) {
+        p = decodeSaved(QSize(w, h));
+    }
+    if (p.isNull()) p = pixNoCache(w, h, ImagePixSmoothScale);
+    acquire(p);
+    return preparedPixmaps.insert(key, p).value();
+}
+
 void Image::forget() const {
+    if (deferred) {
+        invalidateSizeCache();
+        return;
+    }
     if (forgotten || pixData().isNull()) return;
     invalidateSizeCache();
     if (savedBytes.isEmpty()) {
@@ -184,10 +203,10 @@ void Image::forget() const {
 }
 
 void Image::restore() const {
-    if (!forgotten) return;
+    if (!forgotten && !deferred) return;
     doRestore();
+    forgotten = deferred = false;
     acquire(pixData());
-    forgotten = false;
 }
 
 void Image::invalidateSizeCache() const {
@@ -195,20 +214,56 @@ void Image::invalidateSizeCache() const {
     preparedPixmaps.clear();
 }
 
-QPixmap Image::decodeSaved() const {
+QPixmap Image::decodeSaved(QSize scaled) const {
     QBuffer buffer(&savedBytes);
     if (!buffer.open(QIODevice::ReadOnly)) return QPixmap();
     QImageReader reader(&buffer, formatName);
+    // As the first decode did: a restored or deferred photo keeps the camera's orientation.
+    reader.setAutoTransform(true);
+    if (scaled.isValid()) {
+        // The reader scales before it turns the picture.
+        const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+        reader.setScaledSize(turned ? scaled.transposed() : scaled);
+    }
     const QImage image = App::readBoundedImage(reader);
     return image.isNull() ? QPixmap() : QPixmap::fromImage(image, Qt::ColorOnly);
+}
+
+bool Image::deferDecode(const QByteArray &bytes, QSize &size) const {
+    QByteArray copy = bytes; // the buffer needs a non-const array; this shares, not copies
+    QBuffer buffer(&copy);
+    if (!buffer.open(QIODevice::ReadOnly)) return false;
+    // Formats whose header tells the size the decoder gives (a GIF's decoder paints on its
+    // logical screen instead; other plugins may not know before decoding).
+    const QByteArray format = QImageReader::imageFormat(&buffer);
+    if (format != "jpeg" && format != "png" && format != "bmp") return false;
+    buffer.seek(0);
+    QImageReader reader(&buffer, format);
+    QSize header = reader.size();
+    if (!App::imageSizeAllowed(header)) return false; // refused as the decode would refuse it
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90) {
+        header.transpose();
+    }
+    savedBytes = bytes;
+    formatName = format;
+    deferred = true;
+    size = header;
+    return true;
 }
 
 // ---- LocalImage ----
 
 LocalImage::LocalImage(const QString &path, QByteArray format) : Image("PNG") {
+    QFile file(path);
+    const QByteArray content = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    QSize size;
+    if (!content.isEmpty() && deferDecode(content, size)) {
+        decodedWidth = size.width();
+        decodedHeight = size.height();
+        return;
+    }
     QByteArray detected = format;
-    QByteArray content;
-    const QImage image = App::readImage(path, &detected, false, nullptr, &content);
+    const QImage image = content.isEmpty() ? QImage() : App::readImage(content, &detected, false);
     if (!image.isNull()) {
         savedBytes = content;
         formatName = detected;
@@ -232,12 +287,20 @@ void LocalImage::setPixmap(const QPixmap &pixmap) const {
     }
 }
 
+const QPixmap &LocalImage::pixData() const {
+    if (deferred) restore();
+    return localPixmap;
+}
+
+// A deferred picture answers from its header, so laying it out decodes nothing.
 int LocalImage::width() const {
+    if (deferred) return decodedWidth;
     restore();
     return localPixmap.width();
 }
 
 int LocalImage::height() const {
+    if (deferred) return decodedHeight;
     restore();
     return localPixmap.height();
 }
@@ -253,7 +316,13 @@ LocalImage::~LocalImage() {
 // The encoded bytes stay, so the decoded pixmap can go: the count then bounds memory.
 void LocalImage::doForget() const { localPixmap = QPixmap(); }
 
-void LocalImage::doRestore() const { setPixmap(decodeSaved()); }
+void LocalImage::doRestore() const {
+    const QPixmap decoded = decodeSaved();
+    // A body that fails to decode behind a sound header: nothing to show, as for any
+    // undecodable file.
+    if (decoded.isNull() && deferred) decodedWidth = decodedHeight = 0;
+    setPixmap(decoded);
+}
 
 // ---- CloudImage ----
 
@@ -282,13 +351,21 @@ void CloudImage::load(bool, bool) const {
 bool CloudImage::check() const {
     if (!loader) return true;
     if (!loader->done()) return false;
-    if (!forgotten) release(cloudPixmap);
-    cloudPixmap = loader->imagePixmap();
-    formatName = loader->imageFormat();
-    savedBytes = loader->bytes();
-    loadedWidth = cloudPixmap.width();
-    loadedHeight = cloudPixmap.height();
-    acquire(cloudPixmap);
+    if (!forgotten && !deferred) release(cloudPixmap);
+    cloudPixmap = QPixmap();
+    deferred = false;
+    QSize size;
+    if (deferDecode(loader->bytes(), size)) {
+        loadedWidth = size.width();
+        loadedHeight = size.height();
+    } else {
+        cloudPixmap = loader->imagePixmap();
+        formatName = loader->imageFormat();
+        savedBytes = loader->bytes();
+        loadedWidth = cloudPixmap.width();
+        loadedHeight = cloudPixmap.height();
+        acquire(cloudPixmap);
+    }
     invalidateSizeCache();
     loader->destroyLater();
     loader = nullptr;
@@ -303,9 +380,17 @@ CloudImage::~CloudImage() {
     if (!forgotten) release(cloudPixmap);
 }
 
+const QPixmap &CloudImage::pixData() const {
+    if (deferred) restore();
+    return cloudPixmap;
+}
+
 void CloudImage::doForget() const { cloudPixmap = QPixmap(); }
 
-void CloudImage::doRestore() const { cloudPixmap = decodeSaved(); }
+void CloudImage::doRestore() const {
+    cloudPixmap = decodeSaved();
+    if (cloudPixmap.isNull() && deferred) loadedWidth = loadedHeight = 0;
+}
 
 // ---- Free functions ----
 

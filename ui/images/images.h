@@ -3,9 +3,13 @@
 // Pictures painted from data rather than from the sprite sheets: an Image knows its source
 // pixmap (decoded from a file, given as a pixmap, or downloaded from the cloud) and keeps the
 // pixmaps it prepared for painting at given pixel sizes (plain, blurred, rounded, circled,
-// framed). One process-wide count holds the bytes of every decoded and prepared pixmap, so the
-// application can make images forget their pixmaps when the count has grown; a forgotten image
-// keeps its encoded bytes and decodes them again on its next use.
+// framed). A file or downloaded JPEG, PNG or BMP is decoded on its first use, not when it is
+// made: its size comes from the header, and a view that shows it fitted can have it decoded
+// straight to the smaller size, leaving the full decode to a use that needs every pixel (a
+// large photo costs a fraction of its full decode to show). One process-wide count holds the bytes
+// of every decoded and prepared pixmap, so the application can make images forget their pixmaps
+// when the count has grown; a forgotten image keeps its encoded bytes and decodes them again on its
+// next use.
 //
 // Everything here runs on the user-interface thread. All pixmap operations are const: they
 // change only caches behind a logically constant picture.
@@ -58,10 +62,19 @@ public:
     // Prepares a pixmap without caching it; w and h are pixel sizes here.
     QPixmap pixNoCache(int w = 0, int h = 0, ImagePixOptions options = ImagePixOptions(),
                        int outerw = -1, int outerh = -1) const;
+    // The picture smoothly scaled to w x h pixels (both pixel sizes, kept with the prepared
+    // ones), for a view that shows it fitted. While the first decode is deferred and the size
+    // is below the source's, the encoded bytes are decoded straight to that size and the full
+    // decode still waits.
+    const QPixmap &pixFitted(int w, int h) const;
+    // True while the picture waits for its first decode: the encoded bytes and the size read
+    // from their header are held, no pixels yet.
+    bool decodeDeferred() const { return deferred; }
 
-    // Decodes a forgotten image again.
+    // Decodes a forgotten image again, or a deferred one for the first time.
     void restore() const;
-    // Gives the decoded and prepared pixmaps up, keeping the encoded bytes.
+    // Gives the decoded and prepared pixmaps up, keeping the encoded bytes (a deferred image
+    // has only its prepared ones to give up).
     void forget() const;
     // Drops every prepared pixmap.
     void invalidateSizeCache() const;
@@ -79,12 +92,18 @@ protected:
     virtual void doForget() const = 0;
     virtual void doRestore() const = 0;
 
-    // Decodes savedBytes in formatName (within the decode bound) into a pixmap.
-    QPixmap decodeSaved() const;
+    // Decodes savedBytes in formatName (within the decode bound, turned by the EXIF
+    // orientation) into a pixmap; to `scaled` when that is a valid size.
+    QPixmap decodeSaved(QSize scaled = QSize()) const;
+    // Holds the bytes undecoded when their header tells a picture of a format whose header
+    // size is the decoded size; false (nothing changed) otherwise.
+    bool deferDecode(const QByteArray &bytes, QSize &size) const;
 
     mutable QByteArray savedBytes;
     mutable QByteArray formatName;
     mutable bool forgotten = false;
+    // Never decoded yet: the pixels come at the first use that needs them (see restore).
+    mutable bool deferred = false;
     mutable QMap<quint64, QPixmap> preparedPixmaps;
 
 private:
@@ -104,7 +123,8 @@ public:
 
     ~LocalImage() override;
 
-    const QPixmap &pixData() const override { return localPixmap; }
+    // Decodes a deferred picture first; a forgotten one stays null until restored.
+    const QPixmap &pixData() const override;
 
 protected:
     void doForget() const override;
@@ -132,7 +152,7 @@ public:
 
     ~CloudImage() override;
 
-    const QPixmap &pixData() const override { return cloudPixmap; }
+    const QPixmap &pixData() const override;
 
 protected:
     void doForget() const override;

@@ -1,7 +1,7 @@
 // The photo viewer: what it shows (header, date, sender, arrows, actions), stepping through a
 // chat's photos with preloading, the save actions, the layout and the controls' timeline,
 // clicks on the controls and the backdrop, the actions' menus and the saved notice's link, the
-// fit and zoom levels, dragging, keys, touch and the wheel.
+// fit and zoom levels, the first decode at the fitted size, dragging, keys, touch and the wheel.
 
 #include "ViewerWorld.h"
 #include "media/viewer/MediaView.h"
@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QImageReader>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTouchEvent>
 #include <QWheelEvent>
@@ -316,6 +317,8 @@ private slots:
                  qPrintable(dialog.shown[0][1]));
         QCOMPARE(QImageReader(dialog.answer).format(), QByteArray("jpeg"));
         QCOMPARE(view->saveMsgStarted(), uint64(0));
+        // Saved from the decoded picture itself: no full-size copy is left with the image.
+        QVERIFY(world.full(0)->prepared().isEmpty());
 
         // A write that fails is logged and shows no notice.
         dialog.answer = QDir::current().absoluteFilePath(QStringLiteral("missing/dir/x.jpg"));
@@ -845,6 +848,69 @@ private slots:
         view->updateControls();
         view->grab();
         QCOMPARE(view->currentLevel(), 1);
+    }
+
+    // A photo file not decoded yet is decoded straight to the size it is shown at; the full
+    // decode waits for a zoom that shows it larger, and the zoom levels keep the photo's own
+    // size meanwhile.
+    void fittedFirstDecode() {
+        ViewerWorld world(1, 0, false, 0, QSize(300, 200));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("big.jpg"));
+        QVERIFY(TestSupport::viewerPicture(3000, 2000, QColor(200, 80, 40)).save(path, "JPG", 90));
+        LocalImage full(path, "JPG");
+        world.photo(0)->full = TestSupport::ImageHandle(&full);
+        auto view = makeView();
+        view->showPhoto(world.photo(0), world.item(0));
+        showOn1440(view.get());
+        const QImage shot = view->grab().toImage();
+        QCOMPARE(view->currentLevel(), 1);
+        QVERIFY(full.decodeDeferred());
+        QCOMPARE(view->pictureRect(), QRect(45, 0, 1350, 900));
+        // The photo's colour fills the picture away from its band, the backdrop outside.
+        const QColor inside = shot.pixelColor(45 + 1200, 150);
+        QVERIFY2(qAbs(inside.red() - 200) < 16 && qAbs(inside.green() - 80) < 16 &&
+                     qAbs(inside.blue() - 40) < 16,
+                 qPrintable(inside.name()));
+        QCOMPARE(shot.pixelColor(20, 450), shot.pixelColor(1430, 450));
+
+        key(view.get(), Qt::Key_Equal, Qt::ControlModifier);
+        QCOMPARE(view->pictureRect(), QRect(-630, -450, 3000, 2000));
+        view->grab();
+        QVERIFY(!full.decodeDeferred());
+        key(view.get(), Qt::Key_Minus, Qt::ControlModifier);
+        QCOMPARE(view->pictureRect(), QRect(0, 0, 1500, 1000));
+    }
+
+    // The neighbours of the photo shown, not decoded yet, get their fitted pictures when the
+    // event loop is idle: stepping to one decodes nothing, and none is decoded in full.
+    void neighboursFittedAhead() {
+        ViewerWorld world(3, 0);
+        QTemporaryDir dir;
+        std::vector<std::unique_ptr<LocalImage>> files;
+        for (int i = 0; i < 3; ++i) {
+            const QString path = dir.filePath(QStringLiteral("p%1.jpg").arg(i));
+            QVERIFY(TestSupport::viewerPicture(3000, 2000, QColor::fromHsv(i * 90, 160, 200))
+                        .save(path, "JPG", 90));
+            files.push_back(std::make_unique<LocalImage>(path, "JPG"));
+            world.photo(i)->full = TestSupport::ImageHandle(files.back().get());
+        }
+        auto view = makeView();
+        view->showPhoto(world.photo(1), world.item(1));
+        showOn1440(view.get());
+        view->grab();
+        QCoreApplication::processEvents();
+        for (int i : {0, 2}) {
+            QVERIFY(files[size_t(i)]->decodeDeferred());
+            QCOMPARE(files[size_t(i)]->prepared().size(), 1);
+            QCOMPARE(files[size_t(i)]->prepared().first().size(), QSize(1350, 900));
+        }
+        const qint64 ahead = files[2]->prepared().first().cacheKey();
+        key(view.get(), Qt::Key_Right);
+        view->grab();
+        QCOMPARE(view->index(), 2);
+        QCOMPARE(view->currentPicture().cacheKey(), ahead);
+        for (const auto &file : files) QVERIFY(file->decodeDeferred());
     }
 
     void checkerBehindAlpha() {

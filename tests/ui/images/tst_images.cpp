@@ -1,9 +1,11 @@
 // Images and their cache: keys and sizes at both display factors, file images shared by path,
-// size and time, forgetting and restoring, cloud images before and after their download, the
+// size and time, the first decode waiting for the first use and the fitted decode, turned
+// camera pictures, forgetting and restoring, cloud images before and after their download, the
 // single thumbnail pixmap, the key bound, and the byte count against the pixmaps actually held.
 
 #include "core/settings.h"
 #include "support/ImageBytes.h"
+#include "support/PythonScript.h"
 #include "support/WidgetTestEnv.h"
 #include "support/fakes/FakeCloudImageLoaders.h"
 #include "ui/images/images.h"
@@ -97,7 +99,8 @@ private slots:
         const QPixmap &p = image->pix(0, 0);
         QCOMPARE(p.size(), QSize(100, 50));
         QVERIFY(image->prepared().contains(key(0, 100, 0)));
-        QCOMPARE(imageCacheSize() - before, 100 * 50 * 4);
+        // The first use decodes the file, then prepares the pixmap: both counted.
+        QCOMPARE(imageCacheSize() - before, 2 * 100 * 50 * 4);
         QCOMPARE(&image->pix(0, 0), &p); // a hit returns the stored pixmap
         QCOMPARE(image->originWidth(), 100);
         QCOMPARE(image->savedData().left(4), QByteArray("\x89PNG"));
@@ -138,13 +141,19 @@ private slots:
         QCOMPARE(getImage(path, "PNG"), third);
     }
 
-    // A missing or undecodable file paints blank and is still a file image of its own.
+    // A missing or undecodable file paints blank and is still a file image of its own; so
+    // does one whose header is sound and whose body is not, once it has been tried.
     void unreadableFilePaintsBlank() {
         QVERIFY(writeFile(dir.filePath("junk.png"), "not a picture"));
-        for (const QString &name : {QString("junk.png"), QString("missing.png")}) {
+        const QByteArray png = encodedImage(picture(40, 30), "PNG");
+        QVERIFY(writeFile(dir.filePath("cut.png"), png.left(33) + QByteArray(60, '\x5a')));
+        for (const QString &name :
+             {QString("junk.png"), QString("missing.png"), QString("cut.png")}) {
             const Image *image = getImage(dir.filePath(name), "PNG");
             QVERIFY(!image->isNull());
             QCOMPARE(image->pix(30, 30).size(), QSize(1, 1));
+            QCOMPARE(image->width(), 0);
+            QCOMPARE(image->pixFitted(20, 15).size(), QSize(1, 1));
         }
         QVERIFY(blank()->isNull());
         QVERIFY(ImagePtr()->isNull());
@@ -168,6 +177,97 @@ private slots:
         QCOMPARE(image->pixData().size(), QSize(40, 30));
         QCOMPARE(imageCacheSize(), full - 20 * 20 * 4);
         QCOMPARE(image->pix(0, 0).toImage().pixelColor(0, 0), QColor(Qt::red));
+    }
+
+    // A JPEG, PNG or BMP file waits for its first use to be decoded, its size read from the
+    // header; a fitted picture is decoded straight to its size and the full decode still
+    // waits. Other formats decode at once, as before.
+    void deferredFirstDecode_data() {
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<bool>("deferred");
+        QTest::newRow("JPEG") << QByteArray("JPG") << true;
+        QTest::newRow("PNG") << QByteArray("PNG") << true;
+        QTest::newRow("BMP") << QByteArray("BMP") << true;
+        QTest::newRow("PPM decodes at once") << QByteArray("PPM") << false;
+    }
+    void deferredFirstDecode() {
+        QFETCH(QByteArray, format);
+        QFETCH(bool, deferred);
+        // Left half green, right half blue: the fitted picture must keep the halves apart.
+        QImage source(400, 300, QImage::Format_RGB32);
+        source.fill(QColor(20, 200, 40));
+        for (int y = 0; y < 300; ++y) {
+            for (int x = 200; x < 400; ++x) source.setPixel(x, y, qRgb(30, 40, 220));
+        }
+        const QString path = dir.filePath("deferred." + QString::fromLatin1(format).toLower());
+        QVERIFY(writeFile(path, encodedImage(source, format.constData())));
+        const qint64 before = imageCacheSize();
+        const Image *image = getImage(path, format);
+        QCOMPARE(image->decodeDeferred(), deferred);
+        QCOMPARE(image->width(), 400);
+        QCOMPARE(image->height(), 300);
+        QCOMPARE(image->originWidth(), 400);
+        QCOMPARE(imageCacheSize() - before, deferred ? 0 : 400 * 300 * 4);
+
+        const QPixmap &kept = image->pixFitted(200, 150);
+        const QImage fitted = kept.toImage();
+        QCOMPARE(fitted.size(), QSize(200, 150));
+        QCOMPARE(image->decodeDeferred(), deferred);
+        // Only the fitted picture is held (kept with the prepared ones), not the full one.
+        const int fittedBytes = 200 * 150 * 4;
+        QCOMPARE(imageCacheSize() - before, (deferred ? 0 : 400 * 300 * 4) + fittedBytes);
+        QCOMPARE(image->pixFitted(200, 150).cacheKey(), kept.cacheKey());
+        const auto near = [](QColor a, QColor b) {
+            return qAbs(a.red() - b.red()) < 24 && qAbs(a.green() - b.green()) < 24 &&
+                   qAbs(a.blue() - b.blue()) < 24;
+        };
+        QVERIFY(near(fitted.pixelColor(50, 75), QColor(20, 200, 40)));
+        QVERIFY(near(fitted.pixelColor(150, 75), QColor(30, 40, 220)));
+
+        // A size at or past the source's is no fitted decode: the full one is made.
+        QCOMPARE(image->pixFitted(400, 300).size(), QSize(400, 300));
+        QVERIFY(!image->decodeDeferred());
+        QCOMPARE(imageCacheSize() - before, 2 * 400 * 300 * 4 + fittedBytes);
+        QVERIFY(near(image->pixData().toImage().pixelColor(300, 10), QColor(30, 40, 220)));
+        image->forget(); // the prepared ones go with the decoded picture
+        QCOMPARE(imageCacheSize(), before);
+    }
+
+    // A camera JPEG (the EXIF orientation written by PIL, an independent encoder: 6 means
+    // turned a quarter clockwise) shows turned from its header size to its fitted, full and
+    // restored decodes; before, a picture decoded again after being forgotten came back
+    // unturned.
+    void turnedJpeg() {
+        if (TestSupport::systemPython().isEmpty()) QSKIP("no /usr/bin/python3");
+        const auto made = TestSupport::runPython(
+            "import sys, io\n"
+            "from PIL import Image\n"
+            "im = Image.new('RGB', (40, 20), (220, 30, 30))\n"
+            "im.paste((30, 30, 220), (20, 0, 40, 20))\n"
+            "exif = Image.Exif(); exif[0x0112] = 6\n"
+            "out = io.BytesIO(); im.save(out, 'JPEG', quality=95, exif=exif.tobytes())\n"
+            "sys.stdout.buffer.write(out.getvalue())\n");
+        QVERIFY2(made.ok, qPrintable(made.error));
+        const QString path = dir.filePath("turned.jpg");
+        QVERIFY(writeFile(path, made.output));
+        const Image *image = getImage(path, "JPG");
+        QVERIFY(image->decodeDeferred());
+        QCOMPARE(QSize(image->width(), image->height()), QSize(20, 40));
+        // Turned a quarter clockwise, the left (red) half is on top.
+        const auto redOnTop = [](const QImage &shown) {
+            const QColor top = shown.pixelColor(shown.width() / 2, shown.height() / 4);
+            const QColor bottom = shown.pixelColor(shown.width() / 2, shown.height() * 3 / 4);
+            return top.red() > 150 && top.blue() < 100 && bottom.blue() > 150 && bottom.red() < 100;
+        };
+        const QImage fitted = image->pixFitted(10, 20).toImage();
+        QCOMPARE(fitted.size(), QSize(10, 20));
+        QVERIFY(redOnTop(fitted));
+        QCOMPARE(image->pix(0, 0).size(), QSize(20, 40));
+        QVERIFY(redOnTop(image->pixData().toImage()));
+        image->forget();
+        image->restore();
+        QCOMPARE(image->pixData().size(), QSize(20, 40));
+        QVERIFY(redOnTop(image->pixData().toImage()));
     }
 
     void forgetPixmapImageEncodes_data() {
@@ -206,6 +306,10 @@ private slots:
         QCOMPARE(loader->starts, 1);
 
         loader->finish(encodedImage(picture(90, 60), "PNG"));
+        // Taken over undecoded: the size from the header, the pixels at the first use.
+        QVERIFY(image->loaded());
+        QVERIFY(image->decodeDeferred());
+        QCOMPARE(image->width(), 90);
         const QPixmap &ready = image->pix(30, 20);
         QCOMPARE(ready.size(), QSize(30, 20));
         QCOMPARE(image->width(), 90);
@@ -270,6 +374,7 @@ private slots:
         QFETCH(int, w);
         DisplayFactor display(factor);
         const Image *image = getImage(file("g.png", picture(10, 10)), "PNG");
+        image->restore(); // its first decode, apart from what the refused sizes might add
         const qint64 before = imageCacheSize();
         QCOMPARE(image->pix(w, 5).size(), QSize(1, 1));
         QCOMPARE(image->pixRounded(w, 5).size(), QSize(1, 1));
@@ -338,7 +443,10 @@ private slots:
             const Image *image = all[random.bounded(all.size())];
             const int w = random.bounded(-2, 40), h = random.bounded(-2, 40);
             switch (random.bounded(10)) {
-            case 0: image->pix(w, h); break;
+            case 0:
+                if (random.bounded(2)) image->pix(w, h);
+                else image->pixFitted(w, h);
+                break;
             case 1: image->pixBlurred(w, h); break;
             case 2: image->pixRounded(w, h); break;
             case 3: image->pixCircled(w, h); break;
