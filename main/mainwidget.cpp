@@ -52,6 +52,7 @@ MainWidget::MainWidget(QWidget *parent, TWindow *window)
     updateScrollColors();
 
     connectSession();
+    connectSending();
 
     _dialogs->show();
     _history->setVisible(cWideMode());
@@ -67,6 +68,7 @@ MainWidget::MainWidget(QWidget *parent, TWindow *window)
 }
 
 MainWidget::~MainWidget() {
+    disconnectSending();
     if (App::mainContentTargets() == this) App::setMainContentTargets(_previousTargets);
     if (historyHost() == this) setHistoryHost(_previousHost);
     if (dialogsHost() == &_dialogsHost) setDialogsHost(_previousDialogsHost);
