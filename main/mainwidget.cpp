@@ -53,6 +53,7 @@ MainWidget::MainWidget(QWidget *parent, TWindow *window)
 
     connectSession();
     connectSending();
+    connectMedia();
 
     _dialogs->show();
     _history->setVisible(cWideMode());
@@ -69,6 +70,7 @@ MainWidget::MainWidget(QWidget *parent, TWindow *window)
 
 MainWidget::~MainWidget() {
     disconnectSending();
+    disconnectMedia();
     if (App::mainContentTargets() == this) App::setMainContentTargets(_previousTargets);
     if (historyHost() == this) setHistoryHost(_previousHost);
     if (dialogsHost() == &_dialogsHost) setDialogsHost(_previousDialogsHost);

@@ -19,6 +19,7 @@
 
 #include "app/AppBackground.h"
 #include "app/LinkTargets.h"
+#include "app/MediaDownloadReceiver.h"
 #include "app/WindowScreens.h"
 #include "core/MediaOverviewType.h"
 #include "core/settings.h"
@@ -48,6 +49,7 @@
 #include <memory>
 
 class HistoryItem;
+class OrvoCloudFileDownloader;
 struct AudioMsgUid;
 struct SongMsgUid;
 
@@ -237,7 +239,19 @@ signals:
 
 public:
     // ---- media downloads and playback (mainwidget_media.cpp) ----
+    // The downloads' reports reach the content from construction to the end.
+    void connectMedia();
+    void disconnectMedia();
+    // The box of a failed download: a bad download location offers the settings, any other
+    // failure a retry of the same download (the slot named).
+    void loadFailed(OrvoCloudFileDownloader *loader, bool started, CloudFileResult result,
+                    const char *retrySlot);
 
+signals:
+    // A voice clip's playback moved on or stopped.
+    void updateMsgAudioPlayStatus(QString peerName, QString uid);
+
+public:
 signals:
     void peerNameChangedSignal(Xmpp::Peer *peer, const QString &oldName, const QString &oldChars);
     void peerPhotoChangedSignal(Xmpp::Peer *peer);
@@ -329,6 +343,18 @@ public slots:
     void searchShareParth(QString appid, QString uuid);
 
     // ---- slots: media downloads and playback ----
+    void videoLoadProgress(OrvoCloudFileDownloader *loader);
+    void videoLoadFailed(OrvoCloudFileDownloader *loader, bool started, CloudFileResult result);
+    void documentLoadProgress(OrvoCloudFileDownloader *loader);
+    void documentLoadFailed(OrvoCloudFileDownloader *loader, bool started, CloudFileResult result);
+    void onAudioDownloadSucceed(QString id);
+    // Only the loaded count is kept (32 bits); the total is not used.
+    void onAudioDownloadProgress(QString id, quint64 loaded, quint64 total);
+    void onAudioDownloadFailed(QString id);
+    // Starts the failed download again, to the same file.
+    void videoLoadRetry();
+    void documentLoadRetry();
+    void audioLoadRetry();
 
 protected:
     void paintEvent(QPaintEvent *e) override;
@@ -403,6 +429,10 @@ private:
     LogsUploadOwner *_previousLogsOwner = nullptr;
 
     // ---- state: media downloads and playback ----
+    // The download a failure box retries.
+    QString _retryId, _retryFileName;
+    std::unique_ptr<App::MediaDownloadReceiver> _mediaReceiver;
+    App::MediaDownloadReceiver *_previousMediaReceiver = nullptr;
 };
 
 // Counts a tag into a recent list: an equal text gets one use more (past 16,384 every count

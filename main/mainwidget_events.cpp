@@ -95,15 +95,7 @@ void MainWidget::onSubscribedReqeustPop() {}
 
 void MainWidget::onHistoryShown(History *, QString) {}
 
-void MainWidget::onSeaweedCloudDiskFull() {}
-
-void MainWidget::onSeaweedUploadFileError(QString) {}
-
-void MainWidget::onSeaweedGroupUploadFileError(QString) {}
-
 void MainWidget::onGroupVoteExportFeedback(QString) {}
-
-void MainWidget::audioPlayProgress(const AudioMsgUid &) {}
 
 void MainWidget::webPagesUpdate() {}
 
@@ -127,8 +119,6 @@ void MainWidget::joinGroupByHash(const QString &) {}
 void MainWidget::openLocalUrl(const QString &) {}
 
 void MainWidget::showUserOrGroupRequest() {}
-
-void MainWidget::documentPlayProgress(const SongMsgUid &) {}
 
 void MainWidget::resendFailedMsgWithBox(const QString &, const QString &) {}
 
