@@ -10,6 +10,7 @@
 #include "app/apputils.h"
 #include "core/logs.h"
 #include "core/settings.h"
+#include "files/CloudFileTransmitterFactory.h"
 #include "history/History.h"
 #include "history/HistoryWorld.h"
 #include "main/mainwidget.h"
@@ -30,6 +31,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QUrlQuery>
 #include <QtTest/QtTest>
 
 #include <memory>
@@ -467,6 +469,29 @@ private slots:
         w.main->onLogsSent(CloudFileResult(result), QString(), {"c1", name}, "fid");
         QCOMPARE(!QFile::exists(logs + "logs.zip"), archiveGone);
         QCOMPARE(!QFile::exists(cWorkingDir() + "outside.zip"), outsideGone);
+    }
+
+    // The uploaded archive is reported with the store's download address of its key.
+    void logsReported() {
+        World w;
+        AppServerStandIn app;
+        QVERIFY(app.start());
+        app.setRow("/app/log/collect_result", 200, "{}");
+        OrvoNetWork::setExtraCaCertificates({app.caCertificate()});
+        Xmpp::server().appSrvHost = QStringLiteral("127.0.0.1");
+        Xmpp::server().appSrvPort = app.port();
+        cloudFile::initByVendor(QStringLiteral("qiniu"))
+            ->setParams({{cloudFile::CloudFileTransmitterFactory::ParamsKeyQNDownloadUrlPrefix,
+                          QVariant("https://store.test/logs/")}});
+        w.main->onLogsSent(CloudFileSucceed, QString(), {"c7", "logs.zip"}, "fid&9");
+        QTRY_COMPARE(app.requestsTo("/app/log/collect_result").size(), 1);
+        const QUrlQuery query(
+            QString::fromLatin1(app.requestsTo("/app/log/collect_result").first().query()));
+        QCOMPARE(query.queryItemValue("collect_id"), QString("c7"));
+        QCOMPARE(query.queryItemValue("logurl", QUrl::FullyDecoded),
+                 QString("https://store.test/logs/fid%269"));
+        Xmpp::server().appSrvHost.clear();
+        Xmpp::server().appSrvPort = 0;
     }
 
     // A sent message queued for a cloud category is filed a second later; others are not.
