@@ -404,7 +404,13 @@ private slots:
         QCOMPARE(document->status, int(MediaFileFailed));
         QVERIFY(shownBox());
         QCOMPARE(boxText(), text);
-        if (result == CloudFileLocalFileFailed) return;
+        if (result == CloudFileLocalFileFailed) {
+            shownBox()->onConfirmed();
+            QVERIFY(_log.calls().contains("create settings"));
+            QVERIFY(!document->loader);
+            _shown->window->hideSettings(true);
+            return;
+        }
         shownBox()->onConfirmed();
         QVERIFY(document->loader);
         QCOMPARE(document->loader->fileName(), target);
@@ -517,6 +523,20 @@ private slots:
         if (which == 1) _main->onSeaweedUploadFileError("ignored");
         if (which == 2) _main->onSeaweedGroupUploadFileError("ignored");
         QCOMPARE(boxText(), text);
+    }
+
+    // For a person: the failure box on the window (TESSALY_SHOTS=<folder>).
+    void screenshots() {
+        const QString folder = qEnvironmentVariable("TESSALY_SHOTS");
+        if (folder.isEmpty()) QSKIP("set TESSALY_SHOTS to a folder to write the pictures");
+        QDir().mkpath(folder);
+        const QString uid = QStringLiteral("shot%1").arg(++_n);
+        App::document(uid)->cloudKey = MediaCloudKey(uid, "missing");
+        OrvoCloudFileDownloader loader(uid, "missing", 10, false, QString(), LocationTypeDocument,
+                                       fresh("f.pdf"), true);
+        _main->documentLoadFailed(&loader, true, CloudFileDownloadFailed);
+        _env->step(1000);
+        QVERIFY(_shown->window->grab().save(folder + "/main-download-failed.png"));
     }
 
     // The saved MP3 as FFmpeg reads it: an MP3 stream of the clip's length.
