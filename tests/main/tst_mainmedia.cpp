@@ -381,6 +381,15 @@ private slots:
         App::unregAudioItem(audio, item);
     }
 
+    // Reports for an id without a record make an empty one, which nothing shows.
+    void unknownIdsChangeNothing() {
+        _main->onAudioDownloadSucceed("nobody");
+        _main->onAudioDownloadProgress("nobody", 5, 10);
+        _main->onAudioDownloadFailed("nobody");
+        QCOMPARE(_log.calls(), QStringList());
+        QVERIFY(!shownBox());
+    }
+
     // The failure box: a bad location offers the settings; another failure a retry of the
     // same id to the same file. The record is finished and failed either way.
     void failureBox_data() {
