@@ -1,5 +1,7 @@
 #include "app/LinkTargets.h"
 
+#include "app/OpenWith.h"
+
 #include <utility>
 
 namespace App {
@@ -25,5 +27,18 @@ LinkItems *setLinkItems(LinkItems *items) { return std::exchange(registeredItems
 
 FileOpener *fileOpener() { return registeredOpener; }
 FileOpener *setFileOpener(FileOpener *opener) { return std::exchange(registeredOpener, opener); }
+
+void openReceivedFile(const QString &path, bool openWith) {
+    if (registeredOpener) {
+        registeredOpener->openFile(path, openWith);
+    } else {
+        psOpenFile(path, openWith);
+    }
+}
+
+bool showReceivedOpenWithMenu(int x, int y, const QString &path) {
+    return registeredOpener ? registeredOpener->showOpenWithMenu(x, y, path)
+                            : psShowOpenWithMenu(x, y, path);
+}
 
 } // namespace App

@@ -7,7 +7,6 @@
 #include "app/savefilename.h"
 #include "app/structs.h"
 #include "app/window.h"
-#include "core/mimetype.h"
 #include "core/settings.h"
 #include "lang/lang.h"
 #include "media/audio/AudioPlayer.h"
@@ -32,17 +31,10 @@ constexpr qint64 kAnimationProbeLimit = 100 * 1024 * 1024;
     }
 
 // The platform's opening of files, unless another opener took its place.
-void openFile(const QString &path, bool openWith = false) {
-    if (App::FileOpener *opener = App::fileOpener()) {
-        opener->openFile(path, openWith);
-    } else {
-        psOpenFile(path, openWith);
-    }
-}
+void openFile(const QString &path, bool openWith = false) { App::openReceivedFile(path, openWith); }
 
 bool showOpenWithMenu(int x, int y, const QString &path) {
-    App::FileOpener *opener = App::fileOpener();
-    return opener ? opener->showOpenWithMenu(x, y, path) : psShowOpenWithMenu(x, y, path);
+    return App::showReceivedOpenWithMenu(x, y, path);
 }
 
 void showInFolder(const QString &path) {
@@ -94,17 +86,8 @@ SaveValues valuesOf(const AudioData *audio, const QString &copy) {
 
 // A document keeps its own name (not its copy's); without one, the extension of its type.
 SaveValues valuesOf(const DocumentData *document, const QString &) {
-    const MimeType type = mimeTypeForName(document->mime);
-    const QStringList patterns = type.globPatterns();
-    QString name = document->name;
-    if (name.isEmpty()) {
-        name = patterns.isEmpty() ? QStringLiteral(".unknown")
-                                  : QString(patterns.front()).remove(QLatin1Char('*'));
-    }
-    return {lang(lng_save_file),
-            patterns.isEmpty() ? QString()
-                               : type.filterString() + QStringLiteral(";;") + cFileFilterAll(),
-            QStringLiteral("doc"), name};
+    return {lang(lng_save_file), App::documentSaveFilter(document->mime), QStringLiteral("doc"),
+            App::documentSaveName(document->name, document->mime)};
 }
 
 // No local copy: the user picks a file, and the record downloads into it to be opened (or

@@ -1,5 +1,6 @@
 #include "app/savefilename.h"
 
+#include "core/mimetype.h"
 #include "core/settings.h"
 #include "platform/platform.h"
 #include "ui/widgets/filedialog.h"
@@ -79,6 +80,19 @@ QString saveFileFilterFor(const QString &filter, const QString &name) {
     }
     groups.front() = moved;
     return groups.join(kGroupSeparator);
+}
+
+QString documentSaveName(const QString &name, const QString &mime) {
+    if (!name.isEmpty()) return name;
+    const QStringList patterns = mimeTypeForName(mime).globPatterns();
+    return patterns.isEmpty() ? QStringLiteral(".unknown")
+                              : QString(patterns.front()).remove(QLatin1Char('*'));
+}
+
+QString documentSaveFilter(const QString &mime) {
+    const MimeType type = mimeTypeForName(mime);
+    if (type.globPatterns().isEmpty()) return QString();
+    return type.filterString() + QStringLiteral(";;") + cFileFilterAll();
 }
 
 QString saveFileName(const QString &title, const QString &filter, const QString &prefix,

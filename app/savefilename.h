@@ -25,6 +25,11 @@ QString downloadFolderFor(const QString &setting, const QString &systemFolder);
 // The save dialog's filter with the extension of name offered first (see the definition).
 QString saveFileFilterFor(const QString &filter, const QString &name);
 
+// What the save dialog is given for a document: its own name, else the first file pattern of
+// its MIME type without "*" (".unknown" without one); the filter of the type followed by all
+// files, or none when the type has no pattern.
+QString documentSaveName(const QString &name, const QString &mime);
+QString documentSaveFilter(const QString &mime);
 // title and filter: the dialog's; prefix: the first word of generated names ("video",
 // "doc"); name: the suggested name without folder, or only an extension starting with ".",
 // or empty; savingAs: show the dialog whatever the setting; dir: a folder to save in (a

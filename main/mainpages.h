@@ -84,6 +84,11 @@ public:
     virtual void updateScrollColors() = 0;
     virtual void topBarClick() = 0;
     virtual void activate() = 0;
+    // The open chat's messages changed (one was dropped): its list is painted again.
+    virtual void peerMessagesUpdated() { update(); }
+    // The peer's messages were removed: its chat-list row takes its preview from the last
+    // stored message again.
+    virtual void reloadLastMessage(const QString &peer) { Q_UNUSED(peer); }
 
 public slots:
     // A peer's display must be refreshed.

@@ -52,6 +52,8 @@ MainWidget::MainWidget(QWidget *parent, TWindow *window)
     updateScrollColors();
 
     connectSession();
+    connectSending();
+    connectMedia();
 
     _dialogs->show();
     _history->setVisible(cWideMode());
@@ -67,6 +69,8 @@ MainWidget::MainWidget(QWidget *parent, TWindow *window)
 }
 
 MainWidget::~MainWidget() {
+    disconnectSending();
+    disconnectMedia();
     if (App::mainContentTargets() == this) App::setMainContentTargets(_previousTargets);
     if (historyHost() == this) setHistoryHost(_previousHost);
     if (dialogsHost() == &_dialogsHost) setDialogsHost(_previousDialogsHost);

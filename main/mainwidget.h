@@ -19,12 +19,14 @@
 
 #include "app/AppBackground.h"
 #include "app/LinkTargets.h"
+#include "app/MediaDownloadReceiver.h"
 #include "app/WindowScreens.h"
 #include "core/MediaOverviewType.h"
 #include "core/settings.h"
 #include "core/taskqueue.h"
 #include "core/types.h"
 #include "files/CloudFileCallBack.h"
+#include "files/LogsUploadOwner.h"
 #include "history/HistoryHost.h"
 #include "main/contentslide.h"
 #include "main/maindialogshost.h"
@@ -38,6 +40,7 @@
 #include "ui/animation/animation.h"
 
 #include <QMap>
+#include <QMutex>
 #include <QPixmap>
 #include <QPointer>
 #include <QRect>
@@ -46,6 +49,7 @@
 #include <memory>
 
 class HistoryItem;
+class OrvoCloudFileDownloader;
 struct AudioMsgUid;
 struct SongMsgUid;
 
@@ -189,9 +193,65 @@ public:
     // ---- layout, focus, start-up, links, presence (mainwidget_layout.cpp, _start, _presence) ----
 
     // ---- sending, read reports, session reactions (mainwidget_send.cpp, _session, _share) ----
+    // Builds, stores, sends and shows one text message to the peer, quoting the registered
+    // message replyToUid (an unknown one quotes nothing); the new message's uid, or empty when
+    // nothing was sent.
+    QString sendTextMessage(QString peerName, const QString &text, QString replyToUid,
+                            QStringList atNames, bool attention);
+    // Hands a prepared message to the session: at once when the peer's key bundle is there,
+    // else once it arrived (a bundle that cannot be had fails the message). Virtual for the
+    // tests, which watch what is sent.
+    virtual void sendMessage(History *history, Xmpp::Message *message, bool attention);
+    // Reports the peer's unread messages up to the timestamp read; an id already on its way is
+    // not reported again until its result came.
+    void sendReadRequest(QString peerName, quint64 upToTimestamp);
+    void readRequestDone(QString peerName, QString uid);
+    // Incoming items whose media is still unread become read, each reported on its own.
+    void mediaMarkRead(const QMap<HistoryItem *, bool> &items);
+    // The peer's read-report ids still waiting for their result.
+    QStringList pendingReadRequests(const QString &peerName);
+    // A delivery, read or burn receipt of the peer's message.
+    void msgReceiptReceived(QString peer, QString uid, Xmpp::Message::ReadStatus status);
+    // Burnt, all-burnt or deleted by order: the peer's known messages leave views and store.
+    void deletePeerMsgByUids(QString peer, QStringList uids);
+    // Registers the peer's item of uid again and repaints it (an older twin wins: this one goes).
+    void updateHistoryItem(QString peer, QString uid, bool resetTime);
+    // After a chat became empty; nothing to do yet. Virtual for the tests.
+    virtual void checkPeerHistory(Xmpp::Peer *peer);
+    // With a null item the chat screen is laid out again and repainted. Virtual for the tests.
+    virtual void itemResized(HistoryItem *item, bool scrollToIt);
+    // The desktop notification's line for a new message of the chat from that sender; empty
+    // for a chat that is neither a user's nor a group's.
+    static QString newMessageNotifyLine(const QString &chat, const QString &senderName);
+    // The delay before a sent message is filed into its cloud category.
+    static constexpr int kCategoryFilingDelayMs = 1000;
+    // Whether a filing waits for its timer (for the tests).
+    bool categoryFilingPending() const { return _categoryFilings > 0; }
+    // The log upload's receiver and the key bundles' arrival, from construction to the end.
+    void connectSending();
+    void disconnectSending();
 
+signals:
+    // The share lookup of the share message uuid ended; on success the stored share request
+    // became the share card.
+    void parseShareSuccess(const QString &uuid);
+    void parseShareFailed(const QString &uuid);
+
+public:
     // ---- media downloads and playback (mainwidget_media.cpp) ----
+    // The downloads' reports reach the content from construction to the end.
+    void connectMedia();
+    void disconnectMedia();
+    // The box of a failed download: a bad download location offers the settings, any other
+    // failure a retry of the same download (the slot named).
+    void loadFailed(OrvoCloudFileDownloader *loader, bool started, CloudFileResult result,
+                    const char *retrySlot);
 
+signals:
+    // A voice clip's playback moved on or stopped.
+    void updateMsgAudioPlayStatus(QString peerName, QString uid);
+
+public:
 signals:
     void peerNameChangedSignal(Xmpp::Peer *peer, const QString &oldName, const QString &oldChars);
     void peerPhotoChangedSignal(Xmpp::Peer *peer);
@@ -272,8 +332,29 @@ public slots:
     // ---- slots: layout, focus, start-up, links, presence ----
 
     // ---- slots: sending, read reports, session reactions ----
+    // The result of one read report (the session's handler form: result, peer, uid).
+    void historyWasRead(Xmpp::XmppResult result, QString peerName, QString uid);
+    // The result of sending a chat message.
+    void chatMessageSent(Xmpp::XmppResult result, QString uid);
+    void onPeerBundleKeyQueried(bool ok, QString peerName);
+    // The upload result of the collected debug logs.
+    void onLogsSent(CloudFileResult result, QString filePath, CloudFileKey key, QString fid);
+    // Looks the sharing application up on the application server for the share message uuid.
+    void searchShareParth(QString appid, QString uuid);
 
     // ---- slots: media downloads and playback ----
+    void videoLoadProgress(OrvoCloudFileDownloader *loader);
+    void videoLoadFailed(OrvoCloudFileDownloader *loader, bool started, CloudFileResult result);
+    void documentLoadProgress(OrvoCloudFileDownloader *loader);
+    void documentLoadFailed(OrvoCloudFileDownloader *loader, bool started, CloudFileResult result);
+    void onAudioDownloadSucceed(QString id);
+    // Only the loaded count is kept (32 bits); the total is not used.
+    void onAudioDownloadProgress(QString id, quint64 loaded, quint64 total);
+    void onAudioDownloadFailed(QString id);
+    // Starts the failed download again, to the same file.
+    void videoLoadRetry();
+    void documentLoadRetry();
+    void audioLoadRetry();
 
 protected:
     void paintEvent(QPaintEvent *e) override;
@@ -338,8 +419,20 @@ private:
     // ---- state: layout, focus, start-up, links, presence ----
 
     // ---- state: sending, read reports, session reactions ----
+    // Read reports on their way, by peer; the mutex is never held while the session runs.
+    QMap<QString, QStringList> _readRequests;
+    QMutex _readRequestsMutex;
+    // Messages waiting for their peer's key bundle, by peer.
+    QMap<QString, QStringList> _waitingForBundle;
+    int _categoryFilings = 0;
+    std::unique_ptr<LogsUploadOwner> _logsOwner;
+    LogsUploadOwner *_previousLogsOwner = nullptr;
 
     // ---- state: media downloads and playback ----
+    // The download a failure box retries.
+    QString _retryId, _retryFileName;
+    std::unique_ptr<App::MediaDownloadReceiver> _mediaReceiver;
+    App::MediaDownloadReceiver *_previousMediaReceiver = nullptr;
 };
 
 // Counts a tag into a recent list: an equal text gets one use more (past 16,384 every count

@@ -34,25 +34,9 @@ void MainWidget::updateInforms() {}
 
 void MainWidget::newMessageReceived(Xmpp::Message *) {}
 
-void MainWidget::msgRecvReceiptReceived(QString, QString) {}
-
-void MainWidget::msgReadReceiptReceived(QString, QString) {}
-
-void MainWidget::msgBurntReceiptReceived(QString, QStringList) {}
-
-void MainWidget::msgGroupSomeReadReceiptReceived(QString, QString) {}
-
-void MainWidget::msgGroupAllReadReceiptReceived(QString, QString) {}
-
-void MainWidget::msgGroupSomeBurntReceiptReceived(QString, QString) {}
-
-void MainWidget::msgGroupAllBurntReceiptReceived(QString, QString) {}
-
 void MainWidget::msgRemoteDestroyReceived(QString, QStringList) {}
 
 void MainWidget::peerRemoteDestroyReceived(QString, QString, quint64) {}
-
-void MainWidget::onDeleteLocalMsgReceived(QString, QStringList) {}
 
 void MainWidget::onDeleteSessionReceived(QString) {}
 
@@ -111,21 +95,13 @@ void MainWidget::onSubscribedReqeustPop() {}
 
 void MainWidget::onHistoryShown(History *, QString) {}
 
-void MainWidget::onSeaweedCloudDiskFull() {}
-
-void MainWidget::onSeaweedUploadFileError(QString) {}
-
-void MainWidget::onSeaweedGroupUploadFileError(QString) {}
-
 void MainWidget::onGroupVoteExportFeedback(QString) {}
-
-void MainWidget::audioPlayProgress(const AudioMsgUid &) {}
 
 void MainWidget::webPagesUpdate() {}
 
 // What the window, the title bar and the links ask of the content that belongs to the same
 // later work: presence and idleness, the separate windows, bot commands, local links, the
-// requests panel, marking media read and resending.
+// requests panel and resending.
 void MainWidget::updateOnline(bool) {}
 
 void MainWidget::checkIdleFinish() {}
@@ -143,14 +119,6 @@ void MainWidget::joinGroupByHash(const QString &) {}
 void MainWidget::openLocalUrl(const QString &) {}
 
 void MainWidget::showUserOrGroupRequest() {}
-
-void MainWidget::videoMarkRead(VideoData *) {}
-
-void MainWidget::audioMarkRead(AudioData *) {}
-
-void MainWidget::documentMarkRead(DocumentData *) {}
-
-void MainWidget::documentPlayProgress(const SongMsgUid &) {}
 
 void MainWidget::resendFailedMsgWithBox(const QString &, const QString &) {}
 

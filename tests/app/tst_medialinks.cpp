@@ -24,6 +24,7 @@
 #include "servers/ObjectStoreServer.h"
 #include "session/peer/User.h"
 #include "storage/localdb.h"
+#include "support/AnimatedGif.h"
 #include "support/CloudTransferFixture.h"
 #include "support/FileBytes.h"
 #include "support/LogCapture.h"
@@ -37,6 +38,7 @@
 #include "support/fakes/FakeSaveDialog.h"
 #include "support/fakes/FakeWindowScreens.h"
 #include "support/fakes/FakeWindowViewer.h"
+#include "support/fakes/RecordingAudioPlayer.h"
 #include "ui/boxes/ConfirmBox.h"
 #include "ui/widgets/filedialog.h"
 
@@ -52,41 +54,7 @@ namespace {
 
 void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
-// The player: what it is asked, and a current clip of each kind that the test sets.
-class PlayerDouble : public AudioPlayer {
-public:
-    static CallLog *log;
-
-    AudioMsgUid voice;
-    AudioPlayerState voiceState = AudioPlayerState::Stopped;
-    SongMsgUid song;
-    AudioPlayerState songState = AudioPlayerState::Stopped;
-
-    void play(const AudioMsgUid &uid, qint64 position) override {
-        log->add(QStringLiteral("player.play voice %1 %2").arg(uid.msgUuid).arg(position));
-    }
-    void play(const SongMsgUid &uid, qint64 position) override {
-        log->add(QStringLiteral("player.play song %1 %2").arg(uid.msgUuid).arg(position));
-    }
-    void pauseresume(MediaOverviewType type, bool fast) override {
-        log->add(QStringLiteral("player.pauseresume %1 %2").arg(int(type)).arg(fast ? 1 : 0));
-    }
-    void stop(MediaOverviewType, bool) override {}
-    void currentState(AudioMsgUid *uid, AudioPlayerState *state, qint64 *, qint64 *,
-                      int *) override {
-        if (uid) *uid = voice;
-        if (state) *state = voiceState;
-    }
-    void currentState(SongMsgUid *uid, AudioPlayerState *state, qint64 *, qint64 *,
-                      int *) override {
-        if (uid) *uid = song;
-        if (state) *state = songState;
-    }
-    void clearStoppedAtStart(const AudioMsgUid &) override {}
-    void clearStoppedAtStart(const SongMsgUid &) override {}
-    void resumeDevice() override {}
-};
-CallLog *PlayerDouble::log = nullptr;
+using PlayerDouble = RecordingAudioPlayer;
 
 class NoOutput : public AudioOutputDevice {
 public:
@@ -128,20 +96,6 @@ enum class Kind {
     DocumentOpenInFolder,
     DocumentSaveAs,
 };
-
-// An animated GIF of `frames` frames, written by PIL.
-bool writeGif(const QString &path, int frames) {
-    const QString code = QStringLiteral(
-        "import sys\n"
-        "from PIL import Image\n"
-        "n = int(sys.argv[2])\n"
-        "frames = [Image.new('RGB', (8, 8), (40 * i, 255 - 60 * i, 90)) for i in range(n)]\n"
-        "frames[0].save(sys.argv[1], save_all=n > 1, append_images=frames[1:], duration=80, "
-        "loop=0)\n");
-    const PythonResult result = runPython(code, {path, QString::number(frames)});
-    if (!result.ok) qWarning() << result.error;
-    return result.ok;
-}
 
 } // namespace
 

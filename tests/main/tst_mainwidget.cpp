@@ -352,6 +352,7 @@ private slots:
             SIGNAL(peersSubscribedBotsAdded(QString)),
             SIGNAL(peersSubscribedBotsRemoved(QString)),
             SIGNAL(peerUnreadUpdate(QString)),
+            SIGNAL(peerBundleKeyQueried(bool, QString)),
         };
         MainWidget *content = world.main();
         for (const char *signal : signalsOfTable) {
@@ -997,6 +998,14 @@ private slots:
         cut = full.mid(0, 63);
         cut.append({"n", 1});
         QTest::newRow("cut to 63") << full << "n" << cut;
+        QTest::newRow("halving keeps ones and zeros")
+            << RecentHashtagPack{{"a", 16384}, {"b", 3}, {"c", 1}, {"d", 0}} << "a"
+            << RecentHashtagPack{{"a", 8192}, {"b", 1}, {"c", 1}, {"d", 0}};
+        RecentHashtagPack ones{{"top", 9}}, onesAfter{{"top", 9}, {"n", 1}};
+        for (int i = 1; i < 64; ++i) ones.append({QString("o%1").arg(i), ushort(1)});
+        onesAfter.append(ones.mid(1, 62));
+        QTest::newRow("new in front of the other ones, the last dropped")
+            << ones << "n" << onesAfter;
     }
     void incrementRecentHashtag() {
         QFETCH(RecentHashtagPack, before);

@@ -1,0 +1,185 @@
+// The session's events that change what the user sees: delivery, read and burn receipts,
+// messages burnt or deleted by order, the refresh of one changed message item, the upload
+// result of the collected debug logs, and the line of a new message's notification.
+//
+// A receipt or an order names a peer and message ids; it acts only on messages of that
+// peer's chat, so an order of one chat can never reach another chat's message.
+
+#include "main/mainwidget.h"
+
+#include "app/ItemRegistry.h"
+#include "core/logs.h"
+#include "core/settings.h"
+#include "files/CloudFileTransmitterFactory.h"
+#include "files/LogsUploadOwner.h"
+#include "history/History.h"
+#include "history/HistoryItem.h"
+#include "lang/lang.h"
+#include "session/registry/Messages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUrl>
+
+namespace {
+
+// Receives the log upload's result for the content while the content lives.
+class ContentLogsOwner : public LogsUploadOwner {
+public:
+    explicit ContentLogsOwner(MainWidget *content) : _content(content) {}
+    void onLogsSent(CloudFileResult result, QString path, CloudFileKey key,
+                    QString storedKey) override {
+        _content->onLogsSent(result, path, key, storedKey);
+    }
+
+private:
+    MainWidget *_content;
+};
+
+// The peer's message of that uid, or null (also for another chat's message).
+Xmpp::Message *peerMessage(const QString &peer, const QString &uid) {
+    Xmpp::Message *message = Xmpp::messageData()->message(uid);
+    return message && message->with() == peer ? message : nullptr;
+}
+
+} // namespace
+
+void MainWidget::connectSending() {
+    _logsOwner = std::make_unique<ContentLogsOwner>(this);
+    _previousLogsOwner = setLogsUploadOwner(_logsOwner.get());
+    if (Xmpp::XmppManager *m = Xmpp::manager()) {
+        connect(m, &Xmpp::XmppManager::peerBundleKeyQueried, this,
+                &MainWidget::onPeerBundleKeyQueried);
+    }
+}
+
+void MainWidget::disconnectSending() {
+    if (logsUploadOwner() == _logsOwner.get()) setLogsUploadOwner(_previousLogsOwner);
+}
+
+void MainWidget::msgRecvReceiptReceived(QString peer, QString uid) {
+    msgReceiptReceived(peer, uid, Xmpp::Message::peerReceived);
+}
+
+void MainWidget::msgReadReceiptReceived(QString peer, QString uid) {
+    msgReceiptReceived(peer, uid, Xmpp::Message::peerRead);
+}
+
+void MainWidget::msgBurntReceiptReceived(QString peer, QStringList uids) {
+    deletePeerMsgByUids(peer, uids);
+}
+
+void MainWidget::msgGroupSomeReadReceiptReceived(QString group, QString uid) {
+    msgReceiptReceived(group, uid, Xmpp::Message::groupSomeoneRead);
+}
+
+void MainWidget::msgGroupAllReadReceiptReceived(QString group, QString uid) {
+    msgReceiptReceived(group, uid, Xmpp::Message::groupAllRead);
+}
+
+void MainWidget::msgGroupSomeBurntReceiptReceived(QString group, QString uid) {
+    msgReceiptReceived(group, uid, Xmpp::Message::groupSomeoneBurnt);
+}
+
+void MainWidget::msgGroupAllBurntReceiptReceived(QString group, QString uid) {
+    deletePeerMsgByUids(group, QStringList{uid});
+}
+
+void MainWidget::onDeleteLocalMsgReceived(QString peer, QStringList uids) {
+    deletePeerMsgByUids(peer, uids);
+}
+
+void MainWidget::msgReceiptReceived(QString peer, QString uid, Xmpp::Message::ReadStatus status) {
+    Xmpp::Message *message = peerMessage(peer, uid);
+    if (!message) {
+        LOG_W(QStringLiteral("no valid message %1").arg(uid));
+        return;
+    }
+    // A receipt proves that the server has the message.
+    if (message->state() != Xmpp::Message::Success) message->setState(Xmpp::Message::Success);
+    if (message->canUpdateReadState(status)) {
+        message->setReadState(status);
+        updateHistoryItem(peer, uid, false);
+    }
+    if (status == Xmpp::Message::peerRead) {
+        message->setMediaIsRead(true);
+        updateHistoryItem(peer, uid, false);
+    }
+}
+
+void MainWidget::updateHistoryItem(QString peer, QString uid, bool resetTime) {
+    HistoryItem *item = App::histItemById(peer, uid);
+    if (!item) return;
+    // Items compute their time text when painted: a new time needs no reset here.
+    Q_UNUSED(resetTime);
+    App::historyUnregItem(peer, item, false, true);
+    History *history = item->history();
+    if (!App::historyRegItem(peer, item)) {
+        if (history) msgUpdated(history->peerName(), item);
+        return;
+    }
+    // An older item of the uid stays registered: this one goes.
+    const bool wasLast = history && history->getLastMsg() == item;
+    item->destroy();
+    if (wasLast && !history->getLastMsg()) checkPeerHistory(history->getPeer());
+    _history->peerMessagesUpdated();
+}
+
+void MainWidget::deletePeerMsgByUids(QString peer, QStringList uids) {
+    QVector<QString> removed;
+    for (const QString &uid : uids) {
+        if (!peerMessage(peer, uid)) continue;
+        if (!uid.isEmpty()) removed.append(uid);
+        HistoryItem *item = App::histItemById(peer, uid);
+        if (item && item->type() == HistoryItemMessage) item->destroy();
+    }
+    // Never an empty list: the registry takes it for the whole history.
+    if (!removed.isEmpty()) {
+        Xmpp::Peer *shown = this->peer();
+        if (shown && shown->name() == peer) itemResized(nullptr, false);
+        Xmpp::messageData()->removePeerMessages(peer, removed);
+    }
+    if (History *history = App::history(peer)) {
+        HistoryItem *last = history->getLastMsg();
+        if (last && last->timeStamp() < history->getBoxReadBefore()) {
+            history->setBoxReadBefore(last->timeStamp());
+        }
+    }
+    _history->reloadLastMessage(peer);
+}
+
+void MainWidget::checkPeerHistory(Xmpp::Peer *) {}
+
+void MainWidget::itemResized(HistoryItem *item, bool) {
+    if (item) return;
+    _history->resize(_history->size());
+    _history->update();
+}
+
+void MainWidget::onLogsSent(CloudFileResult result, QString, CloudFileKey key, QString fid) {
+    if (result != CloudFileSucceed) return;
+    // Only a plain file name inside the logs folder: a key with a path cannot reach another
+    // file.
+    const QString name = key.second;
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+        name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) {
+        LOG_W(QStringLiteral("Logs: refused to delete an archive outside the logs folder"));
+    } else {
+        QFile::remove(QDir(cWorkingDir() + QStringLiteral("DebugLogs")).filePath(name));
+    }
+    cloudFile::CloudFileTransmitterFactory *factory = cloudFile::cloudFileTransmitterFactory();
+    const QString url = factory ? factory->urlFromKey(fid, 3).toDisplayString() : QString();
+    if (Xmpp::XmppManager *manager = Xmpp::manager()) {
+        (void)manager->logsCollectionReport(key.first, url);
+    }
+}
+
+QString MainWidget::newMessageNotifyLine(const QString &chat, const QString &senderName) {
+    if (Xmpp::Peer::checkNameIsUser(chat)) {
+        return QStringLiteral("%1 %2").arg(senderName, lang(lng_in_single_msg_recv));
+    }
+    if (Xmpp::Peer::checkNameIsGroup(chat)) {
+        return QStringLiteral("%1 %2").arg(senderName, lang(lng_in_group_msg_recv));
+    }
+    return QString();
+}

@@ -1,0 +1,673 @@
+// The main content's message traffic on a connected session manager (the request fixture's
+// real engines writing into a list) with the history model's test items: a text sent with
+// its reply and mentions, the topic it records, read reports with the ids on their way,
+// media marked read, receipts, burns and deletes by order, the log upload's result, the
+// filing of a sent message into its cloud category, the notification line, and the share
+// lookup on the application-server stand-in.
+
+#include "app/ItemRegistry.h"
+#include "app/MediaRegistries.h"
+#include "app/apputils.h"
+#include "core/logs.h"
+#include "core/settings.h"
+#include "files/CloudFileTransmitterFactory.h"
+#include "history/History.h"
+#include "history/HistoryWorld.h"
+#include "main/mainwidget.h"
+#include "servers/AppServerStandIn.h"
+#include "session/login/OrvoNetWork.h"
+#include "session/message/ChatMessage.h"
+#include "session/registry/Topic.h"
+#include "session/registry/TopicServer.h"
+#include "session/sync/UserSettings.h"
+#include "session/traffic/BundledSession.h"
+#include "support/LogCapture.h"
+#include "support/PythonScript.h"
+#include "support/WidgetTestEnv.h"
+#include "support/fakes/CallLog.h"
+#include "support/fakes/FakeClientIdentity.h"
+
+#include <QDomDocument>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QUrlQuery>
+#include <QtTest/QtTest>
+
+#include <memory>
+
+using namespace TestSupport;
+using TestServers::AppServerStandIn;
+using TestServers::HttpTestServer;
+using Xmpp::Message;
+
+namespace {
+
+// The content with its relays to the unbuilt parts recorded.
+class RecordingMain : public MainWidget {
+public:
+    RecordingMain(QWidget *parent, CallLog *log) : MainWidget(parent, nullptr), _log(log) {}
+    void checkPeerHistory(Xmpp::Peer *peer) override {
+        _log->add(QStringLiteral("checkPeerHistory ") + (peer ? peer->name() : QString()));
+    }
+    void itemResized(HistoryItem *item, bool) override {
+        if (!item) _log->add(QStringLiteral("itemResized"));
+    }
+    void msgUpdated(const QString &peer, const HistoryItem *item) override {
+        _log->add(QStringLiteral("msgUpdated %1 %2").arg(peer, item->uuid()));
+    }
+
+private:
+    CallLog *_log;
+};
+
+// The connected account u1 (contact u2, group u1_1) with bundles, the history layer with test
+// items, and the content in a holder.
+struct World : TrafficTest::BundledSession {
+    CallLog log;
+    FakeClientIdentity identity;
+    ScopedClientIdentity useIdentity{&identity};
+    HistoryWorld::TestFactory factory;
+    HistoryWorld::RecordingServices services{&log};
+    HistoryWorld::ScopedServices useServices{&services};
+    HistoryWorld::ScopedFactory useFactory{&factory};
+    std::unique_ptr<Histories> histories = std::make_unique<Histories>();
+    std::unique_ptr<HistoryWorld::ScopedHistoryRegistry> useRegistry =
+        std::make_unique<HistoryWorld::ScopedHistoryRegistry>(histories.get());
+    QWidget holder;
+    std::unique_ptr<RecordingMain> main;
+
+    const bool securityBefore = cSecurityMode();
+
+    World() {
+        // Plain texts: the bundles here are lengths only, nothing encrypts with them.
+        cSetSecurityMode(false);
+        giveBundle(QStringLiteral("u2"));
+        giveBundle(QStringLiteral("u1_1"));
+        giveBundle(QStringLiteral("u1"));
+        holder.resize(800, 600);
+        main = std::make_unique<RecordingMain>(&holder, &log);
+        TopicServer::shareInstance()->setOwner(QStringLiteral("u1"));
+        log.clear();
+    }
+    ~World() {
+        main.reset();
+        TopicServer::shareInstance()->clear();
+        histories.reset();
+        useRegistry.reset();
+        Xmpp::userSettings(Xmpp::userSettingsName()).sendRecvReadReceipts = true;
+        cSetSecurityMode(securityBefore);
+    }
+
+    // A stored message of the chat, in its history as an item.
+    Message *stored(const QString &uid, const QString &with, bool received = true,
+                    Message::ChatMessageType type = Message::Text,
+                    Message::MessageBurnType burn = Message::BurnNever, quint64 time = 1000) {
+        RegistryTest::Spec s;
+        s.uid = uid;
+        s.with = with;
+        s.src = received ? (with.contains('_') ? QStringLiteral("u2") : with) : "u1";
+        s.received = received;
+        s.type = type;
+        s.time = time;
+        Message *m = RegistryTest::store(s);
+        m->setBurnType(burn);
+        if (!received) m->setReadState(Message::Sent);
+        App::history(with)->addNewMessage(m, NewMessageLast);
+        return m;
+    }
+
+    // The chat messages written, each parsed.
+    QList<Xmpp::ChatMessage> written(bool control) const {
+        QList<Xmpp::ChatMessage> out;
+        for (const SentStanza &s : fx.messages()) {
+            QDomDocument doc;
+            doc.setContent(s.xml, true);
+            Xmpp::ChatMessage m;
+            m.parse(doc.documentElement());
+            if (m.ctrlMsgType().isEmpty() != control) out << m;
+        }
+        return out;
+    }
+    // The read receipts written, each "to body".
+    QStringList readReceipts() const {
+        QStringList out;
+        for (const Xmpp::ChatMessage &m : written(true)) {
+            if (m.ctrlMsgType().contains(QLatin1String("read"))) out << m.to() + " " + m.body();
+        }
+        return out;
+    }
+};
+
+// Reads a message stanza from standard input with the standard library's XML parser: its
+// body and the reply properties, "|"-separated.
+const QString kStanzaReader = QStringLiteral(
+    "import sys, xml.etree.ElementTree as ET\n"
+    "root = ET.fromstring(sys.stdin.read())\n"
+    "props = {}\n"
+    "for p in root.iter('{http://www.jivesoftware.com/xmlns/xmpp/properties}property'):\n"
+    "    name = p.find('{http://www.jivesoftware.com/xmlns/xmpp/properties}name').text\n"
+    "    value = p.find('{http://www.jivesoftware.com/xmlns/xmpp/properties}value').text\n"
+    "    props[name] = value or ''\n"
+    "body = root.find('{jabber:client}body')\n"
+    "if body is None: body = root.find('body')\n"
+    "print('|'.join([body.text or ''] + [props.get('message.prop.' + k, '') for k in\n"
+    "      ('ref_uid', 'ref_src', 'ref_original_msg_type')]))\n");
+
+QString readState(const QString &uid) {
+    Message *m = Xmpp::messageData()->message(uid);
+    return m ? QString::number(int(m->readState())) : QStringLiteral("none");
+}
+
+} // namespace
+
+class MainSendTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<WidgetTestEnv> env;
+
+private slots:
+    void initTestCase() { env = std::make_unique<WidgetTestEnv>(); }
+    void cleanupTestCase() { env.reset(); }
+
+    // What a reply quotes: a file message its body JSON, a share and a text their text; an
+    // unknown uid quotes nothing. The mention list is set only when there is one.
+    void sendText_data() {
+        QTest::addColumn<int>("quotedType");
+        QTest::addColumn<QString>("replyTo");
+        QTest::addColumn<QStringList>("atNames");
+        QTest::addColumn<bool>("quotes");
+        QTest::addColumn<QString>("wire");
+        QTest::newRow("reply to an image") << int(Message::Image) << "q1" << QStringList() << true
+                                           << "hello there|q1|u2@im.test|image";
+        QTest::newRow("reply to a share") << int(Message::Share) << "q1" << QStringList() << true
+                                          << "hello there|q1|u2@im.test|webpage";
+        QTest::newRow("reply to a text, mentions")
+            << int(Message::Text) << "q1" << QStringList{"u2", "u3"} << true
+            << "hello there|q1|u2@im.test|text";
+        QTest::newRow("unknown reply uid")
+            << int(Message::Text) << "zz" << QStringList() << false << "hello there|||";
+    }
+    void sendText() {
+        QFETCH(int, quotedType);
+        QFETCH(QString, replyTo);
+        QFETCH(QStringList, atNames);
+        QFETCH(bool, quotes);
+        QFETCH(QString, wire);
+        World w;
+        LogCapture capture;
+        Message *quoted = w.stored("q1", "u2", true, Message::ChatMessageType(quotedType));
+        quoted->setContent(QStringLiteral("quoted words"));
+        Xmpp::Attachment attachment;
+        attachment.setSourceKey(QStringLiteral("srckey"));
+        attachment.setEncryptHead(QStringLiteral("HEAD"));
+        quoted->setAttachment(attachment);
+
+        const QString uid = w.main->sendTextMessage("u2", "hello there", replyTo, atNames, false);
+        QVERIFY(!uid.isEmpty());
+        Message *sent = Xmpp::messageData()->message(uid);
+        QVERIFY(sent);
+        QCOMPARE(sent->content(), QString("hello there"));
+        QCOMPARE(sent->getReplyState(), quotes);
+        QCOMPARE(sent->atNames(), atNames);
+        const Xmpp::Attachment a = sent->attachment();
+        if (quotes) {
+            const bool file = quotedType == Message::Image;
+            QCOMPARE(a.getReplyMsgBody(), file ? attachment.dumpToBody() : QString("quoted words"));
+            QCOMPARE(int(a.replyMsgType()), quotedType);
+            QCOMPARE(a.getReplyMsgSrc(), QString("u2@im.test"));
+            QCOMPARE(a.getReplyMsgUid(), QString("q1"));
+            QCOMPARE(a.replyMsgEncryptHead(), QString("HEAD"));
+        } else {
+            QVERIFY(a.getReplyMsgUid().isEmpty());
+        }
+        // Stored in the chat, shown, and on its way.
+        QCOMPARE(RegistryTest::history("u2").first(), uid);
+        QVERIFY(App::histItemById("u2", uid));
+        const QList<Xmpp::ChatMessage> chats = w.written(false);
+        QCOMPARE(chats.size(), 1);
+        QCOMPARE(chats.first().to().section('@', 0, 0), QString("u2"));
+        // The stanza as another XMPP program reads it, and a debug log without the text.
+        const PythonResult read = runPython(kStanzaReader, {}, w.fx.messages().last().xml.toUtf8());
+        QVERIFY2(read.ok, qPrintable(read.error));
+        QCOMPARE(QString::fromUtf8(read.output).trimmed(), wire);
+        QVERIFY(!capture.contains("hello there"));
+    }
+
+    void sendTextRefused_data() {
+        QTest::addColumn<QString>("peer");
+        QTest::newRow("empty peer") << "";
+        QTest::newRow("no such kind of peer") << "not a peer";
+    }
+    void sendTextRefused() {
+        QFETCH(QString, peer);
+        World w;
+        QCOMPARE(w.main->sendTextMessage(peer, "hi", QString(), {}, false), QString());
+        QVERIFY(w.fx.messages().isEmpty());
+    }
+
+    // A text that begins with a topic records it in front of the account's topics.
+    void sendTextTopic_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("topic");
+        QTest::newRow("word and space") << "#plan for today"
+                                        << "plan";
+        QTest::newRow("no space after") << "#plan"
+                                        << "";
+        QTest::newRow("100 characters") << "#" + QString(100, 'a') + " x" << QString(100, 'a');
+        QTest::newRow("101 characters") << "#" + QString(101, 'a') + " x"
+                                        << "";
+    }
+    void sendTextTopic() {
+        QFETCH(QString, text);
+        QFETCH(QString, topic);
+        World w;
+        (void)TopicServer::shareInstance()->addTopic(QStringLiteral("older"), true);
+        QVERIFY(!w.main->sendTextMessage("u2", text, QString(), {}, false).isEmpty());
+        const QStringList ordered = TopicServer::shareInstance()->orderedTopics();
+        const QString front = TopicServer::shareInstance()->topic(ordered.first())->subject();
+        QCOMPARE(front, topic.isEmpty() ? QString("older") : topic);
+    }
+
+    // The ids of a report stay on their way until their result: a second report sends only
+    // new ones; a failure releases them to be reported again; burn-after-reading and voice
+    // messages are settled at once (inside the call, which takes the same lock) and the
+    // voice clip is receipted only when it is played.
+    void readReports() {
+        World w;
+        w.stored("t1", "u2", true, Message::Text, Message::BurnNever, 1000);
+        w.stored("b1", "u2", true, Message::Text, Message::BurnShould, 1001);
+        w.stored("a1", "u2", true, Message::Audio, Message::BurnNever, 1002);
+        w.main->sendReadRequest("u2", 1001);
+        QCOMPARE(w.readReceipts(), QStringList{"u2@im.test t1"});
+        QCOMPARE(w.main->pendingReadRequests("u2"), QStringList{"t1"});
+        QCOMPARE(readState("b1"), QString::number(Message::Read));
+
+        w.stored("t2", "u2", true, Message::Text, Message::BurnNever, 1003);
+        w.main->sendReadRequest("u2", 0);
+        QCOMPARE(w.readReceipts(), (QStringList{"u2@im.test t1", "u2@im.test t2"}));
+        QCOMPARE(w.main->pendingReadRequests("u2"), (QStringList{"t1", "t2"}));
+        QCOMPARE(readState("a1"), QString::number(Message::Read));
+        const int before = w.readReceipts().size();
+        w.main->sendReadRequest("u2", 0);
+        QCOMPARE(w.readReceipts().size(), before);
+
+        // Every try runs out: released, still unread, reported again.
+        w.fx.tick(61);
+        QCOMPARE(w.main->pendingReadRequests("u2"), QStringList());
+        QCOMPARE(readState("t1"), QString::number(Message::Unread));
+        const int sentBefore = w.readReceipts().size();
+        w.main->sendReadRequest("u2", 0);
+        QVERIFY(w.readReceipts().size() > sentBefore);
+        QCOMPARE(w.main->pendingReadRequests("u2"), (QStringList{"t1", "t2"}));
+
+        // The voice clip, played: its own receipt.
+        AudioData *clip = App::audio(QStringLiteral("a1"));
+        App::regAudioItem(clip, App::histItemById("u2", "a1"));
+        w.main->audioMarkRead(clip);
+        QVERIFY(w.readReceipts().contains("u2@im.test a1"));
+        App::unregAudioItem(clip, App::histItemById("u2", "a1"));
+    }
+
+    // Played media: an outgoing item and one already played are left alone.
+    void mediaMarkRead_data() {
+        QTest::addColumn<bool>("received");
+        QTest::addColumn<bool>("played");
+        QTest::addColumn<bool>("receipted");
+        QTest::newRow("received, unplayed") << true << false << true;
+        QTest::newRow("received, played") << true << true << false;
+        QTest::newRow("outgoing") << false << false << false;
+    }
+    void mediaMarkRead() {
+        QFETCH(bool, received);
+        QFETCH(bool, played);
+        QFETCH(bool, receipted);
+        World w;
+        Message *m = w.stored("v1", "u2", received, Message::Video);
+        m->setMediaIsRead(played);
+        w.main->mediaMarkRead({{App::histItemById("u2", "v1"), true}});
+        QCOMPARE(w.readReceipts().contains("u2@im.test v1"), receipted);
+        QCOMPARE(readState("v1"), QString::number(receipted  ? Message::Read
+                                                  : received ? Message::Unread
+                                                             : Message::Sent));
+    }
+
+    // Receipts: an unknown uid (or another chat's) logs one line and changes nothing; a
+    // receipt makes the message Success; the read state moves only forward, and a read
+    // receipt also marks the media read with a second repaint.
+    void receipts_data() {
+        QTest::addColumn<QString>("signalPeer");
+        QTest::addColumn<QString>("uid");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("startRead");
+        QTest::addColumn<QString>("readAfter");
+        QTest::addColumn<int>("repaints");
+        QTest::addColumn<bool>("logged");
+        QTest::newRow("unknown uid") << "u2"
+                                     << "zz" << int(Message::peerRead) << int(Message::Sent)
+                                     << QString::number(Message::Sent) << 0 << true;
+        QTest::newRow("another chat's message")
+            << "u3"
+            << "s1" << int(Message::peerRead) << int(Message::Sent)
+            << QString::number(Message::Sent) << 0 << true;
+        QTest::newRow("received") << "u2"
+                                  << "s1" << int(Message::peerReceived) << int(Message::Sent)
+                                  << QString::number(Message::peerReceived) << 1 << false;
+        QTest::newRow("read") << "u2"
+                              << "s1" << int(Message::peerRead) << int(Message::Sent)
+                              << QString::number(Message::peerRead) << 2 << false;
+        QTest::newRow("read after read, refused move")
+            << "u2"
+            << "s1" << int(Message::peerReceived) << int(Message::peerRead)
+            << QString::number(Message::peerRead) << 0 << false;
+        QTest::newRow("late read receipt still marks the media")
+            << "u2"
+            << "s1" << int(Message::peerRead) << int(Message::groupAllRead)
+            << QString::number(Message::groupAllRead) << 1 << false;
+    }
+    void receipts() {
+        QFETCH(QString, signalPeer);
+        QFETCH(QString, uid);
+        QFETCH(int, status);
+        QFETCH(int, startRead);
+        QFETCH(QString, readAfter);
+        QFETCH(int, repaints);
+        QFETCH(bool, logged);
+        World w;
+        Message *m = w.stored("s1", "u2", false);
+        m->setReadState(Message::ReadStatus(startRead));
+        m->setState(Message::Inprogress);
+        w.log.clear();
+        LogCapture capture;
+        w.main->msgReceiptReceived(signalPeer, uid, Message::ReadStatus(status));
+        QCOMPARE(readState("s1"), readAfter);
+        QCOMPARE(m->state(), logged ? Message::Inprogress : Message::Success);
+        QCOMPARE(w.log.calls().filter("msgUpdated u2 s1").size(), repaints);
+        QCOMPARE(m->mediaIsRead(), !logged && status == Message::peerRead);
+        QCOMPARE(capture.contains("no valid message " + uid), logged);
+        if (logged) {
+            const QString line = capture.lines().filter("no valid message").first();
+            QCOMPARE(line.section(QLatin1String("] "), 1).left(1), QString("W"));
+            QCOMPARE(capture.lines().size(), 1);
+        }
+    }
+
+    // Burns and deletes by order: only the chat's known messages go (items of messages, not
+    // service items); only unknown ids remove nothing from the store.
+    void deletes_data() {
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<QStringList>("uids");
+        QTest::addColumn<QStringList>("historyAfter");
+        QTest::addColumn<bool>("itemsGone");
+        QTest::newRow("only unknown")
+            << "u2" << QStringList{"x1", "x2"} << QStringList{"m2", "m1"} << false;
+        QTest::newRow("another chat's uid")
+            << "u3" << QStringList{"m1"} << QStringList{"m2", "m1"} << false;
+        QTest::newRow("known and unknown")
+            << "u2" << QStringList{"x1", "m1"} << QStringList{"m2"} << true;
+    }
+    void deletes() {
+        QFETCH(QString, peer);
+        QFETCH(QStringList, uids);
+        QFETCH(QStringList, historyAfter);
+        QFETCH(bool, itemsGone);
+        World w;
+        w.stored("m1", "u2", true, Message::Text, Message::BurnNever, 1000);
+        w.stored("m2", "u2", true, Message::Text, Message::BurnNever, 2000);
+        w.log.clear();
+        w.main->deletePeerMsgByUids(peer, uids);
+        QCOMPARE(RegistryTest::history("u2"), historyAfter);
+        QCOMPARE(App::histItemById("u2", "m1") == nullptr, itemsGone);
+        QVERIFY(App::histItemById("u2", "m2"));
+    }
+
+    // A tips item of a known message stays; the message leaves the store.
+    void deleteKeepsServiceItems() {
+        World w;
+        Message *tip = w.stored("tp", "u2");
+        tip->setType(Message::Tips);
+        w.main->deletePeerMsgByUids("u2", {"tp"});
+        QVERIFY(RegistryTest::history("u2").isEmpty());
+    }
+
+    // The session's receipt and order signals reach the reactions.
+    void sessionSignals() {
+        World w;
+        Message *sent = w.stored("s1", "u2", false);
+        w.stored("r1", "u2");
+        emit w.m().readReceiptReceived("u2", "s1");
+        QCOMPARE(sent->readState(), Message::peerRead);
+        emit w.m().burnReceiptReceived("u2", {"r1"});
+        QCOMPARE(RegistryTest::history("u2"), QStringList{"s1"});
+        emit w.m().groupAllBurntReceiptReceived("u2", "s1");
+        QVERIFY(RegistryTest::history("u2").isEmpty());
+    }
+
+    // The upload result deletes only a plain file name inside the logs folder.
+    void logsSent_data() {
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("archiveGone");
+        QTest::addColumn<bool>("outsideGone");
+        QTest::newRow("uploaded") << 0 << "logs.zip" << true << false;
+        QTest::newRow("failed") << 3 << "logs.zip" << false << false;
+        QTest::newRow("path out of the folder") << 0 << "../outside.zip" << false << false;
+        QTest::newRow("absolute path") << 0 << "/outside.zip" << false << false;
+    }
+    void logsSent() {
+        QFETCH(int, result);
+        QFETCH(QString, name);
+        QFETCH(bool, archiveGone);
+        QFETCH(bool, outsideGone);
+        World w;
+        const QString logs = cWorkingDir() + "DebugLogs/";
+        QDir().mkpath(logs);
+        for (const QString &path : QStringList{logs + "logs.zip", cWorkingDir() + "outside.zip"}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        w.main->onLogsSent(CloudFileResult(result), QString(), {"c1", name}, "fid");
+        QCOMPARE(!QFile::exists(logs + "logs.zip"), archiveGone);
+        QCOMPARE(!QFile::exists(cWorkingDir() + "outside.zip"), outsideGone);
+    }
+
+    // The uploaded archive is reported with the store's download address of its key.
+    void logsReported() {
+        World w;
+        AppServerStandIn app;
+        QVERIFY(app.start());
+        app.setRow("/app/log/collect_result", 200, "{}");
+        OrvoNetWork::setExtraCaCertificates({app.caCertificate()});
+        Xmpp::server().appSrvHost = QStringLiteral("127.0.0.1");
+        Xmpp::server().appSrvPort = app.port();
+        cloudFile::initByVendor(QStringLiteral("qiniu"))
+            ->setParams({{cloudFile::CloudFileTransmitterFactory::ParamsKeyQNDownloadUrlPrefix,
+                          QVariant("https://store.test/logs/")}});
+        w.main->onLogsSent(CloudFileSucceed, QString(), {"c7", "logs.zip"}, "fid&9");
+        QTRY_COMPARE(app.requestsTo("/app/log/collect_result").size(), 1);
+        const QUrlQuery query(
+            QString::fromLatin1(app.requestsTo("/app/log/collect_result").first().query()));
+        QCOMPARE(query.queryItemValue("collect_id"), QString("c7"));
+        QCOMPARE(query.queryItemValue("logurl", QUrl::FullyDecoded),
+                 QString("https://store.test/logs/fid%269"));
+        Xmpp::server().appSrvHost.clear();
+        Xmpp::server().appSrvPort = 0;
+    }
+
+    // A sent message queued for a cloud category is filed a second later; others are not.
+    void categoryFiling_data() {
+        QTest::addColumn<bool>("queued");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<bool>("files");
+        QTest::newRow("queued, sent") << true << 0 << true;
+        QTest::newRow("not queued") << false << 0 << false;
+        QTest::newRow("queued, failed") << true << 2 << false;
+    }
+    void categoryFiling() {
+        QFETCH(bool, queued);
+        QFETCH(int, result);
+        QFETCH(bool, files);
+        World w;
+        Message *m = w.stored("s1", "u2", false);
+        m->setState(Message::Inprogress);
+        m->setSeqNo(7);
+        if (queued) App::pushUidToStoreOrvoCloud("s1", 5);
+        w.main->chatMessageSent(Xmpp::XmppResult(result), "s1");
+        QCOMPARE(w.main->categoryFilingPending(), files);
+        QCOMPARE(m->state(), result ? Message::Error : Message::Success);
+        if (files) {
+            const int iqs = w.fx.iqs().size();
+            QTRY_VERIFY(!w.main->categoryFilingPending());
+            QCOMPARE(w.fx.iqs().size(), iqs + 1);
+        }
+        QCOMPARE(App::cateogryOfUidToStoreOrvoCloud("s1", true), qint64(-1));
+    }
+
+    void notifyLine_data() {
+        QTest::addColumn<QString>("chat");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("user") << "u2"
+                              << "Ann sent a chat message";
+        QTest::newRow("group") << "u1_1"
+                               << "Ann sent a group chat message";
+        QTest::newRow("channel") << "c_news"
+                                 << "";
+    }
+    void notifyLine() {
+        QFETCH(QString, chat);
+        QFETCH(QString, line);
+        QCOMPARE(MainWidget::newMessageNotifyLine(chat, "Ann"), line);
+    }
+
+    // The text sent, delivered, reflected, read by the peer, then burnt by the peer's order.
+    void sentReadBurnt() {
+        World w;
+        LogCapture capture;
+        const QString uid = w.main->sendTextMessage("u2", "secret words", QString(), {}, false);
+        const SentStanza stanza = w.fx.messages().last();
+        w.fx.manager->messageManager()->taskDone(stanza.id, Xmpp::XmppResultSuccess, true);
+        Message *m = Xmpp::messageData()->message(uid);
+        QCOMPARE(m->state(), Message::Success);
+        QCOMPARE(m->readState(), Message::Sent);
+        emit w.m().recvReceiptReceived("u2", uid);
+        emit w.m().readReceiptReceived("u2", uid);
+        QCOMPARE(m->readState(), Message::peerRead);
+        emit w.m().burnReceiptReceived("u2", {uid});
+        QVERIFY(!App::histItemById("u2", uid));
+        QVERIFY(!RegistryTest::history("u2").contains(uid));
+        QVERIFY(!capture.contains("secret words"));
+    }
+    // The lookup's reply: only a number 0 succeeds; the card takes its eight keys in order,
+    // trimmed, missing ones empty, others dropped; the share request stays after a failure.
+    void shareLookup_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<QString>("logLine");
+        const QString request = j("{'ov_share_content_type':'web','ov_share_web_title':' T ',"
+                                  "'ov_share_web_url':'https://x','ov_share_app_id':'a1',"
+                                  "'extra':'dropped'}");
+        QTest::newRow("found")
+            << QByteArray("{\"return_code\":0,\"small_icon_url\":\" s \",\"app_name\":\" App\","
+                          "\"icon_url\":\"i\",\"more\":1}")
+            << j("{'ov_share_content_type':'web','ov_share_web_title':'T','ov_share_web_url':"
+                 "'https://x','ov_share_web_des':'','ov_share_web_thumb':'s','ov_share_app_name':"
+                 "'App','ov_share_app_icon':'i','ov_share_app_id':'a1'}")
+            << "";
+        QTest::newRow("no application name")
+            << QByteArray("{\"return_code\":0}")
+            << j("{'ov_share_content_type':'web','ov_share_web_title':'T','ov_share_web_url':"
+                 "'https://x','ov_share_web_des':'','ov_share_web_thumb':'','ov_share_app_name':"
+                 "'','ov_share_app_icon':'','ov_share_app_id':'a1'}")
+            << "";
+        QTest::newRow("no code") << QByteArray("{\"app_name\":\"App\"}") << request
+                                 << "I got an error response from server !";
+        QTest::newRow("not JSON") << QByteArray("<html>") << request
+                                  << "I got an error response from server !";
+        QTest::newRow("code 5") << QByteArray("{\"return_code\":5}") << request
+                                << "right: a1 return code is 5";
+        QTest::newRow("code not a number")
+            << QByteArray("{\"return_code\":\"0\"}") << request << "return code is not a number";
+    }
+    void shareLookup() {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, card);
+        QFETCH(QString, logLine);
+        World w;
+        AppServerStandIn app;
+        QVERIFY(app.start());
+        app.setRow("/app/query_appinfo", 200, body);
+        OrvoNetWork::setExtraCaCertificates({app.caCertificate()});
+        Xmpp::server().appSrvHost = QStringLiteral("127.0.0.1");
+        Xmpp::server().appSrvPort = app.port();
+        cSetToShareContent(j("{'ov_share_content_type':'web','ov_share_web_title':' T ',"
+                             "'ov_share_web_url':'https://x','ov_share_app_id':'a1',"
+                             "'extra':'dropped'}"));
+        QSignalSpy ok(w.main.get(), &MainWidget::parseShareSuccess);
+        QSignalSpy failed(w.main.get(), &MainWidget::parseShareFailed);
+        LogCapture capture;
+        w.main->searchShareParth("a1", "share-uid");
+        QTRY_COMPARE(ok.size() + failed.size(), 1);
+        QCOMPARE(ok.size(), logLine.isEmpty() ? 1 : 0);
+        QCOMPARE((ok.isEmpty() ? failed : ok).first().first().toString(), QString("share-uid"));
+        QCOMPARE(cToShareContent(), card);
+        if (!logLine.isEmpty()) QVERIFY(capture.contains(logLine));
+        const auto sent = app.requestsTo("/app/query_appinfo");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().method, QByteArray("GET"));
+        QCOMPARE(sent.first().path, QByteArray("/app/query_appinfo?app_id=a1"));
+        Xmpp::server().appSrvHost.clear();
+        Xmpp::server().appSrvPort = 0;
+        cSetToShareContent(QString());
+    }
+
+    // The application id is percent-encoded; each lookup builds its card from the share
+    // request it started with, whatever was stored since; no server: a failure.
+    void shareLookupRequests() {
+        World w;
+        AppServerStandIn app;
+        QVERIFY(app.start());
+        app.setJsonHandler("/app/query_appinfo",
+                           [](const HttpTestServer::Request &) { return QByteArray(); });
+        OrvoNetWork::setExtraCaCertificates({app.caCertificate()});
+        Xmpp::server().appSrvHost = QStringLiteral("127.0.0.1");
+        Xmpp::server().appSrvPort = app.port();
+        QSignalSpy ok(w.main.get(), &MainWidget::parseShareSuccess);
+        cSetToShareContent(j("{'ov_share_web_title':'first','ov_share_app_id':'a&b=c#d'}"));
+        w.main->searchShareParth("a&b=c#d", "one");
+        QTRY_COMPARE(app.requestsTo("/app/query_appinfo").size(), 1);
+        cSetToShareContent(j("{'ov_share_web_title':'second','ov_share_app_id':'x'}"));
+        w.main->searchShareParth("x", "two");
+        QTRY_COMPARE(app.requestsTo("/app/query_appinfo").size(), 2);
+        QCOMPARE(app.requestsTo("/app/query_appinfo").first().path,
+                 QByteArray("/app/query_appinfo?app_id=a%26b%3Dc%23d"));
+        QVERIFY(app.answerHeld(200, "{\"return_code\":0}"));
+        QTRY_COMPARE(ok.size(), 1);
+        QCOMPARE(ok.first().first().toString(), QString("one"));
+        QCOMPARE(QJsonDocument::fromJson(cToShareContent().toUtf8())
+                     .object()
+                     .value("ov_share_web_title")
+                     .toString(),
+                 QString("first"));
+        QVERIFY(app.answerHeld(200, "{\"return_code\":0}"));
+        QTRY_COMPARE(ok.size(), 2);
+        QCOMPARE(QJsonDocument::fromJson(cToShareContent().toUtf8())
+                     .object()
+                     .value("ov_share_web_title")
+                     .toString(),
+                 QString("second"));
+
+        // Nothing listens there.
+        Xmpp::server().appSrvPort = 1;
+        QSignalSpy failed(w.main.get(), &MainWidget::parseShareFailed);
+        LogCapture capture;
+        w.main->searchShareParth("x", "three");
+        QTRY_COMPARE(failed.size(), 1);
+        QVERIFY(capture.contains("I got no response from server !"));
+        Xmpp::server().appSrvHost.clear();
+        Xmpp::server().appSrvPort = 0;
+        cSetToShareContent(QString());
+    }
+};
+
+QTEST_MAIN(MainSendTest)
+#include "tst_mainsend.moc"
