@@ -305,6 +305,7 @@ HistoryUnreadBar::HistoryUnreadBar(History *history, HistoryBlock *block, int co
                                    const QDateTime &date)
     : HistoryItem(history, block, QString(), date, QString()) {
     setCount(count);
+    initDimensions();
 }
 
 void HistoryUnreadBar::setCount(int count) {
