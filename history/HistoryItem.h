@@ -279,6 +279,11 @@ public:
     HistoryUnreadBar(History *history, HistoryBlock *block, int count, const QDateTime &date);
 
     int type() const override { return HistoryItemUnreadBar; }
+    // Copies, the chat list and notifications leave the bar out.
+    QString selectedText(uint32 selection) const override;
+    void drawInDialog(Painter &p, const QRect &rect, bool active, const HistoryItem *&cacheFor,
+                      Text &cache) const override;
+    QString notificationText() const override;
     // "N unread messages"; 0 freezes the text as it stands.
     void setCount(int count);
     QString text() const { return _text; }
