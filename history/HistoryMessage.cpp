@@ -371,7 +371,7 @@ HistoryMessage::Receipt HistoryMessage::receipt() const {
 void HistoryMessage::drawInfo(Painter &p, int32 right, int32 bottom, bool selected,
                               InfoDisplayType type, bool hovered) const {
     p.setFont(st::msgDateFont);
-    const bool overMedia = type == InfoDisplayOverMedia;
+    const bool overMedia = type == InfoDisplayOnImage;
     if (overMedia) {
         right -= truncatedSum(st::msgDateImgDelta + st::msgDateImgPadding.x());
         bottom -= truncatedSum(st::msgDateImgDelta + st::msgDateImgPadding.y());

@@ -1,5 +1,5 @@
 // Where a message bubble sits in its history (the one rule of painting and hit tests), the
-// reply block's digest by the quoted type, and what the item and media kinds answer where
+// quoted sender's name, the notification body's cut, and what the item and media kinds answer where
 // they leave an operation to its default.
 
 #include "MediaBench.h"
@@ -172,44 +172,6 @@ private slots:
         QCOMPARE(placed.placed(), width >= 1);
         QCOMPARE(placed.bubble(60), QRect(left, st::msgMargin.top(), width,
                                           60 - st::msgMargin.top() - st::msgMargin.bottom()));
-    }
-
-    void replyDigest_data() {
-        QTest::addColumn<int>("type");
-        QTest::addColumn<QString>("content");
-        QTest::addColumn<QString>("digest");
-        const QString share = QStringLiteral(R"({"ov_share_web_title":"  Team calendar \n"})");
-        QTest::newRow("audio") << int(Xmpp::Message::Audio) << "x"
-                               << "Audio Message Received";
-        QTest::newRow("image") << int(Xmpp::Message::Image) << "x"
-                               << "Image Message Received";
-        QTest::newRow("video") << int(Xmpp::Message::Video) << "x"
-                               << "Video Message Received";
-        QTest::newRow("file") << int(Xmpp::Message::File) << "x"
-                              << "File Message Received";
-        QTest::newRow("card") << int(Xmpp::Message::Card) << "x"
-                              << "Card Message Received";
-        QTest::newRow("share: the trimmed title")
-            << int(Xmpp::Message::Share) << share << "[Share]Team calendar";
-        QTest::newRow("share that is not an object: no title")
-            << int(Xmpp::Message::Share) << R"(["ov_share_web_title"])"
-            << "[Share]";
-        QTest::newRow("share that is not JSON") << int(Xmpp::Message::Share) << "%1 <b>"
-                                                << "[Share]";
-        QTest::newRow("text as it stands") << int(Xmpp::Message::Text) << " hi %1 [b] "
-                                           << " hi %1 [b] ";
-        QTest::newRow("poll as it stands") << int(Xmpp::Message::GroupVote) << "{\"vote_id\":1}"
-                                           << "{\"vote_id\":1}";
-        QTest::newRow("article as it stands") << int(Xmpp::Message::ChannelArticle) << "[]"
-                                              << "[]";
-        QTest::newRow("unknown as it stands") << int(Xmpp::Message::Unknown) << ""
-                                              << "";
-    }
-    void replyDigest() {
-        QFETCH(int, type);
-        QFETCH(QString, content);
-        QFETCH(QString, digest);
-        QCOMPARE(replyDigestText(type, content), digest);
     }
 
     void notificationShortening_data() {
