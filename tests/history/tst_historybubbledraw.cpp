@@ -8,10 +8,12 @@
 #include "core/settings.h"
 #include "history/HistoryContactMedia.h"
 #include "history/HistoryHighlight.h"
+#include "history/HistoryLinkPreview.h"
 #include "history/HistoryMessagePlacement.h"
 #include "history/HistoryTexts.h"
 #include "session/login/sessionstate.h"
 #include "session/peer/Bot.h"
+#include "session/registry/Messages.h"
 #include "session/sync/UserSettings.h"
 #include "support/RecordingPaintDevice.h"
 #include "support/WidgetTestEnv.h"
@@ -34,6 +36,13 @@ public:
     int stops = 0;
 };
 using ScopedHighlight = TestSupport::ScopedInstall<HistoryHighlight, &setHistoryHighlight>;
+
+class Preview : public HistoryLinkPreview {
+public:
+    void parseArticle(const HistoryMessage *item) override { asked << item; }
+    QVector<const HistoryMessage *> asked;
+};
+using ScopedPreview = TestSupport::ScopedInstall<HistoryLinkPreview, &setHistoryLinkPreview>;
 
 QImage paintImage(const HistoryItem *item, int width, uint32 selection = 0) {
     QImage image(width, item->height(), QImage::Format_ARGB32_Premultiplied);
@@ -320,6 +329,40 @@ private slots:
                            st::msgPadding.top() + st::msgNameFont->height +
                                st::msgNameFont->height + 2);
         QCOMPARE(stateAt(item, block), QString());
+    }
+
+    // A text with a link asks for its preview once per item, and only while its stored
+    // message is there; one whose message is gone still paints whole.
+    void linkPreview() {
+        Preview preview;
+        ScopedPreview usePreview(&preview);
+        {
+            World world;
+            HistoryMessage *gone =
+                world.item(world.message("gone", world.single, false, "see https://example.org/a"),
+                           world.single);
+            const QString painted = paintedTexts(gone).join(QString());
+            QVERIFY2(painted.contains("example.org"), qPrintable(painted));
+            QVERIFY(painted.contains(gone->timeText()));
+            QVERIFY(preview.asked.isEmpty());
+            QVERIFY(!gone->getParseArticleState());
+
+            auto *stored = new Xmpp::Message(QStringLiteral("kept"));
+            stored->setWith(QStringLiteral("u8"));
+            stored->setSrc(QStringLiteral("u8"));
+            stored->setDir(Xmpp::Message::Recv);
+            stored->setTimestamp(QStringLiteral("1000"));
+            stored->setType(Xmpp::Message::Text);
+            stored->setContent(QStringLiteral("see https://example.org/b"));
+            Xmpp::messageData()->addMessage(QStringLiteral("u8"), stored);
+            HistoryMessage *kept = world.item(stored, world.single);
+            paintedTexts(kept);
+            paintedTexts(kept);
+            QCOMPARE(preview.asked.size(), 1);
+            QCOMPARE(preview.asked.value(0), kept);
+            QVERIFY(kept->getParseArticleState());
+        }
+        Xmpp::messageData()->clear();
     }
 
     // Half the fade-in, half the fade-out: the same half opacity; stopped once after both.
