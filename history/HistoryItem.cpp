@@ -99,12 +99,14 @@ void HistoryItem::updateMedia(const Xmpp::Message *message, bool detached) {
     Q_UNUSED(detached);
 }
 
+// A kind that says nothing of itself still leaves a mark in a copied selection and in the chat
+// list, so that it is seen that something stood there.
 QString HistoryItem::selectedText(uint32 selection) const {
     Q_UNUSED(selection);
-    return QString();
+    return QStringLiteral("[-]");
 }
 
-QString HistoryItem::inDialogsText() const { return QString(); }
+QString HistoryItem::inDialogsText() const { return QStringLiteral("-"); }
 
 // A group's message shows its sender by the nickname in that group; any other message by the
 // sender's display name. Only message items name a sender.

@@ -87,9 +87,6 @@ public:
     // per item (the painter guards it with the parse-article state). Nothing for a
     // burn-after-reading message.
     void parseArticle() const;
-    // The painter's guard around parseArticle: the first call for a text item whose text holds
-    // a link sets the parse-article state and asks; every later call does nothing.
-    void parseArticleOnce();
 
     // What the info block shows for an outgoing message: the check kind and the label.
     enum ReceiptKind { ReceiptNone, ReceiptSending, ReceiptSingle, ReceiptDouble };
@@ -113,14 +110,37 @@ public:
     const TextLinkPtr &groupReadStateLink() const { return _groupReadStateLink; }
 
     // ---- layout, painting and hit tests (HistoryMessage_draw.cpp, HistoryMessage_hit.cpp) ----
-
-    // ---- until the bubble's painter lands (HistoryMessage_pending.cpp, goes with it) ----
+    // The bubble sits where placeBubble (history/HistoryMessagePlacement.h) puts it, for
+    // painting and hit tests alike.
     int resize(int width) override;
     void draw(Painter &p, uint32 selection) const override;
+    void drawReply(Painter &p, const HistoryItem *item, int x, int y, int width) const override;
+    int getReplyHeight() const override;
+    // The placeholder of a burn-after-reading message, at the bubble's top left: never its
+    // content.
+    void drawBurn(Painter &p, bool selected) const;
+    void drawMessageText(Painter &p, const QRect &rect, uint32 selection) const;
     void drawInDialog(Painter &p, const QRect &rect, bool active, const HistoryItem *&cacheFor,
                       Text &cache) const override;
+    // The member's display name in a group, empty elsewhere; the chat-list text cut to 255.
+    QString notificationHeader() const override;
     QString notificationText() const override;
-    // ---- end of what goes with the bubble's painter ----
+
+    bool hasPoint(int x, int y) const override;
+    void getState(TextLinkPtr &link, HistoryCursorState &state, int x, int y) const override;
+    // The text's part of getState in the rectangle below the name and the reply block.
+    void getStateFromMessageText(TextLinkPtr &link, HistoryCursorState &state, int x, int y,
+                                 const QRect &rect) const;
+    void getSymbol(uint16 &symbol, bool &after, bool &upon, int x, int y) const override;
+    uint32 adjustSelection(uint16 from, uint16 to, TextSelectType type) const override;
+    bool pointInTime(int32 right, int32 bottom, int32 x, int32 y,
+                     InfoDisplayType type) const override;
+    QDateTime dateForwarded() const { return date(); }
+    Xmpp::Peer *fromForwarded() const { return from(); }
+
+    // How often the text's height was counted for a new width in this process (its layout
+    // cost).
+    static int textHeightCounts();
 
 private:
     // Sets the text from the cleaned content: entities from the prepared text, which is the

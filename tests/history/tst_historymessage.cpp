@@ -470,7 +470,7 @@ private slots:
         QTest::addColumn<QString>("check"); // "double", "sending" or ""
         QTest::addColumn<QString>("label");
         const int ok = Xmpp::Message::Success, bubble = InfoDisplayInBubble,
-                  over = InfoDisplayOverMedia;
+                  over = InfoDisplayOnImage;
         QTest::newRow("read") << "u1" << ok << true << bubble << false << true << "double"
                               << "Read";
         QTest::newRow("setting off") << "u1" << ok << false << bubble << false << true << ""
@@ -541,7 +541,7 @@ private slots:
             }
             QVERIFY(onService);
         }
-        const bool over = display == InfoDisplayOverMedia;
+        const bool over = display == InfoDisplayOnImage;
         const QRectF dbl(over ? st::msgInvDblCheckImg : st::msgDblCheckImg);
         const QRectF sending(over ? st::msgInvSendingImg : st::msgSendingImg);
         bool dblDrawn = false, sendingDrawn = false;
