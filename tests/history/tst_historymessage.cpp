@@ -3,13 +3,17 @@
 // read state (and what drawInfo paints of it), the views and time texts, and the program's
 // item factory.
 
+#include "BubbleWorld.h"
 #include "HistoryWorld.h"
 
+#include "app/AppBackground.h"
+#include "app/AppCorners.h"
 #include "app/MediaRegistries.h"
 #include "app/apputils.h"
 #include "app/structs.h"
 #include "history/HistoryMessage.h"
 #include "history/HistoryMessageFactory.h"
+#include "history/HistoryMessagePlacement.h"
 #include "history/HistoryPhotoMedia.h"
 #include "history/HistoryTexts.h"
 #include "history/HistoryVideoMedia.h"
@@ -121,8 +125,12 @@ private slots:
     void initTestCase() {
         _env = std::make_unique<TestSupport::WidgetTestEnv>();
         historyInit();
+        App::prepareAllCorners();
+        BubbleWorld::setBubbleIcons();
     }
     void cleanupTestCase() {
+        BubbleWorld::clearBubbleIcons();
+        App::releaseCorners();
         _env.reset();
         QVERIFY(!App::clearMediaRegistries());
         qDeleteAll(gCloudImages);
@@ -551,6 +559,82 @@ private slots:
         }
         QCOMPARE(dblDrawn, check == QLatin1String("double"));
         QCOMPARE(sendingDrawn, check == QLatin1String("sending"));
+    }
+
+    // A column of outgoing messages painted as the message list paints them: the read one and
+    // the group's all-read one carry their labels left of the bubble on the service colour, so
+    // do the sent and the burn one ("Sent"); the failed one none. TESSALY_SHOT names a PNG
+    // file to look at.
+    void receiptColumn() {
+        BubbleWorld::World world;
+        Xmpp::UserSettings &settings = Xmpp::userSettings(Xmpp::userSettingsName());
+        settings.showReceiptsLabel = true;
+        struct Row {
+            const char *uid;
+            bool group;
+            int read;
+            int state;
+            bool burn;
+            QString label;
+        };
+        using M = Xmpp::Message;
+        const QVector<Row> rows = {
+            {"sent", false, M::Sent, M::Success, false, "Sent"},
+            {"read", false, M::peerRead, M::Success, false, "Read"},
+            {"allread", true, M::groupAllRead, M::Success, false, "All read"},
+            {"burn", false, M::Sent, M::Success, true, "Sent"},
+            {"failed", false, M::Sent, M::Error, false, ""},
+        };
+        const int width = 500;
+        QVector<HistoryMessage *> items;
+        int total = 0;
+        for (const Row &row : rows) {
+            History *chat = row.group ? world.group : world.single;
+            Xmpp::Message *m = world.message(row.uid, chat, true, "a message of mine");
+            m->setReadState(M::ReadStatus(row.read));
+            m->setState(M::MessageStatus(row.state));
+            if (row.burn) m->setBurnType(M::BurnShould);
+            items << world.item(m, chat, width);
+            QVERIFY(items.last());
+            total += items.last()->height();
+        }
+        QImage shot(width, total, QImage::Format_ARGB32_Premultiplied);
+        shot.fill(QColor(200, 210, 220));
+        {
+            Painter p(&shot);
+            int y = 0;
+            for (HistoryMessage *item : items) {
+                p.save();
+                p.translate(0, y);
+                item->draw(p, 0);
+                p.restore();
+                y += item->height();
+            }
+        }
+        if (!qEnvironmentVariableIsEmpty("TESSALY_SHOT")) shot.save(qgetenv("TESSALY_SHOT"));
+        // The service colour may be translucent: what it gives over the page.
+        QImage dot(1, 1, QImage::Format_ARGB32_Premultiplied);
+        dot.fill(QColor(200, 210, 220));
+        {
+            QPainter p(&dot);
+            p.fillRect(0, 0, 1, 1, App::msgServiceBg()->color);
+        }
+        const QRgb service = dot.pixel(0, 0);
+        int y = 0;
+        for (int i = 0; i < rows.size(); ++i) {
+            const int left = placeBubble(items[i]).bubble(items[i]->height()).left();
+            int servicePixels = 0;
+            for (int py = y; py < y + items[i]->height(); ++py) {
+                for (int px = 0; px < left; ++px) {
+                    servicePixels += (shot.pixel(px, py) & 0xFFFFFF) == (service & 0xFFFFFF);
+                }
+            }
+            QVERIFY2((servicePixels > 50) == !rows[i].label.isEmpty(),
+                     qPrintable(QStringLiteral("%1: %2").arg(rows[i].uid).arg(servicePixels)));
+            QCOMPARE(items[i]->receipt().label, rows[i].label);
+            y += items[i]->height();
+        }
+        for (HistoryMessage *item : items) item->destroy();
     }
 
     // The program's factory: message items for stored messages, tips items for tips, day
