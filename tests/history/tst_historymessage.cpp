@@ -274,6 +274,54 @@ private slots:
         QVERIFY(text->originalText().startsWith("see "));
     }
 
+    // The entities are computed on the text that is set: where preparing the text changes it
+    // (a tab, a carriage return, spaces trimmed), the link still covers exactly its address.
+    void entitiesMatchTheText_data() {
+        QTest::addColumn<QString>("content");
+        QTest::newRow("plain") << "see https://a.example/x now";
+        QTest::newRow("leading blanks") << "  \t see https://a.example/x now";
+        QTest::newRow("tab and carriage return") << "a\tb\r\nsee https://a.example/x now";
+    }
+    void entitiesMatchTheText() {
+        QFETCH(QString, content);
+        Chats chats;
+        auto item = chats.item(chats.message("m1", "u1", Xmpp::Message::Text, content));
+        const QString text = item->originalText();
+        const QList<EntityInText> entities = item->originalEntities();
+        QCOMPARE(entities.size(), 1);
+        QCOMPARE(text.mid(entities.first().offset, entities.first().length),
+                 QStringLiteral("https://a.example/x"));
+        QVERIFY(item->textHasLinks());
+    }
+
+    // The sender's plate over media: the name at the fixed corner on the date plate colours,
+    // only for an incoming group message.
+    void drawName() {
+        Chats chats;
+        Xmpp::Message *in = chats.message("m1", "u1_2", Xmpp::Message::Image, "");
+        auto item = chats.item(in);
+        adoptImages(item.get());
+        RecordingPaintDevice device(QSize(400, 200));
+        {
+            Painter p(&device);
+            item->drawName(p, false, 300);
+        }
+        QCOMPARE(device.engine.texts.size(), 1);
+        QCOMPARE(device.engine.texts.first().text, QStringLiteral("Bob"));
+        QCOMPARE(device.engine.texts.first().position.x(), 10.0 + st::msgDateImgPadding.x());
+
+        Xmpp::Message *out =
+            chats.message("m2", "u1_2", Xmpp::Message::Image, "", Xmpp::Message::Send);
+        auto own = chats.item(out);
+        adoptImages(own.get());
+        device.engine.clear();
+        {
+            Painter p(&device);
+            own->drawName(p, false, 300);
+        }
+        QVERIFY(device.engine.texts.isEmpty());
+    }
+
     // Copy texts: the full selection joins text and media text with one space, a text
     // without characters gives the media text; a partial selection copies its symbols.
     void selectedText() {
