@@ -528,6 +528,13 @@ private slots:
         stateAt(item, at, nullptr, &link);
         QCOMPARE(link == item->groupReadStateLink(), linked);
         QCOMPARE(bool(link), linked);
+        // The receipt mark the last paint recorded, relative to the bubble's left edge.
+        if (showLabels) {
+            const QRect mark = item->statusIconRect().translated(left, 0);
+            QVERIFY(mark.isValid());
+            stateAt(item, mark.center(), nullptr, &link);
+            QCOMPARE(link == item->groupReadStateLink(), linked);
+        }
     }
 
     // On a high-density screen the mark's hit area is its logical size, as painted.
