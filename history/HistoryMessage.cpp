@@ -9,8 +9,10 @@
 #include "core/settings.h"
 #include "core/textcommands.h"
 #include "history/History.h"
+#include "history/HistoryArticles.h"
 #include "history/HistoryContactMedia.h"
 #include "history/HistoryFileMedia.h"
+#include "history/HistoryLinkPreview.h"
 #include "history/HistoryPhotoMedia.h"
 #include "history/HistoryTexts.h"
 #include "history/HistoryVideoMedia.h"
@@ -133,6 +135,17 @@ void HistoryMessage::initMedia(const Xmpp::Message *message, QString &currentTex
     case Xmpp::Message::Card: _media = std::make_unique<HistoryContact>(content); break;
     case Xmpp::Message::GroupVote: _media = std::make_unique<HistoryVote>(peer, content); break;
     case Xmpp::Message::GroupReview: _media = std::make_unique<HistoryReview>(peer, content); break;
+    case Xmpp::Message::ChannelArticle: {
+        // In the channel's own chat the list of what it published; anywhere else (and for a
+        // peer not known) one article forwarded into the chat.
+        const Xmpp::Peer *chat = Xmpp::peerData()->peer(peer);
+        if (chat && chat->isChannel()) {
+            _media = std::make_unique<HistoryArticles>(peer, content);
+        } else {
+            _media = std::make_unique<HistoryArticle>(peer, content);
+        }
+        break;
+    }
     case Xmpp::Message::Share:
         _media =
             std::make_unique<HistoryShare>(content, App::feedWebPage(message->uniqueId(), content));
@@ -186,7 +199,24 @@ void HistoryMessage::setMedia(const Xmpp::Message *message, bool notifyResized) 
 }
 
 void HistoryMessage::updateMedia(const Xmpp::Message *message, bool notifyResized) {
+    // A web-page or share card is rebuilt from the message (a preview may have arrived);
+    // other media follow the message in place.
+    if (message && _media && _media->type() != MediaTypeWebPage &&
+        _media->type() != MediaTypeShare) {
+        _media->updateFrom(message);
+        return;
+    }
     setMedia(message, notifyResized);
+}
+
+void HistoryMessage::parseArticle() const {
+    (void)HistoryLinkPreview::request(peerName(), message());
+}
+
+void HistoryMessage::parseArticleOnce() {
+    if (getParseArticleState() || _media || !_text.hasLinks()) return;
+    setParseArticleState(true);
+    parseArticle();
 }
 
 void HistoryMessage::setText(const QString &text, const QList<EntityInText> &entities) {

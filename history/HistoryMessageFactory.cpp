@@ -1,6 +1,8 @@
 #include "history/HistoryMessageFactory.h"
 
+#include "history/HistoryDateMsg.h"
 #include "history/HistoryMessage.h"
+#include "history/HistoryTipsMsg.h"
 
 HistoryItem *HistoryMessageFactory::createMessage(History *history, HistoryBlock *block,
                                                   Xmpp::Message *message) {
@@ -9,25 +11,15 @@ HistoryItem *HistoryMessageFactory::createMessage(History *history, HistoryBlock
 
 HistoryItem *HistoryMessageFactory::createTips(History *history, HistoryBlock *block,
                                                Xmpp::Message *message) {
-    Q_UNUSED(history);
-    Q_UNUSED(block);
-    Q_UNUSED(message);
-    return nullptr;
+    return message ? new HistoryTipsMsg(history, block, message) : nullptr;
 }
 
 HistoryItem *HistoryMessageFactory::createDate(History *history, HistoryBlock *block,
                                                const QDateTime &date) {
-    Q_UNUSED(history);
-    Q_UNUSED(block);
-    Q_UNUSED(date);
-    return nullptr;
+    return new HistoryDateMsg(history, block, date.date());
 }
 
 HistoryUnreadBar *HistoryMessageFactory::createUnreadBar(History *history, HistoryBlock *block,
                                                          int count, const QDateTime &date) {
-    Q_UNUSED(history);
-    Q_UNUSED(block);
-    Q_UNUSED(count);
-    Q_UNUSED(date);
-    return nullptr;
+    return new HistoryUnreadBar(history, block, count, date);
 }

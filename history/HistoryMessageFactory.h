@@ -1,8 +1,7 @@
 #pragma once
 
-// The item factory of the program: a stored message becomes a HistoryMessage. The service
-// items (tips, day separators, the unread bar) are not made by it yet: it gives none, which
-// the history takes as "no such item".
+// The item factory of the program: a stored message becomes a HistoryMessage, a tips message
+// a HistoryTipsMsg; day separators and the unread bar are the service items of their own.
 
 #include "history/HistoryItem.h"
 
