@@ -5,7 +5,9 @@
 #include "MediaBench.h"
 
 #include "app/structs.h"
+#include "history/HistoryArticles.h"
 #include "history/HistoryContactMedia.h"
+#include "history/HistoryDateMsg.h"
 #include "history/HistoryFileMedia.h"
 #include "history/HistoryMessagePlacement.h"
 #include "history/HistoryNotificationText.h"
@@ -230,6 +232,17 @@ private slots:
         QVERIFY(!link);
         QCOMPARE(state, HistoryDefaultCursorState);
 
+        // A day separator answers as a service item: no check, no message, nothing to copy.
+        HistoryDateMsg date(nullptr, nullptr, QDate(2026, 3, 1));
+        QCOMPARE(date.type(), int(HistoryItemDate));
+        QVERIFY(date.serviceMsg());
+        QVERIFY(!date.needCheck());
+        QVERIFY(date.canForward());
+        QVERIFY(!date.animating());
+        QCOMPARE(date.toHistoryMessage(), nullptr);
+        QCOMPARE(date.getMedia(), nullptr);
+        QCOMPARE(date.selectedText(0xFFFFFFFFu), QString());
+
         BareBar bar;
         QCOMPARE(bar.type(), int(HistoryItemUnreadBar));
         QCOMPARE(bar.selectedText(0xFFFFFFFFu), QString());
@@ -359,6 +372,25 @@ private slots:
                                                    QStringLiteral(R"({"review_id":4})"));
         }) << 10 << false << true
                                 << false << false << true;
+        const auto articles = [](bool several, const QString &allow) {
+            return MediaMaker([several, allow]() -> std::unique_ptr<HistoryMedia> {
+                const QString content = QStringLiteral(R"([{"article_id":"a1","title":"One"%1},)"
+                                                       R"({"article_id":"a2","title":"Two"}])")
+                                            .arg(allow);
+                if (several) return std::make_unique<HistoryArticles>("news", content);
+                return std::make_unique<HistoryArticle>("u8", content);
+            });
+        };
+        QTest::newRow("articles") << articles(true, "") << 11 << false << true << false << false
+                                  << true;
+        QTest::newRow("articles, one not to be forwarded")
+            << articles(true, R"(,"allow_forwarding":false)") << 11 << false << true << false
+            << false << false;
+        QTest::newRow("one article, not to be forwarded")
+            << articles(false, R"(,"allow_forwarding":false)") << 12 << false << true << false
+            << false << false;
+        QTest::newRow("one article") << articles(false, R"(,"allow_forwarding":true)") << 12
+                                     << false << true << false << false << true;
         const auto share = [](int pending, PhotoData *photo) {
             return MediaMaker([pending, photo] {
                 auto *data = new WebPageData(QStringLiteral("s%1").arg(pending), WebPageArticle,
