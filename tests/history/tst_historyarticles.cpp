@@ -256,11 +256,17 @@ private slots:
         QTest::addColumn<int>("lines");
         QTest::addColumn<int>("step");
         QTest::addColumn<int>("width");
-        QTest::newRow("title of 150") << QString("abcde ").repeated(25) << 100 << 2 << 1 << 200;
-        QTest::newRow("title of one long word") << QString(150, 'w') << 100 << 2 << 1 << 200;
-        QTest::newRow("digest of 200") << QString("xyz ").repeated(50) << 120 << 3 << 2 << 150;
-        QTest::newRow("two characters") << "ab" << 100 << 2 << 1 << 1;
-        QTest::newRow("fits") << "Short title" << 100 << 2 << 1 << 300;
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("title of 150")
+            << QString("MWMW ").repeated(30) << 100 << 2 << 1 << 200 << true;
+        QTest::newRow("title of one long word")
+            << QString(150, 'W') << 100 << 2 << 1 << 200 << true;
+        QTest::newRow("digest of 200")
+            << QString("XYZ ").repeated(50) << 120 << 3 << 2 << 150 << true;
+        QTest::newRow("two characters") << "WW" << 100 << 2 << 1 << 1 << false;
+        QTest::newRow("fits") << "Short title" << 100 << 2 << 1 << 300 << false;
+        QTest::newRow("fits once cut to 100")
+            << QString("ab ").repeated(50) << 100 << 2 << 1 << 100000 << false;
     }
     void shortening() {
         QFETCH(QString, text);
@@ -268,6 +274,7 @@ private slots:
         QFETCH(int, lines);
         QFETCH(int, step);
         QFETCH(int, width);
+        QFETCH(bool, cut);
         const style::Font &font = st::articleChatMsgTitleFont;
         const QString shown = shortenArticleText(text, font, width, chars, lines, step);
         const auto height = [&](const QString &t) {
@@ -277,19 +284,20 @@ private slots:
             QCOMPARE(shown, text);
             return;
         }
-        const QString cut = text.left(chars);
-        if (height(cut) <= lines * font->height) {
-            QCOMPARE(shown, cut);
+        const QString first = text.left(chars);
+        QCOMPARE(height(first) > lines * font->height, cut);
+        if (!cut) {
+            QCOMPARE(shown, first);
             return;
         }
         QVERIFY2(shown.endsWith("..."), qPrintable(shown));
         const QString kept = shown.chopped(3);
-        QVERIFY(cut.startsWith(kept));
-        QCOMPARE((cut.size() - kept.size()) % step, 0);
+        QVERIFY(first.startsWith(kept));
+        QCOMPARE((first.size() - kept.size()) % step, 0);
         QVERIFY(height(shown) <= lines * font->height);
         // One step less would not have fitted.
-        const QString longer = cut.left(kept.size() + step);
-        if (longer != cut) QVERIFY(height(longer + "...") > lines * font->height);
+        const QString longer = first.left(kept.size() + step);
+        if (longer != first) QVERIFY(height(longer + "...") > lines * font->height);
     }
 
     // The bubble's stored title and digest are the shortened ones and its link carries both.

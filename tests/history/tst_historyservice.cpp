@@ -6,6 +6,7 @@
 
 #include "HistoryWorld.h"
 
+#include "app/ItemRegistry.h"
 #include "history/HistoryDateMsg.h"
 #include "history/HistoryTipsMsg.h"
 #include "session/registry/Messages.h"
@@ -41,6 +42,22 @@ struct Chat : World {
                           .dump());
         Xmpp::messageData()->addMessage(QStringLiteral("u1"), m);
         return m;
+    }
+};
+
+// The factory the message item's factory stands for here: the real service items, test items
+// for messages.
+class ServiceFactory : public TestFactory {
+public:
+    HistoryItem *createTips(History *h, HistoryBlock *b, Xmpp::Message *m) override {
+        return new HistoryTipsMsg(h, b, m);
+    }
+    HistoryItem *createDate(History *h, HistoryBlock *b, const QDateTime &date) override {
+        return new HistoryDateMsg(h, b, date.date());
+    }
+    HistoryUnreadBar *createUnreadBar(History *h, HistoryBlock *b, int count,
+                                      const QDateTime &date) override {
+        return new HistoryUnreadBar(h, b, count, date);
     }
 };
 
@@ -258,6 +275,50 @@ private slots:
                                 qRound(fill.rect.width()) == 500);
         }
         QVERIFY(border);
+    }
+
+    // Built by the history through the factory: day separators where the day changes, the
+    // tips pill and the bar before the first unread item, each at its own height.
+    void inHistory() {
+        Chat chat;
+        ServiceFactory factory;
+        ScopedFactory useFactory(&factory);
+        History *history = chat.history();
+        Xmpp::Message *first = chat.message(QStringLiteral("m1"), QStringLiteral("u1"), dayMs(0));
+        Xmpp::Message *second = chat.message(QStringLiteral("m2"), QStringLiteral("u1"), dayMs(1));
+        for (Xmpp::Message *m : {first, second}) {
+            for (auto &owned : chat.messages) {
+                if (owned.get() == m) owned.release();
+            }
+            Xmpp::messageData()->addMessage(QStringLiteral("u1"), m);
+        }
+        chat.tips(QStringLiteral("t1"), QStringLiteral("Bob"), dayMs(1, 13));
+        history->addNewerSlice({QStringLiteral("t1"), QStringLiteral("m2"), QStringLiteral("m1")});
+        history->geomResize(600);
+        QCOMPARE(checkInvariants(history), QString());
+        history->setUnreadCount(2, false);
+        history->setShowFrom(App::histItemById(QStringLiteral("u1"), QStringLiteral("m2")));
+        history->addUnreadBar();
+        QVERIFY(history->getUnreadBar());
+        history->geomResize(600, nullptr, history->getUnreadBar());
+        QCOMPARE(checkInvariants(history), QString());
+        HistoryDateMsg probe(history, nullptr, QDate(2026, 3, 2));
+        probe.initDimensions();
+        const int dateHeight = probe.resize(600);
+        const int d = dateHeight, bar = st::unreadBarHeight;
+        const int tips = App::histItemById(QStringLiteral("u1"), QStringLiteral("t1"))->height();
+        QVERIFY(tips > 0);
+        const QStringList expected = {
+            QStringLiteral("block y=0 h=%1").arg(d),
+            QStringLiteral("  date 2026-03-01 y=0 h=%1").arg(d),
+            QStringLiteral("block y=%1 h=%2").arg(d).arg(30 + d + bar + 30 + tips),
+            QStringLiteral("  msg m1 y=0 h=30"),
+            QStringLiteral("  date 2026-03-02 y=30 h=%1").arg(d),
+            QStringLiteral("  bar 2 unread messages y=%1 h=%2").arg(30 + d).arg(bar),
+            QStringLiteral("  msg m2 y=%1 h=30").arg(30 + d + bar),
+            QStringLiteral("  tips t1 y=%1 h=%2").arg(60 + d + bar).arg(tips),
+        };
+        QCOMPARE(dump(history), expected);
     }
 
 private:
