@@ -7,6 +7,7 @@
 #include "MediaBench.h"
 
 #include "app/MessageLinks.h"
+#include "core/textcommands.h"
 #include "history/ChannelArticle.h"
 #include "history/HistoryArticles.h"
 #include "history/HistoryTexts.h"
@@ -469,6 +470,40 @@ private slots:
         }
     }
 
+    // A publisher's title is plain text: a command in it colours nothing and an address in it
+    // is no link of its own; all of it is painted in the title's colour.
+    void plainTitles() {
+        const QString title = QStringLiteral("Pay ") + textcmdStartColor(255, 0, 0) +
+                              QStringLiteral("now") + textcmdStopColor() +
+                              QStringLiteral(" at https://evil.example/pay today");
+        for (const bool bubble : {false, true}) {
+            std::unique_ptr<HistoryMedia> media;
+            if (bubble) {
+                media = std::make_unique<HistoryArticle>(QStringLiteral("u5"),
+                                                         content({articleObject(0, title)}));
+            } else {
+                media = std::make_unique<HistoryArticles>(QStringLiteral("news"),
+                                                          content({articleObject(0, title)}));
+            }
+            Hosted hosted(QStringLiteral("p1"), false, std::move(media));
+            RecordingPaintDevice device(QSize(800, 600));
+            {
+                Painter p(&device);
+                hosted.media()->draw(p, hosted.item.get(), false);
+            }
+            QString painted;
+            for (const RecordedText &text : device.engine.texts) {
+                if (text.text.contains("Pay") || text.text.contains("evil") ||
+                    text.text.contains("now")) {
+                    QCOMPARE(text.pen.color(), QColor(Qt::black));
+                    QVERIFY(!text.font.underline());
+                    painted += text.text;
+                }
+            }
+            QVERIFY2(painted.contains("evil.example"), qPrintable(painted));
+        }
+    }
+
     // ---- Pictures ----
 
     void crop_data() {
@@ -516,6 +551,15 @@ private slots:
         QCOMPARE(loaders.loaders.size(), size_t(3));
         QCOMPARE(loaders.loaders[0]->first, QStringLiteral("a0"));
         QCOMPARE(loaders.loaders[0]->second, QStringLiteral("img0"));
+        // Before the pictures arrive their boxes stay empty.
+        {
+            RecordingPaintDevice device(QSize(800, 600));
+            {
+                Painter p(&device);
+                hosted.media()->draw(p, hosted.item.get(), false);
+            }
+            QVERIFY(device.engine.pixmaps.isEmpty());
+        }
         QImage picture(740, 350, QImage::Format_RGB32);
         picture.fill(QColor(200, 120, 60));
         for (const auto &load : loaders.loaders)
