@@ -247,6 +247,22 @@ private slots:
         QCOMPARE(preview.app.requestsTo(kPath).size(), 2);
     }
 
+    // The server's certificate is checked: one the client does not trust gets no request
+    // through, only the network failure's line.
+    void untrustedServer() {
+        Preview preview;
+        QVERIFY(preview.started);
+        OrvoNetWork::setExtraCaCertificates({});
+        preview.app.setRow(kPath, 200, kSuccess);
+        TestSupport::LogCapture log;
+        Xmpp::Message *m = preview.message("m1", "see https://example.org/a");
+        preview.paint(preview.item(m));
+        QVERIFY(preview.settle());
+        QVERIFY(preview.app.requestsTo(kPath).isEmpty());
+        QVERIFY2(log.contains("m1 parse article failed: "), qPrintable(log.text()));
+        QVERIFY(m->attachment().articleTitle().isEmpty());
+    }
+
     // The address with the application server's port, and without one when the port is 0
     // (the host then names it).
     void requestUrl_data() {
