@@ -99,12 +99,14 @@ void HistoryItem::updateMedia(const Xmpp::Message *message, bool detached) {
     Q_UNUSED(detached);
 }
 
+// A kind that says nothing of itself still leaves a mark in a copied selection and in the chat
+// list, so that it is seen that something stood there.
 QString HistoryItem::selectedText(uint32 selection) const {
     Q_UNUSED(selection);
-    return QString();
+    return QStringLiteral("[-]");
 }
 
-QString HistoryItem::inDialogsText() const { return QString(); }
+QString HistoryItem::inDialogsText() const { return QStringLiteral("-"); }
 
 // A group's message shows its sender by the nickname in that group; any other message by the
 // sender's display name. Only message items name a sender.
@@ -305,7 +307,24 @@ HistoryUnreadBar::HistoryUnreadBar(History *history, HistoryBlock *block, int co
                                    const QDateTime &date)
     : HistoryItem(history, block, QString(), date, QString()) {
     setCount(count);
+    initDimensions();
 }
+
+QString HistoryUnreadBar::selectedText(uint32 selection) const {
+    Q_UNUSED(selection);
+    return QString();
+}
+
+void HistoryUnreadBar::drawInDialog(Painter &p, const QRect &rect, bool active,
+                                    const HistoryItem *&cacheFor, Text &cache) const {
+    Q_UNUSED(p);
+    Q_UNUSED(rect);
+    Q_UNUSED(active);
+    Q_UNUSED(cacheFor);
+    Q_UNUSED(cache);
+}
+
+QString HistoryUnreadBar::notificationText() const { return QString(); }
 
 void HistoryUnreadBar::setCount(int count) {
     if (!count) _frozen = true;

@@ -273,16 +273,27 @@ struct MediaSaveButtonWidths {
 const MediaSaveButtonWidths &mediaSaveButtonWidths();
 
 // The bar above the first unread item: its text counts the unread messages until a count of
-// 0 freezes it (the conversation was read while it shows). Drawing is the concrete kind's.
+// 0 freezes it (the conversation was read while it shows). A full-width strip of a fixed
+// height that is never hovered, pressed or selected.
 class HistoryUnreadBar : public HistoryItem {
 public:
     HistoryUnreadBar(History *history, HistoryBlock *block, int count, const QDateTime &date);
 
     int type() const override { return HistoryItemUnreadBar; }
+    // Copies, the chat list and notifications leave the bar out.
+    QString selectedText(uint32 selection) const override;
+    void drawInDialog(Painter &p, const QRect &rect, bool active, const HistoryItem *&cacheFor,
+                      Text &cache) const override;
+    QString notificationText() const override;
     // "N unread messages"; 0 freezes the text as it stands.
     void setCount(int count);
     QString text() const { return _text; }
     bool frozen() const { return _frozen; }
+
+    void initDimensions() override;
+    // unreadBarHeight at any width.
+    int resize(int width) override;
+    void draw(Painter &p, uint32 selection) const override;
 
 private:
     QString _text;

@@ -185,7 +185,7 @@ void HistoryPhoto::draw(Painter &p, const HistoryItem *parent, bool selected, in
     }
     const bool hovered = App::histItemById(App::hoveredItem()) == parent;
     parent->drawInfo(p, x0 + rect.width(), x0 ? height - st::mediaPadding.bottom() : height,
-                     selected, InfoDisplayOverMedia, hovered);
+                     selected, InfoDisplayOnImage, hovered);
     if (hovered) parent->drawName(p, selected, rect.width());
 }
 
@@ -215,7 +215,7 @@ void HistoryPhoto::getState(TextLinkPtr &link, HistoryCursorState &state, int x,
     if (x >= x0 && x < x0 + width && y >= top && y < top + height) {
         link = _openl;
         const int bottom = _height - (x0 ? st::mediaPadding.bottom() : 0);
-        if (parent->pointInTime(x0 + width, bottom, x, y, InfoDisplayOverMedia)) {
+        if (parent->pointInTime(x0 + width, bottom, x, y, InfoDisplayOnImage)) {
             state = HistoryInDateCursorState;
         }
     }

@@ -35,10 +35,11 @@ enum HistoryMediaType {
 // file that is a song belongs to OverviewSongs: the caller applies that rule.
 MediaOverviewType mediaToOverviewType(int mediaType);
 
-// Where a message item paints its time and receipt block.
+// Where a message item paints its time and receipt block: inside the bubble, or over an image
+// on a rounded background of its own.
 enum InfoDisplayType {
     InfoDisplayInBubble = 0,
-    InfoDisplayOverMedia = 1,
+    InfoDisplayOnImage = 1,
 };
 
 // What a point of an item or media element is over: nothing special, a text, or the time and

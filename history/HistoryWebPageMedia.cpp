@@ -265,6 +265,8 @@ bool HistoryShare::hasPoint(int x, int y, const HistoryItem *parent, int width) 
 
 bool HistoryShare::isDisplayed() const { return _data->pending == 0; }
 
+bool HistoryShare::animating() const { return !_data->photo || !_data->photo->full->loaded(); }
+
 void HistoryShare::initDimensions(const HistoryItem *parent) {
     _minh = truncated(st::voteMsgMarginTop + st::voteMsgMarginBottom) + nameLine(parent);
     if (!_data->appName.isEmpty()) _minh += st::webPageSiteFont->height + int(st::webPagePhotoSkip);

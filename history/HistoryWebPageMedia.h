@@ -36,6 +36,8 @@ public:
     void draw(Painter &p, const HistoryItem *parent, bool selected, int width = -1) const override;
     void regItem(HistoryItem *item) override;
     void unregItem(HistoryItem *item) override;
+    // Its picture may arrive at any paint: the card is always repainted with its item.
+    bool animating() const override { return true; }
     ImagePtr replyPreview() override;
 
 private:
@@ -70,6 +72,8 @@ public:
     void draw(Painter &p, const HistoryItem *parent, bool selected, int width = -1) const override;
     void regItem(HistoryItem *item) override;
     void unregItem(HistoryItem *item) override;
+    // Until the page's thumbnail photo has its full picture.
+    bool animating() const override;
 
     static constexpr int kMainSide = 60;
     static constexpr int kFooterSide = 14;

@@ -14,6 +14,7 @@
 #include "core/commandline.h"
 #include "core/types.h"
 #include "history/History.h"
+#include "history/HistoryMessageFactory.h"
 #include "history/HistoryTexts.h"
 #include "history/ItemAnimations.h"
 #include "main/intro/introscreens.h"
@@ -82,6 +83,9 @@ int main(int argc, char *argv[]) {
 
     int result = 0;
     {
+        // Stored messages become message items; the factory outlives the histories.
+        HistoryMessageFactory itemFactory;
+        setHistoryItemFactory(&itemFactory);
         // The conversations' histories, from before the application starts until after it
         // took its media down.
         Histories histories;
@@ -102,6 +106,7 @@ int main(int argc, char *argv[]) {
         result = ProcessEntry::run();
     }
     App::setLinkItems(nullptr);
+    setHistoryItemFactory(nullptr);
     App::setHistoryRegistry(nullptr);
     App::setMediaResources(nullptr);
     ProcessEntry::finish(result);

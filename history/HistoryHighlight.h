@@ -1,0 +1,25 @@
+#pragma once
+
+// The short highlight of a message that the chat was opened at (a jump to a quoted or searched
+// message): the main window content runs it and registers itself here at start; the message
+// items only ask how long it has run and end it once their fade is over. Without one
+// registered no item is highlighted.
+//
+// User-interface thread only.
+
+#include <QString>
+#include <QtGlobal>
+
+class HistoryHighlight {
+public:
+    virtual ~HistoryHighlight();
+
+    // Milliseconds the highlight of that message has run; 0 when none runs for it.
+    virtual quint64 animActiveTime(const QString &uid) const = 0;
+    // Ends the highlight.
+    virtual void stopAnimActive() = 0;
+};
+
+// The registered one, or null. Not owned; the setter returns the one it replaces.
+HistoryHighlight *historyHighlight();
+HistoryHighlight *setHistoryHighlight(HistoryHighlight *highlight);
