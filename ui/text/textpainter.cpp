@@ -313,7 +313,9 @@ void TextPainter::getSymbol(uint16 &symbol, bool &after, bool &upon, int32 x, in
 }
 
 void TextPainter::setSymbol(int symbol, bool after, bool upon) {
-    *_getSymbol = uint16(symbol);
+    // Positions are 16-bit: a point past the last one that fits selects up to it rather than
+    // wrapping to a position near the start.
+    *_getSymbol = uint16(qMin(symbol, 0xFFFE));
     *_getSymbolAfter = after;
     *_getSymbolUpon = upon;
 }
