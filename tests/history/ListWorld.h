@@ -262,11 +262,16 @@ protected:
     void paintEvent(QPaintEvent *e) override {
         Painter p(this);
         p.fillRect(e->rect(), QColor(230, 235, 240));
+        // A range being dragged shows as if applied, as the list paints it.
+        SelectedItems shown = selection;
+        if (pointerAction == PointerSelecting && rangeFirst && rangeLast) {
+            applyDragSelection(&shown);
+        }
         for (size_t i = 0; i < rows.size(); ++i) {
             p.save();
             p.translate(0, int(i) * kRow);
-            const auto s = selection.constFind(rows[i]);
-            rows[i]->draw(p, s == selection.cend() ? 0u : s.value());
+            const auto s = shown.constFind(rows[i]);
+            rows[i]->draw(p, s == shown.cend() ? 0u : s.value());
             p.restore();
         }
     }
