@@ -1,6 +1,8 @@
 #include "history/HistoryInnerBase.h"
 
 #include "app/ItemRegistry.h"
+#include "app/appaccessors.h"
+#include "app/window.h"
 #include "core/settings.h"
 #include "history/History.h"
 #include "history/HistoryItem.h"
@@ -22,6 +24,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QToolTip>
+#include <QWindow>
 
 namespace {
 
@@ -74,6 +77,11 @@ HistoryInnerBase::HistoryInnerBase(HistoryWidgetBase *chatScreen, ScrollArea *sc
         connect(scrollArea, &ScrollArea::geometryChanged, this,
                 &HistoryInnerBase::onScrollerGeometryChanged);
         connect(scrollArea, &ScrollArea::scrolled, this, &HistoryInnerBase::onScrollerScrolled);
+    }
+    if (TWindow *window = App::wnd()) {
+        if (QWindow *handle = window->windowHandle()) {
+            connect(handle, &QWindow::visibleChanged, this, &HistoryInnerBase::onVisibleChanged);
+        }
     }
     edgeScrollTimer.setSingleShot(false);
     connect(&edgeScrollTimer, &QTimer::timeout, this, &HistoryInnerBase::onScrollTimer);
@@ -524,8 +532,6 @@ void HistoryInnerBase::deleteMultiMessage() {
 }
 
 // ---- presses, releases, clicks and keys ----
-
-bool HistoryInnerBase::event(QEvent *e) { return QWidget::event(e); }
 
 bool HistoryInnerBase::startCaret(uint16 symbol) {
     const uint32 caret = caretAt(symbol);

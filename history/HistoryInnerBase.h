@@ -128,7 +128,6 @@ protected:
     // The drag-out, queued once a drag-armed press passed the threshold.
     virtual void onDragExec() = 0;
 
-    bool event(QEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
