@@ -525,6 +525,9 @@ private slots:
             << "user" << QStringList{"search 0 u50", "profile u50"};
         QTest::newRow("group") << R"({"name":"u1_9"})"
                                << "group" << QStringList{"search 1 u1_9", "profile u1_9"};
+        QTest::newRow("read marks of an outgoing group card: lookup only")
+            << R"({"name":"u50"})"
+            << "user marks" << QStringList{"search 0 u50"};
         QTest::newRow("disbanded group") << R"({"name":"u1_9"})"
                                          << "gone" << QStringList{"search 1 u1_9", "groupNotFound"};
         QTest::newRow("bot") << R"({"name":"bot_x"})"
@@ -545,7 +548,7 @@ private slots:
         Xmpp::setSelf(QStringLiteral("u7"));
         Fixture f;
         const QString name = QStringLiteral("u50");
-        if (known == QLatin1String("user")) f.world.addUser(name);
+        if (known.startsWith(QLatin1String("user"))) f.world.addUser(name);
         if (known == QLatin1String("group") || known == QLatin1String("gone")) {
             Xmpp::Group group(QStringLiteral("u1_9"));
             Xmpp::peerData()->addGroup(&group, false);
@@ -556,13 +559,22 @@ private slots:
         Xmpp::Message *message = f.row(5)->message();
         message->setType(Xmpp::Message::Card);
         message->setContent(content);
-        f.press(f.at(5, kText, 15));
+        QPoint press = f.at(5, kText, 15);
+        if (known.endsWith(QLatin1String("marks"))) {
+            // An outgoing group message someone read: its right margin holds the read marks.
+            message->setDir(Xmpp::Message::Send);
+            message->setChatType(Xmpp::Message::GroupChat);
+            message->setReadState(Xmpp::Message::groupSomeoneRead);
+            f.history->setWidth(kBubbleRight + 20);
+            press = f.at(5, kBubbleRight - 10, 15);
+        }
+        f.press(press);
         QCOMPARE(f.list->action(), PointerIdle);
         QStringList seen = f.world.log.calls(QStringLiteral("se")) +
                            f.world.log.calls(QStringLiteral("profile")) +
                            f.world.log.calls(QStringLiteral("groupNotFound"));
         QCOMPARE(seen, calls);
-        f.release(f.at(5, kText, 15));
+        f.release(press);
     }
 
     void keys() {
