@@ -3,13 +3,17 @@
 // read state (and what drawInfo paints of it), the views and time texts, and the program's
 // item factory.
 
+#include "BubbleWorld.h"
 #include "HistoryWorld.h"
 
+#include "app/AppBackground.h"
+#include "app/AppCorners.h"
 #include "app/MediaRegistries.h"
 #include "app/apputils.h"
 #include "app/structs.h"
 #include "history/HistoryMessage.h"
 #include "history/HistoryMessageFactory.h"
+#include "history/HistoryMessagePlacement.h"
 #include "history/HistoryPhotoMedia.h"
 #include "history/HistoryTexts.h"
 #include "history/HistoryVideoMedia.h"
@@ -121,8 +125,12 @@ private slots:
     void initTestCase() {
         _env = std::make_unique<TestSupport::WidgetTestEnv>();
         historyInit();
+        App::prepareAllCorners();
+        BubbleWorld::setBubbleIcons();
     }
     void cleanupTestCase() {
+        BubbleWorld::clearBubbleIcons();
+        App::releaseCorners();
         _env.reset();
         QVERIFY(!App::clearMediaRegistries());
         qDeleteAll(gCloudImages);
@@ -264,6 +272,54 @@ private slots:
         QCOMPARE(mediaType(text.get()), int(MediaTypeWebPage));
         // The text stays: it is what the bubble shows above the card.
         QVERIFY(text->originalText().startsWith("see "));
+    }
+
+    // The entities are computed on the text that is set: where preparing the text changes it
+    // (a tab, a carriage return, spaces trimmed), the link still covers exactly its address.
+    void entitiesMatchTheText_data() {
+        QTest::addColumn<QString>("content");
+        QTest::newRow("plain") << "see https://a.example/x now";
+        QTest::newRow("leading blanks") << "  \t see https://a.example/x now";
+        QTest::newRow("tab and carriage return") << "a\tb\r\nsee https://a.example/x now";
+    }
+    void entitiesMatchTheText() {
+        QFETCH(QString, content);
+        Chats chats;
+        auto item = chats.item(chats.message("m1", "u1", Xmpp::Message::Text, content));
+        const QString text = item->originalText();
+        const QList<EntityInText> entities = item->originalEntities();
+        QCOMPARE(entities.size(), 1);
+        QCOMPARE(text.mid(entities.first().offset, entities.first().length),
+                 QStringLiteral("https://a.example/x"));
+        QVERIFY(item->textHasLinks());
+    }
+
+    // The sender's plate over media: the name at the fixed corner on the date plate colours,
+    // only for an incoming group message.
+    void drawName() {
+        Chats chats;
+        Xmpp::Message *in = chats.message("m1", "u1_2", Xmpp::Message::Image, "");
+        auto item = chats.item(in);
+        adoptImages(item.get());
+        RecordingPaintDevice device(QSize(400, 200));
+        {
+            Painter p(&device);
+            item->drawName(p, false, 300);
+        }
+        QCOMPARE(device.engine.texts.size(), 1);
+        QCOMPARE(device.engine.texts.first().text, QStringLiteral("Bob"));
+        QCOMPARE(device.engine.texts.first().position.x(), 10.0 + st::msgDateImgPadding.x());
+
+        Xmpp::Message *out =
+            chats.message("m2", "u1_2", Xmpp::Message::Image, "", Xmpp::Message::Send);
+        auto own = chats.item(out);
+        adoptImages(own.get());
+        device.engine.clear();
+        {
+            Painter p(&device);
+            own->drawName(p, false, 300);
+        }
+        QVERIFY(device.engine.texts.isEmpty());
     }
 
     // Copy texts: the full selection joins text and media text with one space, a text
@@ -551,6 +607,82 @@ private slots:
         }
         QCOMPARE(dblDrawn, check == QLatin1String("double"));
         QCOMPARE(sendingDrawn, check == QLatin1String("sending"));
+    }
+
+    // A column of outgoing messages painted as the message list paints them: the read one and
+    // the group's all-read one carry their labels left of the bubble on the service colour, so
+    // do the sent and the burn one ("Sent"); the failed one none. TESSALY_SHOT names a PNG
+    // file to look at.
+    void receiptColumn() {
+        BubbleWorld::World world;
+        Xmpp::UserSettings &settings = Xmpp::userSettings(Xmpp::userSettingsName());
+        settings.showReceiptsLabel = true;
+        struct Row {
+            const char *uid;
+            bool group;
+            int read;
+            int state;
+            bool burn;
+            QString label;
+        };
+        using M = Xmpp::Message;
+        const QVector<Row> rows = {
+            {"sent", false, M::Sent, M::Success, false, "Sent"},
+            {"read", false, M::peerRead, M::Success, false, "Read"},
+            {"allread", true, M::groupAllRead, M::Success, false, "All read"},
+            {"burn", false, M::Sent, M::Success, true, "Sent"},
+            {"failed", false, M::Sent, M::Error, false, ""},
+        };
+        const int width = 500;
+        QVector<HistoryMessage *> items;
+        int total = 0;
+        for (const Row &row : rows) {
+            History *chat = row.group ? world.group : world.single;
+            Xmpp::Message *m = world.message(row.uid, chat, true, "a message of mine");
+            m->setReadState(M::ReadStatus(row.read));
+            m->setState(M::MessageStatus(row.state));
+            if (row.burn) m->setBurnType(M::BurnShould);
+            items << world.item(m, chat, width);
+            QVERIFY(items.last());
+            total += items.last()->height();
+        }
+        QImage shot(width, total, QImage::Format_ARGB32_Premultiplied);
+        shot.fill(QColor(200, 210, 220));
+        {
+            Painter p(&shot);
+            int y = 0;
+            for (HistoryMessage *item : items) {
+                p.save();
+                p.translate(0, y);
+                item->draw(p, 0);
+                p.restore();
+                y += item->height();
+            }
+        }
+        if (!qEnvironmentVariableIsEmpty("TESSALY_SHOT")) shot.save(qgetenv("TESSALY_SHOT"));
+        // The service colour may be translucent: what it gives over the page.
+        QImage dot(1, 1, QImage::Format_ARGB32_Premultiplied);
+        dot.fill(QColor(200, 210, 220));
+        {
+            QPainter p(&dot);
+            p.fillRect(0, 0, 1, 1, App::msgServiceBg()->color);
+        }
+        const QRgb service = dot.pixel(0, 0);
+        int y = 0;
+        for (int i = 0; i < rows.size(); ++i) {
+            const int left = placeBubble(items[i]).bubble(items[i]->height()).left();
+            int servicePixels = 0;
+            for (int py = y; py < y + items[i]->height(); ++py) {
+                for (int px = 0; px < left; ++px) {
+                    servicePixels += (shot.pixel(px, py) & 0xFFFFFF) == (service & 0xFFFFFF);
+                }
+            }
+            QVERIFY2((servicePixels > 50) == !rows[i].label.isEmpty(),
+                     qPrintable(QStringLiteral("%1: %2").arg(rows[i].uid).arg(servicePixels)));
+            QCOMPARE(items[i]->receipt().label, rows[i].label);
+            y += items[i]->height();
+        }
+        for (HistoryMessage *item : items) item->destroy();
     }
 
     // The program's factory: message items for stored messages, tips items for tips, day

@@ -7,10 +7,10 @@
 #include "HistoryWorld.h"
 
 #include "core/types.h"
-#include "history/HistoryLinkPreview.h"
 #include "history/HistoryMessage.h"
 #include "history/HistoryMessageFactory.h"
 #include "history/HistoryTexts.h"
+#include "history/LinkPreviewRequest.h"
 #include "servers/AppServerStandIn.h"
 #include "session/login/OrvoNetWork.h"
 #include "session/login/Server.h"
@@ -21,6 +21,7 @@
 #include "support/PythonScript.h"
 #include "support/SessionFixture.h"
 #include "support/WidgetTestEnv.h"
+#include "ui/widgets/twidget.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -44,6 +45,8 @@ struct Preview {
     HistoryMessageFactory factory;
     ScopedFactory useFactory{&factory};
     TestServers::AppServerStandIn app;
+    LinkPreviewRequester requester;
+    TestSupport::ScopedInstall<HistoryLinkPreview, &setHistoryLinkPreview> useRequester{&requester};
     bool started = false;
 
     explicit Preview(bool withPort = true) {
@@ -77,6 +80,14 @@ struct Preview {
         History *history = world.histories->findOrInsert(QStringLiteral("u1"), 0);
         HistoryItem *made = history->createItem(nullptr, m);
         return made ? made->toHistoryMessage() : nullptr;
+    }
+    // Paints the item as the message list does, `times` times.
+    void paint(HistoryMessage *item, int times = 1) {
+        QImage image(500, 300, QImage::Format_ARGB32_Premultiplied);
+        Painter p(&image);
+        item->history()->setWidth(500);
+        item->resize(500);
+        for (int i = 0; i < times; ++i) item->draw(p, 0);
     }
     bool settle() {
         return QTest::qWaitFor([] { return OrvoNetWork::pendingCount() == 0; }, 30000);
@@ -131,9 +142,9 @@ private slots:
         QFETCH(QString, link);
         Xmpp::Message m(QStringLiteral("x"));
         m.setContent(text);
-        QCOMPARE(HistoryLinkPreview::linkOfMessage(&m), link);
+        QCOMPARE(LinkPreviewRequest::linkOfMessage(&m), link);
         m.setBurnType(Xmpp::Message::BurnShould);
-        QCOMPARE(HistoryLinkPreview::linkOfMessage(&m), QString());
+        QCOMPARE(LinkPreviewRequest::linkOfMessage(&m), QString());
     }
 
     // Every answer of the table: one request with the one query key, exactly its log line,
@@ -184,7 +195,7 @@ private slots:
         HistoryMessage *item = preview.item(m);
         QVERIFY(item);
         QVERIFY(item->textHasLinks());
-        item->parseArticleOnce();
+        preview.paint(item);
         QVERIFY(preview.settle());
 
         const auto requests = preview.app.requestsTo(kPath);
@@ -211,7 +222,7 @@ private slots:
         }
     }
 
-    // The painter's guard: many paints of one item ask once; a new item of the same message
+    // Many paints of one item ask once; a new item of the same message
     // asks again; a burn-after-reading message asks nothing.
     void oncePerItem() {
         Preview preview;
@@ -219,21 +230,20 @@ private slots:
         preview.app.setRow(kPath, 200, R"({"return_code":3,"description":"no"})");
         Xmpp::Message *m = preview.message("m1", "go https://a.example/x");
         HistoryMessage *item = preview.item(m);
-        for (int i = 0; i < 50; ++i) item->parseArticleOnce();
+        preview.paint(item, 50);
         QVERIFY(preview.settle());
         QCOMPARE(preview.app.requestsTo(kPath).size(), 1);
         item->destroy();
         item = preview.item(m);
         QVERIFY(item);
-        item->parseArticleOnce();
-        item->parseArticleOnce();
+        preview.paint(item, 2);
         QVERIFY(preview.settle());
         QCOMPARE(preview.app.requestsTo(kPath).size(), 2);
 
         Xmpp::Message *burn = preview.message("m2", "go https://a.example/y");
         burn->setBurnType(Xmpp::Message::BurnShould);
         HistoryMessage *burnItem = preview.item(burn);
-        burnItem->parseArticleOnce();
+        preview.paint(burnItem);
         burnItem->parseArticle();
         QVERIFY(preview.settle());
         QCOMPARE(preview.app.requestsTo(kPath).size(), 2);
@@ -251,14 +261,14 @@ private slots:
         Preview preview(withPort);
         QVERIFY(preview.started);
         QCOMPARE(
-            HistoryLinkPreview::requestUrl(),
+            LinkPreviewRequest::requestUrl(),
             QStringLiteral("https://127.0.0.1:%1/app/parse_content_url").arg(preview.app.port()));
         preview.app.setRow(kPath, 200, kSuccess);
-        preview.item(preview.message("m1", "https://example.org/a"))->parseArticleOnce();
+        preview.paint(preview.item(preview.message("m1", "https://example.org/a")));
         QVERIFY(preview.settle());
         QCOMPARE(preview.app.requestsTo(kPath).size(), 1);
         Xmpp::server().appSrvHost.clear();
-        QCOMPARE(HistoryLinkPreview::requestUrl(), QString());
+        QCOMPARE(LinkPreviewRequest::requestUrl(), QString());
     }
 
     // The item goes before the answer: the preview is stored all the same, nothing repaints,
@@ -270,7 +280,7 @@ private slots:
         TestSupport::LogCapture log;
         Xmpp::Message *m = preview.message("m1", "see https://example.org/a");
         HistoryMessage *item = preview.item(m);
-        item->parseArticleOnce();
+        preview.paint(item);
         QTRY_COMPARE_WITH_TIMEOUT(preview.app.requestsTo(kPath).size(), 1, 30000);
         item->destroy();
         QVERIFY(preview.app.answerHeld(200, kSuccess));
@@ -303,8 +313,8 @@ private slots:
         QVERIFY(preview.started);
         preview.app.setRow(kPath, 200, R"({"return_code":1})");
         Xmpp::Message *m = preview.message("m1", text);
-        QCOMPARE(HistoryLinkPreview::linkOfMessage(m), link);
-        preview.item(m)->parseArticleOnce();
+        QCOMPARE(LinkPreviewRequest::linkOfMessage(m), link);
+        preview.paint(preview.item(m));
         QVERIFY(preview.settle());
         const auto requests = preview.app.requestsTo(kPath);
         QCOMPARE(requests.size(), 1);
