@@ -108,17 +108,14 @@ QString writeChannelArticle(const ChannelArticleFields &fields) {
 ChannelArticleCrop channelArticleCrop(const QSize &picture, const QSize &box) {
     ChannelArticleCrop crop;
     if (picture.width() <= 0 || picture.height() <= 0 || box.isEmpty()) return crop;
-    qint64 iw = picture.width(), ih = picture.height();
+    const qint64 pw = picture.width(), ph = picture.height();
     const qint64 bw = box.width(), bh = box.height();
-    if (iw != bw) {
-        ih = bw * ih / iw;
-        iw = bw;
-    }
-    // A very wide picture scales to no height at all: it keeps one row, so the next step
-    // never divides by zero.
-    ih = qMax<qint64>(ih, 1);
-    if (bh > ih) {
-        iw = bh * iw / ih;
+    // Scaled to the box's width; when that leaves it lower than the box, scaled to the box's
+    // height instead. Both from the picture's own sides: scaling an already rounded height
+    // would stretch a wide picture, and a very wide one would round to no height at all.
+    qint64 iw = bw, ih = bw * ph / pw;
+    if (bh * pw > bw * ph) {
+        iw = bh * pw / ph;
         ih = bh;
     }
     crop.scaled = QSize(int(qMin<qint64>(iw, INT_MAX)), int(qMin<qint64>(ih, INT_MAX)));

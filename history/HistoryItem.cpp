@@ -310,6 +310,22 @@ HistoryUnreadBar::HistoryUnreadBar(History *history, HistoryBlock *block, int co
     initDimensions();
 }
 
+QString HistoryUnreadBar::selectedText(uint32 selection) const {
+    Q_UNUSED(selection);
+    return QString();
+}
+
+void HistoryUnreadBar::drawInDialog(Painter &p, const QRect &rect, bool active,
+                                    const HistoryItem *&cacheFor, Text &cache) const {
+    Q_UNUSED(p);
+    Q_UNUSED(rect);
+    Q_UNUSED(active);
+    Q_UNUSED(cacheFor);
+    Q_UNUSED(cache);
+}
+
+QString HistoryUnreadBar::notificationText() const { return QString(); }
+
 void HistoryUnreadBar::setCount(int count) {
     if (!count) _frozen = true;
     if (_frozen) return;

@@ -279,20 +279,21 @@ class HistoryUnreadBar : public HistoryItem {
 public:
     HistoryUnreadBar(History *history, HistoryBlock *block, int count, const QDateTime &date);
 
-    void initDimensions() override;
-    // unreadBarHeight at any width.
-    int resize(int width) override;
-    void draw(Painter &p, uint32 selection) const override;
     int type() const override { return HistoryItemUnreadBar; }
+    // Copies, the chat list and notifications leave the bar out.
     QString selectedText(uint32 selection) const override;
-    // Nothing: the bar never stands for a chat in the list.
     void drawInDialog(Painter &p, const QRect &rect, bool active, const HistoryItem *&cacheFor,
                       Text &cache) const override;
-    QString notificationText() const override { return QString(); }
+    QString notificationText() const override;
     // "N unread messages"; 0 freezes the text as it stands.
     void setCount(int count);
     QString text() const { return _text; }
     bool frozen() const { return _frozen; }
+
+    void initDimensions() override;
+    // unreadBarHeight at any width.
+    int resize(int width) override;
+    void draw(Painter &p, uint32 selection) const override;
 
 private:
     QString _text;

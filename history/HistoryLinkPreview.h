@@ -1,21 +1,54 @@
 #pragma once
 
-// Who asks the application server for the link preview of a message's text. The painter of
-// the bubble asks once per registered item (guarded by its parse-article state); the request
-// itself belongs to the link-preview unit, which registers itself here at start. Without one
-// registered nothing is asked.
+// The link preview of a text message. The client never fetches the linked page: it hands the
+// first web link of the message's text to the application server ("/app/parse_content_url",
+// query key "content_url"), which answers with the page's address, title, description and
+// picture address. These four values are stored in the message's attachment, where they
+// persist, and the message's item then shows a web-page card.
+//
+// Only the link goes to the server, never the rest of the text: for an end-to-end message
+// that would put its clear text on the application server. A burn-after-reading message asks
+// for no preview at all.
+//
+// The reply handler keeps the message's uid and the chat's peer name, never the item: it
+// finds both again when the reply arrives, so an item that went away meanwhile is simply not
+// found. Every failure is one "E" line of the debug log and leaves the message as it was; no
+// line carries message text (bodies are written as their length).
 //
 // User-interface thread only.
 
-class HistoryMessage;
+#include "ui/text/EntityInText.h"
 
-class HistoryLinkPreview {
-public:
-    virtual ~HistoryLinkPreview();
+#include <QList>
+#include <QString>
 
-    virtual void parseArticle(const HistoryMessage *item) = 0;
-};
+class QNetworkReply;
 
-// The registered one, or null. Not owned; the setter returns the one it replaces.
-HistoryLinkPreview *historyLinkPreview();
-HistoryLinkPreview *setHistoryLinkPreview(HistoryLinkPreview *preview);
+namespace Xmpp {
+class Message;
+}
+
+namespace HistoryLinkPreview {
+
+// The first link entity of the text that is a web address (http or https; a bare address as
+// the text shows it, "example.org/a", is taken as http), without line breaks; empty when
+// there is none.
+QString firstWebLink(const QString &text, const QList<EntityInText> &entities);
+
+// The link the preview of the message is asked for: the first web link of its cleaned and
+// prepared text; empty for a burn-after-reading message, a message without a web link or
+// none.
+QString linkOfMessage(const Xmpp::Message *message);
+
+// "https://" + the application server's host [":" port] + "/app/parse_content_url"; empty
+// while no application server is known.
+QString requestUrl();
+
+// Sends the request for the message of that chat; false when nothing was sent (no link, a
+// burn-after-reading message, no application server).
+bool request(const QString &peerName, const Xmpp::Message *message);
+
+// The reply handler of a request for message `uid` of chat `peerName`.
+void handleReply(const QString &uid, const QString &peerName, QNetworkReply *reply);
+
+} // namespace HistoryLinkPreview

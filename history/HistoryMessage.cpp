@@ -12,13 +12,13 @@
 #include "history/HistoryArticles.h"
 #include "history/HistoryContactMedia.h"
 #include "history/HistoryFileMedia.h"
+#include "history/HistoryLinkPreview.h"
 #include "history/HistoryPhotoMedia.h"
 #include "history/HistoryTexts.h"
 #include "history/HistoryVideoMedia.h"
 #include "history/HistoryVoiceMedia.h"
 #include "history/HistoryVoteMedia.h"
 #include "history/HistoryWebPageMedia.h"
-#include "history/LinkPreviewRequest.h"
 #include "lang/lang.h"
 #include "session/message/Attachment.h"
 #include "session/message/Message.h"
@@ -210,7 +210,13 @@ void HistoryMessage::updateMedia(const Xmpp::Message *message, bool notifyResize
 }
 
 void HistoryMessage::parseArticle() const {
-    (void)LinkPreviewRequest::request(peerName(), message());
+    (void)HistoryLinkPreview::request(peerName(), message());
+}
+
+void HistoryMessage::parseArticleOnce() {
+    if (getParseArticleState() || _media || !_text.hasLinks()) return;
+    setParseArticleState(true);
+    parseArticle();
 }
 
 void HistoryMessage::setText(const QString &text, const QList<EntityInText> &entities) {

@@ -87,6 +87,9 @@ public:
     // per item (the painter guards it with the parse-article state). Nothing for a
     // burn-after-reading message.
     void parseArticle() const;
+    // The painter's guard around parseArticle: the first call for a text item whose text holds
+    // a link sets the parse-article state and asks; every later call does nothing.
+    void parseArticleOnce();
 
     // What the info block shows for an outgoing message: the check kind and the label.
     enum ReceiptKind { ReceiptNone, ReceiptSending, ReceiptSingle, ReceiptDouble };

@@ -3,6 +3,7 @@
 #include "app/MediaRegistries.h"
 #include "app/structs.h"
 #include "core/settings.h"
+#include "history/ChannelArticle.h"
 #include "history/HistoryItem.h"
 #include "lang/lang.h"
 #include "session/message/Message.h"
@@ -12,7 +13,6 @@
 #include "ui/style/style_auto.h"
 
 #include <QHash>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -99,10 +99,9 @@ QString gInReplyText(const QString &uid) {
     case Xmpp::Message::GroupVote: return pair(lng_in_dlg_vote_sent, lng_in_dlg_vote_recv);
     case Xmpp::Message::GroupReview: return pair(lng_in_dlg_review_sent, lng_in_dlg_review_recv);
     case Xmpp::Message::ChannelArticle: {
-        const QJsonArray articles = QJsonDocument::fromJson(message->content().toUtf8()).array();
+        const QVector<ChannelArticleFields> articles = readChannelArticles(message->content());
         if (articles.isEmpty()) return QString();
-        const QString text = QString(lang(lng_channel_dialog_sign)) +
-                             articles.first().toObject().value("title").toString();
+        const QString text = QString(lang(lng_channel_dialog_sign)) + articles.first().title;
         return dialogLastText(name, text, text, out, group);
     }
     case Xmpp::Message::Share: {

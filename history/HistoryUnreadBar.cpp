@@ -1,4 +1,5 @@
-// The unread bar's layout and painting; its text and count live with the item base.
+// The unread bar's layout and painting; its text, its count and its empty texts live with the
+// item base.
 
 #include "history/History.h"
 #include "history/HistoryItem.h"
@@ -25,18 +26,4 @@ void HistoryUnreadBar::draw(Painter &p, uint32 selection) const {
     p.setFont(st::unreadBarFont);
     p.setPen(st::unreadBarColor);
     p.drawText(QRect(0, 0, width, st::unreadBarHeight - line), Qt::AlignCenter, text());
-}
-
-QString HistoryUnreadBar::selectedText(uint32 selection) const {
-    Q_UNUSED(selection);
-    return QString();
-}
-
-void HistoryUnreadBar::drawInDialog(Painter &p, const QRect &rect, bool active,
-                                    const HistoryItem *&cacheFor, Text &cache) const {
-    Q_UNUSED(p);
-    Q_UNUSED(rect);
-    Q_UNUSED(active);
-    Q_UNUSED(cacheFor);
-    Q_UNUSED(cache);
 }

@@ -17,7 +17,6 @@
 #include "history/HistoryMessageFactory.h"
 #include "history/HistoryTexts.h"
 #include "history/ItemAnimations.h"
-#include "history/LinkPreviewRequest.h"
 #include "main/intro/introscreens.h"
 #include "main/intro/phonenumberparse.h"
 #include "main/mainpages.h"
@@ -87,9 +86,6 @@ int main(int argc, char *argv[]) {
         // Stored messages become message items; the factory outlives the histories.
         HistoryMessageFactory itemFactory;
         setHistoryItemFactory(&itemFactory);
-        // Text bubbles ask the application server for the preview of their first web link.
-        LinkPreviewRequester linkPreview;
-        setHistoryLinkPreview(&linkPreview);
         // The conversations' histories, from before the application starts until after it
         // took its media down.
         Histories histories;
@@ -110,7 +106,6 @@ int main(int argc, char *argv[]) {
         result = ProcessEntry::run();
     }
     App::setLinkItems(nullptr);
-    setHistoryLinkPreview(nullptr);
     setHistoryItemFactory(nullptr);
     App::setHistoryRegistry(nullptr);
     App::setMediaResources(nullptr);

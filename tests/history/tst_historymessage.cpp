@@ -611,8 +611,8 @@ private slots:
 
     // A column of outgoing messages painted as the message list paints them: the read one and
     // the group's all-read one carry their labels left of the bubble on the service colour, so
-    // do the sent and the burn one ("Sent"); the failed one none. TESSALY_SHOT names a PNG
-    // file to look at.
+    // do the sent, the burn and the link-preview one ("Sent"); the failed one none.
+    // TESSALY_SHOT names a PNG file to look at.
     void receiptColumn() {
         BubbleWorld::World world;
         Xmpp::UserSettings &settings = Xmpp::userSettings(Xmpp::userSettingsName());
@@ -632,13 +632,20 @@ private slots:
             {"allread", true, M::groupAllRead, M::Success, false, "All read"},
             {"burn", false, M::Sent, M::Success, true, "Sent"},
             {"failed", false, M::Sent, M::Error, false, ""},
+            {"preview", false, M::Sent, M::Success, false, "Sent"},
         };
         const int width = 500;
         QVector<HistoryMessage *> items;
         int total = 0;
         for (const Row &row : rows) {
             History *chat = row.group ? world.group : world.single;
-            Xmpp::Message *m = world.message(row.uid, chat, true, "a message of mine");
+            const bool preview = QLatin1String(row.uid) == QLatin1String("preview");
+            Xmpp::Message *m = world.message(
+                row.uid, chat, true, preview ? "see https://example.org/a" : "a message of mine");
+            if (preview) {
+                m->setAttachmentArticleInfo("Example page", "https://example.org/a",
+                                            "What the page is about", "");
+            }
             m->setReadState(M::ReadStatus(row.read));
             m->setState(M::MessageStatus(row.state));
             if (row.burn) m->setBurnType(M::BurnShould);

@@ -7,10 +7,10 @@
 #include "HistoryWorld.h"
 
 #include "core/types.h"
+#include "history/HistoryLinkPreview.h"
 #include "history/HistoryMessage.h"
 #include "history/HistoryMessageFactory.h"
 #include "history/HistoryTexts.h"
-#include "history/LinkPreviewRequest.h"
 #include "servers/AppServerStandIn.h"
 #include "session/login/OrvoNetWork.h"
 #include "session/login/Server.h"
@@ -45,8 +45,6 @@ struct Preview {
     HistoryMessageFactory factory;
     ScopedFactory useFactory{&factory};
     TestServers::AppServerStandIn app;
-    LinkPreviewRequester requester;
-    TestSupport::ScopedInstall<HistoryLinkPreview, &setHistoryLinkPreview> useRequester{&requester};
     bool started = false;
 
     explicit Preview(bool withPort = true) {
@@ -142,9 +140,9 @@ private slots:
         QFETCH(QString, link);
         Xmpp::Message m(QStringLiteral("x"));
         m.setContent(text);
-        QCOMPARE(LinkPreviewRequest::linkOfMessage(&m), link);
+        QCOMPARE(HistoryLinkPreview::linkOfMessage(&m), link);
         m.setBurnType(Xmpp::Message::BurnShould);
-        QCOMPARE(LinkPreviewRequest::linkOfMessage(&m), QString());
+        QCOMPARE(HistoryLinkPreview::linkOfMessage(&m), QString());
     }
 
     // Every answer of the table: one request with the one query key, exactly its log line,
@@ -222,8 +220,8 @@ private slots:
         }
     }
 
-    // Many paints of one item ask once; a new item of the same message
-    // asks again; a burn-after-reading message asks nothing.
+    // Many paints of one bubble ask once; a new item of the same message asks again; a
+    // burn-after-reading message asks nothing, painted or asked directly.
     void oncePerItem() {
         Preview preview;
         QVERIFY(preview.started);
@@ -249,6 +247,22 @@ private slots:
         QCOMPARE(preview.app.requestsTo(kPath).size(), 2);
     }
 
+    // The server's certificate is checked: one the client does not trust gets no request
+    // through, only the network failure's line.
+    void untrustedServer() {
+        Preview preview;
+        QVERIFY(preview.started);
+        OrvoNetWork::setExtraCaCertificates({});
+        preview.app.setRow(kPath, 200, kSuccess);
+        TestSupport::LogCapture log;
+        Xmpp::Message *m = preview.message("m1", "see https://example.org/a");
+        preview.paint(preview.item(m));
+        QVERIFY(preview.settle());
+        QVERIFY(preview.app.requestsTo(kPath).isEmpty());
+        QVERIFY2(log.contains("m1 parse article failed: "), qPrintable(log.text()));
+        QVERIFY(m->attachment().articleTitle().isEmpty());
+    }
+
     // The address with the application server's port, and without one when the port is 0
     // (the host then names it).
     void requestUrl_data() {
@@ -261,14 +275,14 @@ private slots:
         Preview preview(withPort);
         QVERIFY(preview.started);
         QCOMPARE(
-            LinkPreviewRequest::requestUrl(),
+            HistoryLinkPreview::requestUrl(),
             QStringLiteral("https://127.0.0.1:%1/app/parse_content_url").arg(preview.app.port()));
         preview.app.setRow(kPath, 200, kSuccess);
         preview.paint(preview.item(preview.message("m1", "https://example.org/a")));
         QVERIFY(preview.settle());
         QCOMPARE(preview.app.requestsTo(kPath).size(), 1);
         Xmpp::server().appSrvHost.clear();
-        QCOMPARE(LinkPreviewRequest::requestUrl(), QString());
+        QCOMPARE(HistoryLinkPreview::requestUrl(), QString());
     }
 
     // The item goes before the answer: the preview is stored all the same, nothing repaints,
@@ -313,7 +327,7 @@ private slots:
         QVERIFY(preview.started);
         preview.app.setRow(kPath, 200, R"({"return_code":1})");
         Xmpp::Message *m = preview.message("m1", text);
-        QCOMPARE(LinkPreviewRequest::linkOfMessage(m), link);
+        QCOMPARE(HistoryLinkPreview::linkOfMessage(m), link);
         preview.paint(preview.item(m));
         QVERIFY(preview.settle());
         const auto requests = preview.app.requestsTo(kPath);

@@ -2,8 +2,11 @@
 // of the whole screen taken by ImageMagick's import is read by a Python program of its own,
 // which finds the incoming file's bubble colour left of its save button, the page between
 // them, the button's background inside it and the page right of it, and the outgoing file's
-// bubble with nothing but the page to its right. Skipped when the X tools are missing.
+// bubble with nothing but the page to its right; the title band of the channel's
+// three-article card half-transparent black over its picture, and the day separator's pill on
+// the service background. Skipped when the X tools are missing.
 
+#include "support/MagickPixel.h"
 #include "support/PythonScript.h"
 #include "support/WidgetShots.h"
 #include "support/XServerSession.h"
@@ -99,7 +102,8 @@ private slots:
         const QString gallery =
             QCoreApplication::applicationDirPath() + QStringLiteral("/history_media_gallery");
         QVERIFY2(QFile::exists(gallery), qPrintable(gallery));
-        QVERIFY2(_x.startServer(QStringLiteral("1280x960x24")), qPrintable(_x.error()));
+        // Tall enough for the whole gallery, the articles at its end included.
+        QVERIFY2(_x.startServer(QStringLiteral("1280x2200x24")), qPrintable(_x.error()));
         QVERIFY2(_x.startProgram(gallery, QStringList()), qPrintable(_x.error()));
     }
     void cleanupTestCase() { _x.stop(); }
@@ -125,6 +129,36 @@ private slots:
                        rectArg("fileout", out), QStringLiteral("column 600")});
         QVERIFY2(result.ok, qPrintable(result.error));
         QCOMPARE(QString::fromUtf8(result.output).trimmed(), QStringLiteral("ok"));
+    }
+
+    // The band halves what it covers: its left edge (no title there) against the picture's
+    // row just above it. The date pill is the service colour over the page.
+    void bandAndPill() {
+        const QRect band = _x.geometry(QStringLiteral("band"));
+        const QRect pill = _x.geometry(QStringLiteral("datepill"));
+        QVERIFY(band.isValid() && pill.isValid());
+        const QString shot = QDir(testOutputDir()).filePath(QStringLiteral("xarticles.png"));
+        QVERIFY(!_x.run(QStringLiteral("import"),
+                        {QStringLiteral("-window"), QStringLiteral("root"), shot})
+                     .isNull());
+        const auto inBand = magickPixel(shot, band.x() + 4, band.y() + 2);
+        const auto above = magickPixel(shot, band.x() + 4, band.y() - 1);
+        QVERIFY(inBand && above);
+        const auto near = [](int got, int want) { return qAbs(got - want) <= 2; };
+        QVERIFY2(near(inBand->red(), above->red() / 2) &&
+                     near(inBand->green(), above->green() / 2) &&
+                     near(inBand->blue(), above->blue() / 2),
+                 qPrintable(inBand->name() + " under the band, " + above->name() + " above"));
+
+        const auto inPill = magickPixel(shot, pill.x() + pill.width() / 2, pill.y() + 2);
+        QVERIFY(inPill);
+        const QColor page(200, 210, 220), service = st::msgServiceBg->color;
+        const double a = service.alphaF();
+        const auto blend = [a](int over, int under) { return int(over * a + under * (1 - a)); };
+        QVERIFY2(near(inPill->red(), blend(service.red(), page.red())) &&
+                     near(inPill->green(), blend(service.green(), page.green())) &&
+                     near(inPill->blue(), blend(service.blue(), page.blue())),
+                 qPrintable(inPill->name()));
     }
 
 private:
