@@ -7,7 +7,6 @@
 #include "core/textcommands.h"
 #include "history/History.h"
 #include "history/HistoryHighlight.h"
-#include "history/HistoryLinkPreview.h"
 #include "history/HistoryMediaParts.h"
 #include "history/HistoryMessagePlacement.h"
 #include "history/HistoryNotificationText.h"
@@ -158,15 +157,11 @@ void HistoryMessage::draw(Painter &p, uint32 selection) const {
 
     // The link preview is asked for once per registered item. A message gone from the store
     // still paints: only the request waits for it.
-    HistoryLinkPreview *preview = historyLinkPreview();
-    if (preview && _text.hasLinks() && Xmpp::messageData()->message(uuid())) {
+    if (_text.hasLinks() && Xmpp::messageData()->message(uuid())) {
         HistoryItem *registered =
             App::histItemById(history() ? history()->peerName() : QString(), uuid());
-        if (registered && !registered->getParseArticleState()) {
-            registered->setParseArticleState(true);
-            if (const HistoryMessage *item = registered->toHistoryMessage()) {
-                preview->parseArticle(item);
-            }
+        if (HistoryMessage *item = registered ? registered->toHistoryMessage() : nullptr) {
+            item->parseArticleOnce();
         }
     }
 
