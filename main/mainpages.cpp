@@ -29,3 +29,17 @@ const BrowserHelperOpeners &browserHelperOpeners() { return openers(); }
 BrowserHelperOpeners setBrowserHelperOpeners(BrowserHelperOpeners replacement) {
     return std::exchange(openers(), std::move(replacement));
 }
+
+namespace {
+
+MainTargetChooser *registeredChooser = nullptr;
+
+} // namespace
+
+MainTargetChooser::~MainTargetChooser() = default;
+
+MainTargetChooser *mainTargetChooser() { return registeredChooser; }
+
+MainTargetChooser *setMainTargetChooser(MainTargetChooser *chooser) {
+    return std::exchange(registeredChooser, chooser);
+}

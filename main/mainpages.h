@@ -21,6 +21,7 @@
 
 class DialogRow;
 class History;
+class HistoryItem;
 class MainWidget;
 
 // The chat screen's signal carries the history as a handle only.
@@ -51,6 +52,27 @@ public:
     virtual void dlgUpdated(DialogRow *) { update(); }
     // Forgets every row and result: the histories they point at are about to go.
     virtual void destroyData() {}
+    // What the content relays to the list. The row of a history's message changed; an item
+    // went or another took its place; the neighbours of a chat for stepping through chats
+    // (null and empty when none); a message search (in one chat with a peer); the search in
+    // one chat; the list back to its top when no filter is entered. A column without rows
+    // or searches repaints or does nothing.
+    virtual void dlgUpdatedByUid(History *, const QString &) { update(); }
+    virtual void itemRemoved(HistoryItem *) {}
+    virtual void itemReplaced(HistoryItem *, HistoryItem *) {}
+    virtual void peerBefore(const Xmpp::Peer *, const QString &, Xmpp::Peer *&outPeer,
+                            QString &outMsgUid) const {
+        outPeer = nullptr;
+        outMsgUid.clear();
+    }
+    virtual void peerAfter(const Xmpp::Peer *, const QString &, Xmpp::Peer *&outPeer,
+                           QString &outMsgUid) const {
+        outPeer = nullptr;
+        outMsgUid.clear();
+    }
+    virtual void searchMessages(const QString &, Xmpp::Peer * = nullptr) {}
+    virtual void searchInPeer(Xmpp::Peer *) {}
+    virtual void dialogsToUp() {}
 
 public slots:
     // Focuses the list.
@@ -84,6 +106,24 @@ public:
     virtual void updateScrollColors() = 0;
     virtual void topBarClick() = 0;
     virtual void activate() = 0;
+    // What the content relays to the chat screen; a screen without messages ignores them.
+    // An item of the open chat went, another took its place, or must be repainted.
+    virtual void itemRemoved(HistoryItem *) {}
+    virtual void itemReplaced(HistoryItem *, HistoryItem *) {}
+    virtual void msgUpdated(const QString &, const HistoryItem *) {}
+    virtual void newUnreadMsg(History *, HistoryItem *) {}
+    virtual void historyCleared(History *) {}
+    // Refreshes the reply preview, dropping a reply to a vanished message.
+    virtual void updateReplyTo(bool) {}
+    // Remembers where the return button comes back to after following a reply.
+    virtual void pushReplyReturn(HistoryItem *) {}
+    // Milliseconds since the highlight of that message started (0: another or none); stops it.
+    virtual uint64 animActiveTime(const QString &) const { return 0; }
+    virtual void stopAnimActive() {}
+    virtual void updateAfterDrag() {}
+    // The message area in the screen's own coordinates.
+    virtual QRect historyRect() const { return rect(); }
+    virtual void contactsReceived() {}
 
 public slots:
     // A peer's display must be refreshed.
@@ -118,6 +158,21 @@ public:
     virtual QString sideBarWith() const = 0;
     // Forgets its peer and what it showed.
     virtual void clear() = 0;
+    // Shows one member's messages in a group, or one hashtag topic's messages in a chat;
+    // reloads only when the chat or the member or topic differs from what it shows, and is
+    // left empty by an empty argument. A panel that cannot show messages has nothing to load.
+    virtual void setPeer(const QString &, const QString &) {}
+    virtual void setTopic(const QString &, const QString &) {}
+    // Places itself in `bounds` (the right three quarters in the wide layout, all of it in the
+    // narrow one).
+    virtual void setBoundings(const QRect &bounds, bool wide) { setGeometry(bounds); }
+    // When hidden: shows itself and slides in from the right.
+    virtual void animationShow() { show(); }
+    virtual void removeMsgByID(const QString &) {}
+
+signals:
+    // Its closing slide has ended.
+    void closeFinished();
 };
 
 // What a profile page and an overview have in common.
@@ -162,6 +217,10 @@ public:
     virtual int lastWidth() const = 0;
     // Shows at once, without a slide.
     virtual void fastShow(bool back, int lastScrollTop) = 0;
+    // What the content relays to the overview; one without lists ignores them.
+    virtual void itemRemoved(HistoryItem *) {}
+    virtual void msgUpdated(const QString &, const HistoryItem *) {}
+    virtual void updateAfterDrag() {}
 };
 
 // A group's poll or review window (GroupVoteBox, GroupReviewBox): a top-level window.
@@ -211,3 +270,24 @@ struct BrowserHelperOpeners {
 const BrowserHelperOpeners &browserHelperOpeners();
 // Returns the openers it replaces; empty openers mean no helper.
 BrowserHelperOpeners setBrowserHelperOpeners(BrowserHelperOpeners openers);
+
+// The forward or share target chooser over the chat column (HistoryHider), opened by the
+// content's forwarding and sharing. While it chooses, a chat picked in the chat list is offered
+// to it instead of opening, and stepping through chats stops. Not owned; none is registered
+// until it is built, and then no target is ever being chosen.
+class MainTargetChooser {
+public:
+    virtual ~MainTargetChooser();
+
+    // Whether a target is being chosen (with `withConfirm`: one that asks before sending).
+    virtual bool selectingPeer(bool withConfirm) const = 0;
+    virtual void offerPeer(const QString &peerName) = 0;
+    // Opens over the chat column for the dragged messages (1: the selected ones).
+    virtual void forwardLayer(int forwardSelected) = 0;
+    // The chat list was cancelled: the chooser starts hiding and the content lets it go.
+    virtual void cancel() = 0;
+};
+
+MainTargetChooser *mainTargetChooser();
+// Returns the chooser it replaces.
+MainTargetChooser *setMainTargetChooser(MainTargetChooser *chooser);

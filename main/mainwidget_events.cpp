@@ -154,8 +154,6 @@ void MainWidget::documentPlayProgress(const SongMsgUid &) {}
 
 void MainWidget::resendFailedMsgWithBox(const QString &, const QString &) {}
 
-void MainWidget::pushReplyReturn(HistoryItem *) {}
-
 // The links' notices become the content's signals.
 void MainWidget::fetchGroupMsgStatus(const QString &group, const QString &msgUid) {
     emit fetchGroupMsgStatusSignal(group, msgUid);
@@ -182,10 +180,6 @@ void MainWidget::dlgUpdated(History *history) {
 
 void MainWidget::createDialog(History *history) { _dialogs->createDialog(history); }
 
-void MainWidget::newUnreadMsg(History *, HistoryItem *) {}
-
-void MainWidget::historyCleared(History *) {}
-
 void MainWidget::updateCounter() {
     if (TWindow *window = App::wnd()) window->updateCounter();
 }
@@ -193,10 +187,6 @@ void MainWidget::updateCounter() {
 void MainWidget::mediaOverviewUpdated(const QString &, int) {}
 
 void MainWidget::historyToDown(History *) {}
-
-void MainWidget::removePartMsgByID(const QString &) {}
-
-void MainWidget::msgUpdated(const QString &, const HistoryItem *) {}
 
 void MainWidget::notifyClear(History *history) {
     if (TWindow *window = App::wnd()) window->notifyClear(history);
