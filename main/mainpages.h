@@ -273,8 +273,8 @@ BrowserHelperOpeners setBrowserHelperOpeners(BrowserHelperOpeners openers);
 
 // The forward or share target chooser over the chat column (HistoryHider), opened by the
 // content's forwarding and sharing. While it chooses, a chat picked in the chat list is offered
-// to it instead of opening, and stepping through chats stops. Not owned; none is registered
-// until it is built, and then no target is ever being chosen.
+// to it instead of opening, and stepping through chats stops. Not owned; until it is built none
+// is registered, and no target is ever being chosen.
 class MainTargetChooser {
 public:
     virtual ~MainTargetChooser();

@@ -90,7 +90,7 @@ void MainWidget::dlgUpdated(DialogRow *row) {
     if (row) {
         _dialogs->dlgUpdated(row);
     } else if (_peerInStack) {
-        _dialogs->dlgUpdatedByUid(App::history(_peerInStack->name()), _msgInStack);
+        dlgUpdatedByUid(App::history(_peerInStack->name()), _msgInStack);
     }
 }
 

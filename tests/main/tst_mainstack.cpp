@@ -716,22 +716,34 @@ private slots:
         QCOMPARE(outUid, QString("m9"));
     }
 
-    // The search in one chat: the list is focused beside the chat, or replaces it.
-    void searchInPeer_data() {
+    // The searches: the list is focused beside the chat, or replaces it.
+    void searches_data() {
         QTest::addColumn<bool>("wide");
+        QTest::addColumn<bool>("inPeer");
         QTest::addColumn<QStringList>("calls");
-        QTest::newRow("wide") << true << QStringList{"dialogs.searchInPeer u1", "dialogs.activate"};
-        QTest::newRow("narrow") << false << QStringList{"dialogs.searchInPeer u1", "dialogs.toUp"};
+        QTest::newRow("in one chat, wide")
+            << true << true << QStringList{"dialogs.searchInPeer u1", "dialogs.activate"};
+        QTest::newRow("in one chat, narrow")
+            << false << true << QStringList{"dialogs.searchInPeer u1", "dialogs.toUp"};
+        QTest::newRow("messages, wide")
+            << true << false << QStringList{"dialogs.searchMessages plan u1", "dialogs.activate"};
+        QTest::newRow("messages, narrow")
+            << false << false << QStringList{"dialogs.searchMessages plan u1"};
     }
-    void searchInPeer() {
+    void searches() {
         QFETCH(bool, wide);
+        QFETCH(bool, inPeer);
         QFETCH(QStringList, calls);
         Fixture fx(wide);
         fx.run("chat u1");
         fx.log.clear();
-        fx.main->searchInPeer(fx.peer("u1"));
+        if (inPeer) {
+            fx.main->searchInPeer(fx.peer("u1"));
+        } else {
+            fx.main->searchMessages("plan", fx.peer("u1"));
+        }
         QCOMPARE(fx.log.calls().mid(0, calls.size()), calls);
-        QCOMPARE(fx.main->dialogsWidget()->isHidden(), false);
+        QVERIFY(!fx.main->dialogsWidget()->isHidden());
         QCOMPARE(fx.page(), wide ? QString("chat u1 ") : QString("list"));
     }
 
