@@ -320,6 +320,32 @@ private slots:
         QCOMPARE(fx.list()->actionPeer()->name(), chat);
     }
 
+    // The remote destruction of the own messages in a chat asks first, with the question
+    // for the kind of chat.
+    void remoteDestroyAsks_data() {
+        QTest::addColumn<QString>("chat");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("user") << "u1" << QString(lng_sure_destroy_history(lt_contact, "user u1"));
+        QTest::newRow("group") << "u1_2"
+                               << QString(lng_sure_destroy_group_history(lt_group, "group u1_2"));
+    }
+    void remoteDestroyAsks() {
+        QFETCH(QString, chat);
+        QFETCH(QString, question);
+        Fixture fx;
+        fx.chats({chat});
+        fx.list()->onContextRemoteDestroyConversation();
+        QVERIFY(!fx.layer.current); // no menu, no chat
+        fx.rightClick(0);
+        fx.list()->onContextRemoteDestroyConversation();
+        auto *box = qobject_cast<ConfirmBox *>(fx.layer.current);
+        QVERIFY(box);
+        QCOMPARE(box->message().text().original(), question);
+        emit box->confirmed();
+        QCOMPARE(fx.world.log.calls("remoteDestroyConversation"),
+                 QStringList{"remoteDestroyConversation " + chat});
+    }
+
     void profileAndSearch() {
         Fixture fx;
         fx.chats({"u1"});

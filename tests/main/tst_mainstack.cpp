@@ -603,6 +603,19 @@ private slots:
         QCOMPARE(fx.main->mediaTypeSwitch(), offered);
     }
 
+    // The overview goes at the next turn of the event loop; the content has none at once.
+    void hideMediaOverview() {
+        Fixture fx;
+        fx.main->hideMediaOverview();
+        fx.run("chat u1; overview u1 0");
+        QPointer<MainOverview> page = fx.main->overviewWidget();
+        fx.main->hideMediaOverview();
+        QVERIFY(!fx.main->overviewWidget());
+        QVERIFY(page && page->isHidden());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!page);
+    }
+
     // ---- Relays.
 
     // An item removed reaches each view it concerns: the chat screen and the overview only
