@@ -57,16 +57,14 @@ void MainDialogsHost::remoteDestroyConversation(Xmpp::Peer *peer) {
               .arg(peer ? peer->name() : QString()));
 }
 
-// There is no chat screen yet to take dropped files or images, so none is accepted.
-int MainDialogsHost::getDragState(const QMimeData *) const { return 0; }
+int MainDialogsHost::getDragState(const QMimeData *data) const { return _main->getDragState(data); }
 
 void MainDialogsHost::forwardLayer(int forwardSelected) {
-    if (MainTargetChooser *chooser = mainTargetChooser()) chooser->forwardLayer(forwardSelected);
+    if (MainForwarding *forwarding = mainForwarding()) forwarding->forwardLayer(forwardSelected);
 }
 
 void MainDialogsHost::dialogsCancelled() { _main->dialogsCancelled(); }
 
-void MainDialogsHost::onFilesOrForwardDrop(const QString &peerName, const QMimeData *) {
-    LOG_W(
-        QStringLiteral("Dropping onto a chat is not available in this version: %1").arg(peerName));
+void MainDialogsHost::onFilesOrForwardDrop(const QString &peerName, const QMimeData *data) {
+    _main->onFilesOrForwardDrop(peerName, data);
 }

@@ -32,14 +32,14 @@ BrowserHelperOpeners setBrowserHelperOpeners(BrowserHelperOpeners replacement) {
 
 namespace {
 
-MainTargetChooser *registeredChooser = nullptr;
+MainForwarding *registeredForwarding = nullptr;
 
 } // namespace
 
-MainTargetChooser::~MainTargetChooser() = default;
+MainForwarding::~MainForwarding() = default;
 
-MainTargetChooser *mainTargetChooser() { return registeredChooser; }
+MainForwarding *mainForwarding() { return registeredForwarding; }
 
-MainTargetChooser *setMainTargetChooser(MainTargetChooser *chooser) {
-    return std::exchange(registeredChooser, chooser);
+MainForwarding *setMainForwarding(MainForwarding *forwarding) {
+    return std::exchange(registeredForwarding, forwarding);
 }

@@ -23,6 +23,7 @@ class DialogRow;
 class History;
 class HistoryItem;
 class MainWidget;
+class QMimeData;
 
 // The chat screen's signal carries the history as a handle only.
 Q_DECLARE_OPAQUE_POINTER(History *)
@@ -124,6 +125,10 @@ public:
     // The message area in the screen's own coordinates.
     virtual QRect historyRect() const { return rect(); }
     virtual void contactsReceived() {}
+    // What it takes of dragged data (0: nothing; else files or image data), and takes dropped
+    // files or image data into the open chat.
+    virtual int getDragState(const QMimeData *) const { return 0; }
+    virtual void onFilesDrop(const QMimeData *) {}
 
 public slots:
     // A peer's display must be refreshed.
@@ -271,23 +276,27 @@ const BrowserHelperOpeners &browserHelperOpeners();
 // Returns the openers it replaces; empty openers mean no helper.
 BrowserHelperOpeners setBrowserHelperOpeners(BrowserHelperOpeners openers);
 
-// The forward or share target chooser over the chat column (HistoryHider), opened by the
-// content's forwarding and sharing. While it chooses, a chat picked in the chat list is offered
-// to it instead of opening, and stepping through chats stops. Not owned; until it is built none
-// is registered, and no target is ever being chosen.
-class MainTargetChooser {
+// The content's forwarding: the forward or share target chooser over the chat column
+// (HistoryHider), and forwarding messages to a chat. While the chooser chooses, a chat picked in
+// the chat list is offered to it instead of opening, and stepping through chats stops. Not
+// owned; until it is built none is registered: no target is ever being chosen and nothing is
+// forwarded.
+class MainForwarding {
 public:
-    virtual ~MainTargetChooser();
+    virtual ~MainForwarding();
 
     // Whether a target is being chosen (with `withConfirm`: one that asks before sending).
     virtual bool selectingPeer(bool withConfirm) const = 0;
     virtual void offerPeer(const QString &peerName) = 0;
-    // Opens over the chat column for the dragged messages (1: the selected ones).
+    // Opens the chooser over the chat column for the dragged messages (1: the selected ones).
     virtual void forwardLayer(int forwardSelected) = 0;
     // The chat list was cancelled: the chooser starts hiding and the content lets it go.
     virtual void cancel() = 0;
+    // Forwards messages of the open chat to a chat: `what` is a ForwardWhatMessages (0 the
+    // selected ones, 2 the pressed one, 3 the one of the pressed link).
+    virtual void forward(const QString &peerName, int what) = 0;
 };
 
-MainTargetChooser *mainTargetChooser();
-// Returns the chooser it replaces.
-MainTargetChooser *setMainTargetChooser(MainTargetChooser *chooser);
+MainForwarding *mainForwarding();
+// Returns the forwarding it replaces.
+MainForwarding *setMainForwarding(MainForwarding *forwarding);

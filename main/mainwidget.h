@@ -46,6 +46,7 @@
 #include <memory>
 
 class HistoryItem;
+class QMimeData;
 struct AudioMsgUid;
 struct SongMsgUid;
 
@@ -220,6 +221,11 @@ public:
     // The chat screen's message area in the content's coordinates.
     QRect historyRect() const;
     void contactsReceived();
+    // Drops onto the chat list: what the chat screen takes of dragged data (0: nothing), and
+    // a drop onto a chat, where dragged messages are forwarded and anything else opens the
+    // chat and goes to the chat screen as dropped files.
+    int getDragState(const QMimeData *data) const;
+    void onFilesOrForwardDrop(const QString &peerName, const QMimeData *data);
 
     // ---- layout, focus, start-up, links, presence (mainwidget_layout.cpp, _start, _presence) ----
 

@@ -71,7 +71,7 @@ QString MainWidget::activeMsgUid() const {
 void MainWidget::dlgUpdated() { dlgUpdated(static_cast<DialogRow *>(nullptr)); }
 
 bool MainWidget::selectingPeer(bool withConfirm) const {
-    const MainTargetChooser *chooser = mainTargetChooser();
+    const MainForwarding *chooser = mainForwarding();
     return chooser && chooser->selectingPeer(withConfirm);
 }
 

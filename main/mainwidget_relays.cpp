@@ -14,6 +14,10 @@
 #include "main/mainpages.h"
 #include "session/peer/Peer.h"
 
+#include <QMimeData>
+
+#include <utility>
+
 namespace {
 
 bool sameName(const Xmpp::Peer *peer, const QString &name) { return peer && peer->name() == name; }
@@ -86,6 +90,24 @@ QRect MainWidget::historyRect() const {
 
 void MainWidget::contactsReceived() { _history->contactsReceived(); }
 
+int MainWidget::getDragState(const QMimeData *data) const { return _history->getDragState(data); }
+
+void MainWidget::onFilesOrForwardDrop(const QString &peerName, const QMimeData *data) {
+    // The first of the message formats present decides what is forwarded.
+    static const std::pair<const char *, int> kForwards[] = {
+        {"application/x-hb-forward-selected", 0},
+        {"application/x-hb-forward-pressed-link", 3},
+        {"application/x-hb-forward-pressed", 2},
+    };
+    for (const auto &[format, what] : kForwards) {
+        if (!data->hasFormat(QLatin1String(format))) continue;
+        if (MainForwarding *forwarding = mainForwarding()) forwarding->forward(peerName, what);
+        return;
+    }
+    showPeerHistory(peerName, QString(), false);
+    _history->onFilesDrop(data);
+}
+
 void MainWidget::dlgUpdated(DialogRow *row) {
     if (row) {
         _dialogs->dlgUpdated(row);
@@ -100,7 +122,7 @@ void MainWidget::dlgUpdatedByUid(History *history, const QString &uid) {
 
 void MainWidget::choosePeer(const QString &peerName, const QString &msgUid) {
     if (selectingPeer(false)) {
-        if (MainTargetChooser *chooser = mainTargetChooser()) chooser->offerPeer(peerName);
+        if (MainForwarding *chooser = mainForwarding()) chooser->offerPeer(peerName);
         return;
     }
     if (_window) _window->hideSettings(false);
@@ -139,8 +161,7 @@ void MainWidget::searchMessages(const QString &query, Xmpp::Peer *inPeer) {
 }
 
 void MainWidget::dialogsCancelled() {
-    if (MainTargetChooser *chooser = mainTargetChooser();
-        chooser && chooser->selectingPeer(false)) {
+    if (MainForwarding *chooser = mainForwarding(); chooser && chooser->selectingPeer(false)) {
         chooser->cancel();
     }
     _history->activate();

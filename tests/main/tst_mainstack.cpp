@@ -13,6 +13,7 @@
 #include "support/WidgetTestEnv.h"
 #include "support/fakes/CallLog.h"
 
+#include <QMimeData>
 #include <QtTest/QtTest>
 
 #include <memory>
@@ -103,6 +104,10 @@ public:
     void stopAnimActive() override { _log->add("history.stopAnimActive"); }
     void updateAfterDrag() override { _log->add("history.updateAfterDrag"); }
     QRect historyRect() const override { return QRect(0, 5, width(), height() - 50); }
+    int getDragState(const QMimeData *data) const override { return data->hasUrls() ? 1 : 0; }
+    void onFilesDrop(const QMimeData *data) override {
+        _log->add("history.onFilesDrop " + data->urls().value(0).toString());
+    }
 
     QList<QString> returns;
 
@@ -228,15 +233,18 @@ private:
     CallLog *_log;
 };
 
-class FakeChooser : public MainTargetChooser {
+class FakeForwarding : public MainForwarding {
 public:
-    explicit FakeChooser(CallLog *log) : _log(log) {}
+    explicit FakeForwarding(CallLog *log) : _log(log) {}
     bool selectingPeer(bool) const override { return selecting; }
     void offerPeer(const QString &peerName) override { _log->add("chooser.offer " + peerName); }
     void forwardLayer(int n) override {
         _log->add(QStringLiteral("chooser.forwardLayer %1").arg(n));
     }
     void cancel() override { _log->add("chooser.cancel"); }
+    void forward(const QString &peerName, int what) override {
+        _log->add(QStringLiteral("forward %1 %2").arg(peerName).arg(what));
+    }
 
     bool selecting = false;
 
@@ -280,7 +288,7 @@ struct Fixture {
     }
     ~Fixture() {
         main.reset();
-        setMainTargetChooser(previousChooser);
+        setMainForwarding(previousForwarding);
         cSetWideMode(wasWide);
     }
     FakeHistory *history() const { return static_cast<FakeHistory *>(main->historyWidget()); }
@@ -369,8 +377,8 @@ struct Fixture {
     CallLog log;
     FakePages pages{&log};
     ScopedInstall<MainPages, &setMainPages> usePages{&pages};
-    FakeChooser chooser{&log};
-    MainTargetChooser *previousChooser = setMainTargetChooser(&chooser);
+    FakeForwarding chooser{&log};
+    MainForwarding *previousForwarding = setMainForwarding(&chooser);
     std::vector<std::unique_ptr<HistoryItem>> items;
     QWidget holder;
     std::unique_ptr<MainWidget> main;
@@ -758,6 +766,38 @@ private slots:
         QCOMPARE(fx.log.calls().mid(0, calls.size()), calls);
         QVERIFY(!fx.main->dialogsWidget()->isHidden());
         QCOMPARE(fx.page(), wide ? QString("chat u1 ") : QString("list"));
+    }
+
+    // A drop onto a chat of the list: dragged messages are forwarded there by their kind,
+    // anything else opens the chat and goes to the chat screen.
+    void filesOrForwardDrop_data() {
+        QTest::addColumn<QStringList>("formats");
+        QTest::addColumn<QString>("reached");
+        QTest::newRow("selected") << QStringList{"application/x-hb-forward-selected"}
+                                  << "forward u2 0";
+        QTest::newRow("pressed link")
+            << QStringList{"application/x-hb-forward-pressed-link"} << "forward u2 3";
+        QTest::newRow("pressed") << QStringList{"application/x-hb-forward-pressed"}
+                                 << "forward u2 2";
+        QTest::newRow("selected first")
+            << QStringList{"application/x-hb-forward-pressed", "application/x-hb-forward-selected"}
+            << "forward u2 0";
+        QTest::newRow("a file") << QStringList{} << "history.onFilesDrop file:///tmp/a.pdf";
+    }
+    void filesOrForwardDrop() {
+        QFETCH(QStringList, formats);
+        QFETCH(QString, reached);
+        Fixture fx;
+        fx.run("chat u1");
+        QMimeData data;
+        for (const QString &format : formats) data.setData(format, "1");
+        if (formats.isEmpty()) data.setUrls({QUrl::fromLocalFile("/tmp/a.pdf")});
+        QCOMPARE(fx.main->getDragState(&data), formats.isEmpty() ? 1 : 0);
+        fx.log.clear();
+        fx.main->onFilesOrForwardDrop("u2", &data);
+        QCOMPARE(fx.log.calls().filter(QRegularExpression("^(forward|history.onFilesDrop)")),
+                 QStringList{reached});
+        QCOMPARE(fx.page(), formats.isEmpty() ? QString("chat u2 ") : QString("chat u1 "));
     }
 
     void dragAndRect() {
