@@ -170,10 +170,17 @@ private slots:
         const QPoint from(g[0].toInt() + g[2].toInt() / 2, g[1].toInt() + g[3].toInt() / 2);
 
         QVERIFY(pointer(QStringLiteral("mousedown"), from));
-        // The drag crosses to the row in steps, then rests there for more than a second.
-        for (int i = 1; i <= 10; ++i) {
+        // The drag goes to the row's height beside the column, then along the row into it in
+        // steps, so that the only row it rests on is the target's; there it rests for more
+        // than a second.
+        const QPoint beside(500, row.y());
+        for (int i = 1; i <= 5; ++i) {
             QTest::qWait(50);
-            QVERIFY(pointer(QString(), from + (row - from) * i / 10));
+            QVERIFY(pointer(QString(), from + (beside - from) * i / 5));
+        }
+        for (int i = 1; i <= 5; ++i) {
+            QTest::qWait(50);
+            QVERIFY(pointer(QString(), beside + (row - beside) * i / 5));
         }
         const bool chosen = _x.waitForLine(QStringLiteral("chosen u3"), 4000);
         if (!chosen) {
