@@ -114,6 +114,10 @@ public:
     virtual void msgUpdated(const QString &, const HistoryItem *) {}
     virtual void newUnreadMsg(History *, HistoryItem *) {}
     virtual void historyCleared(History *) {}
+    // The open chat is reported read (`force`: also while the window is not active); the
+    // window was shown again.
+    virtual void historyWasRead(bool) {}
+    virtual void windowShown() {}
     // Refreshes the reply preview, dropping a reply to a vanished message.
     virtual void updateReplyTo(bool) {}
     // Remembers where the return button comes back to after following a reply.

@@ -315,13 +315,9 @@ void MainWidget::destroyData() {
 
 void MainWidget::repaintDialogs() { _dialogs->update(); }
 
-void MainWidget::windowShown() {}
-
 bool MainWidget::historyIsActive() const {
     return _history->peer() && !_history->isHidden() && !_a_show.animating();
 }
-
-void MainWidget::historyWasRead() {}
 
 bool MainWidget::contentOverlapped(const QRect &) const { return false; }
 

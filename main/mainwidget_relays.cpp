@@ -66,6 +66,10 @@ void MainWidget::newUnreadMsg(History *history, HistoryItem *item) {
 
 void MainWidget::historyCleared(History *history) { _history->historyCleared(history); }
 
+void MainWidget::historyWasRead() { _history->historyWasRead(true); }
+
+void MainWidget::windowShown() { _history->windowShown(); }
+
 void MainWidget::updateReplyTo() { _history->updateReplyTo(true); }
 
 void MainWidget::pushReplyReturn(HistoryItem *item) { _history->pushReplyReturn(item); }

@@ -102,6 +102,10 @@ public:
         _log->add(QStringLiteral("history.msgUpdated %1 %2").arg(peer, uidOf(item)));
     }
     void stopAnimActive() override { _log->add("history.stopAnimActive"); }
+    void historyWasRead(bool force) override {
+        _log->add(QStringLiteral("history.historyWasRead %1").arg(force));
+    }
+    void windowShown() override { _log->add("history.windowShown"); }
     void updateAfterDrag() override { _log->add("history.updateAfterDrag"); }
     QRect historyRect() const override { return QRect(0, 5, width(), height() - 50); }
     int getDragState(const QMimeData *data) const override { return data->hasUrls() ? 1 : 0; }
@@ -814,6 +818,14 @@ private slots:
         MainHistory *chat = fx.main->historyWidget();
         QCOMPARE(fx.main->historyRect(),
                  QRect(chat->x(), chat->y() + 5, chat->width(), chat->height() - 50));
+    }
+
+    // The window's notices reach the chat screen.
+    void windowNotices() {
+        Fixture fx;
+        fx.main->historyWasRead();
+        fx.main->windowShown();
+        QCOMPARE(fx.log.calls(), (QStringList{"history.historyWasRead 1", "history.windowShown"}));
     }
 
     // The top bar's click goes to the page shown.
