@@ -1,6 +1,7 @@
 #include "main/maindialogshost.h"
 
 #include "core/logs.h"
+#include "main/mainpages.h"
 #include "main/mainwidget.h"
 #include "session/peer/Peer.h"
 
@@ -21,7 +22,7 @@ void MainDialogsHost::dialogRowReplaced(DialogRow *oldRow, DialogRow *newRow) {
 void MainDialogsHost::dialogsUpdated() { emit _main->dialogsUpdated(); }
 
 void MainDialogsHost::choosePeer(const QString &peerName, const QString &msgUid) {
-    _main->showPeerHistory(peerName, msgUid, false);
+    _main->choosePeer(peerName, msgUid);
 }
 
 bool MainDialogsHost::selectingPeer(bool withConfirm) const {
@@ -47,4 +48,23 @@ QString MainDialogsHost::activeMsgUid() const { return _main->activeMsgUid(); }
 
 void MainDialogsHost::showStartChatBox() {
     LOG_W(QStringLiteral("The start-chat box is not available in this version."));
+}
+
+void MainDialogsHost::searchInPeer(Xmpp::Peer *peer) { _main->searchInPeer(peer); }
+
+void MainDialogsHost::remoteDestroyConversation(Xmpp::Peer *peer) {
+    LOG_W(QStringLiteral("Destroying a conversation remotely is not available in this version: %1")
+              .arg(peer ? peer->name() : QString()));
+}
+
+int MainDialogsHost::getDragState(const QMimeData *data) const { return _main->getDragState(data); }
+
+void MainDialogsHost::forwardLayer(int forwardSelected) {
+    if (MainForwarding *forwarding = mainForwarding()) forwarding->forwardLayer(forwardSelected);
+}
+
+void MainDialogsHost::dialogsCancelled() { _main->dialogsCancelled(); }
+
+void MainDialogsHost::onFilesOrForwardDrop(const QString &peerName, const QMimeData *data) {
+    _main->onFilesOrForwardDrop(peerName, data);
 }

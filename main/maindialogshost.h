@@ -46,6 +46,12 @@ public:
     Xmpp::Peer *activePeer() const override;
     QString activeMsgUid() const override;
     void showStartChatBox() override;
+    void searchInPeer(Xmpp::Peer *peer) override;
+    void remoteDestroyConversation(Xmpp::Peer *peer) override;
+    int getDragState(const QMimeData *data) const override;
+    void forwardLayer(int forwardSelected) override;
+    void dialogsCancelled() override;
+    void onFilesOrForwardDrop(const QString &peerName, const QMimeData *data) override;
 
 private:
     MainWidget *_main;

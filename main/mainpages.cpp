@@ -29,3 +29,17 @@ const BrowserHelperOpeners &browserHelperOpeners() { return openers(); }
 BrowserHelperOpeners setBrowserHelperOpeners(BrowserHelperOpeners replacement) {
     return std::exchange(openers(), std::move(replacement));
 }
+
+namespace {
+
+MainForwarding *registeredForwarding = nullptr;
+
+} // namespace
+
+MainForwarding::~MainForwarding() = default;
+
+MainForwarding *mainForwarding() { return registeredForwarding; }
+
+MainForwarding *setMainForwarding(MainForwarding *forwarding) {
+    return std::exchange(registeredForwarding, forwarding);
+}

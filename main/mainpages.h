@@ -21,7 +21,9 @@
 
 class DialogRow;
 class History;
+class HistoryItem;
 class MainWidget;
+class QMimeData;
 
 // The chat screen's signal carries the history as a handle only.
 Q_DECLARE_OPAQUE_POINTER(History *)
@@ -51,6 +53,27 @@ public:
     virtual void dlgUpdated(DialogRow *) { update(); }
     // Forgets every row and result: the histories they point at are about to go.
     virtual void destroyData() {}
+    // What the content relays to the list. The row of a history's message changed; an item
+    // went or another took its place; the neighbours of a chat for stepping through chats
+    // (null and empty when none); a message search (in one chat with a peer); the search in
+    // one chat; the list back to its top when no filter is entered. A column without rows
+    // or searches repaints or does nothing.
+    virtual void dlgUpdatedByUid(History *, const QString &) { update(); }
+    virtual void itemRemoved(HistoryItem *) {}
+    virtual void itemReplaced(HistoryItem *, HistoryItem *) {}
+    virtual void peerBefore(const Xmpp::Peer *, const QString &, Xmpp::Peer *&outPeer,
+                            QString &outMsgUid) const {
+        outPeer = nullptr;
+        outMsgUid.clear();
+    }
+    virtual void peerAfter(const Xmpp::Peer *, const QString &, Xmpp::Peer *&outPeer,
+                           QString &outMsgUid) const {
+        outPeer = nullptr;
+        outMsgUid.clear();
+    }
+    virtual void searchMessages(const QString &, Xmpp::Peer * = nullptr) {}
+    virtual void searchInPeer(Xmpp::Peer *) {}
+    virtual void dialogsToUp() {}
 
 public slots:
     // Focuses the list.
@@ -89,6 +112,32 @@ public:
     // The peer's messages were removed: its chat-list row takes its preview from the last
     // stored message again.
     virtual void reloadLastMessage(const QString &peer) { Q_UNUSED(peer); }
+    // What the content relays to the chat screen; a screen without messages ignores them.
+    // An item of the open chat went, another took its place, or must be repainted.
+    virtual void itemRemoved(HistoryItem *) {}
+    virtual void itemReplaced(HistoryItem *, HistoryItem *) {}
+    virtual void msgUpdated(const QString &, const HistoryItem *) {}
+    virtual void newUnreadMsg(History *, HistoryItem *) {}
+    virtual void historyCleared(History *) {}
+    // The open chat is reported read (`force`: also while the window is not active); the
+    // window was shown again.
+    virtual void historyWasRead(bool) {}
+    virtual void windowShown() {}
+    // Refreshes the reply preview, dropping a reply to a vanished message.
+    virtual void updateReplyTo(bool) {}
+    // Remembers where the return button comes back to after following a reply.
+    virtual void pushReplyReturn(HistoryItem *) {}
+    // Milliseconds since the highlight of that message started (0: another or none); stops it.
+    virtual uint64 animActiveTime(const QString &) const { return 0; }
+    virtual void stopAnimActive() {}
+    virtual void updateAfterDrag() {}
+    // The message area in the screen's own coordinates.
+    virtual QRect historyRect() const { return rect(); }
+    virtual void contactsReceived() {}
+    // What it takes of dragged data (0: nothing; else files or image data), and takes dropped
+    // files or image data into the open chat.
+    virtual int getDragState(const QMimeData *) const { return 0; }
+    virtual void onFilesDrop(const QMimeData *) {}
 
 public slots:
     // A peer's display must be refreshed.
@@ -123,6 +172,21 @@ public:
     virtual QString sideBarWith() const = 0;
     // Forgets its peer and what it showed.
     virtual void clear() = 0;
+    // Shows one member's messages in a group, or one hashtag topic's messages in a chat;
+    // reloads only when the chat or the member or topic differs from what it shows, and is
+    // left empty by an empty argument. A panel that cannot show messages has nothing to load.
+    virtual void setPeer(const QString &, const QString &) {}
+    virtual void setTopic(const QString &, const QString &) {}
+    // Places itself in `bounds` (the right three quarters in the wide layout, all of it in the
+    // narrow one).
+    virtual void setBoundings(const QRect &bounds, bool wide) { setGeometry(bounds); }
+    // When hidden: shows itself and slides in from the right.
+    virtual void animationShow() { show(); }
+    virtual void removeMsgByID(const QString &) {}
+
+signals:
+    // Its closing slide has ended.
+    void closeFinished();
 };
 
 // What a profile page and an overview have in common.
@@ -167,6 +231,10 @@ public:
     virtual int lastWidth() const = 0;
     // Shows at once, without a slide.
     virtual void fastShow(bool back, int lastScrollTop) = 0;
+    // What the content relays to the overview; one without lists ignores them.
+    virtual void itemRemoved(HistoryItem *) {}
+    virtual void msgUpdated(const QString &, const HistoryItem *) {}
+    virtual void updateAfterDrag() {}
 };
 
 // A group's poll or review window (GroupVoteBox, GroupReviewBox): a top-level window.
@@ -216,3 +284,28 @@ struct BrowserHelperOpeners {
 const BrowserHelperOpeners &browserHelperOpeners();
 // Returns the openers it replaces; empty openers mean no helper.
 BrowserHelperOpeners setBrowserHelperOpeners(BrowserHelperOpeners openers);
+
+// The content's forwarding: the forward or share target chooser over the chat column
+// (HistoryHider), and forwarding messages to a chat. While the chooser chooses, a chat picked in
+// the chat list is offered to it instead of opening, and stepping through chats stops. Not
+// owned; until it is built none is registered: no target is ever being chosen and nothing is
+// forwarded.
+class MainForwarding {
+public:
+    virtual ~MainForwarding();
+
+    // Whether a target is being chosen (with `withConfirm`: one that asks before sending).
+    virtual bool selectingPeer(bool withConfirm) const = 0;
+    virtual void offerPeer(const QString &peerName) = 0;
+    // Opens the chooser over the chat column for the dragged messages (1: the selected ones).
+    virtual void forwardLayer(int forwardSelected) = 0;
+    // The chat list was cancelled: the chooser starts hiding and the content lets it go.
+    virtual void cancel() = 0;
+    // Forwards messages of the open chat to a chat: `what` is a ForwardWhatMessages (0 the
+    // selected ones, 2 the pressed one, 3 the one of the pressed link).
+    virtual void forward(const QString &peerName, int what) = 0;
+};
+
+MainForwarding *mainForwarding();
+// Returns the forwarding it replaces.
+MainForwarding *setMainForwarding(MainForwarding *forwarding);

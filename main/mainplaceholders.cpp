@@ -169,6 +169,15 @@ public:
     using MainSideBar::MainSideBar;
     QString sideBarWith() const override { return QString(); }
     void clear() override {}
+    void setPeer(const QString &peer, const QString &member) override {
+        if (!peer.isEmpty())
+            LOG_W(QStringLiteral("There is no topic side panel yet: %1").arg(member));
+    }
+    void setTopic(const QString &, const QString &topic) override {
+        LOG_W(QStringLiteral("There is no topic side panel yet: %1").arg(topic));
+    }
+    // Nothing to show: the panel stays hidden.
+    void animationShow() override {}
 };
 
 template <typename Base>

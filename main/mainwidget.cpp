@@ -151,6 +151,7 @@ void MainWidget::connectSession() {
     connect(&_requestReminderTimer, &QTimer::timeout, this, &MainWidget::onSubscribedReqeustPop);
     connect(this, &MainScreen::peerUpdated, _history, &MainHistory::peerUpdated);
     connect(_topBar, &MainTopBar::clicked, this, &MainWidget::onTopBarClick);
+    connect(_sideBar, &MainSideBar::closeFinished, this, &MainWidget::onSideBarClosed);
     connect(_history, &MainHistory::historyShown, this, &MainWidget::onHistoryShown);
     connect(this, &MainWidget::showPeerAsync, this, &MainWidget::showPeerHistoryAsync,
             Qt::QueuedConnection);
@@ -318,13 +319,9 @@ void MainWidget::destroyData() {
 
 void MainWidget::repaintDialogs() { _dialogs->update(); }
 
-void MainWidget::windowShown() {}
-
 bool MainWidget::historyIsActive() const {
     return _history->peer() && !_history->isHidden() && !_a_show.animating();
 }
-
-void MainWidget::historyWasRead() {}
 
 bool MainWidget::contentOverlapped(const QRect &) const { return false; }
 
@@ -365,8 +362,6 @@ QPixmap MainWidget::grabTopBar() {
     if (!_topBar->isHidden()) return myGrab(_topBar);
     return QPixmap();
 }
-
-void MainWidget::dialogsCancelled() { _history->activate(); }
 
 void MainWidget::onTopBarClick() {
     if (_profile) {

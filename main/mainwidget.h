@@ -50,6 +50,7 @@
 
 class HistoryItem;
 class OrvoCloudFileDownloader;
+class QMimeData;
 struct AudioMsgUid;
 struct SongMsgUid;
 
@@ -189,6 +190,46 @@ public:
     void notifyClear(History *history) override;
 
     // ---- back stack, side panel and relays (mainwidget_stack.cpp, mainwidget_relays.cpp) ----
+    // The topic side panel over the chat: one member's messages in a group, or one hashtag
+    // topic's messages in a chat.
+    void showPartHistory(const QString &peer, const QString &member);
+    void showTopicHistory(const QString &peer, const QString &topic);
+    // The overview's media-type dropdown (a Dropdown made with st::dropdownDef by whoever
+    // offers it; its entries call the media-type slots, which fade it out through its slot
+    // hideStart()), and the mask of the types the open overview holds (one bit per
+    // MediaOverviewType).
+    void setMediaTypeDropdown(QWidget *dropdown) { _mediaType = dropdown; }
+    QWidget *mediaTypeDropdown() const { return _mediaType; }
+    void setMediaTypeMask(int mask) { _mediaTypeMask = mask; }
+    // Whether the overview offers to switch its media type.
+    bool mediaTypeSwitch() const;
+    void hideMediaOverview();
+
+    // Relays between the chat list, the chat screen and the overview, which never call each
+    // other.
+    void itemRemoved(HistoryItem *item, bool overviewToo) override;
+    void itemReplaced(HistoryItem *oldItem, HistoryItem *newItem) override;
+    void dlgUpdated(DialogRow *row);
+    void dlgUpdatedByUid(History *history, const QString &uid);
+    // A chat chosen in the list: offered to the target chooser while it chooses, else opened.
+    void choosePeer(const QString &peerName, const QString &msgUid);
+    void peerBefore(const Xmpp::Peer *inPeer, const QString &inMsgUid, Xmpp::Peer *&outPeer,
+                    QString &outMsgUid) const;
+    void peerAfter(const Xmpp::Peer *inPeer, const QString &inMsgUid, Xmpp::Peer *&outPeer,
+                   QString &outMsgUid) const;
+    void searchMessages(const QString &query, Xmpp::Peer *inPeer);
+    void updateReplyTo();
+    uint64 animActiveTime(const QString &uid) const;
+    void stopAnimActive();
+    void updateAfterDrag();
+    // The chat screen's message area in the content's coordinates.
+    QRect historyRect() const;
+    void contactsReceived();
+    // Drops onto the chat list: what the chat screen takes of dragged data (0: nothing), and
+    // a drop onto a chat, where dragged messages are forwarded and anything else opens the
+    // chat and goes to the chat screen as dropped files.
+    int getDragState(const QMimeData *data) const;
+    void onFilesOrForwardDrop(const QString &peerName, const QMimeData *data);
 
     // ---- layout, focus, start-up, links, presence (mainwidget_layout.cpp, _start, _presence) ----
 
@@ -328,6 +369,15 @@ public slots:
     void webPagesUpdate();
 
     // ---- slots: back stack, side panel and relays ----
+    void searchInPeer(Xmpp::Peer *peer);
+    void onPhotosSelect();
+    void onVideosSelect();
+    void onSongsSelect();
+    void onDocumentsSelect();
+    void onAudiosSelect();
+    void onLinksSelect();
+    // The side panel's closing slide ended.
+    void onSideBarClosed();
 
     // ---- slots: layout, focus, start-up, links, presence ----
 
@@ -415,6 +465,9 @@ private:
     App::BackgroundWatcher *_previousWatcher = nullptr;
 
     // ---- state: back stack, side panel and relays ----
+    void showSideBar();
+    void switchMediaType(MediaOverviewType type);
+    QPointer<QWidget> _mediaType;
 
     // ---- state: layout, focus, start-up, links, presence ----
 

@@ -122,8 +122,6 @@ void MainWidget::showUserOrGroupRequest() {}
 
 void MainWidget::resendFailedMsgWithBox(const QString &, const QString &) {}
 
-void MainWidget::pushReplyReturn(HistoryItem *) {}
-
 // The links' notices become the content's signals.
 void MainWidget::fetchGroupMsgStatus(const QString &group, const QString &msgUid) {
     emit fetchGroupMsgStatusSignal(group, msgUid);
@@ -150,10 +148,6 @@ void MainWidget::dlgUpdated(History *history) {
 
 void MainWidget::createDialog(History *history) { _dialogs->createDialog(history); }
 
-void MainWidget::newUnreadMsg(History *, HistoryItem *) {}
-
-void MainWidget::historyCleared(History *) {}
-
 void MainWidget::updateCounter() {
     if (TWindow *window = App::wnd()) window->updateCounter();
 }
@@ -161,10 +155,6 @@ void MainWidget::updateCounter() {
 void MainWidget::mediaOverviewUpdated(const QString &, int) {}
 
 void MainWidget::historyToDown(History *) {}
-
-void MainWidget::removePartMsgByID(const QString &) {}
-
-void MainWidget::msgUpdated(const QString &, const HistoryItem *) {}
 
 void MainWidget::notifyClear(History *history) {
     if (TWindow *window = App::wnd()) window->notifyClear(history);

@@ -68,11 +68,11 @@ QString MainWidget::activeMsgUid() const {
     return _history->peer() ? _history->msgUid() : _msgInStack;
 }
 
-void MainWidget::dlgUpdated() { _dialogs->update(); }
+void MainWidget::dlgUpdated() { dlgUpdated(static_cast<DialogRow *>(nullptr)); }
 
-bool MainWidget::selectingPeer(bool) const {
-    // No target chooser exists yet, so no target is ever being chosen.
-    return false;
+bool MainWidget::selectingPeer(bool withConfirm) const {
+    const MainForwarding *chooser = mainForwarding();
+    return chooser && chooser->selectingPeer(withConfirm);
 }
 
 void MainWidget::hideSettings() {
@@ -269,6 +269,8 @@ void MainWidget::showBackFromStack() {
     switch (item->type()) {
     case 0: {
         const auto *entry = static_cast<const StackItemHistory *>(item.get());
+        // The chat reopens at the message kept for it, before the kept one moves down the stack.
+        const QString msgUid = activeMsgUid();
         dlgUpdated();
         _peerInStack = nullptr;
         _msgInStack.clear();
@@ -283,7 +285,7 @@ void MainWidget::showBackFromStack() {
         }
         if (entry->peer && !entry->peer->name().isEmpty()) {
             const QString name = entry->peer->name();
-            showPeerHistory(name, activeMsgUid(), true);
+            showPeerHistory(name, msgUid, true);
             _history->setReplyReturns(name, entry->replyReturns);
         } else {
             showPeerHistory(QString(), QString(), false);

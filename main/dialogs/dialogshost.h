@@ -11,6 +11,7 @@
 #include <QString>
 
 class DialogRow;
+class QMimeData;
 class QObject;
 
 namespace Xmpp {
@@ -55,6 +56,20 @@ public:
     // Shows the invite picker for a new chat (OrganizationContactBox, st::boxWideWidth wide) as
     // the window's layer.
     virtual void showStartChatBox() = 0;
+
+    // The chat list's context menu: restricts the message search to one chat; asks the server
+    // to destroy all of the user's own messages in a chat on every device.
+    virtual void searchInPeer(Xmpp::Peer *peer) = 0;
+    virtual void remoteDestroyConversation(Xmpp::Peer *peer) = 0;
+
+    // Drops onto the chat list. What a chat accepts of dragged data as files or images (0:
+    // nothing); opens (forwardSelected 1: for the selected messages) or closes the forward
+    // target chooser (closing also focuses the chat screen); hands a drop onto a chat on:
+    // dragged messages are forwarded there, anything else opens the chat and is sent to it.
+    virtual int getDragState(const QMimeData *data) const = 0;
+    virtual void forwardLayer(int forwardSelected) = 0;
+    virtual void dialogsCancelled() = 0;
+    virtual void onFilesOrForwardDrop(const QString &peerName, const QMimeData *data) = 0;
 };
 
 // The registered host, or null. Not owned; the setter returns the host it replaces.

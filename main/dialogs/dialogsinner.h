@@ -70,6 +70,8 @@ public:
     void peerAfter(const Xmpp::Peer *inPeer, const QString &inMsgId, Xmpp::Peer *&outPeer,
                    QString &outMsgId) const;
     Xmpp::Peer *updateFromParentDrag(QPoint globalPos);
+    // A drag left the list: the hover highlight goes as when the pointer leaves.
+    void leaveDrag() { leaveEvent(nullptr); }
     void loadPeerPhotos(int yFrom);
     // Repaints one row: the peer's, or the highlighted one with null.
     void updateSelectedRow(Xmpp::Peer *peer = nullptr);
@@ -162,7 +164,28 @@ public slots:
     void onPeerPhotoChanged(Xmpp::Peer *peer);
     void onDialogRowReplaced(DialogRow *oldRow, DialogRow *newRow);
 
+    // ---- The row context menu (dialogsinner_menu.cpp).
+    void onStickyOnTop();
+    void onUnstickyFromTop();
+    void onContextClearHistory();
+    void onContextProfile();
+    void onContextSearch();
+    void onMenuDestroyed(QObject *obj);
+    void onContextClearHistorySure();
+    // Asks before destroying the user's own messages in the menu's chat everywhere; the menu
+    // does not offer it.
+    void onContextRemoteDestroyConversation();
+    void onContextRemoteDestroyConversationSure();
+
+public:
+    // The open context menu (null when none), the chat it acts on and the chat of the last
+    // confirmation box; for tests and the gallery.
+    PopupMenu *contextMenu() const { return _menu; }
+    Xmpp::Peer *menuPeer() const { return _menuPeer; }
+    Xmpp::Peer *actionPeer() const { return _actionPeer; }
+
 protected:
+    void contextMenuEvent(QContextMenuEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
     void enterEvent(QEvent *e) override;

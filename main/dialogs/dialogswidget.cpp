@@ -122,6 +122,9 @@ DialogsWidget::DialogsWidget(QWidget *parent, DialogsHost *host)
       _queue(this, 0) {
     _scroll->setWidget(_inner);
     _scroll->setFocusPolicy(Qt::NoFocus);
+    setAcceptDrops(true);
+    _chooseByDragTimer.setSingleShot(true);
+    connect(&_chooseByDragTimer, &QTimer::timeout, this, &DialogsWidget::onChooseByDrag);
     if (const AddressPageMaker &make = addressPageMaker()) _address = make(this);
     if (_address) _address->hide();
 

@@ -79,25 +79,25 @@ public:
     void dlgUpdated(DialogRow *row) override;
 
     void loadDialogs(bool firstLoad);
-    void dlgUpdatedByUid(History *history, const QString &uid);
-    void itemRemoved(HistoryItem *item);
-    void itemReplaced(HistoryItem *oldItem, HistoryItem *newItem);
+    void dlgUpdatedByUid(History *history, const QString &uid) override;
+    void itemRemoved(HistoryItem *item) override;
+    void itemReplaced(HistoryItem *oldItem, HistoryItem *newItem) override;
     void peerBefore(const Xmpp::Peer *inPeer, const QString &inMsgUid, Xmpp::Peer *&outPeer,
-                    QString &outMsgUid) const;
+                    QString &outMsgUid) const override;
     void peerAfter(const Xmpp::Peer *inPeer, const QString &inMsgUid, Xmpp::Peer *&outPeer,
-                   QString &outMsgUid) const;
+                   QString &outMsgUid) const override;
     DialogsIndexed &contactsList();
     DialogsIndexed &groupsList();
     DialogsIndexed &dialogsList();
     void removeDialog(Xmpp::Peer *peer);
     void removePeer(Xmpp::Peer *peer);
     bool addNewContact(const QString &userName, bool scrollTo);
-    void dialogsToUp();
+    void dialogsToUp() override;
     void destroyData() override;
 
     // ---- searches
-    void searchMessages(const QString &query, Xmpp::Peer *inPeer = nullptr);
-    void searchInPeer(Xmpp::Peer *peer);
+    void searchMessages(const QString &query, Xmpp::Peer *inPeer = nullptr) override;
+    void searchInPeer(Xmpp::Peer *peer) override;
     bool searchFull() const { return _searchFull; }
 
     // Whether the address book is shown in place of the chat list.
@@ -115,6 +115,9 @@ public:
     ImageButton *securityOnButton() const { return _securityOn; }
     ImageButton *securityOffButton() const { return _securityOff; }
     QTimer &searchTimer() { return _searchTimer; }
+    // The wait of a file drag held over a row before that chat opens.
+    QTimer &chooseByDragTimer() { return _chooseByDragTimer; }
+    bool dragInScroll() const { return _dragInScroll; }
     TaskQueue &taskQueue() { return _queue; }
     bool showAnimating() const { return _a_show.animating(); }
     bool animStep_show(double ms);
@@ -164,13 +167,24 @@ public slots:
                                QString info);
     void onSearchBotResult(QString id, QString key, QStringList resultIDs, int errorcode,
                            QString info);
+    // A file drag rested on a row: that chat opens and the drag goes on over it.
+    void onChooseByDrag();
 
 protected:
+    // Drops onto rows (dialogswidget_drag.cpp).
+    void dragEnterEvent(QDragEnterEvent *e) override;
+    void dragMoveEvent(QDragMoveEvent *e) override;
+    void dragLeaveEvent(QDragLeaveEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
 
 private:
+    // The forward target chooser follows a message drag into and out of the list.
+    void updateDragInScroll(bool inScroll);
+    // The chat under a drag at a position of the column, when a drop there is allowed.
+    Xmpp::Peer *dropTarget(const QPoint &pos);
     void unreadCountsReceived(const QMap<QString, Xmpp::Dialog *> &dialogs);
     void onContactsFetched(const QVector<Xmpp::Peer *> &peers);
     void onGroupsFetched(const QVector<Xmpp::Peer *> &peers);
@@ -185,6 +199,11 @@ private:
     QString filterPlaceholder() const;
 
     DialogsHost *_host;
+    // A message drag is over the list and has opened the forward chooser; the drag carries
+    // messages; a file drag waits on a row.
+    bool _dragInScroll = false;
+    bool _dragForward = false;
+    QTimer _chooseByDragTimer;
     TaskId _loadTaskId = nullptr;
     // The running load: expires when the queue drops the task without delivering.
     QWeakPointer<Task> _loadTask;

@@ -6,19 +6,25 @@
 // typed into the filter field above the list filters it, and the server's answers come at
 // once: people whose name holds the text and channels named with it.
 //
-//   main_dialogsgallery [--shot <file.png>] [--filter <text>]
+//   main_dialogsgallery [--shot <file.png>] [--filter <text>] [--column]
 //
 // It reports on standard output, a line each: "geometry list x y w h" (the list on the
 // screen), "geometry filter x y w h" (the filter field), "row <index> <peer>" for each chat
 // row, "ready", "filtered <state> <filter results> <people> <channels>" after each change of
 // the filter, and "chosen <peer> <message uid>" for each choice. With --shot it saves a
 // picture of the column once shown (after applying --filter) and quits. With --address it
-// shows the address-book page instead (addressgallery.h).
+// shows the address-book page instead (addressgallery.h). With --column it shows the real
+// chat-list column (its filter field, switch row and list) instead of the stand-in header, which
+// takes drops: a file dragged in counts as files, and each drop reports "dropped <peer> <urls>";
+// a right click on a row reports the open menu ("menu x y w h" on the screen, then
+// "menuitem <index> <text>" for each entry).
 
 #include "addressgallery.h"
 #include "app/AppPeerEnvironment.h"
 #include "app/AppResources.h"
+#include "main/dialogs/addresspage.h"
 #include "main/dialogs/dialogsinner.h"
+#include "main/dialogs/dialogswidget.h"
 #include "session/registry/GroupTopManager.h"
 #include "session/registry/Messages.h"
 #include "support/ChatListWorld.h"
@@ -27,12 +33,15 @@
 #include "support/fakes/FakeDialogsHost.h"
 #include "ui/animation/animation.h"
 #include "ui/style/style_auto.h"
+#include "ui/widgets/popupmenu.h"
 #include "ui/widgets/scrollarea.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdio>
@@ -63,6 +72,13 @@ public:
     void choosePeer(const QString &peerName, const QString &msgUid) override {
         FakeDialogsHost::choosePeer(peerName, msgUid);
         report(QStringLiteral("chosen %1 %2").arg(peerName, msgUid).trimmed());
+    }
+    int getDragState(const QMimeData *data) const override { return data->hasUrls() ? 1 : 0; }
+    void onFilesOrForwardDrop(const QString &peerName, const QMimeData *data) override {
+        FakeDialogsHost::onFilesOrForwardDrop(peerName, data);
+        QStringList urls;
+        for (const QUrl &url : data->urls()) urls << url.toString();
+        report(QStringLiteral("dropped %1 %2").arg(peerName, urls.join(' ')));
     }
 };
 
@@ -200,6 +216,58 @@ struct ServerSearch {
     std::vector<std::unique_ptr<Xmpp::User>> people;
 };
 
+// Reports each context menu the list opens, once it is on the screen.
+void watchMenus(QObject *owner, DialogsInner *list) {
+    auto *timer = new QTimer(owner);
+    auto *reported = new QPointer<PopupMenu>;
+    QObject::connect(owner, &QObject::destroyed, [reported] { delete reported; });
+    QObject::connect(timer, &QTimer::timeout, [list, reported] {
+        PopupMenu *menu = list->contextMenu();
+        if (!menu || menu == reported->data() || !menu->isVisible() || menu->fading()) return;
+        *reported = menu;
+        reportGeometry(QStringLiteral("menu"), menu);
+        for (int i = 0; i < menu->actions().size(); ++i) {
+            report(QStringLiteral("menuitem %1 %2").arg(i).arg(menu->itemText(i)));
+        }
+    });
+    timer->start(100);
+}
+
+// The real column with the session of fill().
+int runColumn(QApplication &app) {
+    ChatListWorld world;
+    GalleryHost host(&world.log);
+    ScopedDialogsHost useHost(&host);
+    FakeDialogPreview preview;
+    ScopedDialogPreview usePreview(&preview);
+    const AddressPageMaker maker = setAddressPageMaker(nullptr);
+    int result = 0;
+    {
+        DialogsWidget column(nullptr, &host);
+        world.host.list = column.list();
+        column.setWindowTitle(QStringLiteral("Chat list"));
+        column.move(0, 0);
+        column.resize(350, 600);
+        fill(world, column.list());
+        column.show();
+        column.activateWindow();
+        watchMenus(&column, column.list());
+        QTimer::singleShot(300, &column, [&column] {
+            reportGeometry(QStringLiteral("list"), column.list());
+            const DialogsList &rows = column.list()->dialogsList().list;
+            for (DialogRow *row = rows.first; row != rows.end; row = row->next) {
+                report(QStringLiteral("row %1 %2").arg(row->index).arg(row->history->peerName()));
+            }
+            report(QStringLiteral("ready"));
+        });
+        result = app.exec();
+        world.host.list = nullptr;
+    }
+    setAddressPageMaker(maker);
+    Xmpp::messageData()->clear();
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -219,14 +287,11 @@ int main(int argc, char **argv) {
     media.initMedia();
     App::installPeerEnvironment();
     int result = 0;
-    if (args.contains(QStringLiteral("--address"))) {
+    if (args.contains(QStringLiteral("--column"))) {
+        result = runColumn(app);
+    } else if (args.contains(QStringLiteral("--address"))) {
         result = AddressGallery::run(app, shot, typed, args.contains(QStringLiteral("--spread")));
-        media.deinitMedia(true);
-        anim::stopManager();
-        style::stopManager();
-        return result;
-    }
-    {
+    } else {
         ChatListWorld world;
         GalleryHost host(&world.log);
         ScopedDialogsHost useHost(&host);

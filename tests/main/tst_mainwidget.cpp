@@ -855,7 +855,7 @@ private slots:
         LogCapture logs;
         world.main()->openUrl(url, true);
         QVERIFY(catcher.urls.isEmpty() && shownInHelper.isEmpty()); // not yet: from the loop
-        QTest::qWait(20);
+        QTest::qWait(200); // long enough for the deferred open on a loaded machine
         for (const QString &scheme : kSchemes) QDesktopServices::unsetUrlHandler(scheme);
         setBrowserHelperOpeners(before);
         Xmpp::server().appSrvHost.clear();

@@ -151,6 +151,8 @@ public:
     }
 
     const QStringList &lines() const { return _lines; }
+    // The environment that reaches the server, for a second program of the test's own.
+    const QProcessEnvironment &environment() const { return _env; }
     const QString &error() const { return _error; }
 
 private:

@@ -3,7 +3,9 @@
 // The main content as the chat list sees it (DialogsHost), recording every call into a
 // CallLog: "dialogRowReplaced <old> <new>" (row peer names, "-" for none), "dialogsUpdated",
 // "choosePeer <peer> <uid>", "showBackFromStack", "showPeerProfile <peer>",
-// "deleteConversation <peer> <deleteHistory> <deleteSession>", "showStartChatBox". The open chat is
+// "deleteConversation <peer> <deleteHistory> <deleteSession>", "showStartChatBox", "searchInPeer
+// <peer>", "remoteDestroyConversation <peer>", "forwardLayer <n>", "dialogsCancelled", "drop <peer>
+// <formats or urls>". getDragState answers dragState for any data. The open chat is
 // what the test sets. dialogRowReplaced is also emitted on the signal source the test gives (a
 // QObject with the signals DialogsHost names), so a list connected to it follows. Installed with
 // ScopedDialogsHost for the row model's deletions. Header-only; a test using it links `main`.
@@ -16,7 +18,9 @@
 #include "support/fakes/ScopedInstall.h"
 
 #include <QMetaObject>
+#include <QMimeData>
 #include <QObject>
+#include <QUrl>
 
 namespace TestSupport {
 
@@ -44,18 +48,33 @@ public:
     void showBackFromStack() override { _log->add(QStringLiteral("showBackFromStack")); }
     void showPeerProfile(Xmpp::Peer *peer, bool back, int lastScrollTop, bool flag) override {
         _log->add(QStringLiteral("showPeerProfile %1 %2 %3 %4")
-                      .arg(peer ? peer->name() : QStringLiteral("-"))
+                      .arg(name(peer))
                       .arg(back)
                       .arg(lastScrollTop)
                       .arg(flag));
     }
     void deleteConversation(Xmpp::Peer *peer, bool deleteHistory, bool deleteSession) override {
         _log->add(QStringLiteral("deleteConversation %1 %2 %3")
-                      .arg(peer ? peer->name() : QStringLiteral("-"))
+                      .arg(name(peer))
                       .arg(deleteHistory)
                       .arg(deleteSession));
     }
     void showStartChatBox() override { _log->add(QStringLiteral("showStartChatBox")); }
+    void searchInPeer(Xmpp::Peer *peer) override { _log->add("searchInPeer " + name(peer)); }
+    void remoteDestroyConversation(Xmpp::Peer *peer) override {
+        _log->add("remoteDestroyConversation " + name(peer));
+    }
+    int getDragState(const QMimeData *) const override { return dragState; }
+    void forwardLayer(int forwardSelected) override {
+        _log->add(QStringLiteral("forwardLayer %1").arg(forwardSelected));
+    }
+    void dialogsCancelled() override { _log->add(QStringLiteral("dialogsCancelled")); }
+    void onFilesOrForwardDrop(const QString &peerName, const QMimeData *data) override {
+        QStringList what;
+        for (const QUrl &url : data->urls()) what << url.toString();
+        if (what.isEmpty()) what = data->formats();
+        _log->add(QStringLiteral("drop %1 %2").arg(peerName, what.join(',')));
+    }
     Xmpp::Peer *activePeer() const override { return active; }
     QString activeMsgUid() const override { return activeMsgId; }
 
@@ -65,7 +84,11 @@ public:
     bool stackEmpty = true;
     Xmpp::Peer *active = nullptr;
     QString activeMsgId;
+    int dragState = 0;
 
+    static QString name(const Xmpp::Peer *peer) {
+        return peer ? peer->name() : QStringLiteral("-");
+    }
     static QString rowName(const DialogRow *row) {
         return row && row->history ? row->history->peerName() : QStringLiteral("-");
     }
