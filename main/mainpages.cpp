@@ -29,3 +29,17 @@ const BrowserHelperOpeners &browserHelperOpeners() { return openers(); }
 BrowserHelperOpeners setBrowserHelperOpeners(BrowserHelperOpeners replacement) {
     return std::exchange(openers(), std::move(replacement));
 }
+
+namespace {
+
+MainFeatureBoxes *registeredFeatureBoxes = nullptr;
+
+} // namespace
+
+MainFeatureBoxes::~MainFeatureBoxes() = default;
+
+MainFeatureBoxes *mainFeatureBoxes() { return registeredFeatureBoxes; }
+
+MainFeatureBoxes *setMainFeatureBoxes(MainFeatureBoxes *boxes) {
+    return std::exchange(registeredFeatureBoxes, boxes);
+}

@@ -70,9 +70,8 @@ QString MainWidget::activeMsgUid() const {
 
 void MainWidget::dlgUpdated() { _dialogs->update(); }
 
-bool MainWidget::selectingPeer(bool) const {
-    // No target chooser exists yet, so no target is ever being chosen.
-    return false;
+bool MainWidget::selectingPeer(bool withConfirm) const {
+    return _hider && (!withConfirm || _hider->wasOffered());
 }
 
 void MainWidget::hideSettings() {
