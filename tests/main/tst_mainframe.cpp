@@ -744,6 +744,38 @@ private slots:
         QVERIFY(!frame.window()->mainWidget());
     }
 
+    // The chat title's status line ends before the window's three buttons.
+    void statusLineWidth() {
+        Frame frame(true);
+        MainWidget *m = frame.main();
+        m->resize(1000, 600);
+        frame.log.clear();
+        m->updateOnlineDisplay();
+        const int buttons =
+            st::sysCls.icon.pxWidth() + st::sysRes.icon.pxWidth() + st::sysMin.icon.pxWidth();
+        QCOMPARE(frame.log.calls("history.updateOnlineDisplay"),
+                 QStringList{QString("history.updateOnlineDisplay 350 %1")
+                                 .arg(650 - 2 * int(st::sysBtnDelta) - buttons)});
+        // Another content leaves the status line alone.
+        QWidget holder;
+        MainWidget other(&holder, nullptr);
+        frame.log.clear();
+        other.updateOnlineDisplay();
+        QVERIFY(frame.log.calls("history.updateOnlineDisplay").isEmpty());
+    }
+
+    // Without plain mode on the server the user stays in security mode: no restart.
+    void lostKeyWithoutPlainMode() {
+        Frame frame(true);
+        cSetSecurityMode(true);
+        cSetRestarting(false);
+        Xmpp::server().dynamicFunctionInfo.supportPlainMode = false;
+        frame.main()->onResetOrvoConfirmed();
+        Xmpp::server().dynamicFunctionInfo.supportPlainMode = true;
+        QVERIFY(cSecurityMode());
+        QVERIFY(!cRestarting());
+    }
+
     void contentOverlapped() {
         Frame frame(true);
         QVERIFY(!frame.main()->contentOverlapped(QRect(0, 0, 10, 10)));
@@ -811,6 +843,16 @@ private slots:
         QVERIFY(!m->idleFinishTimer().isActive());
         QVERIFY(m->lastWasOnline());
         QVERIFY(m->historyIsActive());
+    }
+
+    void notActiveWhileSliding() {
+        Frame frame(true);
+        MainWidget *m = frame.main();
+        QVERIFY(m->isActive());
+        m->animShow(QPixmap(m->size()), false);
+        QVERIFY(!m->isActive());
+        m->stopAnimation();
+        QVERIFY(m->isActive());
     }
 
     void presenceOfAnotherContentDoesNothing() {
