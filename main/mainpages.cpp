@@ -33,6 +33,7 @@ BrowserHelperOpeners setBrowserHelperOpeners(BrowserHelperOpeners replacement) {
 namespace {
 
 MainForwarding *registeredForwarding = nullptr;
+MainFeatureBoxes *registeredFeatureBoxes = nullptr;
 
 } // namespace
 
@@ -42,4 +43,12 @@ MainForwarding *mainForwarding() { return registeredForwarding; }
 
 MainForwarding *setMainForwarding(MainForwarding *forwarding) {
     return std::exchange(registeredForwarding, forwarding);
+}
+
+MainFeatureBoxes::~MainFeatureBoxes() = default;
+
+MainFeatureBoxes *mainFeatureBoxes() { return registeredFeatureBoxes; }
+
+MainFeatureBoxes *setMainFeatureBoxes(MainFeatureBoxes *boxes) {
+    return std::exchange(registeredFeatureBoxes, boxes);
 }

@@ -22,6 +22,7 @@
 class DialogRow;
 class History;
 class HistoryItem;
+class LayeredWidget;
 class MainWidget;
 class QMimeData;
 
@@ -139,6 +140,29 @@ public:
     virtual int getDragState(const QMimeData *) const { return 0; }
     virtual void onFilesDrop(const QMimeData *) {}
 
+    // What the content's layout, focus, start and presence ask of the chat screen; a screen
+    // without these parts keeps the answers given here.
+    // Focus inside the open chat (its composer).
+    virtual void setInnerFocus() { activate(); }
+    // The window crossed the wide-mode width (cWideMode()).
+    virtual void updateWideMode() {}
+    // The title's status line for the space from `left`, `width` wide.
+    virtual void updateOnlineDisplay(int left, int width) {
+        Q_UNUSED(left);
+        Q_UNUSED(width);
+    }
+    // Whether the open chat counts as being read.
+    virtual bool isActive() const { return peer() && !isHidden(); }
+    // Closes the attention panel; at once with `fast`.
+    virtual void hideAttention(bool fast) { Q_UNUSED(fast); }
+    // The content started.
+    virtual void start() {}
+    // Whether a floating panel of the chat covers the rectangle (global coordinates).
+    virtual bool contentOverlapped(const QRect &globalRect) const {
+        Q_UNUSED(globalRect);
+        return false;
+    }
+
 public slots:
     // A peer's display must be refreshed.
     virtual void peerUpdated(Xmpp::Peer *peer) = 0;
@@ -156,6 +180,9 @@ class MainTopBar : public TWidget {
 
 public:
     explicit MainTopBar(QWidget *parent) : TWidget(parent) {}
+
+    // The window crossed the wide-mode width (cWideMode()).
+    virtual void updateWideMode() {}
 
 signals:
     void clicked();
@@ -177,9 +204,11 @@ public:
     // left empty by an empty argument. A panel that cannot show messages has nothing to load.
     virtual void setPeer(const QString &, const QString &) {}
     virtual void setTopic(const QString &, const QString &) {}
-    // Places itself in `bounds` (the right three quarters in the wide layout, all of it in the
-    // narrow one).
-    virtual void setBoundings(const QRect &bounds, bool wide) { setGeometry(bounds); }
+    // Places itself in `area` (content coordinates): over its right three quarters in the
+    // wide layout, over all of it in the narrow one.
+    virtual void setBoundings(const QRect &area, bool wide) {
+        setGeometry(wide ? area.adjusted(area.width() / 4, 0, 0, 0) : area);
+    }
     // When hidden: shows itself and slides in from the right.
     virtual void animationShow() { show(); }
     virtual void removeMsgByID(const QString &) {}
@@ -206,6 +235,10 @@ public:
     virtual void clear() = 0;
     virtual void topBarClick() = 0;
     virtual void updateScrollColors() {}
+    // The window crossed the wide-mode width (cWideMode()).
+    virtual void updateWideMode() {}
+    // Takes the keyboard focus where the page wants it.
+    virtual void activate() { setFocus(); }
 };
 
 // The profile page of a peer (ProfileWidget).
@@ -309,3 +342,41 @@ public:
 MainForwarding *mainForwarding();
 // Returns the forwarding it replaces.
 MainForwarding *setMainForwarding(MainForwarding *forwarding);
+// The target-choosing layer over the chat screen (HistoryHider) while a chat is chosen to
+// forward or share to; in the narrow layout a chosen chat is confirmed in a box instead.
+class MainHider : public TWidget {
+    Q_OBJECT
+
+public:
+    explicit MainHider(QWidget *parent) : TWidget(parent) {}
+
+    // Whether a chat was offered as the target, and the question that asks about it.
+    virtual bool wasOffered() const = 0;
+    virtual QString offeredText() const = 0;
+
+public slots:
+    // Sends to the offered chat.
+    virtual void forward() = 0;
+};
+
+// The separate windows and the boxes the content opens that later parts build: the channels'
+// top-article window and the workspace window (top-level windows), the chooser of the members
+// of a conference started from a group (a box for the window's layer, kind 4 with video, 3
+// without), and the target chooser that shares a web address with a text (a child of the
+// content). Each returns null when the program has none.
+class MainFeatureBoxes {
+public:
+    virtual ~MainFeatureBoxes();
+
+    virtual QWidget *createTopArticles(int width) = 0;
+    virtual QWidget *createWorkspace(const QString &title) = 0;
+    virtual LayeredWidget *createConferenceChooser(const QString &name, int kind,
+                                                   Xmpp::Peer *group) = 0;
+    virtual MainHider *createShareHider(MainWidget *parent, const QString &url,
+                                        const QString &text) = 0;
+};
+
+// The registered provider, or null: then the content opens none of them and logs it. Not
+// owned; the setter returns the provider it replaces.
+MainFeatureBoxes *mainFeatureBoxes();
+MainFeatureBoxes *setMainFeatureBoxes(MainFeatureBoxes *boxes);

@@ -71,6 +71,14 @@ MainWidget::MainWidget(QWidget *parent, TWindow *window)
 MainWidget::~MainWidget() {
     disconnectSending();
     disconnectMedia();
+    // A content that the window already replaced leaves the shared chat screen state alone.
+    if (App::main() == this) {
+        _history->showPeerHistory(QString(), QString());
+        _sideBar->clear();
+    }
+    _background.reset();
+    delete _hider.data();
+    if (TWindow *window = App::wnd()) window->noMain(this);
     if (App::mainContentTargets() == this) App::setMainContentTargets(_previousTargets);
     if (historyHost() == this) setHistoryHost(_previousHost);
     if (dialogsHost() == &_dialogsHost) setDialogsHost(_previousDialogsHost);
@@ -227,117 +235,14 @@ void MainWidget::stopAnimation() {
     if (_a_show.animating()) animStep_show(st::slideDuration);
 }
 
-void MainWidget::showAll() {
-    const bool page = _profile || _overview || _history->peer();
-    _dialogs->setVisible(cWideMode() || !page);
-    if (_profile) {
-        _profile->show();
-    } else if (_overview) {
-        _overview->show();
-    } else {
-        _history->setVisible(cWideMode() || page);
-    }
-    _topBar->setVisible(page);
-    if (!_sideBar->sideBarWith().isEmpty()) _sideBar->show();
-    resizeEvent(nullptr);
-}
-
-void MainWidget::hideAll() {
-    _dialogs->hide();
-    _history->hide();
-    if (_profile) _profile->hide();
-    if (_overview) _overview->hide();
-    _topBar->hide();
-    _sideBar->hide();
-}
-
 int MainWidget::dlgsWidth() const { return _dialogs->isHidden() ? 0 : _dialogs->width(); }
-
-void MainWidget::paintEvent(QPaintEvent *) {
-    if (!_a_show.animating()) return;
-    QPainter p(this);
-    _showSlide.paint(p, width(), height());
-}
-
-void MainWidget::resizeEvent(QResizeEvent *) {
-    const int w = width(), h = height();
-    const bool wide = cWideMode();
-    const int left = wide ? _dialogsWidth : 0;
-    _dialogs->setGeometry(0, 0, wide ? _dialogsWidth : w, h);
-    const int barHeight = _topBar->isHidden() ? 0 : int(st::topBarHeight);
-    _topBar->setGeometry(left, 0, w - left, int(st::topBarHeight));
-    const QRect page(left, barHeight, w - left, h - barHeight);
-    _history->setGeometry(page);
-    if (_profile) _profile->setGeometry(page);
-    if (_overview) _overview->setGeometry(page);
-    _sideBar->setGeometry(page);
-}
-
-void MainWidget::onParentResize(const QSize &size) { resize(size); }
-
-void MainWidget::setInnerFocus() {
-    if (_a_show.animating()) {
-        setFocus();
-    } else if (_history->peer()) {
-        _history->activate();
-    } else {
-        _dialogs->activate();
-    }
-}
 
 void MainWidget::initConnection() {}
 
-void MainWidget::activate() {
-    if (_a_show.animating()) return;
-    if (_history->peer()) {
-        _history->activate();
-    } else {
-        _dialogs->activate();
-    }
-}
-
-void MainWidget::start() {
-    updateBackButton();
-    update();
-    // The start URL of the command line waits for the opening of local links, which is not
-    // built yet: it stays stored instead of being dropped here.
-    _started = true;
-    _dialogs->loadDialogs();
-}
-
-void MainWidget::destroyData() {
-    _history->showPeerHistory(QString(), QString());
-    if (_profile) dropPage(_profile);
-    if (_overview) dropPage(_overview);
-    _profile = nullptr;
-    _overview = nullptr;
-    _stack.clear();
-    _peerInStack = nullptr;
-    _msgInStack.clear();
-    _dialogs->destroyData();
-}
-
 void MainWidget::repaintDialogs() { _dialogs->update(); }
 
-bool MainWidget::historyIsActive() const {
-    return _history->peer() && !_history->isHidden() && !_a_show.animating();
-}
-
-bool MainWidget::contentOverlapped(const QRect &) const { return false; }
-
-void MainWidget::updateWideMode() {
-    if (!_a_show.animating()) showAll();
-}
 
 bool MainWidget::dialogsLoading() const { return _dialogs->dialogsLoading(); }
-
-void MainWidget::openPeerByName(const QString &name, bool profile, const QString &) {
-    if (profile) {
-        if (Xmpp::Peer *peer = Xmpp::peerData()->peer(name)) showPeerProfile(peer);
-        return;
-    }
-    emit showPeerAsync(name, QString());
-}
 
 void MainWidget::showPeerHistoryAsync(Xmpp::PeerName peer, QString msgUid) {
     showPeerHistory(peer, msgUid, false);

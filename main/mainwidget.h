@@ -39,18 +39,22 @@
 #include "session/peer/User.h"
 #include "ui/animation/animation.h"
 
+#include <QImage>
 #include <QMap>
 #include <QMutex>
 #include <QPixmap>
 #include <QPointer>
 #include <QRect>
 #include <QTimer>
+#include <QVariant>
 
 #include <memory>
 
+class ConfirmBox;
 class HistoryItem;
 class OrvoCloudFileDownloader;
 class QMimeData;
+class LayeredWidget;
 struct AudioMsgUid;
 struct SongMsgUid;
 
@@ -102,7 +106,7 @@ public:
     void windowShown() override;
     bool historyIsActive() const override;
     void historyWasRead() override;
-    bool isIdle() const override { return false; }
+    bool isIdle() const override { return _idle; }
     void checkIdleFinish() override;
     bool contentOverlapped(const QRect &globalRect) const override;
     void updateWideMode() override;
@@ -134,7 +138,7 @@ public:
     void showMediaOverview(Xmpp::Peer *peer, MediaOverviewType type, int64 category,
                            bool back = false, int lastScrollTop = -1);
     void showBackFromStack();
-    // Whether a target chat is being chosen (no target chooser exists yet).
+    // Whether a target chat is being chosen; with `withConfirm` once one was offered.
     bool selectingPeer(bool withConfirm = false) const;
     bool selectingPeer() const override { return selectingPeer(false); }
     // The poll and review windows open now (null when none), for the tests and the shell.
@@ -232,6 +236,45 @@ public:
     void onFilesOrForwardDrop(const QString &peerName, const QMimeData *data);
 
     // ---- layout, focus, start-up, links, presence (mainwidget_layout.cpp, _start, _presence) ----
+    // The chat-list column's width in the wide layout for a content `width` wide: 5/14 of it
+    // within the style's bounds.
+    static int columnWidthFor(int width);
+    // What the profile and overview pages add to their scroll position: always 0.
+    int contentScrollAddToY() const { return _contentScrollAddToY; }
+    // A profile or overview page is open, or the chat screen shows a peer.
+    bool needBackButton() const;
+    void keyPressEvent(QKeyEvent *e) override;
+    // A wallpaper chosen in the background box: loaded, then applied.
+    void setChatBackground(const App::WallPaper &paper);
+    void checkChatBackground();
+    bool chatBackgroundLoading() const { return _background != nullptr; }
+    // The thumbnail of the wallpaper being loaded; empty when none.
+    QImage newBackgroundThumb() const;
+    // The target-choosing layer: replaces any open one (the content owns it until it goes).
+    void hiderLayer(MainHider *hider);
+    MainHider *hider() const { return _hider; }
+    // Starts choosing the chat to share a web address with, with a text.
+    void shareUrlLayer(const QString &url, const QString &text);
+    // The "Send" question of the narrow layout about the layer's offered chat, or null.
+    ConfirmBox *forwardConfirm() const;
+    bool started() const { return _started; }
+    // The channels' top-article window and the workspace window open now, or null.
+    static QWidget *topArticleWindow();
+    static QWidget *workspaceWindow();
+    // Not idle, visible and not sliding in.
+    bool isActive() const;
+    bool lastWasOnline() const { return _lastWasOnline; }
+    uint64 lastSetOnline() const { return _lastSetOnline; }
+    void updateOnlineDisplayIn(int ms);
+    const QTimer &onlineTimer() const { return _onlineTimer; }
+    const QTimer &idleFinishTimer() const { return _idleFinishTimer; }
+    // The call or conference box running now, or null.
+    LayeredWidget *videoConference() const;
+    // The video-call button of a chat or profile: re-shows a running call, else starts one.
+    void onVoipConfSelect(bool video, Xmpp::Peer *peer);
+    // The last confirmed conference: its name and its callees ("name", "nick" per known user).
+    QString conferenceName() const { return _conferenceName; }
+    QVariantList conferenceCallees() const { return _conferenceCallees; }
 
     // ---- sending, read reports, session reactions (mainwidget_send.cpp, _session, _share) ----
     // Builds, stores, sends and shows one text message to the peer, quoting the registered
@@ -380,6 +423,17 @@ public slots:
     void onSideBarClosed();
 
     // ---- slots: layout, focus, start-up, links, presence ----
+    void onForwardCancel();
+    void onExit();
+    void onResetOrvoConfirmed();
+    void onUpdateNotifySettings();
+    void setVideoConference(LayeredWidget *box);
+    bool destoryVideoConference(LayeredWidget *box);
+    void showVideoConference();
+    void onVoipConfSelectSure(QString name, QString subject, QStringList members, bool direct,
+                              QString groupName);
+    void onVideoReady(QString peer);
+    void onIncomingCall(QString peer, bool isVideo);
 
     // ---- slots: sending, read reports, session reactions ----
     // The result of one read report (the session's handler form: result, peer, uid).
@@ -470,6 +524,23 @@ private:
     QPointer<QWidget> _mediaType;
 
     // ---- state: layout, focus, start-up, links, presence ----
+    // Shows the running call box as the window's held layer; `lock` holds the call-box mutex
+    // and is released first.
+    void showCallBoxLocked(QMutexLocker &lock);
+    // The "nv://msg_url" form: the shared address and text from the query.
+    void openShareLink(const QString &query);
+
+    int _contentScrollAddToY = 0;
+    std::unique_ptr<App::WallPaper> _background;
+    QPointer<MainHider> _hider;
+    QPointer<ConfirmBox> _forwardConfirm;
+    bool _lastWasOnline = false;
+    uint64 _lastSetOnline = 0;
+    bool _idle = false;
+    mutable QMutex _callBoxMutex;
+    QPointer<LayeredWidget> _callBox;
+    QString _conferenceName;
+    QVariantList _conferenceCallees;
 
     // ---- state: sending, read reports, session reactions ----
     // Read reports on their way, by peer; the mutex is never held while the session runs.

@@ -89,8 +89,6 @@ void MainWidget::onFetchGroupMsgStatus(QString, QString) {}
 
 void MainWidget::onShowPeerProfile(QString) {}
 
-void MainWidget::updateOnlineDisplay() {}
-
 void MainWidget::onSubscribedReqeustPop() {}
 
 void MainWidget::onHistoryShown(History *, QString) {}
@@ -100,23 +98,10 @@ void MainWidget::onGroupVoteExportFeedback(QString) {}
 void MainWidget::webPagesUpdate() {}
 
 // What the window, the title bar and the links ask of the content that belongs to the same
-// later work: presence and idleness, the separate windows, bot commands, local links, the
-// requests panel and resending.
-void MainWidget::updateOnline(bool) {}
-
-void MainWidget::checkIdleFinish() {}
-
-void MainWidget::showTopArticle() {}
-
-void MainWidget::showWorkspace() {}
-
+// later work: bot commands, the requests panel, marking media read and resending.
 void MainWidget::sendBotCommand(const QString &, const QString &) {}
 
 void MainWidget::insertBotCommand(const QString &) {}
-
-void MainWidget::joinGroupByHash(const QString &) {}
-
-void MainWidget::openLocalUrl(const QString &) {}
 
 void MainWidget::showUserOrGroupRequest() {}
 

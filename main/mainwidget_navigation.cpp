@@ -71,6 +71,7 @@ QString MainWidget::activeMsgUid() const {
 void MainWidget::dlgUpdated() { dlgUpdated(static_cast<DialogRow *>(nullptr)); }
 
 bool MainWidget::selectingPeer(bool withConfirm) const {
+    if (_hider && (!withConfirm || _hider->wasOffered())) return true;
     const MainForwarding *chooser = mainForwarding();
     return chooser && chooser->selectingPeer(withConfirm);
 }

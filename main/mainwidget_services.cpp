@@ -8,6 +8,7 @@
 #include "core/logs.h"
 #include "core/settings.h"
 #include "main/mainpages.h"
+#include "session/login/OrvoAppServer.h"
 #include "session/login/Server.h"
 #include "session/login/sessionstate.h"
 #include "storage/localstorage.h"
@@ -191,10 +192,10 @@ void MainWidget::openUrl(const QString &url, bool withToken) {
 
 QString MainWidget::channelArticleAddress(const QString &articleId) {
     const Xmpp::Server &server = Xmpp::server();
-    QString result = QStringLiteral("https://") + server.appSrvHost;
-    if (server.appSrvPort) result += QLatin1Char(':') + QString::number(server.appSrvPort);
     // Both values are encoded, so that an id cannot add or rewrite parameters.
-    return result + QStringLiteral("/app/show_article?article_id=") +
+    return Orvo_app_server::appServerUrl(server.appSrvHost, server.appSrvPort,
+                                         Orvo_app_server::ChannelArticleUrl) +
+           QStringLiteral("?article_id=") +
            QString::fromLatin1(QUrl::toPercentEncoding(articleId)) + QStringLiteral("&username=") +
            QString::fromLatin1(QUrl::toPercentEncoding(App::toHexBase64(Xmpp::selfName())));
 }

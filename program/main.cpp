@@ -8,8 +8,10 @@
 #include "app/AppResources.h"
 #include "app/ProcessEntry.h"
 #include "app/PsQuitSignals.h"
+#include "app/appaccessors.h"
 #include "app/application.h"
 #include "app/window.h"
+#include "boxes/BackgroundBox.h"
 #include "boxes/WindowDialogs.h"
 #include "core/commandline.h"
 #include "core/types.h"
@@ -21,6 +23,7 @@
 #include "main/intro/phonenumberparse.h"
 #include "main/mainpages.h"
 #include "main/mainscreens.h"
+#include "main/mainwidget.h"
 #include "media/viewer/MediaView.h"
 #include "platform/platform.h"
 #include "ui/inputs/phonenumberparse.h"
@@ -76,6 +79,16 @@ int main(int argc, char *argv[]) {
     // The title bar's About box and the window's upgrade boxes.
     WindowDialogs dialogs;
 
+    // A wallpaper chosen in the background box goes to the signed-in content.
+    struct ContentBackground : ChatBackgroundTarget {
+        void setChatBackground(const App::WallPaper &paper) override {
+            if (auto *content = qobject_cast<MainWidget *>(App::main())) {
+                content->setChatBackground(paper);
+            }
+        }
+    } contentBackground;
+    setChatBackgroundTarget(&contentBackground);
+
     // The icons, sheets, corners and backgrounds the interface paints with; loaded when the
     // application starts its media.
     App::BuiltInMedia media;
@@ -105,6 +118,7 @@ int main(int argc, char *argv[]) {
         application.checkSingleInstance();
         result = ProcessEntry::run();
     }
+    setChatBackgroundTarget(nullptr);
     App::setLinkItems(nullptr);
     setHistoryItemFactory(nullptr);
     App::setHistoryRegistry(nullptr);

@@ -1,5 +1,9 @@
 #include "protocol/JidNames.h"
 
+#include <QDateTime>
+
+#include <atomic>
+
 namespace Xmpp {
 namespace Utils {
 
@@ -32,6 +36,16 @@ QString pondraBareJid(const QString &name, const QString &domain) {
 }
 
 QString phoneToName(const QString &phone) { return QLatin1Char('u') + phone; }
+
+QString newGroupName(const QString &prefix) {
+    static std::atomic<qint64> last{0};
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    qint64 previous = last.load(std::memory_order_relaxed), next = 0;
+    do {
+        next = now > previous ? now : previous + 1;
+    } while (!last.compare_exchange_weak(previous, next, std::memory_order_relaxed));
+    return prefix + QLatin1Char('_') + QString::number(next);
+}
 
 } // namespace Utils
 } // namespace Xmpp

@@ -34,5 +34,10 @@ QString pondraBareJid(const QString &name, const QString &domain);
 // The user name of a phone number: "u" followed by the phone text as it stands.
 QString phoneToName(const QString &phone);
 
+// A new group or conference name: prefix "_" and the milliseconds since the epoch in decimal.
+// Within one process the numbers strictly increase, so two names asked for in the same
+// millisecond (or after the clock went back) still differ. Any thread.
+QString newGroupName(const QString &prefix);
+
 } // namespace Utils
 } // namespace Xmpp

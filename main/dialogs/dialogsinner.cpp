@@ -165,17 +165,6 @@ void DialogsInner::resizeEvent(QResizeEvent *) {
 
 // ---- Painting
 
-int floorclamp(int value, int step, int lowest, int highest) {
-    // Floor division: a value just above a multiple below zero belongs to the row above.
-    const int q = step > 0 ? (value >= 0 ? value / step : -((-value + step - 1) / step)) : 0;
-    return qMin(highest, qMax(q, lowest));
-}
-
-int ceilclamp(int value, int step, int lowest, int highest) {
-    const int q = step > 0 ? (value >= 0 ? (value + step - 1) / step : -((-value) / step)) : 0;
-    return qMax(lowest, qMin(highest, q));
-}
-
 void DialogsInner::paintRegion(Painter &p, const QRegion &region, bool paintingOther) {
     if (TWindow *window = App::wnd()) {
         const QRegion tested = rtl() ? region.translated(-otherWidth(), 0) : region;

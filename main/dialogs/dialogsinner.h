@@ -35,7 +35,8 @@ class User;
 
 // The rows of a section to paint for an update band: the first row reached, with floor
 // division (value / step rounded down), and the row after the last one reached, with ceiling
-// division; both clamped to [lowest, highest].
+// division; both clamped to [lowest, highest]. The emoji panel's (chat/EmojiPanInner.cpp),
+// which the content links too.
 int floorclamp(int value, int step, int lowest, int highest);
 int ceilclamp(int value, int step, int lowest, int highest);
 

@@ -302,7 +302,8 @@ private slots:
         QCOMPARE(historyHost(), static_cast<HistoryHost *>(world.main()));
         // The window's own content after the window took its size.
         QCOMPARE(world.main()->historyWidget()->isHidden(), !wide);
-        QCOMPARE(world.main()->dlgsWidth(), wide ? int(st::dlgMinWidth) : world.main()->width());
+        QCOMPARE(world.main()->dlgsWidth(),
+                 wide ? MainWidget::columnWidthFor(world.main()->width()) : world.main()->width());
     }
 
     // Every session signal of the content's table reaches it: one receiver more while it lives.

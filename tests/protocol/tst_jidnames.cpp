@@ -84,6 +84,28 @@ private slots:
         QCOMPARE(pondraBareJid("customerservice", "example.com"),
                  QString("customerservice.example.com"));
     }
+
+    // The number is the clock's, and names asked for faster than the clock ticks still differ
+    // and grow.
+    void newGroupNames() {
+        const qint64 before = QDateTime::currentMSecsSinceEpoch();
+        QStringList names;
+        for (int i = 0; i < 50; ++i) names << newGroupName("u1");
+        const qint64 after = QDateTime::currentMSecsSinceEpoch();
+        qint64 previous = 0;
+        for (const QString &name : names) {
+            QVERIFY2(name.startsWith("u1_"), qPrintable(name));
+            bool ok = false;
+            const qint64 number = name.mid(3).toLongLong(&ok);
+            QVERIFY(ok);
+            QVERIFY(number > previous);
+            previous = number;
+        }
+        QVERIFY(names.first().mid(3).toLongLong() >= before);
+        // 50 names in fewer milliseconds run ahead of the clock by at most their count.
+        QVERIFY(previous <= after + names.size());
+        QCOMPARE(newGroupName("").left(1), QString("_"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestJidNames)
