@@ -241,7 +241,6 @@ void MainWidget::initConnection() {}
 
 void MainWidget::repaintDialogs() { _dialogs->update(); }
 
-
 bool MainWidget::dialogsLoading() const { return _dialogs->dialogsLoading(); }
 
 void MainWidget::showPeerHistoryAsync(Xmpp::PeerName peer, QString msgUid) {
