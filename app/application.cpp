@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "app/AppCloudImages.h"
 #include "app/AppMedia.h"
 #include "app/AppPeerEnvironment.h"
 #include "app/ApplicationUpdates.h"
@@ -88,8 +89,10 @@ public:
         psSetMainWindowGetter([]() -> QWidget * { return App::wnd(); });
         _previousTray = setWindowTray(&_tray);
         _previousTextArea = setMultilineTextAreaFactory(&FlatMultilineTextArea::create);
+        _previousImageLoads = setCloudImageLoaders(&_imageLoads);
     }
     ~Installed() override {
+        setCloudImageLoaders(_previousImageLoads);
         setMultilineTextAreaFactory(_previousTextArea);
         setWindowTray(_previousTray);
         psSetMainWindowGetter(nullptr);
@@ -107,6 +110,8 @@ private:
     PsSystemTray _tray;
     WindowTray *_previousTray = nullptr;
     MultilineTextAreaFactory _previousTextArea = nullptr;
+    CloudImageFileLoads _imageLoads;
+    CloudImageLoaders *_previousImageLoads = nullptr;
 };
 
 Application::Application(int &argc, char **argv) : PsApplication(argc, argv) {

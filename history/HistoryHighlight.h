@@ -7,8 +7,11 @@
 //
 // User-interface thread only.
 
+#include <QColor>
 #include <QString>
 #include <QtGlobal>
+
+class Painter;
 
 class HistoryHighlight {
 public:
@@ -23,3 +26,8 @@ public:
 // The registered one, or null. Not owned; the setter returns the one it replaces.
 HistoryHighlight *historyHighlight();
 HistoryHighlight *setHistoryHighlight(HistoryHighlight *highlight);
+
+// Paints an item's part of the highlight over its row (`width` × `height` at the origin) in
+// `fill`, fading in and out by the style's durations; ends the highlight once both are over.
+void paintHistoryHighlight(Painter &p, const QString &uid, int width, int height,
+                           const QColor &fill);

@@ -34,9 +34,6 @@ class HistoryWidgetBase;
 class PopupMenu;
 class ScrollArea;
 
-// A whole item in the selection map; any other value is a text range, from in the upper 16
-// bits and the position after the last symbol in the lower.
-constexpr uint32 FullItemSel = 0xFFFFFFFF;
 // The most whole items a selection holds.
 constexpr int kMaxSelectedItems = 100;
 

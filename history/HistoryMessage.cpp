@@ -296,15 +296,15 @@ void HistoryMessage::fromNameUpdated() {
 
 QString HistoryMessage::selectedText(uint32 selection) const {
     if (burn()) return lang(out() ? lng_in_dlg_burn_sent : lng_in_dlg_burn_recv);
-    if (_media && selection == FullSelection) {
+    if (_media && selection == FullItemSel) {
         const QString text = _text.original(0, 0xFFFF, Text::ExpandLinksAll);
         const QString mediaText = _media->inHistoryText();
         if (text.isEmpty()) return mediaText;
         if (mediaText.isEmpty()) return text;
         return text + QLatin1Char(' ') + mediaText;
     }
-    const uint16 from = selection == FullSelection ? 0 : uint16(selection >> 16);
-    const uint16 to = selection == FullSelection ? 0xFFFF : uint16(selection & 0xFFFF);
+    const uint16 from = selection == FullItemSel ? 0 : uint16(selection >> 16);
+    const uint16 to = selection == FullItemSel ? 0xFFFF : uint16(selection & 0xFFFF);
     return _text.original(from, to, Text::ExpandLinksAll);
 }
 

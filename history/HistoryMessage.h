@@ -23,9 +23,6 @@
 
 class DocumentData;
 
-// The selection of a whole item: every symbol of its text and its media.
-constexpr uint32 FullSelection = 0xFFFFFFFF;
-
 // The text of a views count: 0 and below "1", up to 9999 the number, then thousands ("12.3K")
 // and millions ("1.2M") with one decimal, dropped when it is 0; never rounded up.
 QString formatViewsCount(int views);

@@ -89,30 +89,13 @@ int HistoryMessage::resize(int width) {
 }
 
 void HistoryMessage::draw(Painter &p, uint32 selection) const {
-    const bool selected = (selection == FullSelection);
+    const bool selected = (selection == FullItemSel);
     const bool outbg = out();
     textstyleSet(outbg ? &st::outTextStyle : &st::inTextStyle);
     const int historyWidth = history() ? history()->getWidth() : 0;
 
-    if (HistoryHighlight *highlight = historyHighlight()) {
-        const quint64 ms = highlight->animActiveTime(uuid());
-        if (ms > 0) {
-            const quint64 fadeIn = quint64(st::activeFadeInDuration);
-            const quint64 fadeOut = quint64(st::activeFadeOutDuration);
-            if (ms > fadeIn + fadeOut) {
-                highlight->stopAnimActive();
-            } else {
-                const double opacity = p.opacity();
-                const double dt =
-                    (ms <= fadeIn) ? double(ms) / double(qMax<quint64>(fadeIn, 1))
-                                   : 1. - double(ms - fadeIn) / double(qMax<quint64>(fadeOut, 1));
-                p.setOpacity(opacity * dt);
-                p.fillRect(0, 0, historyWidth, height(),
-                           textstyleCurrent()->selectOverlayColor->brush);
-                p.setOpacity(opacity);
-            }
-        }
-    }
+    paintHistoryHighlight(p, uuid(), historyWidth, height(),
+                          textstyleCurrent()->selectOverlayColor->color);
 
     const BubblePlacement placed = placeBubble(this);
     if (displayFromPhoto()) {
@@ -191,7 +174,7 @@ void HistoryMessage::drawMessageText(Painter &p, const QRect &r, uint32 selectio
     p.setPen(st::msgColor);
     p.setFont(st::msgFont);
     uint16 selectedFrom = 0, selectedTo = 0;
-    if (selection != FullSelection) {
+    if (selection != FullItemSel) {
         selectedFrom = uint16(selection >> 16);
         selectedTo = uint16(selection & 0xFFFF);
     }

@@ -3,6 +3,7 @@
 #include "app/AppBackground.h"
 #include "app/AppCorners.h"
 #include "history/History.h"
+#include "history/HistoryHighlight.h"
 #include "history/HistoryTexts.h"
 #include "ui/style/style_auto.h"
 #include "ui/text/textstyle.h"
@@ -10,8 +11,6 @@
 
 namespace {
 
-// The selection value that selects the whole item.
-constexpr uint32 kFullSelection = 0xFFFFFFFF;
 // Longer notification texts are cut to this many characters and "..".
 constexpr int kNotificationChars = 255;
 
@@ -49,6 +48,11 @@ int HistoryServiceMsg::resize(int width) {
 }
 
 void HistoryServiceMsg::draw(Painter &p, uint32 selection) const {
+    // A jumped-to service item fades like a message, in the incoming text style's colour.
+    textstyleSet(&st::inTextStyle);
+    paintHistoryHighlight(p, uuid(), history() ? history()->getWidth() : 0, _height,
+                          textstyleCurrent()->selectOverlayColor->color);
+    textstyleRestore();
     textstyleSet(&st::serviceTextStyle);
     int left = st::msgServiceMargin.left();
     int width = (history() ? history()->getWidth() : 0) - 2 * st::msgServiceMargin.left();
@@ -64,7 +68,7 @@ void HistoryServiceMsg::draw(Painter &p, uint32 selection) const {
         left += (width - _maxw) / 2;
         width = _maxw;
     }
-    const bool full = selection == kFullSelection;
+    const bool full = selection == FullItemSel;
     App::roundRect(p, left, st::msgServiceMargin.top(), width, h, App::msgServiceBg(),
                    full ? App::ServiceSelectBgCorners : App::ServiceBgCorners);
     p.setBrush(Qt::NoBrush);

@@ -35,6 +35,10 @@ enum HistoryMediaType {
 // file that is a song belongs to OverviewSongs: the caller applies that rule.
 MediaOverviewType mediaToOverviewType(int mediaType);
 
+// A whole item selected (its text and its media); any other selection value is a text range,
+// from in the upper 16 bits and the position after the last symbol in the lower.
+constexpr quint32 FullItemSel = 0xFFFFFFFF;
+
 // Where a message item paints its time and receipt block: inside the bubble, or over an image
 // on a rounded background of its own.
 enum InfoDisplayType {

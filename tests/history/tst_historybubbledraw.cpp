@@ -621,7 +621,7 @@ private slots:
         HistoryCursorState state = HistoryDefaultCursorState;
         stateAt(item, timePoint(item), &state);
         QCOMPARE(state, HistoryInDateCursorState);
-        QVERIFY(!item->selectedText(FullSelection).contains("example"));
+        QVERIFY(!item->selectedText(FullItemSel).contains("example"));
     }
 
     // ---- the message item's simple answers ----

@@ -7,11 +7,11 @@
 #include "HistoryWorld.h"
 #include "MediaBench.h"
 
+#include "app/AppCloudImages.h"
 #include "app/MediaRegistries.h"
 #include "core/types.h"
 #include "files/CloudFileManager.h"
 #include "files/CloudFileTransmitterFactory.h"
-#include "files/CloudImageLoader.h"
 #include "history/HistoryWebPageMedia.h"
 #include "servers/HttpTestServer.h"
 #include "servers/TestCertificates.h"
@@ -33,34 +33,6 @@ using TestServers::TestCertificates;
 
 namespace {
 
-// One cloud image's load, done by the file layer's loader.
-class FileLayerLoad : public CloudImageLoad {
-public:
-    FileLayerLoad(const QString &first, const QString &second, int size, bool flag,
-                  const QString &text)
-        : _loader(new CloudImageLoader(first, second, size, flag, text)) {}
-    ~FileLayerLoad() override {
-        if (_loader) _loader->deleteLater();
-    }
-
-    void start() override { _loader->start(); }
-    bool done() const override { return _loader->done(); }
-    const QByteArray &bytes() const override { return _loader->bytes(); }
-    QPixmap imagePixmap() override { return _loader->imagePixmap(); }
-    QByteArray imageFormat() const override { return _loader->imageFormat(); }
-    void destroyLater() override { delete this; }
-
-private:
-    CloudImageLoader *_loader;
-};
-
-class FileLayerLoads : public CloudImageLoaders {
-public:
-    CloudImageLoad *create(const QString &first, const QString &second, int size, bool flag,
-                           const QString &text) override {
-        return new FileLayerLoad(first, second, size, flag, text);
-    }
-};
 using ScopedLoaders = TestSupport::ScopedInstall<CloudImageLoaders, &setCloudImageLoaders>;
 
 QByteArray picturePng() {
@@ -91,7 +63,7 @@ class HistoryCardPicturesTest : public QObject {
     std::unique_ptr<TestSupport::TempWorkingDir> _dir;
     TestSupport::FakeCloudSessionServices _services;
     std::unique_ptr<TestSupport::ScopedCloudSessionServices> _useServices;
-    FileLayerLoads _loads;
+    CloudImageFileLoads _loads;
     std::unique_ptr<ScopedLoaders> _useLoads;
     // The picture host's certificate from the trusted authority, and one from another.
     TestCertificates _trusted = TestCertificates::generate(QStringLiteral("localhost"));

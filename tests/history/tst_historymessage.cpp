@@ -328,19 +328,19 @@ private slots:
         Chats chats;
         Xmpp::Message *m = chats.message("m1", "u1", Xmpp::Message::Text, "hello there");
         auto item = chats.item(m);
-        QCOMPARE(item->selectedText(FullSelection), QStringLiteral("hello there"));
+        QCOMPARE(item->selectedText(FullItemSel), QStringLiteral("hello there"));
         QCOMPARE(item->selectedText((0u << 16) | 5u), QStringLiteral("hello"));
         m->setType(Xmpp::Message::Image);
         item->setMedia(m, false);
         const QString photoText = QStringLiteral("[ Photo ]");
         adoptImages(item.get());
         QCOMPARE(item->getMedia()->inHistoryText(), photoText);
-        QCOMPARE(item->selectedText(FullSelection), "hello there " + photoText);
+        QCOMPARE(item->selectedText(FullItemSel), "hello there " + photoText);
 
         Xmpp::Message *c = chats.message("m2", "u1", Xmpp::Message::Image, "");
         auto photoItem = chats.item(c);
         adoptImages(photoItem.get());
-        QCOMPARE(photoItem->selectedText(FullSelection), photoText);
+        QCOMPARE(photoItem->selectedText(FullItemSel), photoText);
     }
 
     // Burn-after-reading texts by direction and chat kind; other items list their media's
@@ -374,7 +374,7 @@ private slots:
                                          out ? Xmpp::Message::Send : Xmpp::Message::Recv);
         if (burn) m->setBurnType(Xmpp::Message::BurnShould);
         auto item = chats.item(m);
-        QCOMPARE(item->selectedText(FullSelection), selected);
+        QCOMPARE(item->selectedText(FullItemSel), selected);
         QCOMPARE(item->inDialogsText(), dialog);
     }
 

@@ -8,11 +8,13 @@
 
 #include "app/ItemRegistry.h"
 #include "history/HistoryDateMsg.h"
+#include "history/HistoryHighlight.h"
 #include "history/HistoryTipsMsg.h"
 #include "session/registry/Messages.h"
 #include "session/registry/Tips.h"
 #include "support/RecordingPaintDevice.h"
 #include "support/WidgetTestEnv.h"
+#include "support/fakes/ScopedInstall.h"
 #include "ui/style/style_auto.h"
 #include "ui/text/textlinks.h"
 #include "ui/widgets/twidget.h"
@@ -59,6 +61,15 @@ public:
                                       const QDateTime &date) override {
         return new HistoryUnreadBar(h, b, count, date);
     }
+};
+
+class Highlight : public HistoryHighlight {
+public:
+    quint64 animActiveTime(const QString &uid) const override { return uid == item ? ms : 0; }
+    void stopAnimActive() override { ++stops; }
+    QString item;
+    quint64 ms = 0;
+    int stops = 0;
 };
 
 struct Painted {
@@ -134,6 +145,35 @@ private slots:
     }
 
     // Neither item offers a link or a symbol; neither is counted as a message.
+    // A jumped-to tips pill fades over its whole row in the incoming style's colour, and ends
+    // the highlight once the fade is over.
+    void highlight() {
+        Chat chat;
+        Highlight highlight;
+        TestSupport::ScopedInstall<HistoryHighlight, &setHistoryHighlight> use(&highlight);
+        History *history = chat.history();
+        history->setWidth(600);
+        HistoryTipsMsg item(history, nullptr, chat.tips(QStringLiteral("t9"), "Bob"));
+        item.initDimensions();
+        const int height = item.resize(600);
+        highlight.item = item.uuid();
+        const auto rowFill = [&](const Painted &painted) {
+            for (const RecordedFill &fill : painted.fills) {
+                if (fill.rect.toRect() == QRect(0, 0, 600, height) &&
+                    fill.color.rgb() == st::inTextStyle.selectOverlayColor->color.rgb())
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY(!rowFill(paint(&item)));
+        highlight.ms = 100;
+        QVERIFY(rowFill(paint(&item)));
+        QCOMPARE(highlight.stops, 0);
+        highlight.ms = 401;
+        QVERIFY(!rowFill(paint(&item)));
+        QCOMPARE(highlight.stops, 1);
+    }
+
     void noLinksNoText_data() {
         QTest::addColumn<bool>("tips");
         QTest::newRow("day separator") << false;

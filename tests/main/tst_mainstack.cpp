@@ -411,7 +411,8 @@ private slots:
         QTest::addColumn<QString>("stack");
         QTest::addColumn<QString>("kept");
         QTest::addColumn<QString>("page");
-        // Overviews are 1000 - st::dlgMinWidth (260) wide: the chat column of the wide layout.
+        // Overviews are 1000 - 350 wide: the chat column of the wide layout (the list takes 5/14 of
+        // the width, at most st::dlgMaxWidth).
         QTest::newRow("profile from a chat") << "chat u1 m5 r1,r2; profile u2"
                                              << "history u1 m5 r1,r2"
                                              << "u1 m5"
@@ -421,7 +422,7 @@ private slots:
                                               << "u1 m5"
                                               << "overview u1";
         QTest::newRow("overview from an overview") << "chat u1; overview u1 0; overview u2 3"
-                                                   << "history u1 | overview u1 0 740 70"
+                                                   << "history u1 | overview u1 0 650 70"
                                                    << "u1 "
                                                    << "overview u2";
         QTest::newRow("overview from a profile") << "chat u1; profile u2; overview u2 5"
