@@ -14,14 +14,24 @@
 // the filter, and "chosen <peer> <message uid>" for each choice. With --shot it saves a
 // picture of the column once shown (after applying --filter) and quits. With --address it
 // shows the address-book page instead (addressgallery.h).
+//
+// With --stored <count> it writes <count> chats into an account database of its own and shows
+// the chat-list column (DialogsWidget) loading them in the background on its task queue, as
+// after a restart: it reports "loading" once the load started and "loaded <rows> <ms>" when
+// the rows arrived (then saves the --shot picture and quits).
 
 #include "addressgallery.h"
 #include "app/AppPeerEnvironment.h"
 #include "app/AppResources.h"
+#include "core/settings.h"
+#include "files/SessionDataTaskServices.h"
 #include "main/dialogs/dialogsinner.h"
+#include "main/dialogs/dialogswidget.h"
 #include "session/registry/GroupTopManager.h"
 #include "session/registry/Messages.h"
+#include "storage/localdb.h"
 #include "support/ChatListWorld.h"
+#include "support/StoredChats.h"
 #include "support/TempWorkingDir.h"
 #include "support/fakes/FakeDialogPreview.h"
 #include "support/fakes/FakeDialogsHost.h"
@@ -30,6 +40,7 @@
 #include "ui/widgets/scrollarea.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -200,6 +211,64 @@ struct ServerSearch {
     std::vector<std::unique_ptr<Xmpp::User>> people;
 };
 
+// The column over an account database of `count` stored chats, loading them on its worker.
+int runStored(QApplication &app, int count, const QString &shot) {
+    if (!Local::DB::initDB(QLatin1String(kChatListSelf) + QStringLiteral("@im.test"),
+                           QByteArray(32, '\x5a'))) {
+        report(QStringLiteral("no database"));
+        return 1;
+    }
+    int result = 0;
+    {
+        ChatListWorld world;
+        writeStoredChats(count);
+        // Outside the security mode the list holds the assistant's chat alone.
+        const bool mode = cSecurityMode();
+        cSetSecurityMode(true);
+        SessionDataTaskServices data;
+        DataTaskServices *previousData = setDataTaskServices(&data);
+        GalleryHost host(&world.log);
+        ScopedDialogsHost useHost(&host);
+        FakeDialogPreview preview;
+        ScopedDialogPreview usePreview(&preview);
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("Chat list"));
+        window.resize(350, 600);
+        auto column = std::make_unique<DialogsWidget>(&window, &host);
+        column->resize(350, 600);
+        world.host.list = column->list();
+        window.show();
+
+        QElapsedTimer timer;
+        timer.start();
+        column->loadDialogs(true);
+        if (column->dialogsLoading()) report(QStringLiteral("loading"));
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &window, [&] {
+            if (column->dialogsLoading()) return;
+            poll.stop();
+            report(QStringLiteral("loaded %1 %2")
+                       .arg(column->dialogsList().list.count)
+                       .arg(timer.elapsed()));
+            if (shot.isEmpty()) return;
+            // The rows' pictures come in on the next paint.
+            QTimer::singleShot(300, &window, [&window, shot] {
+                window.grab().save(shot);
+                QApplication::quit();
+            });
+        });
+        poll.start(10);
+        result = app.exec();
+        world.host.list = nullptr;
+        column.reset();
+        setDataTaskServices(previousData);
+        cSetSecurityMode(mode);
+        Xmpp::messageData()->clear();
+    }
+    Local::DB::closeDB();
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -221,6 +290,14 @@ int main(int argc, char **argv) {
     int result = 0;
     if (args.contains(QStringLiteral("--address"))) {
         result = AddressGallery::run(app, shot, typed, args.contains(QStringLiteral("--spread")));
+        media.deinitMedia(true);
+        anim::stopManager();
+        style::stopManager();
+        return result;
+    }
+    const int storedAt = args.indexOf(QStringLiteral("--stored"));
+    if (storedAt > 0 && storedAt + 1 < args.size()) {
+        result = runStored(app, args.at(storedAt + 1).toInt(), shot);
         media.deinitMedia(true);
         anim::stopManager();
         style::stopManager();
