@@ -18,17 +18,23 @@
 // With --stored <count> it writes <count> chats into an account database of its own and shows
 // the chat-list column (DialogsWidget) loading them in the background on its task queue, as
 // after a restart: it reports "loading" once the load started and "loaded <rows> <ms>" when
-// the rows arrived (then saves the --shot picture and quits).
+// the rows arrived (then saves the --shot picture and quits). Without --shot it then reports
+// "geometry addressSwitch …" and "geometry scroll …" (the list's area) and "ready". The switch
+// slide to the address book is held at its start; each line "frame <ms>" on standard input
+// moves it to that time and answers "frame <ms>" once painted, so a check can take pictures
+// of chosen moments on a busy machine.
 
 #include "addressgallery.h"
 #include "app/AppPeerEnvironment.h"
 #include "app/AppResources.h"
 #include "core/settings.h"
 #include "files/SessionDataTaskServices.h"
+#include "main/dialogs/addresspage.h"
 #include "main/dialogs/dialogsinner.h"
 #include "main/dialogs/dialogswidget.h"
 #include "session/registry/GroupTopManager.h"
 #include "session/registry/Messages.h"
+#include "session/sync/UserSettings.h"
 #include "storage/localdb.h"
 #include "support/ChatListWorld.h"
 #include "support/StoredChats.h"
@@ -37,6 +43,7 @@
 #include "support/fakes/FakeDialogsHost.h"
 #include "ui/animation/animation.h"
 #include "ui/style/style_auto.h"
+#include "ui/widgets/flatbutton.h"
 #include "ui/widgets/scrollarea.h"
 
 #include <QApplication>
@@ -44,9 +51,14 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 using namespace TestSupport;
 
@@ -211,6 +223,51 @@ struct ServerSearch {
     std::vector<std::unique_ptr<Xmpp::User>> people;
 };
 
+// Holds the address book's slide at its start as soon as it begins, and moves it to the times
+// named on standard input.
+class SlideFrames : public QObject {
+public:
+    explicit SlideFrames(AddressPage *page)
+        : _page(page), _input(STDIN_FILENO, QSocketNotifier::Read) {
+        page->installEventFilter(this);
+        QObject::connect(&_input, &QSocketNotifier::activated, this, [this] { readInput(); });
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override {
+        // The animation is still being made when it is added: hold it once it runs.
+        if (e->type() == QEvent::ChildAdded) QTimer::singleShot(0, this, [this] { hold(); });
+        return false;
+    }
+
+private:
+    void hold() {
+        if (_slide) return;
+        if (auto *slide = _page->findChild<QPropertyAnimation *>()) {
+            slide->pause();
+            slide->setCurrentTime(0);
+            _slide = slide;
+            report(QStringLiteral("slide %1").arg(slide->duration()));
+        }
+    }
+    void readInput() {
+        char c = 0;
+        while (::read(STDIN_FILENO, &c, 1) == 1 && c != '\n') _line += QLatin1Char(c);
+        const QStringList parts = _line.split(' ');
+        _line.clear();
+        if (parts.size() != 2 || parts[0] != QLatin1String("frame")) return;
+        const int ms = parts[1].toInt();
+        if (_slide) _slide->setCurrentTime(ms); // the end stops it and ends the slide
+        _page->window()->repaint();
+        report(QStringLiteral("frame %1").arg(ms));
+    }
+
+    AddressPage *_page;
+    QSocketNotifier _input;
+    QPointer<QPropertyAnimation> _slide;
+    QString _line;
+};
+
 // The column over an account database of `count` stored chats, loading them on its worker.
 int runStored(QApplication &app, int count, const QString &shot) {
     if (!Local::DB::initDB(QLatin1String(kChatListSelf) + QStringLiteral("@im.test"),
@@ -225,6 +282,7 @@ int runStored(QApplication &app, int count, const QString &shot) {
         // Outside the security mode the list holds the assistant's chat alone.
         const bool mode = cSecurityMode();
         cSetSecurityMode(true);
+        Xmpp::userSettings(Xmpp::userSettingsName()).publicSwitch = true;
         SessionDataTaskServices data;
         DataTaskServices *previousData = setDataTaskServices(&data);
         GalleryHost host(&world.log);
@@ -238,6 +296,8 @@ int runStored(QApplication &app, int count, const QString &shot) {
         column->resize(350, 600);
         world.host.list = column->list();
         window.show();
+        std::unique_ptr<SlideFrames> frames;
+        if (shot.isEmpty()) frames = std::make_unique<SlideFrames>(column->addressPage());
 
         QElapsedTimer timer;
         timer.start();
@@ -250,7 +310,12 @@ int runStored(QApplication &app, int count, const QString &shot) {
             report(QStringLiteral("loaded %1 %2")
                        .arg(column->dialogsList().list.count)
                        .arg(timer.elapsed()));
-            if (shot.isEmpty()) return;
+            if (shot.isEmpty()) {
+                reportGeometry(QStringLiteral("addressSwitch"), column->addressSwitch());
+                reportGeometry(QStringLiteral("scroll"), column->scrollArea());
+                report(QStringLiteral("ready"));
+                return;
+            }
             // The rows' pictures come in on the next paint.
             QTimer::singleShot(300, &window, [&window, shot] {
                 window.grab().save(shot);
@@ -259,6 +324,7 @@ int runStored(QApplication &app, int count, const QString &shot) {
         });
         poll.start(10);
         result = app.exec();
+        frames.reset();
         world.host.list = nullptr;
         column.reset();
         setDataTaskServices(previousData);
