@@ -18,33 +18,53 @@
 // takes drops: a file dragged in counts as files, and each drop reports "dropped <peer> <urls>";
 // a right click on a row reports the open menu ("menu x y w h" on the screen, then
 // "menuitem <index> <text>" for each entry).
+//
+// With --stored <count> it writes <count> chats into an account database of its own and shows
+// the chat-list column (DialogsWidget) loading them in the background on its task queue, as
+// after a restart: it reports "loading" once the load started and "loaded <rows> <ms>" when
+// the rows arrived (then saves the --shot picture and quits). Without --shot it then reports
+// "geometry addressSwitch …" and "geometry scroll …" (the list's area) and "ready". The switch
+// slide to the address book is held at its start; each line "frame <ms>" on standard input
+// moves it to that time and answers "frame <ms>" once painted, so a check can take pictures
+// of chosen moments on a busy machine.
 
 #include "addressgallery.h"
 #include "app/AppPeerEnvironment.h"
 #include "app/AppResources.h"
+#include "core/settings.h"
+#include "files/SessionDataTaskServices.h"
 #include "main/dialogs/addresspage.h"
 #include "main/dialogs/dialogsinner.h"
 #include "main/dialogs/dialogswidget.h"
 #include "session/registry/GroupTopManager.h"
 #include "session/registry/Messages.h"
+#include "session/sync/UserSettings.h"
+#include "storage/localdb.h"
 #include "support/ChatListWorld.h"
+#include "support/StoredChats.h"
 #include "support/TempWorkingDir.h"
 #include "support/fakes/FakeDialogPreview.h"
 #include "support/fakes/FakeDialogsHost.h"
 #include "ui/animation/animation.h"
 #include "ui/style/style_auto.h"
 #include "ui/widgets/popupmenu.h"
+#include "ui/widgets/flatbutton.h"
 #include "ui/widgets/scrollarea.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
+#include <QPropertyAnimation>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 using namespace TestSupport;
 
@@ -268,6 +288,118 @@ int runColumn(QApplication &app) {
     return result;
 }
 
+// Holds the address book's slide at its start as soon as it begins, and moves it to the times
+// named on standard input.
+class SlideFrames : public QObject {
+public:
+    explicit SlideFrames(AddressPage *page)
+        : _page(page), _input(STDIN_FILENO, QSocketNotifier::Read) {
+        page->installEventFilter(this);
+        QObject::connect(&_input, &QSocketNotifier::activated, this, [this] { readInput(); });
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override {
+        // The animation is still being made when it is added: hold it once it runs.
+        if (e->type() == QEvent::ChildAdded) QTimer::singleShot(0, this, [this] { hold(); });
+        return false;
+    }
+
+private:
+    void hold() {
+        if (_slide) return;
+        if (auto *slide = _page->findChild<QPropertyAnimation *>()) {
+            slide->pause();
+            slide->setCurrentTime(0);
+            _slide = slide;
+            report(QStringLiteral("slide %1").arg(slide->duration()));
+        }
+    }
+    void readInput() {
+        char c = 0;
+        while (::read(STDIN_FILENO, &c, 1) == 1 && c != '\n') _line += QLatin1Char(c);
+        const QStringList parts = _line.split(' ');
+        _line.clear();
+        if (parts.size() != 2 || parts[0] != QLatin1String("frame")) return;
+        const int ms = parts[1].toInt();
+        if (_slide) _slide->setCurrentTime(ms); // the end stops it and ends the slide
+        _page->window()->repaint();
+        report(QStringLiteral("frame %1").arg(ms));
+    }
+
+    AddressPage *_page;
+    QSocketNotifier _input;
+    QPointer<QPropertyAnimation> _slide;
+    QString _line;
+};
+
+// The column over an account database of `count` stored chats, loading them on its worker.
+int runStored(QApplication &app, int count, const QString &shot) {
+    if (!Local::DB::initDB(QLatin1String(kChatListSelf) + QStringLiteral("@im.test"),
+                           QByteArray(32, '\x5a'))) {
+        report(QStringLiteral("no database"));
+        return 1;
+    }
+    int result = 0;
+    {
+        ChatListWorld world;
+        writeStoredChats(count);
+        // Outside the security mode the list holds the assistant's chat alone.
+        const bool mode = cSecurityMode();
+        cSetSecurityMode(true);
+        Xmpp::userSettings(Xmpp::userSettingsName()).publicSwitch = true;
+        SessionDataTaskServices data;
+        DataTaskServices *previousData = setDataTaskServices(&data);
+        GalleryHost host(&world.log);
+        ScopedDialogsHost useHost(&host);
+        FakeDialogPreview preview;
+        ScopedDialogPreview usePreview(&preview);
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("Chat list"));
+        window.resize(350, 600);
+        auto column = std::make_unique<DialogsWidget>(&window, &host);
+        column->resize(350, 600);
+        world.host.list = column->list();
+        window.show();
+        std::unique_ptr<SlideFrames> frames;
+        if (shot.isEmpty()) frames = std::make_unique<SlideFrames>(column->addressPage());
+
+        QElapsedTimer timer;
+        timer.start();
+        column->loadDialogs(true);
+        if (column->dialogsLoading()) report(QStringLiteral("loading"));
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &window, [&] {
+            if (column->dialogsLoading()) return;
+            poll.stop();
+            report(QStringLiteral("loaded %1 %2")
+                       .arg(column->dialogsList().list.count)
+                       .arg(timer.elapsed()));
+            if (shot.isEmpty()) {
+                reportGeometry(QStringLiteral("addressSwitch"), column->addressSwitch());
+                reportGeometry(QStringLiteral("scroll"), column->scrollArea());
+                report(QStringLiteral("ready"));
+                return;
+            }
+            // The rows' pictures come in on the next paint.
+            QTimer::singleShot(300, &window, [&window, shot] {
+                window.grab().save(shot);
+                QApplication::quit();
+            });
+        });
+        poll.start(10);
+        result = app.exec();
+        frames.reset();
+        world.host.list = nullptr;
+        column.reset();
+        setDataTaskServices(previousData);
+        cSetSecurityMode(mode);
+        Xmpp::messageData()->clear();
+    }
+    Local::DB::closeDB();
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -291,6 +423,9 @@ int main(int argc, char **argv) {
         result = runColumn(app);
     } else if (args.contains(QStringLiteral("--address"))) {
         result = AddressGallery::run(app, shot, typed, args.contains(QStringLiteral("--spread")));
+    } else if (const int storedAt = args.indexOf(QStringLiteral("--stored"));
+               storedAt > 0 && storedAt + 1 < args.size()) {
+        result = runStored(app, args.at(storedAt + 1).toInt(), shot);
     } else {
         ChatListWorld world;
         GalleryHost host(&world.log);

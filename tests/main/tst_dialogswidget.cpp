@@ -10,6 +10,8 @@
 #include "main/dialogs/addresspage.h"
 #include "main/dialogs/dialogsinner.h"
 #include "main/dialogs/dialogswidget.h"
+#include "protocol/wire/botChannel.pb.h"
+#include "protocol/wire/search.pb.h"
 #include "session/registry/Dialog.h"
 #include "session/registry/Messages.h"
 #include "session/sync/UserSettings.h"
@@ -23,7 +25,9 @@
 #include "ui/widgets/flatbutton.h"
 #include "ui/widgets/scrollarea.h"
 
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -300,6 +304,29 @@ private slots:
         QCOMPARE(u2->getBoxReadBefore(), qint64(0));
     }
 
+    // The gallery's column over an account database of 2,000 stored chats: the load starts
+    // without blocking the window (the rows come from the worker later), and every stored
+    // chat arrives as a row, with the own chat.
+    void galleryLoadsStoredChats() {
+        const QString gallery =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/main_dialogsgallery");
+        QVERIFY2(QFile::exists(gallery), qPrintable(gallery));
+        QTemporaryDir out;
+        const QString shot = out.filePath(QStringLiteral("stored.png"));
+        QProcess run;
+        run.start(gallery, {QStringLiteral("--stored"), QStringLiteral("2000"),
+                            QStringLiteral("--shot"), shot});
+        QVERIFY(run.waitForFinished(120000));
+        const QStringList lines =
+            QString::fromUtf8(run.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(run.exitCode(), 0);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], QStringLiteral("loading"));
+        QVERIFY2(lines[1].startsWith(QStringLiteral("loaded 2001 ")), qPrintable(lines[1]));
+        QImage picture(shot);
+        QCOMPARE(picture.size(), QSize(350, 600));
+    }
+
     // A result of a task that is not the awaited one adds last messages but no unread counts.
     void staleLoadResult() {
         Fixture fx;
@@ -353,6 +380,76 @@ private slots:
         fx.requests.sent.clear();
         fx.column->onSearchMessages(false);
         QCOMPARE(fx.requests.sent, QStringList());
+    }
+
+    // The same searches on the wire: the session manager sends them, the answers come back by
+    // id through its signals. People from the users answer show; a refused groups answer and a
+    // bot search that never hears back change nothing shown; the channels found show; answers
+    // to an earlier query that come after the next one went out are not shown.
+    void serverSearchesOnTheWire() {
+        Fixture fx;
+        setDialogsSearchRequests({}); // the session manager's own
+        DialogsInner *list = fx.column->list();
+        const auto channels = [list] { return list->botOffset() - list->channelOffset(); };
+        const auto sent = [&fx](int from) {
+            QStringList out;
+            const QList<SentStanza> iqs = fx.session.iqs();
+            for (int i = from; i < iqs.size(); ++i) out << iqs[i].element;
+            return out;
+        };
+        const QStringList four{"publicuser", "publicmuc", "querychannel", "querybot"};
+
+        fx.typeAndWait("an");
+        QList<SentStanza> iqs = fx.session.iqs();
+        QCOMPARE(sent(0), four);
+        QCOMPARE(iqs[0].payload<wire::PublicUserGetRequest>().filter(), std::string("an"));
+        QCOMPARE(iqs[1].payload<wire::PublicMucGetRequest>().filter(), std::string("an"));
+        QCOMPARE(iqs[2].payload<wire::ChannelQueryRequest>().filter(), std::string("an"));
+        QCOMPARE(iqs[3].payload<wire::BotQueryRequest>().filter(), std::string("an"));
+
+        wire::PublicUserGetResponse users;
+        users.mutable_result()->set_return_code(0);
+        users.mutable_result()->set_description("");
+        users.set_totalcount(1);
+        wire::StrangerInfo *anna = users.add_publicuserlist();
+        anna->set_username("u41");
+        anna->set_nickname("anna");
+        QVERIFY(fx.session.answerResult(iqs[0], users));
+        QCOMPARE(list->peopleList().size(), 1);
+        QCOMPARE(list->peopleList()[0]->name(), QStringLiteral("u41"));
+        QVERIFY(fx.session.answerError(iqs[1]));
+        QCOMPARE(list->peopleList().size(), 1);
+
+        wire::ChannelQueryResponse found;
+        found.mutable_result()->set_return_code(0);
+        found.mutable_result()->set_description("");
+        wire::ChannelInfo *news = found.add_channels();
+        news->set_versioncode(1);
+        news->set_inner_id("chan_an");
+        news->set_name("an news");
+        QVERIFY(fx.session.answerResult(iqs[2], found));
+        const int shownChannels = channels();
+        QVERIFY(shownChannels > 0);
+        // The bot search's tries all time out.
+        for (int i = 0; i < 600 && fx.session.manager->iqManager()->taskCount() > 0; ++i)
+            fx.session.tick();
+        QCOMPARE(fx.session.manager->iqManager()->taskCount(), 0);
+        QCOMPARE(channels(), shownChannels);
+
+        // The next query goes out before the earlier one's people answer: that answer is
+        // dropped, the new one shows.
+        fx.typeAndWait("ann");
+        const int before = fx.session.iqs().size();
+        fx.typeAndWait("anna");
+        iqs = fx.session.iqs();
+        QCOMPARE(sent(before), four);
+        anna->set_username("u42");
+        QVERIFY(fx.session.answerResult(iqs[before - 4], users)); // the users search of "ann"
+        for (Xmpp::Peer *shown : list->peopleList()) QVERIFY(shown->name() != "u42");
+        anna->set_username("u43");
+        QVERIFY(fx.session.answerResult(iqs[before], users));
+        QCOMPARE(list->peopleList().size(), 1);
+        QCOMPARE(list->peopleList()[0]->name(), QStringLiteral("u43"));
     }
 
     // Inside a search in one chat only its stored messages are searched.

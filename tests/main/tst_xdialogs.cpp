@@ -4,7 +4,10 @@
 // it there; Return chooses that chat. The draft's label is pure red on the draft's row and
 // nowhere else; the pinned row and the unread badge show their colours where the row
 // painting puts them; "ann" typed into the filter field brings the filter, people and
-// channel results. Skipped when the X tools are not installed.
+// channel results. A click on the address-book switch of the real column (over 40 stored
+// chats) slides the address book in over the list: held at a quarter and at half of its
+// time, the screen shows the list left of the moving edge and the address book's left part
+// right of it; at the end the address book alone. Skipped when the X tools are not installed.
 
 #include "support/WidgetShots.h"
 #include "support/WidgetTestEnv.h"
@@ -174,6 +177,71 @@ private slots:
         QVERIFY2(_x.waitForLine(QStringLiteral("filtered 1 1 2 1")),
                  qPrintable(_x.lines().join('\n')));
         shot(QStringLiteral("xdialogs_filter_ann"));
+    }
+
+    // The last: it starts the gallery anew, on the real column over stored chats.
+    void addressSlide() {
+        QVERIFY2(_x.startProgram(gallery(), {QStringLiteral("--stored"), QStringLiteral("40")}),
+                 qPrintable(_x.error()));
+        const QRect area = _x.geometry(QStringLiteral("scroll"));
+        const QRect button = _x.geometry(QStringLiteral("addressSwitch"));
+        QVERIFY(area.isValid() && button.isValid());
+        const QImage before = shot(QStringLiteral("xdialogs_slide_before"));
+        QVERIFY(_x.xdotool({QStringLiteral("mousemove"), QString::number(button.center().x()),
+                            QString::number(button.center().y()), QStringLiteral("click"),
+                            QStringLiteral("1")}));
+        QVERIFY2(_x.waitForLine(QStringLiteral("slide ")), qPrintable(_x.lines().join('\n')));
+        const int duration = _x.lineStarting(QStringLiteral("slide ")).section(' ', 1).toInt();
+        QVERIFY(duration > 0);
+        const auto frame = [this](int ms) {
+            _x.tell(QStringLiteral("frame %1").arg(ms));
+            return _x.waitForLine(QStringLiteral("frame %1").arg(ms));
+        };
+        QImage frames[2];
+        const int times[2] = {duration / 4, duration / 2};
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(frame(times[i]));
+            frames[i] = shot(QStringLiteral("xdialogs_slide_%1").arg(times[i]));
+        }
+        QVERIFY(frame(duration));
+        const QImage end = shot(QStringLiteral("xdialogs_slide_end"));
+
+        // The address book is not the list: most of the area changed.
+        const auto differing = [&area](const QImage &a, const QImage &b) {
+            int count = 0;
+            for (int y = area.top(); y <= area.bottom(); y += 3)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    if (a.pixel(x, y) != b.pixel(x, y)) ++count;
+            return count;
+        };
+        QVERIFY2(differing(before, end) > area.width() * area.height() / 3 / 20,
+                 qPrintable(QString::number(differing(before, end))));
+        // Left of the edge the list stands; right of it the address book's left part, which
+        // ends where the end frame shows it.
+        for (int i = 0; i < 2; ++i) {
+            const int edge = area.left() + area.width() - area.width() * times[i] / duration;
+            int listSide = 0, listSame = 0, bookSide = 0, bookSame = 0;
+            for (int y = area.top(); y <= area.bottom(); y += 3) {
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    if (x < edge - 3) {
+                        ++listSide;
+                        if (frames[i].pixel(x, y) == before.pixel(x, y)) ++listSame;
+                    } else if (x > edge + 3) {
+                        ++bookSide;
+                        const int shifted = x - (edge - area.left());
+                        if (frames[i].pixel(x, y) == end.pixel(shifted, y)) ++bookSame;
+                    }
+                }
+            }
+            const QString counts = QStringLiteral("at %1 ms: list %2/%3, book %4/%5")
+                                       .arg(times[i])
+                                       .arg(listSame)
+                                       .arg(listSide)
+                                       .arg(bookSame)
+                                       .arg(bookSide);
+            QVERIFY2(listSame >= listSide * 99 / 100, qPrintable(counts));
+            QVERIFY2(bookSame >= bookSide * 99 / 100, qPrintable(counts));
+        }
     }
 };
 
