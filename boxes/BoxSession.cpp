@@ -37,12 +37,31 @@ public:
         Xmpp::XmppManager *manager = Xmpp::manager();
         if (!manager || _followed == manager) return;
         _followed = manager;
-        connect(manager, &Xmpp::XmppManager::loginSucceed, this, &BoxSession::loginSucceed);
-        connect(manager, &Xmpp::XmppManager::reloginSucceed, this, &BoxSession::reloginSucceed);
-        connect(manager, qOverload<XmppAuthFailCode, QString>(&Xmpp::XmppManager::loginFailed),
-                this, [this](XmppAuthFailCode code, const QString &text) {
+        using M = Xmpp::XmppManager;
+        connect(manager, &M::loginSucceed, this, [this] {
+            _loginRunning = false;
+            emit loginSucceed();
+        });
+        connect(manager, &M::reloginSucceed, this, [this] {
+            _loginRunning = false;
+            emit reloginSucceed();
+        });
+        connect(manager, qOverload<XmppAuthFailCode, QString>(&M::loginFailed), this,
+                [this](XmppAuthFailCode code, const QString &text) {
+                    _loginRunning = false;
                     emit loginFailed(int(code), text);
                 });
+        // The session manager does not report a refusal inside the authentication of a login
+        // the user started (the connection just closes): a box's login reports it here, with
+        // the manager's text of the refusal, or the box would wait on with nothing shown.
+        // Once the stream is authenticated the login was not refused: a later loss of the
+        // connection is the session's, not the box's.
+        connect(manager, &M::connectionChanged, this, [this, manager] {
+            if (!_loginRunning || manager->state() == 1) return;
+            _loginRunning = false;
+            if (manager->state() == 0)
+                emit loginFailed(int(XmppAuthFailConnection), manager->lastErrorText());
+        });
         connect(manager, &Xmpp::XmppManager::upgradingDB, this, &BoxSession::upgradingDB);
         connect(manager, &Xmpp::XmppManager::upgradedDB, this, &BoxSession::upgradedDB);
         connect(manager, &Xmpp::XmppManager::desktopLoginRequest, this,
@@ -71,13 +90,15 @@ public:
     }
     void login(const QString &user, const QString &code, const QString &resource,
                const QString &sessionId) override {
+        // Running only once the manager started it: the teardown of an earlier connection
+        // inside the call is not this login's refusal.
         if (Xmpp::XmppManager *manager = Xmpp::manager())
-            (void)manager->login(user, code, resource, sessionId, false);
+            _loginRunning = manager->login(user, code, resource, sessionId, false);
     }
     void passwordLogin(const QString &user, const QString &password,
                        const QString &resource) override {
         if (Xmpp::XmppManager *manager = Xmpp::manager())
-            (void)manager->passwordLogin(user, password, resource, false);
+            _loginRunning = manager->passwordLogin(user, password, resource, false);
     }
     void logOut() override { App::logOut(); }
 
@@ -117,6 +138,7 @@ public:
 
 private:
     QPointer<Xmpp::XmppManager> _followed;
+    bool _loginRunning = false;
 };
 
 BoxSession *installed = nullptr;

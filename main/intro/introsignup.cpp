@@ -236,9 +236,10 @@ void IntroSignup::paintEvent(QPaintEvent *e) {
     p.setOpacity(1);
     if (_photo.isNull()) {
         const QRect cell = st::introPhotoImg, over = st::introOverPhotoImg;
-        if (_photoOpacity < 1) p.drawPixmap(photoRect(), App::sprite(), cell);
-        if (_photoOpacity > 0) {
-            p.setOpacity(_photoOpacity);
+        const double hover = _photoOpacity.current();
+        if (hover < 1) p.drawPixmap(photoRect(), App::sprite(), cell);
+        if (hover > 0) {
+            p.setOpacity(hover);
             p.drawPixmap(photoRect(), App::sprite(), over);
             p.setOpacity(1);
         }
@@ -268,11 +269,27 @@ void IntroSignup::mouseMoveEvent(QMouseEvent *e) {
     if (over != _photoOver) {
         _photoOver = over;
         if (_photo.isNull()) {
-            _photoOpacity = over ? 1 : 0;
-            update(photoRect());
+            _photoOpacity.start(over ? 1 : 0);
+            startFades();
         }
     }
     setCursor((over || choiceRect().contains(e->pos())) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void IntroSignup::restartFades() {
+    IntroErrorStage::restartFades();
+    _photoOpacity.restart();
+}
+
+bool IntroSignup::animStep(double ms) {
+    // The hover fade shares the error line's clock and period, and ends with it.
+    const double dt = ms / st::introErrDuration;
+    if (dt >= 1) {
+        _photoOpacity.finish();
+    } else {
+        _photoOpacity.update(dt, anim::linear);
+    }
+    return IntroErrorStage::animStep(ms);
 }
 
 void IntroSignup::mousePressEvent(QMouseEvent *e) {

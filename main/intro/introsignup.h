@@ -44,6 +44,10 @@ public:
     // The choice block: the two avatars with their icons.
     QRect choiceRect() const;
     QRect photoRect() const;
+    // How far the photo area's hover picture shows: it fades in while the pointer is over the
+    // empty photo area, and out again, over the error line's period.
+    double photoHoverOpacity() const { return _photoOpacity.current(); }
+    bool animStep(double ms) override;
     FlatInput *nicknameInput() const { return _nickname; }
     PasswordFlatInput *passwordInput() const { return _pwd; }
     PasswordFlatInput *confirmInput() const { return _confirm; }
@@ -63,6 +67,7 @@ protected:
     void paintEvent(QPaintEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
     QRect errorRect() const override;
+    void restartFades() override;
 
 private:
     void registerReply(const IntroSignupRequests::Result &result, const QString &password);
@@ -71,7 +76,7 @@ private:
     FlatButton *_next;
     QRect _header;
     bool _photoOver = false;
-    double _photoOpacity = 0;
+    anim::fvalue _photoOpacity = anim::fvalue(0);
     QImage _photoImage;
     QPixmap _photo;
     QPoint _photoPos;

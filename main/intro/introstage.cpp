@@ -35,8 +35,15 @@ void IntroErrorStage::showError(const QString &text) {
         _error = text;
         _errorOpacity.start(1);
     }
+    startFades();
+}
+
+void IntroErrorStage::startFades() {
+    restartFades();
     anim::start(this);
 }
+
+void IntroErrorStage::restartFades() { _errorOpacity.restart(); }
 
 void IntroErrorStage::flashError() {
     if (FlatInput *input = errorInput()) input->notaBene();

@@ -119,6 +119,10 @@ protected:
     // The whole paintEvent of a step: the header text at the top of `header` (only where the
     // event's rectangle meets it), then the error line.
     void paintHeaderAndError(QPaintEvent *e, const QRect &header, const QString &text);
+    // Starts the step's one animation clock anew: every value in motion (restartFades())
+    // goes on from where it stands, so no fade jumps back when another one begins.
+    void startFades();
+    virtual void restartFades();
 
 private:
     QString _error;

@@ -3,7 +3,7 @@
 // and for the check on a real X server. Runs on the real clock with the real animation timer,
 // in a temporary working folder, in a 1000 × 700 window.
 //
-//   main_introgallery [--chooser] [--shot <file.png> [--after <ms>]]
+//   main_introgallery [--chooser | --signup] [--shot <file.png> [--after <ms>]]
 //
 // The country field starts at China. A press on it opens the chooser (--chooser opens it at
 // start); the chosen country goes to the field, which closes the chooser, and its calling code
@@ -16,7 +16,12 @@
 // "shown <count> <first keys>" once it has faded in, "shown ..." again at every change of its
 // query, "chosen <key>" and "destroyed"; then "country <text>" of the field. It runs until
 // it is ended.
+//
+// --signup shows the sign-in screen itself at the sign-up data step instead, painted with the
+// program's own media (sprite sheet, icons, default avatars) as the program paints it, and
+// reports "geometry photo|choice|next x y w h" before "ready".
 
+#include "app/AppResources.h"
 #include "app/PlaceholderScreens.h"
 #include "app/WindowBoxLayer.h"
 #include "app/WindowScreens.h"
@@ -24,6 +29,8 @@
 #include "app/window.h"
 #include "main/intro/countryinput.h"
 #include "main/intro/countryselectbox.h"
+#include "main/intro/introsignup.h"
+#include "main/intro/introwidget.h"
 #include "main/intro/phonenumberparse.h"
 #include "support/TempWorkingDir.h"
 #include "support/fakes/FakeMediaServices.h"
@@ -32,6 +39,7 @@
 #include "ui/inputs/phonenumberparse.h"
 #include "ui/inputs/phonepartinput.h"
 #include "ui/style/style_auto.h"
+#include "ui/widgets/flatbutton.h"
 #include "ui/widgets/scrollarea.h"
 
 #include <QApplication>
@@ -41,6 +49,7 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <memory>
 
 using namespace TestSupport;
 
@@ -115,6 +124,7 @@ int main(int argc, char **argv) {
     const int after =
         (afterAt > 0 && afterAt + 1 < args.size()) ? args.at(afterAt + 1).toInt() : 600;
     const bool chooserAtStart = args.contains(QStringLiteral("--chooser"));
+    const bool signup = args.contains(QStringLiteral("--signup"));
 
     TempWorkingDir dir(false);
     style::startManager();
@@ -122,8 +132,12 @@ int main(int argc, char **argv) {
     Ui::PhoneNumberParser *parserBefore = Ui::setPhoneNumberParser(&phoneNumberParse);
     int result = 0;
     {
+        // The sign-up step paints the sprite sheet and the icons: the program's own media.
+        App::BuiltInMedia builtIn;
         FakeMediaServices media;
-        ScopedMediaServices useMedia(&media);
+        std::unique_ptr<ScopedMediaServices> useMedia;
+        if (signup) builtIn.initMedia();
+        else useMedia = std::make_unique<ScopedMediaServices>(&media);
         PlaceholderScreens screens;
         setWindowScreens(&screens);
         WindowBoxLayer boxLayer;
@@ -140,6 +154,21 @@ int main(int argc, char **argv) {
         page.country.onChooseCountry(QStringLiteral("CN"));
         page.show();
         page.raise();
+        std::unique_ptr<IntroWidget> intro;
+        IntroSignup *dataStep = nullptr;
+        if (signup) {
+            page.hide();
+            intro = std::make_unique<IntroWidget>(window.body(), &window);
+            intro->onIntroSignup();
+            intro->animStep_stage(1000);
+            intro->setPhone(QStringLiteral("138 0013 8000"));
+            intro->setRegisterId(QStringLiteral("R-7"));
+            intro->setRegisterUsername(QStringLiteral("u13800138000"));
+            intro->onIntroNext();
+            intro->animStep_stage(1000);
+            dataStep = qobject_cast<IntroSignup *>(intro->stage(4));
+            intro->raise();
+        }
         window.firstShow();
 
         const bool reporting = shot.isEmpty();
@@ -179,10 +208,15 @@ int main(int argc, char **argv) {
             });
         } else {
             auto *poll = new QTimer(&window);
-            QObject::connect(poll, &QTimer::timeout, [&window, &page, poll] {
+            QObject::connect(poll, &QTimer::timeout, [&window, &page, poll, dataStep] {
                 if (!window.windowHandle() || !window.windowHandle()->isExposed()) return;
                 poll->stop();
                 reportGeometry(QStringLiteral("window"), &window);
+                if (dataStep) {
+                    reportGeometry(QStringLiteral("photo"), dataStep, dataStep->photoRect());
+                    reportGeometry(QStringLiteral("choice"), dataStep, dataStep->choiceRect());
+                    reportGeometry(QStringLiteral("next"), dataStep->nextButton());
+                }
                 reportGeometry(QStringLiteral("country"), &page.country);
                 reportGeometry(QStringLiteral("server"), &page.server);
                 report(QStringLiteral("ready"));
@@ -190,11 +224,13 @@ int main(int argc, char **argv) {
             poll->start(20);
         }
         result = app.exec();
+        intro.reset();
         window.hideLayer(true);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         App::setWnd(nullptr);
         Ui::setBoxLayer(layerBefore);
         setWindowScreens(nullptr);
+        if (signup) builtIn.deinitMedia(true);
     }
     Ui::setPhoneNumberParser(parserBefore);
     anim::stopManager();

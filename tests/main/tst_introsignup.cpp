@@ -13,6 +13,7 @@
 #include "main/intro/introwidget.h"
 #include "servers/AppServerStandIn.h"
 #include "servers/ProsodyServer.h"
+#include "servers/service/ServiceBundles.h"
 #include "session/login/LoginSettings.h"
 #include "session/login/OrvoNetWork.h"
 #include "session/login/Server.h"
@@ -26,13 +27,16 @@
 #include "ui/images/images.h"
 #include "ui/inputs/passwordflatinput.h"
 #include "ui/inputs/phonepartinput.h"
+#include "ui/style/style_auto.h"
 #include "ui/widgets/flatbutton.h"
 #include "xmpp/JxClient.h"
 #include "xmpp/JxConfiguration.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QMouseEvent>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -501,6 +505,53 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(world.intro->current() + world.intro->moving(), 2, kWaitMs);
     }
 
+    // The empty photo area's hover picture fades in and out linearly over the error line's
+    // period on the step's one clock; an error shown mid-fade lets the fade go on from where
+    // it stands. A set photo, or a pending step, does not fade.
+    void photoHoverFades() {
+        SignupWorld world;
+        world.toDataStep();
+        IntroSignup *step = world.dataStep();
+        const int period = int(st::introErrDuration);
+        auto move = [step](const QPoint &at) {
+            QMouseEvent e(QEvent::MouseMove, at, step->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                          Qt::NoModifier);
+            QApplication::sendEvent(step, &e);
+        };
+        const QPoint inside = step->photoRect().center(), outside(2, 2);
+        QVERIFY(!step->photoRect().contains(outside));
+
+        move(inside);
+        QCOMPARE(step->photoHoverOpacity(), 0.0);
+        _env->step(period / 2);
+        QCOMPARE(step->photoHoverOpacity(), 0.5);
+        _env->step(period / 2);
+        QCOMPARE(step->photoHoverOpacity(), 1.0);
+        QVERIFY(!step->animating());
+
+        move(outside);
+        _env->step(period / 4);
+        QCOMPARE(step->photoHoverOpacity(), 0.75);
+        step->showError(QStringLiteral("Oops"));
+        QCOMPARE(step->photoHoverOpacity(), 0.75);
+        _env->step(period / 2);
+        QCOMPARE(step->photoHoverOpacity(), 0.375);
+        QCOMPARE(step->errorOpacity(), 0.5);
+        _env->step(period / 2);
+        QCOMPARE(step->photoHoverOpacity(), 0.0);
+        QCOMPARE(step->errorOpacity(), 1.0);
+
+        step->disableAll();
+        move(inside);
+        _env->step(period);
+        QCOMPARE(step->photoHoverOpacity(), 0.0);
+        step->enableAll();
+        step->onPhotoReady(QImage(10, 10, QImage::Format_ARGB32_Premultiplied));
+        move(inside);
+        _env->step(period);
+        QCOMPARE(step->photoHoverOpacity(), 0.0);
+    }
+
     // The registration body as a server's form parser reads it: the eleven pairs in order,
     // "&", "=", "+" and "%" kept; the passcode's MD5, never the passcode. The request to a
     // server whose certificate comes from an unknown authority fails before it is made.
@@ -565,10 +616,13 @@ private slots:
     }
 
     // The whole road: phone, SMS code, nickname and password; the stand-in registers the
-    // account on Prosody, and the password step signs it in with the chosen password.
+    // account on Prosody with a key bundle of its own, as the service does, and the password
+    // step signs it in with the chosen password; the session's bootstrap, answered by the
+    // service's module, ends in the session manager's loginSucceed.
     void wholeRoadOnProsody() {
         if (!TestServers::ProsodyServer::isAvailable()) QSKIP("prosody is not installed");
         TestServers::ProsodyServer prosody;
+        prosody.setExtraModules({QStringLiteral("tessaly_service")});
         QVERIFY2(prosody.start(), qPrintable(prosody.errorString()));
         LoginSettings::setXmppCaCertificates({prosody.certificates().ca.certificate()});
         Xmpp::server().xmppHost = prosody.host();
@@ -577,10 +631,18 @@ private slots:
         _app.setJsonHandler(kRegister, [&](const TestServers::HttpTestServer::Request &r) {
             if (r.method == "GET") return QByteArray(R"({"return_code":0,"reqid":"R-9"})");
             const auto form = decodeForm(r.body);
-            prosody.addAccount(form.value("name"), form.value("password"));
-            return QByteArray(R"({"return_code":0})");
+            const QByteArray bundle = TestServers::serviceNewBundle();
+            const bool added =
+                !bundle.isEmpty() &&
+                prosody.addAccount(form.value("name"), form.value("password")) &&
+                prosody.writeStore(QStringLiteral("tessaly_bundles"), form.value("name"),
+                                   QStringLiteral("{ [\"bundle\"] = %1; }")
+                                       .arg(TestServers::ProsodyServer::luaString(bundle)));
+            return added ? QByteArray(R"({"return_code":0})")
+                         : QByteArray(R"({"return_code":1,"description":"not stored"})");
         });
         SignupWorld world;
+        QSignalSpy signedIn(&world.manager, &Xmpp::XmppManager::loginSucceed);
         world.typePhone(QStringLiteral("139 0000 1111"));
         world.phoneStep()->onNext();
         QTRY_VERIFY_WITH_TIMEOUT(world.phoneStep()->codeRequested(), kWaitMs);
@@ -596,6 +658,7 @@ private slots:
         QCOMPARE(world.config().password(), QStringLiteral("Newpass12"));
         QTRY_VERIFY_WITH_TIMEOUT(
             prosody.log().contains(QStringLiteral("Authenticated as u13900001111@")), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(signedIn.size(), 1, kWaitMs);
         LoginSettings::setXmppCaCertificates({});
     }
 };
