@@ -47,8 +47,8 @@
 #include "support/fakes/FakeDialogsHost.h"
 #include "ui/animation/animation.h"
 #include "ui/style/style_auto.h"
-#include "ui/widgets/popupmenu.h"
 #include "ui/widgets/flatbutton.h"
+#include "ui/widgets/popupmenu.h"
 #include "ui/widgets/scrollarea.h"
 
 #include <QApplication>
