@@ -7,7 +7,6 @@
 #include "app/AppCorners.h"
 #include "core/settings.h"
 #include "history/HistoryContactMedia.h"
-#include "history/HistoryHighlight.h"
 #include "history/HistoryMessagePlacement.h"
 #include "history/HistoryTexts.h"
 #include "session/login/sessionstate.h"
@@ -16,6 +15,7 @@
 #include "session/sync/UserSettings.h"
 #include "support/RecordingPaintDevice.h"
 #include "support/WidgetTestEnv.h"
+#include "support/fakes/FakeHistoryHighlight.h"
 #include "ui/style/style_auto.h"
 #include "ui/text/textstyle.h"
 #include "ui/widgets/twidget.h"
@@ -25,16 +25,6 @@
 using namespace BubbleWorld;
 
 namespace {
-
-class Highlight : public HistoryHighlight {
-public:
-    quint64 animActiveTime(const QString &uid) const override { return uid == item ? ms : 0; }
-    void stopAnimActive() override { ++stops; }
-    QString item;
-    quint64 ms = 0;
-    int stops = 0;
-};
-using ScopedHighlight = TestSupport::ScopedInstall<HistoryHighlight, &setHistoryHighlight>;
 
 QImage paintImage(const HistoryItem *item, int width, uint32 selection = 0) {
     QImage image(width, item->height(), QImage::Format_ARGB32_Premultiplied);
@@ -354,8 +344,8 @@ private slots:
     // Half the fade-in, half the fade-out: the same half opacity; stopped once after both.
     void highlight() {
         World world;
-        Highlight highlight;
-        ScopedHighlight useHighlight(&highlight);
+        TestSupport::FakeHistoryHighlight highlight;
+        TestSupport::ScopedHistoryHighlight useHighlight(&highlight);
         HistoryMessage *item =
             world.item(world.message("h", world.single, true, "look here"), world.single);
         highlight.item = item->uuid();

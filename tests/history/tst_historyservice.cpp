@@ -8,12 +8,12 @@
 
 #include "app/ItemRegistry.h"
 #include "history/HistoryDateMsg.h"
-#include "history/HistoryHighlight.h"
 #include "history/HistoryTipsMsg.h"
 #include "session/registry/Messages.h"
 #include "session/registry/Tips.h"
 #include "support/RecordingPaintDevice.h"
 #include "support/WidgetTestEnv.h"
+#include "support/fakes/FakeHistoryHighlight.h"
 #include "support/fakes/ScopedInstall.h"
 #include "ui/style/style_auto.h"
 #include "ui/text/textlinks.h"
@@ -61,15 +61,6 @@ public:
                                       const QDateTime &date) override {
         return new HistoryUnreadBar(h, b, count, date);
     }
-};
-
-class Highlight : public HistoryHighlight {
-public:
-    quint64 animActiveTime(const QString &uid) const override { return uid == item ? ms : 0; }
-    void stopAnimActive() override { ++stops; }
-    QString item;
-    quint64 ms = 0;
-    int stops = 0;
 };
 
 struct Painted {
@@ -149,8 +140,8 @@ private slots:
     // the highlight once the fade is over.
     void highlight() {
         Chat chat;
-        Highlight highlight;
-        TestSupport::ScopedInstall<HistoryHighlight, &setHistoryHighlight> use(&highlight);
+        TestSupport::FakeHistoryHighlight highlight;
+        TestSupport::ScopedHistoryHighlight use(&highlight);
         History *history = chat.history();
         history->setWidth(600);
         HistoryTipsMsg item(history, nullptr, chat.tips(QStringLiteral("t9"), "Bob"));
