@@ -1,6 +1,6 @@
 // Rich texts of a chat history: ours parse, measure, count heights, paint and find symbols;
 // the reference lays the same strings out with QTextLayout in the same font at the same
-// widths, draws them and finds cursor positions.
+// widths, draws them and finds cursor positions, also under a pointer sweeping a screen.
 
 #include "BenchRatio.h"
 #include "ui/text/text.h"
@@ -212,7 +212,8 @@ void PaintReference(benchmark::State &state) {
     }
 }
 
-// 10,000 symbol lookups on one laid-out line against the toolkit's cursor position.
+// 10,000 symbol lookups on one laid-out line against the toolkit's cursor position. Ours
+// keeps the line it laid out for the first lookup, the reference is laid out beforehand.
 const int kLookups = 10000;
 
 void SymbolOurs(benchmark::State &state) {
@@ -243,10 +244,93 @@ void SymbolReference(benchmark::State &state) {
     }
 }
 
+// A pointer sweeping a screen of 30 long messages at 450 pixels: rows 4 pixels apart, moves of
+// 3 pixels along each row, the symbol under every position asked of the message under it. The
+// reference finds the line under the point in its layouts and asks it for the cursor position.
+const int kSweepMessages = 30;
+const int kSweepRowStep = 4;
+const int kSweepMoveStep = 3;
+
+std::vector<QString> longMessages() {
+    std::vector<QString> result;
+    for (const QString &text : history()) {
+        if (text.size() >= 800 && int(result.size()) < kSweepMessages) {
+            result.push_back(text);
+        }
+    }
+    return result;
+}
+
+template <typename Lookup>
+int64_t sweep(const std::vector<int> &tops, int bottom, Lookup &&lookup) {
+    int64_t sum = 0;
+    size_t message = 0;
+    for (int y = 0; y < bottom; y += kSweepRowStep) {
+        while (message + 1 < tops.size() && tops[message + 1] <= y) {
+            ++message;
+        }
+        for (int x = 0; x < kPaintWidth; x += kSweepMoveStep) {
+            sum += lookup(message, x, y - tops[message]);
+        }
+    }
+    return sum;
+}
+
+void SweepOurs(benchmark::State &state) {
+    std::vector<std::unique_ptr<Text>> set;
+    std::vector<int> tops;
+    int bottom = 0;
+    for (const QString &source : longMessages()) {
+        set.push_back(std::make_unique<Text>(100));
+        set.back()->setText(benchFont(), source, kOptions);
+        tops.push_back(bottom);
+        bottom += set.back()->countHeight(kPaintWidth);
+    }
+    const auto lookup = [&](size_t message, int x, int y) {
+        uint16 symbol = 0;
+        bool after = false, upon = false;
+        set[message]->getSymbol(symbol, after, upon, x, y, kPaintWidth);
+        return int64_t(symbol);
+    };
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(sweep(tops, bottom, lookup));
+    }
+}
+
+void SweepReference(benchmark::State &state) {
+    const QFont font = benchFont()->qfont;
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    std::vector<std::unique_ptr<QTextLayout>> set;
+    std::vector<int> tops;
+    int bottom = 0;
+    for (const QString &source : longMessages()) {
+        set.push_back(std::make_unique<QTextLayout>(source, font));
+        set.back()->setTextOption(option);
+        tops.push_back(bottom);
+        bottom += layoutHeight(*set.back(), kPaintWidth);
+    }
+    const auto lookup = [&](size_t message, int x, int y) {
+        const QTextLayout &layout = *set[message];
+        for (int i = 0, count = layout.lineCount(); i < count; ++i) {
+            const QTextLine line = layout.lineAt(i);
+            if (y < line.y() + line.height()) {
+                return int64_t(line.xToCursor(x));
+            }
+        }
+        return int64_t(layout.text().size());
+    };
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(sweep(tops, bottom, lookup));
+    }
+}
+
 BENCHMARK(PaintOurs)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(PaintReference)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(SymbolOurs)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(SymbolReference)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(SweepOurs)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(SweepReference)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(SetAndCountOurs)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(LayoutReference)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(ResizeOurs)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -271,5 +355,6 @@ int main(int argc, char **argv) {
     reporter.printTimeRatio("ResizeOurs/iterations:3", "ResizeReference/iterations:3");
     reporter.printTimeRatio("PaintOurs/iterations:2", "PaintReference/iterations:2");
     reporter.printTimeRatio("SymbolOurs/iterations:3", "SymbolReference/iterations:3");
+    reporter.printTimeRatio("SweepOurs/iterations:3", "SweepReference/iterations:3");
     return 0;
 }

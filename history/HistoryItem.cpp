@@ -5,6 +5,7 @@
 #include "core/textcommands.h"
 #include "history/History.h"
 #include "history/HistoryHost.h"
+#include "history/HistoryInnerBase.h"
 #include "history/ItemAnimations.h"
 #include "lang/lang.h"
 #include "media/audio/audioplayertypes.h"
@@ -54,6 +55,8 @@ HistoryItem::HistoryItem(History *history, HistoryBlock *block, const QString &m
 }
 
 HistoryItem::~HistoryItem() {
+    // The message lists keep raw pointers to pressed, range-end and selected items.
+    historyListsItemRemoved(this);
     itemAnimations()->remove(this);
     // The player must not keep playing into a freed item.
     itemRemovedGif(this);

@@ -181,7 +181,7 @@ public:
     bool hasTextLinks() const { return false; }
     bool hasViews() const { return false; }
     bool isImportant() const { return false; }
-    bool canDelete() const { return true; }
+    virtual bool canDelete() const { return true; }
     // The sender is this account's own user.
     bool isOrvoCloud() const;
 

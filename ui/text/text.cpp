@@ -71,7 +71,10 @@ Text &Text::operator=(const Text &other) {
 
 Text::~Text() { clean(); }
 
+void Text::dropLookupCache() const { _lookupCache.reset(); }
+
 void Text::clean() {
+    dropLookupCache();
     qDeleteAll(_blocks);
     _blocks.clear();
     _links.clear();
@@ -216,6 +219,7 @@ void Text::setLink(uint16 lnkIndex, const TextLinkPtr &link) {
         return;
     }
     _links[lnkIndex - 1] = link;
+    dropLookupCache();
 }
 
 void Text::removeLastBlock() {
@@ -245,6 +249,7 @@ void Text::removeSkipBlock() {
 }
 
 void Text::recountNaturalSize(bool initial, Qt::LayoutDirection optionsDir) {
+    dropLookupCache();
     NewlineBlock *lastNewline = nullptr;
     int lastNewlineStart = 0;
     auto storeDirection = [&](int to) {

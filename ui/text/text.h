@@ -14,7 +14,10 @@
 #include <QPair>
 #include <QVector>
 
+#include <memory>
+
 class QPainter;
+struct TextLookupCache;
 
 extern const TextParseOptions _defaultOptions;   // links and paragraphs
 extern const TextParseOptions _textPlainOptions; // paragraphs only
@@ -50,7 +53,10 @@ public:
     // `tags`, and a backslash that keeps the next character as written.
     void setRichText(const style::Font &font, const QString &text, TextParseOptions options,
                      const QMap<QChar, QPair<QString, QString>> &tags = {});
-    void replaceFont(const style::Font &font) { _font = font; }
+    void replaceFont(const style::Font &font) {
+        _font = font;
+        dropLookupCache();
+    }
     void clean();
 
     int32 maxWidth() const { return _maxWidth.ceil().toInt(); }
@@ -122,6 +128,7 @@ private:
 
     void recountNaturalSize(bool initial, Qt::LayoutDirection optionsDir);
     void removeLastBlock();
+    void dropLookupCache() const;
 
     QFixed _minResizeWidth;
     QFixed _maxWidth = 0;
@@ -131,4 +138,7 @@ private:
     QVector<ITextBlock *> _blocks;
     QVector<TextLinkPtr> _links;
     Qt::LayoutDirection _startDir = Qt::LayoutDirectionAuto;
+    // Lookups run on every pointer move: the lines at the last width asked, and the shaped
+    // items of the lines asked lately. Never copied; every change of the text drops it.
+    mutable std::unique_ptr<TextLookupCache> _lookupCache;
 };

@@ -26,6 +26,14 @@ constexpr uchar kHbScripts[] = {
 };
 constexpr int kHbScriptCount = int(sizeof(kHbScripts));
 
+QFixed advanceSum(const QGlyphLayout &glyphs, int from, int to) {
+    QFixed result = 0;
+    for (int g = from; g < to; ++g) {
+        result += glyphs.effectiveAdvance(g);
+    }
+    return result;
+}
+
 } // namespace
 
 uchar script_to_hbscript(uchar script) {
@@ -251,7 +259,7 @@ void TextPainter::draw(int32 left, int32 top, int32 w, Qt::Alignment align, int3
             return;
         }
     }
-    if (_getSymbol) {
+    if (_getSymbol && !_recording) {
         setSymbol(_t->_text.size(), false, false);
     }
 }
@@ -264,7 +272,7 @@ TextLinkPtr TextPainter::link(int32 x, int32 y, int32 width, Qt::Alignment align
     _lnkX = x;
     _lnkY = y;
     _lookupLink = &result;
-    draw(0, 0, width, align, _lnkY, _lnkY + 1, 0, 0);
+    lookup(y, width, align);
     _lookupLink = nullptr;
     return result;
 }
@@ -280,7 +288,7 @@ void TextPainter::getState(TextLinkPtr &lnk, bool &inText, int32 x, int32 y, int
     _lnkY = y;
     _lookupLink = &lnk;
     _inText = &inText;
-    draw(0, 0, width, align, _lnkY, _lnkY + 1, 0, 0);
+    lookup(y, width, align);
     _lookupLink = nullptr;
     _inText = nullptr;
 }
@@ -298,14 +306,16 @@ void TextPainter::getSymbol(uint16 &symbol, bool &after, bool &upon, int32 x, in
     _getSymbol = &symbol;
     _getSymbolAfter = &after;
     _getSymbolUpon = &upon;
-    draw(0, 0, width, align, _lnkY, _lnkY + 1, 0, 0);
+    lookup(y, width, align);
     _getSymbol = nullptr;
     _getSymbolAfter = nullptr;
     _getSymbolUpon = nullptr;
 }
 
 void TextPainter::setSymbol(int symbol, bool after, bool upon) {
-    *_getSymbol = uint16(symbol);
+    // Positions are 16-bit: a point past the last one that fits selects up to it rather than
+    // wrapping to a position near the start.
+    *_getSymbol = uint16(qMin(symbol, 0xFFFE));
     *_getSymbolAfter = after;
     *_getSymbolUpon = upon;
 }
@@ -370,36 +380,105 @@ void TextPainter::lookupObject(const ITextBlock *block, const ITextBlock *next, 
 
 // Each character of a cluster owns an equal share of the cluster's advance, measured from the
 // item's edge in its reading direction.
-void TextPainter::lookupText(const QScriptItem &si, int itemStart, int itemEnd, QFixed x,
-                             QFixed itemWidth, bool rtlItem) {
-    const unsigned short *logClusters = _e->logClusters(&si);
-    const QGlyphLayout glyphs = _e->shapedGlyphs(&si);
-    QFixed edge = rtlItem ? (x + itemWidth) : x;
-    for (int ch = itemStart; ch < itemEnd;) {
-        const int glyph = logClusters[ch - si.position];
-        const QFixed advance = glyphs.effectiveAdvance(glyph);
-        int ch2 = ch + 1;
-        while (ch2 < itemEnd && logClusters[ch2 - si.position] == glyph) {
-            ++ch2;
-        }
-        const int n = ch2 - ch;
+void TextPainter::lookupText(const TextLookupCache::Shaped &shaped,
+                             const TextLookupCache::Item &item) {
+    QFixed edge = item.rtl ? (item.x + item.width) : item.x;
+    for (int c = item.clustersFrom; c < item.clustersTo; ++c) {
+        const TextLookupCache::Cluster &cluster = shaped.clusters.at(c);
+        const QFixed advance = cluster.advance;
+        const int n = cluster.count;
         for (int k = 0; k < n; ++k) {
             const QFixed end = advance * (2 * k + 2) / (2 * n);
             const QFixed middle = advance * (2 * k + 1) / (2 * n);
-            const bool hit = rtlItem ? (_lnkX >= edge - end) : (_lnkX < edge + end);
+            const bool hit = item.rtl ? (_lnkX >= edge - end) : (_lnkX < edge + end);
             if (hit) {
-                const bool before = rtlItem ? (_lnkX >= edge - middle) : (_lnkX < edge + middle);
-                setSymbol(_localFrom + ch + k, !before, true);
+                const bool before = item.rtl ? (_lnkX >= edge - middle) : (_lnkX < edge + middle);
+                setSymbol(cluster.symbol + k, !before, true);
                 return;
             }
         }
-        edge += rtlItem ? -advance : advance;
-        ch = ch2;
+        edge += item.rtl ? -advance : advance;
     }
-    if (itemEnd > itemStart) {
-        setSymbol(_localFrom + itemEnd - 1, true, true);
+    if (item.end > item.start) {
+        setSymbol(item.end - 1, true, true);
     } else {
-        setSymbol(_localFrom + itemStart, false, true);
+        setSymbol(item.start, false, true);
+    }
+}
+
+TextLookupCache &TextPainter::lookupCache(int32 width, Qt::Alignment align) {
+    if (!textstyleCurrent()) {
+        _initDefault();
+    }
+    const bool links = !_t->_links.isEmpty();
+    const void *over = links ? textlnkOver().get() : nullptr;
+    const void *down = links ? textlnkDown().get() : nullptr;
+    auto &cache = _t->_lookupCache;
+    if (cache && cache->width == width && cache->align == align && cache->rtl == rtl() &&
+        cache->style == textstyleCurrent() && cache->linkOver == over && cache->linkDown == down) {
+        return *cache;
+    }
+    cache = std::make_unique<TextLookupCache>();
+    cache->width = width;
+    cache->align = align;
+    cache->rtl = rtl();
+    cache->style = textstyleCurrent();
+    cache->linkOver = over;
+    cache->linkDown = down;
+    _cache = cache.get();
+    _recording = true;
+    draw(0, 0, width, align, 0, -1, 0, 0);
+    _recording = false;
+    return *cache;
+}
+
+// The walk of draw, with the lines taken from the cache: the lines above the point are passed
+// over, the first one that reaches it answers as draw would.
+void TextPainter::lookup(int32 y, int32 width, Qt::Alignment align) {
+    if (_t->_text.isEmpty() || _t->_blocks.isEmpty()) {
+        return;
+    }
+    TextLookupCache &cache = lookupCache(width, align);
+    _cache = &cache;
+    _blocksSize = _t->_blocks.size();
+    _x = 0;
+    _yFrom = y;
+    _yTo = y + 1;
+    _selectedFrom = _selectedTo = 0;
+    _str = _t->_text.unicode();
+    _w = width;
+    _align = align;
+    _fontHeight = _t->_font->height;
+    for (int i = 0, count = cache.lines.size(); i < count; ++i) {
+        const TextLookupCache::Line &line = cache.lines.at(i);
+        const int32 top = line.y + (line.lineHeight - _fontHeight) / 2;
+        if (top >= _yTo) {
+            _cache = nullptr;
+            return;
+        }
+        if (top + _fontHeight <= _yFrom) {
+            continue;
+        }
+        _y = line.y;
+        _lineHeight = line.lineHeight;
+        _lineStart = line.lineStart;
+        _lineStartBlock = line.lineStartBlock;
+        _wLeft = line.wLeft;
+        _parDirection = line.parDirection;
+        _parStartBlock = line.parStartBlock;
+        _parStart = line.parStart;
+        _parLength = line.parLength;
+        _parAnalysis.resize(0);
+        _parHasBidi = false;
+        _cacheLine = i;
+        if (!drawLine(line.lineEnd, line.endBlockIndex)) {
+            _cache = nullptr;
+            return;
+        }
+    }
+    _cache = nullptr;
+    if (_getSymbol) {
+        setSymbol(_t->_text.size(), false, false);
     }
 }
 
@@ -829,6 +908,12 @@ QFixed TextPainter::partialSelection(const QScriptItem &si, int itemStart, int i
 }
 
 bool TextPainter::drawLine(uint16 lineEnd, int endBlockIndex) {
+    if (_recording) {
+        _cache->lines.push_back({_y, _lineHeight, uint16(_lineStart), lineEnd, _lineStartBlock,
+                                 endBlockIndex, _wLeft, _parDirection, _parStartBlock, _parStart,
+                                 _parLength});
+        return true;
+    }
     _yDelta = (_lineHeight - _fontHeight) / 2;
     if (_yTo >= 0 && _y + _yDelta >= _yTo) {
         return false;
@@ -864,10 +949,11 @@ bool TextPainter::drawLine(uint16 lineEnd, int endBlockIndex) {
     if (elided) {
         lineTextEnd = trimmedLineEnd;
     }
-    QString lineText = _t->_text.mid(_localFrom, lineTextEnd - _localFrom);
+    QString lineText;
     const int lineFrom = _lineStart - _localFrom;
     int lineLength = trimmedLineEnd - _lineStart;
     if (elided) {
+        lineText = _t->_text.mid(_localFrom, lineTextEnd - _localFrom);
         initParagraphBidi();
         prepareElidedLine(lineText, lineFrom, lineLength, endBlockIndex, 0);
         endBlock = (endBlockIndex < _blocksSize) ? blockCursor(0).at(endBlockIndex) : nullptr;
@@ -900,15 +986,22 @@ bool TextPainter::drawLine(uint16 lineEnd, int endBlockIndex) {
     if (trimmedLineEnd == _lineStart && !elided) {
         return true;
     }
+    if (!_p) {
+        return lookupInLine(x, trimmedLineEnd, lineTextEnd);
+    }
 
     initParagraphBidi();
     _f = _t->_font;
+    if (!elided) {
+        lineText = _t->_text.mid(_localFrom, lineTextEnd - _localFrom);
+    }
     QStackTextEngine engine(lineText, _f->qfont);
     const QScriptLine line = layOut(engine, lineFrom, lineLength);
 
-    const int firstItem = engine.findItem(line.from);
-    const int lastItem = engine.findItem(line.from + line.length - 1);
-    const int nItems = (firstItem >= 0 && lastItem >= firstItem) ? (lastItem - firstItem + 1) : 0;
+    int firstItem = 0;
+    QVarLengthArray<int, 256> visualOrder;
+    const int nItems =
+        orderLineItems(engine, line, endBlock, trimmedLineEnd, firstItem, visualOrder);
     if (!nItems) {
         _e = nullptr;
         if (elided) {
@@ -918,34 +1011,12 @@ bool TextPainter::drawLine(uint16 lineEnd, int endBlockIndex) {
         return true;
     }
 
-    QVarLengthArray<int, 256> visualOrder(nItems);
-    QVarLengthArray<uchar, 256> levels(nItems);
     BlockCursor cursor = blockCursor(_lineStartBlock);
-    for (int i = 0; i < nItems; ++i) {
-        QScriptItem &si = engine.layoutData->items[firstItem + i];
-        cursor.forwardTo(_localFrom + si.position);
-        const ITextBlock *block = cursor.current();
-        if (block->type() == TextBlockTypeSkip) {
-            levels[i] = si.analysis.bidiLevel = 0;
-        } else {
-            levels[i] = uchar(si.analysis.bidiLevel);
-        }
-        if (si.analysis.flags == QScriptAnalysis::Object) {
-            const ITextBlock *next = cursor.next();
-            const bool lastOnLine = (next == endBlock) && (!next || next->from() >= trimmedLineEnd);
-            si.width = block->f_width() + (lastOnLine ? QFixed(0) : block->f_rpadding());
-        }
-    }
-    QTextEngine::bidiReorder(nItems, levels.data(), visualOrder.data());
-
-    cursor.index = _lineStartBlock;
     const int y = _y + _yDelta;
     const QFixed baseline = y + _t->_font->ascent;
     const int emojiY = int((_fontHeight - st::emojiSize) / 2.0);
     eSetFont(cursor.current());
-    if (_p) {
-        _p->setPen(*blockPen(cursor.current()));
-    }
+    _p->setPen(*blockPen(cursor.current()));
     const auto moveCursor = [&](int position) {
         bool moved = false;
         while (cursor.index > _lineStartBlock && position < cursor.current()->from()) {
@@ -957,9 +1028,7 @@ bool TextPainter::drawLine(uint16 lineEnd, int endBlockIndex) {
             moved = true;
         }
         if (moved) {
-            if (_p) {
-                _p->setPen(*blockPen(cursor.current()));
-            }
+            _p->setPen(*blockPen(cursor.current()));
             eSetFont(cursor.current());
         }
     };
@@ -970,21 +1039,7 @@ bool TextPainter::drawLine(uint16 lineEnd, int endBlockIndex) {
         moveCursor(_localFrom + si.position);
         const ITextBlock *block = cursor.current();
         if (si.analysis.flags >= QScriptAnalysis::TabOrObject) {
-            if (!_p && _lnkX >= x && _lnkX < x + si.width) {
-                if (_lookupLink) {
-                    if (block->lnkIndex()) {
-                        *_lookupLink = blockLink(block);
-                    }
-                    if (_inText) {
-                        *_inText = (block->type() != TextBlockTypeSkip);
-                    }
-                } else if (_getSymbol) {
-                    lookupObject(block, cursor.next(), x, si.width, rtlItem, trimmedLineEnd);
-                }
-                _e = nullptr;
-                return false;
-            }
-            if (_p && block->type() == TextBlockTypeEmoji) {
+            if (block->type() == TextBlockTypeEmoji) {
                 const QFixed glyphX = rtlItem ? x + si.width - block->f_width() : x;
                 if (_localFrom + si.position < _selectedTo) {
                     const int blockFrom = block->from();
@@ -1015,25 +1070,8 @@ bool TextPainter::drawLine(uint16 lineEnd, int endBlockIndex) {
         const unsigned short *logClusters = engine.logClusters(&si);
         const QGlyphLayout glyphs = engine.shapedGlyphs(&si);
         const auto [itemStart, itemEnd, glyphsStart, glyphsEnd] = itemPart(line, item);
-        QFixed itemWidth = 0;
-        for (int g = glyphsStart; g < glyphsEnd; ++g) {
-            itemWidth += glyphs.effectiveAdvance(g);
-        }
-        if (!_p && _lnkX >= x && _lnkX < x + itemWidth) {
-            if (_lookupLink) {
-                if (block->lnkIndex()) {
-                    *_lookupLink = blockLink(block);
-                }
-                if (_inText) {
-                    *_inText = true;
-                }
-            } else if (_getSymbol) {
-                lookupText(si, itemStart, itemEnd, x, itemWidth, rtlItem);
-            }
-            _e = nullptr;
-            return false;
-        }
-        if (_p) {
+        const QFixed itemWidth = advanceSum(glyphs, glyphsStart, glyphsEnd);
+        {
             // The toolkit keeps this item's constructors to itself; its fields are public.
             QFontEngine *fontEngine = engine.fontEngine(si);
             QTextItemInt gf;
@@ -1078,6 +1116,141 @@ bool TextPainter::drawLine(uint16 lineEnd, int endBlockIndex) {
     if (elided) {
         restoreAfterElided();
         return false; // the elided line is the last one painted
+    }
+    return true;
+}
+
+int TextPainter::orderLineItems(QTextEngine &engine, const QScriptLine &line,
+                                const ITextBlock *endBlock, int trimmedLineEnd, int &firstItem,
+                                QVarLengthArray<int, 256> &visualOrder) {
+    firstItem = engine.findItem(line.from);
+    const int lastItem = engine.findItem(line.from + line.length - 1);
+    const int nItems = (firstItem >= 0 && lastItem >= firstItem) ? (lastItem - firstItem + 1) : 0;
+    if (!nItems) {
+        return 0;
+    }
+    visualOrder.resize(nItems);
+    QVarLengthArray<uchar, 256> levels(nItems);
+    BlockCursor cursor = blockCursor(_lineStartBlock);
+    for (int i = 0; i < nItems; ++i) {
+        QScriptItem &si = engine.layoutData->items[firstItem + i];
+        cursor.forwardTo(_localFrom + si.position);
+        const ITextBlock *block = cursor.current();
+        if (block->type() == TextBlockTypeSkip) {
+            levels[i] = si.analysis.bidiLevel = 0;
+        } else {
+            levels[i] = uchar(si.analysis.bidiLevel);
+        }
+        if (si.analysis.flags == QScriptAnalysis::Object) {
+            const ITextBlock *next = cursor.next();
+            const bool lastOnLine = (next == endBlock) && (!next || next->from() >= trimmedLineEnd);
+            si.width = block->f_width() + (lastOnLine ? QFixed(0) : block->f_rpadding());
+        }
+    }
+    QTextEngine::bidiReorder(nItems, levels.data(), visualOrder.data());
+    return nItems;
+}
+
+// Lays the current line out once and keeps, in visual order, the x range of every item with
+// its block and the advances of its clusters: what the lookups ask of a line.
+const TextLookupCache::Shaped &TextPainter::shapedLine(QFixed x, int trimmedLineEnd,
+                                                       int lineTextEnd) {
+    for (const TextLookupCache::Shaped &shaped : _cache->shaped) {
+        if (shaped.line == _cacheLine) {
+            return shaped;
+        }
+    }
+    TextLookupCache::Shaped &shaped = _cache->shaped[_cache->nextShaped];
+    _cache->nextShaped = (_cache->nextShaped + 1) % TextLookupCache::kShapedLines;
+    shaped.line = _cacheLine;
+    shaped.items.clear();
+    shaped.clusters.clear();
+
+    const ITextBlock *endBlock = (_cache->lines.at(_cacheLine).endBlockIndex < _blocksSize)
+                                     ? _t->_blocks[_cache->lines.at(_cacheLine).endBlockIndex]
+                                     : nullptr;
+    initParagraphBidi();
+    _f = _t->_font;
+    const QString lineText = _t->_text.mid(_localFrom, lineTextEnd - _localFrom);
+    QStackTextEngine engine(lineText, _f->qfont);
+    const QScriptLine line = layOut(engine, _lineStart - _localFrom, trimmedLineEnd - _lineStart);
+    int firstItem = 0;
+    QVarLengthArray<int, 256> visualOrder;
+    const int nItems =
+        orderLineItems(engine, line, endBlock, trimmedLineEnd, firstItem, visualOrder);
+    BlockCursor cursor = blockCursor(_lineStartBlock);
+    const auto moveCursor = [&](int position) {
+        while (cursor.index > _lineStartBlock && position < cursor.current()->from()) {
+            --cursor.index;
+        }
+        cursor.forwardTo(position);
+    };
+    for (int i = 0; i < nItems; ++i) {
+        const int item = firstItem + visualOrder[i];
+        const QScriptItem &si = engine.layoutData->items.at(item);
+        moveCursor(_localFrom + si.position);
+        TextLookupCache::Item entry;
+        entry.x = x;
+        entry.block = cursor.index;
+        entry.rtl = (si.analysis.bidiLevel % 2);
+        entry.clustersFrom = entry.clustersTo = shaped.clusters.size();
+        if (si.analysis.flags >= QScriptAnalysis::TabOrObject) {
+            entry.object = true;
+            entry.width = si.width;
+            entry.start = entry.end = _localFrom + si.position;
+            shaped.items.push_back(entry);
+            x += si.width;
+            continue;
+        }
+        entry.object = false;
+        const unsigned short *logClusters = engine.logClusters(&si);
+        const QGlyphLayout glyphs = engine.shapedGlyphs(&si);
+        const auto [itemStart, itemEnd, glyphsStart, glyphsEnd] = itemPart(line, item);
+        const QFixed itemWidth = advanceSum(glyphs, glyphsStart, glyphsEnd);
+        for (int ch = itemStart; ch < itemEnd;) {
+            const int glyph = logClusters[ch - si.position];
+            int ch2 = ch + 1;
+            while (ch2 < itemEnd && logClusters[ch2 - si.position] == glyph) {
+                ++ch2;
+            }
+            shaped.clusters.push_back({_localFrom + ch, ch2 - ch, glyphs.effectiveAdvance(glyph)});
+            ch = ch2;
+        }
+        entry.width = itemWidth;
+        entry.start = _localFrom + itemStart;
+        entry.end = _localFrom + itemEnd;
+        entry.clustersTo = shaped.clusters.size();
+        shaped.items.push_back(entry);
+        x += itemWidth;
+    }
+    _e = nullptr;
+    return shaped;
+}
+
+bool TextPainter::lookupInLine(QFixed x, int trimmedLineEnd, int lineTextEnd) {
+    const TextLookupCache::Shaped &shaped = shapedLine(x, trimmedLineEnd, lineTextEnd);
+    for (const TextLookupCache::Item &item : shaped.items) {
+        if (_lnkX < item.x || _lnkX >= item.x + item.width) {
+            continue;
+        }
+        const ITextBlock *block = _t->_blocks[item.block];
+        if (_lookupLink) {
+            if (block->lnkIndex()) {
+                *_lookupLink = blockLink(block);
+            }
+            if (_inText) {
+                *_inText = !item.object || (block->type() != TextBlockTypeSkip);
+            }
+        } else if (_getSymbol) {
+            if (item.object) {
+                const ITextBlock *next =
+                    (item.block + 1 < _blocksSize) ? _t->_blocks[item.block + 1] : nullptr;
+                lookupObject(block, next, item.x, item.width, item.rtl, trimmedLineEnd);
+            } else {
+                lookupText(shaped, item);
+            }
+        }
+        return false;
     }
     return true;
 }

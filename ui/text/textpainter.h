@@ -20,6 +20,47 @@ class QPainter;
 uchar script_to_hbscript(uchar script);
 uchar hbscript_to_script(uchar script);
 
+// What the lookups keep of a text laid out at one width (the key): where every line starts
+// and the state the line walk had there, and, for the few lines asked about last, the x
+// range of each item in visual order with the advances of its characters' clusters.
+struct TextLookupCache {
+    struct Line {
+        int32 y, lineHeight;
+        uint16 lineStart, lineEnd;
+        int lineStartBlock, endBlockIndex;
+        QFixed wLeft;
+        Qt::LayoutDirection parDirection;
+        int parStartBlock, parStart, parLength;
+    };
+    struct Item {
+        QFixed x, width;
+        int block;      // index of the block the item belongs to
+        int start, end; // symbols of the item on the line
+        bool rtl, object;
+        int clustersFrom, clustersTo;
+    };
+    struct Cluster {
+        int symbol, count; // first symbol and number of symbols sharing the advance
+        QFixed advance;
+    };
+    struct Shaped {
+        int line = -1;
+        QVector<Item> items;
+        QVector<Cluster> clusters;
+    };
+    static constexpr int kShapedLines = 8;
+
+    int32 width = 0;
+    Qt::Alignment align;
+    bool rtl = false;
+    const void *style = nullptr;
+    const void *linkOver = nullptr; // link fonts may differ from the plain ones
+    const void *linkDown = nullptr;
+    QVector<Line> lines;
+    Shaped shaped[kShapedLines];
+    int nextShaped = 0;
+};
+
 class TextPainter {
 public:
     TextPainter(QPainter *p, const Text *t);
@@ -49,6 +90,15 @@ private:
 
     // Itemises and shapes [from, from + length) of the engine's text.
     QScriptLine layOut(QTextEngine &engine, int from, int length);
+    // Sets the widths of the line's objects and orders its items visually; the item count.
+    int orderLineItems(QTextEngine &engine, const QScriptLine &line, const ITextBlock *endBlock,
+                       int trimmedLineEnd, int &firstItem, QVarLengthArray<int, 256> &visualOrder);
+
+    // Runs the question set up by link, getState or getSymbol on the cached lines.
+    void lookup(int32 y, int32 width, Qt::Alignment align);
+    TextLookupCache &lookupCache(int32 width, Qt::Alignment align);
+    bool lookupInLine(QFixed x, int trimmedLineEnd, int lineTextEnd);
+    const TextLookupCache::Shaped &shapedLine(QFixed x, int trimmedLineEnd, int lineTextEnd);
     // The part of an item on the line: characters [start, end), glyphs [glyphsStart, glyphsEnd).
     struct ItemPart {
         int start, end, glyphsStart, glyphsEnd;
@@ -77,8 +127,7 @@ private:
                           const ITextBlock *endBlock);
     void lookupObject(const ITextBlock *block, const ITextBlock *next, QFixed x, QFixed itemWidth,
                       bool rtlItem, int trimmedLineEnd);
-    void lookupText(const QScriptItem &si, int itemStart, int itemEnd, QFixed x, QFixed itemWidth,
-                    bool rtlItem);
+    void lookupText(const TextLookupCache::Shaped &shaped, const TextLookupCache::Item &item);
     void setSymbol(int symbol, bool after, bool upon);
     QFixed partialSelection(const QScriptItem &si, int itemStart, int itemEnd, QFixed &selX);
 
@@ -110,6 +159,12 @@ private:
     int32 _elideRemoveFromEnd = 0;
     int _lentIndex = -1;
     std::unique_ptr<ITextBlock> _lentBlock;
+
+    // Lookups: the cache of the text, the line walked now (its index), and whether the walk
+    // records the lines instead of visiting them.
+    TextLookupCache *_cache = nullptr;
+    int _cacheLine = -1;
+    bool _recording = false;
 
     // The lookup point and the questions asked, each null when not asked.
     QFixed _lnkX;

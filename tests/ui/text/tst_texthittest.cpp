@@ -200,6 +200,39 @@ private slots:
         QCOMPARE(int(packed >> 16), resultFrom);
         QCOMPARE(int(packed & 0xFFFF), resultTo);
     }
+
+    // Lookups keep the laid-out lines between calls: after every change (width, alignment,
+    // skip block, new text) each answer equals that of a fresh copy, which keeps nothing.
+    void keptLinesFollowChanges() {
+        Text text(10);
+        text.setText(font(), QStringLiteral("first words of example.com here\nsecond paragraph of "
+                                            "a longer text that wraps\n\u05D0\u05D1 \u05D2"));
+        const auto sameAsFresh = [&](int width, Qt::Alignment align) {
+            const Text fresh(text);
+            for (int y = -2; y < text.countHeight(width) + 4; y += 3) {
+                for (int x = -4; x < width + 4; x += 3) {
+                    uint16 a = 0, b = 0;
+                    bool aAfter, aUpon, bAfter, bUpon;
+                    text.getSymbol(a, aAfter, aUpon, x, y, width, align);
+                    Text(fresh).getSymbol(b, bAfter, bUpon, x, y, width, align);
+                    if (a != b || aAfter != bAfter || aUpon != bUpon ||
+                        text.link(x, y, width, align) != Text(fresh).link(x, y, width, align)) {
+                        return false;
+                    }
+                }
+            }
+            return true;
+        };
+        QVERIFY(sameAsFresh(120, Qt::AlignLeft));
+        QVERIFY(sameAsFresh(200, Qt::AlignLeft));
+        QVERIFY(sameAsFresh(200, Qt::AlignRight));
+        text.setSkipBlock(180, 30); // wraps to a line of its own
+        QVERIFY(sameAsFresh(200, Qt::AlignRight));
+        text.removeSkipBlock();
+        QVERIFY(sameAsFresh(200, Qt::AlignRight));
+        text.setText(font(), QStringLiteral("short"));
+        QVERIFY(sameAsFresh(200, Qt::AlignLeft));
+    }
 };
 
 QTEST_MAIN(TextHitTest)
