@@ -2,6 +2,7 @@
 
 #include "history/History.h"
 #include "history/HistoryInnerBase.h"
+#include "session/message/Message.h"
 
 namespace HistoryListGeometry {
 
@@ -130,6 +131,50 @@ void applyDragSelection(const History *history, HistoryItem *first, HistoryItem 
         }
         if (map->size() >= kMaxSelectedItems) return;
     }
+}
+
+PaintWalk paintWalk(const History *history, int topOffset, const QRect &damaged, Cursor *cursor,
+                    const QMap<HistoryItem *, uint32> &selection, const HistoryItem *first,
+                    const HistoryItem *last, bool selects,
+                    const std::function<void(HistoryItem *, uint32, int)> &draw) {
+    PaintWalk walk;
+    if (!history || history->isEmpty()) return walk;
+    adjustCurrent(history, topOffset, damaged.top(), cursor);
+    const qint64 end = qint64(damaged.y()) + damaged.height() - topOffset;
+    const Range range = dragRange(first, last);
+    const QList<HistoryBlock *> &blocks = history->blockss();
+    int b = cursor->block, i = cursor->item;
+    if (b < 0 || b >= blocks.size()) return walk;
+    qint64 y = qint64(blocks[b]->y) + (i < blocks[b]->items.size() ? blocks[b]->items[i]->y() : 0);
+    while (y < end && b < blocks.size()) {
+        const HistoryBlock *block = blocks[b];
+        if (i >= block->items.size()) {
+            ++b;
+            i = 0;
+            continue;
+        }
+        HistoryItem *item = block->items[i];
+        uint32 sel = 0;
+        if (range.contains(y)) {
+            sel = selects && HistoryInnerBase::isSelectableMessage(item) ? FullItemSel : 0;
+        } else {
+            sel = selection.value(item, 0);
+        }
+        draw(item, sel, int(y + topOffset));
+        ++walk.drawn;
+        if (const Xmpp::Message *message = item->message()) {
+            if (walk.topUid.isEmpty()) walk.topUid = message->uniqueId();
+            walk.bottomUid = message->uniqueId();
+        }
+        y += item->height();
+        ++i;
+    }
+    return walk;
+}
+
+QPoint emptyPicturePosition(QSize list, QSize picture) {
+    return QPoint((list.width() - picture.width()) / 2,
+                  ((list.height() - picture.height()) * 4) / 9);
 }
 
 } // namespace HistoryListGeometry

@@ -12,6 +12,10 @@
 
 #include <QMap>
 #include <QPoint>
+#include <QRect>
+#include <QSize>
+
+#include <functional>
 
 class History;
 class HistoryItem;
@@ -53,5 +57,21 @@ Range dragRange(const HistoryItem *first, const HistoryItem *last);
 // the first end down, at most kMaxSelectedItems, and drops other items.
 void applyDragSelection(const History *history, HistoryItem *first, HistoryItem *last, bool selects,
                         QMap<HistoryItem *, uint32> *map);
+
+// What a paint walk drew: the uids of the first and the last stored message among the items.
+struct PaintWalk {
+    QString topUid;
+    QString bottomUid;
+    int drawn = 0;
+};
+// Walks only the items that intersect the damaged rectangle (list coordinates), from the
+// cursor moved to its top, and hands each to `draw` with its selection value (the running
+// drag's range first, then the map) and its top in list coordinates.
+PaintWalk paintWalk(const History *history, int topOffset, const QRect &damaged, Cursor *cursor,
+                    const QMap<HistoryItem *, uint32> &selection, const HistoryItem *first,
+                    const HistoryItem *last, bool selects,
+                    const std::function<void(HistoryItem *, uint32, int)> &draw);
+// Where the empty-chat picture goes: centred across, at four ninths of the free height.
+QPoint emptyPicturePosition(QSize list, QSize picture);
 
 } // namespace HistoryListGeometry

@@ -107,6 +107,9 @@ QVector<HistoryItem *> flatten(const History *h) {
     return items;
 }
 
+struct Chat;
+History *twoDays(Chat *chat);
+
 // One chat of `count` stored messages m0 (oldest) .. m<count-1> with sequence numbers 1 ..
 // count, its history laid out at 400 px, the store and the session traffic faked.
 struct Chat : World {
@@ -144,6 +147,26 @@ struct Chat : World {
     TestSupport::ScopedHistoryListTraffic useTraffic{&traffic};
 };
 
+// A chat of 120 messages n0..n119 over two days in two pages (blocks and day separators),
+// laid out at 400 px.
+History *twoDays(Chat *chat) {
+    History *h = chat->history();
+    QVector<QString> newer, older;
+    for (int i = 119; i >= 0; --i) {
+        const QString uid = QStringLiteral("n%1").arg(i);
+        Xmpp::Message *m = chat->message(uid, "u1", dayMs(i < 70 ? 0 : 1, 0) + i * 60000);
+        for (auto &owned : chat->messages) {
+            if (owned.get() == m) owned.release();
+        }
+        Xmpp::messageData()->addMessage("u1", m);
+        (i >= 60 ? newer : older) << uid;
+    }
+    h->addOlderSlice(newer);
+    h->addOlderSlice(older);
+    h->geomResize(400);
+    return h;
+}
+
 } // namespace
 
 class HistoryListPagingTest : public QObject {
@@ -153,23 +176,9 @@ private slots:
     void initTestCase() { _env = std::make_unique<TestSupport::WidgetTestEnv>(); }
     void cleanupTestCase() { _env.reset(); }
 
-    // A chat of 120 messages over two days in two pages (two blocks and day separators).
     void lookups() {
         Chat chat(0);
-        History *h = chat.history();
-        QVector<QString> newer, older;
-        for (int i = 119; i >= 0; --i) {
-            const QString uid = QStringLiteral("n%1").arg(i);
-            Xmpp::Message *m = chat.message(uid, "u1", dayMs(i < 70 ? 0 : 1, 0) + i * 60000);
-            for (auto &owned : chat.messages) {
-                if (owned.get() == m) owned.release();
-            }
-            Xmpp::messageData()->addMessage("u1", m);
-            (i >= 60 ? newer : older) << uid;
-        }
-        h->addOlderSlice(newer);
-        h->addOlderSlice(older);
-        h->geomResize(400);
+        History *h = twoDays(&chat);
         QVERIFY(h->blockss().size() >= 3);
         const QVector<HistoryItem *> items = flatten(h);
         const int offset = 17;
@@ -229,6 +238,56 @@ private slots:
         }
         QVERIFY(!map.isEmpty());
         QCOMPARE(checkInvariants(h), QString());
+    }
+
+    // Only the rows the damaged rectangle meets are drawn, each at its top with its selection
+    // value (the running drag over the map); the stored messages among them bound the window
+    // whose delivery state is asked.
+    void paintWalk() {
+        Chat chat(0);
+        History *h = twoDays(&chat);
+        const QVector<HistoryItem *> items = flatten(h);
+        const int offset = 5;
+        QMap<HistoryItem *, uint32> map{{items[12], FullItemSel}, {items[40], FullItemSel}};
+        HistoryListGeometry::Cursor cursor;
+        for (int pass = 0; pass < 2; ++pass) {
+            // A rectangle from the middle of item 10 to the middle of item 20.
+            const int top = offset + items[10]->block()->y + items[10]->y() + 7;
+            const int bottom = offset + items[20]->block()->y + items[20]->y() + 7;
+            QStringList drawn;
+            const auto walk = HistoryListGeometry::paintWalk(
+                h, offset, QRect(0, top, 400, bottom - top), &cursor, map, items[15], items[17],
+                pass == 0, [&](HistoryItem *item, uint32 sel, int y) {
+                    QCOMPARE(y, offset + item->block()->y + item->y());
+                    drawn << QStringLiteral("%1 %2").arg(items.indexOf(item)).arg(sel, 0, 16);
+                });
+            QStringList expected;
+            for (int i = 10; i <= 20; ++i) {
+                uint32 sel = map.value(items[i], 0);
+                if (i >= 15 && i <= 17) {
+                    sel = pass == 0 && HistoryInnerBase::isSelectableMessage(items[i]) ? FullItemSel
+                                                                                       : 0;
+                }
+                expected << QStringLiteral("%1 %2").arg(i).arg(sel, 0, 16);
+            }
+            QCOMPARE(drawn, expected);
+            QCOMPARE(walk.drawn, 11);
+            int firstMessage = 10, lastMessage = 20;
+            while (!items[firstMessage]->message()) ++firstMessage;
+            while (!items[lastMessage]->message()) --lastMessage;
+            QCOMPARE(walk.topUid, items[firstMessage]->uuid());
+            QCOMPARE(walk.bottomUid, items[lastMessage]->uuid());
+        }
+        HistoryListGeometry::Cursor fresh;
+        QCOMPARE(HistoryListGeometry::paintWalk(chat.histories->findOrInsert("u2", 0), 0,
+                                                QRect(0, 0, 400, 400), &fresh, {}, nullptr, nullptr,
+                                                true, [](HistoryItem *, uint32, int) {})
+                     .drawn,
+                 0);
+        QCOMPARE(HistoryListGeometry::emptyPicturePosition(QSize(401, 500), QSize(100, 50)),
+                 QPoint(150, 200));
+        QCOMPARE(HistoryListGeometry::emptyPicturePosition(QSize(50, 20), QSize(100, 50)),
+                 QPoint(-25, -13));
     }
 
     // Older and newer pages start from a first page already shown (m<n-50> .. m<n-1>).
