@@ -14,6 +14,8 @@
 #include "ui/widgets/flatbutton.h"
 #include "ui/widgets/flatcheckbox.h"
 
+#include <utility>
+
 namespace {
 
 const QString kCodeLoginType = QStringLiteral("ZIRA-DESKTOP");
@@ -150,7 +152,10 @@ void loginCodeVerifyBox::onCodeChanged() {
     update();
 }
 
-void loginCodeVerifyBox::didLogin() { onClose(); }
+void loginCodeVerifyBox::didLogin() {
+    if (std::exchange(_loggedIn, true)) return;
+    onClose();
+}
 
 void loginCodeVerifyBox::onUpgradingDB() { didLogin(); }
 
@@ -270,6 +275,7 @@ void loginPasswordBox::onCodeChanged() {
 }
 
 void loginPasswordBox::didLogin() {
+    if (std::exchange(_loggedIn, true)) return;
     BoxSession *session = boxSession();
     session->updateUserPasswordDuration(session->currentUser(),
                                         _store->checked() ? kStoredPasswordMs : 0);

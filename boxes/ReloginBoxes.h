@@ -71,6 +71,9 @@ protected:
     void showDone() override;
 
 private:
+    // Set by the first sign-in that ends the box: the session may report it more than once
+    // (login and relogin, or the databases being upgraded), and the box closes once.
+    bool _loggedIn = false;
     int textWidth() const;
 
     int _textHeight = 0;
@@ -118,6 +121,9 @@ protected:
     void showDone() override;
 
 private:
+    // Set by the first sign-in that ends the box: the session may report it more than once
+    // (login and relogin, or the databases being upgraded), and the box closes once.
+    bool _loggedIn = false;
     PasswordFlatInput *_password = nullptr;
     FlatCheckbox *_store = nullptr;
     FlatButton *_login = nullptr;

@@ -326,6 +326,9 @@ private slots:
                                  << "duration u100 3153600000000";
         QTest::newRow("upgrading") << false << "upgrading"
                                    << "duration u100 0";
+        // The session may report one sign-in twice: the box acts and closes once.
+        QTest::newRow("login, then relogin") << true << "login relogin"
+                                             << "duration u100 3153600000000";
     }
     void passwordBoxSignsIn() {
         QFETCH(bool, store);
@@ -340,9 +343,10 @@ private slots:
                  (QStringList{"save u100", "current u100", "type u100 PRIO-JMPWIMO-IMUSTVHLW-HPF",
                               "passwordLogin u100 pa ss mac.r1"}));
         _session->calls.clear();
-        if (outcome == "login") emit _session->loginSucceed();
-        if (outcome == "relogin") emit _session->reloginSucceed();
-        if (outcome == "upgrading") emit _session->upgradingDB();
+        const QStringList steps = outcome.split(' ');
+        if (steps.contains("login")) emit _session->loginSucceed();
+        if (steps.contains("relogin")) emit _session->reloginSucceed();
+        if (steps.contains("upgrading")) emit _session->upgradingDB();
         QCOMPARE(_session->calls, QStringList{duration});
         QCOMPARE(closed.size(), 1);
     }
