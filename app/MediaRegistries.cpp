@@ -103,6 +103,11 @@ PhotoData *photoSet(const QString &id, uint64 date, const ImagePtr &thumb, const
 
 PhotoData *feedPhoto(const QString &id, const Xmpp::Attachment &attachment, bool security,
                      uint64 time) {
+    // A record that would keep its images (every item of one message feeds it again) gets no
+    // new ones: a cloud image belongs to the record holding it, and one made here only to be
+    // dropped would never be freed.
+    if (PhotoData *known = photosData.value(id); known && !(!known->date && time))
+        return photoSet(id, time, known->thumb, known->medium, known->full);
     const QString fullPath = storedPath(id);
     const QString thumbPath = storedPath(id + QStringLiteral("thumb"));
     const int w = attachment.width() ? attachment.width() : convertScale(180);

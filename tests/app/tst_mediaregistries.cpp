@@ -169,6 +169,11 @@ private slots:
         QCOMPARE(photo->thumb->width(), 180);
         QCOMPARE(photo->thumb->height(), 320);
         QCOMPARE(photo->medium.get(), photo->thumb.get());
+        // Fed again (another item of the same message): the same record and images, and no new
+        // image made only to be dropped (the leak check at exit would find it).
+        const Image *thumb = photo->thumb.get();
+        QCOMPARE(App::feedPhoto("p-feed", bare, true, 1234), photo);
+        QCOMPARE(photo->thumb.get(), thumb);
         DocumentData *document = App::feedDocument("d-feed", bare, false, 99);
         kept(document->thumb);
         QCOMPARE(document->name, QString());
