@@ -95,14 +95,25 @@ void drawArticlePicture(Painter &p, const ImagePtr &picture, const QRect &box) {
     p.drawPixmap(box.topLeft(), picture->pix(crop.scaled.width(), crop.scaled.height()), source);
 }
 
-HistoryArticles::HistoryArticles(const QString &peer, const QString &content) : HistoryMedia(0) {
-    Q_UNUSED(peer);
-    _articles = takeArticles(content, 0, _forwardable);
-    _maxw = int(st::articleMsgWidth);
-    measure();
+HistoryArticleMedia::HistoryArticleMedia(const QString &content, int keep, int maxWidth)
+    : HistoryMedia(0) {
+    _articles = takeArticles(content, keep, _forwardable);
+    _maxw = maxWidth;
 }
 
-HistoryArticles::~HistoryArticles() { qDeleteAll(_articles); }
+HistoryArticleMedia::~HistoryArticleMedia() { qDeleteAll(_articles); }
+
+bool HistoryArticleMedia::hasPoint(int x, int y, const HistoryItem *parent, int width) const {
+    Q_UNUSED(parent);
+    Q_UNUSED(width);
+    return x >= 0 && x < W() && y >= 0 && y < _height;
+}
+
+HistoryArticles::HistoryArticles(const QString &peer, const QString &content)
+    : HistoryArticleMedia(content, 0, int(st::articleMsgWidth)) {
+    Q_UNUSED(peer);
+    measure();
+}
 
 void HistoryArticles::measure() {
     if (_articles.isEmpty()) {
@@ -142,12 +153,6 @@ void HistoryArticles::measure() {
 
 QString HistoryArticles::inDialogsText(const QString &fromName, bool out, bool group) const {
     return listText(fromName, _dialogText, out, group);
-}
-
-bool HistoryArticles::hasPoint(int x, int y, const HistoryItem *parent, int width) const {
-    Q_UNUSED(parent);
-    Q_UNUSED(width);
-    return x >= 0 && x < W() && y >= 0 && y < _height;
 }
 
 void HistoryArticles::initDimensions(const HistoryItem *parent) {
@@ -259,14 +264,11 @@ void HistoryArticles::draw(Painter &p, const HistoryItem *parent, bool selected,
     }
 }
 
-HistoryArticle::HistoryArticle(const QString &peer, const QString &content) : HistoryMedia(0) {
+HistoryArticle::HistoryArticle(const QString &peer, const QString &content)
+    : HistoryArticleMedia(content, 1, int(st::articleChatMsgWidth)) {
     Q_UNUSED(peer);
-    _articles = takeArticles(content, 1, _forwardable);
-    _maxw = int(st::articleChatMsgWidth);
     measure();
 }
-
-HistoryArticle::~HistoryArticle() { qDeleteAll(_articles); }
 
 void HistoryArticle::measure() {
     if (_articles.isEmpty()) {
@@ -290,12 +292,6 @@ void HistoryArticle::measure() {
 
 QString HistoryArticle::inDialogsText(const QString &fromName, bool out, bool group) const {
     return listText(fromName + QLatin1Char(':'), _dialogText, out, group);
-}
-
-bool HistoryArticle::hasPoint(int x, int y, const HistoryItem *parent, int width) const {
-    Q_UNUSED(parent);
-    Q_UNUSED(width);
-    return x >= 0 && x < W() && y >= 0 && y < _height;
 }
 
 void HistoryArticle::initDimensions(const HistoryItem *parent) {

@@ -30,22 +30,16 @@ QString shortenArticleText(const QString &text, const style::Font &font, int wid
 // Paints the picture cover-cropped into the box; nothing while it has no size.
 void drawArticlePicture(Painter &p, const ImagePtr &picture, const QRect &box);
 
-class HistoryArticles : public HistoryMedia {
+// What both article media hold: the articles taken from the message content, the open link of
+// each shown article, the chat-list text, and whether every kept article allows forwarding.
+class HistoryArticleMedia : public HistoryMedia {
 public:
     using Article = ChannelArticle;
 
-    // `peer` is the name of the message's chat, `content` the message content.
-    HistoryArticles(const QString &peer, const QString &content);
-    ~HistoryArticles() override;
+    ~HistoryArticleMedia() override;
 
-    int type() const override { return MediaTypeArticles; }
-    QString inDialogsText(const QString &fromName, bool out, bool group) const override;
     QString inHistoryText() const override { return QString(); }
     bool hasPoint(int x, int y, const HistoryItem *parent, int width = -1) const override;
-    void initDimensions(const HistoryItem *parent) override;
-    void getState(TextLinkPtr &link, HistoryCursorState &state, int x, int y,
-                  const HistoryItem *parent, int width = -1) const override;
-    void draw(Painter &p, const HistoryItem *parent, bool selected, int width = -1) const override;
     bool canForward() override { return _forwardable; }
     bool canStoreToOrvo() override { return _forwardable; }
 
@@ -53,8 +47,9 @@ public:
     const QList<TextLinkPtr> &links() const { return _links; }
     QString dialogText() const { return _dialogText; }
 
-private:
-    void measure();
+protected:
+    // Keeps the first `keep` articles of `content` (0: all) in a card `maxWidth` wide.
+    HistoryArticleMedia(const QString &content, int keep, int maxWidth);
 
     QString _dialogText;
     QList<Article *> _articles;
@@ -62,35 +57,35 @@ private:
     bool _forwardable = true;
 };
 
-class HistoryArticle : public HistoryMedia {
+class HistoryArticles : public HistoryArticleMedia {
 public:
-    using Article = ChannelArticle;
+    // `peer` is the name of the message's chat, `content` the message content.
+    HistoryArticles(const QString &peer, const QString &content);
 
-    // `peer` is the name of the message's chat, `content` the message content; only the
-    // first article is kept.
-    HistoryArticle(const QString &peer, const QString &content);
-    ~HistoryArticle() override;
-
-    int type() const override { return MediaTypeArticle; }
+    int type() const override { return MediaTypeArticles; }
     QString inDialogsText(const QString &fromName, bool out, bool group) const override;
-    QString inHistoryText() const override { return QString(); }
-    bool hasPoint(int x, int y, const HistoryItem *parent, int width = -1) const override;
     void initDimensions(const HistoryItem *parent) override;
     void getState(TextLinkPtr &link, HistoryCursorState &state, int x, int y,
                   const HistoryItem *parent, int width = -1) const override;
     void draw(Painter &p, const HistoryItem *parent, bool selected, int width = -1) const override;
-    bool canForward() override { return _forwardable; }
-    bool canStoreToOrvo() override { return _forwardable; }
-
-    const QList<Article *> &articles() const { return _articles; }
-    const QList<TextLinkPtr> &links() const { return _links; }
-    QString dialogText() const { return _dialogText; }
 
 private:
     void measure();
+};
 
-    QString _dialogText;
-    QList<Article *> _articles;
-    QList<TextLinkPtr> _links;
-    bool _forwardable = true;
+class HistoryArticle : public HistoryArticleMedia {
+public:
+    // `peer` is the name of the message's chat, `content` the message content; only the
+    // first article is kept.
+    HistoryArticle(const QString &peer, const QString &content);
+
+    int type() const override { return MediaTypeArticle; }
+    QString inDialogsText(const QString &fromName, bool out, bool group) const override;
+    void initDimensions(const HistoryItem *parent) override;
+    void getState(TextLinkPtr &link, HistoryCursorState &state, int x, int y,
+                  const HistoryItem *parent, int width = -1) const override;
+    void draw(Painter &p, const HistoryItem *parent, bool selected, int width = -1) const override;
+
+private:
+    void measure();
 };
