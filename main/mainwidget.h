@@ -336,6 +336,12 @@ signals:
     void updateMsgAudioPlayStatus(QString peerName, QString uid);
 
 public:
+    // ---- the chat screen (mainwidget_history.cpp) ----
+
+public:
+    // ---- target chooser, confirmation layers, drops (mainwidget_hider.cpp) ----
+
+public:
 signals:
     void peerNameChangedSignal(Xmpp::Peer *peer, const QString &oldName, const QString &oldChars);
     void peerPhotoChangedSignal(Xmpp::Peer *peer);
@@ -458,6 +464,10 @@ public slots:
     // Starts the failed download again, to the same file.
     void videoLoadRetry();
     void documentLoadRetry();
+
+    // ---- slots: the chat screen ----
+
+    // ---- slots: target chooser, confirmation layers, drops ----
     void audioLoadRetry();
 
 protected:
@@ -557,6 +567,10 @@ private:
     QString _retryId, _retryFileName;
     std::unique_ptr<App::MediaDownloadReceiver> _mediaReceiver;
     App::MediaDownloadReceiver *_previousMediaReceiver = nullptr;
+
+    // ---- state: the chat screen ----
+
+    // ---- state: target chooser, confirmation layers, drops ----
 };
 
 // Counts a tag into a recent list: an equal text gets one use more (past 16,384 every count
