@@ -322,6 +322,12 @@ signals:
     void parseShareFailed(const QString &uuid);
 
 public:
+    // ---- routing of session events (mainwidget_routing.cpp) ----
+
+public:
+    // ---- topic side panel (mainwidget_sidebar.cpp) ----
+
+public:
     // ---- media downloads and playback (mainwidget_media.cpp) ----
     // The downloads' reports reach the content from construction to the end.
     void connectMedia();
@@ -452,6 +458,10 @@ public slots:
     // Looks the sharing application up on the application server for the share message uuid.
     void searchShareParth(QString appid, QString uuid);
 
+    // ---- slots: routing of session events ----
+
+    // ---- slots: topic side panel ----
+
     // ---- slots: media downloads and playback ----
     void videoLoadProgress(OrvoCloudFileDownloader *loader);
     void videoLoadFailed(OrvoCloudFileDownloader *loader, bool started, CloudFileResult result);
@@ -561,6 +571,10 @@ private:
     int _categoryFilings = 0;
     std::unique_ptr<LogsUploadOwner> _logsOwner;
     LogsUploadOwner *_previousLogsOwner = nullptr;
+
+    // ---- state: routing of session events ----
+
+    // ---- state: topic side panel ----
 
     // ---- state: media downloads and playback ----
     // The download a failure box retries.
