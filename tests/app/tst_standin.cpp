@@ -6,7 +6,12 @@
 // the demo accounts it prints, the start page left with Return, the account's digits, a wrong
 // password and then the right one typed into the account step with xdotool, the debug log through
 // login, bootstrap and online, and neither the passwords nor the session's access token in the
-// debug log or the XMPP trace. Skipped when the X tools, Prosody or the programs are missing.
+// debug log or the XMPP trace. The pictures of the screen are held against pictures that the
+// program's own painting code makes on the same X server (app_chatrowgrab): the refused
+// password's error line on the account step, then the main window whose chat list holds the
+// two chats that other demo accounts opened before (clients of the session layer,
+// tessaly-session-client), one row above the other, and no error line. Skipped when the X
+// tools, Prosody or the programs are missing.
 
 #include "servers/ProsodyServer.h"
 #include "support/ProgramBundle.h"
@@ -16,6 +21,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -114,6 +120,33 @@ bool waitForLog(const ProgramBundle &bundle, QProcess &script, const QString &li
     return false;
 }
 
+// Every place in `screen` where `part` lies pixel for pixel (each colour channel within a
+// small tolerance, for smoothing that rounds differently), as the top-left corner there.
+QList<QPoint> placesOf(const QImage &screen, const QImage &part) {
+    constexpr int kTolerance = 6;
+    const QImage s = screen.convertToFormat(QImage::Format_RGB32);
+    const QImage t = part.convertToFormat(QImage::Format_RGB32);
+    const auto close = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) <= kTolerance &&
+               std::abs(qGreen(a) - qGreen(b)) <= kTolerance &&
+               std::abs(qBlue(a) - qBlue(b)) <= kTolerance;
+    };
+    QList<QPoint> places;
+    if (t.isNull()) return places;
+    for (int y = 0; y + t.height() <= s.height(); ++y) {
+        for (int x = 0; x + t.width() <= s.width(); ++x) {
+            bool same = true;
+            for (int ty = 0; same && ty < t.height(); ++ty) {
+                const QRgb *row = reinterpret_cast<const QRgb *>(s.constScanLine(y + ty)) + x;
+                const QRgb *want = reinterpret_cast<const QRgb *>(t.constScanLine(ty));
+                for (int tx = 0; same && tx < t.width(); ++tx) same = close(row[tx], want[tx]);
+            }
+            if (same) places << QPoint(x, y);
+        }
+    }
+    return places;
+}
+
 class Tools {
 public:
     explicit Tools(const QString &display) {
@@ -147,14 +180,138 @@ public:
     void key(const QString &key) const {
         run(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
     }
-    void picture(const QString &name) const {
-        run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                       testOutputDir() + QLatin1Char('/') + name});
+    // A picture of the whole screen, saved under the name in the test-output folder.
+    QImage picture(const QString &name) const {
+        const QString file = testOutputDir() + QLatin1Char('/') + name;
+        run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file});
+        return QImage(file);
+    }
+    // Pictures of the screen until each of `parts` lies in one once (or the wait is over):
+    // the last picture, and where each part lies in it.
+    QImage pictureShowing(const QString &name, const QList<QImage> &parts,
+                          QList<QList<QPoint>> *places) const {
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            const QImage screen = picture(name);
+            places->clear();
+            bool all = true;
+            for (const QImage &part : parts) {
+                places->append(placesOf(screen, part));
+                all = all && places->last().size() == 1;
+            }
+            if (all || waited.elapsed() > kWaitMs) return screen;
+            QThread::msleep(300);
+        }
     }
 
 private:
     QProcessEnvironment _env;
 };
+
+// A client of the session layer in a process of its own (tessaly-session-client), driven by
+// lines on its standard input.
+class SessionClient {
+public:
+    ~SessionClient() {
+        if (_process.state() == QProcess::NotRunning) return;
+        _process.closeWriteChannel();
+        if (!_process.waitForFinished(kWaitMs)) {
+            _process.kill();
+            _process.waitForFinished();
+        }
+    }
+    bool start(const QString &deployment, const QString &folder) {
+        QDir().mkpath(folder);
+        _process.setStandardErrorFile(folder + QStringLiteral("/stderr.txt"));
+        _process.start(QStringLiteral(TESSALY_SESSION_CLIENT), {deployment, folder});
+        return _process.waitForStarted(kWaitMs) && !waitFor(QStringLiteral("ready")).isNull();
+    }
+    void say(const QString &line) {
+        _process.write(line.toUtf8() + '\n');
+        _process.waitForBytesWritten(kWaitMs);
+    }
+    // The next line that starts with `prefix`; null when none came.
+    QString waitFor(const QString &prefix) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < kWaitMs) {
+            while (_process.canReadLine()) {
+                const QString line = QString::fromUtf8(_process.readLine()).trimmed();
+                said << line;
+                if (line.startsWith(prefix)) return line;
+            }
+            if (_process.state() == QProcess::NotRunning) break;
+            _process.waitForReadyRead(100);
+        }
+        return QString();
+    }
+    QStringList said;
+
+private:
+    QProcess _process;
+};
+
+// `user` signs in with a client of the session layer and writes to u1001, which opens their
+// chat on the service while u1001 is away; then signs out. Empty when that went well, else
+// what the client said.
+QString openChatWithU1001(const QString &deployment, const QString &folder, const QString &user,
+                          const QString &password, const QString &text) {
+    SessionClient client;
+    if (!client.start(deployment, folder)) return QStringLiteral("no start");
+    client.say(QStringLiteral("password %1 %2").arg(user, password));
+    if (client.waitFor(QStringLiteral("online")) != QLatin1String("online"))
+        return client.said.join(QLatin1Char('\n'));
+    // The message is sealed for the recipient's key bundle: it must be at hand first.
+    client.say(QStringLiteral("bundle u1001"));
+    if (client.waitFor(QStringLiteral("bundle ")) != QLatin1String("bundle u1001 1"))
+        return client.said.join(QLatin1Char('\n'));
+    const QString uid = QStringLiteral("seed-") + user;
+    client.say(QStringLiteral("send u1001 %1 %2").arg(uid, text));
+    if (!client.waitFor(QStringLiteral("sent ") + uid)
+             .startsWith(QStringLiteral("sent %1 0 ").arg(uid)))
+        return client.said.join(QLatin1Char('\n'));
+    client.say(QStringLiteral("logout"));
+    client.waitFor(QStringLiteral("signed-out"));
+    return QString();
+}
+
+// What app_chatrowgrab painted on the display.
+struct Expected {
+    QMap<QString, QImage> names; // the chat rows' names by peer
+    QMap<QString, QPoint> inRow; // where each name's picture lies in its row
+    QImage error;                // the account step's error line
+    int rowHeight = 0;
+};
+
+Expected expectedPictures(const QString &display, const QString &folder, const QStringList &rows) {
+    QProcess grab;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    XServer::addSanitizerOptions(env);
+    addProgramOnXSanitizerOptions(env);
+    grab.setProcessEnvironment(env);
+    grab.start(QCoreApplication::applicationDirPath() + QStringLiteral("/app_chatrowgrab"),
+               QStringList{folder, QStringLiteral("Invalid password. Please try again.")} + rows);
+    Expected expected;
+    if (!grab.waitForFinished(kWaitMs) || grab.exitCode() != 0) {
+        qWarning("%s", grab.readAllStandardError().constData());
+        return expected;
+    }
+    for (const QString &line : QString::fromLocal8Bit(grab.readAllStandardOutput()).split('\n')) {
+        const QStringList w = line.split(QLatin1Char(' '));
+        if (w.value(0) == QLatin1String("row")) {
+            expected.names.insert(w.value(1), QImage(w.value(2)));
+            expected.inRow.insert(w.value(1), QPoint(w.value(3).toInt(), w.value(4).toInt()));
+        } else if (w.value(0) == QLatin1String("error")) {
+            expected.error = QImage(w.value(1));
+        } else if (w.value(0) == QLatin1String("rowheight")) {
+            expected.rowHeight = w.value(1).toInt();
+        }
+    }
+    return expected;
+}
 
 } // namespace
 
@@ -280,6 +437,22 @@ private slots:
         QVERIFY(!caFile.isEmpty());
         const Tools tools(display.captured(1));
 
+        // The two chats u1001 finds: Ben and Cleo wrote while it was away.
+        const QString seeds = bundle.root() + QStringLiteral("/seeds");
+        for (const QString &user : {QStringLiteral("u1002"), QStringLiteral("u1003")}) {
+            const QString failed =
+                openChatWithU1001(deployment, seeds + QLatin1Char('/') + user, user,
+                                  accounts.value(user), QStringLiteral("are you there?"));
+            QVERIFY2(failed.isEmpty(), qPrintable(user + QLatin1Char(' ') + failed));
+        }
+        const Expected expected =
+            expectedPictures(display.captured(1), bundle.root(),
+                             {QStringLiteral("u1002=Ben"), QStringLiteral("u1003=Cleo")});
+        QVERIFY(!expected.names.value(QStringLiteral("u1002")).isNull());
+        QVERIFY(!expected.names.value(QStringLiteral("u1003")).isNull());
+        QVERIFY(!expected.error.isNull());
+        QVERIFY(expected.rowHeight > 0);
+
         const QString window = tools.window();
         QVERIFY2(!window.isEmpty(), qPrintable(bundle.log().right(3000)));
         QVERIFY2(waitForLog(bundle, script, QStringLiteral("server discovered.")),
@@ -296,14 +469,33 @@ private slots:
         tools.key(QStringLiteral("Return"));
         QVERIFY2(waitForLog(bundle, script, QStringLiteral("Account step: the login failed, code")),
                  qPrintable(bundle.log().right(3000)));
-        tools.picture(QStringLiteral("standin_refused.png"));
+        // The error line under the account step, as the step paints it once faded in.
+        QList<QList<QPoint>> places;
+        tools.pictureShowing(QStringLiteral("standin_refused.png"), {expected.error}, &places);
+        QCOMPARE(places.value(0).size(), 1);
 
         // The step selected the refused password: typing replaces it.
         tools.type(password);
         tools.key(QStringLiteral("Return"));
         QVERIFY2(waitForLog(bundle, script, QStringLiteral("online.")),
                  qPrintable(bundle.log().right(3000)));
-        tools.picture(QStringLiteral("standin_online.png"));
+        // The main window's chat list: its two chats, Ben's and Cleo's names as the list
+        // paints them, in one column one row apart; the account step's error line is gone.
+        // The pointer rests outside the list, so that no row shows its hover colour.
+        tools.run(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QStringLiteral("1279"), QStringLiteral("1023")});
+        const QImage online = tools.pictureShowing(QStringLiteral("standin_online.png"),
+                                                   {expected.names.value(QStringLiteral("u1002")),
+                                                    expected.names.value(QStringLiteral("u1003"))},
+                                                   &places);
+        QVERIFY2(places.value(0).size() == 1 && places.value(1).size() == 1,
+                 qPrintable(bundle.log().right(3000)));
+        // The rows' top-left corners on the screen.
+        const QPoint ben = places[0][0] - expected.inRow.value(QStringLiteral("u1002"));
+        const QPoint cleo = places[1][0] - expected.inRow.value(QStringLiteral("u1003"));
+        QCOMPARE(ben.x(), cleo.x());
+        QCOMPARE(std::abs(ben.y() - cleo.y()), expected.rowHeight);
+        QVERIFY(placesOf(online, expected.error).isEmpty());
         const QString log = bundle.log();
         for (const char *line :
              {"Account step: signing in as u1001", "xmpp password login",
