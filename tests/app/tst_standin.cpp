@@ -11,15 +11,20 @@
 // password's error line on the account step, then the main window whose chat list holds the
 // two chats that other demo accounts opened before (clients of the session layer,
 // tessaly-session-client), one row above the other, and no error line. Skipped when the X
-// tools, Prosody or the programs are missing.
+// tools, Prosody or the programs are missing. At the end, with "Store Password" left unticked,
+// the remembered account read back through the storage layer keeps no password, and no file
+// of the data folder holds one as typed.
 
+#include "core/logs.h"
 #include "servers/ProsodyServer.h"
+#include "session/registry/AccountManager.h"
 #include "support/ProgramBundle.h"
 #include "support/ProgramWindows.h"
 #include "support/WidgetShots.h"
 #include "support/XServer.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
@@ -532,6 +537,28 @@ private slots:
         QVERIFY(bundle.log().contains(QStringLiteral("Tessaly done, result: 0")));
         QCOMPARE(::kill(pid_t(display.captured(2).toInt()), 0), -1);
         QVERIFY(!QFileInfo::exists(caFile));
+
+        // "Store Password" was left unticked: the remembered account, read back through the
+        // storage layer, keeps no password and no validity for one.
+        cForceWorkingDir(QDir(bundle.workdir()).absolutePath() + QLatin1Char('/'));
+        const XmppStorage::AccountManager remembered(
+            XmppStorage::AccountManager::defaultFilePath());
+        QCOMPARE(remembered.currentUser(), QStringLiteral("u1001"));
+        QCOMPARE(remembered.userLoginType(QStringLiteral("u1001")),
+                 QStringLiteral("PRIO-JMPWIMO-IMUSTVHLW-HPF"));
+        QVERIFY(remembered.userPassword(QStringLiteral("u1001")).isEmpty());
+        QCOMPARE(remembered.userPasswordDuration(QStringLiteral("u1001")), qint64(0));
+        // Nor does any file of the data folder hold either password as it was typed.
+        QDirIterator files(bundle.workdir(), QDir::Files | QDir::Hidden,
+                           QDirIterator::Subdirectories);
+        int read = 0;
+        while (files.hasNext()) {
+            const QByteArray bytes = readAll(files.next());
+            QVERIFY2(!bytes.contains(password.toUtf8()) && !bytes.contains(wrong.toUtf8()),
+                     qPrintable(files.filePath()));
+            ++read;
+        }
+        QVERIFY(read > 0);
     }
 };
 
