@@ -1,13 +1,14 @@
 // What the signed-in window and the refused sign-in must show, painted by the program's own
 // code on the X server of the test that runs it (tst_standin), so that fonts and smoothing are
 // the program's there: the name of each chat row as the chat list paints it, and the account
-// step's error line. Each picture is cut to its ink with a margin of background around it.
+// step's error line and a link of the sign-in steps (to find and click it). Each picture is cut to
+// its ink with a margin of background around it.
 //
-//   app_chatrowgrab <output folder> <error text> <peer>=<name> ...
+//   app_chatrowgrab <output folder> <error text> <link text> <peer>=<name> ...
 //
 // Prints, a line each: "row <peer> <file> <x> <y>" for each chat (where the picture lies in its
 // row), "rowheight <pixels>" (the distance between two rows of the list), "error <file>",
-// then "done".
+// "link <file>" (a link of the sign-in steps with that text), then "done".
 
 #include "app/AppResources.h"
 #include "history/History.h"
@@ -18,10 +19,12 @@
 #include "support/fakes/FakeDialogPreview.h"
 #include "support/fakes/FakeDialogsHost.h"
 #include "ui/style/style_auto.h"
+#include "ui/widgets/flatbutton.h"
 #include "ui/widgets/twidget.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QPalette>
 
 #include <cstdio>
 
@@ -55,9 +58,9 @@ QImage canvas(const QSize &size, const QColor &background) {
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() < 3) {
-        std::fprintf(stderr,
-                     "usage: app_chatrowgrab <output folder> <error text> <peer>=<name>...\n");
+    if (args.size() < 4) {
+        std::fprintf(stderr, "usage: app_chatrowgrab <output folder> <error text> <link text> "
+                             "<peer>=<name>...\n");
         return 2;
     }
     const QDir out(args.at(1));
@@ -80,7 +83,7 @@ int main(int argc, char **argv) {
         list.resize(width, list.height());
         world.host.list = &list;
         const QColor background = st::dlgBG->color;
-        for (int i = 3; i < args.size(); ++i) {
+        for (int i = 4; i < args.size(); ++i) {
             const QString peer = args.at(i).section(QLatin1Char('='), 0, 0);
             world.addUser(peer, args.at(i).section(QLatin1Char('='), 1));
             History *h = world.history(peer);
@@ -126,6 +129,21 @@ int main(int argc, char **argv) {
     const QString file = out.filePath(QStringLiteral("error.png"));
     if (ink.isEmpty() || !line.copy(ink).save(file)) return 1;
     report(QStringLiteral("error %1").arg(file));
+
+    // The link on the steps' white.
+    QWidget page;
+    page.setAutoFillBackground(true);
+    QPalette palette = page.palette();
+    palette.setColor(QPalette::Window, background);
+    page.setPalette(palette);
+    LinkButton link(&page, args.at(3), st::btnDefLink);
+    page.resize(link.width() + 8, link.height() + 8);
+    link.move(4, 4);
+    const QImage linkImage = page.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect linkInk = inkBounds(linkImage, linkImage.rect(), background.rgb(), 1);
+    const QString linkFile = out.filePath(QStringLiteral("link.png"));
+    if (linkInk.isEmpty() || !linkImage.copy(linkInk).save(linkFile)) return 1;
+    report(QStringLiteral("link %1").arg(linkFile));
     report(QStringLiteral("done"));
     return result;
 }

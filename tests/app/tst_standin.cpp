@@ -13,7 +13,9 @@
 // tessaly-session-client), one row above the other, and no error line. Skipped when the X
 // tools, Prosody or the programs are missing. At the end, with "Store Password" left unticked,
 // the remembered account read back through the storage layer keeps no password, and no file
-// of the data folder holds one as typed.
+// of the data folder holds one as typed. The code road goes through the window as well: the
+// account step's link (found on the screen by its picture), the account, the code the service
+// printed for it, and online, with neither the code nor the session id in the logs.
 
 #include "core/logs.h"
 #include "servers/ProsodyServer.h"
@@ -286,6 +288,7 @@ struct Expected {
     QMap<QString, QImage> names; // the chat rows' names by peer
     QMap<QString, QPoint> inRow; // where each name's picture lies in its row
     QImage error;                // the account step's error line
+    QImage link;                 // the account step's "Code Login" link
     int rowHeight = 0;
 };
 
@@ -298,7 +301,9 @@ Expected expectedPictures(const QString &display, const QString &folder, const Q
     addProgramOnXSanitizerOptions(env);
     grab.setProcessEnvironment(env);
     grab.start(QCoreApplication::applicationDirPath() + QStringLiteral("/app_chatrowgrab"),
-               QStringList{folder, QStringLiteral("Invalid password. Please try again.")} + rows);
+               QStringList{folder, QStringLiteral("Invalid password. Please try again."),
+                           QStringLiteral("Code Login")} +
+                   rows);
     Expected expected;
     if (!grab.waitForFinished(kWaitMs) || grab.exitCode() != 0) {
         qWarning("%s", grab.readAllStandardError().constData());
@@ -311,6 +316,8 @@ Expected expectedPictures(const QString &display, const QString &folder, const Q
             expected.inRow.insert(w.value(1), QPoint(w.value(3).toInt(), w.value(4).toInt()));
         } else if (w.value(0) == QLatin1String("error")) {
             expected.error = QImage(w.value(1));
+        } else if (w.value(0) == QLatin1String("link")) {
+            expected.link = QImage(w.value(1));
         } else if (w.value(0) == QLatin1String("rowheight")) {
             expected.rowHeight = w.value(1).toInt();
         }
@@ -318,10 +325,113 @@ Expected expectedPictures(const QString &display, const QString &folder, const Q
     return expected;
 }
 
+// One run of scripts/with-service with the real program, as scripts/run starts it: the X
+// server of the script's own, the demo accounts it printed and the deployment it wrote. A
+// failing check ends the script as `timeout` would, so that it takes its X server and the
+// program along (killed, it would leave them behind).
+struct ScriptRun {
+    ProgramBundle bundle;
+    QProcess script;
+    QString deployment; // the one the script wrote into the bundle
+    QString saidFile;   // the script's standard error
+    QString display;    // ":<number>"
+    int displayPid = 0;
+    QMap<QString, QString> accounts; // demo account -> password
+    QString caFile;                  // in the service's folder, beside Prosody's log
+
+    ~ScriptRun() {
+        if (script.state() == QProcess::NotRunning) return;
+        ::kill(pid_t(script.processId()), SIGTERM);
+        script.waitForFinished(kWaitMs);
+    }
+    QString said() const { return QString::fromLocal8Bit(readAll(saidFile)); }
+    bool waitFor(const QString &line) { return waitForLog(bundle, script, line); }
+
+    // Starts the script for the created bundle; empty when it runs with its X server and
+    // its service, else what went wrong.
+    QString start() {
+        deployment =
+            bundle.root() + QStringLiteral("/Tessaly.app/Contents/Resources/deployment.ini");
+        // The bundle's own: the script writes its own.
+        if (!QFile::remove(deployment)) return QStringLiteral("no deployment file to replace");
+        QProcessEnvironment env = bundle.environment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        // As on an X server of the tests.
+        XServer::addSanitizerOptions(env);
+        addProgramOnXSanitizerOptions(env);
+        env.insert(QStringLiteral("TESSALY_SERVICE_PROGRAM"), serviceProgram());
+        QDir().mkpath(bundle.workdir());
+        script.setProcessEnvironment(env);
+        // Read from a file: the pipe of a process nobody reads while waiting would fill.
+        saidFile = bundle.root() + QStringLiteral("/said.txt");
+        script.setStandardErrorFile(saidFile);
+        script.setStandardOutputFile(bundle.root() + QStringLiteral("/out.txt"));
+        script.start(scriptPath(),
+                     {bundle.program(), QStringLiteral("-workdir"), bundle.workdir()});
+        if (!script.waitForStarted(kWaitMs)) return QStringLiteral("the script did not start");
+        const QRegularExpression server(QStringLiteral("server (:\\d+) .*pid (\\d+)"));
+        QElapsedTimer waited;
+        waited.start();
+        QString text;
+        while (!server.match(text).hasMatch() && waited.elapsed() < kWaitMs &&
+               script.state() == QProcess::Running) {
+            script.waitForFinished(200);
+            text = said();
+        }
+        const QRegularExpressionMatch m = server.match(text);
+        if (!m.hasMatch()) return text;
+        display = m.captured(1);
+        displayPid = m.captured(2).toInt();
+        accounts = printedAccounts(text);
+        if (!accounts.contains(QStringLiteral("u1001"))) return text;
+        caFile = QRegularExpression(QStringLiteral("\nxmppCaFile = (\\S+)\n"))
+                     .match(QString::fromUtf8(readAll(deployment)))
+                     .captured(1);
+        return caFile.isEmpty() ? QStringLiteral("no authority in the deployment") : QString();
+    }
+
+    // The lines the stand-in service printed so far (its demo accounts, the codes it "sent"),
+    // read where the script sends them: the service is the script's child whose standard
+    // output is a file "service.out".
+    QStringList serviceLines() const {
+        const QString children = QString::fromLatin1(
+            readAll(QStringLiteral("/proc/%1/task/%1/children").arg(script.processId())));
+        for (const QString &child : children.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QString out =
+                QFile::symLinkTarget(QStringLiteral("/proc/%1/fd/1").arg(child.trimmed()));
+            if (out.endsWith(QLatin1String("/service.out")))
+                return QString::fromUtf8(readAll(out)).split(QLatin1Char('\n'));
+        }
+        return {};
+    }
+};
+
 } // namespace
 
 class StandInTest : public QObject {
     Q_OBJECT
+
+    // Starts the script with the program; false when the test was skipped (without the X
+    // tools or the program) or failed.
+    static bool startRun(ScriptRun &run) {
+        QString missing;
+        if (!XServer::haveTools({QStringLiteral("Xvfb"), QStringLiteral("openbox"),
+                                 QStringLiteral("xdotool"), QStringLiteral("import")},
+                                &missing)) {
+            QTest::qSkip(qPrintable(missing + QStringLiteral(" is not installed")), __FILE__,
+                         __LINE__);
+            return false;
+        }
+        if (!run.bundle.create()) {
+            QTest::qSkip("the program is not built", __FILE__, __LINE__);
+            return false;
+        }
+        const QString failed = run.start();
+        return QTest::qVerify(failed.isEmpty(), "run.start()", qPrintable(failed), __FILE__,
+                              __LINE__);
+    }
 
 private slots:
     void initTestCase() {
@@ -386,61 +496,16 @@ private slots:
 
     // A newcomer's sign-in through the window against the stand-in service.
     void signInThroughTheWindow() {
-        TESSALY_SKIP_WITHOUT_TOOLS(QStringLiteral("Xvfb"), QStringLiteral("openbox"),
-                                   QStringLiteral("xdotool"), QStringLiteral("import"));
-        ProgramBundle bundle;
-        if (!bundle.create()) QSKIP("the program is not built");
-        const QString deployment =
-            bundle.root() + QStringLiteral("/Tessaly.app/Contents/Resources/deployment.ini");
-        QVERIFY(QFile::remove(deployment)); // the bundle's own: the script writes its own
-        QProcessEnvironment env = bundle.environment();
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        // As on an X server of the tests.
-        XServer::addSanitizerOptions(env);
-        addProgramOnXSanitizerOptions(env);
-        env.insert(QStringLiteral("TESSALY_SERVICE_PROGRAM"), serviceProgram());
-        QDir().mkpath(bundle.workdir());
-        QProcess script;
-        // A failing check ends the script as `timeout` would, so that it takes its X server
-        // and the program along (killed, it would leave them behind).
-        struct EndScript {
-            QProcess &script;
-            ~EndScript() {
-                if (script.state() == QProcess::NotRunning) return;
-                ::kill(pid_t(script.processId()), SIGTERM);
-                script.waitForFinished(kWaitMs);
-            }
-        } endScript{script};
-        script.setProcessEnvironment(env);
-        // Read from a file: the pipe of a process nobody reads while waiting would fill.
-        const QString saidFile = bundle.root() + QStringLiteral("/said.txt");
-        script.setStandardErrorFile(saidFile);
-        script.setStandardOutputFile(bundle.root() + QStringLiteral("/out.txt"));
-        script.start(scriptPath(),
-                     {bundle.program(), QStringLiteral("-workdir"), bundle.workdir()});
-        QVERIFY(script.waitForStarted(kWaitMs));
-        QString said;
-        const QRegularExpression server(QStringLiteral("server (:\\d+) .*pid (\\d+)"));
-        QElapsedTimer waited;
-        waited.start();
-        while (!server.match(said).hasMatch() && waited.elapsed() < kWaitMs &&
-               script.state() == QProcess::Running) {
-            script.waitForFinished(200);
-            said = QString::fromLocal8Bit(readAll(saidFile));
-        }
-        const QRegularExpressionMatch display = server.match(said);
-        QVERIFY2(display.hasMatch(), qPrintable(said));
-        const QMap<QString, QString> accounts = printedAccounts(said);
-        QVERIFY2(accounts.contains(QStringLiteral("u1001")), qPrintable(said));
+        ScriptRun run;
+        if (!startRun(run)) return;
+        ProgramBundle &bundle = run.bundle;
+        QProcess &script = run.script;
+        const QString &deployment = run.deployment;
+        const QMap<QString, QString> &accounts = run.accounts;
+        const QString &caFile = run.caFile;
         const QString password = accounts.value(QStringLiteral("u1001"));
         const QString wrong = QStringLiteral("not-") + password;
-        const QString caFile = QRegularExpression(QStringLiteral("\nxmppCaFile = (\\S+)\n"))
-                                   .match(QString::fromUtf8(readAll(deployment)))
-                                   .captured(1);
-        QVERIFY(!caFile.isEmpty());
-        const Tools tools(display.captured(1));
+        const Tools tools(run.display);
 
         // The two chats u1001 finds: Ben and Cleo wrote while it was away.
         const QString seeds = bundle.root() + QStringLiteral("/seeds");
@@ -451,7 +516,7 @@ private slots:
             QVERIFY2(failed.isEmpty(), qPrintable(user + QLatin1Char(' ') + failed));
         }
         const Expected expected =
-            expectedPictures(display.captured(1), bundle.root(),
+            expectedPictures(run.display, bundle.root(),
                              {QStringLiteral("u1002=Ben"), QStringLiteral("u1003=Cleo")});
         QVERIFY(!expected.names.value(QStringLiteral("u1002")).isNull());
         QVERIFY(!expected.names.value(QStringLiteral("u1003")).isNull());
@@ -532,10 +597,9 @@ private slots:
         // As `timeout` does: the program ends, then its X server and the service.
         ::kill(pid_t(script.processId()), SIGTERM);
         QVERIFY(script.waitForFinished(kWaitMs));
-        QVERIFY2(script.exitCode() == 0,
-                 qPrintable(QString::fromLocal8Bit(readAll(saidFile)).right(6000)));
+        QVERIFY2(script.exitCode() == 0, qPrintable(run.said().right(6000)));
         QVERIFY(bundle.log().contains(QStringLiteral("Tessaly done, result: 0")));
-        QCOMPARE(::kill(pid_t(display.captured(2).toInt()), 0), -1);
+        QCOMPARE(::kill(pid_t(run.displayPid), 0), -1);
         QVERIFY(!QFileInfo::exists(caFile));
 
         // "Store Password" was left unticked: the remembered account, read back through the
@@ -559,6 +623,81 @@ private slots:
             ++read;
         }
         QVERIFY(read > 0);
+    }
+
+    // The code road through the window: the account step's "Code Login" clicked; on the code
+    // step Return asks for the account, its digits and Return ask the service for a code;
+    // the code the service "sent to the phone" typed with Return signs in. Prosody's module
+    // accepted the code mechanism for the account, with the session id the service handed
+    // out; neither the code nor that session id was written down by the program.
+    void codeRoadThroughTheWindow() {
+        ScriptRun run;
+        if (!startRun(run)) return;
+        const auto log = [&run] { return run.bundle.log().right(3000); };
+        const Tools tools(run.display);
+        const Expected expected = expectedPictures(run.display, run.bundle.root(), {});
+        QVERIFY(!expected.link.isNull());
+
+        const QString window = tools.window();
+        QVERIFY2(!window.isEmpty(), qPrintable(log()));
+        QVERIFY2(run.waitFor(QStringLiteral("server discovered.")), qPrintable(log()));
+        tools.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), window});
+        tools.key(QStringLiteral("Return"));
+        QVERIFY2(run.waitFor(QStringLiteral("Account step: shown")), qPrintable(log()));
+        QList<QList<QPoint>> places;
+        tools.pictureShowing(QStringLiteral("standin_code_link.png"), {expected.link}, &places);
+        QCOMPARE(places.value(0).size(), 1);
+        const QPoint link =
+            places[0][0] + QPoint(expected.link.width(), expected.link.height()) / 2;
+        tools.run(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QString::number(link.x()),
+                   QString::number(link.y()), QStringLiteral("click"), QStringLiteral("1")});
+        // The code field has the focus and no account is there yet: Return asks for it.
+        QVERIFY2(run.waitFor(QStringLiteral("Code step: shown")), qPrintable(log()));
+        tools.key(QStringLiteral("Return"));
+        tools.type(QStringLiteral("1001"));
+        tools.key(QStringLiteral("Return"));
+        QVERIFY2(run.waitFor(QStringLiteral("Code step: asking a code for u1001")),
+                 qPrintable(log()));
+        QVERIFY2(run.waitFor(QStringLiteral("desktopLoginRequestResult error code: 0")),
+                 qPrintable(log()));
+        QString code;
+        for (const QString &line : run.serviceLines())
+            if (line.startsWith(QLatin1String("code u1001 "))) code = line.section(' ', 2);
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{5}$")).match(code).hasMatch(),
+                 qPrintable(code));
+        tools.picture(QStringLiteral("standin_code_sent.png"));
+        tools.type(code);
+        tools.key(QStringLiteral("Return"));
+        QVERIFY2(run.waitFor(QStringLiteral("online.")), qPrintable(log()));
+        QVERIFY(run.bundle.log().contains(QStringLiteral("Code step: signed in")));
+        tools.picture(QStringLiteral("standin_code_online.png"));
+
+        // The session id the service gave for the code, as Prosody's module holds it, and
+        // the module's record of the sign-in by the code mechanism.
+        const QString serviceFolder = QFileInfo(run.caFile).path();
+        QString session;
+        QDirIterator records(serviceFolder, {QStringLiteral("u1001.dat")}, QDir::Files,
+                             QDirIterator::Subdirectories);
+        while (records.hasNext()) {
+            const QString record = records.next();
+            if (!record.contains(QLatin1String("/accounts/"))) continue;
+            session = QRegularExpression(QStringLiteral("\\[\"session\"\\] = \"([0-9a-f]+)\""))
+                          .match(QString::fromUtf8(readAll(record)))
+                          .captured(1);
+        }
+        QVERIFY(!session.isEmpty());
+        const QString prosodyLog =
+            QString::fromUtf8(readAll(serviceFolder + QStringLiteral("/prosody.log")));
+        QVERIFY2(prosodyLog.contains(QStringLiteral("mechanism=ZIRA-DESKTOP user=u1001 ")),
+                 qPrintable(prosodyLog.right(3000)));
+        const QByteArray logs = allLogs(run.bundle.workdir());
+        QVERIFY(logs.contains("Code step: signing in as u1001"));
+        QVERIFY(!logs.contains(session.toUtf8()));
+        // The code as a word of its own (five digits may occur inside longer numbers).
+        QVERIFY(!QRegularExpression(QStringLiteral("(^|\\D)%1(\\D|$)").arg(code))
+                     .match(QString::fromUtf8(logs))
+                     .hasMatch());
     }
 };
 
