@@ -7,8 +7,13 @@
 
 #include "app/appaccessors.h"
 #include "app/window.h"
+#include "core/logs.h"
+#include "core/settings.h"
 #include "history/History.h"
 #include "main/mainpages.h"
+#include "session/login/sessionstate.h"
+#include "session/message/Message.h"
+#include "session/registry/Peers.h"
 
 #include "media/audio/audioplayertypes.h"
 
@@ -32,7 +37,22 @@ void MainWidget::onLoginConflict(XmppAuthFailCode) {}
 
 void MainWidget::updateInforms() {}
 
-void MainWidget::newMessageReceived(Xmpp::Message *) {}
+// A received message goes into its chat's history, which puts the chat into the chat list
+// with it as the last message. Outside security mode only the customer-service chat shows
+// (the session layer stores the others). The notification and the ring come with the rest of
+// the routing of the session's events.
+void MainWidget::newMessageReceived(Xmpp::Message *message) {
+    if (!message) return;
+    Xmpp::Peers *peers = Xmpp::peerData();
+    if (!peers) return;
+    if (message->type() != Xmpp::Message::Tips && !peers->hasValidPeer(message)) {
+        LOG_W(QStringLiteral("message: %1  has no valied peer").arg(message->uniqueId()));
+        return;
+    }
+    if (!cSecurityMode() && message->with() != Xmpp::customerServer()) return;
+    if (Histories *histories = App::histories())
+        (void)histories->addNewMessage(message, NewMessageUnread);
+}
 
 void MainWidget::msgRemoteDestroyReceived(QString, QStringList) {}
 

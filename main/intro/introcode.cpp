@@ -121,6 +121,7 @@ QMap<QString, QString> IntroCode::requestQuery(const QString &user) {
 }
 
 void IntroCode::activate() {
+    LOG_I(QStringLiteral("Code step: shown"));
     if (IntroWidget *container = intro()) _countdown->setSeconds(container->getCallTimeout());
     clearError();
     _sentCode.clear();

@@ -6,16 +6,29 @@
 // the demo accounts it prints, the start page left with Return, the account's digits, a wrong
 // password and then the right one typed into the account step with xdotool, the debug log through
 // login, bootstrap and online, and neither the passwords nor the session's access token in the
-// debug log or the XMPP trace. Skipped when the X tools, Prosody or the programs are missing.
+// debug log or the XMPP trace. The pictures of the screen are held against pictures that the
+// program's own painting code makes on the same X server (app_chatrowgrab): the refused
+// password's error line on the account step, then the main window whose chat list holds the
+// two chats that other demo accounts opened before (clients of the session layer,
+// tessaly-session-client), one row above the other, and no error line. Skipped when the X
+// tools, Prosody or the programs are missing. At the end, with "Store Password" left unticked,
+// the remembered account read back through the storage layer keeps no password, and no file
+// of the data folder holds one as typed. The code road goes through the window as well: the
+// account step's link (found on the screen by its picture), the account, the code the service
+// printed for it, and online, with neither the code nor the session id in the logs.
 
+#include "core/logs.h"
 #include "servers/ProsodyServer.h"
+#include "session/registry/AccountManager.h"
 #include "support/ProgramBundle.h"
 #include "support/ProgramWindows.h"
 #include "support/WidgetShots.h"
 #include "support/XServer.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -114,6 +127,33 @@ bool waitForLog(const ProgramBundle &bundle, QProcess &script, const QString &li
     return false;
 }
 
+// Every place in `screen` where `part` lies pixel for pixel (each colour channel within a
+// small tolerance, for smoothing that rounds differently), as the top-left corner there.
+QList<QPoint> placesOf(const QImage &screen, const QImage &part) {
+    constexpr int kTolerance = 6;
+    const QImage s = screen.convertToFormat(QImage::Format_RGB32);
+    const QImage t = part.convertToFormat(QImage::Format_RGB32);
+    const auto close = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) <= kTolerance &&
+               std::abs(qGreen(a) - qGreen(b)) <= kTolerance &&
+               std::abs(qBlue(a) - qBlue(b)) <= kTolerance;
+    };
+    QList<QPoint> places;
+    if (t.isNull()) return places;
+    for (int y = 0; y + t.height() <= s.height(); ++y) {
+        for (int x = 0; x + t.width() <= s.width(); ++x) {
+            bool same = true;
+            for (int ty = 0; same && ty < t.height(); ++ty) {
+                const QRgb *row = reinterpret_cast<const QRgb *>(s.constScanLine(y + ty)) + x;
+                const QRgb *want = reinterpret_cast<const QRgb *>(t.constScanLine(ty));
+                for (int tx = 0; same && tx < t.width(); ++tx) same = close(row[tx], want[tx]);
+            }
+            if (same) places << QPoint(x, y);
+        }
+    }
+    return places;
+}
+
 class Tools {
 public:
     explicit Tools(const QString &display) {
@@ -147,19 +187,251 @@ public:
     void key(const QString &key) const {
         run(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
     }
-    void picture(const QString &name) const {
-        run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                       testOutputDir() + QLatin1Char('/') + name});
+    // A picture of the whole screen, saved under the name in the test-output folder.
+    QImage picture(const QString &name) const {
+        const QString file = testOutputDir() + QLatin1Char('/') + name;
+        run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file});
+        return QImage(file);
+    }
+    // Pictures of the screen until each of `parts` lies in one once (or the wait is over):
+    // the last picture, and where each part lies in it.
+    QImage pictureShowing(const QString &name, const QList<QImage> &parts,
+                          QList<QList<QPoint>> *places) const {
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            const QImage screen = picture(name);
+            places->clear();
+            bool all = true;
+            for (const QImage &part : parts) {
+                places->append(placesOf(screen, part));
+                all = all && places->last().size() == 1;
+            }
+            if (all || waited.elapsed() > kWaitMs) return screen;
+            QThread::msleep(300);
+        }
     }
 
 private:
     QProcessEnvironment _env;
 };
 
+// A client of the session layer in a process of its own (tessaly-session-client), driven by
+// lines on its standard input.
+class SessionClient {
+public:
+    ~SessionClient() {
+        if (_process.state() == QProcess::NotRunning) return;
+        _process.closeWriteChannel();
+        if (!_process.waitForFinished(kWaitMs)) {
+            _process.kill();
+            _process.waitForFinished();
+        }
+    }
+    bool start(const QString &deployment, const QString &folder) {
+        QDir().mkpath(folder);
+        _process.setStandardErrorFile(folder + QStringLiteral("/stderr.txt"));
+        _process.start(QStringLiteral(TESSALY_SESSION_CLIENT), {deployment, folder});
+        return _process.waitForStarted(kWaitMs) && !waitFor(QStringLiteral("ready")).isNull();
+    }
+    void say(const QString &line) {
+        _process.write(line.toUtf8() + '\n');
+        _process.waitForBytesWritten(kWaitMs);
+    }
+    // The next line that starts with `prefix`; null when none came.
+    QString waitFor(const QString &prefix) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < kWaitMs) {
+            while (_process.canReadLine()) {
+                const QString line = QString::fromUtf8(_process.readLine()).trimmed();
+                said << line;
+                if (line.startsWith(prefix)) return line;
+            }
+            if (_process.state() == QProcess::NotRunning) break;
+            _process.waitForReadyRead(100);
+        }
+        return QString();
+    }
+    QStringList said;
+
+private:
+    QProcess _process;
+};
+
+// `user` signs in with a client of the session layer and writes to u1001, which opens their
+// chat on the service while u1001 is away; then signs out. Empty when that went well, else
+// what the client said.
+QString openChatWithU1001(const QString &deployment, const QString &folder, const QString &user,
+                          const QString &password, const QString &text) {
+    SessionClient client;
+    if (!client.start(deployment, folder)) return QStringLiteral("no start");
+    client.say(QStringLiteral("password %1 %2").arg(user, password));
+    if (client.waitFor(QStringLiteral("online")) != QLatin1String("online"))
+        return client.said.join(QLatin1Char('\n'));
+    // The message is sealed for the recipient's key bundle: it must be at hand first.
+    client.say(QStringLiteral("bundle u1001"));
+    if (client.waitFor(QStringLiteral("bundle ")) != QLatin1String("bundle u1001 1"))
+        return client.said.join(QLatin1Char('\n'));
+    const QString uid = QStringLiteral("seed-") + user;
+    client.say(QStringLiteral("send u1001 %1 %2").arg(uid, text));
+    if (!client.waitFor(QStringLiteral("sent ") + uid)
+             .startsWith(QStringLiteral("sent %1 0 ").arg(uid)))
+        return client.said.join(QLatin1Char('\n'));
+    client.say(QStringLiteral("logout"));
+    client.waitFor(QStringLiteral("signed-out"));
+    return QString();
+}
+
+// What app_chatrowgrab painted on the display.
+struct Expected {
+    QMap<QString, QImage> names; // the chat rows' names by peer
+    QMap<QString, QPoint> inRow; // where each name's picture lies in its row
+    QImage error;                // the account step's error line
+    QImage link;                 // the account step's "Code Login" link
+    int rowHeight = 0;
+};
+
+Expected expectedPictures(const QString &display, const QString &folder, const QStringList &rows) {
+    QProcess grab;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    XServer::addSanitizerOptions(env);
+    addProgramOnXSanitizerOptions(env);
+    grab.setProcessEnvironment(env);
+    grab.start(QCoreApplication::applicationDirPath() + QStringLiteral("/app_chatrowgrab"),
+               QStringList{folder, QStringLiteral("Invalid password. Please try again."),
+                           QStringLiteral("Code Login")} +
+                   rows);
+    Expected expected;
+    if (!grab.waitForFinished(kWaitMs) || grab.exitCode() != 0) {
+        qWarning("%s", grab.readAllStandardError().constData());
+        return expected;
+    }
+    for (const QString &line : QString::fromLocal8Bit(grab.readAllStandardOutput()).split('\n')) {
+        const QStringList w = line.split(QLatin1Char(' '));
+        if (w.value(0) == QLatin1String("row")) {
+            expected.names.insert(w.value(1), QImage(w.value(2)));
+            expected.inRow.insert(w.value(1), QPoint(w.value(3).toInt(), w.value(4).toInt()));
+        } else if (w.value(0) == QLatin1String("error")) {
+            expected.error = QImage(w.value(1));
+        } else if (w.value(0) == QLatin1String("link")) {
+            expected.link = QImage(w.value(1));
+        } else if (w.value(0) == QLatin1String("rowheight")) {
+            expected.rowHeight = w.value(1).toInt();
+        }
+    }
+    return expected;
+}
+
+// One run of scripts/with-service with the real program, as scripts/run starts it: the X
+// server of the script's own, the demo accounts it printed and the deployment it wrote. A
+// failing check ends the script as `timeout` would, so that it takes its X server and the
+// program along (killed, it would leave them behind).
+struct ScriptRun {
+    ProgramBundle bundle;
+    QProcess script;
+    QString deployment; // the one the script wrote into the bundle
+    QString saidFile;   // the script's standard error
+    QString display;    // ":<number>"
+    int displayPid = 0;
+    QMap<QString, QString> accounts; // demo account -> password
+    QString caFile;                  // in the service's folder, beside Prosody's log
+
+    ~ScriptRun() {
+        if (script.state() == QProcess::NotRunning) return;
+        ::kill(pid_t(script.processId()), SIGTERM);
+        script.waitForFinished(kWaitMs);
+    }
+    QString said() const { return QString::fromLocal8Bit(readAll(saidFile)); }
+    bool waitFor(const QString &line) { return waitForLog(bundle, script, line); }
+
+    // Starts the script for the created bundle; empty when it runs with its X server and
+    // its service, else what went wrong.
+    QString start() {
+        deployment =
+            bundle.root() + QStringLiteral("/Tessaly.app/Contents/Resources/deployment.ini");
+        // The bundle's own: the script writes its own.
+        if (!QFile::remove(deployment)) return QStringLiteral("no deployment file to replace");
+        QProcessEnvironment env = bundle.environment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        // As on an X server of the tests.
+        XServer::addSanitizerOptions(env);
+        addProgramOnXSanitizerOptions(env);
+        env.insert(QStringLiteral("TESSALY_SERVICE_PROGRAM"), serviceProgram());
+        QDir().mkpath(bundle.workdir());
+        script.setProcessEnvironment(env);
+        // Read from a file: the pipe of a process nobody reads while waiting would fill.
+        saidFile = bundle.root() + QStringLiteral("/said.txt");
+        script.setStandardErrorFile(saidFile);
+        script.setStandardOutputFile(bundle.root() + QStringLiteral("/out.txt"));
+        script.start(scriptPath(),
+                     {bundle.program(), QStringLiteral("-workdir"), bundle.workdir()});
+        if (!script.waitForStarted(kWaitMs)) return QStringLiteral("the script did not start");
+        const QRegularExpression server(QStringLiteral("server (:\\d+) .*pid (\\d+)"));
+        QElapsedTimer waited;
+        waited.start();
+        QString text;
+        while (!server.match(text).hasMatch() && waited.elapsed() < kWaitMs &&
+               script.state() == QProcess::Running) {
+            script.waitForFinished(200);
+            text = said();
+        }
+        const QRegularExpressionMatch m = server.match(text);
+        if (!m.hasMatch()) return text;
+        display = m.captured(1);
+        displayPid = m.captured(2).toInt();
+        accounts = printedAccounts(text);
+        if (!accounts.contains(QStringLiteral("u1001"))) return text;
+        caFile = QRegularExpression(QStringLiteral("\nxmppCaFile = (\\S+)\n"))
+                     .match(QString::fromUtf8(readAll(deployment)))
+                     .captured(1);
+        return caFile.isEmpty() ? QStringLiteral("no authority in the deployment") : QString();
+    }
+
+    // The lines the stand-in service printed so far (its demo accounts, the codes it "sent"),
+    // read where the script sends them: the service is the script's child whose standard
+    // output is a file "service.out".
+    QStringList serviceLines() const {
+        const QString children = QString::fromLatin1(
+            readAll(QStringLiteral("/proc/%1/task/%1/children").arg(script.processId())));
+        for (const QString &child : children.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QString out =
+                QFile::symLinkTarget(QStringLiteral("/proc/%1/fd/1").arg(child.trimmed()));
+            if (out.endsWith(QLatin1String("/service.out")))
+                return QString::fromUtf8(readAll(out)).split(QLatin1Char('\n'));
+        }
+        return {};
+    }
+};
+
 } // namespace
 
 class StandInTest : public QObject {
     Q_OBJECT
+
+    // Starts the script with the program; false when the test was skipped (without the X
+    // tools or the program) or failed.
+    static bool startRun(ScriptRun &run) {
+        QString missing;
+        if (!XServer::haveTools({QStringLiteral("Xvfb"), QStringLiteral("openbox"),
+                                 QStringLiteral("xdotool"), QStringLiteral("import")},
+                                &missing)) {
+            QTest::qSkip(qPrintable(missing + QStringLiteral(" is not installed")), __FILE__,
+                         __LINE__);
+            return false;
+        }
+        if (!run.bundle.create()) {
+            QTest::qSkip("the program is not built", __FILE__, __LINE__);
+            return false;
+        }
+        const QString failed = run.start();
+        return QTest::qVerify(failed.isEmpty(), "run.start()", qPrintable(failed), __FILE__,
+                              __LINE__);
+    }
 
 private slots:
     void initTestCase() {
@@ -224,61 +496,32 @@ private slots:
 
     // A newcomer's sign-in through the window against the stand-in service.
     void signInThroughTheWindow() {
-        TESSALY_SKIP_WITHOUT_TOOLS(QStringLiteral("Xvfb"), QStringLiteral("openbox"),
-                                   QStringLiteral("xdotool"), QStringLiteral("import"));
-        ProgramBundle bundle;
-        if (!bundle.create()) QSKIP("the program is not built");
-        const QString deployment =
-            bundle.root() + QStringLiteral("/Tessaly.app/Contents/Resources/deployment.ini");
-        QVERIFY(QFile::remove(deployment)); // the bundle's own: the script writes its own
-        QProcessEnvironment env = bundle.environment();
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        // As on an X server of the tests.
-        XServer::addSanitizerOptions(env);
-        addProgramOnXSanitizerOptions(env);
-        env.insert(QStringLiteral("TESSALY_SERVICE_PROGRAM"), serviceProgram());
-        QDir().mkpath(bundle.workdir());
-        QProcess script;
-        // A failing check ends the script as `timeout` would, so that it takes its X server
-        // and the program along (killed, it would leave them behind).
-        struct EndScript {
-            QProcess &script;
-            ~EndScript() {
-                if (script.state() == QProcess::NotRunning) return;
-                ::kill(pid_t(script.processId()), SIGTERM);
-                script.waitForFinished(kWaitMs);
-            }
-        } endScript{script};
-        script.setProcessEnvironment(env);
-        // Read from a file: the pipe of a process nobody reads while waiting would fill.
-        const QString saidFile = bundle.root() + QStringLiteral("/said.txt");
-        script.setStandardErrorFile(saidFile);
-        script.setStandardOutputFile(bundle.root() + QStringLiteral("/out.txt"));
-        script.start(scriptPath(),
-                     {bundle.program(), QStringLiteral("-workdir"), bundle.workdir()});
-        QVERIFY(script.waitForStarted(kWaitMs));
-        QString said;
-        const QRegularExpression server(QStringLiteral("server (:\\d+) .*pid (\\d+)"));
-        QElapsedTimer waited;
-        waited.start();
-        while (!server.match(said).hasMatch() && waited.elapsed() < kWaitMs &&
-               script.state() == QProcess::Running) {
-            script.waitForFinished(200);
-            said = QString::fromLocal8Bit(readAll(saidFile));
-        }
-        const QRegularExpressionMatch display = server.match(said);
-        QVERIFY2(display.hasMatch(), qPrintable(said));
-        const QMap<QString, QString> accounts = printedAccounts(said);
-        QVERIFY2(accounts.contains(QStringLiteral("u1001")), qPrintable(said));
+        ScriptRun run;
+        if (!startRun(run)) return;
+        ProgramBundle &bundle = run.bundle;
+        QProcess &script = run.script;
+        const QString &deployment = run.deployment;
+        const QMap<QString, QString> &accounts = run.accounts;
+        const QString &caFile = run.caFile;
         const QString password = accounts.value(QStringLiteral("u1001"));
         const QString wrong = QStringLiteral("not-") + password;
-        const QString caFile = QRegularExpression(QStringLiteral("\nxmppCaFile = (\\S+)\n"))
-                                   .match(QString::fromUtf8(readAll(deployment)))
-                                   .captured(1);
-        QVERIFY(!caFile.isEmpty());
-        const Tools tools(display.captured(1));
+        const Tools tools(run.display);
+
+        // The two chats u1001 finds: Ben and Cleo wrote while it was away.
+        const QString seeds = bundle.root() + QStringLiteral("/seeds");
+        for (const QString &user : {QStringLiteral("u1002"), QStringLiteral("u1003")}) {
+            const QString failed =
+                openChatWithU1001(deployment, seeds + QLatin1Char('/') + user, user,
+                                  accounts.value(user), QStringLiteral("are you there?"));
+            QVERIFY2(failed.isEmpty(), qPrintable(user + QLatin1Char(' ') + failed));
+        }
+        const Expected expected =
+            expectedPictures(run.display, bundle.root(),
+                             {QStringLiteral("u1002=Ben"), QStringLiteral("u1003=Cleo")});
+        QVERIFY(!expected.names.value(QStringLiteral("u1002")).isNull());
+        QVERIFY(!expected.names.value(QStringLiteral("u1003")).isNull());
+        QVERIFY(!expected.error.isNull());
+        QVERIFY(expected.rowHeight > 0);
 
         const QString window = tools.window();
         QVERIFY2(!window.isEmpty(), qPrintable(bundle.log().right(3000)));
@@ -296,14 +539,33 @@ private slots:
         tools.key(QStringLiteral("Return"));
         QVERIFY2(waitForLog(bundle, script, QStringLiteral("Account step: the login failed, code")),
                  qPrintable(bundle.log().right(3000)));
-        tools.picture(QStringLiteral("standin_refused.png"));
+        // The error line under the account step, as the step paints it once faded in.
+        QList<QList<QPoint>> places;
+        tools.pictureShowing(QStringLiteral("standin_refused.png"), {expected.error}, &places);
+        QCOMPARE(places.value(0).size(), 1);
 
         // The step selected the refused password: typing replaces it.
         tools.type(password);
         tools.key(QStringLiteral("Return"));
         QVERIFY2(waitForLog(bundle, script, QStringLiteral("online.")),
                  qPrintable(bundle.log().right(3000)));
-        tools.picture(QStringLiteral("standin_online.png"));
+        // The main window's chat list: its two chats, Ben's and Cleo's names as the list
+        // paints them, in one column one row apart; the account step's error line is gone.
+        // The pointer rests outside the list, so that no row shows its hover colour.
+        tools.run(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QStringLiteral("1279"), QStringLiteral("1023")});
+        const QImage online = tools.pictureShowing(QStringLiteral("standin_online.png"),
+                                                   {expected.names.value(QStringLiteral("u1002")),
+                                                    expected.names.value(QStringLiteral("u1003"))},
+                                                   &places);
+        QVERIFY2(places.value(0).size() == 1 && places.value(1).size() == 1,
+                 qPrintable(bundle.log().right(3000)));
+        // The rows' top-left corners on the screen.
+        const QPoint ben = places[0][0] - expected.inRow.value(QStringLiteral("u1002"));
+        const QPoint cleo = places[1][0] - expected.inRow.value(QStringLiteral("u1003"));
+        QCOMPARE(ben.x(), cleo.x());
+        QCOMPARE(std::abs(ben.y() - cleo.y()), expected.rowHeight);
+        QVERIFY(placesOf(online, expected.error).isEmpty());
         const QString log = bundle.log();
         for (const char *line :
              {"Account step: signing in as u1001", "xmpp password login",
@@ -335,11 +597,107 @@ private slots:
         // As `timeout` does: the program ends, then its X server and the service.
         ::kill(pid_t(script.processId()), SIGTERM);
         QVERIFY(script.waitForFinished(kWaitMs));
-        QVERIFY2(script.exitCode() == 0,
-                 qPrintable(QString::fromLocal8Bit(readAll(saidFile)).right(6000)));
+        QVERIFY2(script.exitCode() == 0, qPrintable(run.said().right(6000)));
         QVERIFY(bundle.log().contains(QStringLiteral("Tessaly done, result: 0")));
-        QCOMPARE(::kill(pid_t(display.captured(2).toInt()), 0), -1);
+        QCOMPARE(::kill(pid_t(run.displayPid), 0), -1);
         QVERIFY(!QFileInfo::exists(caFile));
+
+        // "Store Password" was left unticked: the remembered account, read back through the
+        // storage layer, keeps no password and no validity for one.
+        cForceWorkingDir(QDir(bundle.workdir()).absolutePath() + QLatin1Char('/'));
+        const XmppStorage::AccountManager remembered(
+            XmppStorage::AccountManager::defaultFilePath());
+        QCOMPARE(remembered.currentUser(), QStringLiteral("u1001"));
+        QCOMPARE(remembered.userLoginType(QStringLiteral("u1001")),
+                 QStringLiteral("PRIO-JMPWIMO-IMUSTVHLW-HPF"));
+        QVERIFY(remembered.userPassword(QStringLiteral("u1001")).isEmpty());
+        QCOMPARE(remembered.userPasswordDuration(QStringLiteral("u1001")), qint64(0));
+        // Nor does any file of the data folder hold either password as it was typed.
+        QDirIterator files(bundle.workdir(), QDir::Files | QDir::Hidden,
+                           QDirIterator::Subdirectories);
+        int read = 0;
+        while (files.hasNext()) {
+            const QByteArray bytes = readAll(files.next());
+            QVERIFY2(!bytes.contains(password.toUtf8()) && !bytes.contains(wrong.toUtf8()),
+                     qPrintable(files.filePath()));
+            ++read;
+        }
+        QVERIFY(read > 0);
+    }
+
+    // The code road through the window: the account step's "Code Login" clicked; on the code
+    // step Return asks for the account, its digits and Return ask the service for a code;
+    // the code the service "sent to the phone" typed with Return signs in. Prosody's module
+    // accepted the code mechanism for the account, with the session id the service handed
+    // out; neither the code nor that session id was written down by the program.
+    void codeRoadThroughTheWindow() {
+        ScriptRun run;
+        if (!startRun(run)) return;
+        const auto log = [&run] { return run.bundle.log().right(3000); };
+        const Tools tools(run.display);
+        const Expected expected = expectedPictures(run.display, run.bundle.root(), {});
+        QVERIFY(!expected.link.isNull());
+
+        const QString window = tools.window();
+        QVERIFY2(!window.isEmpty(), qPrintable(log()));
+        QVERIFY2(run.waitFor(QStringLiteral("server discovered.")), qPrintable(log()));
+        tools.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), window});
+        tools.key(QStringLiteral("Return"));
+        QVERIFY2(run.waitFor(QStringLiteral("Account step: shown")), qPrintable(log()));
+        QList<QList<QPoint>> places;
+        tools.pictureShowing(QStringLiteral("standin_code_link.png"), {expected.link}, &places);
+        QCOMPARE(places.value(0).size(), 1);
+        const QPoint link =
+            places[0][0] + QPoint(expected.link.width(), expected.link.height()) / 2;
+        tools.run(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QString::number(link.x()),
+                   QString::number(link.y()), QStringLiteral("click"), QStringLiteral("1")});
+        // The code field has the focus and no account is there yet: Return asks for it.
+        QVERIFY2(run.waitFor(QStringLiteral("Code step: shown")), qPrintable(log()));
+        tools.key(QStringLiteral("Return"));
+        tools.type(QStringLiteral("1001"));
+        tools.key(QStringLiteral("Return"));
+        QVERIFY2(run.waitFor(QStringLiteral("Code step: asking a code for u1001")),
+                 qPrintable(log()));
+        QVERIFY2(run.waitFor(QStringLiteral("desktopLoginRequestResult error code: 0")),
+                 qPrintable(log()));
+        QString code;
+        for (const QString &line : run.serviceLines())
+            if (line.startsWith(QLatin1String("code u1001 "))) code = line.section(' ', 2);
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{5}$")).match(code).hasMatch(),
+                 qPrintable(code));
+        tools.picture(QStringLiteral("standin_code_sent.png"));
+        tools.type(code);
+        tools.key(QStringLiteral("Return"));
+        QVERIFY2(run.waitFor(QStringLiteral("online.")), qPrintable(log()));
+        QVERIFY(run.bundle.log().contains(QStringLiteral("Code step: signed in")));
+        tools.picture(QStringLiteral("standin_code_online.png"));
+
+        // The session id the service gave for the code, as Prosody's module holds it, and
+        // the module's record of the sign-in by the code mechanism.
+        const QString serviceFolder = QFileInfo(run.caFile).path();
+        QString session;
+        QDirIterator records(serviceFolder, {QStringLiteral("u1001.dat")}, QDir::Files,
+                             QDirIterator::Subdirectories);
+        while (records.hasNext()) {
+            const QString record = records.next();
+            if (!record.contains(QLatin1String("/accounts/"))) continue;
+            session = QRegularExpression(QStringLiteral("\\[\"session\"\\] = \"([0-9a-f]+)\""))
+                          .match(QString::fromUtf8(readAll(record)))
+                          .captured(1);
+        }
+        QVERIFY(!session.isEmpty());
+        const QString prosodyLog =
+            QString::fromUtf8(readAll(serviceFolder + QStringLiteral("/prosody.log")));
+        QVERIFY2(prosodyLog.contains(QStringLiteral("mechanism=ZIRA-DESKTOP user=u1001 ")),
+                 qPrintable(prosodyLog.right(3000)));
+        const QByteArray logs = allLogs(run.bundle.workdir());
+        QVERIFY(logs.contains("Code step: signing in as u1001"));
+        QVERIFY(!logs.contains(session.toUtf8()));
+        // The code as a word of its own (five digits may occur inside longer numbers).
+        QVERIFY(!QRegularExpression(QStringLiteral("(^|\\D)%1(\\D|$)").arg(code))
+                     .match(QString::fromUtf8(logs))
+                     .hasMatch());
     }
 };
 
