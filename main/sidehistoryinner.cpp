@@ -93,6 +93,8 @@ void SideHistoryInner::pageArrived(TaskId &pending, void *task, const QString &p
     if (!task || task != pending) return;
     pending = nullptr;
     if (uids.size() < kPageSize) _moreAvailable = false;
+    // A page of a conversation the list no longer shows (it was cleared since) adds nothing.
+    if (peer != _with) return;
     addMsgsToFront(peer, uids);
 }
 
@@ -128,7 +130,7 @@ void SideHistoryInner::dropRow(QString key) {
 }
 
 void SideHistoryInner::addMsgsToFront(const QString &peer, const QVector<QString> &uids) {
-    History *history = peer.isEmpty() ? nullptr : App::history(peer);
+    History *history = peer.isEmpty() || peer != _with ? nullptr : App::history(peer);
     if (!history || !history->getPeer()) return;
     pruneRows();
     _dateBlocks.push_back(std::make_unique<HistoryBlock>(history));

@@ -73,6 +73,8 @@ public:
     void topicFirstMsgsCallback(QString peer, QVector<QString> uids, void *task);
     void topicMoreMsgsCallback(QString peer, QVector<QString> uids, void *task);
     void exportTopicFinish(QString path, void *task);
+    // Messages of the shown conversation, newest first, in front of the rows; another
+    // conversation's add nothing.
     void addMsgsToFront(const QString &peer, const QVector<QString> &uids);
 
     // The rows top to bottom: a message's uid, or the uuid of a day row.

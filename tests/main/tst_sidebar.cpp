@@ -22,10 +22,12 @@
 #include "support/FileBytes.h"
 #include "support/PythonScript.h"
 #include "support/TestSupport.h"
+#include "support/WidgetEvents.h"
 #include "support/WidgetTestEnv.h"
 #include "support/fakes/FakeBoxLayer.h"
 #include "support/fakes/FakeSaveDialog.h"
 #include "ui/boxes/ConfirmBox.h"
+#include "ui/text/textlinks.h"
 #include "ui/widgets/filedialog.h"
 #include "ui/widgets/flatbutton.h"
 #include "ui/widgets/flatlabel.h"
@@ -303,6 +305,44 @@ private slots:
         QCOMPARE(rowsOf(list()), QStringList({"date 2026-03-02", "m05"}));
     }
 
+    // A page that arrives after the panel was cleared adds nothing.
+    void lateResultAfterClearing() {
+        _world->data.close();
+        _main->showTopicHistory(kGroup, "#plan");
+        QVERIFY(_world->data.entered.tryAcquire(1, 10000));
+        panel()->clear();
+        _world->data.open();
+        QTRY_VERIFY(!list()->loading());
+        QVERIFY(list()->rowKeys().isEmpty());
+        QCOMPARE(list()->type(), int(SideHistoryInner::ModeEmpty));
+    }
+
+    // A hashtag clicked in a message opens its topic for the message's conversation.
+    void hashtagClick() {
+        struct Targets : TextClickTargets {
+            MainWidget *main = nullptr;
+            void openLocalUrl(const QString &) override {}
+            void openPeerByName(const QString &, bool, const QString &) override {}
+            void sendBotCommand(const QString &, const QString &) override {}
+            QString mousedItemPeer() const override { return kGroup; }
+            void showTopicHistory(const QString &peer, const QString &topic) override {
+                main->showTopicHistory(peer, topic);
+            }
+            bool isDownloadable(const QString &) const override { return false; }
+            bool browserHelperInstalled() const override { return false; }
+            void showInBrowserHelper(const QString &) override {}
+            void confirmLink(const QString &) override {}
+            void openWith(const QString &) override {}
+        } targets;
+        targets.main = _main.get();
+        setTextClickTargets(&targets);
+        HashtagLink("#plan").onClick(Qt::LeftButton);
+        setTextClickTargets(nullptr);
+        QTRY_VERIFY(!list()->loading());
+        QVERIFY(panel()->isVisible());
+        QCOMPARE(rowsOf(list()), kPlanRows);
+    }
+
     void unknownPeerLeavesTheListEmpty() {
         _main->showTopicHistory("u77", "#plan");
         QCOMPARE(list()->type(), int(SideHistoryInner::ModeEmpty));
@@ -458,6 +498,45 @@ private slots:
         QCOMPARE(l->clampMousePosition(QPoint(5000, top + 5000)),
                  QPoint(scroll->width() - 1, top + scroll->height() - 1));
         QCOMPARE(l->clampMousePosition(QPoint(3, top + 2)), QPoint(3, top + 2));
+    }
+
+    // ---- The topic bar.
+
+    // The title beside the arrow, cut short before the export button; the arrow fades in
+    // under the pointer, which is a hand over the back area only.
+    void topicBar() {
+        openTopic(kGroup, "#plan");
+        TopicBar *bar = panel()->topicBar();
+        QCOMPARE(bar->height(), int(st::topBarHeight));
+        QCOMPARE(bar->exportButton()->geometry().right(), bar->width() - 1);
+        const QRect back = bar->backRect();
+        QCOMPARE(back.left(), st::topBarBackPadding.left());
+        QVERIFY(back.right() < bar->exportButton()->x());
+        bar->setBackTitle("#" + QString(300, QLatin1Char('w')));
+        QVERIFY(bar->backRect().right() < bar->exportButton()->x());
+        QVERIFY(bar->backRect().width() > back.width());
+
+        sendEnter(bar);
+        QVERIFY(bar->hasMouseTracking());
+        _env->step(int(st::topBarDuration) / 2);
+        QVERIFY(bar->hoverValue() > 0.2 && bar->hoverValue() < 0.8);
+        _env->step(int(st::topBarDuration));
+        QCOMPARE(bar->hoverValue(), 1.);
+        sendMouse(bar, QEvent::MouseMove, bar->backRect().center());
+        QCOMPARE(bar->cursor().shape(), Qt::PointingHandCursor);
+        sendMouse(bar, QEvent::MouseMove, QPoint(bar->backRect().right() + 5, 2));
+        QCOMPARE(bar->cursor().shape(), Qt::ArrowCursor);
+
+        QSignalSpy back2(bar, &TopicBar::goBack);
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(bar->backRect().right() + 5, 2));
+        QCOMPARE(back2.size(), 0);
+        QTest::mouseRelease(bar, Qt::RightButton, {}, bar->backRect().center());
+        QCOMPARE(back2.size(), 0);
+
+        sendLeave(bar);
+        QVERIFY(!bar->hasMouseTracking());
+        _env->step(int(st::topBarDuration) + 1);
+        QCOMPARE(bar->hoverValue(), 0.);
     }
 
     // ---- Placement, slides, closing.
