@@ -76,6 +76,9 @@ void SideHistoryInner::queueLoad(bool first) {
 }
 
 void SideHistoryInner::loadMore() {
+    // A member's history has no page query: its topic is empty, which would match every
+    // message without a topic.
+    if (_mode != ModeTopic) return;
     if (_firstTask || _moreTask || !_moreAvailable) return;
     queueLoad(false);
 }

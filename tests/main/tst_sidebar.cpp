@@ -434,6 +434,9 @@ private slots:
         QCOMPARE(list()->peer(), QStringLiteral("u2"));
         QVERIFY(panel()->closeButton()->isVisible());
         QVERIFY(panel()->topicBar()->isHidden());
+        // Nor does scrolling: what a member's history lists is not settled.
+        panel()->onScrolled();
+        list()->loadMore();
         QTest::qWait(20);
         QCOMPARE(_world->data.loads.loadAcquire(), 0);
         _main->showPartHistory("u404_1", "u2");
