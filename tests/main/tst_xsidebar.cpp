@@ -14,13 +14,13 @@
 #include "main/mainwidget.h"
 #include "main/sidebarwidget.h"
 #include "main/topicbar.h"
+#include "support/MagickCompare.h"
 #include "support/WidgetTestEnv.h"
 #include "support/XvfbDisplay.h"
 #include "ui/style/style_auto.h"
 #include "ui/widgets/scrollarea.h"
 
 #include <QApplication>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -29,22 +29,6 @@
 
 using namespace TestSupport;
 using namespace SideBarWorld;
-
-namespace {
-
-QString run(const QString &program, const QStringList &args, QString *errors = nullptr) {
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForFinished(20000)) {
-        process.kill();
-        process.waitForFinished();
-        return QString();
-    }
-    if (errors) *errors = QString::fromUtf8(process.readAllStandardError());
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-} // namespace
 
 class XSideBarTest : public QObject {
     Q_OBJECT
@@ -56,21 +40,13 @@ private:
     bool _xserver;
     QTemporaryDir _dir;
 
-    // The pixels of two pictures that differ by more than a small fuzz.
-    qint64 differing(const QString &a, const QString &b) {
-        QString errors;
-        run("compare", {"-metric", "AE", "-fuzz", "3%", a, b, "null:"}, &errors);
-        bool ok = false;
-        const qint64 count = errors.trimmed().section(' ', 0, 0).toLongLong(&ok);
-        return ok ? count : -1;
-    }
     // A crop of a picture file by ImageMagick.
     QString crop(const QString &picture, const QRect &r, const QString &name) {
         const QString path = _dir.filePath(name + ".png");
-        run("convert",
-            {picture, "-crop",
-             QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()),
-             "+repage", path});
+        runTool("convert",
+                {picture, "-crop",
+                 QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()),
+                 "+repage", path});
         return QFile::exists(path) ? path : QString();
     }
 
@@ -111,7 +87,7 @@ private slots:
         QTest::qWait(300);
 
         const QString screen = _dir.filePath("screen.png");
-        run("import", {"-window", "root", screen});
+        runTool("import", {"-window", "root", screen});
         QVERIFY(QFile::exists(screen));
         const QString painted = _dir.filePath("painted.png");
         QVERIFY(holder.grab().save(painted));
@@ -140,11 +116,12 @@ private slots:
             const QString onScreen = crop(screen, r, region.first + "-screen");
             const QString reference = crop(painted, r, region.first + "-painted");
             QVERIFY(!onScreen.isEmpty() && !reference.isEmpty());
-            const qint64 bad = differing(onScreen, reference);
+            const qint64 bad = magickDifferingPixels(onScreen, reference, QStringLiteral("3%"));
             QVERIFY2(bad == 0,
                      qPrintable(QStringLiteral("%1: %2 pixels differ").arg(region.first).arg(bad)));
             // Not an empty stretch of background: the crop holds a text, a pill or a bubble.
-            const QString colours = run("convert", {onScreen, "-format", "%k", "info:"}).trimmed();
+            const QString colours =
+                runTool("convert", {onScreen, "-format", "%k", "info:"}).trimmed();
             QVERIFY2(colours.toInt() > 20, qPrintable(region.first + " " + colours));
         }
         // The oldest message is the first below the first day row.
