@@ -5,6 +5,7 @@
 #include "main/contentslide.h"
 #include "main/dialogs/dialogswidget.h"
 #include "main/mainwidget.h"
+#include "main/sidebarwidget.h"
 #include "session/peer/Peer.h"
 #include "session/registry/Peers.h"
 #include "ui/style/style_auto.h"
@@ -164,22 +165,6 @@ private:
     MainWidget *_content;
 };
 
-class PlaceholderSideBar : public MainSideBar {
-public:
-    using MainSideBar::MainSideBar;
-    QString sideBarWith() const override { return QString(); }
-    void clear() override {}
-    void setPeer(const QString &peer, const QString &member) override {
-        if (!peer.isEmpty())
-            LOG_W(QStringLiteral("There is no topic side panel yet: %1").arg(member));
-    }
-    void setTopic(const QString &, const QString &topic) override {
-        LOG_W(QStringLiteral("There is no topic side panel yet: %1").arg(topic));
-    }
-    // Nothing to show: the panel stays hidden.
-    void animationShow() override {}
-};
-
 template <typename Base>
 class PlaceholderPage : public Base {
 public:
@@ -303,7 +288,7 @@ MainTopBar *MainPlaceholderPages::createTopBar(MainWidget *parent) {
 }
 
 MainSideBar *MainPlaceholderPages::createSideBar(MainWidget *parent) {
-    return new PlaceholderSideBar(parent);
+    return new SideBarWidget(parent);
 }
 
 MainProfile *MainPlaceholderPages::createProfile(MainWidget *parent, Xmpp::Peer *peer, bool) {

@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "main/mainplaceholders.h"
 #include "main/mainwidget.h"
+#include "support/MagickCompare.h"
 #include "support/PythonScript.h"
 #include "support/SessionFixture.h"
 #include "support/WidgetTestEnv.h"
@@ -14,7 +15,6 @@
 
 #include <QApplication>
 #include <QPainter>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -23,18 +23,6 @@
 using namespace TestSupport;
 
 namespace {
-
-QString run(const QString &program, const QStringList &args, QString *errors = nullptr) {
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForFinished(20000)) {
-        process.kill();
-        process.waitForFinished();
-        return QString();
-    }
-    if (errors) *errors = QString::fromUtf8(process.readAllStandardError());
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
 
 // A picture with detail everywhere: gradients across, a grid of lines and a mark near each
 // corner, so that a shift or a wrong crop shows.
@@ -92,15 +80,6 @@ private:
             {source, QString::number(size.width()), QString::number(size.height()), path});
         return made.ok ? path : QString();
     }
-    // The pixels that differ by more than the fuzz.
-    qint64 differing(const QString &a, const QString &b) {
-        QString errors;
-        run("compare", {"-metric", "AE", "-fuzz", "12%", a, b, "null:"}, &errors);
-        bool ok = false;
-        const qint64 count = errors.trimmed().section(' ', 0, 0).toLongLong(&ok);
-        return ok ? count : -1;
-    }
-
 private slots:
     void initTestCase() {
         dir.setAutoRemove(qEnvironmentVariableIsEmpty("TESSALY_KEEP_PICTURES"));
@@ -159,7 +138,7 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&shown));
             QTest::qWait(200);
             const QString screen = dir.filePath(tag + "-screen.png");
-            run("import", {"-window", "root", screen});
+            runTool("import", {"-window", "root", screen});
             QVERIFY(QImage(screen).copy(QRect(QPoint(10, 10), view)).save(shot));
         } else {
             // The cached picture covers the view from its offset; the view shows this part.
@@ -169,7 +148,7 @@ private slots:
         }
         const QString expected = reference(source, view * scale, tag + "-reference.png");
         QVERIFY(!expected.isEmpty());
-        const qint64 bad = differing(shot, expected);
+        const qint64 bad = magickDifferingPixels(shot, expected, QStringLiteral("12%"));
         const qint64 all = qint64(view.width()) * view.height() * scale * scale;
         delete cChatBackground();
         cSetChatBackground(before);
