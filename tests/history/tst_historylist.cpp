@@ -511,6 +511,48 @@ private slots:
         QVERIFY(!list->touchScroller().active());
     }
 
+    // A newer page arriving while the view is higher leaves the view where it is.
+    void newerPageLeavesTheView() {
+        ListChat chat(120);
+        // m21 .. m70 loaded, the newest not.
+        chat.history()->addOlderSlice(
+            Xmpp::messageData()->loadMessages(chat.name, QStringLiteral("m70"), 0, 50, true));
+        chat.history()->setNotLoadedAtBottom();
+        HistoryInner *list = chat.open(QStringLiteral("m40"));
+        QVERIFY(list->pageLoads().pending(Page::Newer));
+        QCOMPARE(chat.top(), list->itemTop(chat.item(QStringLiteral("m40"))));
+        // An older page goes in above as well (the view is near the top too): the message
+        // stays at the top of the view through both.
+        QVERIFY(chat.settle(Page::Newer));
+        QVERIFY(chat.settle(Page::Older));
+        QCOMPARE(chat.loadedMessages(), 120);
+        QCOMPARE(chat.top(), list->itemTop(chat.item(QStringLiteral("m40"))));
+        QVERIFY(chat.top() < chat.topMax());
+    }
+
+    // The jump to the end: with the newest messages loaded the view goes there; without, the
+    // chat is reloaded from its last message and shown at its end.
+    void fastShowAtEnd() {
+        ListChat chat(120);
+        chat.preload();
+        chat.history()->setLastScrollTop(0);
+        HistoryInner *list = chat.open(QStringLiteral("m80"));
+        QVERIFY(chat.top() < chat.topMax());
+        chat.log.clear();
+        list->fastShowAtEnd();
+        QCOMPARE(chat.top(), chat.topMax());
+        QCOMPARE(list->msgUid(), QString());
+        QCOMPARE(chat.log.calls(QStringLiteral("dlgUpdatedByUid")),
+                 QStringList{QStringLiteral("dlgUpdatedByUid u1 m80")});
+
+        chat.history()->setNotLoadedAtBottom();
+        list->fastShowAtEnd();
+        QVERIFY(!list->isActive());
+        QVERIFY(chat.settle(Page::First));
+        QCOMPARE(chat.top(), chat.topMax());
+        QCOMPARE(chat.uidAtView(kViewport - 20), QStringLiteral("m119"));
+    }
+
     // Closing the chat while its first page is still read: the page never reaches the list.
     void closedWhilePageLoads() {
         ListChat chat(120);
