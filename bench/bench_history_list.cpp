@@ -32,6 +32,7 @@ namespace {
 constexpr int kWidth = 400;
 constexpr int kScreen = 600;
 constexpr int kPerDay = 100;
+constexpr int kLowScreen = 120;
 
 // A chat screen with a list over `count` loaded messages (30 px each, a day separator every
 // 100), the view in the middle; the main window with its content exists, as painting needs.
@@ -128,8 +129,10 @@ struct StoredAccount {
     }
 };
 
-// Opening the chat from an emptied registry: the first page read on the list's worker from
-// the database, merged, laid out and placed at the end.
+// Opening the chat from an emptied message registry, as the first opening in a session: the
+// first page read on the list's worker from the open database, merged, laid out and placed at
+// the end. The view is low enough that the first page leaves it more than three heights from
+// the top, so no older page follows in the time.
 void firstPage(benchmark::State &state, int count) {
     const QString name = QStringLiteral("u100@im%1.test").arg(count);
     static std::map<int, std::unique_ptr<StoredAccount>> accounts;
@@ -139,21 +142,23 @@ void firstPage(benchmark::State &state, int count) {
     cSetSecurityMode(true);
     SessionDataTaskServices data;
     DataTaskServices *previous = setDataTaskServices(&data);
+    if (!Local::DB::initDB(name, QByteArray(32, '\x42'))) state.SkipWithError("no database");
+    Xmpp::setSelf(QStringLiteral("u100"));
+    Xmpp::peerData()->load();
+    Xmpp::Peer *peer = Xmpp::peerData()->peer(TestSupport::storedChatName(0));
+    const QString last = QStringLiteral("%1-m%2").arg(peer->name()).arg(count - 1);
     int loaded = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        if (!Local::DB::initDB(name, QByteArray(32, '\x42'))) state.SkipWithError("no database");
-        Xmpp::setSelf(QStringLiteral("u100"));
-        Xmpp::peerData()->load();
-        Xmpp::Peer *peer = Xmpp::peerData()->peer(TestSupport::storedChatName(0));
-        peer->setLastMessage(QStringLiteral("%1-m%2").arg(peer->name()).arg(count - 1));
+        Xmpp::messageData()->clear();
+        peer->setLastMessage(last);
         auto world = std::make_unique<HistoryWorld::World>();
         History *history = world->histories->findOrInsert(peer->name(), 0);
         history->setNotLoadedAtBottom();
         ListWorld::RecordingChatScreen screen(&world->log);
-        screen.resize(kWidth, kScreen);
+        screen.resize(kWidth, kLowScreen);
         auto *scroll = new ScrollArea(&screen, st::historyScroll, false);
-        scroll->setGeometry(0, 0, kWidth, kScreen);
+        scroll->setGeometry(0, 0, kWidth, kLowScreen);
         auto *list = new HistoryInner(&screen, scroll, history);
         scroll->setWidget(list);
         state.ResumeTiming();
@@ -163,13 +168,16 @@ void firstPage(benchmark::State &state, int count) {
         loaded = history->getHeight();
         delete list;
         world.reset();
-        Xmpp::messageData()->clear();
-        Xmpp::peerData()->clear();
-        Xmpp::setSelf(QString());
-        Local::DB::closeDB();
+        // World's end empties the peer registry: load it again for the next round.
+        Xmpp::peerData()->load();
+        peer = Xmpp::peerData()->peer(TestSupport::storedChatName(0));
         state.ResumeTiming();
     }
     state.counters["historyHeight"] = loaded;
+    Xmpp::messageData()->clear();
+    Xmpp::peerData()->clear();
+    Xmpp::setSelf(QString());
+    Local::DB::closeDB();
     setDataTaskServices(previous);
     cSetSecurityMode(mode);
 }
