@@ -553,6 +553,28 @@ private slots:
         QCOMPARE(chat.uidAtView(kViewport - 20), QStringLiteral("m119"));
     }
 
+    // The selection as text: whole messages top to bottom, each headed by its sender and
+    // bracketed date, an empty line between them and none after the last.
+    void selectedText() {
+        ListChat chat(120);
+        static_cast<Xmpp::User *>(Xmpp::peerData()->peer(chat.name))
+            ->setNickname(QStringLiteral("Bert"));
+        chat.preload();
+        HistoryInner *list = chat.open();
+        HistoryItem *a = chat.item(QStringLiteral("m101")), *b = chat.item(QStringLiteral("m100"));
+        list->selectItem(a);
+        list->selectItem(b);
+        const auto entry = [](const HistoryItem *item) -> QString {
+            return item->from()->displayName() +
+                   item->date().toString(QStringLiteral(", [yyyy.MM.dd hh:mm]\n")) +
+                   QStringLiteral("[-]");
+        };
+        QCOMPARE(a->from()->displayName(), QStringLiteral("Bert"));
+        QCOMPARE(list->getSelectedText(), QString(entry(b) + QStringLiteral("\n\n") + entry(a)));
+        list->clearSelectedItems();
+        QCOMPARE(list->getSelectedText(), QString());
+    }
+
     // Closing the chat while its first page is still read: the page never reaches the list.
     void closedWhilePageLoads() {
         ListChat chat(120);
