@@ -17,6 +17,7 @@
 //
 // User-interface thread only.
 
+#include "app/MenuSelectionTarget.h"
 #include "core/ITextLink.h"
 #include "history/HistoryTypes.h"
 #include "history/TouchScroller.h"
@@ -50,7 +51,8 @@ enum ListPointerAction {
     PointerSelecting = 4,
 };
 
-class HistoryInnerBase : public QWidget, private TouchTarget {
+// The menu bar's Edit menu copies and deletes the selection of a focused list.
+class HistoryInnerBase : public QWidget, public MenuSelectionTarget, private TouchTarget {
     Q_OBJECT
 
 public:
@@ -81,8 +83,8 @@ public:
     void clearSelectedItems(bool onlyTextSelection = false);
     void fillSelectedItems(QMap<QString, HistoryItem *> &items, bool forDelete = true) const;
     void getSelectionState(int &selectedForForward, int &selectedForDelete) const;
-    bool canCopySelected() const;
-    bool canDeleteSelected() const;
+    bool canCopySelected() const override;
+    bool canDeleteSelected() const override;
     virtual bool canSendMessages() const;
     bool wasSelectedText() const { return selectionMade; }
     const SelectedItems &selectedItems() const { return selection; }

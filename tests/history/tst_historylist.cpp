@@ -571,8 +571,12 @@ private slots:
         };
         QCOMPARE(a->from()->displayName(), QStringLiteral("Bert"));
         QCOMPARE(list->getSelectedText(), QString(entry(b) + QStringLiteral("\n\n") + entry(a)));
+        // The Edit menu finds the focused list and what it can do.
+        const MenuSelectionTarget *target = dynamic_cast<MenuSelectionTarget *>(list);
+        QVERIFY(target && target->canCopySelected() && target->canDeleteSelected());
         list->clearSelectedItems();
         QCOMPARE(list->getSelectedText(), QString());
+        QVERIFY(!target->canCopySelected());
     }
 
     // Closing the chat while its first page is still read: the page never reaches the list.
