@@ -17,8 +17,10 @@
 //
 // User-interface thread only.
 
+#include "app/MenuSelectionTarget.h"
 #include "core/ITextLink.h"
 #include "history/HistoryTypes.h"
+#include "history/TouchScroller.h"
 #include "ui/text/text.h"
 
 #include <QMap>
@@ -32,6 +34,7 @@ class History;
 class HistoryItem;
 class HistoryWidgetBase;
 class PopupMenu;
+class QContextMenuEvent;
 class ScrollArea;
 
 // The most whole items a selection holds.
@@ -48,7 +51,8 @@ enum ListPointerAction {
     PointerSelecting = 4,
 };
 
-class HistoryInnerBase : public QWidget {
+// The menu bar's Edit menu copies and deletes the selection of a focused list.
+class HistoryInnerBase : public QWidget, public MenuSelectionTarget, private TouchTarget {
     Q_OBJECT
 
 public:
@@ -58,10 +62,12 @@ public:
     ~HistoryInnerBase() override;
 
     // The pointer state machine, in screen coordinates.
-    void dragActionStart(const QPoint &screenPos, Qt::MouseButton button = Qt::LeftButton);
-    void dragActionUpdate(const QPoint &screenPos);
-    void dragActionFinish(const QPoint &screenPos, Qt::MouseButton button = Qt::LeftButton);
-    void dragActionCancel();
+    // The touch gestures feed them too.
+    void dragActionStart(const QPoint &screenPos, Qt::MouseButton button = Qt::LeftButton) override;
+    void dragActionUpdate(const QPoint &screenPos) override;
+    void dragActionFinish(const QPoint &screenPos,
+                          Qt::MouseButton button = Qt::LeftButton) override;
+    void dragActionCancel() override;
     void updateSelected();
     void updateDragSelection(HistoryItem *first, HistoryItem *last, bool selecting, bool force);
     QPoint clampMousePosition(QPoint point) const;
@@ -77,8 +83,8 @@ public:
     void clearSelectedItems(bool onlyTextSelection = false);
     void fillSelectedItems(QMap<QString, HistoryItem *> &items, bool forDelete = true) const;
     void getSelectionState(int &selectedForForward, int &selectedForDelete) const;
-    bool canCopySelected() const;
-    bool canDeleteSelected() const;
+    bool canCopySelected() const override;
+    bool canDeleteSelected() const override;
     virtual bool canSendMessages() const;
     bool wasSelectedText() const { return selectionMade; }
     const SelectedItems &selectedItems() const { return selection; }
@@ -95,6 +101,8 @@ public:
     int edgeScrollStep() const { return edgeScrollDelta; }
     bool edgeScrolling() const { return edgeScrollTimer.isActive(); }
     const QTimer &linkTipTimer() const { return tipTimer; }
+    // The touch gestures of the list (touch-screen events only).
+    TouchScroller &touchScroller() { return touch; }
     int currentCursorShape() const { return cursorShape; }
     TextSelectType granularity() const { return selectGranularity; }
     // The pixels one edge-scroll tick moves for a delta beyond the visible edge.
@@ -111,6 +119,9 @@ public slots:
     void copySelectedText();
     void deleteMultiMessage();
     void onScrollTimer();
+    // The full address of a shortened link, or the long date over a time stamp, as a tool
+    // tip that stays while the pointer keeps near the place it was shown for.
+    void onShowLinkTip();
 
 protected:
     // Geometry: answered by the list.
@@ -124,6 +135,11 @@ protected:
     virtual QString getSelectedText() const = 0;
     // The drag-out, queued once a drag-armed press passed the threshold.
     virtual void onDragExec() = 0;
+    // The context menu for the event; `showFromTouch` for the end of a touch hold.
+    virtual void showContextMenu(QContextMenuEvent *e, bool showFromTouch) = 0;
+
+    // Touch-screen events go to the touch gestures; everything else takes the toolkit's path.
+    bool event(QEvent *e) override;
 
     void mousePressEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
@@ -161,8 +177,16 @@ protected:
     bool rangeSelects = false;
     QPoint multiClickPoint;
     QTimer multiClickTimer;
+    TouchScroller touch{this};
 
 private:
+    // The touch gestures' view of the list.
+    bool contextMenuOpen() const override { return contextMenu; }
+    void showTouchContextMenu(const QPoint &screenPos) override;
+    int scrollTop() const override;
+    int scrollTopMax() const override;
+    void scrollToY(int y) override;
+
     void repaintItem(const QString &uuid);
     void repaintItem(const HistoryItem *item);
     bool selectionIsText() const;

@@ -1,0 +1,138 @@
+// The message list's older history from the server, end to end with the real session manager
+// over an account database: a chat of 30 stored messages (sequence numbers 41 to 70) scrolled
+// to its top exhausts the store; the list asks the session manager, whose request the
+// scripted answer reads as exactly one pull of 20 below the smallest loaded number; the
+// answer's messages are stored by the session layer and, once announced, page into the list.
+
+#include "HistoryWorld.h"
+#include "ListWorld.h"
+
+#include "core/settings.h"
+#include "files/DataTaskServices.h"
+#include "files/SessionDataTaskServices.h"
+#include "history/HistoryInner.h"
+#include "protocol/wire/messageSync.pb.h"
+#include "session/traffic/BundledSession.h"
+#include "support/ChatMessageFields.h"
+#include "support/WidgetTestEnv.h"
+
+#include <QtTest>
+
+using namespace TestSupport;
+
+namespace {
+
+using ScopedStore = ScopedInstall<DataTaskServices, &setDataTaskServices>;
+
+// A received plain message of u2 with its sequence number, as the server keeps it.
+QString storedStanza(int seq) {
+    const QString id = QStringLiteral("p%1").arg(seq);
+    return stanza(
+        QStringLiteral("type=message.prop.type.chat;im.msgtype=text;chattype=single;"
+                       "id=%1;security=plain;timestamp=%2;seqNo=%3;with=u1@im.test")
+            .arg(id)
+            .arg(1700000000000LL + qint64(seq) * 60000)
+            .arg(seq),
+        QStringLiteral("pulled %1").arg(seq),
+        QStringLiteral("type='chat' id='%1' from='u2@im.test/pc' to='u1@im.test'").arg(id));
+}
+
+} // namespace
+
+class HistoryListPullTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        _env = std::make_unique<WidgetTestEnv>();
+        qRegisterMetaType<Xmpp::Peer *>("Xmpp::Peer*");
+    }
+    void cleanupTestCase() { _env.reset(); }
+
+    void pullsOnceAndPagesTheAnswerIn() {
+        TrafficTest::BundledSession session;
+        session.giveBundle(QStringLiteral("u2"));
+        Xmpp::Peer *peer = Xmpp::peerData()->peer(QStringLiteral("u2"));
+        QVERIFY(peer);
+        // The server holds the chat from number 21 on.
+        peer->setFirstSeqNo(21);
+        for (int seq = 41; seq <= 70; ++seq) {
+            RegistryTest::Spec s;
+            s.uid = QStringLiteral("p%1").arg(seq);
+            s.time = quint64(1700000000000LL + qint64(seq) * 60000);
+            s.seqNo = seq;
+            RegistryTest::store(s);
+        }
+        peer->setLastMessage(QStringLiteral("p70"));
+        cSetSecurityMode(true);
+        SessionDataTaskServices data;
+        ScopedStore useStore(&data);
+
+        HistoryWorld::World world;
+        History *history = world.histories->findOrInsert(QStringLiteral("u2"), 0);
+        history->setNotLoadedAtBottom();
+        ListWorld::RecordingChatScreen screen(&world.log);
+        screen.resize(400, 300);
+        auto *scroll = new ScrollArea(&screen, st::historyScroll, false);
+        scroll->setGeometry(0, 0, 400, 300);
+        auto *list = new HistoryInner(&screen, scroll, history);
+        scroll->setWidget(list);
+        screen.show();
+        // What the chat screen does when the session manager announces pulled history.
+        connect(session.fx.manager.get(), &Xmpp::XmppManager::historyMsgPulled, list,
+                [&](Xmpp::Peer *pulled) {
+                    if (!pulled || pulled->name() != history->peerName()) return;
+                    history->refreshTopMsg();
+                    list->onScrollerScrolled();
+                });
+        const auto loaded = [&] {
+            int n = 0;
+            for (const HistoryBlock *block : history->blockss())
+                for (const HistoryItem *item : block->items) n += item->message() ? 1 : 0;
+            return n;
+        };
+
+        list->readyToShowAt(QString());
+        QTRY_VERIFY_WITH_TIMEOUT(list->isActive(), 10000);
+        QCOMPARE(loaded(), 30);
+        scroll->scrollToY(0);
+        QTRY_VERIFY_WITH_TIMEOUT(history->loadedAtTop(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!session.pulls().isEmpty(), 10000);
+        // One pull, from the number below the smallest loaded one (41), 20 back.
+        QCOMPARE(session.pulls(), QStringList{QStringLiteral("u1_u2,40,-20")});
+        QVERIFY(!list->pageLoads().pending(HistoryPageLoader::Page::Older));
+
+        wire::ChatSessionMessageGetResponse answer;
+        answer.mutable_result()->set_return_code(0);
+        answer.mutable_result()->set_description("");
+        for (int seq = 40; seq >= 21; --seq) {
+            wire::IMMessage *m = answer.add_msgs();
+            m->set_id("x");
+            m->set_seqno(quint64(seq));
+            m->set_timestamp(1);
+            m->set_content(storedStanza(seq).toStdString());
+            m->set_status(wire::Readed);
+            m->set_security(false);
+        }
+        QList<SentStanza> requests;
+        for (const SentStanza &s : session.fx.iqs())
+            if (s.element == QLatin1String("sessionmessage")) requests << s;
+        QCOMPARE(requests.size(), 1);
+        QVERIFY(session.fx.answerResult(requests.first(), answer));
+
+        QTRY_COMPARE_WITH_TIMEOUT(loaded(), 50, 10000);
+        QVERIFY(App::histItemById(QStringLiteral("u2"), QStringLiteral("p21")));
+        // The server has nothing below 21: no second pull.
+        QTest::qWait(700);
+        QCOMPARE(session.pulls().size(), 1);
+        delete list;
+        cSetSecurityMode(false);
+    }
+
+private:
+    std::unique_ptr<WidgetTestEnv> _env;
+};
+
+QTEST_MAIN(HistoryListPullTest)
+
+#include "tst_historylistpull.moc"
