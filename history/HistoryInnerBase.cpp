@@ -19,11 +19,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QToolTip>
+#include <QTouchEvent>
 #include <QWindow>
 
 namespace {
@@ -86,6 +89,7 @@ HistoryInnerBase::HistoryInnerBase(HistoryWidgetBase *chatScreen, ScrollArea *sc
     edgeScrollTimer.setSingleShot(false);
     connect(&edgeScrollTimer, &QTimer::timeout, this, &HistoryInnerBase::onScrollTimer);
     tipTimer.setSingleShot(true);
+    connect(&tipTimer, &QTimer::timeout, this, &HistoryInnerBase::onShowLinkTip);
     multiClickTimer.setSingleShot(true);
     liveLists().push_back(this);
 }
@@ -376,7 +380,8 @@ void HistoryInnerBase::onScrollerScrolled() {
 
 void HistoryInnerBase::onScrollerGeometryChanged() {
     const QPoint cursor = QCursor::pos();
-    if (pointerAction == PointerIdle && !rect().contains(mapFromGlobal(cursor))) {
+    if (pointerAction == PointerIdle && !touch.scrolling() &&
+        !rect().contains(mapFromGlobal(cursor))) {
         return;
     }
     dragActionUpdate(cursor);
@@ -855,5 +860,54 @@ void HistoryInnerBase::keyPressEvent(QKeyEvent *e) {
         }
     } else {
         e->ignore();
+    }
+}
+
+// ---- touch and tips ----
+
+bool HistoryInnerBase::event(QEvent *e) {
+    switch (e->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        if (touch.touchEvent(static_cast<QTouchEvent *>(e))) {
+            return true;
+        }
+        break;
+    default: break;
+    }
+    return QWidget::event(e);
+}
+
+void HistoryInnerBase::showTouchContextMenu(const QPoint &screenPos) {
+    QContextMenuEvent e(QContextMenuEvent::Mouse, mapFromGlobal(screenPos), screenPos);
+    showContextMenu(&e, true);
+}
+
+int HistoryInnerBase::scrollTop() const { return scrollArea ? scrollArea->scrollTop() : 0; }
+
+int HistoryInnerBase::scrollTopMax() const { return scrollArea ? scrollArea->scrollTopMax() : 0; }
+
+void HistoryInnerBase::scrollToY(int y) {
+    if (scrollArea) {
+        scrollArea->scrollToY(y);
+    }
+}
+
+void HistoryInnerBase::onShowLinkTip() {
+    const int d = QApplication::startDragDistance();
+    const QPoint local = mapFromGlobal(pointerScreenPos);
+    const QRect keep(local.x() - d, local.y() - d, 2 * d, 2 * d);
+    const TextLinkPtr link = textlnkOver();
+    if (link && !link->fullDisplayed()) {
+        QToolTip::showText(pointerScreenPos, link->readable(), this, keep);
+    } else if (hoverCursorState == HistoryInDateCursorState && pointerAction == PointerIdle) {
+        if (const HistoryItem *item = App::histItemById(App::hoveredItem())) {
+            QToolTip::showText(
+                pointerScreenPos,
+                item->date().toString(QLocale::system().dateTimeFormat(QLocale::LongFormat)), this,
+                keep);
+        }
     }
 }

@@ -19,6 +19,7 @@
 
 #include "core/ITextLink.h"
 #include "history/HistoryTypes.h"
+#include "history/TouchScroller.h"
 #include "ui/text/text.h"
 
 #include <QMap>
@@ -32,6 +33,7 @@ class History;
 class HistoryItem;
 class HistoryWidgetBase;
 class PopupMenu;
+class QContextMenuEvent;
 class ScrollArea;
 
 // The most whole items a selection holds.
@@ -48,7 +50,7 @@ enum ListPointerAction {
     PointerSelecting = 4,
 };
 
-class HistoryInnerBase : public QWidget {
+class HistoryInnerBase : public QWidget, private TouchTarget {
     Q_OBJECT
 
 public:
@@ -58,10 +60,12 @@ public:
     ~HistoryInnerBase() override;
 
     // The pointer state machine, in screen coordinates.
-    void dragActionStart(const QPoint &screenPos, Qt::MouseButton button = Qt::LeftButton);
-    void dragActionUpdate(const QPoint &screenPos);
-    void dragActionFinish(const QPoint &screenPos, Qt::MouseButton button = Qt::LeftButton);
-    void dragActionCancel();
+    // The touch gestures feed them too.
+    void dragActionStart(const QPoint &screenPos, Qt::MouseButton button = Qt::LeftButton) override;
+    void dragActionUpdate(const QPoint &screenPos) override;
+    void dragActionFinish(const QPoint &screenPos,
+                          Qt::MouseButton button = Qt::LeftButton) override;
+    void dragActionCancel() override;
     void updateSelected();
     void updateDragSelection(HistoryItem *first, HistoryItem *last, bool selecting, bool force);
     QPoint clampMousePosition(QPoint point) const;
@@ -95,6 +99,8 @@ public:
     int edgeScrollStep() const { return edgeScrollDelta; }
     bool edgeScrolling() const { return edgeScrollTimer.isActive(); }
     const QTimer &linkTipTimer() const { return tipTimer; }
+    // The touch gestures of the list (touch-screen events only).
+    TouchScroller &touchScroller() { return touch; }
     int currentCursorShape() const { return cursorShape; }
     TextSelectType granularity() const { return selectGranularity; }
     // The pixels one edge-scroll tick moves for a delta beyond the visible edge.
@@ -111,6 +117,9 @@ public slots:
     void copySelectedText();
     void deleteMultiMessage();
     void onScrollTimer();
+    // The full address of a shortened link, or the long date over a time stamp, as a tool
+    // tip that stays while the pointer keeps near the place it was shown for.
+    void onShowLinkTip();
 
 protected:
     // Geometry: answered by the list.
@@ -124,6 +133,11 @@ protected:
     virtual QString getSelectedText() const = 0;
     // The drag-out, queued once a drag-armed press passed the threshold.
     virtual void onDragExec() = 0;
+    // The context menu for the event; `showFromTouch` for the end of a touch hold.
+    virtual void showContextMenu(QContextMenuEvent *e, bool showFromTouch) = 0;
+
+    // Touch-screen events go to the touch gestures; everything else takes the toolkit's path.
+    bool event(QEvent *e) override;
 
     void mousePressEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
@@ -161,8 +175,16 @@ protected:
     bool rangeSelects = false;
     QPoint multiClickPoint;
     QTimer multiClickTimer;
+    TouchScroller touch{this};
 
 private:
+    // The touch gestures' view of the list.
+    bool contextMenuOpen() const override { return contextMenu; }
+    void showTouchContextMenu(const QPoint &screenPos) override;
+    int scrollTop() const override;
+    int scrollTopMax() const override;
+    void scrollToY(int y) override;
+
     void repaintItem(const QString &uuid);
     void repaintItem(const HistoryItem *item);
     bool selectionIsText() const;

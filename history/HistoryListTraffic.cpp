@@ -18,6 +18,11 @@ public:
         Xmpp::XmppManager *manager = Xmpp::manager();
         return manager && manager->cleanSessionUnread(peer);
     }
+    bool requestChatMsgStatus(Xmpp::Peer *peer, const QString &olderUid,
+                              const QString &newerUid) override {
+        Xmpp::XmppManager *manager = Xmpp::manager();
+        return manager && manager->requestChatMsgStatus(peer, olderUid, newerUid);
+    }
 };
 
 } // namespace

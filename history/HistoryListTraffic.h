@@ -1,12 +1,17 @@
 #pragma once
 
 // What the message list of one chat asks of the session manager: older messages from the
-// server once the local store has none, and the report that a conversation has been read.
+// server once the local store has none, the report that a conversation has been read, and the
+// delivery and read state of the messages on screen.
 // Without one registered the process's session manager is asked (nothing without one).
 //
 // User-interface thread only.
 
 #include <QString>
+
+namespace Xmpp {
+class Peer;
+}
 
 class HistoryListTraffic {
 public:
@@ -17,6 +22,11 @@ public:
     virtual bool fetchOlder(const QString &peer, int seq, int count) = 0;
     // The conversation has been read. False when nothing was sent.
     virtual bool cleanUnread(const QString &peer) = 0;
+    // The delivery and read state of the own messages from `olderUid` to `newerUid` (a repeat
+    // of the same window within 50 ms is dropped by the session manager). False when nothing
+    // was asked.
+    virtual bool requestChatMsgStatus(Xmpp::Peer *peer, const QString &olderUid,
+                                      const QString &newerUid) = 0;
 };
 
 // The registered traffic, or the process's own (never null). Not owned; the setter returns

@@ -1,12 +1,16 @@
 #pragma once
 
 // What the message list asks of the chat screen that hosts it (its parent widget): the top
-// bar follows the selection, Escape and deleting the selection are the screen's, and whether
-// the group's attention panel shows. The chat screen implements it.
+// bar follows the selection, Escape and deleting the selection are the screen's, whether the
+// group's attention panel shows and closing it, the screen's own finish once the list has
+// shown a chat, and the to-end button that follows every scroll. The chat screen implements
+// it; the list announces through historyShown() where a chat was shown.
 //
 // User-interface thread only.
 
 #include "ui/widgets/twidget.h"
+
+class History;
 
 class HistoryWidgetBase : public TWidget {
     Q_OBJECT
@@ -21,4 +25,15 @@ public:
     virtual void onDeleteSelected() = 0;
     // The group's attention panel shows in place of the chat.
     virtual bool isInAttention() const = 0;
+    // Closes the attention panel (at once, or sliding out).
+    virtual void hideAttention(bool immediately) = 0;
+    // The list has shown the chat's messages: controls, scroll area size, read state, focus.
+    virtual void doneShow() = 0;
+    // Shows or hides the to-end button for the list's new scroll position.
+    virtual void updateToEndVisibility() = 0;
+
+signals:
+    // The list showed the history at the message (an empty uid: at its end, or where the
+    // chat was left).
+    void historyShown(History *history, QString atMsgUid);
 };

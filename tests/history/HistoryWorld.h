@@ -75,7 +75,10 @@ public:
     }
     int type() const override { return _type; }
     HistoryMedia *getMedia(bool) const override { return media.get(); }
-    void draw(Painter &, uint32) const override {}
+    void draw(Painter &, uint32 selection) const override {
+        ++draws;
+        lastSelection = selection;
+    }
     void drawInDialog(Painter &, const QRect &, bool, const HistoryItem *&, Text &) const override {
     }
     QString notificationText() const override { return uuid(); }
@@ -84,6 +87,8 @@ public:
 
     int layouts = 0;
     int dims = 0;
+    mutable int draws = 0;
+    mutable uint32 lastSelection = 0;
     int info = 0;
     bool animates = false;
     std::unique_ptr<HistoryMedia> media;

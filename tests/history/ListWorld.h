@@ -17,6 +17,7 @@
 #include "ui/widgets/twidget.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -151,7 +152,14 @@ public:
     void onListEscapePressed() override { _log->add(QStringLiteral("escape")); }
     void onDeleteSelected() override { _log->add(QStringLiteral("deleteSelected")); }
     bool isInAttention() const override { return attention; }
+    void hideAttention(bool immediately) override {
+        _log->add(QStringLiteral("hideAttention %1").arg(immediately));
+        attention = false;
+    }
+    void doneShow() override { _log->add(QStringLiteral("doneShow")); }
+    void updateToEndVisibility() override { ++toEndUpdates; }
     bool attention = false;
+    int toEndUpdates = 0;
 
 private:
     TestSupport::CallLog *_log;
@@ -251,6 +259,12 @@ public:
         return parts.join(QStringLiteral("\n\n"));
     }
     void onDragExec() override { _log->add(QStringLiteral("dragExec")); }
+    void showContextMenu(QContextMenuEvent *e, bool fromTouch) override {
+        _log->add(QStringLiteral("contextMenu %1 %2 %3")
+                      .arg(e->pos().x())
+                      .arg(e->pos().y())
+                      .arg(fromTouch));
+    }
     void onListScroll() override {}
 
     // The list's own access to the state the tests look at.

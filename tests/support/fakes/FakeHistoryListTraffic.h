@@ -1,9 +1,11 @@
 #pragma once
 
 // Records what the message list asks of the session manager: "fetchOlder <peer> <seq>
-// <count>" and "cleanUnread <peer>". Install with ScopedHistoryListTraffic.
+// <count>", "cleanUnread <peer>" and "chatMsgStatus <peer> <older uid> <newer uid>". Install with
+// ScopedHistoryListTraffic.
 
 #include "history/HistoryListTraffic.h"
+#include "session/peer/Peer.h"
 #include "support/fakes/CallLog.h"
 #include "support/fakes/ScopedInstall.h"
 
@@ -18,6 +20,12 @@ public:
     }
     bool cleanUnread(const QString &peer) override {
         _log->add("cleanUnread " + peer);
+        return answer;
+    }
+    bool requestChatMsgStatus(Xmpp::Peer *peer, const QString &olderUid,
+                              const QString &newerUid) override {
+        _log->add(QStringLiteral("chatMsgStatus %1 %2 %3")
+                      .arg(peer ? peer->name() : QString(), olderUid, newerUid));
         return answer;
     }
     bool answer = true;
