@@ -1,16 +1,14 @@
 #pragma once
 
-// What the chat screen needs of the main content and the window around it: forwarding that
-// waits for a chat, the chat list's row of a chat, the top bar, the window's focus and read
-// state, and the colours of the chat background's scroll bar. The main content registers the
-// host; without one nothing is forwarded, no row or bar is repainted and the window is not told.
+// What the chat screen needs of the main content and the window around it, beyond what the
+// message list needs of it (history/HistoryListContent.h): dropping forwarding, the top bar,
+// the window's focus and read state, and the colours of the chat background's scroll bar. The
+// main content registers the host; without one no bar is repainted and the window is not told.
 //
 // User-interface thread only.
 
 #include <QColor>
 #include <QString>
-
-class History;
 
 namespace Xmpp {
 class Peer;
@@ -18,11 +16,9 @@ class Peer;
 
 class ChatScreenHost {
 public:
-    // Messages wait to be forwarded to the open chat; dropping that wait.
-    virtual bool hasForwardingItems() const = 0;
+    // Drops the messages waiting to be forwarded (whether they wait, and the chat-list row,
+    // are the list's: history/HistoryListContent.h).
     virtual void cancelForwarding() = 0;
-    // The chat-list row of the history at that message is to be repainted.
-    virtual void dlgUpdatedByUid(History *history, const QString &uid) = 0;
     // The chat of that peer is shown: the top bar and the chat list refresh.
     virtual void peerShown(Xmpp::Peer *peer) = 0;
     // The top bar: repaint, the count of selected messages, the end of its slide.

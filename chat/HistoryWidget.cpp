@@ -4,6 +4,7 @@
 #include "chat/ChatScreenHost.h"
 #include "core/settings.h"
 #include "history/History.h"
+#include "history/HistoryListContent.h"
 #include "lang/lang.h"
 #include "session/login/XmppManager.h"
 #include "session/peer/Bot.h"
@@ -245,8 +246,8 @@ void HistoryWidget::updateScrollColors() {
 }
 
 bool HistoryWidget::readyToForward() const {
-    ChatScreenHost *host = Chat::chatScreenHost();
-    return (!_list || listCanSend()) && host && host->hasForwardingItems();
+    HistoryListContent *content = historyListContent();
+    return (!_list || listCanSend()) && content && content->hasForwardingItems();
 }
 
 bool HistoryWidget::readyToShare() const { return cShareFromOutside(); }
@@ -353,6 +354,28 @@ void HistoryWidget::doneShow() {
     }
 }
 
+void HistoryWidget::animShow(const QPixmap &bgAnimCache, const QPixmap &bgAnimTopBarCache,
+                             bool back) {
+    _cacheUnder = bgAnimCache;
+    _cacheTopBarUnder = bgAnimTopBarCache;
+    const int shift = int(st::slideShift * width());
+    _coordUnder = back ? anim::ivalue(-shift, 0) : anim::ivalue(0, -shift);
+    _coordOver = back ? anim::ivalue(0, width()) : anim::ivalue(width(), 0);
+    _shadowOpacity = back ? anim::fvalue(1, 0) : anim::fvalue(0, 1);
+    _showAnimation.start();
+    _sideShadow.hide();
+    _topShadow.hide();
+    updateControlsVisibility();
+}
+
+void HistoryWidget::animStop() {
+    if (!_showAnimation.animating()) {
+        return;
+    }
+    _showAnimation.stop();
+    animStep_show(double(st::slideDuration));
+}
+
 bool HistoryWidget::animStep_show(double ms) {
     const double dt = ms / st::slideDuration;
     bool going = true;
@@ -452,8 +475,10 @@ void HistoryWidget::updateScrollerSize() {
         h -= st::replyHeight;
     }
     h = qMax(h, 0);
+    const bool widthChanged = _scroll.width() != width();
+    const bool wasAtBottom = _scroll.scrollTop() + 1 > _scroll.scrollTopMax();
     _scroll.setGeometry(0, top, width(), h);
-    listResized();
+    listResized(widthChanged, wasAtBottom);
     if (_attention) {
         _attention->setGeometry(_scroll.geometry());
     }
@@ -482,6 +507,17 @@ void HistoryWidget::grabFinish() {
     _sideShadow.setVisible(cWideMode());
     _inGrab = false;
     resizeEvent(nullptr);
+}
+
+void HistoryWidget::hideAttention(bool immediately) {
+    Q_UNUSED(immediately);
+    // The panel's own closing slide comes with the panel; here it goes at once.
+    if (_attention) {
+        _attention->hide();
+        _attention->deleteLater();
+        _attention = nullptr;
+        updateControlsVisibility();
+    }
 }
 
 void HistoryWidget::paintEvent(QPaintEvent *) {

@@ -79,8 +79,11 @@ public:
     void updateWideMode();
     void updateScrollColors();
     void updateControlsVisibility();
-    void doneShow();
     void start() {}
+    // The slide-in over pictures of the old page and top bar (backwards with `back`); the
+    // controls stay hidden until it ends.
+    void animShow(const QPixmap &bgAnimCache, const QPixmap &bgAnimTopBarCache, bool back);
+    void animStop();
     bool animStep_show(double ms);
 
     // Replies.
@@ -141,6 +144,10 @@ public:
     void onListEscapePressed() override;
     void onDeleteSelected() override;
     bool isInAttention() const override { return _attention != nullptr; }
+    void hideAttention(bool immediately) override;
+    // Controls, scroll area size, read state and focus, once a chat is shown.
+    void doneShow() override;
+    void updateToEndVisibility() override;
 
     // MessageFieldDelegate.
     void onFieldUploadImage(const QImage &image, PrepareMediaType type, const QString &text,
@@ -180,7 +187,6 @@ public:
 
 signals:
     void cancelled();
-    void historyShown(History *history, QString atMsgUid);
 
 public slots:
     void activate();
@@ -239,12 +245,11 @@ private:
     void listSetMsgUid(const QString &uid);
     void listSetFocus();
     void listShow();
-    void listResized();
+    void listResized(bool widthChanged, bool wasAtBottom);
     void listDragActionUpdate(const QPoint &screenPos);
     void listItemRemoved(HistoryItem *item);
     void listItemReplaced(HistoryItem *oldItem, HistoryItem *newItem);
     int listWidth() const;
-    void updateToEndVisibility();
 
     void stopHighlight();
     void startHighlight(const QString &uid);

@@ -220,9 +220,12 @@ void HistoryWidget::writeDraft(QString replyTo, const QString *text, const Messa
     if (_saveDraftText) {
         if (save) {
             if (_field.atList().isEmpty()) {
+                // The delayed and immediate saves name no reply: the current one is
+                // meant, or a reply made just before quitting would not come back.
                 Local::writeDraft(
                     _peer->name(),
-                    Local::MessageDraft(replyTo, text ? *text : _field.getFieldLastText(),
+                    Local::MessageDraft(replyTo.isNull() ? _replyToUid : replyTo,
+                                        text ? *text : _field.getFieldLastText(),
                                         previewCancelled ? *previewCancelled : _previewCancelled));
             } else {
                 // A text with mentions is not kept; neither may an older draft of the chat,

@@ -5,6 +5,7 @@
 
 #include "app/ItemRegistry.h"
 #include "history/History.h"
+#include "history/HistoryListContent.h"
 #include "media/audio/AudioPlayer.h"
 #include "media/audio/audio.h"
 #include "session/login/XmppManager.h"
@@ -34,8 +35,10 @@ void HistoryWidget::showPeerHistory(const QString &peerName, QString atMsgUid) {
             startHighlight(atMsgUid);
         }
         listShowAt(atMsgUid);
+        if (HistoryListContent *content = historyListContent()) {
+            content->dlgUpdatedByUid(oldHistory, oldUid);
+        }
         if (host) {
-            host->dlgUpdatedByUid(oldHistory, oldUid);
             host->topBarUpdate();
         }
         update();
@@ -56,12 +59,7 @@ void HistoryWidget::showPeerHistory(const QString &peerName, QString atMsgUid) {
         _pinner->deleteLater();
         _pinner = nullptr;
     }
-    if (_attention) {
-        // The panel's closing slide belongs to the panel; without it the panel goes at once.
-        _attention->hide();
-        _attention->deleteLater();
-        _attention = nullptr;
-    }
+    hideAttention(false);
     QWidget *taken = _scroll.takeWidget();
     Q_UNUSED(taken);
     _scroll.move(0, 0);
@@ -121,8 +119,8 @@ void HistoryWidget::showPeerHistory(const QString &peerName, QString atMsgUid) {
             }
         });
     }
-    if (host) {
-        host->dlgUpdatedByUid(oldHistory, oldUid);
+    if (HistoryListContent *content = historyListContent()) {
+        content->dlgUpdatedByUid(oldHistory, oldUid);
     }
     if (_list) {
         listSetMsgUid(atMsgUid);
@@ -144,7 +142,7 @@ void HistoryWidget::saveOpenChat() {
     bool draftPreviewCancelled = _history->getDraftPreviewCancelled();
     writeDraft(_history->getDraftToUid(), &draftText, &draftCursor, &draftPreviewCancelled);
 
-    if (_list) {
+    {
         const int top = _scroll.scrollTop();
         if (top + 1 > _scroll.scrollTopMax()) {
             _history->setLastWidth(0);
