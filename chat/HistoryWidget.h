@@ -134,6 +134,9 @@ public:
     const QTimer &draftTimer() const { return _saveDraftTimer; }
     const QTimer &highlightTimer() const { return _activeAnimTimer; }
     QString highlightedMsgUid() const { return _activeAnimMsgUid; }
+    // How long the highlight of that message has run (0: another or none); ending it.
+    uint64 animActiveTime(const QString &uid) const;
+    void stopAnimActive();
     bool isPreviewCancelled() const { return _previewCancelled; }
     int selectedCount() const { return _selectedCount; }
     bool showAnimationRunning() const { return _showAnimation.animating(); }
@@ -251,7 +254,6 @@ private:
     void listItemReplaced(HistoryItem *oldItem, HistoryItem *newItem);
     int listWidth() const;
 
-    void stopHighlight();
     void startHighlight(const QString &uid);
     void saveOpenChat();
     void restoreDraft();

@@ -2,6 +2,7 @@
 
 #include "chat/HistoryWidget.h"
 
+#include "app/ItemRegistry.h"
 #include "history/History.h"
 #include "history/HistoryInner.h"
 #include "ui/style/style_auto.h"
@@ -108,4 +109,17 @@ void HistoryWidget::updateToEndVisibility() {
     const bool atBottom = _scroll.scrollTop() + 1 > _scroll.scrollTopMax();
     _toEnd.setVisible(_list && listIsActive() && !_scroll.isHidden() &&
                       (_replyReturn || !atBottom));
+}
+
+void HistoryWidget::onAnimActiveStep() {
+    // The item paints the highlight and ends it once its fade is over; a message that is not
+    // shown any more ends it here.
+    HistoryItem *item = (_list && _history && !_activeAnimMsgUid.isEmpty())
+                            ? App::histItemById(_history->peerName(), _activeAnimMsgUid)
+                            : nullptr;
+    if (!item || item->detached()) {
+        stopAnimActive();
+        return;
+    }
+    _list->updateMsg(item);
 }

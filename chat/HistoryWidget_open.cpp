@@ -19,9 +19,14 @@ void HistoryWidget::startHighlight(const QString &uid) {
     _activeAnimTimer.start(7);
 }
 
-void HistoryWidget::stopHighlight() {
+void HistoryWidget::stopAnimActive() {
     _activeAnimMsgUid.clear();
     _activeAnimTimer.stop();
+}
+
+uint64 HistoryWidget::animActiveTime(const QString &uid) const {
+    if (uid.isEmpty() || uid != _activeAnimMsgUid) return 0;
+    return getms() - uint64(_activeAnimStart);
 }
 
 void HistoryWidget::showPeerHistory(const QString &peerName, QString atMsgUid) {

@@ -35,7 +35,6 @@ void HistoryWidget::onClickURL(QString) {}
 void HistoryWidget::onClickText(QString) {}
 void HistoryWidget::onAudioRecordDoneFor(Xmpp::Peer *, QByteArray, int) {}
 
-void HistoryWidget::onAnimActiveStep() {}
 void HistoryWidget::onHistoryToEnd() {}
 void HistoryWidget::onCancel() { emit cancelled(); }
 void HistoryWidget::onPreviewParse() {}

@@ -67,6 +67,12 @@ void MainHistoryScreen::updateReplyTo(bool force) { _screen->updateReplyTo(force
 
 void MainHistoryScreen::pushReplyReturn(HistoryItem *item) { _screen->pushReplyReturn(item); }
 
+uint64 MainHistoryScreen::animActiveTime(const QString &uid) const {
+    return _screen->animActiveTime(uid);
+}
+
+void MainHistoryScreen::stopAnimActive() { _screen->stopAnimActive(); }
+
 void MainHistoryScreen::updateAfterDrag() { _screen->updateAfterDrag(); }
 
 QRect MainHistoryScreen::historyRect() const {

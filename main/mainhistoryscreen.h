@@ -38,6 +38,8 @@ public:
     void itemReplaced(HistoryItem *oldItem, HistoryItem *newItem) override;
     void updateReplyTo(bool force) override;
     void pushReplyReturn(HistoryItem *item) override;
+    uint64 animActiveTime(const QString &uid) const override;
+    void stopAnimActive() override;
     void updateAfterDrag() override;
     QRect historyRect() const override;
     void setInnerFocus() override;

@@ -319,6 +319,9 @@ private slots:
         QCOMPARE(s.w->listWidget(), list);
         QCOMPARE(s.w->highlightedMsgUid(), QStringLiteral("m1"));
         QVERIFY(s.w->highlightTimer().isActive());
+        _env->clock.advance(100);
+        QCOMPARE(s.w->animActiveTime("m1"), uint64(100));
+        QCOMPARE(s.w->animActiveTime("m0"), uint64(0));
         QCOMPARE(s.w->composer()->getFieldLastText(), QStringLiteral("hello"));
         s.open("u1");
         QCOMPARE(s.w->listWidget(), list);
@@ -455,6 +458,18 @@ private slots:
         s.open("u2");
         QCOMPARE(s.historyOf("u1")->getLastWidth(), 0);
         QVERIFY(s.historyOf("u1")->getLastShowAtMsgUid().isEmpty());
+    }
+    void leftScrolledUpKeepsThePlace() {
+        Screen s;
+        for (int i = 0; i < 40; ++i) s.item("u1", QStringLiteral("m%1").arg(i));
+        s.open("u1");
+        QVERIFY(QTest::qWaitFor([&] { return s.w->listWidget()->isActive(); }, 5000));
+        QVERIFY(s.w->scrollArea()->scrollTopMax() > 0);
+        s.w->scrollArea()->scrollToY(0);
+        s.open("u2");
+        History *a = s.historyOf("u1");
+        QCOMPARE(a->getLastWidth(), s.w->width());
+        QCOMPARE(a->getLastScrollTop(), 0);
     }
     void forwardingKeepsTheDraftReplyOut() {
         Screen s;
