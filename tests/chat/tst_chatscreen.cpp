@@ -254,6 +254,7 @@ private slots:
         }
         if (setup == "slide") {
             QVERIFY(s.w->scrollArea()->isHidden());
+            QVERIFY(!s.w->isActive());
             _env->step(st::slideDuration + 1);
             QVERIFY(!s.w->showAnimationRunning());
             QVERIFY(!s.w->composer()->isHidden());
@@ -277,6 +278,28 @@ private slots:
         s.w->composer()->setSendBtnVisible(false);
         s.open("ch1");
         QVERIFY(!s.w->composer()->isSendBtnHidden());
+    }
+
+    // The drop areas inside the drag margins (10 on each side of the 500 × 400 screen): one
+    // over all for files or for image data, the two halves for files that are all images.
+    void dropAreas_data() {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QRect>("document");
+        QTest::addColumn<QRect>("photo");
+        QTest::newRow("files") << 1 << QRect(10, 10, 480, 380) << QRect();
+        QTest::newRow("images") << 2 << QRect(10, 10, 480, 190) << QRect(10, 200, 480, 190);
+        QTest::newRow("image data") << 3 << QRect() << QRect(10, 10, 480, 380);
+    }
+    void dropAreas() {
+        QFETCH(int, state);
+        QFETCH(QRect, document);
+        QFETCH(QRect, photo);
+        Screen s;
+        s.w->setDragState(state);
+        s.w->resize(501, 400);
+        s.w->resize(500, 400);
+        if (document.isValid()) QCOMPARE(s.w->documentDropArea()->geometry(), document);
+        if (photo.isValid()) QCOMPARE(s.w->photoDropArea()->geometry(), photo);
     }
 
     // Focus goes to the composer where writing is possible, else to the list.
