@@ -51,6 +51,11 @@ GroupMemberDropdown::GroupMemberDropdown(QWidget *parent)
     recount(false);
 }
 
+GroupMemberDropdown::~GroupMemberDropdown() {
+    _scroll->takeWidget();
+    delete _inner;
+}
+
 void GroupMemberDropdown::setGroup(Xmpp::Group *group) {
     if (!group) return;
     _inner->clearGroup();

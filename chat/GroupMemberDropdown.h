@@ -34,6 +34,8 @@ class GroupMemberDropdown : public TWidget, public Animated {
 
 public:
     explicit GroupMemberDropdown(QWidget *parent);
+    // The scroll area lets go of the list it shows instead of deleting it: the list goes here.
+    ~GroupMemberDropdown() override;
 
     // Null does nothing.
     void setGroup(Xmpp::Group *group);

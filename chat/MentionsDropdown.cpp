@@ -228,6 +228,11 @@ MentionsDropdown::MentionsDropdown(QWidget *parent)
     _scroll->viewport()->setFocusPolicy(Qt::NoFocus);
 }
 
+MentionsDropdown::~MentionsDropdown() {
+    _scroll->takeWidget();
+    delete _inner;
+}
+
 void MentionsDropdown::showFiltered(Xmpp::Peer *peer, QString query) {
     _chatGroup = peer ? peer->asGroup() : nullptr;
     query = query.toLower();

@@ -80,6 +80,8 @@ class MentionsDropdown : public TWidget, public Animated {
 
 public:
     explicit MentionsDropdown(QWidget *parent);
+    // The scroll area lets go of the list it shows instead of deleting it: the list goes here.
+    ~MentionsDropdown() override;
 
     // query: the typed start with its "@" or "#"; an "@" lists members only in a group.
     void showFiltered(Xmpp::Peer *peer, QString query);

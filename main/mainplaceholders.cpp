@@ -4,6 +4,7 @@
 #include "core/settings.h"
 #include "main/contentslide.h"
 #include "main/dialogs/dialogswidget.h"
+#include "main/mainhistoryscreen.h"
 #include "main/mainwidget.h"
 #include "main/sidebarwidget.h"
 #include "session/peer/Peer.h"
@@ -71,72 +72,6 @@ private:
     TWidget *_page;
     Animation _a;
     ContentSlide _slide;
-};
-
-class PlaceholderHistory : public MainHistory {
-public:
-    explicit PlaceholderHistory(MainWidget *parent) : MainHistory(parent), _content(parent) {}
-
-    Xmpp::Peer *peer() const override { return _peer; }
-    QString msgUid() const override { return _msgUid; }
-    QList<QString> replyReturns() const override { return _replyReturns; }
-    void setReplyReturns(const QString &peer, const QList<QString> &returns) override {
-        if (_peer && _peer->name() == peer) _replyReturns = returns;
-    }
-    void showPeerHistory(const QString &peerId, const QString &msgUid) override {
-        Xmpp::Peer *peer = peerId.isEmpty() ? nullptr : Xmpp::peerData()->peer(peerId);
-        if (!peer || !_peer || _peer->name() != peerId) _replyReturns.clear();
-        _peer = peer;
-        _msgUid = peer ? msgUid : QString();
-        update();
-    }
-    void animShow(const QPixmap &bgAnimCache, const QPixmap &, bool back) override {
-        _slide.start(bgAnimCache, back);
-    }
-    void animStop() override { _slide.stop(); }
-    void updateScrollColors() override {}
-    void topBarClick() override {
-        if (_peer) _content->showPeerProfile(_peer);
-    }
-    void activate() override { setFocus(); }
-    void peerUpdated(Xmpp::Peer *peer) override {
-        if (peer && _peer && peer->name() == _peer->name()) update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        if (_slide.paint(p)) return;
-        paintChatBackground(p, _content, rect());
-        const QString line =
-            _peer ? QStringLiteral("The messages of %1 cannot be shown in this version yet.")
-                        .arg(peerTitle(_peer))
-                  : QStringLiteral("The chat screen is not available in this version yet.");
-        const QRect box = rect().adjusted(0, height() / 2 - 30, 0, -(height() / 2 - 30));
-        p.fillRect(box, st::msgServiceBg->brush);
-        p.setFont(st::introFont->qfont);
-        p.setPen(st::white->pen);
-        p.drawText(box.adjusted(20, 0, -20, 0), Qt::AlignCenter | Qt::TextWordWrap, line);
-    }
-    // Escape goes back to the chat list: in narrow mode by leaving the chat, which covers it.
-    void keyPressEvent(QKeyEvent *e) override {
-        if (e->key() == Qt::Key_Escape) {
-            if (cWideMode()) {
-                emit cancelled();
-            } else {
-                _content->showBackFromStack();
-            }
-            return;
-        }
-        MainHistory::keyPressEvent(e);
-    }
-
-private:
-    MainWidget *_content;
-    Xmpp::Peer *_peer = nullptr;
-    QString _msgUid;
-    QList<QString> _replyReturns;
-    PageSlide _slide{this};
 };
 
 class PlaceholderTopBar : public MainTopBar {
@@ -280,7 +215,7 @@ MainDialogs *MainPlaceholderPages::createDialogs(MainWidget *parent) {
 }
 
 MainHistory *MainPlaceholderPages::createHistory(MainWidget *parent) {
-    return new PlaceholderHistory(parent);
+    return new MainHistoryScreen(parent);
 }
 
 MainTopBar *MainPlaceholderPages::createTopBar(MainWidget *parent) {

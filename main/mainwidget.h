@@ -343,6 +343,9 @@ signals:
 
 public:
     // ---- the chat screen (mainwidget_history.cpp) ----
+    // Messages wait to be forwarded into the open chat; dropping them (the chooser stays).
+    bool hasForwardingItems() const;
+    void cancelForwarding();
 
 public:
     // ---- target chooser, confirmation layers, drops (mainwidget_hider.cpp) ----

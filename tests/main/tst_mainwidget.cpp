@@ -5,6 +5,7 @@
 
 #include "app/window.h"
 #include "core/settings.h"
+#include "history/History.h"
 #include "history/HistoryHost.h"
 #include "main/contentslide.h"
 #include "main/mainpages.h"
@@ -1016,9 +1017,12 @@ private slots:
         QCOMPARE(before, after);
     }
 
-    // The program's stand-in pages in narrow mode: the top bar opens the chat's profile and
+    // The program's pages in narrow mode: the top bar opens the chat's profile and
     // Escape goes back step by step to the chat list, each page sliding.
     void standInPages() {
+        // The real chat screen shows a chat through its history.
+        Histories histories;
+        ScopedInstall<App::HistoryRegistry, &App::setHistoryRegistry> useHistories(&histories);
         World world(false, true);
         MainWidget *m = world.main();
         m->showPeerHistory("u1", QString(), false);

@@ -1,0 +1,312 @@
+#pragma once
+
+// The chat screen: the pane of the main content that shows one chat at a time. It owns the
+// scroll area with the message list of the open chat (a new list for every chat it opens),
+// the composer bar with its floating panels, the reply bar above the composer, the drop
+// areas, the scroll-to-end button and the shadows; it keeps each chat's draft, reply and
+// place when it leaves it and gives them back when the chat opens again.
+//
+// The message list calls back through HistoryWidgetBase, the composer through
+// MessageFieldDelegate. What it needs of the main content and the window goes through the
+// registered ChatScreenHost (chat/ChatScreenHost.h).
+//
+// The code is split by area: HistoryWidget.cpp construction, visibility, geometry and focus;
+// HistoryWidget_open.cpp opening a chat; HistoryWidget_drafts.cpp replies, the return stack
+// and drafts; HistoryWidget_list.cpp what is asked of the message list;
+// HistoryWidget_pending.cpp the operations whose behaviour belongs to parts of the screen not
+// built yet.
+//
+// User-interface thread only, except keyBundleWaiting, guarded by keyBundleMutex.
+
+#include "chat/DragArea.h"
+#include "chat/Dropdown.h"
+#include "chat/EmojiPan.h"
+#include "chat/GroupMemberDropdown.h"
+#include "chat/InputToolBar.h"
+#include "chat/MentionsDropdown.h"
+#include "chat/MessageFieldDelegate.h"
+#include "core/taskqueue.h"
+#include "history/HistoryWidgetBase.h"
+#include "storage/messagecursor.h"
+#include "ui/animation/animation.h"
+#include "ui/text/text.h"
+#include "ui/widgets/boxshadow.h"
+#include "ui/widgets/flatbutton.h"
+#include "ui/widgets/scrollarea.h"
+
+#include <QHash>
+#include <QMap>
+#include <QMutex>
+#include <QPixmap>
+#include <QStringList>
+#include <QTimer>
+
+class History;
+class HistoryInner;
+class HistoryItem;
+
+namespace Xmpp {
+class Peer;
+}
+
+class HistoryWidget : public HistoryWidgetBase, public MessageFieldDelegate {
+    Q_OBJECT
+
+public:
+    // How long a draft change waits for the next one, and the longest it waits in all.
+    static constexpr int kDraftSaveDelayMs = 1000;
+    static constexpr int kDraftSaveMaxDelayMs = 5000;
+
+    explicit HistoryWidget(QWidget *parent);
+    ~HistoryWidget() override;
+
+    // Wires the main content's upload and share signals (`content`) and the session
+    // manager's; unique connections, so a second call adds nothing.
+    void initConnection(QObject *content);
+
+    // Opens the chat of `peerName` at `atMsgUid` (empty: its remembered place or its end);
+    // an empty or unknown name closes the chat.
+    void showPeerHistory(const QString &peerName, QString atMsgUid);
+
+    History *history() const { return _history; }
+    Xmpp::Peer *peer() const { return _peer; }
+    QString msgUid() const;
+    bool canSendMessages(Xmpp::Peer *peer) const;
+    bool isActive() const;
+    void setInnerFocus();
+    QRect historyRect() const { return _scroll.geometry(); }
+    void updateAfterDrag();
+    void updateWideMode();
+    void updateScrollColors();
+    void updateControlsVisibility();
+    void start() {}
+    // The slide-in over pictures of the old page and top bar (backwards with `back`); the
+    // controls stay hidden until it ends.
+    void animShow(const QPixmap &bgAnimCache, const QPixmap &bgAnimTopBarCache, bool back);
+    void animStop();
+    bool animStep_show(double ms);
+
+    // Replies.
+    QString replyToUid() const { return _replyToUid; }
+    void updateReplyTo(bool force);
+    void updateReplyToName();
+    void cancelReply(bool unused = false);
+    // The reply-return stack: the item the user came from when following a reply link.
+    void clearReplyReturns();
+    void pushReplyReturn(HistoryItem *item);
+    QList<QString> replyReturns() const { return _replyReturns; }
+    void setReplyReturns(const QString &peerName, const QList<QString> &uids);
+    HistoryItem *replyReturn() const { return _replyReturn; }
+    // An item is about to be freed or replaced: nothing here may point at it afterwards.
+    void itemRemoved(HistoryItem *item);
+    void itemReplaced(HistoryItem *oldItem, HistoryItem *newItem);
+
+    // Drafts. Each pointer may be null: then the composer's current value is written.
+    void writeDraft(QString replyTo, const QString *text, const MessageCursor *cursor,
+                    bool *previewCancelled);
+    void applyDraft(bool parseLinks);
+    // Replaces the composer's text without saving a draft.
+    void setFieldText(const QString &text);
+    // Marks the composer changed now and writes the draft at once.
+    void saveDraftNow();
+
+    // Whether the reply bar is wanted, whether forwarding waits for this chat, whether a
+    // share from outside waits.
+    bool replyBarWanted() const;
+    bool readyToForward() const;
+    bool readyToShare() const;
+
+    // The parts, for the main content and for tests.
+    HistoryInner *listWidget() const { return _list; }
+    ScrollArea *scrollArea() { return &_scroll; }
+    InputToolBar *composer() { return &_field; }
+    IconedButton *replyCancelButton() { return &_replyCancel; }
+    IconedButton *toEndButton() { return &_toEnd; }
+    MentionsDropdown *mentionsPanel() { return &_mentions; }
+    GroupMemberDropdown *membersPanel() { return &_members; }
+    Dropdown *screenShotMenuPanel() { return &_screenShotMenu; }
+    Dropdown *attachMenuPanel() { return &_attachMenu; }
+    EmojiPan *emojiPanel() { return &_emojiPan; }
+    DragArea *documentDropArea() { return &_documentDrop; }
+    DragArea *photoDropArea() { return &_photoDrop; }
+    PlainShadow *sideShadowWidget() { return &_sideShadow; }
+    PlainShadow *topShadowWidget() { return &_topShadow; }
+    const QTimer &draftTimer() const { return _saveDraftTimer; }
+    const QTimer &highlightTimer() const { return _activeAnimTimer; }
+    QString highlightedMsgUid() const { return _activeAnimMsgUid; }
+    // How long the highlight of that message has run (0: another or none); ending it.
+    uint64 animActiveTime(const QString &uid) const;
+    void stopAnimActive();
+    bool isPreviewCancelled() const { return _previewCancelled; }
+    int selectedCount() const { return _selectedCount; }
+    bool showAnimationRunning() const { return _showAnimation.animating(); }
+    void setDragState(int state) { _dragState = state; }
+
+    // HistoryWidgetBase.
+    void updateTopBarSelection() override;
+    void onListEscapePressed() override;
+    void onDeleteSelected() override;
+    bool isInAttention() const override { return _attention != nullptr; }
+    void hideAttention(bool immediately) override;
+    // Controls, scroll area size, read state and focus, once a chat is shown.
+    void doneShow() override;
+    void updateToEndVisibility() override;
+
+    // MessageFieldDelegate.
+    void onFieldUploadImage(const QImage &image, PrepareMediaType type, const QString &text,
+                            bool flag) override;
+    void onFieldUploadFile(const QString &path, PrepareMediaType type, bool flag) override;
+    void onFieldSend(bool ctrlShiftEnter) override;
+    void onFieldCancelled() override;
+    void onFieldTabbed() override;
+    void onFieldResize() override;
+    void onFieldFocused() override;
+    void onFieldTextChange() override;
+    void onFieldSpacedReturnedPasted() override;
+    void onFieldLinksChanged() override;
+    void onFieldVSrolled() override;
+    void onFieldCursorChanged() override;
+    void onFieldContentChanged() override;
+    void onDocumentBtnClick() override;
+    void onPhotoBtnClick() override;
+    void onScreenShotBtnClick() override;
+    void onAtBtnClick() override;
+    bool canShowAtBtn() override;
+    void onVideoCallBtnClick() override;
+    bool canShowVideoCallBtn() override;
+    void onSendBtnClick() override;
+    void onMuteUnmuteBtnClick() override;
+    void onGroupVoteBtnClick() override;
+    void onGroupReviewBtnClick() override;
+    bool canShowGroupFeatureBtn() override;
+    void onAudioRecordDone(QByteArray data, int samples, QString text) override;
+    void onClickURL(QString url) override;
+    void onClickText(QString text) override;
+    void onAudioRecordDoneFor(Xmpp::Peer *peer, QByteArray data, int samples) override;
+
+    bool eventFilter(QObject *obj, QEvent *e) override;
+    void grabStart() override;
+    void grabFinish() override;
+
+signals:
+    void cancelled();
+
+public slots:
+    void activate();
+    void updateScrollerSize();
+    void onReplyToMessage();
+    void onReplyForwardPreviewCancel();
+    void onDraftSave(bool delayed = false);
+    void onDraftSaveDelayed();
+    void onAnimActiveStep();
+    void onHistoryToEnd();
+    void onCancel();
+    void onPreviewParse();
+    void onMentionHashtagOrBotCommandInsert(QString str, QString jid = QString());
+    void onChooseMember(PeerName name);
+    void onDocumentSelect();
+    void onPhotoSelect();
+    void onScreenShotWithAppSelect();
+    void onScreenShotWithoutAppSelect();
+    void onPhotoDrop(DroppedMimeData data);
+    void onDocumentDrop(DroppedMimeData data);
+    void onHistoryMsgPulled(Xmpp::Peer *peer);
+    void onGroupTopRequested(QString groupname);
+    void onGroupTopConfirmed(QString groupname);
+    void onMsgAttentionChanged(QString groupname, QString uuid);
+    void onSupportGroupWaterMarkChanged();
+    void onPeerBundleKeyQueried(bool result, QString peerName);
+    void onPhotoUploaded(QString msgUID, QString fid, QString thumbFid, qulonglong cloudRealSize);
+    void onDocumentUploaded(QString msgUID, QString fid, QString thumbFid,
+                            qulonglong cloudRealSize);
+    void onAudioUploaded(QString msgUID, QString fid, qulonglong cloudRealSize);
+    void onVideoUploaded(QString msgUID, QString fid, QString thumbFid, qulonglong cloudRealSize);
+    void onPhotoProgress(QString msgUID);
+    void onDocumentProgress(QString msgUID);
+    void onAudioProgress(QString msgUID);
+    void onVideoProgress(QString msgUID);
+    void onPhotoFailed(QString msgUID);
+    void onDocumentFailed(QString msgUID);
+    void onAudioFailed(QString msgUID);
+    void onVideoFailed(QString msgUID);
+    void onParseShareSuccess(QString msgUID);
+    void onParseShareFailed(QString msgUID);
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
+
+private:
+    // What is asked of the message list (HistoryWidget_list.cpp).
+    void makeList(const QString &atMsgUid);
+    void deleteList();
+    bool listCanSend() const;
+    bool listIsActive() const;
+    bool listHasTextSelection() const;
+    QString listMsgUid() const;
+    void listShowAt(const QString &uid);
+    void listSetMsgUid(const QString &uid);
+    void listSetFocus();
+    void listShow();
+    void listResized(bool widthChanged, bool wasAtBottom);
+    void listDragActionUpdate(const QPoint &screenPos);
+    void listItemRemoved(HistoryItem *item);
+    void listItemReplaced(HistoryItem *oldItem, HistoryItem *newItem);
+    int listWidth() const;
+
+    void startHighlight(const QString &uid);
+    void saveOpenChat();
+    void restoreDraft();
+    void hideComposer();
+    // The composer's cursor into a draft cursor, and back (as a change by code).
+    void fillCursor(MessageCursor &cursor) const;
+    void applyCursor(const MessageCursor &cursor);
+    void updateField();
+
+    // Fields in the order the screen is built.
+    QString _replyToUid;
+    Text _replyToNameText, _replyToText;
+    IconedButton _replyCancel;
+    bool _previewCancelled = false;
+    HistoryItem *_replyReturn = nullptr;
+    QList<QString> _replyReturns;
+    Xmpp::Peer *_peer = nullptr;
+    // The pinned-message bar and the attention panel, made by the parts that show them;
+    // children of the screen, null when none.
+    TWidget *_pinner = nullptr;
+    TWidget *_attention = nullptr;
+    ScrollArea _scroll;
+    HistoryInner *_list = nullptr;
+    History *_history = nullptr;
+    IconedButton _toEnd;
+    MentionsDropdown _mentions;
+    GroupMemberDropdown _members;
+    InputToolBar _field;
+    bool _inReplyHover = false;
+    Dropdown _screenShotMenu, _attachMenu;
+    EmojiPan _emojiPan;
+    int _dragState = 0;
+    DragArea _documentDrop, _photoDrop;
+    // Starts at 0 rather than at the first chat: the top bar may ask before any chat opens.
+    int _selectedCount = 0;
+    TaskQueue _fileCacheQueue;
+    bool _syntheticFieldChange = false;
+    Text _titlePeerText;
+    Animation _showAnimation;
+    QPixmap _cacheUnder, _cacheOver, _cacheTopBarUnder, _cacheTopBarOver;
+    anim::ivalue _coordUnder, _coordOver;
+    anim::fvalue _shadowOpacity;
+    QString _activeAnimMsgUid;
+    QTimer _activeAnimTimer;
+    double _activeAnimStart = 0.;
+    uint64 _saveDraftStart = 0;
+    bool _saveDraftText = false;
+    QTimer _saveDraftTimer;
+    PlainShadow _sideShadow, _topShadow;
+    bool _inGrab = false;
+    QHash<QString, QStringList> _mentionLists;
+    QPixmap _waterMark;
+    QString _waterMarkText;
+    QMutex _keyBundleMutex;
+    QMap<QString, QStringList> _keyBundleWaiting;
+};

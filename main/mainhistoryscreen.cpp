@@ -1,0 +1,151 @@
+#include "main/mainhistoryscreen.h"
+
+#include "app/appaccessors.h"
+#include "app/window.h"
+#include "chat/HistoryWidget.h"
+#include "core/settings.h"
+#include "main/mainwidget.h"
+
+#include <QKeyEvent>
+
+MainHistoryScreen::MainHistoryScreen(MainWidget *parent)
+    : MainHistory(parent),
+      _content(parent),
+      _screen(new HistoryWidget(this)),
+      _hostBefore(Chat::setChatScreenHost(this)),
+      _listContentBefore(setHistoryListContent(this)) {
+    connect(_screen, &HistoryWidget::cancelled, this, &MainHistory::cancelled);
+    connect(_screen, &HistoryWidgetBase::historyShown, this, &MainHistory::historyShown);
+    // The content's upload and share signals; wiring again later adds nothing.
+    _screen->initConnection(parent);
+}
+
+MainHistoryScreen::~MainHistoryScreen() {
+    // The chat screen goes first: while it lets go of its list it may still ask.
+    delete _screen;
+    _screen = nullptr;
+    if (Chat::chatScreenHost() == this) Chat::setChatScreenHost(_hostBefore);
+    if (historyListContent() == this) setHistoryListContent(_listContentBefore);
+}
+
+Xmpp::Peer *MainHistoryScreen::peer() const { return _screen->peer(); }
+
+QString MainHistoryScreen::msgUid() const { return _screen->msgUid(); }
+
+QList<QString> MainHistoryScreen::replyReturns() const { return _screen->replyReturns(); }
+
+void MainHistoryScreen::setReplyReturns(const QString &peer, const QList<QString> &returns) {
+    _screen->setReplyReturns(peer, returns);
+}
+
+void MainHistoryScreen::showPeerHistory(const QString &peerId, const QString &msgUid) {
+    _screen->showPeerHistory(peerId, msgUid);
+}
+
+void MainHistoryScreen::animShow(const QPixmap &bgAnimCache, const QPixmap &bgAnimTopBarCache,
+                                 bool back) {
+    _screen->animShow(bgAnimCache, bgAnimTopBarCache, back);
+}
+
+void MainHistoryScreen::animStop() { _screen->animStop(); }
+
+void MainHistoryScreen::updateScrollColors() { _screen->updateScrollColors(); }
+
+void MainHistoryScreen::topBarClick() {
+    if (Xmpp::Peer *peer = _screen->peer()) _content->showPeerProfile(peer);
+}
+
+void MainHistoryScreen::activate() { _screen->activate(); }
+
+void MainHistoryScreen::itemRemoved(HistoryItem *item) { _screen->itemRemoved(item); }
+
+void MainHistoryScreen::itemReplaced(HistoryItem *oldItem, HistoryItem *newItem) {
+    _screen->itemReplaced(oldItem, newItem);
+}
+
+void MainHistoryScreen::updateReplyTo(bool force) { _screen->updateReplyTo(force); }
+
+void MainHistoryScreen::pushReplyReturn(HistoryItem *item) { _screen->pushReplyReturn(item); }
+
+uint64 MainHistoryScreen::animActiveTime(const QString &uid) const {
+    return _screen->animActiveTime(uid);
+}
+
+void MainHistoryScreen::stopAnimActive() { _screen->stopAnimActive(); }
+
+void MainHistoryScreen::updateAfterDrag() { _screen->updateAfterDrag(); }
+
+QRect MainHistoryScreen::historyRect() const {
+    return _screen->historyRect().translated(_screen->pos());
+}
+
+void MainHistoryScreen::setInnerFocus() { _screen->setInnerFocus(); }
+
+void MainHistoryScreen::updateWideMode() { _screen->updateWideMode(); }
+
+bool MainHistoryScreen::isActive() const { return _screen->isActive(); }
+
+void MainHistoryScreen::hideAttention(bool fast) { _screen->hideAttention(fast); }
+
+void MainHistoryScreen::grabStart() { _screen->grabStart(); }
+
+void MainHistoryScreen::grabFinish() { _screen->grabFinish(); }
+
+void MainHistoryScreen::peerUpdated(Xmpp::Peer *peer) {
+    if (peer && peer == _screen->peer()) _screen->update();
+}
+
+void MainHistoryScreen::resizeEvent(QResizeEvent *) { _screen->setGeometry(rect()); }
+
+void MainHistoryScreen::keyPressEvent(QKeyEvent *e) {
+    if (e->key() != Qt::Key_Escape) {
+        MainHistory::keyPressEvent(e);
+        return;
+    }
+    if (cWideMode()) {
+        emit cancelled();
+    } else {
+        _content->showBackFromStack();
+    }
+}
+
+void MainHistoryScreen::cancelForwarding() { _content->cancelForwarding(); }
+
+void MainHistoryScreen::peerShown(Xmpp::Peer *peer) {
+    if (MainTopBar *bar = _content->topBar()) bar->update();
+    Q_UNUSED(peer);
+}
+
+void MainHistoryScreen::topBarUpdate() {
+    if (MainTopBar *bar = _content->topBar()) bar->update();
+}
+
+void MainHistoryScreen::topBarShowSelected(int) {
+    // The top bar shows no selection count yet: it is repainted.
+    topBarUpdate();
+}
+
+bool MainHistoryScreen::hasWindow() const { return App::wnd() != nullptr; }
+
+void MainHistoryScreen::windowSetInnerFocus() {
+    if (TWindow *window = App::wnd()) window->setInnerFocus();
+}
+
+void MainHistoryScreen::windowCheckHistoryActivation() {
+    if (TWindow *window = App::wnd()) window->checkHistoryActivation();
+}
+
+bool MainHistoryScreen::scrollBarColors(QColor &, QColor &, QColor &, QColor &) const {
+    // The chat backgrounds here give no scroll-bar colours of their own.
+    return false;
+}
+
+void MainHistoryScreen::dlgUpdatedByUid(History *history, const QString &uid) {
+    _content->dlgUpdatedByUid(history, uid);
+}
+
+bool MainHistoryScreen::hasForwardingItems() const { return _content->hasForwardingItems(); }
+
+void MainHistoryScreen::finishForwarding(History *, bool, bool) {
+    // Nothing waits to be forwarded while the content holds no messages to forward.
+}

@@ -1,0 +1,127 @@
+// The chat screen on a window of its own over two users' chats, with the real local storage
+// in the folder given as the first argument (a new account folder at the first start, the same
+// one read again at the next). For a person, and for tst_xchatscreen on an X server. It reads
+// commands from its standard input: "open <peer>" opens that chat (an empty peer closes it),
+// "quit" closes the chat (saving its draft, as the main content does when it goes), writes
+// the map and ends. It prints "geometry field x y width height" for the composer's text
+// field, "ready" once shown, and after each command "text <composer text>",
+// "cursor <position>" and "reply <uid>".
+
+#include "../history/HistoryWorld.h"
+
+#include "app/AppResources.h"
+#include "chat/HistoryWidget.h"
+#include "core/logs.h"
+#include "core/settings.h"
+#include "files/DataTaskServices.h"
+#include "files/SessionDataTaskServices.h"
+#include "history/HistoryListContent.h"
+#include "lang/lang.h"
+#include "session/registry/Messages.h"
+#include "storage/localpaths.h"
+#include "storage/localstorage.h"
+#include "ui/animation/animation.h"
+#include "ui/style/style_auto.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QSocketNotifier>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+void report(const QString &line) {
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+void reportState(HistoryWidget *screen) {
+    report(QStringLiteral("text ") + screen->composer()->getFieldLastText());
+    report(QStringLiteral("cursor %1").arg(screen->composer()->fieldTextCursor().position()));
+    report(QStringLiteral("reply ") + screen->replyToUid());
+    QWidget *field = screen->composer()->textBar()->field();
+    const QPoint global = field->mapToGlobal(QPoint());
+    report(QStringLiteral("geometry field %1 %2 %3 %4")
+               .arg(global.x())
+               .arg(global.y())
+               .arg(field->width())
+               .arg(field->height()));
+}
+
+using ScopedStore = TestSupport::ScopedInstall<DataTaskServices, &setDataTaskServices>;
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: chat_chatscreengallery <account folder>\n");
+        return 2;
+    }
+    InitOpenSSL openssl;
+    style::startManager();
+    anim::startManager();
+    App::BuiltInMedia media;
+    media.initMedia();
+    QDir().mkpath(QString::fromLocal8Bit(argv[1]));
+    cForceWorkingDir(QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + QLatin1Char('/'));
+    Local::readSettings();
+    if (Local::readMap(QByteArray()) == Local::ReadMapFailed) {
+        Local::_writeMap(Local::WriteMapNow);
+    }
+    cSetSecurityMode(true);
+    int result = 0;
+    {
+        HistoryWorld::World world;
+        SessionDataTaskServices store;
+        ScopedStore useStore(&store);
+        world.addUser(QStringLiteral("u1"));
+        world.addUser(QStringLiteral("u2"));
+        Xmpp::peerData()->setContacts({QStringLiteral("u1"), QStringLiteral("u2")}, false);
+
+        HistoryWidget screen(nullptr);
+        screen.resize(640, 480);
+        screen.setWindowTitle(QStringLiteral("chat screen"));
+        screen.show();
+
+        QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+        QByteArray pending;
+        QObject::connect(&input, &QSocketNotifier::activated, [&] {
+            char chunk[256];
+            const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof(chunk));
+            if (n <= 0) {
+                input.setEnabled(false);
+                return;
+            }
+            pending.append(chunk, int(n));
+            int end;
+            while ((end = pending.indexOf('\n')) >= 0) {
+                const QString line = QString::fromUtf8(pending.left(end)).trimmed();
+                pending.remove(0, end + 1);
+                if (line.startsWith(QLatin1String("open"))) {
+                    screen.showPeerHistory(line.mid(4).trimmed(), QString());
+                    QApplication::setActiveWindow(&screen);
+                    screen.setInnerFocus();
+                    reportState(&screen);
+                } else if (line == QLatin1String("quit")) {
+                    screen.showPeerHistory(QString(), QString());
+                    Local::_writeMap(Local::WriteMapNow);
+                    reportState(&screen);
+                    app.quit();
+                }
+            }
+        });
+        QTimer::singleShot(300, &screen, [&screen] {
+            reportState(&screen);
+            report(QStringLiteral("ready"));
+        });
+        result = app.exec();
+        world.histories.reset();
+        Xmpp::messageData()->clear();
+    }
+    Local::closeUserFolder();
+    anim::stopManager();
+    return result;
+}
