@@ -91,8 +91,6 @@ void MainWidget::onShowPeerProfile(QString) {}
 
 void MainWidget::onSubscribedReqeustPop() {}
 
-void MainWidget::onHistoryShown(History *, QString) {}
-
 void MainWidget::onGroupVoteExportFeedback(QString) {}
 
 void MainWidget::webPagesUpdate() {}

@@ -157,7 +157,7 @@ public slots:
     bool onSearchMessages(bool searchCache = false);
     void onListScroll();
     void onSearchMore(const QString &offsetUid);
-    bool onCancelSearch();
+    bool onCancelSearch() override;
     void onCancel();
     void onCancelSearchInPeer();
     void onDialogMoved(int movedFrom, int movedTo);
