@@ -160,7 +160,8 @@ void MainWidget::onHistoryShown(History *history, QString msgUid) {
     if (!cWideMode() && selectingPeer(false)) {
         _topBar->hide();
     } else {
-        _topBar->setVisible(_profile || _overview || history);
+        // The chat screen's peer stands for its history where no registry made one.
+        _topBar->setVisible(_profile || _overview || history || _history->peer());
     }
     resizeEvent(nullptr);
     if (_a_show.animating()) _topBar->hide();

@@ -344,6 +344,32 @@ private slots:
         QVERIFY(!m->hider());
     }
 
+    // In the narrow layout the list stands in for the open chat while a target is chosen,
+    // without the top bar; when the chooser goes the chat comes back.
+    void narrowListStandsInForTheChat() {
+        Targets frame(false);
+        MainWidget *m = frame.main();
+        m->showPeerHistory("u21", QString(), false);
+        m->stopAnimation();
+        QCOMPARE(frame.visible(), QString("topbar history"));
+        m->forwardLayer(0);
+        QCOMPARE(frame.visible(), QString("dialogs"));
+        m->dialogsCancelled();
+        QVERIFY(!m->hider());
+        QCOMPARE(frame.visible(), QString("topbar history"));
+    }
+
+    // Files handed over from outside wait for a target: activating the content opens their
+    // chooser.
+    void activateOffersTheSendPaths() {
+        Targets frame(true);
+        cSetSendPaths({"/tmp/a"});
+        frame.main()->stopAnimation();
+        frame.main()->activate();
+        QVERIFY(frame.main()->hider());
+        QVERIFY(frame.main()->selectingPeer(true));
+    }
+
     // The files handed over from outside are offered once: the list is emptied when their
     // chooser goes. While the passcode lock is on no chooser opens and the job is dropped.
     void sendPathsAndTheLock() {
