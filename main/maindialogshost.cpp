@@ -59,9 +59,7 @@ void MainDialogsHost::remoteDestroyConversation(Xmpp::Peer *peer) {
 
 int MainDialogsHost::getDragState(const QMimeData *data) const { return _main->getDragState(data); }
 
-void MainDialogsHost::forwardLayer(int forwardSelected) {
-    if (MainForwarding *forwarding = mainForwarding()) forwarding->forwardLayer(forwardSelected);
-}
+void MainDialogsHost::forwardLayer(int forwardSelected) { _main->forwardLayer(forwardSelected); }
 
 void MainDialogsHost::dialogsCancelled() { _main->dialogsCancelled(); }
 

@@ -16,6 +16,7 @@
 #include <QList>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -79,6 +80,8 @@ public:
 public slots:
     // Focuses the list.
     virtual void activate() = 0;
+    // Clears the filter (a target chosen through it was served); true when there was one.
+    virtual bool onCancelSearch() { return false; }
 
 signals:
     // Escape in the list.
@@ -139,6 +142,19 @@ public:
     // files or image data into the open chat.
     virtual int getDragState(const QMimeData *) const { return 0; }
     virtual void onFilesDrop(const QMimeData *) {}
+    // What the target chooser hands on once a chat is chosen: the card of `contact` and the
+    // files of the global send-paths list sent to the peer's chat, and files uploaded into the
+    // open chat as a PrepareMediaType (4: documents). Shows the open chat's end at once.
+    virtual void onShareContact(const QString &peerName, Xmpp::Peer *contact) {
+        Q_UNUSED(peerName);
+        Q_UNUSED(contact);
+    }
+    virtual void onSendPaths(const QString &peerName) { Q_UNUSED(peerName); }
+    virtual void uploadFiles(const QStringList &files, int type) {
+        Q_UNUSED(files);
+        Q_UNUSED(type);
+    }
+    virtual void fastShowAtEnd() {}
 
     // What the content's layout, focus, start and presence ask of the chat screen; a screen
     // without these parts keeps the answers given here.
@@ -166,6 +182,12 @@ public:
 public slots:
     // A peer's display must be refreshed.
     virtual void peerUpdated(Xmpp::Peer *peer) = 0;
+    // The answers of the delete and remote-destroy questions: the message under the context
+    // menu, or the selection. A screen without messages has nothing to delete.
+    virtual void onDeleteContextSure() {}
+    virtual void onDeleteSelectedSure() {}
+    virtual void onRemoteDestroyContextSure() {}
+    virtual void onRemoteDestroySelectedSure() {}
 
 signals:
     // Escape in the chat: focus goes back to the chat list.
@@ -268,6 +290,12 @@ public:
     virtual void itemRemoved(HistoryItem *) {}
     virtual void msgUpdated(const QString &, const HistoryItem *) {}
     virtual void updateAfterDrag() {}
+
+public slots:
+    // The answers of the delete question while the overview is open: the file under the
+    // context menu, or the selection.
+    virtual void onDeleteContextSure() {}
+    virtual void onDeleteSelectedSure() {}
 };
 
 // A group's poll or review window (GroupVoteBox, GroupReviewBox): a top-level window.
@@ -312,58 +340,38 @@ struct BrowserHelperOpeners {
     std::function<void(const QString &userName, const QString &channelId, const QString &articleId,
                        const QString &articlesJson)>
         showChannelArticle;
+    // The JSON of the article the helper shows now (empty when none).
+    std::function<QString()> currentArticleContent;
 };
 
 const BrowserHelperOpeners &browserHelperOpeners();
 // Returns the openers it replaces; empty openers mean no helper.
 BrowserHelperOpeners setBrowserHelperOpeners(BrowserHelperOpeners openers);
 
-// The content's forwarding: the forward or share target chooser over the chat column
-// (HistoryHider), and forwarding messages to a chat. While the chooser chooses, a chat picked in
-// the chat list is offered to it instead of opening, and stepping through chats stops. Not
-// owned; until it is built none is registered: no target is ever being chosen and nothing is
-// forwarded.
+// Forwarding into another chat (the content's onForward, onShareUrl and forwardArticles),
+// which later work builds: `what` of forward is a ForwardWhatMessages (0 the selected
+// messages, 1 the one under the context menu, 2 the pressed one, 3 the one of the pressed
+// link); shareUrl puts a link and a text into the chat's draft; forwardArticles sends an
+// article JSON and returns the new messages' uids. The first two are false when the chat
+// refuses (they tell the user why). Not owned; until one is registered nothing is forwarded
+// and the content says so in the log.
 class MainForwarding {
 public:
     virtual ~MainForwarding();
 
-    // Whether a target is being chosen (with `withConfirm`: one that asks before sending).
-    virtual bool selectingPeer(bool withConfirm) const = 0;
-    virtual void offerPeer(const QString &peerName) = 0;
-    // Opens the chooser over the chat column for the dragged messages (1: the selected ones).
-    virtual void forwardLayer(int forwardSelected) = 0;
-    // The chat list was cancelled: the chooser starts hiding and the content lets it go.
-    virtual void cancel() = 0;
-    // Forwards messages of the open chat to a chat: `what` is a ForwardWhatMessages (0 the
-    // selected ones, 2 the pressed one, 3 the one of the pressed link).
-    virtual void forward(const QString &peerName, int what) = 0;
+    virtual bool forward(const QString &peerName, int what) = 0;
+    virtual bool shareUrl(const QString &peerName, const QString &link, const QString &text) = 0;
+    virtual QStringList forwardArticles(const QString &peerName, const QString &articles) = 0;
 };
 
 MainForwarding *mainForwarding();
 // Returns the forwarding it replaces.
 MainForwarding *setMainForwarding(MainForwarding *forwarding);
-// The target-choosing layer over the chat screen (HistoryHider) while a chat is chosen to
-// forward or share to; in the narrow layout a chosen chat is confirmed in a box instead.
-class MainHider : public TWidget {
-    Q_OBJECT
-
-public:
-    explicit MainHider(QWidget *parent) : TWidget(parent) {}
-
-    // Whether a chat was offered as the target, and the question that asks about it.
-    virtual bool wasOffered() const = 0;
-    virtual QString offeredText() const = 0;
-
-public slots:
-    // Sends to the offered chat.
-    virtual void forward() = 0;
-};
 
 // The separate windows and the boxes the content opens that later parts build: the channels'
 // top-article window and the workspace window (top-level windows), the chooser of the members
 // of a conference started from a group (a box for the window's layer, kind 4 with video, 3
-// without), and the target chooser that shares a web address with a text (a child of the
-// content). Each returns null when the program has none.
+// without). Each returns null when the program has none.
 class MainFeatureBoxes {
 public:
     virtual ~MainFeatureBoxes();
@@ -372,8 +380,6 @@ public:
     virtual QWidget *createWorkspace(const QString &title) = 0;
     virtual LayeredWidget *createConferenceChooser(const QString &name, int kind,
                                                    Xmpp::Peer *group) = 0;
-    virtual MainHider *createShareHider(MainWidget *parent, const QString &url,
-                                        const QString &text) = 0;
 };
 
 // The registered provider, or null: then the content opens none of them and logs it. Not

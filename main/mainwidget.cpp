@@ -4,6 +4,7 @@
 #include "app/appaccessors.h"
 #include "app/application.h"
 #include "app/window.h"
+#include "chat/HistoryHider.h"
 #include "core/logs.h"
 #include "core/settings.h"
 #include "main/mainpages.h"
@@ -77,7 +78,10 @@ MainWidget::~MainWidget() {
         _sideBar->clear();
     }
     _background.reset();
-    delete _hider.data();
+    // A chooser tells its content when it goes: every one, also one still fading out, goes
+    // while this content can hear it.
+    _hider = nullptr;
+    qDeleteAll(findChildren<HistoryHider *>(QString(), Qt::FindDirectChildrenOnly));
     if (TWindow *window = App::wnd()) window->noMain(this);
     if (App::mainContentTargets() == this) App::setMainContentTargets(_previousTargets);
     if (historyHost() == this) setHistoryHost(_previousHost);
@@ -202,6 +206,7 @@ void MainWidget::orderWidgets() {
     _dialogs->raise();
     if (_profile) _profile->raise();
     if (_overview) _overview->raise();
+    if (_hider) _hider->raise();
 }
 
 void MainWidget::animShow(const QPixmap &bgAnimCache, bool back) {

@@ -21,6 +21,8 @@
 #include "app/LinkTargets.h"
 #include "app/MediaDownloadReceiver.h"
 #include "app/WindowScreens.h"
+#include "chat/HistoryHider.h"
+#include "chat/HistoryHiderHost.h"
 #include "core/MediaOverviewType.h"
 #include "core/settings.h"
 #include "core/taskqueue.h"
@@ -63,7 +65,8 @@ class MainWidget : public MainScreen,
                    public HistoryHost,
                    public App::BackgroundWatcher,
                    public Xmpp::XmppCallBack,
-                   public CloudFileCallBack {
+                   public CloudFileCallBack,
+                   public HistoryHiderHost {
     Q_OBJECT
 
 public:
@@ -138,9 +141,6 @@ public:
     void showMediaOverview(Xmpp::Peer *peer, MediaOverviewType type, int64 category,
                            bool back = false, int lastScrollTop = -1);
     void showBackFromStack();
-    // Whether a target chat is being chosen; with `withConfirm` once one was offered.
-    bool selectingPeer(bool withConfirm = false) const;
-    bool selectingPeer() const override { return selectingPeer(false); }
     // The poll and review windows open now (null when none), for the tests and the shell.
     static MainGroupWindow *groupVoteWindow();
     static MainGroupWindow *groupReviewWindow();
@@ -229,11 +229,6 @@ public:
     // The chat screen's message area in the content's coordinates.
     QRect historyRect() const;
     void contactsReceived();
-    // Drops onto the chat list: what the chat screen takes of dragged data (0: nothing), and
-    // a drop onto a chat, where dragged messages are forwarded and anything else opens the
-    // chat and goes to the chat screen as dropped files.
-    int getDragState(const QMimeData *data) const;
-    void onFilesOrForwardDrop(const QString &peerName, const QMimeData *data);
 
     // ---- layout, focus, start-up, links, presence (mainwidget_layout.cpp, _start, _presence) ----
     // The chat-list column's width in the wide layout for a content `width` wide: 5/14 of it
@@ -250,13 +245,6 @@ public:
     bool chatBackgroundLoading() const { return _background != nullptr; }
     // The thumbnail of the wallpaper being loaded; empty when none.
     QImage newBackgroundThumb() const;
-    // The target-choosing layer: replaces any open one (the content owns it until it goes).
-    void hiderLayer(MainHider *hider);
-    MainHider *hider() const { return _hider; }
-    // Starts choosing the chat to share a web address with, with a text.
-    void shareUrlLayer(const QString &url, const QString &text);
-    // The "Send" question of the narrow layout about the layer's offered chat, or null.
-    ConfirmBox *forwardConfirm() const;
     bool started() const { return _started; }
     // The channels' top-article window and the workspace window open now, or null.
     static QWidget *topArticleWindow();
@@ -349,6 +337,54 @@ public:
 
 public:
     // ---- target chooser, confirmation layers, drops (mainwidget_hider.cpp) ----
+    // Opens the target chooser (HistoryHider) for a job: n < 0 sends the files of the global
+    // send-paths list, n = 0 forwards the message under the context menu, n > 0 the
+    // selection; a contact's card; a link with a text; the browser helper's article.
+    void forwardLayer(int n);
+    void shareContactLayer(Xmpp::Peer *contact);
+    void shareUrlLayer(const QString &link, const QString &text);
+    void forwardArticleLayer(QString articleContent);
+    // Installs a chooser in place of the one up, which starts hiding. While the passcode lock
+    // is on the new one is deleted and its job dropped. In the narrow layout the chooser stays
+    // hidden and the chat list slides in as the list of targets.
+    void hiderLayer(HistoryHider *hider);
+    HistoryHider *hider() const { return _hider; }
+    // Whether a target chat is being chosen; with `withConfirm`, for a job that asks first.
+    bool selectingPeer(bool withConfirm = false) const;
+    bool selectingPeer() const override { return selectingPeer(false); }
+    // A chat picked in the chat list, offered to the chooser; in the narrow layout its
+    // question is asked in a modal box.
+    void offerPeer(const QString &peerName);
+    // That box, or null.
+    ConfirmBox *forwardConfirm() const { return _forwardConfirm; }
+    // The delete question: n < -1 cancels the upload of the message under the context menu,
+    // n = -1 deletes it, n >= 0 the n selected messages; answered by the shared-files page
+    // while one is open, else by the chat screen. The remote-destroy question: n < 0 the
+    // message under the context menu, else the n selected ones.
+    void deleteLayer(int n);
+    void remoteDestroyLayer(int n);
+    // One-line tips with an OK button.
+    void showGroupNotFoundLayer();
+    void showCommentsTooMuchLayer();
+    void showSelfCardHintLayer();
+    void showGroupDismissedLayer();
+    void showTimeoutLayer();
+    // Drops onto the chat list: what the chat screen takes of dragged data (0: nothing), and
+    // a drop onto a chat, where dragged messages are forwarded and anything else opens the
+    // chat and goes to the chat screen as dropped files.
+    int getDragState(const QMimeData *data) const;
+    void onFilesOrForwardDrop(const QString &peerName, const QMimeData *data);
+    void dialogsActivate() override;
+
+    // ---- HistoryHiderHost ----
+    QWidget *hiderParent() override { return this; }
+    bool onForward(const QString &peerName, int what) override;
+    bool onShareUrl(const QString &peerName, const QString &link, const QString &text) override;
+    void onShareContact(const QString &peerName, Xmpp::Peer *contact) override;
+    void onShareArticle(const QString &peerName) override;
+    void onSendPaths(const QString &peerName) override;
+    void onSendFiles(const QString &peerName, QStringList files) override;
+    void noHider(HistoryHider *hider) override;
 
 public:
 signals:
@@ -418,7 +454,6 @@ public slots:
     void onShowPeerProfile(QString peerName);
     void updateOnlineDisplay();
     void onSubscribedReqeustPop();
-    void onHistoryShown(History *history, QString msgUid);
     void onSeaweedCloudDiskFull();
     void onSeaweedUploadFileError(QString text);
     void onSeaweedGroupUploadFileError(QString text);
@@ -438,7 +473,6 @@ public slots:
     void onSideBarClosed();
 
     // ---- slots: layout, focus, start-up, links, presence ----
-    void onForwardCancel();
     void onExit();
     void onResetOrvoConfirmed();
     void onUpdateNotifySettings();
@@ -481,6 +515,11 @@ public slots:
     // ---- slots: the chat screen ----
 
     // ---- slots: target chooser, confirmation layers, drops ----
+    // The narrow layout's question was cancelled (no box) or destroyed (that box): the
+    // chooser goes back to its prompt.
+    void onForwardCancel(QObject *box = nullptr);
+    // The chat screen opened a chat: the top bar follows, the chat's row is repainted.
+    void onHistoryShown(History *history, QString msgUid);
     void audioLoadRetry();
 
 protected:
@@ -555,8 +594,6 @@ private:
 
     int _contentScrollAddToY = 0;
     std::unique_ptr<App::WallPaper> _background;
-    QPointer<MainHider> _hider;
-    QPointer<ConfirmBox> _forwardConfirm;
     bool _lastWasOnline = false;
     uint64 _lastSetOnline = 0;
     bool _idle = false;
@@ -588,6 +625,11 @@ private:
     // ---- state: the chat screen ----
 
     // ---- state: target chooser, confirmation layers, drops ----
+    // Asks the chooser's question in a modal box (the narrow layout).
+    void showForwardConfirm();
+    QPointer<HistoryHider> _hider;
+    // Cleared by its own destroyed() (a guarded pointer would be null by then).
+    ConfirmBox *_forwardConfirm = nullptr;
 };
 
 // Counts a tag into a recent list: an equal text gets one use more (past 16,384 every count

@@ -111,10 +111,6 @@ void MainWidget::onShowPeerProfile(QString) {}
 
 void MainWidget::onSubscribedReqeustPop() {}
 
-void MainWidget::onHistoryShown(History *, QString) {}
-
-void MainWidget::onGroupVoteExportFeedback(QString) {}
-
 void MainWidget::webPagesUpdate() {}
 
 // What the window, the title bar and the links ask of the content that belongs to the same

@@ -7,6 +7,7 @@
 
 #include "app/appaccessors.h"
 #include "app/window.h"
+#include "chat/HistoryHider.h"
 #include "chat/ScreenShotStarter.h"
 #include "core/settings.h"
 #include "lang/lang.h"
@@ -49,10 +50,8 @@ void MainWidget::showAll() {
     if (cWideMode()) {
         if (_hider) {
             _hider->show();
-            if (_forwardConfirm) {
-                if (_window) _window->hideLayer(true);
-                _forwardConfirm = nullptr;
-            }
+            // The chooser asks its question itself beside the list.
+            if (std::exchange(_forwardConfirm, nullptr) && _window) _window->hideLayer(true);
         }
         _dialogs->show();
         if (_overview) {
@@ -67,24 +66,9 @@ void MainWidget::showAll() {
     } else {
         if (_hider) {
             _hider->hide();
-            if (!_forwardConfirm && _hider->wasOffered()) {
-                // The chosen chat is confirmed in a box here: the layer has no room beside
-                // the list.
-                const QPointer<MainHider> hider = _hider;
-                auto *box = new ConfirmBox(
-                    _hider->offeredText(),
-                    [hider](const QMap<QString, QString> &) {
-                        if (hider) hider->forward();
-                    },
-                    [this](const QMap<QString, QString> &) { onForwardCancel(); },
-                    lang(lng_forward_send), st::defaultBoxButton, QString(), st::cancelBoxButton);
-                _forwardConfirm = box;
-                if (_window) {
-                    _window->showLayer(box, true);
-                } else {
-                    box->deleteLater();
-                }
-            }
+            // The chosen chat is confirmed in a box here: the layer has no room beside the
+            // list.
+            if (!_forwardConfirm && _hider->wasOffered()) showForwardConfirm();
         }
         const bool choosing = selectingPeer(false);
         if (choosing) {
@@ -133,43 +117,6 @@ void MainWidget::updateWideMode() {
     if (_profile) _profile->updateWideMode();
 }
 
-void MainWidget::hiderLayer(MainHider *hider) {
-    if (_hider && _hider != hider) {
-        _hider->hide();
-        _hider->deleteLater();
-    }
-    _hider = hider;
-    if (!hider) return;
-    resizeEvent(nullptr);
-    if (cWideMode()) {
-        hider->show();
-        hider->raise();
-        _dialogs->activate();
-        return;
-    }
-    const QPixmap animCache = myGrab(this);
-    hider->hide();
-    _history->hide();
-    _topBar->hide();
-    if (_profile) _profile->hide();
-    if (_overview) _overview->hide();
-    _dialogs->show();
-    _dialogs->animShow(animCache);
-}
-
-ConfirmBox *MainWidget::forwardConfirm() const { return _forwardConfirm; }
-
-void MainWidget::onForwardCancel() {
-    _forwardConfirm = nullptr;
-    if (_hider) {
-        _hider->hide();
-        _hider->deleteLater();
-        _hider = nullptr;
-    }
-    _toForward.clear();
-    if (!_a_show.animating()) showAll();
-}
-
 void MainWidget::paintEvent(QPaintEvent *) {
     if (_background) checkChatBackground();
     if (!_a_show.animating()) return;
@@ -187,9 +134,10 @@ void MainWidget::activate() {
                 _dialogs->activate();
             }
         } else if (_window && !_window->layerShown()) {
-            // Files handed over from outside wait for the target chooser, which the sending
-            // part opens; until then the chat or the list takes the focus.
-            if (_history->peer()) {
+            // Files handed over from outside wait for a target.
+            if (!cSendPaths().isEmpty()) {
+                forwardLayer(-1);
+            } else if (_history->peer()) {
                 _history->activate();
             } else {
                 _dialogs->activate();

@@ -337,3 +337,10 @@ void MainWidget::onSeaweedGroupUploadFileError(QString) {
         window->showLayer(new InformBox(lang(lng_lack_of_group_cloud_capacity)));
     }
 }
+
+void MainWidget::onGroupVoteExportFeedback(QString path) {
+    // The exported file is offered to a chat at once, over the window brought forward.
+    raise();
+    hiderLayer(new HistoryHider(this, QStringList{path}));
+    if (TWindow *window = App::wnd()) window->activate();
+}

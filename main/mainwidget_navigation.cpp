@@ -5,6 +5,7 @@
 #include "main/mainwidget.h"
 
 #include "app/window.h"
+#include "chat/HistoryHider.h"
 #include "core/settings.h"
 #include "main/mainpages.h"
 #include "session/login/sessionstate.h"
@@ -70,12 +71,6 @@ QString MainWidget::activeMsgUid() const {
 
 void MainWidget::dlgUpdated() { dlgUpdated(static_cast<DialogRow *>(nullptr)); }
 
-bool MainWidget::selectingPeer(bool withConfirm) const {
-    if (_hider && (!withConfirm || _hider->wasOffered())) return true;
-    const MainForwarding *chooser = mainForwarding();
-    return chooser && chooser->selectingPeer(withConfirm);
-}
-
 void MainWidget::hideSettings() {
     if (_window) _window->hideSettings(false);
 }
@@ -106,6 +101,7 @@ void MainWidget::showPeerHistory(const QString &peerId, const QString &msgUid, b
         }
     }
     if (_window) _window->hideLayer(false);
+    if (_hider) std::exchange(_hider, nullptr)->startHide();
 
     const bool wide = cWideMode();
     QPixmap animCache, animTopBarCache;

@@ -6,6 +6,7 @@
 
 #include "app/ItemRegistry.h"
 #include "app/window.h"
+#include "chat/HistoryHider.h"
 #include "core/settings.h"
 #include "history/History.h"
 #include "history/HistoryItem.h"
@@ -94,24 +95,6 @@ QRect MainWidget::historyRect() const {
 
 void MainWidget::contactsReceived() { _history->contactsReceived(); }
 
-int MainWidget::getDragState(const QMimeData *data) const { return _history->getDragState(data); }
-
-void MainWidget::onFilesOrForwardDrop(const QString &peerName, const QMimeData *data) {
-    // The first of the message formats present decides what is forwarded.
-    static const std::pair<const char *, int> kForwards[] = {
-        {"application/x-hb-forward-selected", 0},
-        {"application/x-hb-forward-pressed-link", 3},
-        {"application/x-hb-forward-pressed", 2},
-    };
-    for (const auto &[format, what] : kForwards) {
-        if (!data->hasFormat(QLatin1String(format))) continue;
-        if (MainForwarding *forwarding = mainForwarding()) forwarding->forward(peerName, what);
-        return;
-    }
-    showPeerHistory(peerName, QString(), false);
-    _history->onFilesDrop(data);
-}
-
 void MainWidget::dlgUpdated(DialogRow *row) {
     if (row) {
         _dialogs->dlgUpdated(row);
@@ -126,7 +109,7 @@ void MainWidget::dlgUpdatedByUid(History *history, const QString &uid) {
 
 void MainWidget::choosePeer(const QString &peerName, const QString &msgUid) {
     if (selectingPeer(false)) {
-        if (MainForwarding *chooser = mainForwarding()) chooser->offerPeer(peerName);
+        offerPeer(peerName);
         return;
     }
     if (_window) _window->hideSettings(false);
@@ -165,8 +148,9 @@ void MainWidget::searchMessages(const QString &query, Xmpp::Peer *inPeer) {
 }
 
 void MainWidget::dialogsCancelled() {
-    if (MainForwarding *chooser = mainForwarding(); chooser && chooser->selectingPeer(false)) {
-        chooser->cancel();
+    if (HistoryHider *hider = _hider) {
+        hider->startHide();
+        noHider(hider);
     }
     _history->activate();
 }

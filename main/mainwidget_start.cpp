@@ -110,16 +110,6 @@ void MainWidget::openShareLink(const QString &query) {
     if (!address.isEmpty()) shareUrlLayer(address, text);
 }
 
-void MainWidget::shareUrlLayer(const QString &url, const QString &text) {
-    MainFeatureBoxes *boxes = mainFeatureBoxes();
-    MainHider *hider = boxes ? boxes->createShareHider(this, url, text) : nullptr;
-    if (!hider) {
-        LOG_W(QStringLiteral("Application Error: no target chooser to share a link with"));
-        return;
-    }
-    hiderLayer(hider);
-}
-
 void MainWidget::openPeerByName(const QString &name, bool showProfile, const QString &) {
     if (_window) _window->hideMediaview();
     Xmpp::Peer *peer = Xmpp::peerData()->peer(name);

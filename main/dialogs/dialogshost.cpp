@@ -1,10 +1,14 @@
 #include "main/dialogs/dialogshost.h"
 
+#include <QDropEvent>
+
 namespace {
 DialogsHost *gHost = nullptr;
 }
 
 DialogsHost::~DialogsHost() = default;
+
+bool DialogsHost::dragFromThisProgram(const QDropEvent *e) const { return e->source() != nullptr; }
 
 DialogsHost *dialogsHost() { return gHost; }
 

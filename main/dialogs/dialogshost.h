@@ -11,6 +11,7 @@
 #include <QString>
 
 class DialogRow;
+class QDropEvent;
 class QMimeData;
 class QObject;
 
@@ -70,6 +71,9 @@ public:
     virtual void forwardLayer(int forwardSelected) = 0;
     virtual void dialogsCancelled() = 0;
     virtual void onFilesOrForwardDrop(const QString &peerName, const QMimeData *data) = 0;
+    // Whether the drag was started in this program (its events then know the widget that
+    // started it): dragged messages are taken only from this program's own message list.
+    virtual bool dragFromThisProgram(const QDropEvent *e) const;
 };
 
 // The registered host, or null. Not owned; the setter returns the host it replaces.

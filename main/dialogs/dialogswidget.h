@@ -24,6 +24,8 @@
 #include <QTimer>
 #include <QVector>
 
+class QDropEvent;
+
 #include <functional>
 
 class AddressPage;
@@ -157,7 +159,7 @@ public slots:
     bool onSearchMessages(bool searchCache = false);
     void onListScroll();
     void onSearchMore(const QString &offsetUid);
-    bool onCancelSearch();
+    bool onCancelSearch() override;
     void onCancel();
     void onCancelSearchInPeer();
     void onDialogMoved(int movedFrom, int movedTo);
@@ -183,6 +185,8 @@ protected:
 private:
     // The forward target chooser follows a message drag into and out of the list.
     void updateDragInScroll(bool inScroll);
+    // Dragged messages that did not come from this program.
+    bool foreignMessageDrag(const QDropEvent *e) const;
     // The chat under a drag at a position of the column, when a drop there is allowed.
     Xmpp::Peer *dropTarget(const QPoint &pos);
     void unreadCountsReceived(const QMap<QString, Xmpp::Dialog *> &dialogs);

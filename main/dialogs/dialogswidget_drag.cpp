@@ -41,9 +41,14 @@ bool acceptsDrop(Xmpp::Peer *peer) {
 
 } // namespace
 
+bool DialogsWidget::foreignMessageDrag(const QDropEvent *e) const {
+    // The same formats from another program name messages of nobody here.
+    return isMessageDrag(e->mimeData()) && !(_host && _host->dragFromThisProgram(e));
+}
+
 void DialogsWidget::dragEnterEvent(QDragEnterEvent *e) {
     if ((_host && _host->selectingPeer(false)) || _inner->isHidden() ||
-        _inner->state() != DialogsInner::ChatsState) {
+        _inner->state() != DialogsInner::ChatsState || foreignMessageDrag(e)) {
         return;
     }
     _dragInScroll = false;
@@ -77,6 +82,10 @@ Xmpp::Peer *DialogsWidget::dropTarget(const QPoint &pos) {
 }
 
 void DialogsWidget::dragMoveEvent(QDragMoveEvent *e) {
+    if (foreignMessageDrag(e)) {
+        e->ignore();
+        return;
+    }
     if (_scroll->geometry().contains(e->pos())) {
         if (_dragForward) {
             updateDragInScroll(true);
@@ -109,7 +118,7 @@ void DialogsWidget::dragLeaveEvent(QDragLeaveEvent *e) {
 void DialogsWidget::dropEvent(QDropEvent *e) {
     _chooseByDragTimer.stop();
     if (_inner->isHidden() || _inner->state() != DialogsInner::ChatsState ||
-        !_scroll->geometry().contains(e->pos())) {
+        !_scroll->geometry().contains(e->pos()) || foreignMessageDrag(e)) {
         return;
     }
     // The group's restriction is asked again: a role may have changed since the last move.

@@ -94,6 +94,14 @@ public:
         report(QStringLiteral("chosen %1 %2").arg(peerName, msgUid).trimmed());
     }
     int getDragState(const QMimeData *data) const override { return data->hasUrls() ? 1 : 0; }
+    void forwardLayer(int forwardSelected) override {
+        FakeDialogsHost::forwardLayer(forwardSelected);
+        report(QStringLiteral("forwardLayer %1").arg(forwardSelected));
+    }
+    // Drags across programs are what this gallery is for: the program's own answer.
+    bool dragFromThisProgram(const QDropEvent *e) const override {
+        return DialogsHost::dragFromThisProgram(e);
+    }
     void onFilesOrForwardDrop(const QString &peerName, const QMimeData *data) override {
         FakeDialogsHost::onFilesOrForwardDrop(peerName, data);
         QStringList urls;

@@ -2,7 +2,10 @@
 // when pressed, so that a drop onto the chat list crosses two programs by the X drag-and-drop
 // protocol.
 //
-//   main_dragsource <file> <x> <y>
+//   main_dragsource <file> <x> <y> [<format>]
+//
+// With a format the drag also carries that MIME type (one byte of data), as a drag of
+// messages out of a message list would.
 //
 // It reports on standard output, a line each: "geometry source x y w h", "ready", and when the
 // drag ends "dragged <drop action>".
@@ -26,12 +29,13 @@ void report(const QString &line) {
 
 class Source : public QWidget {
 public:
-    explicit Source(const QString &file) : _file(file) {}
+    Source(const QString &file, const QString &format) : _file(file), _format(format) {}
 
 protected:
     void mousePressEvent(QMouseEvent *) override {
         auto *data = new QMimeData;
         data->setUrls({QUrl::fromLocalFile(_file)});
+        if (!_format.isEmpty()) data->setData(_format, "1");
         auto *drag = new QDrag(this);
         drag->setMimeData(data);
         const Qt::DropAction action = drag->exec(Qt::CopyAction);
@@ -40,6 +44,7 @@ protected:
 
 private:
     QString _file;
+    QString _format;
 };
 
 } // namespace
@@ -48,7 +53,7 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 4) return 2;
-    Source source(args.at(1));
+    Source source(args.at(1), args.value(4));
     source.setWindowTitle(QStringLiteral("Drag source"));
     source.move(args.at(2).toInt(), args.at(3).toInt());
     source.resize(160, 100);

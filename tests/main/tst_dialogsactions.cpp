@@ -384,6 +384,28 @@ private slots:
         QVERIFY(!fx.column->chooseByDragTimer().isActive());
     }
 
+    // The message formats from another program name nothing here: not taken, not even as
+    // files, and no chooser opens.
+    void foreignMessageDrag() {
+        Fixture fx;
+        fx.chats({"u1", "u2"});
+        fx.host.foreignDrags = true;
+        fx.host.dragState = 1;
+        const auto data = mime(kSelected);
+        data->setUrls({QUrl::fromLocalFile("/tmp/a.pdf")});
+        QVERIFY(!fx.enter(*data, fx.rowPoint(1)));
+        QVERIFY(!fx.move(*data, fx.rowPoint(1)));
+        QVERIFY(!fx.drop(*data, fx.rowPoint(1)));
+        QVERIFY(!logged(fx.world.log, "forwardLayer"));
+        QVERIFY(!logged(fx.world.log, "drop"));
+        // Plain files from there are taken as ever.
+        const auto files = std::make_unique<QMimeData>();
+        files->setUrls({QUrl::fromLocalFile("/tmp/a.pdf")});
+        QVERIFY(fx.enter(*files, fx.rowPoint(1)));
+        QVERIFY(fx.drop(*files, fx.rowPoint(1)));
+        QVERIFY(logged(fx.world.log, "drop u2 file:///tmp/a.pdf"));
+    }
+
     // In the narrow layout messages go onto chats only as files would.
     void narrowMessageDrag() {
         Fixture fx(false);

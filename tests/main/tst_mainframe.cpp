@@ -14,6 +14,7 @@
 #include "main/mainpages.h"
 #include "main/mainscreens.h"
 #include "main/mainwidget.h"
+#include "mainframeworld.h"
 #include "session/login/Server.h"
 #include "session/login/XmppManager.h"
 #include "session/peer/Group.h"
@@ -34,227 +35,6 @@
 using namespace TestSupport;
 
 namespace {
-
-// Every page records what the frame asks of it as "<page>.<call>".
-class Dialogs : public MainDialogs {
-public:
-    Dialogs(QWidget *parent, CallLog *log) : MainDialogs(parent), _log(log) {}
-    void activate() override { _log->add("dialogs.activate"); }
-    void animShow(const QPixmap &) override { _log->add("dialogs.animShow"); }
-    void scrollToPeer(const QString &, const QString &) override {}
-    void loadDialogs() override { _log->add("dialogs.load"); }
-    bool dialogsLoading() const override { return false; }
-    void destroyData() override { _log->add("dialogs.destroyData"); }
-
-private:
-    CallLog *_log;
-};
-
-class ChatScreen : public MainHistory {
-public:
-    ChatScreen(QWidget *parent, CallLog *log) : MainHistory(parent), _log(log) {}
-    Xmpp::Peer *peer() const override { return _peer; }
-    QString msgUid() const override { return QString(); }
-    QList<QString> replyReturns() const override { return {}; }
-    void setReplyReturns(const QString &, const QList<QString> &) override {}
-    void showPeerHistory(const QString &peerId, const QString &) override {
-        _peer = peerId.isEmpty() ? nullptr : Xmpp::peerData()->peer(peerId);
-        _log->add("history.show " + peerId);
-    }
-    void animShow(const QPixmap &, const QPixmap &, bool) override {}
-    void animStop() override {}
-    void updateScrollColors() override {}
-    void topBarClick() override {}
-    void activate() override { _log->add("history.activate"); }
-    void setInnerFocus() override { _log->add("history.setInnerFocus"); }
-    void updateWideMode() override { _log->add("history.updateWideMode"); }
-    void hideAttention(bool fast) override {
-        _log->add(QString("history.hideAttention %1").arg(fast));
-    }
-    void start() override { _log->add("history.start"); }
-    void updateOnlineDisplay(int left, int width) override {
-        _log->add(QString("history.updateOnlineDisplay %1 %2").arg(left).arg(width));
-    }
-    void peerUpdated(Xmpp::Peer *) override {}
-
-private:
-    CallLog *_log;
-    Xmpp::Peer *_peer = nullptr;
-};
-
-class SideBar : public MainSideBar {
-public:
-    SideBar(QWidget *parent, CallLog *log) : MainSideBar(parent), _log(log) {}
-    QString sideBarWith() const override { return with; }
-    void clear() override {
-        with.clear();
-        _log->add("sidebar.clear");
-    }
-    QString with;
-
-private:
-    CallLog *_log;
-};
-
-template <typename Base>
-class Page : public Base {
-public:
-    Page(QWidget *parent, CallLog *log, Xmpp::Peer *peer) : Base(parent), _log(log), _peer(peer) {}
-    Xmpp::Peer *peer() const override { return _peer; }
-    int lastScrollTop() const override { return 0; }
-    void animShow(const QPixmap &, const QPixmap &, bool, int) override { this->show(); }
-    void clear() override {}
-    void topBarClick() override {}
-    void activate() override { _log->add("page.activate"); }
-
-protected:
-    CallLog *_log;
-    Xmpp::Peer *_peer;
-};
-
-class Overview : public Page<MainOverview> {
-public:
-    using Page::Page;
-    MediaOverviewType type() const override { return OverviewFiles; }
-    void switchType(MediaOverviewType) override {}
-    int64 category() const override { return -2; }
-    int lastWidth() const override { return width(); }
-    void fastShow(bool, int) override { show(); }
-};
-
-class Hider : public MainHider {
-public:
-    Hider(QWidget *parent, CallLog *log, bool offered)
-        : MainHider(parent), _log(log), _offered(offered) {}
-    bool wasOffered() const override { return _offered; }
-    QString offeredText() const override { return "Send to u2?"; }
-    void forward() override { _log->add("hider.forward"); }
-
-private:
-    CallLog *_log;
-    bool _offered;
-};
-
-class Pages : public MainPages {
-public:
-    explicit Pages(CallLog *log) : _log(log) {}
-    MainDialogs *createDialogs(MainWidget *parent) override { return new Dialogs(parent, _log); }
-    MainHistory *createHistory(MainWidget *parent) override { return new ChatScreen(parent, _log); }
-    MainTopBar *createTopBar(MainWidget *parent) override { return new MainTopBar(parent); }
-    MainSideBar *createSideBar(MainWidget *parent) override { return new SideBar(parent, _log); }
-    MainProfile *createProfile(MainWidget *parent, Xmpp::Peer *peer, bool) override {
-        _log->add("create profile " + peer->name());
-        return new Page<MainProfile>(parent, _log, peer);
-    }
-    MainOverview *createOverview(MainWidget *parent, Xmpp::Peer *peer, MediaOverviewType,
-                                 int64) override {
-        return new Overview(parent, _log, peer);
-    }
-    MainGroupWindow *createGroupVote(const QString &, uint64) override { return nullptr; }
-    MainGroupWindow *createGroupReview(const QString &, uint64) override { return nullptr; }
-
-private:
-    CallLog *_log;
-};
-
-class Boxes : public MainFeatureBoxes {
-public:
-    explicit Boxes(CallLog *log) : _log(log) {}
-    QWidget *createTopArticles(int width) override {
-        _log->add(QString("boxes.topArticles %1").arg(width));
-        return new QWidget;
-    }
-    QWidget *createWorkspace(const QString &title) override {
-        _log->add("boxes.workspace " + title);
-        return new QWidget;
-    }
-    LayeredWidget *createConferenceChooser(const QString &name, int kind,
-                                           Xmpp::Peer *group) override {
-        _log->add(QString("boxes.conference %1 %2 %3").arg(name).arg(kind).arg(group->name()));
-        return new InformBox("chooser");
-    }
-    MainHider *createShareHider(MainWidget *parent, const QString &url,
-                                const QString &text) override {
-        _log->add(QString("boxes.share %1|%2").arg(url, text));
-        return new Hider(parent, _log, false);
-    }
-
-private:
-    CallLog *_log;
-};
-
-class ShotHost : public ScreenShotHost {
-public:
-    explicit ShotHost(CallLog *log) : _log(log) {}
-    bool contentExists() const override { return true; }
-    void hideMainWindow() override { _log->add("shot.hideMainWindow"); }
-    void showMainWindow() override { _log->add("shot.showMainWindow"); }
-    void uploadImage(const QImage &) override {}
-    QString uploadPhotoContent(const QImage &, const QImage &, bool, const QString &,
-                               const QString &) override {
-        return QString();
-    }
-
-private:
-    CallLog *_log;
-};
-
-struct Frame {
-    explicit Frame(bool wide) {
-        cSetWideMode(wide);
-        for (const char *name : {"u1", "u2", "u5", "u9"}) {
-            Xmpp::User user{QString::fromLatin1(name)};
-            Xmpp::peerData()->addUser(&user, false);
-        }
-        Xmpp::User self{QLatin1String(kSessionSelf)};
-        Xmpp::peerData()->addUser(&self, false);
-        Xmpp::Group group{QStringLiteral("u1_7")};
-        Xmpp::peerData()->addGroup(&group, false);
-        Xmpp::peerData()->setContacts({"u1", "u2"}, false);
-        shown = std::make_unique<ShownWindow>();
-        shown->window->resize(wide ? 1000 : 690, 700);
-        QCoreApplication::processEvents();
-        log.clear();
-    }
-    ~Frame() {
-        shown.reset();
-        Xmpp::peerData()->clear();
-    }
-    TWindow *window() const { return shown->window.get(); }
-    MainWidget *main() const { return static_cast<MainWidget *>(window()->mainWidget()); }
-    Xmpp::Peer *peer(const char *name) const {
-        return Xmpp::peerData()->peer(QString::fromLatin1(name));
-    }
-    SideBar *sideBar() const { return static_cast<SideBar *>(main()->sideBar()); }
-    // The visible children, in a fixed order.
-    QString visible() const {
-        MainWidget *m = main();
-        QStringList names;
-        auto add = [&names](QWidget *w, const char *name) {
-            if (w && !w->isHidden()) names << name;
-        };
-        add(m->dialogsWidget(), "dialogs");
-        add(m->topBar(), "topbar");
-        add(m->historyWidget(), "history");
-        add(m->profileWidget(), "profile");
-        add(m->overviewWidget(), "overview");
-        add(m->sideBar(), "sidebar");
-        add(m->hider(), "hider");
-        return names.join(' ');
-    }
-
-    InitOpenSSL openssl;
-    SessionFixture session;
-    CallLog log;
-    FakeWindowScreens screens{&log};
-    MainScreens mainScreens{&screens};
-    ScopedInstall<WindowScreens, &setWindowScreens> useScreens{&mainScreens};
-    Pages pages{&log};
-    ScopedInstall<MainPages, &setMainPages> usePages{&pages};
-    Boxes boxes{&log};
-    ScopedInstall<MainFeatureBoxes, &setMainFeatureBoxes> useBoxes{&boxes};
-    std::unique_ptr<ShownWindow> shown;
-};
 
 // A wallpaper's pictures belong to the list that offers them; here, to the test.
 using OwnedImage = std::unique_ptr<Image>;
@@ -366,7 +146,9 @@ private slots:
     void sendQuestionFollowsTheLayout() {
         Frame frame(true);
         MainWidget *m = frame.main();
-        m->hiderLayer(new Hider(m, &frame.log, true));
+        m->shareContactLayer(frame.peer("u5"));
+        m->offerPeer("u2");
+        QVERIFY(m->hider()->wasOffered());
         QVERIFY(m->selectingPeer(true));
         QCOMPARE(frame.visible(), QString("dialogs history hider"));
         QCOMPARE(rect(m->hider()), QString("%1,0 %2x%3")
@@ -378,7 +160,7 @@ private slots:
         m->updateWideMode();
         QVERIFY(m->forwardConfirm());
         QVERIFY(frame.window()->layerShown());
-        QCOMPARE(m->forwardConfirm()->message().text().original(), QString("Send to u2?"));
+        QCOMPARE(m->forwardConfirm()->message().text().original(), m->hider()->offeredText());
         QCOMPARE(frame.visible(), QString("dialogs"));
         // Showing again asks no second question.
         ConfirmBox *asked = m->forwardConfirm();
@@ -391,17 +173,18 @@ private slots:
         QVERIFY(!frame.window()->layerShown());
         QCOMPARE(frame.visible(), QString("dialogs history hider"));
 
-        // Narrow again: Send forwards through the chooser.
+        // Narrow again: Send carries the job out through the chooser.
         cSetWideMode(false);
         m->updateWideMode();
         m->forwardConfirm()->onConfirmed();
-        QCOMPARE(frame.log.count("hider.forward"), 1);
+        QCOMPARE(frame.log.calls("history.shareContact"),
+                 QStringList{"history.shareContact u2 u5"});
     }
 
     void noQuestionWithoutAnOfferedTarget() {
         Frame frame(false);
         MainWidget *m = frame.main();
-        m->hiderLayer(new Hider(m, &frame.log, false));
+        m->forwardLayer(1);
         QVERIFY(m->selectingPeer(false));
         QVERIFY(!m->selectingPeer(true));
         QVERIFY(frame.log.calls().contains("dialogs.animShow"));
@@ -409,7 +192,7 @@ private slots:
         QVERIFY(!m->forwardConfirm());
         QVERIFY(!frame.window()->layerShown());
         QCOMPARE(frame.visible(), QString("dialogs"));
-        m->onForwardCancel();
+        m->dialogsCancelled();
         QVERIFY(!m->hider());
     }
 
@@ -461,7 +244,7 @@ private slots:
         MainWidget *m = frame.main();
         if (state == "chat" || state == "layer") m->showPeerHistory("u1", QString(), false);
         if (state == "profile") m->showPeerProfile(frame.peer("u2"));
-        if (state == "hider") m->hiderLayer(new Hider(m, &frame.log, false));
+        if (state == "hider") m->forwardLayer(1);
         if (state == "layer") frame.window()->showLayer(new InformBox("up"), true);
         m->stopAnimation();
         auto focusCalls = [&] {
@@ -649,12 +432,14 @@ private slots:
         MainWidget *m = frame.main();
         QSignalSpy chats(m, &MainWidget::showPeerAsync);
         m->openLocalUrl(link);
+        // A link to share waits for a target; picked, it is handed on.
+        if (m->hider()) m->offerPeer("u2");
         QStringList effects;
         for (const QList<QVariant> &args : chats)
             effects << "chat " + args.first().value<Xmpp::PeerName>();
         for (const QString &call : frame.log.calls()) {
             if (call.startsWith("create profile ")) effects << call.mid(7);
-            if (call.startsWith("boxes.share ")) effects << call.mid(6);
+            if (call.startsWith("forwarding.shareUrl u2 ")) effects << "share " + call.mid(23);
         }
         QCOMPARE(effects.isEmpty() ? QString("-") : effects.join(", "), effect);
     }

@@ -23,6 +23,8 @@
 #include "media/audio/AudioPlayer.h"
 #include "media/audio/audio.h"
 #include "servers/ObjectStoreServer.h"
+#include "session/peer/User.h"
+#include "session/registry/Peers.h"
 #include "session/registry/RegistryFixture.h"
 #include "storage/localstorage.h"
 #include "support/AnimatedGif.h"
@@ -532,6 +534,23 @@ private slots:
         if (which == 1) _main->onSeaweedUploadFileError("ignored");
         if (which == 2) _main->onSeaweedGroupUploadFileError("ignored");
         QCOMPARE(boxText(), text);
+    }
+
+    // An exported poll or review file is offered to a chat: a chooser for that one file,
+    // whose question names it.
+    void exportOffersTheFile() {
+        Xmpp::User user{QStringLiteral("u7")};
+        user.setAutoSave(false);
+        user.setNickname(QStringLiteral("Eve"));
+        Xmpp::peerData()->addUser(&user, false)->setAutoSave(false);
+        _main->onGroupVoteExportFeedback("/tmp/vote_report.xls");
+        QPointer<HistoryHider> hider = _main->hider();
+        QVERIFY(hider);
+        QVERIFY(_main->selectingPeer(true));
+        QVERIFY(hider->offerPeer("u7"));
+        QCOMPARE(hider->offeredText(), QString("Send «vote_rep..» to Eve?"));
+        delete hider.data();
+        QVERIFY(!_main->hider());
     }
 
     // For a person: the failure box on the window (TESSALY_SHOTS=<folder>).

@@ -240,17 +240,15 @@ private:
 class FakeForwarding : public MainForwarding {
 public:
     explicit FakeForwarding(CallLog *log) : _log(log) {}
-    bool selectingPeer(bool) const override { return selecting; }
-    void offerPeer(const QString &peerName) override { _log->add("chooser.offer " + peerName); }
-    void forwardLayer(int n) override {
-        _log->add(QStringLiteral("chooser.forwardLayer %1").arg(n));
-    }
-    void cancel() override { _log->add("chooser.cancel"); }
-    void forward(const QString &peerName, int what) override {
+    bool forward(const QString &peerName, int what) override {
         _log->add(QStringLiteral("forward %1 %2").arg(peerName).arg(what));
+        return false;
     }
-
-    bool selecting = false;
+    bool shareUrl(const QString &peerName, const QString &, const QString &) override {
+        _log->add("shareUrl " + peerName);
+        return false;
+    }
+    QStringList forwardArticles(const QString &, const QString &) override { return {}; }
 
 private:
     CallLog *_log;
@@ -492,7 +490,7 @@ private slots:
     void backWhileChoosing() {
         Fixture fx;
         fx.run("chat u1; profile u2");
-        fx.chooser.selecting = true;
+        fx.main->forwardLayer(1);
         fx.run("back");
         QCOMPARE(fx.page(), QString("profile u2"));
     }
@@ -715,10 +713,12 @@ private slots:
     void choosingATarget() {
         Fixture fx;
         fx.run("chat u2");
-        fx.chooser.selecting = true;
+        fx.main->forwardLayer(1);
         fx.log.clear();
+        // The selection is forwarded there at once (refused here, so the chooser stays).
         fx.main->choosePeer("u1", "m3");
-        QCOMPARE(fx.log.calls(), QStringList{"chooser.offer u1"});
+        QCOMPARE(fx.log.calls(), QStringList{"forward u1 0"});
+        QVERIFY(fx.main->hider());
         QCOMPARE(fx.page(), QString("chat u2 "));
         Xmpp::Peer *out = fx.peer("u3");
         QString outUid = "x";
@@ -731,10 +731,9 @@ private slots:
 
         // The list's Escape lets the chooser go and focuses the chat.
         fx.main->dialogsCancelled();
-        QCOMPARE(fx.log.calls(),
-                 (QStringList{"chooser.offer u1", "chooser.cancel", "history.activate"}));
+        QVERIFY(!fx.main->hider());
+        QCOMPARE(fx.log.calls(), (QStringList{"forward u1 0", "history.activate"}));
 
-        fx.chooser.selecting = false;
         fx.main->choosePeer("u1", "m3");
         QCOMPARE(fx.page(), QString("chat u1 m3"));
         fx.main->peerAfter(fx.peer("u1"), QString(), out, outUid);

@@ -2,7 +2,9 @@
 // click on a person's row opens the menu whose entries show, top to bottom, inked as wide as
 // their texts ("Sticky on top", "Delete session", "View user profile", "Search messages"); a
 // file dragged from a second program (main_dragsource) by the X drag-and-drop protocol and held
-// on a chat's row for more than a second opens that chat, and the drop hands the file's URL on.
+// on a chat's row for more than a second opens that chat, and the drop hands the file's URL on;
+// the same drag carrying the message list's forward format is taken by nothing (messages are
+// dragged only inside the program).
 // Skipped when the X tools are not installed.
 
 #include "lang/lang.h"
@@ -151,14 +153,22 @@ private slots:
         QTest::qWait(500);
     }
 
+    void dropFromAnotherProgram_data() {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("a file") << QString();
+        QTest::newRow("messages") << QStringLiteral("application/x-hb-forward-selected");
+    }
     void dropFromAnotherProgram() {
+        QFETCH(QString, format);
         const QPoint row = rowCentre(QStringLiteral("u3"));
         QVERIFY(row.x() >= 0);
         QProcess source;
         source.setProcessEnvironment(_x.environment());
         source.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        source.start(program("main_dragsource"), {QStringLiteral("/tmp/tessaly-report.pdf"),
-                                                  QStringLiteral("600"), QStringLiteral("100")});
+        QStringList args{QStringLiteral("/tmp/tessaly-report.pdf"), QStringLiteral("600"),
+                         QStringLiteral("100")};
+        if (!format.isEmpty()) args << format;
+        source.start(program("main_dragsource"), args);
         QVERIFY(source.waitForStarted());
         QString lines;
         while (!lines.contains("ready") && source.waitForReadyRead(5000)) {
@@ -181,6 +191,16 @@ private slots:
         for (int i = 1; i <= 5; ++i) {
             QTest::qWait(50);
             QVERIFY(pointer(QString(), beside + (row - beside) * i / 5));
+        }
+        if (!format.isEmpty()) {
+            // Not taken: the held drag opens nothing, the drop hands nothing on.
+            QVERIFY(!_x.waitForLine(QStringLiteral("chosen"), 2000));
+            QVERIFY(_x.xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+            QVERIFY(!_x.waitForLine(QStringLiteral("dropped"), 1500));
+            QVERIFY(!_x.waitForLine(QStringLiteral("forwardLayer"), 100));
+            source.terminate();
+            source.waitForFinished(5000);
+            return;
         }
         const bool chosen = _x.waitForLine(QStringLiteral("chosen u3"), 4000);
         if (!chosen) {

@@ -7,10 +7,15 @@
 #include "app/AppResources.h"
 #include "app/MessageLinks.h"
 #include "app/window.h"
+#include "chat/HistoryHider.h"
 #include "core/settings.h"
+#include "history/History.h"
+#include "lang/lang.h"
+#include "main/dialogs/dialogswidget.h"
 #include "main/mainpages.h"
 #include "main/mainscreens.h"
 #include "main/mainwidget.h"
+#include "session/peer/Group.h"
 #include "session/peer/User.h"
 #include "session/registry/Peers.h"
 #include "support/SessionFixture.h"
@@ -21,6 +26,8 @@
 #include "support/fakes/FakeWindowScreens.h"
 #include "ui/style/style_auto.h"
 #include "ui/text/textlinks.h"
+#include "ui/widgets/flatbutton.h"
+#include "ui/widgets/scrollarea.h"
 
 #include <QApplication>
 #include <QFile>
@@ -178,6 +185,80 @@ private slots:
                      qPrintable(edge.name() + " / " + under.name() + " " + dir.path()));
         }
         m->stopAnimation();
+    }
+
+    // The target chooser as a person sees it: the area right of the list dimmed with the
+    // capsule "Choose recipient.." in the middle; a real click on a group's row asks the card
+    // question in a box with its buttons; Escape goes back to the prompt.
+    void targetChooserOnScreen() {
+        MainWidget *m = content();
+        Histories histories;
+        ScopedInstall<App::HistoryRegistry, &App::setHistoryRegistry> useHistories(&histories);
+        Xmpp::Group group{QStringLiteral("u1_7")};
+        group.setAutoSave(false);
+        group.setNickname(QStringLiteral("Team"));
+        Xmpp::peerData()->addGroup(&group, false)->setAutoSave(false);
+        histories.findOrInsert(QStringLiteral("u1_7"), 0)
+            ->setPosInDialogsDate(QDateTime::fromSecsSinceEpoch(100000), true);
+        auto *column = static_cast<DialogsWidget *>(m->dialogsWidget());
+
+        const QImage before = screenshot("chooser-before");
+        m->shareContactLayer(Xmpp::peerData()->peer(QStringLiteral("u5")));
+        HistoryHider *hider = m->hider();
+        QVERIFY(hider);
+        QCOMPARE(hider->geometry(), QRect(350, 0, m->width() - 350, m->height()));
+        env->step(300);
+        hider->repaint();
+        const QImage prompt = screenshot("chooser-prompt");
+        // The chat area is dimmed to half its brightness; in the middle the darker capsule
+        // holds the prompt in white letters.
+        const QPoint chat = onScreen(370, 60);
+        QVERIFY2(prompt.pixelColor(chat).lightness() < before.pixelColor(chat).lightness() * 0.6,
+                 qPrintable(dir.path()));
+        QVERIFY(isWhite(prompt.pixelColor(onScreen(349, m->height() - 40))));
+        const QPoint middle = onScreen(350 + hider->width() / 2, hider->height() / 2);
+        const int half =
+            (st::forwardMargins.left() + st::forwardFont->width(lang(lng_forward_choose)) +
+             st::forwardMargins.right()) /
+            2;
+        const QColor sheet = prompt.pixelColor(middle - QPoint(half + 12, 0));
+        const QColor capsule = prompt.pixelColor(middle - QPoint(half - 3, 0));
+        QVERIFY2(capsule.lightness() < sheet.lightness(), qPrintable(dir.path()));
+        int letters = 0;
+        for (int dx = -half; dx < half; ++dx) {
+            for (int dy = -6; dy <= 6; ++dy) {
+                if (prompt.pixelColor(middle + QPoint(dx, dy)).lightness() > 200) ++letters;
+            }
+        }
+        QVERIFY2(letters > 30, qPrintable(dir.path()));
+
+        // A real click on the group's row (the first) asks the question.
+        const QPoint row =
+            onScreen(60, column->scrollArea()->geometry().top() + int(st::dlgHeight) / 2);
+        QVERIFY(run("xdotool", {"mousemove", QString::number(row.x()), QString::number(row.y()),
+                                "click", "1"}));
+        QTRY_VERIFY(hider->wasOffered());
+        QCOMPARE(hider->offeredText(), QString("Share contact to group «Team»?"));
+        hider->repaint();
+        const QImage asked = screenshot("chooser-asked");
+        const QRect box = hider->boxRect().translated(hider->mapTo(m, QPoint()));
+        QVERIFY(!hider->sendButton()->isHidden() && !hider->cancelButton()->isHidden());
+        // The box is white where the capsule's dimmed surroundings were.
+        QVERIFY2(isWhite(asked.pixelColor(onScreen(box.left() + 4, box.top() + 4))),
+                 qPrintable(dir.path()));
+        QVERIFY(!isWhite(prompt.pixelColor(onScreen(box.left() + 4, box.top() + 4))));
+
+        QVERIFY(run("xdotool", {"key", "Escape"}));
+        QTRY_VERIFY(!hider->wasOffered());
+        hider->repaint();
+        const QImage back = screenshot("chooser-back");
+        QCOMPARE(back.pixelColor(onScreen(box.left() + 4, box.top() + 4)),
+                 prompt.pixelColor(onScreen(box.left() + 4, box.top() + 4)));
+
+        hider->startHide();
+        env->step(300);
+        QTRY_VERIFY(!m->hider());
+        column->destroyData();
     }
 
     // Links of messages go to the system's browser only as web addresses.

@@ -157,6 +157,8 @@ public:
     // Neither repaints by itself.
     void resetBtnStyle(const style::BoxButton &st);
     void resetBtnText(const QString &text);
+    // The text it shows (upper case), before any eliding.
+    const QString &fullText() const { return _fullText; }
 
     bool animStep_over(double ms);
 

@@ -65,6 +65,7 @@ public:
         _log->add("remoteDestroyConversation " + name(peer));
     }
     int getDragState(const QMimeData *) const override { return dragState; }
+    bool dragFromThisProgram(const QDropEvent *) const override { return !foreignDrags; }
     void forwardLayer(int forwardSelected) override {
         _log->add(QStringLiteral("forwardLayer %1").arg(forwardSelected));
     }
@@ -85,6 +86,7 @@ public:
     Xmpp::Peer *active = nullptr;
     QString activeMsgId;
     int dragState = 0;
+    bool foreignDrags = false; // drags come from another program
 
     static QString name(const Xmpp::Peer *peer) {
         return peer ? peer->name() : QStringLiteral("-");

@@ -1,0 +1,281 @@
+#pragma once
+
+// The main content on a shown main window with recording pages: every page records what the
+// content asks of it as "<page>.<call>" into the frame's log; forwarding and link sharing are
+// recorded and refused; the feature boxes record what they are asked to open. The peers u1,
+// u2, u5, u9, the own account and the group u1_7 are in the registry; u1 and u2 are contacts.
+// Header-only; a test using it links `main`.
+
+#include "app/window.h"
+#include "chat/ScreenShotHost.h"
+#include "core/settings.h"
+#include "main/mainpages.h"
+#include "main/mainscreens.h"
+#include "main/mainwidget.h"
+#include "session/peer/Group.h"
+#include "session/peer/User.h"
+#include "session/registry/Peers.h"
+#include "support/SessionFixture.h"
+#include "support/ShownWindow.h"
+#include "support/fakes/CallLog.h"
+#include "support/fakes/FakeWindowScreens.h"
+#include "ui/boxes/ConfirmBox.h"
+
+#include <QCoreApplication>
+#include <QMimeData>
+#include <QUrl>
+
+#include <memory>
+
+namespace TestSupport {
+
+// Every page records what the frame asks of it as "<page>.<call>".
+class Dialogs : public MainDialogs {
+public:
+    Dialogs(QWidget *parent, CallLog *log) : MainDialogs(parent), _log(log) {}
+    void activate() override { _log->add("dialogs.activate"); }
+    void animShow(const QPixmap &) override { _log->add("dialogs.animShow"); }
+    void scrollToPeer(const QString &, const QString &) override {}
+    void loadDialogs() override { _log->add("dialogs.load"); }
+    bool dialogsLoading() const override { return false; }
+    void destroyData() override { _log->add("dialogs.destroyData"); }
+
+private:
+    CallLog *_log;
+};
+
+class ChatScreen : public MainHistory {
+public:
+    ChatScreen(QWidget *parent, CallLog *log) : MainHistory(parent), _log(log) {}
+    Xmpp::Peer *peer() const override { return _peer; }
+    QString msgUid() const override { return QString(); }
+    QList<QString> replyReturns() const override { return {}; }
+    void setReplyReturns(const QString &, const QList<QString> &) override {}
+    void showPeerHistory(const QString &peerId, const QString &) override {
+        _peer = peerId.isEmpty() ? nullptr : Xmpp::peerData()->peer(peerId);
+        _log->add("history.show " + peerId);
+    }
+    void animShow(const QPixmap &, const QPixmap &, bool) override {}
+    void animStop() override {}
+    void updateScrollColors() override {}
+    void topBarClick() override {}
+    void activate() override { _log->add("history.activate"); }
+    void setInnerFocus() override { _log->add("history.setInnerFocus"); }
+    void updateWideMode() override { _log->add("history.updateWideMode"); }
+    void hideAttention(bool fast) override {
+        _log->add(QString("history.hideAttention %1").arg(fast));
+    }
+    void start() override { _log->add("history.start"); }
+    void updateOnlineDisplay(int left, int width) override {
+        _log->add(QString("history.updateOnlineDisplay %1 %2").arg(left).arg(width));
+    }
+    void peerUpdated(Xmpp::Peer *) override {}
+    void onShareContact(const QString &peerName, Xmpp::Peer *contact) override {
+        _log->add("history.shareContact " + peerName + " " + contact->name());
+    }
+    void onSendPaths(const QString &peerName) override {
+        _log->add("history.sendPaths " + peerName);
+    }
+    void uploadFiles(const QStringList &files, int type) override {
+        _log->add(QString("history.uploadFiles %1 %2").arg(files.join(',')).arg(type));
+    }
+    void peerMessagesUpdated() override { _log->add("history.peerMessagesUpdated"); }
+    void fastShowAtEnd() override { _log->add("history.fastShowAtEnd"); }
+    int getDragState(const QMimeData *data) const override { return data->hasUrls() ? 1 : 0; }
+    void onFilesDrop(const QMimeData *data) override {
+        _log->add("history.filesDrop " + data->urls().value(0).toString());
+    }
+    void onDeleteContextSure() override { _log->add("history.deleteContextSure"); }
+    void onDeleteSelectedSure() override { _log->add("history.deleteSelectedSure"); }
+    void onRemoteDestroyContextSure() override { _log->add("history.remoteDestroyContextSure"); }
+    void onRemoteDestroySelectedSure() override { _log->add("history.remoteDestroySelectedSure"); }
+
+private:
+    CallLog *_log;
+    Xmpp::Peer *_peer = nullptr;
+};
+
+class SideBar : public MainSideBar {
+public:
+    SideBar(QWidget *parent, CallLog *log) : MainSideBar(parent), _log(log) {}
+    QString sideBarWith() const override { return with; }
+    void clear() override {
+        with.clear();
+        _log->add("sidebar.clear");
+    }
+    QString with;
+
+private:
+    CallLog *_log;
+};
+
+template <typename Base>
+class Page : public Base {
+public:
+    Page(QWidget *parent, CallLog *log, Xmpp::Peer *peer) : Base(parent), _log(log), _peer(peer) {}
+    Xmpp::Peer *peer() const override { return _peer; }
+    int lastScrollTop() const override { return 0; }
+    void animShow(const QPixmap &, const QPixmap &, bool, int) override { this->show(); }
+    void clear() override {}
+    void topBarClick() override {}
+    void activate() override { _log->add("page.activate"); }
+
+protected:
+    CallLog *_log;
+    Xmpp::Peer *_peer;
+};
+
+class Overview : public Page<MainOverview> {
+public:
+    using Page::Page;
+    MediaOverviewType type() const override { return OverviewFiles; }
+    void switchType(MediaOverviewType) override {}
+    int64 category() const override { return -2; }
+    int lastWidth() const override { return width(); }
+    void fastShow(bool, int) override { show(); }
+    void onDeleteContextSure() override { _log->add("overview.deleteContextSure"); }
+    void onDeleteSelectedSure() override { _log->add("overview.deleteSelectedSure"); }
+};
+
+// Forwarding and link sharing as the chooser hands them on; both refuse unless `accept`, so
+// the chooser stays.
+class Forwarding : public MainForwarding {
+public:
+    explicit Forwarding(CallLog *log) : _log(log) {}
+    bool forward(const QString &peerName, int what) override {
+        _log->add(QString("forwarding.forward %1 %2").arg(peerName).arg(what));
+        return accept;
+    }
+    bool shareUrl(const QString &peerName, const QString &link, const QString &text) override {
+        _log->add(QString("forwarding.shareUrl %1 %2|%3").arg(peerName, link, text));
+        return accept;
+    }
+    QStringList forwardArticles(const QString &peerName, const QString &articles) override {
+        _log->add(QString("forwarding.articles %1 %2").arg(peerName, articles));
+        return {};
+    }
+    bool accept = false;
+
+private:
+    CallLog *_log;
+};
+
+class Pages : public MainPages {
+public:
+    explicit Pages(CallLog *log) : _log(log) {}
+    MainDialogs *createDialogs(MainWidget *parent) override { return new Dialogs(parent, _log); }
+    MainHistory *createHistory(MainWidget *parent) override { return new ChatScreen(parent, _log); }
+    MainTopBar *createTopBar(MainWidget *parent) override { return new MainTopBar(parent); }
+    MainSideBar *createSideBar(MainWidget *parent) override { return new SideBar(parent, _log); }
+    MainProfile *createProfile(MainWidget *parent, Xmpp::Peer *peer, bool) override {
+        _log->add("create profile " + peer->name());
+        return new Page<MainProfile>(parent, _log, peer);
+    }
+    MainOverview *createOverview(MainWidget *parent, Xmpp::Peer *peer, MediaOverviewType,
+                                 int64) override {
+        return new Overview(parent, _log, peer);
+    }
+    MainGroupWindow *createGroupVote(const QString &, uint64) override { return nullptr; }
+    MainGroupWindow *createGroupReview(const QString &, uint64) override { return nullptr; }
+
+private:
+    CallLog *_log;
+};
+
+class Boxes : public MainFeatureBoxes {
+public:
+    explicit Boxes(CallLog *log) : _log(log) {}
+    QWidget *createTopArticles(int width) override {
+        _log->add(QString("boxes.topArticles %1").arg(width));
+        return new QWidget;
+    }
+    QWidget *createWorkspace(const QString &title) override {
+        _log->add("boxes.workspace " + title);
+        return new QWidget;
+    }
+    LayeredWidget *createConferenceChooser(const QString &name, int kind,
+                                           Xmpp::Peer *group) override {
+        _log->add(QString("boxes.conference %1 %2 %3").arg(name).arg(kind).arg(group->name()));
+        return new InformBox("chooser");
+    }
+
+private:
+    CallLog *_log;
+};
+
+class ShotHost : public ScreenShotHost {
+public:
+    explicit ShotHost(CallLog *log) : _log(log) {}
+    bool contentExists() const override { return true; }
+    void hideMainWindow() override { _log->add("shot.hideMainWindow"); }
+    void showMainWindow() override { _log->add("shot.showMainWindow"); }
+    void uploadImage(const QImage &) override {}
+    QString uploadPhotoContent(const QImage &, const QImage &, bool, const QString &,
+                               const QString &) override {
+        return QString();
+    }
+
+private:
+    CallLog *_log;
+};
+
+struct Frame {
+    explicit Frame(bool wide) {
+        cSetWideMode(wide);
+        for (const char *name : {"u1", "u2", "u5", "u9"}) {
+            Xmpp::User user{QString::fromLatin1(name)};
+            Xmpp::peerData()->addUser(&user, false);
+        }
+        Xmpp::User self{QLatin1String(kSessionSelf)};
+        Xmpp::peerData()->addUser(&self, false);
+        Xmpp::Group group{QStringLiteral("u1_7")};
+        Xmpp::peerData()->addGroup(&group, false);
+        Xmpp::peerData()->setContacts({"u1", "u2"}, false);
+        shown = std::make_unique<ShownWindow>();
+        shown->window->resize(wide ? 1000 : 690, 700);
+        QCoreApplication::processEvents();
+        log.clear();
+    }
+    ~Frame() {
+        shown.reset();
+        Xmpp::peerData()->clear();
+    }
+    TWindow *window() const { return shown->window.get(); }
+    MainWidget *main() const { return static_cast<MainWidget *>(window()->mainWidget()); }
+    Xmpp::Peer *peer(const char *name) const {
+        return Xmpp::peerData()->peer(QString::fromLatin1(name));
+    }
+    SideBar *sideBar() const { return static_cast<SideBar *>(main()->sideBar()); }
+    // The visible children, in a fixed order.
+    QString visible() const {
+        MainWidget *m = main();
+        QStringList names;
+        auto add = [&names](QWidget *w, const char *name) {
+            if (w && !w->isHidden()) names << name;
+        };
+        add(m->dialogsWidget(), "dialogs");
+        add(m->topBar(), "topbar");
+        add(m->historyWidget(), "history");
+        add(m->profileWidget(), "profile");
+        add(m->overviewWidget(), "overview");
+        add(m->sideBar(), "sidebar");
+        add(m->hider(), "hider");
+        return names.join(' ');
+    }
+
+    InitOpenSSL openssl;
+    SessionFixture session;
+    CallLog log;
+    FakeWindowScreens screens{&log};
+    MainScreens mainScreens{&screens};
+    ScopedInstall<WindowScreens, &setWindowScreens> useScreens{&mainScreens};
+    Pages pages{&log};
+    ScopedInstall<MainPages, &setMainPages> usePages{&pages};
+    Boxes boxes{&log};
+    ScopedInstall<MainFeatureBoxes, &setMainFeatureBoxes> useBoxes{&boxes};
+    Forwarding forwarding{&log};
+    ScopedInstall<MainForwarding, &setMainForwarding> useForwarding{&forwarding};
+    std::unique_ptr<ShownWindow> shown;
+};
+
+} // namespace TestSupport
