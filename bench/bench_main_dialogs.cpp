@@ -207,8 +207,10 @@ void BM_ColumnLoad2000(benchmark::State &state) {
         world->host.list = column->list();
         state.ResumeTiming();
         column->loadDialogs(false);
+        // Waits in the event loop as the application does. The timed form of processEvents
+        // drops WaitForMoreEvents and spins, taking the worker's core when pinned to one.
         while (column->dialogsLoading())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         rows = column->dialogsList().list.count;
         state.PauseTiming();
         world->host.list = nullptr;

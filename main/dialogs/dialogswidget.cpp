@@ -311,10 +311,11 @@ void DialogsWidget::unreadCountsReceived(const QMap<QString, Xmpp::Dialog *> &di
         if (!history) continue;
         if (d->unreadCount < quint32(history->getUnreadCount())) continue;
         history->setUnreadCount(int(d->unreadCount), false);
-        Xmpp::Message *reference = nullptr;
-        if (messages && !d->firstUnread.isEmpty()) reference = messages->message(d->firstUnread);
-        if (messages && !reference) reference = messages->message(d->lastMessage);
-        history->setBoxReadBefore(reference ? qint64(reference->timestampUint()) : 0);
+        // Only the message's time is needed: read alone, not the whole message from storage.
+        quint64 time = 0;
+        if (messages && !messages->storedTime(d->firstUnread, &time))
+            messages->storedTime(d->lastMessage, &time);
+        history->setBoxReadBefore(qint64(time));
     }
     if (TWindow *window = App::wnd()) window->updateCounter();
 }

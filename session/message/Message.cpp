@@ -22,6 +22,7 @@ QString enumName(Enum value) {
 QString truth(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
 std::atomic<quint64> gTimestampChanges{0};
+std::atomic<quint64> gTimestampWrites{0};
 
 QString messageKey(const QString &uid, const QString &name) {
     return QString::fromLatin1(Local::DB::Key::MessageGenericKey).arg(uid, name);
@@ -87,6 +88,7 @@ void Message::setSrc(const QString &src) {
 void Message::setTimestamp(const QString &timestamp) {
     if (!_timestamp.isEmpty() && timestamp != _timestamp)
         gTimestampChanges.fetch_add(1, std::memory_order_relaxed);
+    if (timestamp != _timestamp) gTimestampWrites.fetch_add(1, std::memory_order_relaxed);
     _timestamp = timestamp;
     writeProperty("timestamp", timestamp);
 }
@@ -266,6 +268,8 @@ quint64 Message::timestampUint() const {
 }
 
 quint64 Message::timestampChanges() { return gTimestampChanges.load(std::memory_order_relaxed); }
+
+quint64 Message::timestampWrites() { return gTimestampWrites.load(std::memory_order_relaxed); }
 
 QString Message::toString() const {
     const std::pair<const char *, QString> fields[] = {

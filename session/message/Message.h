@@ -241,6 +241,9 @@ public:
     // timestamp on a new object does not count): what a registry knows about the order of
     // the messages it linked holds only while this stays the same.
     static quint64 timestampChanges();
+    // Counts every write that gave any message a different timestamp, a first one included:
+    // an order by time built over registered messages holds only while this stays the same.
+    static quint64 timestampWrites();
     bool operator<(const Message &other) const { return timestampUint() < other.timestampUint(); }
     bool operator<=(const Message &other) const { return timestampUint() <= other.timestampUint(); }
     bool operator>(const Message &other) const { return timestampUint() > other.timestampUint(); }

@@ -18,12 +18,15 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QMutexLocker>
 #include <QSet>
 #include <QTextStream>
 
 #include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace Xmpp {
 namespace {
@@ -170,31 +173,131 @@ QVector<QString> Messages::loadMessages(const QString &peerName, const QString &
 void Messages::invalidSearchedCache() {
     QMutexLocker locker(&_mapMutex);
     _searched.clear();
+    _searchedValid = false;
 }
 
 void Messages::loadSearchedCache() {
     QMutexLocker locker(&_mapMutex);
+    // Read before the times are: a timestamp written meanwhile makes the next search re-sort.
+    const quint64 timestamps = Message::timestampWrites();
+    if (_searchedValid && _searchedAdditions == _additions && _searchedTimestamps == timestamps)
+        return;
+    // Each time is parsed once, not at every comparison; the stable sort keeps equal times in
+    // the map's uid order, so pages asked one after the other see one order.
+    std::vector<std::pair<quint64, Message *>> keyed;
+    keyed.reserve(size_t(_cache.size()));
+    for (Message *m : qAsConst(_cache)) keyed.emplace_back(m->timestampUint(), m);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto &a, const auto &b) { return a.first > b.first; });
     _searched.clear();
-    _searched.reserve(_cache.size());
-    for (Message *m : qAsConst(_cache)) _searched.append(m);
-    std::sort(_searched.begin(), _searched.end(),
-              [](const Message *a, const Message *b) { return *a > *b; });
+    _searched.reserve(int(keyed.size()));
+    for (const auto &entry : keyed) _searched.append(entry.second);
+    _searchedValid = true;
+    _searchedAdditions = _additions;
+    _searchedTimestamps = timestamps;
 }
 
-bool Messages::messageFiltered(Message *m, const QString &rawKey) {
-    if (!m) return false;
-    const QString key = rawKey.toLower().trimmed();
-    Peers *peers = peerData();
-    if (Peer *sender = peers->peer(m->src()))
-        if (sender->displayName().toLower().contains(key)) return true;
-    if (Peer *chat = peers->peer(m->with()); chat && chat->isGroup()) {
-        if (peers->groupMemberNick(m->with(), m->src()).toLower().contains(key)) return true;
+namespace {
+
+bool isAscii(const QString &text) {
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80) return false;
+    return true;
+}
+
+// Whether the lowered text holds the key (lowered already). Lowering maps each character on
+// its own, and over ASCII one to one: a window of ASCII characters that lowers to the key is
+// found in the lowered text too, so an ASCII key is looked for in place, and only a text with
+// other characters (whose lowering may be longer, or ASCII) is lowered as a whole.
+bool loweredContains(const QString &text, const QString &key, bool asciiKey) {
+    if (!asciiKey || key.isEmpty()) return text.toLower().contains(key);
+    const QChar *t = text.constData();
+    const QChar *k = key.constData();
+    const int n = text.size();
+    const int m = key.size();
+    const auto lower = [](ushort c) { return ushort(c >= 'A' && c <= 'Z' ? c + 32 : c); };
+    for (int i = 0; i < n; ++i) {
+        const ushort c = t[i].unicode();
+        if (c >= 0x80) return text.toLower().contains(key);
+        if (lower(c) != k[0].unicode() || i + m > n) continue;
+        int j = 1;
+        while (j < m && t[i + j].unicode() < 0x80 && lower(t[i + j].unicode()) == k[j].unicode())
+            ++j;
+        if (j == m) return true;
     }
-    QString text;
-    if (m->type() == Message::File) text = m->attachment().sourceFileName().toLower();
+    return false;
+}
+
+} // namespace
+
+// What one search has learnt about a chat and its senders: whether a message of the pair
+// may be shown, and whether the sender's name (or nick in a group) holds the key. Each is
+// asked of the peer registry once per search, not once per message.
+struct Messages::SearchNames {
+    QString key;
+    bool asciiKey = false;
+    struct Sender {
+        qint8 valid = -1; // unknown until asked
+        qint8 named = -1;
+    };
+    struct Chat {
+        int chatType = -1;
+        bool group = false;
+        QHash<QString, Sender> senders;
+    };
+    QHash<QString, Chat> chats;
+
+    explicit SearchNames(const QString &rawKey)
+        : key(rawKey.toLower().trimmed()), asciiKey(isAscii(key)) {}
+
+    // The pair's entry, made on first sight; null for a message of another chat type than the
+    // chat's first one (asked directly then).
+    Sender *sender(Peers *peers, const QString &with, const QString &src, int chatType) {
+        auto chat = chats.find(with);
+        if (chat == chats.end()) {
+            Chat made;
+            made.chatType = chatType;
+            Peer *peer = peers->peer(with);
+            made.group = peer && peer->isGroup();
+            chat = chats.insert(with, made);
+        }
+        if (chat->chatType != chatType) return nullptr;
+        return &chat->senders[src];
+    }
+    bool named(Peers *peers, const QString &with, const QString &src, bool group) const {
+        Peer *peer = peers->peer(src);
+        if (peer && loweredContains(peer->displayName(), key, asciiKey)) return true;
+        return group && loweredContains(peers->groupMemberNick(with, src), key, asciiKey);
+    }
+};
+
+bool Messages::messageFiltered(Message *m, const QString &rawKey) {
+    SearchNames names(rawKey);
+    return messageFiltered(m, names);
+}
+
+bool Messages::messageFiltered(Message *m, SearchNames &names) {
+    if (!m) return false;
+    Peers *peers = peerData();
+    const QString &with = m->with();
+    const QString &src = m->src();
+    if (SearchNames::Sender *sender = names.sender(peers, with, src, int(m->chatType()))) {
+        if (sender->named < 0) {
+            sender->named = names.named(peers, with, src, names.chats.value(with).group);
+        }
+        if (sender->named) return true;
+    } else {
+        Peer *chat = peers->peer(with);
+        if (names.named(peers, with, src, chat && chat->isGroup())) return true;
+    }
     // The content of a message that could not be read is its encrypted body: nothing to find.
-    else if (!m->isMediaMessage() && !m->unreadable()) text = m->content().toLower();
-    return !text.isEmpty() && text.contains(key);
+    if (m->type() == Message::File) {
+        const QString text = m->attachment().sourceFileName();
+        return !text.isEmpty() && loweredContains(text, names.key, names.asciiKey);
+    }
+    if (m->isMediaMessage() || m->unreadable()) return false;
+    const QString &text = m->content();
+    return !text.isEmpty() && loweredContains(text, names.key, names.asciiKey);
 }
 
 QVector<Message *> Messages::searchMessages(const QString &key, const QString &peerName,
@@ -203,10 +306,20 @@ QVector<Message *> Messages::searchMessages(const QString &key, const QString &p
     loadSearchedCache();
     QMutexLocker walking(&_cacheMutex);
     QVector<Message *> found;
+    SearchNames names(key);
     Peers *peers = peerData();
+    const auto validPeer = [&](Message *m) {
+        const QString &with = m->with();
+        const QString &src = m->src();
+        const int chatType = int(m->chatType());
+        SearchNames::Sender *sender = names.sender(peers, with, src, chatType);
+        if (!sender) return peers->hasValidPeer(with, src, chatType);
+        if (sender->valid < 0) sender->valid = peers->hasValidPeer(with, src, chatType);
+        return sender->valid > 0;
+    };
     const auto candidate = [&](Message *m) {
-        return peers->hasValidPeer(m) && !(m->security() && !securityMode) &&
-               m->burnType() != Message::BurnShould;
+        return !(m->security() && !securityMode) && m->burnType() != Message::BurnShould &&
+               validPeer(m);
     };
     // Accepts a match; false when the page is full and a later page was asked for.
     const auto take = [&](Message *m) {
@@ -227,7 +340,7 @@ QVector<Message *> Messages::searchMessages(const QString &key, const QString &p
             seen.insert(uid);
             Message *m = message(uid);
             if (!m) break;
-            if (candidate(m) && messageFiltered(m, key) && !take(m)) break;
+            if (candidate(m) && messageFiltered(m, names) && !take(m)) break;
             uid = m->prev();
         }
     } else {
@@ -236,16 +349,21 @@ QVector<Message *> Messages::searchMessages(const QString &key, const QString &p
             QMutexLocker locker(&_mapMutex);
             snapshot = _searched;
         }
+        // A later page starts after the message the last one ended with.
         int start = 0;
         if (!fromUid.isEmpty()) {
             for (int i = 0; i < snapshot.size(); ++i)
-                if (snapshot.at(i)->uniqueId() == fromUid) start = i;
+                if (snapshot.at(i)->uniqueId() == fromUid) start = i + 1;
         }
+        // The messages lie scattered in memory, in no order of time: each is asked for a few
+        // steps ahead, so that its loads overlap the work on the ones before it.
+        constexpr int kAhead = 8;
         for (int i = start; i < snapshot.size(); ++i) {
+            if (i + kAhead < snapshot.size()) __builtin_prefetch(snapshot.at(i + kAhead));
             Message *m = snapshot.at(i);
-            if (m->uniqueId() == fromUid || !candidate(m)) continue;
+            if (!candidate(m)) continue;
             if (m->isMediaMessage() && m->type() != Message::File) continue;
-            if (messageFiltered(m, key) && !take(m)) break;
+            if (messageFiltered(m, names) && !take(m)) break;
         }
     }
     // A message removed meanwhile by another thread is never handed out.

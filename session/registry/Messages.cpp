@@ -93,6 +93,7 @@ Message *Messages::message(const QString &uid) {
         return raced;
     }
     _cache.insert(uid, loaded);
+    ++_additions;
     return loaded;
 }
 
@@ -100,6 +101,7 @@ void Messages::registerLocked(Message *message) {
     QMutexLocker locker(&_mapMutex);
     Message *previous = _cache.value(message->uniqueId(), nullptr);
     _cache.insert(message->uniqueId(), message);
+    if (previous != message) ++_additions;
     if (previous && previous != message) {
         ++_replacements;
         _searched.removeAll(previous);
@@ -544,6 +546,26 @@ quint64 Messages::messageSeqNoByID(const QString &uid) {
     return messageValueByID(uid, QStringLiteral("seqNo"), true).toULongLong();
 }
 
+bool Messages::storedTime(const QString &uid, quint64 *time) {
+    if (uid.isEmpty()) return false;
+    {
+        QMutexLocker locker(&_mapMutex);
+        if (const Message *m = _cache.value(uid, nullptr)) {
+            *time = m->timestampUint();
+            return true;
+        }
+    }
+    // Loading takes a message as stored when its content is (see Message::load).
+    if (Message::valueByIDAndValueName(uid, QStringLiteral("content"), false).isNull())
+        return false;
+    bool ok = false;
+    const quint64 value = Message::valueByIDAndValueName(uid, QStringLiteral("timestamp"), false)
+                              .toString()
+                              .toULongLong(&ok);
+    *time = ok ? value : 0;
+    return true;
+}
+
 bool Messages::messageSecurityByID(const QString &uid) {
     return messageValueByID(uid, QStringLiteral("security"), true).toBool();
 }
@@ -624,6 +646,7 @@ void Messages::clear() {
     _cache.clear();
     _retired.clear();
     _searched.clear();
+    _searchedValid = false;
     _unreadEnds.clear();
     _unreadCursors.clear();
     _historyEnds.clear();

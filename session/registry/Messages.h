@@ -80,6 +80,10 @@ public:
 
     bool cached(const QString &uid) const;
     QVariant messageValueByID(const QString &uid, const QString &name, bool useReadCache);
+    // The time of a stored message (Message::timestampUint) without building it: from the
+    // registered object, else from the two stored values that loading it would look at. False,
+    // time untouched, when no message of that uid is stored.
+    bool storedTime(const QString &uid, quint64 *time);
     quint64 messageSeqNoByID(const QString &uid);
     bool messageSecurityByID(const QString &uid);
     QString messagePreByID(const QString &uid);
@@ -148,7 +152,14 @@ private:
     QMap<QString, Message *> _cache;
     QMutex _cacheMutex;       // the registry's operations
     mutable QMutex _mapMutex; // the uid map, the search cache and the retired objects
+    // Every registered message, newest first and equal times by uid: rebuilt by a search only
+    // when an object joined the map or a timestamp was written since it was built (a removal
+    // takes its message out in place). Under the map mutex.
     QVector<Message *> _searched;
+    bool _searchedValid = false;
+    quint64 _searchedAdditions = 0;
+    quint64 _searchedTimestamps = 0;
+    quint64 _additions = 0; // objects added to the uid map, under the map mutex
     QVector<Message *> _retired;
     mutable QMutex _destroyedMutex;
     QHash<QString, quint64> _destroyed;
@@ -208,6 +219,8 @@ private:
     // false when the end does not cover it (nothing is changed then).
     bool insertBelowHistory(Peer *peer, Message *message, quint64 time);
     Clock _clock;
+    struct SearchNames;
+    bool messageFiltered(Message *message, SearchNames &names);
 };
 
 // The process-wide registry, created on first use and never destroyed.

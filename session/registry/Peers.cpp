@@ -208,7 +208,10 @@ int Peers::contactsCount() const { return contacts().size(); }
 int Peers::joinedGroupsCount() const { return joinedGroups().size(); }
 int Peers::subsribedChannelsCount() const { return subsribedChannels().size(); }
 int Peers::subsribedBotsCount() const { return subsribedBots().size(); }
-bool Peers::isContact(const QString &name) const { return contacts().contains(name); }
+bool Peers::isContact(const QString &name) const {
+    QMutexLocker locker(&_usersLock);
+    return _contactSet.contains(name);
+}
 bool Peers::isChannelSubsribed(const QString &name) const {
     return subsribedChannels().contains(name);
 }
@@ -329,6 +332,7 @@ void Peers::load() {
         qDeleteAll(_users);
         _users.clear();
         _contacts = readList(Local::DB::Key::ContactsKey);
+        _contactSet = QSet<QString>(_contacts.cbegin(), _contacts.cend());
         for (const QString &name : qAsConst(_contacts)) lookupLocked(_users, name);
         contacts = _contacts.size();
     }
@@ -388,6 +392,7 @@ void Peers::clear() {
         qDeleteAll(_users);
         _users.clear();
         _contacts.clear();
+        _contactSet.clear();
     }
     {
         QMutexLocker locker(&_channelsLock);
@@ -549,6 +554,7 @@ void Peers::removeContact(const QString &name, bool signal) {
     {
         QMutexLocker locker(&_usersLock);
         listed = _contacts.removeAll(name) > 0;
+        _contactSet.remove(name);
         list = _contacts;
     }
     if (!listed) return;
@@ -607,6 +613,7 @@ void Peers::setContacts(const QStringList &list, bool signal) {
     {
         QMutexLocker locker(&_usersLock);
         _contacts = contacts;
+        _contactSet = QSet<QString>(contacts.cbegin(), contacts.cend());
     }
     storeList(Local::DB::Key::ContactsKey, contacts);
     if (signal) announce([](PeerEvents *e) { e->peersContactsUpdated(); });
@@ -643,8 +650,9 @@ bool Peers::addContact(const QString &name, bool signal) {
     QStringList list;
     {
         QMutexLocker locker(&_usersLock);
-        if (_contacts.contains(name) || name == selfName()) return false;
+        if (_contactSet.contains(name) || name == selfName()) return false;
         _contacts.append(name);
+        _contactSet.insert(name);
         list = _contacts;
     }
     storeList(Local::DB::Key::ContactsKey, list);

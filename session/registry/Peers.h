@@ -19,6 +19,7 @@
 #include <QHash>
 #include <QMap>
 #include <QMutex>
+#include <QSet>
 #include <QSharedPointer>
 #include <QStringList>
 
@@ -183,6 +184,8 @@ private:
     quint64 now() const;
 
     QStringList _contacts;
+    // The same names, for the membership test every shown message makes; written with it.
+    QSet<QString> _contactSet;
     QHash<QString, User *> _users; // looked up by every search and member name
     mutable QMutex _usersLock;
     QStringList _joinedGroups;

@@ -21,6 +21,7 @@
 #include "main/mainwidget.h"
 #include "media/audio/AudioOutputDevice.h"
 #include "media/audio/AudioPlayer.h"
+#include "media/audio/FFMpegLoader.h"
 #include "media/audio/audio.h"
 #include "servers/ObjectStoreServer.h"
 #include "session/peer/User.h"
@@ -57,7 +58,24 @@ namespace {
 
 void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
-using PlayerDouble = RecordingAudioPlayer;
+// The recording player; when `decodes` is set, a voice clip it is asked to play goes to the
+// real FFmpeg decoder, and one the decoder cannot open (or finds no length in) ends at its
+// start with `stopped`, as the player does.
+class PlayerDouble : public RecordingAudioPlayer {
+public:
+    bool decodes = false;
+
+    using RecordingAudioPlayer::play;
+    void play(const AudioMsgUid &uid, qint64 position) override {
+        RecordingAudioPlayer::play(uid, position);
+        if (!decodes || !uid.audio) return;
+        FFMpegLoader decoder(uid.audio->already(true), uid.audio->data());
+        const bool opened = decoder.open(position) && decoder.duration() > 0;
+        voice = uid;
+        voiceState = opened ? AudioPlayerState::Playing : AudioPlayerState::StoppedAtStart;
+        if (!opened) emit stopped(uid);
+    }
+};
 
 PlayerDouble *player() { return static_cast<PlayerDouble *>(audioPlayer()); }
 
@@ -147,6 +165,23 @@ class MainMediaTest : public QObject {
         Message *m = RegistryTest::store(s);
         return App::history("u2")->addNewMessage(m, NewMessageLast);
     }
+    // A sine tone of that length as MP3 made by ffmpeg; empty when it cannot be made here.
+    QByteArray toneMp3(int seconds) {
+        if (QStandardPaths::findExecutable("ffmpeg").isEmpty()) return QByteArray();
+        const QString made = fresh("tone.mp3");
+        run("ffmpeg", {"-v", "quiet", "-f", "lavfi", "-i",
+                       QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), "-c:a",
+                       "libmp3lame", made});
+        return readFileBytes(made);
+    }
+    // An MP3 voice clip of u2 held in memory only, with its item in the chat.
+    AudioData *clipInMemory(const QString &uid, const QByteArray &bytes) {
+        itemFor(uid, Message::Audio);
+        AudioData *audio = App::audio(uid);
+        audio->mime = "audio/mp3";
+        audio->setData(bytes);
+        return audio;
+    }
     ConfirmBox *shownBox() const { return _shown->window->findChild<ConfirmBox *>(); }
     QString boxText() const {
         ConfirmBox *box = shownBox();
@@ -193,6 +228,7 @@ private slots:
         _dialogs.shown.clear();
         _dialogs.answer.clear();
         _opener.menuShows = true;
+        player()->decodes = false;
         player()->voice = AudioMsgUid();
         player()->voiceState = AudioPlayerState::Stopped;
         player()->song = SongMsgUid();
@@ -567,22 +603,50 @@ private slots:
         QVERIFY(_shown->window->grab().save(folder + "/main-download-failed.png"));
     }
 
+    // Played from memory, a clip the decoder cannot read is offered for saving as MP3; one it
+    // reads plays and offers nothing.
+    void undecodableClipOffersSaving_data() {
+        QTest::addColumn<bool>("sound");
+        QTest::newRow("not a sound") << false;
+        QTest::newRow("a sound") << true;
+    }
+    void undecodableClipOffersSaving() {
+        QFETCH(bool, sound);
+        QByteArray bytes;
+        for (int i = 0; i < 200; ++i) bytes += "not a sound at all, only text\n";
+        if (sound) {
+            bytes = toneMp3(1);
+            if (bytes.isEmpty()) QSKIP("ffmpeg cannot write MP3 here");
+        }
+        const QString uid = QStringLiteral("undecodable%1").arg(++_n);
+        AudioData *audio = clipInMemory(uid, bytes);
+        player()->decodes = true;
+        const QString target = fresh("kept.mp3");
+        _dialogs.answer = target;
+        player()->play(AudioMsgUid(audio, uid), 0);
+        if (sound) {
+            QCOMPARE(player()->voiceState, AudioPlayerState::Playing);
+            QVERIFY(_dialogs.shown.isEmpty());
+            return;
+        }
+        QCOMPARE(player()->voiceState, AudioPlayerState::Stopped);
+        QCOMPARE(_dialogs.shown.size(), 1);
+        QVERIFY(_dialogs.shown.first().at(1).endsWith(".mp3"));
+        QCOMPARE(_dialogs.shown.first().at(2), "MP3 Audio (*.mp3);;" + cFileFilterAll());
+        QCOMPARE(readFileBytes(target), bytes);
+        QVERIFY(_log.calls().contains("open " + target));
+    }
+
     // The saved MP3 as FFmpeg reads it: an MP3 stream of the clip's length.
     void savedMp3ReadByFfprobe() {
         if (QStandardPaths::findExecutable("ffmpeg").isEmpty() ||
             QStandardPaths::findExecutable("ffprobe").isEmpty()) {
             QSKIP("ffmpeg is not installed");
         }
-        const QString made = fresh("tone.mp3");
-        run("ffmpeg", {"-v", "quiet", "-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-c:a",
-                       "libmp3lame", made});
-        const QByteArray bytes = readFileBytes(made);
+        const QByteArray bytes = toneMp3(2);
         if (bytes.isEmpty()) QSKIP("ffmpeg cannot write MP3 here");
         const QString uid = QStringLiteral("mp3%1").arg(++_n);
-        itemFor(uid, Message::Audio);
-        AudioData *audio = App::audio(uid);
-        audio->mime = "audio/mp3";
-        audio->setData(bytes);
+        AudioData *audio = clipInMemory(uid, bytes);
         player()->voice = AudioMsgUid(audio, uid);
         player()->voiceState = AudioPlayerState::StoppedAtStart;
         _dialogs.answer = fresh("saved.mp3");

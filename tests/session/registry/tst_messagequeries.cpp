@@ -178,6 +178,79 @@ private slots:
         QCOMPARE(total, 2);
     }
 
+    // Newest first, equal times in uid order, so a later page goes on where the last ended;
+    // a time rewritten or a message added after a search is seen by the next one.
+    void searchOrder() {
+        for (const char *uid : {"c", "a", "b"}) {
+            Spec s = at(uid, 100);
+            s.content = "same time";
+            RegistryTest::store(s);
+        }
+        Spec newer = at("d", 200);
+        newer.content = "same time, later";
+        RegistryTest::store(newer);
+        const auto search = [](const QString &from, int count) {
+            int total = 0;
+            return uids(messageData()->searchMessages("same", QString(), from, count, total, true));
+        };
+        QCOMPARE(search(QString(), 10), (QStringList{"d", "a", "b", "c"}));
+        QCOMPARE(search("a", 1), QStringList{"b"});
+        messageData()->message("b")->setTimestamp("300");
+        QCOMPARE(search(QString(), 10), (QStringList{"b", "d", "a", "c"}));
+        Spec late = at("e", 150);
+        late.content = "same again";
+        RegistryTest::store(late);
+        QCOMPARE(search(QString(), 10), (QStringList{"b", "d", "e", "a", "c"}));
+    }
+
+    // Texts match as lowered: the quick path over ASCII finds what lowering the whole text
+    // finds, no more, no less.
+    void searchMatchesLowered_data() {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("ascii") << "Draft ABOUT it"
+                               << "about" << true;
+        QTest::newRow("ascii key upper") << "draft about it"
+                                         << "ABOUT" << true;
+        QTest::newRow("greek") << QString::fromUtf8("ΣΟΦΙΑ") << QString::fromUtf8("σοφια") << true;
+        QTest::newRow("kelvin sign lowers to k")
+            << QString::fromUtf8("\u212Aelvin") << "kelvin" << true;
+        QTest::newRow("final sigma stays")
+            << QString::fromUtf8("λόγος") << QString::fromUtf8("λόγοσ") << false;
+        QTest::newRow("no match") << "draft"
+                                  << "about" << false;
+    }
+    void searchMatchesLowered() {
+        QFETCH(QString, content);
+        QFETCH(QString, key);
+        QFETCH(bool, found);
+        Spec s = at("m", 100);
+        s.content = content;
+        RegistryTest::store(s);
+        int total = 0;
+        const QVector<Message *> hits =
+            messageData()->searchMessages(key, QString(), QString(), 10, total, true);
+        QCOMPARE(total, found ? 1 : 0);
+        QCOMPARE(messageData()->messageFiltered(messageData()->message("m"), key), found);
+        QCOMPARE(hits.size(), total);
+    }
+
+    // A message's time read alone, as building it would give it: registered or only stored.
+    void storedTime() {
+        RegistryTest::store(at("a", 1700000000123));
+        quint64 time = 7;
+        QVERIFY(!messageData()->storedTime("nope", &time));
+        QVERIFY(!messageData()->storedTime(QString(), &time));
+        QCOMPARE(time, quint64(7));
+        QVERIFY(messageData()->storedTime("a", &time));
+        QCOMPARE(time, quint64(1700000000123));
+        messageData()->clear();
+        time = 0;
+        QVERIFY(messageData()->storedTime("a", &time));
+        QCOMPARE(time, quint64(1700000000123));
+    }
+
     // A message that could not be read keeps its encrypted body, which is never a match.
     void searchSkipsUnreadable() {
         Spec plain = at("plain", 100, 1);
