@@ -330,6 +330,8 @@ public:
     // The pending group read-status query; empty and 0 when none.
     QString groupStatusRequestId() const { return _groupStatusRequestId; }
     uint64 groupStatusRequestMs() const { return _groupStatusRequestMs; }
+    // The friend and group requests' reminder (its text in the property "messagge").
+    const QTimer &requestReminderTimer() const { return _requestReminderTimer; }
     // A conversation deleted (with its stored messages, and on the server with `tellServer`).
     // The conversation operations build it; until then it is refused with a log line. Virtual
     // for the tests.
