@@ -37,6 +37,15 @@ void MainShell::showLayer(LayeredWidget *box, bool hold, bool noShadow) {
     }
 }
 
+void MainShell::showLayerLast(LayeredWidget *box) {
+    if (!box) return;
+    if (TWindow *window = App::wnd()) {
+        window->showLayerLast(box);
+    } else {
+        box->deleteLater();
+    }
+}
+
 void MainShell::updateCounter() {
     if (TWindow *window = App::wnd()) window->updateCounter();
 }

@@ -26,6 +26,8 @@ public:
     virtual void showTrayTips(const QString &text);
     // The box as the window's layer (it owns it from then on); without a window it is deleted.
     virtual void showLayer(LayeredWidget *box, bool hold, bool noShadow);
+    // The box queued under the layer's boxes: it shows once those above it closed.
+    virtual void showLayerLast(LayeredWidget *box);
     // The window's title, tray and dock counters.
     virtual void updateCounter();
     virtual void logOut();

@@ -13,7 +13,9 @@
 // The code is split by area: mainwidget.cpp construction, the show slide and the stacking;
 // mainwidget_navigation.cpp the pages and the back stack with the poll and review windows;
 // mainwidget_services.cpp the chat background, link opening and hashtags;
-// mainwidget_events.cpp the slots of the session's signals.
+// mainwidget_events.cpp the slots of the session's signals not routed yet; mainwidget_routing.cpp
+// the message events and mainwidget_accounts.cpp the peer, account and call events, with the
+// window and the boxes reached through main/mainshell.h.
 //
 // User-interface thread only.
 
@@ -119,6 +121,9 @@ public:
     void joinGroupByHash(const QString &hash) override;
     void openLocalUrl(const QString &url) override;
     void showUserOrGroupRequest() override;
+    // Asks whether to add the user (when given), then whether to apply to the group (when
+    // given); each is done only when confirmed (mainwidget_accounts.cpp).
+    void askChatFromOutside(const QString &userName, const QString &group) override;
 
     // ---- navigation (mainwidget_navigation.cpp) ----
     Xmpp::Peer *historyPeer() const;
@@ -598,9 +603,6 @@ private:
     // ---- state: routing of session events ----
     // Opens the chat of a peer asked for from outside, placed in the chat list at now.
     void openRequestedChat(const QString &name);
-    // Asks whether to add the user asked for from outside (when given), then, once that box
-    // closed, whether to apply to the group asked for (when given).
-    void askExternalRequests(const QString &userName, const QString &group);
     // Repaints everything that shows the peer (top bar, chat screen, its row).
     void peerShownUpdated(Xmpp::Peer *peer);
     // A tip of a channel or bot subscribed from this client, announced as a new message.

@@ -56,27 +56,28 @@ void MainWidget::openRequestedChat(const QString &name) {
     showPeerHistory(name, QString(), false);
 }
 
-void MainWidget::askExternalRequests(const QString &userName, const QString &group) {
-    QString text;
-    ConfirmBox::Action yes;
+void MainWidget::askChatFromOutside(const QString &userName, const QString &group) {
+    // Each question waits for the boxes before it; an answer given after the content went
+    // does nothing.
+    MainShell *shell = mainShell();
     if (given(userName)) {
-        text = lng_box_new_user_subscription_without_reason(
-            lt_user, userName.mid(1)); // the phone number as the user gave it
-        yes = [this, userName](const QMap<QString, QString> &) {
-            onAddRequestedUserSure(userName);
-        };
-    } else if (given(group)) {
-        text = lng_group_invite_want_join(lt_title, group);
-        yes = [this, group](const QMap<QString, QString> &) { onJoinRequestedGroupSure(group); };
-    } else {
-        return;
+        // The phone number as it was asked for.
+        const QString text = lng_box_new_user_subscription_without_reason(lt_user, userName.mid(1));
+        shell->showLayerLast(new ConfirmBox(
+            text,
+            [content = QPointer<MainWidget>(this), userName](const QMap<QString, QString> &) {
+                if (content) content->onAddRequestedUserSure(userName);
+            },
+            ConfirmBox::Action()));
     }
-    auto *box = new ConfirmBox(text, yes, ConfirmBox::Action());
-    if (given(userName) && given(group)) {
-        connect(box, &LayeredWidget::closed, this,
-                [this, group] { askExternalRequests(QString(), group); });
+    if (given(group)) {
+        shell->showLayerLast(new ConfirmBox(
+            lng_group_invite_want_join(lt_title, group),
+            [content = QPointer<MainWidget>(this), group](const QMap<QString, QString> &) {
+                if (content) content->onJoinRequestedGroupSure(group);
+            },
+            ConfirmBox::Action()));
     }
-    mainShell()->showLayer(box, false, false);
 }
 
 void MainWidget::onAddRequestedUserSure(QString name) {
@@ -117,7 +118,7 @@ void MainWidget::onXmppOnline() {
             askGroup = group;
         }
     }
-    askExternalRequests(askUser, askGroup);
+    askChatFromOutside(askUser, askGroup);
 }
 
 void MainWidget::onNewPeerAdded(QString name) {

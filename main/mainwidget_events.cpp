@@ -1,7 +1,7 @@
-// The slots of the session's signals and of the content's own relays. Each is connected and
-// reached here; what it does to the views comes with the routing of the session's events, the
-// peer and account events and the operations of the main content, which fill them in. Until
-// then they change nothing.
+// The slots of the session's signals and of the content's own relays that the routing of the
+// session's events (mainwidget_routing.cpp, mainwidget_accounts.cpp) does not take. Each is
+// connected and reached here; the operations of the main content fill them in. Until then
+// they change nothing.
 
 #include "main/mainwidget.h"
 

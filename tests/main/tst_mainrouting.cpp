@@ -54,6 +54,11 @@ public:
         _log->add(QStringLiteral("notify %1 | %2").arg(text, msgUid));
     }
     void showTrayTips(const QString &text) override { _log->add("tray " + text); }
+    void showLayerLast(LayeredWidget *box) override {
+        _log->add(QStringLiteral("layerLast %1")
+                      .arg(QString::fromLatin1(box->metaObject()->className())));
+        boxes << box;
+    }
     void showLayer(LayeredWidget *box, bool hold, bool noShadow) override {
         _log->add(QStringLiteral("layer %1 %2 %3")
                       .arg(QString::fromLatin1(box->metaObject()->className()))
@@ -202,13 +207,9 @@ struct World : RegistryTest::ConnectedSession {
     CallLog log;
     FakeClientIdentity identity;
     ScopedClientIdentity useIdentity{&identity};
-    HistoryWorld::TestFactory factory;
-    HistoryWorld::RecordingServices services{&log};
-    HistoryWorld::ScopedServices useServices{&services};
-    HistoryWorld::ScopedFactory useFactory{&factory};
-    std::unique_ptr<Histories> histories = std::make_unique<Histories>();
-    std::unique_ptr<HistoryWorld::ScopedHistoryRegistry> useRegistry =
-        std::make_unique<HistoryWorld::ScopedHistoryRegistry>(histories.get());
+    // Outlive the histories and their items.
+    std::vector<std::unique_ptr<Message>> unkept;
+    HistoryWorld::ContentHistories histories{&log};
     RecordingShell shell{&log};
     ScopedInstall<MainShell, &setMainShell> useShell{&shell};
     RecordingBoxes boxes{&log};
@@ -217,8 +218,6 @@ struct World : RegistryTest::ConnectedSession {
     ScopedInstall<MainPages, &setMainPages> usePages{&pages};
     QWidget holder;
     std::unique_ptr<RecordingMain> main;
-    // Outlive the histories, which are reset first.
-    std::vector<std::unique_ptr<Message>> unkept;
 
     const bool securityBefore = cSecurityMode();
     const bool ringBefore = cNewMsgRing();
@@ -237,8 +236,6 @@ struct World : RegistryTest::ConnectedSession {
     }
     ~World() {
         main.reset();
-        histories.reset();
-        useRegistry.reset();
         cSetSecurityMode(securityBefore);
         cSetNewMsgRing(ringBefore);
         cSetToPhoneNumber(QString());
@@ -574,15 +571,19 @@ private slots:
         if (phone.contains(';')) QVERIFY(!capture.contains(phone));
         // Nothing is sent before the user agrees.
         QCOMPARE(w.fx.iqs().size(), iqs);
+        QCOMPARE(w.log.calls().filter("layerLast ConfirmBox").size(), questions);
+        QCOMPARE(w.shell.boxes.size(), questions);
         for (int i = 0; i < questions; ++i) {
-            QTRY_COMPARE(w.shell.boxes.size(), i + 1);
             auto *box = qobject_cast<ConfirmBox *>(w.shell.boxes.at(i).data());
             QVERIFY(box);
+            if (i == 0 && !phoneAfter.isEmpty()) {
+                QVERIFY(box->message().text().original().contains(phoneAfter));
+            } else {
+                QVERIFY(box->message().text().original().contains(group));
+            }
             box->onConfirmed();
             QCOMPARE(w.fx.iqs().size(), iqs + i + 1);
         }
-        QTest::qWait(20);
-        QCOMPARE(w.shell.boxes.size(), questions);
     }
 
     // The user asked for arrives as a new peer: chat opened, phone cleared; a group asked for
