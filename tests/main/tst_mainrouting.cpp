@@ -483,6 +483,17 @@ private slots:
                               "history.updatePinner 1"}));
     }
 
+    // A message item's request opens a known peer's profile; an unknown or empty name nothing.
+    void profileRequest() {
+        World w;
+        emit w.main->showPeerProfileRequested(QString());
+        emit w.main->showPeerProfileRequested("u9");
+        QVERIFY(!w.main->profilePeer());
+        emit w.main->showPeerProfileRequested("u2");
+        QVERIFY(w.main->profilePeer());
+        QCOMPARE(w.main->profilePeer()->name(), QString("u2"));
+    }
+
     // A changed attention flag repaints its item, the open group's pinned bar and its row.
     void translateAttention() {
         World w;
