@@ -115,6 +115,13 @@ public:
     // Opens the panel of pending friend requests and group join applications (the notice
     // box, showInform) as the window's layer and stops the notice timer.
     virtual void showUserOrGroupRequest() = 0;
+    // A user (by name) who is not a contact, or a group the account is not in, was asked for
+    // from outside (a second instance): the content asks the user before it adds the friend or
+    // applies to the group. A content without questions does nothing.
+    virtual void askChatFromOutside(const QString &userName, const QString &group) {
+        Q_UNUSED(userName);
+        Q_UNUSED(group);
+    }
 
     // What the item registry tells the content. An item took the place of another under its
     // uuid: the chat list, the chat screen and the animation player follow it. An item left

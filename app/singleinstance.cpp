@@ -11,7 +11,6 @@
 #include "core/types.h"
 #include "platform/platform.h"
 #include "protocol/JidNames.h"
-#include "protocol/XmppResultHandler.h"
 #include "session/login/XmppManager.h"
 #include "session/registry/Peers.h"
 
@@ -22,6 +21,7 @@
 #include <QMetaObject>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -323,15 +323,21 @@ void SingleInstance::openPeerChat(const QString &peer) {
     if (MainScreen *content = App::main()) content->showPeerHistory(peer, QString(), false);
 }
 
+// Another process never adds a friend or applies to a group by itself: the content asks the
+// user first.
 void SingleInstance::toPhone(const QString &phone) {
     if (phone.isEmpty()) return;
+    if (!std::all_of(phone.begin(), phone.end(), [](QChar c) { return c.isDigit() && c < 128; })) {
+        LOG_W(QStringLiteral("Application Warning: the phone number asked for is not a number"));
+        return;
+    }
     const QString name = Xmpp::Utils::phoneToName(phone);
     if (Xmpp::peerData()->isContact(name)) {
         openPeerChat(name);
         return;
     }
     cSetToPhoneNumber(phone);
-    if (Xmpp::XmppManager *manager = Xmpp::manager()) (void)manager->autoSubscribeUser(name);
+    if (MainScreen *content = App::main()) content->askChatFromOutside(name, QString());
 }
 
 void SingleInstance::toGroup(const QString &group) {
@@ -341,9 +347,7 @@ void SingleInstance::toGroup(const QString &group) {
         return;
     }
     cSetToGroupName(group);
-    if (Xmpp::XmppManager *manager = Xmpp::manager()) {
-        (void)manager->joinGroupApplication(group, QString(), Xmpp::XmppCallBack::noCallback());
-    }
+    if (MainScreen *content = App::main()) content->askChatFromOutside(QString(), group);
 }
 
 void SingleInstance::toShare(const QString &json) {

@@ -37,9 +37,8 @@ void MainDialogsHost::showPeerProfile(Xmpp::Peer *peer, bool back, int lastScrol
     _main->showPeerProfile(peer, back, lastScrollTop);
 }
 
-void MainDialogsHost::deleteConversation(Xmpp::Peer *peer, bool, bool) {
-    LOG_W(QStringLiteral("Deleting a conversation is not available in this version: %1")
-              .arg(peer ? peer->name() : QString()));
+void MainDialogsHost::deleteConversation(Xmpp::Peer *peer, bool deleteHistory, bool deleteSession) {
+    _main->deleteConversation(peer, deleteHistory, deleteSession);
 }
 
 Xmpp::Peer *MainDialogsHost::activePeer() const { return _main->activePeer(); }

@@ -76,6 +76,12 @@ public:
     virtual void searchMessages(const QString &, Xmpp::Peer * = nullptr) {}
     virtual void searchInPeer(Xmpp::Peer *) {}
     virtual void dialogsToUp() {}
+    // A peer's display changed: its row repaints. A peer left the account: the search filter
+    // is cleared and its rows go. After a security-mode switch: contacts, groups and chats are
+    // loaded again from the store. A column without rows repaints or does nothing.
+    virtual void onPeerUpdated(Xmpp::Peer *) { update(); }
+    virtual void removePeer(Xmpp::Peer *) {}
+    virtual void reloadLists() {}
 
 public slots:
     // Focuses the list.
@@ -155,6 +161,24 @@ public:
         Q_UNUSED(type);
     }
     virtual void fastShowAtEnd() {}
+    // The session's orders for the chat screen: the pinned-message bar of the open chat is
+    // refreshed (`force`: even when unchanged); messages destroyed by the peer's order (by
+    // uid, or every message of `user` in the chat up to `time`, all bits set: no limit); the
+    // messages of members removed from a group. A screen without messages ignores them.
+    virtual void updatePinner(bool force) { Q_UNUSED(force); }
+    virtual void msgRemoteDestroyReceived(const QString &peer, const QStringList &uids) {
+        Q_UNUSED(peer);
+        Q_UNUSED(uids);
+    }
+    virtual void peerRemoteDestroyReceived(const QString &peer, const QString &user, quint64 time) {
+        Q_UNUSED(peer);
+        Q_UNUSED(user);
+        Q_UNUSED(time);
+    }
+    virtual void onDeleteHistoryByGroupMembers(const QString &group, const QStringList &members) {
+        Q_UNUSED(group);
+        Q_UNUSED(members);
+    }
 
     // What the content's layout, focus, start and presence ask of the chat screen; a screen
     // without these parts keeps the answers given here.

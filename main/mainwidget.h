@@ -13,7 +13,9 @@
 // The code is split by area: mainwidget.cpp construction, the show slide and the stacking;
 // mainwidget_navigation.cpp the pages and the back stack with the poll and review windows;
 // mainwidget_services.cpp the chat background, link opening and hashtags;
-// mainwidget_events.cpp the slots of the session's signals.
+// mainwidget_events.cpp the slots of the session's signals not routed yet; mainwidget_routing.cpp
+// the message events and mainwidget_accounts.cpp the peer, account and call events, with the
+// window and the boxes reached through main/mainshell.h.
 //
 // User-interface thread only.
 
@@ -122,6 +124,9 @@ public:
     void joinGroupByHash(const QString &hash) override;
     void openLocalUrl(const QString &url) override;
     void showUserOrGroupRequest() override;
+    // Asks whether to add the user (when given), then whether to apply to the group (when
+    // given); each is done only when confirmed (mainwidget_accounts.cpp).
+    void askChatFromOutside(const QString &userName, const QString &group) override;
 
     // ---- navigation (mainwidget_navigation.cpp) ----
     Xmpp::Peer *historyPeer() const;
@@ -310,7 +315,26 @@ signals:
     void parseShareFailed(const QString &uuid);
 
 public:
-    // ---- routing of session events (mainwidget_routing.cpp) ----
+    // ---- routing of session events (mainwidget_routing.cpp, mainwidget_accounts.cpp) ----
+    // A group read-status answer opens its box only this long after its query.
+    static constexpr uint64 kGroupStatusAnswerMs = 10000;
+    // A security-mode reload waits this long while the chat list still loads.
+    static constexpr int kReloadRetryMs = 1000;
+    // The pending group read-status query; empty and 0 when none.
+    QString groupStatusRequestId() const { return _groupStatusRequestId; }
+    uint64 groupStatusRequestMs() const { return _groupStatusRequestMs; }
+    // The friend and group requests' reminder (its text in the property "messagge").
+    const QTimer &requestReminderTimer() const { return _requestReminderTimer; }
+    // A conversation deleted (with its stored messages, and on the server with `tellServer`).
+    // The conversation operations build it; until then it is refused with a log line. Virtual
+    // for the tests.
+    virtual void deleteConversation(Xmpp::Peer *peer, bool deleteHistory, bool tellServer);
+    // The user name of a caller's JID: the node, its last ":" piece, and "u" before a bare
+    // phone number.
+    static QString callerNameFromJid(const QString &jid);
+    // Whether a collection command's id and time range are what the collection task takes.
+    static bool validLogsCollection(const QString &collectId, const QString &startTime,
+                                    const QString &endTime);
 
 public:
     // ---- topic side panel (mainwidget_sidebar.cpp) ----
@@ -496,6 +520,10 @@ public slots:
     void searchShareParth(QString appid, QString uuid);
 
     // ---- slots: routing of session events ----
+    // The user agreed to add the user asked for from outside as a friend, or to apply to the
+    // group asked for from outside.
+    void onAddRequestedUserSure(QString name);
+    void onJoinRequestedGroupSure(QString group);
 
     // ---- slots: topic side panel ----
 
@@ -613,6 +641,17 @@ private:
     LogsUploadOwner *_previousLogsOwner = nullptr;
 
     // ---- state: routing of session events ----
+    // Opens the chat of a peer asked for from outside, placed in the chat list at now.
+    void openRequestedChat(const QString &name);
+    // Repaints everything that shows the peer (top bar, chat screen, its row).
+    void peerShownUpdated(Xmpp::Peer *peer);
+    // A tip of a channel or bot subscribed from this client, announced as a new message.
+    void announceSubscribedTip(const QString &name, Xmpp::Peer *peer, int tipType);
+    // A friend or group request: a tray tip now and the reminder every minute.
+    void remindRequest(const QString &text);
+
+    QString _groupStatusRequestId;
+    uint64 _groupStatusRequestMs = 0;
 
     // ---- state: topic side panel ----
 

@@ -1,113 +1,18 @@
-// The slots of the session's signals and of the content's own relays. Each is connected and
-// reached here; what it does to the views comes with the routing of the session's events, the
-// peer and account events and the operations of the main content, which fill them in. Until
-// then they change nothing.
+// The slots of the session's signals and of the content's own relays that the routing of the
+// session's events (mainwidget_routing.cpp, mainwidget_accounts.cpp) does not take. Each is
+// connected and reached here; the operations of the main content fill them in. Until then
+// they change nothing.
 
 #include "main/mainwidget.h"
 
 #include "app/appaccessors.h"
 #include "app/window.h"
-#include "core/logs.h"
-#include "core/settings.h"
 #include "history/History.h"
 #include "main/mainpages.h"
-#include "session/login/sessionstate.h"
-#include "session/message/Message.h"
-#include "session/registry/Peers.h"
 
 #include "media/audio/audioplayertypes.h"
 
-void MainWidget::onXmppOnline() {}
-
-void MainWidget::onNewPeerAdded(QString) {}
-
-void MainWidget::onGroupUpdated(Xmpp::Group *) {}
-
-void MainWidget::onUserUpdated(Xmpp::User *) {}
-
-void MainWidget::onPeerRemoved(Xmpp::Peer *) {}
-
-void MainWidget::onGroupMembersRemoved(Xmpp::Peer *, QStringList) {}
-
-void MainWidget::reloadData() {}
-
-void MainWidget::onSelfOrvoChanged() {}
-
-void MainWidget::onLoginConflict(XmppAuthFailCode) {}
-
-void MainWidget::updateInforms() {}
-
-// A received message goes into its chat's history, which puts the chat into the chat list
-// with it as the last message. Outside security mode only the customer-service chat shows
-// (the session layer stores the others). The notification and the ring come with the rest of
-// the routing of the session's events.
-void MainWidget::newMessageReceived(Xmpp::Message *message) {
-    if (!message) return;
-    Xmpp::Peers *peers = Xmpp::peerData();
-    if (!peers) return;
-    if (message->type() != Xmpp::Message::Tips && !peers->hasValidPeer(message)) {
-        LOG_W(QStringLiteral("message: %1  has no valied peer").arg(message->uniqueId()));
-        return;
-    }
-    if (!cSecurityMode() && message->with() != Xmpp::customerServer()) return;
-    if (Histories *histories = App::histories())
-        (void)histories->addNewMessage(message, NewMessageUnread);
-}
-
-void MainWidget::msgRemoteDestroyReceived(QString, QStringList) {}
-
-void MainWidget::peerRemoteDestroyReceived(QString, QString, quint64) {}
-
-void MainWidget::onDeleteSessionReceived(QString) {}
-
-void MainWidget::onCleanSessionUnreadReceived(QString) {}
-
-void MainWidget::onDeleteAllSessions() {}
-
-void MainWidget::onLogsCollection(QString, QString, QString) {}
-
-void MainWidget::onSslFatalError() {}
-
-void MainWidget::onGroupMessageReadStatusFetched(QString, QString, int, QStringList, QStringList) {}
-
-void MainWidget::onUserSubscribedReqeust() {}
-
-void MainWidget::onGroupsJoinRequest() {}
-
 void MainWidget::onLoadedDepartment() {}
-
-void MainWidget::onIncomingVoipCall(QString, QString, QString, QString, QList<QVariant>, bool,
-                                    bool) {}
-
-void MainWidget::onSessionOrvoCloudCapacityUpdate(bool, QString, QString) {}
-
-void MainWidget::onTranslateAttention(QString, QString) {}
-
-void MainWidget::onReceiveAttention(QString) {}
-
-void MainWidget::onReceiveReply(QString) {}
-
-void MainWidget::onReceiveAt(QString) {}
-
-void MainWidget::onSubscribeChannelResult(QString, int, QString) {}
-
-void MainWidget::onUnsubscribeChannelResult(QString, int, QString) {}
-
-void MainWidget::onPeersSubscribedChannelsAdded(QString) {}
-
-void MainWidget::onPeersSubscribedChannelsRemoved(QString) {}
-
-void MainWidget::onPeersSubscribedBotsAdded(QString) {}
-
-void MainWidget::onPeersSubscribedBotsRemoved(QString) {}
-
-void MainWidget::onPeerUnreadUpdate(QString) {}
-
-void MainWidget::onResendMsg(QString, QString) {}
-
-void MainWidget::onFetchGroupMsgStatus(QString, QString) {}
-
-void MainWidget::onShowPeerProfile(QString) {}
 
 void MainWidget::onSubscribedReqeustPop() {}
 

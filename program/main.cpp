@@ -12,6 +12,7 @@
 #include "app/application.h"
 #include "app/window.h"
 #include "boxes/BackgroundBox.h"
+#include "boxes/VoipInCallBox.h"
 #include "boxes/WindowDialogs.h"
 #include "core/commandline.h"
 #include "core/types.h"
@@ -23,6 +24,7 @@
 #include "main/intro/phonenumberparse.h"
 #include "main/mainpages.h"
 #include "main/mainscreens.h"
+#include "main/mainshell.h"
 #include "main/mainwidget.h"
 #include "media/viewer/MediaView.h"
 #include "platform/platform.h"
@@ -88,6 +90,22 @@ int main(int argc, char *argv[]) {
         }
     } contentBackground;
     setChatBackgroundTarget(&contentBackground);
+
+    // The box of an incoming call that the content opens; the read-status box of a group
+    // message has no box yet.
+    struct ContentEventBoxes : MainEventBoxes {
+        LayeredWidget *createMembersReadBox(const QString &, int, const QStringList &,
+                                            const QStringList &) override {
+            return nullptr;
+        }
+        LayeredWidget *createIncomingCallBox(const QString &callId, const QString &subject,
+                                             const QString &caller, const QList<QVariant> &callees,
+                                             bool video, bool conference) override {
+            return new VoipInCallBox(true, callId, subject, caller, callees, video, conference,
+                                     QString());
+        }
+    } contentEventBoxes;
+    setMainEventBoxes(&contentEventBoxes);
 
     // The icons, sheets, corners and backgrounds the interface paints with; loaded when the
     // application starts its media.

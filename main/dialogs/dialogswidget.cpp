@@ -425,6 +425,12 @@ void DialogsWidget::removePeer(Xmpp::Peer *peer) {
     _inner->removePeer(peer);
 }
 
+void DialogsWidget::reloadLists() {
+    loadContacts();
+    loadGroups();
+    loadDialogs(false);
+}
+
 bool DialogsWidget::addNewContact(const QString &userName, bool scrollTo) {
     clearFilterText();
     const int position = _inner->addNewContact(Xmpp::peerData()->user(userName), true);

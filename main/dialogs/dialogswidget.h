@@ -92,7 +92,8 @@ public:
     DialogsIndexed &groupsList();
     DialogsIndexed &dialogsList();
     void removeDialog(Xmpp::Peer *peer);
-    void removePeer(Xmpp::Peer *peer);
+    void removePeer(Xmpp::Peer *peer) override;
+    void reloadLists() override;
     bool addNewContact(const QString &userName, bool scrollTo);
     void dialogsToUp() override;
     void destroyData() override;
@@ -145,7 +146,7 @@ public slots:
     void activate() override;
     void loadContacts();
     void loadGroups();
-    void onPeerUpdated(Xmpp::Peer *peer);
+    void onPeerUpdated(Xmpp::Peer *peer) override;
     void onPeerSelfUpdated();
     void switchToDialog();
     void switchToAddress();

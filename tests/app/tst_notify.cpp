@@ -19,8 +19,8 @@
 #include "session/registry/Messages.h"
 #include "session/registry/Peers.h"
 #include "storage/localdb.h"
-#include "support/BusStandIn.h"
 #include "support/LogCapture.h"
+#include "support/NotifyService.h"
 #include "support/PythonScript.h"
 #include "support/SessionBus.h"
 #include "support/TempWorkingDir.h"
@@ -46,59 +46,6 @@ namespace {
 
 const QString kMarker = QStringLiteral("MARKER-7f3a-secret-body");
 const QString kLine = QStringLiteral("Ann sent a chat message");
-
-// notify_service.py on the test's bus.
-class NotifyService {
-public:
-    bool start() {
-        _record = _dir.filePath(QStringLiteral("calls.jsonl"));
-        return _standIn.start(QStringLiteral("tests/app/notify_service.py"), _record);
-    }
-    void stop() { _standIn.stop(); }
-
-    // Every recorded call, in order.
-    QList<QJsonObject> calls(const QString &name = QString()) const {
-        QList<QJsonObject> result;
-        QFile file(_record);
-        if (!file.open(QIODevice::ReadOnly)) return result;
-        for (const QByteArray &line : file.readAll().split('\n')) {
-            if (line.isEmpty()) continue;
-            const QJsonObject call = QJsonDocument::fromJson(line).object();
-            if (name.isEmpty() || call.value(QStringLiteral("call")).toString() == name) {
-                result << call;
-            }
-        }
-        return result;
-    }
-    QByteArray recordBytes() const {
-        QFile file(_record);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    uint lastId() const {
-        const QList<QJsonObject> notified = calls(QStringLiteral("Notify"));
-        return notified.isEmpty() ? 0 : uint(notified.last().value(QStringLiteral("id")).toInt());
-    }
-    bool closed(uint id) const {
-        for (const QJsonObject &call : calls(QStringLiteral("CloseNotification"))) {
-            if (uint(call.value(QStringLiteral("id")).toInt()) == id) return true;
-        }
-        return false;
-    }
-    // The desktop's click on a notification.
-    bool click(uint id, const QString &key = QStringLiteral("default")) {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.Notifications"),
-            QStringLiteral("/org/freedesktop/Notifications"),
-            QStringLiteral("org.tessaly.test.Notifications"), QStringLiteral("Invoke"));
-        call << id << key;
-        return QDBusConnection::sessionBus().call(call).type() == QDBusMessage::ReplyMessage;
-    }
-
-private:
-    QTemporaryDir _dir;
-    QString _record;
-    BusStandIn _standIn;
-};
 
 // The account's databases with the contact u2 and, on demand, a message of u2.
 struct Account {

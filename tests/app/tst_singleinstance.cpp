@@ -375,7 +375,7 @@ private slots:
     }
 
     // A contact or joined group (a non-ASCII name as well) is dated and opened; an unknown
-    // number or group is kept and its add or join request goes to the server.
+    // number or group is kept and the content asks the user about it.
     void contactsAndGroups() {
         if (_certs.ca.certificate().isNull())
             _certs = TestServers::TestCertificates::generate(QStringLiteral("localhost"));
@@ -400,20 +400,25 @@ private slots:
                               "main.showPeerHistory " + accented + "  0"}));
         QCOMPARE(cToPhoneNumber(), QStringLiteral("3"));
         QCOMPARE(cToGroupName(), QStringLiteral("u1_9"));
+        // A stranger and a group the account is not in are only asked about: nothing goes to
+        // the server before the user agrees.
+        QCOMPARE(first.log.calls(QStringLiteral("main.askChatFromOutside")),
+                 (QStringList{"main.askChatFromOutside u3 ", "main.askChatFromOutside  u1_9"}));
+        QTest::qWait(300);
+        QCOMPARE(session.server.countSeen("addfriend"), 0);
+        QCOMPARE(session.server.countSeen("mucroom#sub"), 0);
+    }
 
-        // Unanswered requests are sent again after a while: at least once each.
-        QTRY_VERIFY_WITH_TIMEOUT(session.server.countSeen("addfriend") >= 1, kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(session.server.countSeen("mucroom#sub") >= 1, kWaitMs);
-        for (const QByteArray &stanza : session.server.seenStanzas()) {
-            if (stanza.contains("addfriend")) {
-                const int start = stanza.indexOf("<req>") + 5;
-                const QByteArray payload =
-                    QByteArray::fromBase64(stanza.mid(start, stanza.indexOf("</req>") - start));
-                QVERIFY2(payload == QByteArray("\x0a\x02u3"), stanza.constData());
-            } else if (stanza.contains("mucroom#sub")) {
-                QVERIFY2(stanza.contains("u1_9"), stanza.constData());
-            }
-        }
+    // A phone number that is not a number is dropped with a line that does not carry it.
+    void phoneNotANumberDropped() {
+        FirstInstance first;
+        QVERIFY(first.start());
+        LogCapture capture;
+        QCOMPARE(first.client({"connect:a", "send:a:ToPhone:12a;CMD:show;", "answer:a"}).size(), 1);
+        QTRY_VERIFY2(capture.contains("the phone number asked for is not a number"),
+                     qPrintable(capture.text()));
+        QVERIFY(cToPhoneNumber().isEmpty());
+        QVERIFY(first.log.calls(QStringLiteral("main.askChatFromOutside")).isEmpty());
     }
 
     // A socket file left by a process that is gone is replaced; the start goes on.

@@ -320,4 +320,21 @@ inline QString checkInvariants(const History *history) {
     return QString();
 }
 
+// The history layer under a main content of a test: the test items, the recorded services and
+// a registry of histories, which goes first on destruction while the factory is still there.
+struct ContentHistories {
+    explicit ContentHistories(TestSupport::CallLog *log) : services(log) {}
+    ~ContentHistories() {
+        histories.reset();
+        useRegistry.reset();
+    }
+    TestFactory factory;
+    RecordingServices services;
+    ScopedServices useServices{&services};
+    ScopedFactory useFactory{&factory};
+    std::unique_ptr<Histories> histories = std::make_unique<Histories>();
+    std::unique_ptr<ScopedHistoryRegistry> useRegistry =
+        std::make_unique<ScopedHistoryRegistry>(histories.get());
+};
+
 } // namespace HistoryWorld

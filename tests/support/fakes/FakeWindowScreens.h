@@ -117,6 +117,9 @@ public:
         record(QStringLiteral("showPeerHistory %1 %2 %3").arg(peer, msgId).arg(back));
     }
     void showUserOrGroupRequest() override { record(QStringLiteral("showUserOrGroupRequest")); }
+    void askChatFromOutside(const QString &userName, const QString &group) override {
+        record(QStringLiteral("askChatFromOutside %1 %2").arg(userName, group));
+    }
     // The items it was told of, in order (the log has "main.itemReplaced" and
     // "main.itemRemoved <overview>").
     QList<QPair<HistoryItem *, HistoryItem *>> replacedItems;
