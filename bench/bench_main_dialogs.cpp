@@ -124,7 +124,8 @@ struct StoredAccount {
         Local::DB::closeDB();
     }
     void open() {
-        Local::DB::initDB(kStoredAccount, QByteArray(32, '\x42'));
+        if (!Local::DB::initDB(kStoredAccount, QByteArray(32, '\x42')))
+            qFatal("the benchmark's account database does not open");
         Xmpp::setSelf(QLatin1String(TestSupport::kChatListSelf));
         Xmpp::peerData()->load();
     }

@@ -4,6 +4,7 @@
 #include "app/window.h"
 #include "chat/HistoryWidget.h"
 #include "core/settings.h"
+#include "history/HistoryInner.h"
 #include "main/mainwidget.h"
 
 #include <QKeyEvent>
@@ -86,6 +87,10 @@ void MainHistoryScreen::updateWideMode() { _screen->updateWideMode(); }
 bool MainHistoryScreen::isActive() const { return _screen->isActive(); }
 
 void MainHistoryScreen::hideAttention(bool fast) { _screen->hideAttention(fast); }
+
+void MainHistoryScreen::fastShowAtEnd() {
+    if (HistoryInner *list = _screen->listWidget()) list->fastShowAtEnd();
+}
 
 void MainHistoryScreen::grabStart() { _screen->grabStart(); }
 

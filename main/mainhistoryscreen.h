@@ -46,6 +46,8 @@ public:
     void updateWideMode() override;
     bool isActive() const override;
     void hideAttention(bool fast) override;
+    // The open chat's list jumps to its end.
+    void fastShowAtEnd() override;
     void grabStart() override;
     void grabFinish() override;
 

@@ -68,15 +68,16 @@ int main(int argc, char *argv[]) {
     // The signed-in window shows the main content; links open in the browser helper.
     MainScreens mainScreens(windowScreens());
     setWindowScreens(&mainScreens);
-    setBrowserHelperOpeners({&psCheckWebbroswer,
-                             [](const QString &url, bool withToken) {
-                                 ChannelWebBroswer::shareInstance()->showByUrl(url, withToken);
-                             },
-                             [](const QString &user, const QString &channel, const QString &article,
-                                const QString &json) {
-                                 ChannelWebBroswer::shareInstance()->showChannelArticle(
-                                     user, channel, article, json);
-                             }});
+    setBrowserHelperOpeners(
+        {&psCheckWebbroswer,
+         [](const QString &url, bool withToken) {
+             ChannelWebBroswer::shareInstance()->showByUrl(url, withToken);
+         },
+         [](const QString &user, const QString &channel, const QString &article,
+            const QString &json) {
+             ChannelWebBroswer::shareInstance()->showChannelArticle(user, channel, article, json);
+         },
+         [] { return ChannelWebBroswer::shareInstance()->currentArticleContent(); }});
 
     // The title bar's About box and the window's upgrade boxes.
     WindowDialogs dialogs;

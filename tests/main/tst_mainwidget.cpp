@@ -853,7 +853,7 @@ private slots:
                                          shownInHelper
                                              << QStringLiteral("%1 %2").arg(shown).arg(token);
                                      },
-                                     nullptr});
+                                     nullptr, nullptr});
         LogCapture logs;
         world.main()->openUrl(url, true);
         QVERIFY(catcher.urls.isEmpty() && shownInHelper.isEmpty()); // not yet: from the loop
@@ -926,7 +926,8 @@ private slots:
              [&](const QString &user, const QString &channel, const QString &article,
                  const QString &json) {
                  articles << QStringList{user, channel, article, json}.join(' ');
-             }});
+             },
+             nullptr});
         world.main()->openChannelArticelUrl("c1", "a9", "[]");
         QVERIFY(articles.isEmpty());
         QTRY_COMPARE(articles, QStringList{QString("%1 c1 a9 []").arg(kSessionSelf)});
