@@ -177,6 +177,7 @@ TESSALY_LINK_TYPE(DocumentSaveLink)
 TESSALY_LINK_TYPE(DocumentCancelLink)
 TESSALY_LINK_TYPE(DocumentOpenInFolderLink)
 TESSALY_LINK_TYPE(DocumentSaveAsLink)
+#undef TESSALY_LINK_TYPE
 
 // ---- Photos ----
 

@@ -39,6 +39,7 @@ TESSALY_LINK_TYPE(ChannelArticleOpenLink, "ChannelArticleOpenLink")
 TESSALY_LINK_TYPE(MessageLink, "MessageLink")
 TESSALY_LINK_TYPE(CommentsLink, "CommentsLink")
 TESSALY_LINK_TYPE(Xmpp::PeerLink, "PeerLink")
+#undef TESSALY_LINK_TYPE
 
 void GroupVoteOpenLink::onClick(Qt::MouseButton button) const {
     if (App::MainContentTargets *content = actingContent(button)) {

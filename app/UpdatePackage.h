@@ -1,13 +1,13 @@
 #pragma once
 
+#include "core/version.h"
+
 #include <QByteArray>
 #include <QString>
 
 class DeploymentFile;
 
-// The running program's version number (decimal-coded: 20218 is "2.2.18"); an update must be
-// newer.
-constexpr qint32 AppVersion = 20218;
+// An update must be newer than the running program's AppVersion (core/version.h).
 
 // The update folders under the working folder: the downloaded package lies in "zupdates/",
 // an unpacked update in "zupdates/temp" with the ready marker "zupdates/temp/ready".

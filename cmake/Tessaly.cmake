@@ -68,6 +68,19 @@ if(CMAKE_DISABLE_PRECOMPILE_HEADERS)
     set(TESSALY_PCH OFF)
 endif()
 
+# Libraries compiled as unity units (CMake's UNITY_BUILD: a few .cpp files of a folder in one
+# unit), where nothing is cached: most of a library unit's time goes to its headers and to the
+# inline code they bring, which a unity unit parses and compiles once for several files. A
+# unity unit is written in the build folder and names the sources by their absolute path, so it
+# would miss a compiler cache shared by several checkouts: where ccache is in use, the default
+# is off, as for the precompiled header. File-local names (anonymous namespaces, statics) must
+# differ within a library folder for this build (check with -DTESSALY_UNITY=ON); a file that
+# cannot share a unit (system headers full of macros, per-file instruction sets) is marked
+# SKIP_UNITY_BUILD_INCLUSION by its folder. Generated sources always compile on their own.
+option(TESSALY_UNITY "Compile the libraries as unity units" ${_pch_default})
+# Libraries whose files still repeat file-local names; they join once those are distinct.
+set(TESSALY_UNITY_NOT_YET session history chat main boxes webhelper)
+
 # Every target of ours sees the same Qt modules, so that all of them can share one
 # precompiled header (its validity depends on identical definitions).
 add_library(tessaly_qt INTERFACE)
@@ -199,6 +212,12 @@ function(tessaly_library name)
         list(REMOVE_ITEM _src ${CMAKE_CURRENT_SOURCE_DIR}/${_ex})
     endforeach()
     add_library(${name} STATIC ${_src} ${ARG_SOURCES})
+    if(TESSALY_UNITY AND NOT name IN_LIST TESSALY_UNITY_NOT_YET)
+        set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
+        if(ARG_SOURCES)
+            set_source_files_properties(${ARG_SOURCES} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+    endif()
     file(RELATIVE_PATH _layer ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
     _tessaly_layer_view(_view ${_layer})
     target_include_directories(${name} PUBLIC ${_view} ${CMAKE_CURRENT_SOURCE_DIR})

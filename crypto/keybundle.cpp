@@ -15,7 +15,7 @@ constexpr int kDerivedKeySize = 32;
 bool isPrivateKey(const QByteArray &key) { return key.size() == kPrivateKeySize; }
 bool isPublicKey(const QByteArray &key) { return key.size() == kPublicKeySize; }
 
-const unsigned char *bytes(const QByteArray &a) {
+const unsigned char *keyBytes(const QByteArray &a) {
     return reinterpret_cast<const unsigned char *>(a.constData());
 }
 
@@ -41,8 +41,9 @@ QByteArray senderRootKey(const QByteArray &idPrivate, const QByteArray &otPrivat
         !isPublicKey(peerIdPublic) || !isPublicKey(peerOtPublic))
         return QByteArray();
     unsigned char *root = nullptr;
-    const int r = tsl_sender_root_key(bytes(idPrivate), bytes(otPrivate), bytes(peerSignPublic),
-                                      bytes(peerIdPublic), bytes(peerOtPublic), &root);
+    const int r =
+        tsl_sender_root_key(keyBytes(idPrivate), keyBytes(otPrivate), keyBytes(peerSignPublic),
+                            keyBytes(peerIdPublic), keyBytes(peerOtPublic), &root);
     return takeBuffer(root, r, kDerivedKeySize);
 }
 
@@ -54,22 +55,22 @@ QByteArray receiverRootKey(const QByteArray &peerIdPublic, const QByteArray &pee
         return QByteArray();
     unsigned char *root = nullptr;
     const int r =
-        tsl_receiver_root_key(bytes(peerIdPublic), bytes(peerOtPublic), bytes(signPrivate),
-                              bytes(idPrivate), bytes(otPrivate), &root);
+        tsl_receiver_root_key(keyBytes(peerIdPublic), keyBytes(peerOtPublic), keyBytes(signPrivate),
+                              keyBytes(idPrivate), keyBytes(otPrivate), &root);
     return takeBuffer(root, r, kDerivedKeySize);
 }
 
 QByteArray chainKeyOf(const QByteArray &root, int count) {
     if (root.size() != kDerivedKeySize) return QByteArray();
     unsigned char *chain = nullptr;
-    const int r = tsl_chain_key(bytes(root), count, &chain);
+    const int r = tsl_chain_key(keyBytes(root), count, &chain);
     return takeBuffer(chain, r, kDerivedKeySize);
 }
 
 QByteArray headKeyOf(const QByteArray &privateKey, const QByteArray &publicKey) {
     if (!isPrivateKey(privateKey) || !isPublicKey(publicKey)) return QByteArray();
     unsigned char *head = nullptr;
-    tsl_message_headkey(bytes(privateKey), bytes(publicKey), &head);
+    tsl_message_headkey(keyBytes(privateKey), keyBytes(publicKey), &head);
     return takeBuffer(head, head ? kDerivedKeySize : 0, kDerivedKeySize);
 }
 

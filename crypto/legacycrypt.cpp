@@ -17,9 +17,9 @@
 namespace Orvo {
 namespace {
 
-constexpr int kPlainBlock = 512;
-constexpr int kCipherBlock = 528;
-constexpr int kFilePiece = 1000 * kCipherBlock;
+constexpr int kLegacyPlainBlock = 512;
+constexpr int kLegacyCipherBlock = 528;
+constexpr int kFilePiece = 1000 * kLegacyCipherBlock;
 
 struct CipherCtxFree {
     void operator()(EVP_CIPHER_CTX *ctx) const { EVP_CIPHER_CTX_free(ctx); }
@@ -107,29 +107,29 @@ bool dataEncryption(const QByteArray &plain, QByteArray &cipher, const QByteArra
         return false;
     }
     const int total = plain.size();
-    const int blocks = (total + kPlainBlock - 1) / kPlainBlock;
-    uchar buffer[kPlainBlock];
-    uchar out[kCipherBlock];
+    const int blocks = (total + kLegacyPlainBlock - 1) / kLegacyPlainBlock;
+    uchar buffer[kLegacyPlainBlock];
+    uchar out[kLegacyCipherBlock];
     for (int i = 0; i < blocks; ++i) {
         memset(buffer, 0, sizeof(buffer));
-        const int offset = i * kPlainBlock;
-        const int take = std::min(kPlainBlock, total - offset);
+        const int offset = i * kLegacyPlainBlock;
+        const int take = std::min(kLegacyPlainBlock, total - offset);
         memcpy(buffer, plain.constData() + offset, size_t(take));
         quint32 written = 0;
-        const bool ok = aes256Encrypt(buffer, kPlainBlock, out, &written,
+        const bool ok = aes256Encrypt(buffer, kLegacyPlainBlock, out, &written,
                                       reinterpret_cast<const uchar *>(key.constData()),
                                       reinterpret_cast<const uchar *>(iv.constData()));
         memset(buffer, 0, sizeof(buffer));
-        if (!ok || written != kCipherBlock) {
+        if (!ok || written != kLegacyCipherBlock) {
             ORVO_LOG(None, Error, QStringLiteral("data block encryption failed."));
             return false;
         }
-        cipher.append(reinterpret_cast<const char *>(out), kCipherBlock);
+        cipher.append(reinterpret_cast<const char *>(out), kLegacyCipherBlock);
     }
     ORVO_LOG(None, Info,
              QStringLiteral("encrypt success: plain len %1, cipher len %2")
                  .arg(total)
-                 .arg(blocks * kCipherBlock));
+                 .arg(blocks * kLegacyCipherBlock));
     return true;
 }
 
@@ -146,22 +146,22 @@ bool dataDecryption(const QByteArray &cipher, QByteArray &plain, quint32 length,
         ORVO_LOG(None, Error, QStringLiteral("data block decryption failed."));
         return false;
     }
-    const int blocks = cipher.size() / kCipherBlock;
-    quint32 excess = quint32(quint64(blocks) * kPlainBlock) - length;
-    if (excess >= quint32(kPlainBlock)) {
+    const int blocks = cipher.size() / kLegacyCipherBlock;
+    quint32 excess = quint32(quint64(blocks) * kLegacyPlainBlock) - length;
+    if (excess >= quint32(kLegacyPlainBlock)) {
         ORVO_LOG(None, Warning,
                  QStringLiteral("invalid data size. (encrypted data size %1, origin data size %2)")
                      .arg(cipher.size())
                      .arg(length));
         excess = 0;
     }
-    uchar out[kCipherBlock];
+    uchar out[kLegacyCipherBlock];
     int produced = 0;
     for (int i = 0; i < blocks; ++i) {
         quint32 written = 0;
         const bool ok = aes256Decrypt(
-            reinterpret_cast<const uchar *>(cipher.constData()) + i * kCipherBlock, kCipherBlock,
-            out, &written, reinterpret_cast<const uchar *>(key.constData()),
+            reinterpret_cast<const uchar *>(cipher.constData()) + i * kLegacyCipherBlock,
+            kLegacyCipherBlock, out, &written, reinterpret_cast<const uchar *>(key.constData()),
             reinterpret_cast<const uchar *>(iv.constData()));
         if (!ok) {
             memset(out, 0, sizeof(out));
@@ -204,7 +204,7 @@ qint64 fileDecryption(const QString &cipherPath, QString &plainPath, qint64 leng
         if (piece.isEmpty()) break;
         // Every piece but the last holds whole blocks; bound this one's plaintext by what
         // the stored length still allows.
-        const qint64 pieceCapacity = qint64(piece.size() / kCipherBlock) * kPlainBlock;
+        const qint64 pieceCapacity = qint64(piece.size() / kLegacyCipherBlock) * kLegacyPlainBlock;
         const quint32 expected = quint32(std::min(remaining, pieceCapacity));
         QByteArray plain;
         bool ok = false;

@@ -3,13 +3,6 @@
 #include "core/logs.h"
 #include "files/CloudFileManager.h"
 
-namespace {
-
-constexpr uint16 kDownloadTimeoutSec = 43200;
-constexpr uint16 kDownloadRetries = 3;
-
-} // namespace
-
 AudioFileDownloder::AudioFileDownloder(const QString &first, const QString &second,
                                        const QString &savedPath, bool encrypted,
                                        const QString &head, quint64 size)
@@ -25,7 +18,8 @@ void AudioFileDownloder::start() {
             Qt::UniqueConnection);
     (void)fileManager()->downloadFile(
         {_first, _second}, _savedPath, fileResultCallback(&AudioFileDownloder::cloudFileLoaded),
-        int32(_size), _encrypted, _head, kDownloadTimeoutSec, kDownloadRetries);
+        int32(_size), _encrypted, _head, CloudFileManager::kDownloadTimeoutSec,
+        CloudFileManager::kDownloadRetries);
 }
 
 void AudioFileDownloder::onTaskProgress(CloudFileKey key, int32 ready) {

@@ -26,7 +26,7 @@ struct Hosts {
     QString fileHost = defaultFileHost();
 };
 
-QReadWriteLock gLock;
+QReadWriteLock gHostsLock;
 Hosts gHosts;
 
 bool isHostName(const QString &text) {
@@ -46,12 +46,12 @@ bool acceptable(const QString &domain, const QString &suffix, const QString &fil
 } // namespace
 
 QString CloudDownloadHosts::legacyDomain() {
-    QReadLocker lock(&gLock);
+    QReadLocker lock(&gHostsLock);
     return gHosts.legacyDomain;
 }
 
 QString CloudDownloadHosts::legacyBucketSuffix() {
-    QReadLocker lock(&gLock);
+    QReadLocker lock(&gHostsLock);
     return gHosts.legacyBucketSuffix;
 }
 
@@ -60,7 +60,7 @@ QString CloudDownloadHosts::legacyBucketDomain() {
 }
 
 QString CloudDownloadHosts::fileHost() {
-    QReadLocker lock(&gLock);
+    QReadLocker lock(&gHostsLock);
     return gHosts.fileHost;
 }
 
@@ -72,7 +72,7 @@ bool CloudDownloadHosts::set(const QString &legacyDomain, const QString &legacyB
         LOG_E(QStringLiteral("download hosts refused: not plain host names"));
         return false;
     }
-    QWriteLocker lock(&gLock);
+    QWriteLocker lock(&gHostsLock);
     gHosts.legacyDomain = domain.isEmpty() ? defaultLegacyDomain() : domain;
     gHosts.legacyBucketSuffix = suffix.isEmpty() ? defaultLegacyBucketSuffix() : suffix;
     gHosts.fileHost = host.isEmpty() ? defaultFileHost() : host;
@@ -80,7 +80,7 @@ bool CloudDownloadHosts::set(const QString &legacyDomain, const QString &legacyB
 }
 
 void CloudDownloadHosts::reset() {
-    QWriteLocker lock(&gLock);
+    QWriteLocker lock(&gHostsLock);
     gHosts = Hosts();
 }
 

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int kRetryDelayMs = 1000;
 constexpr int kStopCleanupDelayMs = 300;
 // What the socket may hold unread. It also sizes the socket's own transient buffers, which
 // stay below the allocator's 128 KiB threshold for fresh mappings: above it, every block

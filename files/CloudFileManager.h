@@ -28,6 +28,9 @@ public:
         Download,
     };
     static constexpr int kMaxRunning = 10;
+    // The limits of a loader's download: half a day, three tries.
+    static constexpr uint16 kDownloadTimeoutSec = 43200;
+    static constexpr uint16 kDownloadRetries = 3;
     // Progress is relayed on every report but logged at most this often per task.
     static constexpr uint64 kProgressLogIntervalMs = 1000;
 

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int kRetryDelayMs = 1000;
 constexpr int kCopyRemovalDelayMs = 1000;
 
 #define LOG_UPLOAD(level, text) LOG_MODULE(level, DebugLogModuleFileUpload, text)

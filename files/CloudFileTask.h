@@ -43,6 +43,9 @@ signals:
     void finished(CloudFileKey key);
 
 protected:
+    // The wait before a failed transfer starts again.
+    static constexpr int kRetryDelayMs = 1000;
+
     // Hands the outcome to the handler, if any.
     void report(CloudFileResult result, const QString &path, const QString &text) const;
 

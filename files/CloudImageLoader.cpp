@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr uint16 kDownloadTimeoutSec = 43200;
-constexpr uint16 kDownloadRetries = 3;
 const QString kTag = QStringLiteral("CloudImageLoader");
 
 QByteArray readWhole(const QString &path, bool *opened = nullptr) {
@@ -73,9 +71,9 @@ void CloudImageLoader::loadCloud() {
                                        .arg(QDateTime::currentMSecsSinceEpoch()));
     const QString name = App::correctNewFilename(folder, md5);
     const QString path = QDir(folder).absoluteFilePath(name);
-    (void)fileManager()->downloadFile(_key, path,
-                                      fileResultCallback(&CloudImageLoader::cloudFileLoaded), _size,
-                                      _encrypted, _head, kDownloadTimeoutSec, kDownloadRetries);
+    (void)fileManager()->downloadFile(
+        _key, path, fileResultCallback(&CloudImageLoader::cloudFileLoaded), _size, _encrypted,
+        _head, CloudFileManager::kDownloadTimeoutSec, CloudFileManager::kDownloadRetries);
 }
 
 void CloudImageLoader::cloudFileLoaded(CloudFileResult result, QString path, CloudFileKey,

@@ -13,13 +13,7 @@
 #include <QNetworkProxy>
 #include <QTimer>
 
-namespace {
-
-constexpr int kRetryDelayMs = 1000;
-
 #define LOG_UPLOAD(level, text) LOG_MODULE(level, DebugLogModuleFileUpload, text)
-
-} // namespace
 
 DumpFileUploadTask::DumpFileUploadTask(QNetworkAccessManager *, TaskQueue *queue,
                                        const CloudFileKey &key, const QByteArray &data,

@@ -5,13 +5,6 @@
 #include "storage/filelocation.h"
 #include "storage/localstorage.h"
 
-namespace {
-
-constexpr uint16 kDownloadTimeoutSec = 43200;
-constexpr uint16 kDownloadRetries = 3;
-
-} // namespace
-
 NormalCloudFileLoader::NormalCloudFileLoader(const QString &first, const QString &second,
                                              const QString &filePath, LocationType locationType)
     : _key(first, second), _locationType(locationType), _filePath(filePath) {
@@ -25,9 +18,9 @@ void NormalCloudFileLoader::start(bool, bool) {
         finishFail();
         return;
     }
-    (void)fileManager()->downloadFile(_key, _filePath,
-                                      fileResultCallback(&NormalCloudFileLoader::cloudFileLoaded),
-                                      0, false, QString(), kDownloadTimeoutSec, kDownloadRetries);
+    (void)fileManager()->downloadFile(
+        _key, _filePath, fileResultCallback(&NormalCloudFileLoader::cloudFileLoaded), 0, false,
+        QString(), CloudFileManager::kDownloadTimeoutSec, CloudFileManager::kDownloadRetries);
 }
 
 void NormalCloudFileLoader::onTaskProgressWidthTotal(CloudFileKey key, int32 ready, int32 total) {

@@ -8,13 +8,6 @@
 
 #include <QFileInfo>
 
-namespace {
-
-constexpr uint16 kDownloadTimeoutSec = 43200;
-constexpr uint16 kDownloadRetries = 3;
-
-} // namespace
-
 OrvoCloudFileDownloader::OrvoCloudFileDownloader(const QString &first, const QString &second,
                                                  int32 size, bool encrypted, QString head,
                                                  LocationType locationType,
@@ -40,10 +33,10 @@ void OrvoCloudFileDownloader::started(bool, bool) { loadPart(); }
 
 void OrvoCloudFileDownloader::loadPart() {
     // The manager ignores a key it already holds, so a second start is harmless.
-    (void)fileManager()->downloadFile(_key, QFileInfo(_targetPath).absoluteFilePath(),
-                                      fileResultCallback(&OrvoCloudFileDownloader::cloudFileLoaded),
-                                      _size, _encrypted, _head, kDownloadTimeoutSec,
-                                      kDownloadRetries);
+    (void)fileManager()->downloadFile(
+        _key, QFileInfo(_targetPath).absoluteFilePath(),
+        fileResultCallback(&OrvoCloudFileDownloader::cloudFileLoaded), _size, _encrypted, _head,
+        CloudFileManager::kDownloadTimeoutSec, CloudFileManager::kDownloadRetries);
 }
 
 void OrvoCloudFileDownloader::onTaskProgress(CloudFileKey key, int32 ready) {

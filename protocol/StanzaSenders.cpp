@@ -6,7 +6,7 @@ namespace Xmpp {
 namespace Senders {
 namespace {
 
-QString xmppDomain() {
+QString senderDomain() {
     const SessionServices *services = sessionServices();
     return services ? services->xmppDomain() : QString();
 }
@@ -23,7 +23,7 @@ bool isOwnAccount(const QString &from) {
 
 bool isServer(const QString &from) {
     if (from.isEmpty()) return true;
-    const QString domain = xmppDomain();
+    const QString domain = senderDomain();
     const QString jid = bare(from);
     if (domain.isEmpty() || jid.contains(QLatin1Char('@'))) return false;
     return jid.compare(domain, Qt::CaseInsensitive) == 0 ||
@@ -31,7 +31,7 @@ bool isServer(const QString &from) {
 }
 
 bool isServerComponent(const QString &from, const QString &component) {
-    const QString domain = xmppDomain();
+    const QString domain = senderDomain();
     if (domain.isEmpty() || component.isEmpty()) return false;
     QString host = bare(from);
     host = host.mid(host.indexOf(QLatin1Char('@')) + 1);

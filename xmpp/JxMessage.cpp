@@ -57,7 +57,7 @@ QDateTime legacyStampFromString(const QString &text) {
     return QDateTime(date, time, Qt::UTC);
 }
 
-QByteArray serialise(const QDomElement &element) {
+QByteArray serialiseMessage(const QDomElement &element) {
     QByteArray bytes;
     QTextStream stream(&bytes, QIODevice::WriteOnly);
     stream.setCodec("UTF-8");
@@ -222,7 +222,7 @@ void JxMessage::parse(const QDomElement &element) {
     if (html.namespaceURI() == QLatin1String(ns_xhtml_im)) {
         const QDomElement body = html.firstChildElement(QStringLiteral("body"));
         if (!body.isNull() && body.namespaceURI() == QLatin1String(ns_xhtml)) {
-            QString xhtml = QString::fromUtf8(serialise(body));
+            QString xhtml = QString::fromUtf8(serialiseMessage(body));
             xhtml.remove(0, xhtml.indexOf(QLatin1Char('>')) + 1);
             xhtml.remove(QStringLiteral(" xmlns=\"") + QLatin1String(ns_xhtml) + QLatin1Char('"'));
             xhtml.remove(QStringLiteral("</body>"));

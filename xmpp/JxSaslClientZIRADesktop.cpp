@@ -4,10 +4,6 @@
 
 #include "JxUtils.h"
 
-namespace {
-const QByteArray kFailedServerError = QByteArrayLiteral("result=\"failed-servererror\"");
-}
-
 JxSaslClientZIRADesktop::JxSaslClientZIRADesktop(QObject *parent)
     : JxSaslClient(parent), m_nonce(generateNonce()), m_nc(QByteArrayLiteral("00000001")) {}
 
@@ -48,13 +44,13 @@ bool JxSaslClientZIRADesktop::respond(const QByteArray &challenge, QByteArray &r
     if (!input.contains("nonce")) {
         warning(QStringLiteral(
             "JxSaslClientZIRADesktop : Invalid input on step 1 because of the lost of nonce"));
-        response = kFailedServerError;
+        response = failedServerError();
         return false;
     }
     const QList<QByteArray> qop = input.value("qop", "auth").split(',');
     if (!qop.contains("auth")) {
         warning(QStringLiteral("JxSaslClientZIRADesktop : Invalid quality of protection"));
-        response = kFailedServerError;
+        response = failedServerError();
         return false;
     }
     const QString unsafe = parameterError(mechanism(), username(), ziraSessionID());

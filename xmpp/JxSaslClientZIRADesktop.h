@@ -29,6 +29,10 @@ public:
 
     // A client nonce: Base64 of 32 random bytes without "+", "/" and "=".
     static QByteArray generateNonce();
+    // The answer to a challenge that cannot be proven (no nonce, or a step out of order).
+    static QByteArray failedServerError() {
+        return QByteArrayLiteral("result=\"failed-servererror\"");
+    }
 
 private:
     QByteArray m_nonce;

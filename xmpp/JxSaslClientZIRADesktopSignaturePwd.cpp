@@ -5,8 +5,6 @@
 #include "JxSaslClientZIRADesktop.h"
 
 namespace {
-const QByteArray kFailedServerError = QByteArrayLiteral("result=\"failed-servererror\"");
-
 QByteArray md5(const QByteArray &data) {
     return QCryptographicHash::hash(data, QCryptographicHash::Md5);
 }
@@ -46,14 +44,14 @@ bool JxSaslClientZIRADesktopSignaturePwd::respond(const QByteArray &challenge,
     if (!input.contains("nonce")) {
         warning(QStringLiteral("JxSaslClientZIRADesktopSignaturePwd : Invalid input on step 1 "
                                "because of the lost of nonce"));
-        response = kFailedServerError;
+        response = JxSaslClientZIRADesktop::failedServerError();
         return false;
     }
     const QList<QByteArray> qop = input.value("qop", "auth").split(',');
     if (!qop.contains("auth")) {
         warning(
             QStringLiteral("JxSaslClientZIRADesktopSignaturePwd : Invalid quality of protection"));
-        response = kFailedServerError;
+        response = JxSaslClientZIRADesktop::failedServerError();
         return false;
     }
     const QString unsafe = parameterError(mechanism(), username(), ziraSessionID());

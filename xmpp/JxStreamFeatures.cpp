@@ -7,7 +7,7 @@
 
 namespace {
 // The local name of a namespace-aware element; the tag name of one built without namespaces.
-QString localNameOf(const QDomElement &element) {
+QString featureLocalName(const QDomElement &element) {
     return element.localName().isEmpty() ? element.tagName() : element.localName();
 }
 
@@ -15,7 +15,7 @@ QString localNameOf(const QDomElement &element) {
 QDomElement firstChildNamed(const QDomElement &element, const QString &name) {
     for (QDomElement child = element.firstChildElement(); !child.isNull();
          child = child.nextSiblingElement()) {
-        if (localNameOf(child) == name) return child;
+        if (featureLocalName(child) == name) return child;
     }
     return QDomElement();
 }
@@ -24,7 +24,7 @@ QStringList childTexts(const QDomElement &element, const QString &name) {
     QStringList out;
     for (QDomElement child = element.firstChildElement(); !child.isNull();
          child = child.nextSiblingElement()) {
-        if (localNameOf(child) == name) out << child.text();
+        if (featureLocalName(child) == name) out << child.text();
     }
     return out;
 }
@@ -34,7 +34,7 @@ JxStreamFeatures::JxStreamFeatures() : JxStanza(QString(), QString()) {}
 
 bool JxStreamFeatures::isStreamFeatures(const QDomElement &element) {
     return element.namespaceURI() == QLatin1String(ns_stream) &&
-           localNameOf(element) == QLatin1String("features");
+           featureLocalName(element) == QLatin1String("features");
 }
 
 JxStreamFeatures::Mode JxStreamFeatures::readFeature(const QDomElement &element,

@@ -12,7 +12,7 @@ extern "C" {
 
 namespace {
 
-constexpr int kIoBufferSize = 4096;
+constexpr int kLoaderIoBufferSize = 4096;
 constexpr qint32 kMono8 = 0x1100;
 constexpr qint32 kMono16 = 0x1101;
 constexpr qint32 kStereo8 = 0x1102;
@@ -61,11 +61,11 @@ bool FFMpegLoader::open(qint64 position) {
     if (!openFile()) return false;
     if (!packet || !decodedFrame) return false;
 
-    uint8_t *ioBuffer = static_cast<uint8_t *>(av_malloc(kIoBufferSize));
+    uint8_t *ioBuffer = static_cast<uint8_t *>(av_malloc(kLoaderIoBufferSize));
     if (!ioBuffer) return false;
     const bool inMemory = !bytes.isEmpty();
     ioContext =
-        avio_alloc_context(ioBuffer, kIoBufferSize, 0, this,
+        avio_alloc_context(ioBuffer, kLoaderIoBufferSize, 0, this,
                            inMemory ? &FFMpegLoader::readMemory : &FFMpegLoader::readFile, nullptr,
                            inMemory ? &FFMpegLoader::seekMemory : &FFMpegLoader::seekFile);
     if (!ioContext) {
@@ -186,7 +186,7 @@ bool FFMpegLoader::open(qint64 position) {
         lengthSamples = av_rescale_rnd(lengthSamples, outputRate, inputRate, AV_ROUND_UP);
         alFormat = kStereo16;
         convertCapacity =
-            int(av_rescale_rnd(kIoBufferSize / 4, outputRate, inputRate, AV_ROUND_UP));
+            int(av_rescale_rnd(kLoaderIoBufferSize / 4, outputRate, inputRate, AV_ROUND_UP));
         res = av_samples_alloc_array_and_samples(&convertBuffer, nullptr, 2, convertCapacity,
                                                  AV_SAMPLE_FMT_S16, 0);
         if (res < 0) {
