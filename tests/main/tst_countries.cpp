@@ -3,8 +3,8 @@
 // (python3-phonenumbers) check every key and code of the table; that check is skipped when
 // either is missing.
 
+#include "core/phonenumbers.h"
 #include "main/intro/countries.h"
-#include "main/intro/phonenumberparse.h"
 #include "support/PythonScript.h"
 
 #include <QSet>

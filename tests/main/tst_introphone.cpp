@@ -7,6 +7,7 @@
 
 #include "app/appaccessors.h"
 #include "app/window.h"
+#include "core/phonenumbers.h"
 #include "core/settings.h"
 #include "core/types.h"
 #include "crypto/keybundle.h"
@@ -14,7 +15,6 @@
 #include "main/intro/countryinput.h"
 #include "main/intro/introphone.h"
 #include "main/intro/introwidget.h"
-#include "main/intro/phonenumberparse.h"
 #include "servers/ProsodyServer.h"
 #include "session/login/LoginSettings.h"
 #include "session/login/Server.h"
