@@ -3,8 +3,11 @@
 // where the content can carry them out.
 
 #include "HistoryWorld.h"
+#include "app/AppResources.h"
 #include "history/HistoryPhotoMedia.h"
+#include "media/viewer/MediaView.h"
 #include "program/ContentMediaViewChats.h"
+#include "support/WidgetTestEnv.h"
 #include "support/fakes/FakeLinkTargets.h"
 
 #include <QtTest>
@@ -15,6 +18,17 @@ class TestContentMediaViewChats : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() {
+        env = std::make_unique<TestSupport::WidgetTestEnv>();
+        media = std::make_unique<App::BuiltInMedia>();
+        media->initMedia();
+    }
+    void cleanupTestCase() {
+        media->deinitMedia(true);
+        media.reset();
+        env.reset();
+    }
+
     // The photo list of a chat as the history holds it; other kinds, out-of-range indexes and
     // no history give nothing.
     void photoLists() {
@@ -95,6 +109,58 @@ private slots:
         QCOMPARE(log.calls(), QStringList({"content.showPeerHistory u1 m2 back=0",
                                            "content.showPeerProfileSignal u1"}));
     }
+
+    // The viewer on a real chat of three photo messages: it finds the shown one in the
+    // history's list, steps to the next photo, goes to the message through the content, and
+    // offers no Delete.
+    void viewerOnRealHistory() {
+        World world;
+        world.addUser("u1");
+        std::vector<std::unique_ptr<PhotoData>> photos;
+        std::vector<TestItem *> items;
+        History *h = world.histories->findOrInsert("u1", 0);
+        for (int i = 0; i < 3; ++i) {
+            const QString uid = QStringLiteral("p%1").arg(i);
+            world.factory.mediaOf.insert(uid, {MediaTypePhoto, false});
+            items.push_back(static_cast<TestItem *>(
+                h->addNewMessage(world.message(uid, "u1", dayMs(0, 8 + i)), NewMessageLast)));
+            QPixmap picture(300, 200);
+            picture.fill(QColor::fromHsv(i * 90, 160, 200));
+            images.push_back(std::make_unique<LocalImage>(picture, "PNG"));
+            photos.push_back(std::make_unique<PhotoData>(uid, 1, ImagePtr(), ImagePtr(),
+                                                         handle(images.back().get())));
+            items.back()->media = std::make_unique<HistoryPhoto>(photos.back().get());
+        }
+        TestSupport::CallLog log;
+        TestSupport::FakeMainContentTargets content(&log);
+        TestSupport::ScopedMainContentTargets useContent(&content);
+        ContentMediaViewChats chats;
+        MediaViewer::MediaViewChats *before = MediaViewer::setMediaViewChats(&chats);
+
+        {
+            MediaViewer::MediaView view;
+            view.showPhoto(photos[1].get(), items[1]);
+            QCOMPARE(view.index(), 1);
+            QCOMPARE(view.headerText(), QStringLiteral("Photo 2 of 3"));
+            QVERIFY(!view.visibleActions().contains(MediaViewer::MediaView::Delete));
+            view.moveToNext(1);
+            QCOMPARE(view.index(), 2);
+            QCOMPARE(view.photo(), photos[2].get());
+            view.onToMessage();
+        }
+        QCOMPARE(log.calls(), QStringList({"content.showPeerHistory u1 p2 back=0"}));
+        MediaViewer::setMediaViewChats(before);
+    }
+
+private:
+    struct Handle : ImagePtr {
+        explicit Handle(Image *image) { ptr = image; }
+    };
+    static ImagePtr handle(Image *image) { return Handle(image); }
+
+    std::unique_ptr<TestSupport::WidgetTestEnv> env;
+    std::unique_ptr<App::BuiltInMedia> media;
+    std::vector<std::unique_ptr<LocalImage>> images;
 };
 
 QTEST_MAIN(TestContentMediaViewChats)
