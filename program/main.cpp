@@ -28,6 +28,7 @@
 #include "main/mainwidget.h"
 #include "media/viewer/MediaView.h"
 #include "platform/platform.h"
+#include "program/ContentMediaViewChats.h"
 #include "ui/inputs/phonenumberparse.h"
 #include "webhelper/ChannelWebBroswer.h"
 #include "webhelper/WebFileCloudTransfers.h"
@@ -58,6 +59,9 @@ int main(int argc, char *argv[]) {
     // Photos open in the full-screen viewer.
     MediaViewer::MediaViewMaker photoViewer;
     setWindowViewer(&photoViewer);
+    // The viewer steps through a chat's photos and acts through the histories and the content.
+    ContentMediaViewChats viewerChats;
+    MediaViewer::setMediaViewChats(&viewerChats);
 
     // The phone inputs group digits by the login steps' table of calling codes.
     Ui::setPhoneNumberParser(&phoneNumberParse);
@@ -138,6 +142,7 @@ int main(int argc, char *argv[]) {
         result = ProcessEntry::run();
     }
     setChatBackgroundTarget(nullptr);
+    MediaViewer::setMediaViewChats(nullptr);
     App::setLinkItems(nullptr);
     setHistoryItemFactory(nullptr);
     App::setHistoryRegistry(nullptr);

@@ -175,7 +175,11 @@ void DialogsInner::paintRegion(Painter &p, const QRegion &region, bool paintingO
     const bool onlyBackground = paintingOther;
     const QRect r = region.boundingRect();
     if (!onlyBackground) p.setClipRect(r);
-    const int w = fullWidth();
+    // The backgrounds span both parts; the row contents (the date and the unread badge at the
+    // right end among them) are laid out in the main part, since the scroll bar's strip
+    // paints backgrounds only and would cut off whatever reached into it.
+    const int w = onlyBackground ? fullWidth() : width();
+    if (!onlyBackground && rtl()) p.translate(otherWidth(), 0);
     const int h = rowHeight();
     Xmpp::Peer *active = _main->activePeer();
 

@@ -17,6 +17,7 @@
 #include "support/fakes/FakeDialogsHost.h"
 #include "ui/animation/animation.h"
 #include "ui/style/style_auto.h"
+#include "ui/widgets/scrollarea.h"
 
 #include <QtTest>
 
@@ -299,6 +300,56 @@ private slots:
         ScopedClock useClock(&clock);
         clock.setUnixtime(int32(QDateTime(today, QTime(12, 0)).toSecsSinceEpoch()));
         QCOMPARE(dialogDateText(date, today, chatRow), text);
+    }
+
+    // In its scroll area the list's main part stops short of the scroll bar's strip, which
+    // paints backgrounds only: the date and the unread badge end a padding inside the main
+    // part, while the row backgrounds still span the strip.
+    void rowInScrollArea() {
+        Fixture fx;
+        FakeClock clock;
+        ScopedClock useClock(&clock);
+        const QDateTime now(QDate(2026, 3, 4), QTime(12, 0));
+        clock.setUnixtime(int32(now.toSecsSinceEpoch()));
+        History *h = fx.chat("u1", "anna", now.addDays(-10).toSecsSinceEpoch(), "hi");
+        fx.chat("u2", "bert", now.addDays(-20).toSecsSinceEpoch(), "yo");
+        h->setUnreadCount(1500, false);
+        auto *scroll = new ScrollArea(&fx.parent, st::dlgScroll, true);
+        scroll->setGeometry(0, 0, W, 600);
+        scroll->setWidget(fx.list.get());
+        QVERIFY(fx.list->otherWidth() > 0);
+        QCOMPARE(fx.list->fullWidth(), W);
+        const int right = fx.list->width() - int(st::dlgPaddingHor);
+
+        const RecordingPaintEngine &e = fx.paintList(QRect(0, 0, W, 2 * H));
+        // The badge row's date gives way to the badge; the other one's ends at the padding.
+        const QString date =
+            dialogDateText(fx.row("u2")->history->getLastMsg()->date(), now.date(), true);
+        const RecordedText *drawn = findText(e, date);
+        QVERIFY2(drawn, qPrintable(date));
+        QCOMPARE(int(drawn->devicePosition.x()) + st::dlgDateFont->width(date), right);
+        const RecordedText *badge = findText(e, "1500");
+        QVERIFY(badge);
+        QCOMPARE(int(badge->devicePosition.x()) + st::dlgUnreadFont->width("1500") +
+                     int(st::dlgUnreadPaddingHor),
+                 right);
+        for (const RecordedText &t : e.texts) {
+            QVERIFY2(t.devicePosition.x() < right, qPrintable(t.text));
+        }
+
+        // The strip's share: the backgrounds across the whole width, no text.
+        fx.device.engine.clear();
+        {
+            Painter p(&fx.device);
+            fx.list->paintRegion(p, QRegion(fx.list->width(), 0, fx.list->otherWidth(), 2 * H),
+                                 true);
+        }
+        QVERIFY(fx.device.engine.texts.isEmpty());
+        QVERIFY(fillsOfRow(fx.device.engine).contains(st::dlgBG->color));
+
+        scroll->takeWidget();
+        fx.list->setParent(&fx.parent);
+        delete scroll;
     }
 
     // 3 filter results, no people, 2 channels, no bots: the channel bar at 3H, its rows at

@@ -1,0 +1,29 @@
+#pragma once
+
+// What the photo viewer asks of the chats and the main content, answered by the histories and
+// the signed-in content. Forwarding and deleting from the viewer are offered only where the
+// content can carry them out: a forward needs the registered forwarding service (without one
+// the chooser could pick a chat but never deliver), and the chat screen does not delete a
+// message yet, so no item is offered for deletion.
+//
+// User-interface thread only.
+
+#include "media/viewer/MediaViewChats.h"
+
+class ContentMediaViewChats : public MediaViewer::MediaViewChats {
+public:
+    Xmpp::Peer *historyPeer(History *history) const override;
+    int overviewSize(History *history, int kind) const override;
+    int overviewCount(History *history, int kind) const override;
+    QString overviewMsgId(History *history, int kind, int index) const override;
+
+    Xmpp::Peer *itemFrom(const HistoryItem *item) const override;
+    bool itemCanDelete(const HistoryItem *item) const override;
+    PhotoData *itemPhoto(const HistoryItem *item) const override;
+    DocumentData *itemDocument(const HistoryItem *item) const override;
+
+    void showPeerHistory(const QString &peer, const QString &messageId) override;
+    void showPeerProfile(Xmpp::Peer *peer) override;
+    void forwardContextItem() override;
+    void deleteContextItem() override;
+};
