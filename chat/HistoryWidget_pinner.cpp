@@ -15,7 +15,6 @@
 #include "session/peer/Peer.h"
 #include "session/registry/GroupTopManager.h"
 
-#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -51,13 +50,14 @@ void HistoryWidget::updatePinner(bool) {
         connect(_pinner, &PinnerWidget::updatePinner, this, &HistoryWidget::onPinnerSetId,
                 Qt::UniqueConnection);
     }
-    if (QPointer<PinnerWidget> bar = _pinner) {
-        // A bar without a view lays itself out during its first show and asks to be closed
-        // there; it must not stay visible for the moment until its deletion.
-        bar->show();
-        if (!_pinner && bar) {
-            bar->hide();
-        }
+    if (_pinner && !_pinner->view()) {
+        // A new bar without a view would ask to be closed from the layout of its first show,
+        // and the toolkit ignores a hide inside a show: the bar would stay on screen, empty,
+        // until its deletion. It is closed before it is ever shown.
+        onPinnerClose();
+    }
+    if (_pinner) {
+        _pinner->show();
     }
     _members.raise();
     _topShadow.raise();

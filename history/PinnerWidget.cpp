@@ -55,6 +55,9 @@ PinnerWidget::PinnerWidget(QWidget *parent, const QString &uid)
     palette.setColor(QPalette::WindowText, st::msgOutDateColor->color);
     _title.setPalette(palette);
     _title.setFont(st::mentionFont->qfont);
+    // Sized explicitly to the initial size of a child, so that showing it does not fit it to
+    // its (empty) text: the layout counts on that height.
+    _title.resize(_title.size());
     _title.show();
     _toggle.setFixedSize(st::pinnerDetailWidth, st::pinnerDetailHeigh);
     _toggle.show();
