@@ -367,6 +367,7 @@ private slots:
         m->setReplyState(reply);
         PinnerWidget bar(&w.parent, QStringLiteral("m1"));
         QCOMPARE(bar.titleLabel()->text(), title);
+        QCOMPARE(bar.titleLabel()->textFormat(), Qt::PlainText);
         // The empty title keeps its row.
         QCOMPARE(bar.view()->y(), 10 + 30 + 5);
         Xmpp::setSelf(QString());
@@ -790,6 +791,14 @@ private slots:
         if (!view->saveAsButton()->isHidden()) shown << "saveas";
         QCOMPARE(shown.join(' '), buttons);
         QCOMPARE(view->height(), view->downloadButton()->y() + view->downloadButton()->height());
+        // Placed once, at construction, from the sizes then: the icon cell (20 × 20) and the
+        // status label's initial child height of 30.
+        QCOMPARE(view->nameLabel()->pos(), QPoint(20 + 7, 6));
+        QCOMPARE(view->statusLabel()->pos(), QPoint(20 + 7, 20 - 30 - 6));
+        QCOMPARE(view->line()->y(), 20 + 6);
+        QCOMPARE(view->downloadButton()->pos(), QPoint(0, 20 + 6 + 1 + 5));
+        QCOMPARE(view->openInDirButton()->x(),
+                 view->openButton()->width() + int(st::msgDocLinkskip));
         if (state == "disk") {
             w.log().clear();
             QTest::mouseClick(view->openInDirButton(), Qt::LeftButton);
