@@ -438,8 +438,7 @@ private slots:
                 for (int y = 0; y < 7; ++y) QVERIFY2(!white(x, y), qPrintable(QString::number(x)));
             return;
         }
-        const int outer = PinnerToggleButton::outerY(state);
-        const int middle = PinnerToggleButton::middleY(state);
+        const int outer = state == 0 ? 5 : 3, middle = state == 0 ? 3 : 5;
         QVERIFY(white(25, middle));
         QVERIFY(white(20, outer));
         QVERIFY(white(30, outer));
@@ -945,7 +944,10 @@ private slots:
     // loaded, the thumbnail once it has.
     void videoView() {
         World w;
-        w.stored("m1", Xmpp::Message::Video, "");
+        Xmpp::Message *m = w.stored("m1", Xmpp::Message::Video, "");
+        Xmpp::Attachment attachment;
+        attachment.setThumbKey(QStringLiteral("vthumb"));
+        m->setAttachment(attachment);
         std::unique_ptr<PinnerWidgetInnerVideo> view(w.viewOf<PinnerWidgetInnerVideo>("m1"));
         QVERIFY(view);
         VideoData *video = static_cast<HistoryVideo *>(view->item()->getMedia())->video();
@@ -957,8 +959,13 @@ private slots:
         QVERIFY(!view->openButton()->isHidden());
         QVERIFY(view->downloadButton()->isHidden() && view->cancelButton()->isHidden());
         QCOMPARE(view->height(), view->downloadButton()->y() + view->downloadButton()->height());
-        const QImage before = rendered(view.get());
-        QVERIFY(!near(before.pixelColor(24, 24), Qt::red));
+        QVERIFY(!near(rendered(view.get()).pixelColor(24, 24), Qt::red));
+        TestSupport::FakeCloudImageLoad *thumb = w.loaders.last();
+        QVERIFY(thumb && thumb->second == QLatin1String("vthumb") && thumb->starts > 0);
+        thumb->finish(solidPng(Qt::red));
+        const QImage shown = rendered(view.get());
+        QVERIFY(near(shown.pixelColor(24, 24), Qt::red));
+        QVERIFY(!near(shown.pixelColor(int(st::mediaThumbSize) + 4, 24), Qt::red));
     }
 
     // ---- the chat screen
