@@ -134,13 +134,51 @@ public:
     const QTimer &draftTimer() const { return _saveDraftTimer; }
     const QTimer &highlightTimer() const { return _activeAnimTimer; }
     QString highlightedMsgUid() const { return _activeAnimMsgUid; }
-    // How long the highlight of that message has run (0: another or none); ending it.
-    uint64 animActiveTime(const QString &uid) const;
-    void stopAnimActive();
     bool isPreviewCancelled() const { return _previewCancelled; }
     int selectedCount() const { return _selectedCount; }
     bool showAnimationRunning() const { return _showAnimation.animating(); }
     void setDragState(int state) { _dragState = state; }
+
+    // ---- painting, the top bar and the highlight (HistoryWidget_paint.cpp) ----
+    // The chat's title with its icons, its status line and the back or forward arrow in the
+    // top bar; `over` the arrow's hover (0 to 1), `decreaseWidth` the room of the bar's own
+    // buttons at the right. While the screen slides, the two pictures of the top bar.
+    void paintTopBar(QPainter &p, double over, int decreaseWidth);
+    void paintPartHistory(QPainter &) {}
+    // A click on the top bar: the chat list in the narrow layout, nothing in the wide one.
+    void topBarClick();
+    // The status line under the title (the arguments are not used); no periodic refresh.
+    void updateOnlineDisplay(int x, int w);
+    void updateOnlineDisplayTimer() {}
+    const Text &titlePeerText() const { return _titlePeerText; }
+    // Whether a floating panel of the screen covers the rectangle (global coordinates).
+    bool contentOverlapped(const QRect &globalRect) const;
+    // The water mark of a group: its picture and text, built again only when either changes.
+    void repaintWaterMark();
+    const QPixmap &waterMarkPicture() const { return _waterMark; }
+    QString waterMarkString() const { return _waterMarkText; }
+    // The open chat's list takes the whole history again (for that peer, or the open one).
+    void peerMessagesUpdated(const QString &peerName);
+    void peerMessagesUpdated();
+    // How long the highlight of that message has run (0: another or none); ending it.
+    uint64 animActiveTime(const QString &uid) const;
+    void stopAnimActive();
+
+    // ---- following the history (HistoryWidget_follow.cpp) ----
+    // The open list jumps to its end (the history is not looked at).
+    void fastShowAtEnd(History *history);
+    // The history is next shown at its end; the open one scrolls there now.
+    void historyToDown(History *history);
+    // A new incoming message of the history: read at once or counted unread.
+    void newUnreadMsg(History *history, HistoryItem *item);
+    void historyWasRead(bool force);
+    void historyCleared(History *history);
+    void contactsReceived();
+    void windowShown();
+    // A history emptied of its loaded messages takes the peer's last stored one again.
+    void reloadLastMessage(const QString &peerName);
+    // The peer's stored messages of those senders older than `before` (ms) leave the store.
+    void deleteMessages(const QString &peerName, const QStringList &senders, quint64 before);
 
     // HistoryWidgetBase.
     void updateTopBarSelection() override;
@@ -211,6 +249,15 @@ public slots:
     void onPhotoDrop(DroppedMimeData data);
     void onDocumentDrop(DroppedMimeData data);
     void onHistoryMsgPulled(Xmpp::Peer *peer);
+    // ---- painting and following the history ----
+    void peerUpdated(Xmpp::Peer *data);
+    // Messages destroyed by their sender's order: by uid, or every message of `user` in the
+    // chat up to `timestamp` (all bits set: every one).
+    void msgRemoteDestroyReceived(QString peer, QStringList uids);
+    void peerRemoteDestroyReceived(QString peer, QString user,
+                                   qulonglong timestamp = qulonglong(-1));
+    // Every message of those members of the group, loaded and stored, whatever its age.
+    void onDeleteHistoryByGroupMembers(QString group, QStringList members);
     void onGroupTopRequested(QString groupname);
     void onGroupTopConfirmed(QString groupname);
     void onMsgAttentionChanged(QString groupname, QString uuid);
@@ -235,6 +282,15 @@ public slots:
 protected:
     void resizeEvent(QResizeEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
+    // Keys and the pointer (HistoryWidget_keys.cpp). A null move event recomputes the hover
+    // of the reply bar's text at the cursor's place.
+    void keyPressEvent(QKeyEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void leaveEvent(QEvent *e) override;
+    void leaveToChildEvent(QEvent *e) override;
+    void contextMenuEvent(QContextMenuEvent *e) override;
 
 private:
     // What is asked of the message list (HistoryWidget_list.cpp).
@@ -248,7 +304,9 @@ private:
     void listSetMsgUid(const QString &uid);
     void listSetFocus();
     void listShow();
-    void listResized(bool widthChanged, bool wasAtBottom);
+    // The list after the scroll area's size changed: at the end when it was there, else at
+    // `distance` from the content's bottom to the scroll top.
+    void listResized(bool widthChanged, bool wasAtBottom, qint64 distance);
     void listDragActionUpdate(const QPoint &screenPos);
     void listItemRemoved(HistoryItem *item);
     void listItemReplaced(HistoryItem *oldItem, HistoryItem *newItem);
@@ -262,6 +320,26 @@ private:
     void fillCursor(MessageCursor &cursor) const;
     void applyCursor(const MessageCursor &cursor);
     void updateField();
+
+    // Painting (HistoryWidget_paint.cpp).
+    void paintBackground(Painter &p, const QRect &r);
+    void paintWaterMark(Painter &p);
+    void drawField(Painter &p);
+    void paintEmptyChat(Painter &p);
+    void paintSelectChat(Painter &p);
+    void paintSlide(Painter &p);
+    // The text of the water mark, empty when none is painted.
+    QString waterMarkWanted() const;
+    // Focus after the selection changed: the list where the composer may not take it.
+    bool listWantsFocus() const;
+    // Following (HistoryWidget_follow.cpp): the read mark of the peer's history no later than
+    // its last message.
+    void repairReadMark(const QString &peerName);
+    // Keys (HistoryWidget_keys.cpp): the chat after or before the open one.
+    void showNextChat(bool after);
+    // The text area of the reply bar, in the screen's coordinates.
+    QRect replyTextRect() const;
+    void resetDrag();
 
     // Fields in the order the screen is built.
     QString _replyToUid;

@@ -5,8 +5,6 @@
 
 #include "chat/HistoryWidget.h"
 
-void HistoryWidget::updateTopBarSelection() {}
-void HistoryWidget::onListEscapePressed() {}
 void HistoryWidget::onDeleteSelected() {}
 
 void HistoryWidget::onFieldUploadImage(const QImage &, PrepareMediaType, const QString &, bool) {}
@@ -35,7 +33,6 @@ void HistoryWidget::onClickURL(QString) {}
 void HistoryWidget::onClickText(QString) {}
 void HistoryWidget::onAudioRecordDoneFor(Xmpp::Peer *, QByteArray, int) {}
 
-void HistoryWidget::onHistoryToEnd() {}
 void HistoryWidget::onCancel() { emit cancelled(); }
 void HistoryWidget::onPreviewParse() {}
 void HistoryWidget::onMentionHashtagOrBotCommandInsert(QString, QString) {}
@@ -46,11 +43,9 @@ void HistoryWidget::onScreenShotWithAppSelect() {}
 void HistoryWidget::onScreenShotWithoutAppSelect() {}
 void HistoryWidget::onPhotoDrop(DroppedMimeData) {}
 void HistoryWidget::onDocumentDrop(DroppedMimeData) {}
-void HistoryWidget::onHistoryMsgPulled(Xmpp::Peer *) {}
 void HistoryWidget::onGroupTopRequested(QString) {}
 void HistoryWidget::onGroupTopConfirmed(QString) {}
 void HistoryWidget::onMsgAttentionChanged(QString, QString) {}
-void HistoryWidget::onSupportGroupWaterMarkChanged() { update(); }
 void HistoryWidget::onPeerBundleKeyQueried(bool, QString) {}
 void HistoryWidget::onPhotoUploaded(QString, QString, QString, qulonglong) {}
 void HistoryWidget::onDocumentUploaded(QString, QString, QString, qulonglong) {}

@@ -5,6 +5,7 @@
 #include "chat/HistoryWidget.h"
 #include "core/settings.h"
 #include "history/HistoryInner.h"
+#include "main/mainchatscreenview.h"
 #include "main/mainwidget.h"
 
 #include <QKeyEvent>
@@ -17,6 +18,8 @@ MainHistoryScreen::MainHistoryScreen(MainWidget *parent)
       _listContentBefore(setHistoryListContent(this)) {
     connect(_screen, &HistoryWidget::cancelled, this, &MainHistory::cancelled);
     connect(_screen, &HistoryWidgetBase::historyShown, this, &MainHistory::historyShown);
+    // The view goes with this holder, after the chat screen.
+    new MainChatScreenView(parent, this);
     // The content's upload and share signals; wiring again later adds nothing.
     _screen->initConnection(parent);
 }
@@ -52,9 +55,7 @@ void MainHistoryScreen::animStop() { _screen->animStop(); }
 
 void MainHistoryScreen::updateScrollColors() { _screen->updateScrollColors(); }
 
-void MainHistoryScreen::topBarClick() {
-    if (Xmpp::Peer *peer = _screen->peer()) _content->showPeerProfile(peer);
-}
+void MainHistoryScreen::topBarClick() { _screen->topBarClick(); }
 
 void MainHistoryScreen::activate() { _screen->activate(); }
 
@@ -96,9 +97,7 @@ void MainHistoryScreen::grabStart() { _screen->grabStart(); }
 
 void MainHistoryScreen::grabFinish() { _screen->grabFinish(); }
 
-void MainHistoryScreen::peerUpdated(Xmpp::Peer *peer) {
-    if (peer && peer == _screen->peer()) _screen->update();
-}
+void MainHistoryScreen::peerUpdated(Xmpp::Peer *peer) { _screen->peerUpdated(peer); }
 
 void MainHistoryScreen::resizeEvent(QResizeEvent *) { _screen->setGeometry(rect()); }
 
@@ -125,7 +124,7 @@ void MainHistoryScreen::topBarUpdate() {
     if (MainTopBar *bar = _content->topBar()) bar->update();
 }
 
-void MainHistoryScreen::topBarShowSelected(int) {
+void MainHistoryScreen::topBarShowSelected(int, bool, bool) {
     // The top bar shows no selection count yet: it is repainted.
     topBarUpdate();
 }

@@ -31,12 +31,27 @@ public:
     void animShow(const QPixmap &bgAnimCache, const QPixmap &bgAnimTopBarCache, bool back) override;
     void animStop() override;
     void updateScrollColors() override;
-    // Opens the peer's profile.
+    // The chat list in the narrow layout; nothing in the wide one.
     void topBarClick() override;
     void activate() override;
     void itemRemoved(HistoryItem *item) override;
     void itemReplaced(HistoryItem *oldItem, HistoryItem *newItem) override;
     void updateReplyTo(bool force) override;
+    // ---- painting, the title and following the history (mainhistoryscreen_follow.cpp) ----
+    void peerMessagesUpdated() override;
+    void reloadLastMessage(const QString &peer) override;
+    void msgUpdated(const QString &peer, const HistoryItem *item) override;
+    void newUnreadMsg(History *history, HistoryItem *item) override;
+    void historyCleared(History *history) override;
+    void historyWasRead(bool force) override;
+    void windowShown() override;
+    void contactsReceived() override;
+    void historyToDown(History *history) override;
+    void msgRemoteDestroyReceived(const QString &peer, const QStringList &uids) override;
+    void peerRemoteDestroyReceived(const QString &peer, const QString &user, quint64 time) override;
+    void onDeleteHistoryByGroupMembers(const QString &group, const QStringList &members) override;
+    void updateOnlineDisplay(int left, int width) override;
+    bool contentOverlapped(const QRect &globalRect) const override;
     void pushReplyReturn(HistoryItem *item) override;
     uint64 animActiveTime(const QString &uid) const override;
     void stopAnimActive() override;
@@ -65,7 +80,7 @@ private:
     void cancelForwarding() override;
     void peerShown(Xmpp::Peer *peer) override;
     void topBarUpdate() override;
-    void topBarShowSelected(int count) override;
+    void topBarShowSelected(int count, bool canDelete, bool canForward) override;
     void topBarStopAnim() override {}
     bool hasWindow() const override;
     void windowSetInnerFocus() override;

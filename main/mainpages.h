@@ -161,6 +161,8 @@ public:
         Q_UNUSED(type);
     }
     virtual void fastShowAtEnd() {}
+    // The history is shown at its end when it opens next (the open one scrolls there now).
+    virtual void historyToDown(History *) {}
     // The session's orders for the chat screen: the pinned-message bar of the open chat is
     // refreshed (`force`: even when unchanged); messages destroyed by the peer's order (by
     // uid, or every message of `user` in the chat up to `time`, all bits set: no limit); the

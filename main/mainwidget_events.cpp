@@ -60,7 +60,7 @@ void MainWidget::updateCounter() {
 
 void MainWidget::mediaOverviewUpdated(const QString &, int) {}
 
-void MainWidget::historyToDown(History *) {}
+void MainWidget::historyToDown(History *history) { _history->historyToDown(history); }
 
 void MainWidget::notifyClear(History *history) {
     if (TWindow *window = App::wnd()) window->notifyClear(history);
