@@ -23,6 +23,7 @@
 #include "session/registry/Messages.h"
 #include "storage/localpaths.h"
 #include "storage/localstorage.h"
+#include "PictureLines.h"
 #include "support/LogCapture.h"
 #include "support/TempWorkingDir.h"
 #include "support/WidgetTestEnv.h"
@@ -186,34 +187,6 @@ struct OwnAccount {
     }
     ~OwnAccount() { Xmpp::setSelf(QString()); }
 };
-
-// Which way the lines of a picture's opaque pixels run: of the directions given (degrees up
-// from the horizontal), the one along which the pixels fall into the sharpest rows.
-int lineDirection(const QImage &picture, const QList<int> &angles) {
-    int best = -1;
-    double bestScore = -1;
-    for (int angle : angles) {
-        const double a = angle / 180. * M_PI;
-        QHash<int, int> rows;
-        int inked = 0;
-        for (int y = 0; y < picture.height(); ++y) {
-            for (int x = 0; x < picture.width(); ++x) {
-                if (qAlpha(picture.pixel(x, y)) < 128) continue;
-                ++inked;
-                // The distance across lines that run up to the right at the angle.
-                ++rows[int(std::floor(x * std::sin(a) + y * std::cos(a)))];
-            }
-        }
-        double score = 0;
-        for (int count : qAsConst(rows)) score += double(count) * count;
-        score = inked ? score / inked : 0;
-        if (score > bestScore) {
-            bestScore = score;
-            best = angle;
-        }
-    }
-    return best;
-}
 
 // The first and last column of a row whose pixel differs from `background`; (-1, -1) when
 // none does.
@@ -856,7 +829,9 @@ private slots:
             }
         }
         QVERIFY(opaque > 100);
-        QCOMPARE(lineDirection(mark, {0, 15, 30, 45, 60}), 30);
+        QCOMPARE(TestSupport::lineDirection(mark, {0, 15, 30, 45, 60},
+                                            [](QRgb c) { return qAlpha(c) >= 128; }),
+                 30);
     }
 
     // The picture is made again only when the size or the text changes; twice the size on a
