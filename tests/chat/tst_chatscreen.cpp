@@ -6,6 +6,7 @@
 #include "../history/HistoryWorld.h"
 #include "../history/ListWorld.h"
 
+#include "PictureLines.h"
 #include "app/ItemRegistry.h"
 #include "chat/HistoryWidget.h"
 #include "core/settings.h"
@@ -23,7 +24,6 @@
 #include "session/registry/Messages.h"
 #include "storage/localpaths.h"
 #include "storage/localstorage.h"
-#include "PictureLines.h"
 #include "support/LogCapture.h"
 #include "support/TempWorkingDir.h"
 #include "support/WidgetTestEnv.h"
