@@ -17,6 +17,7 @@
 #include "media/audio/AudioPlayer.h"
 #include "media/audio/audio.h"
 #include "session/login/Server.h"
+#include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
 #include "session/peer/Bot.h"
 #include "session/peer/Channel.h"
@@ -808,10 +809,13 @@ private slots:
         std::unique_ptr<OwnAccount> account;
         if (own) account = std::make_unique<OwnAccount>(s);
         Xmpp::server().dynamicFunctionInfo.supportGroupWaterMark = flag;
+        TestSupport::LogCapture log;
         s.open(peer);
         s.paintOwn();
         Xmpp::server().dynamicFunctionInfo.supportGroupWaterMark = false;
         QCOMPARE(s.w->waterMarkString(), text);
+        // The own name and number stay in the picture: nothing of them reaches the log.
+        QVERIFY(!log.contains("Ann") && !log.contains("8000"));
         if (text.isEmpty()) {
             QVERIFY(s.w->waterMarkPicture().isNull());
             return;
@@ -1051,6 +1055,37 @@ private slots:
         QCOMPARE(s.log.count("updateOnlineDisplay"), 0);
         s.w->peerUpdated(Xmpp::peerData()->peer(peer));
         QCOMPARE(s.log.count("updateOnlineDisplay"), 1);
+    }
+
+    // The online state under the title: for a plain user only, not for the customer-service
+    // account, the own cloud folder or a group.
+    void topBarOnlineState_data() {
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("user") << "u1" << true;
+        QTest::newRow("customer service") << "customerservice" << false;
+        QTest::newRow("group") << "u1_5" << false;
+    }
+    void topBarOnlineState() {
+        QFETCH(QString, peer);
+        QFETCH(bool, shown);
+        Screen s;
+        s.addUser(QStringLiteral("customerservice"));
+        Xmpp::XmppManager manager;
+        s.open(peer);
+        s.w->updateOnlineDisplay(0, 0);
+        QVERIFY(s.w->titlePeerText().isEmpty());
+        QImage bar(500, st::topBarHeight, QImage::Format_ARGB32_Premultiplied);
+        bar.fill(Qt::white);
+        {
+            Painter p(&bar);
+            s.w->paintTopBar(p, 0., 0);
+        }
+        const int statusY = st::topBarHeight - st::topBarForwardPadding.bottom() -
+                            st::dlgHistFont->height + st::dlgHistFont->height / 2;
+        const QPair<int, int> status =
+            inkedSpan(bar.copy(0, 0, 440, bar.height()), statusY, QColor(Qt::white).rgb());
+        QCOMPARE(status.first >= 0, shown);
     }
 
     // The title in the top bar: a muted or voice-only group's icon comes first and moves the
@@ -1520,7 +1555,7 @@ private slots:
             QVERIFY2(!Xmpp::messageData()->message(uid), qPrintable(uid));
         }
         if (peer == "u1") {
-            QVERIFY(log.contains("bad"));
+            QCOMPARE(log.lines().filter("message bad has no numeric timestamp").size(), 1);
             QVERIFY(!log.contains("text of bad"));
         }
     }
