@@ -13,6 +13,7 @@
 // The code is split by area: HistoryWidget.cpp construction, visibility, geometry and focus;
 // HistoryWidget_open.cpp opening a chat; HistoryWidget_drafts.cpp replies, the return stack
 // and drafts; HistoryWidget_list.cpp what is asked of the message list;
+// HistoryWidget_delete.cpp deleting, remote destroy, forwarding, selection and the panels;
 // HistoryWidget_pending.cpp the operations whose behaviour belongs to parts of the screen not
 // built yet.
 //
@@ -40,10 +41,12 @@
 #include <QPixmap>
 #include <QStringList>
 #include <QTimer>
+#include <QVector>
 
 class History;
 class HistoryInner;
 class HistoryItem;
+class MessageActionsHost;
 
 namespace Xmpp {
 class Peer;
@@ -145,7 +148,6 @@ public:
     // HistoryWidgetBase.
     void updateTopBarSelection() override;
     void onListEscapePressed() override;
-    void onDeleteSelected() override;
     bool isInAttention() const override { return _attention != nullptr; }
     void hideAttention(bool immediately) override;
     // Controls, scroll area size, read state and focus, once a chat is shown.
@@ -187,6 +189,44 @@ public:
     bool eventFilter(QObject *obj, QEvent *e) override;
     void grabStart() override;
     void grabFinish() override;
+
+    // ---- deleting, remote destroy, forwarding, selection, panels (HistoryWidget_delete.cpp) ----
+    // What the registered MessageActionsHost asks and does for them: chat/MessageActionsHost.h.
+    // The list's actions (HistoryWidgetBase); the context ones act on App::contextItem().
+    void forwardMessage() override;
+    void onForwardSelected() override;
+    void deleteMessage() override;
+    void onDeleteSelected() override;
+    void remoteDestroyMessage() override;
+    void onRemoteDestroySelected() override;
+    void selectMessage() override;
+    void onClearSelected() override;
+    void onClearOneSelected() override;
+    void groupMessageStatusFetch() override;
+    // No self-destroying message is selected (an empty selection may be forwarded); false
+    // without a message list.
+    bool selectedCanForward();
+    // The list's whole-message selection by uid; untouched without a list.
+    void fillSelectedItems(QMap<QString, HistoryItem *> &selection, bool forDelete = true);
+    // The forwarding bar goes, or follows whether forwarding waits for this chat.
+    void cancelForwarding();
+    void updateForwarding(bool unused = false);
+    // The group's member panel opens or closes; the attention panel opens (a group only).
+    void onGroupMembers();
+    void showAttention();
+    // The message registry forgets the peer's messages (an empty list: all of them), or the
+    // senders' messages older than `before`.
+    void deleteMessages(Xmpp::Peer *peer, const QVector<QString> &uids);
+    void deleteMessages(const QString &peerName, const QStringList &senders,
+                        unsigned long long before);
+    // The session's remote destroy; false when it could not be queued.
+    bool remoteDestroyMessages(const QString &peerName, const QStringList &uids);
+    // Opens the chat and sends the contact's card into it; the card into the open chat.
+    void onShareContact(const QString &peerName, Xmpp::Peer *contact);
+    void shareContact(Xmpp::Peer *contact, bool unused = false, QString text = QString());
+    // An item of the chat must be repainted; an item's size changed (null: every item's).
+    void msgUpdated(const QString &peerName, const HistoryItem *item);
+    void itemResized(HistoryItem *item, bool scrollToIt);
 
 signals:
     void cancelled();
@@ -232,6 +272,16 @@ public slots:
     void onParseShareSuccess(QString msgUID);
     void onParseShareFailed(QString msgUID);
 
+    // The answers of the delete and remote-destroy questions (the selection, the context
+    // message); the selection's filing into a cloud category; the messages of members
+    // removed from a group.
+    void onDeleteSelectedSure();
+    void onDeleteContextSure();
+    void onRemoteDestroySelectedSure();
+    void onRemoteDestroyContextSure();
+    void onMoveToCategorySelected();
+    void onDeleteHistoryByGroupMembers(QString groupName, QStringList members);
+
 protected:
     void resizeEvent(QResizeEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
@@ -253,6 +303,13 @@ private:
     void listItemRemoved(HistoryItem *item);
     void listItemReplaced(HistoryItem *oldItem, HistoryItem *newItem);
     int listWidth() const;
+
+    // After deleted or destroyed items went: sizes and the layer (HistoryWidget_delete.cpp).
+    void itemsGone(MessageActionsHost *host);
+    bool sendRemoteDestroy(MessageActionsHost *host, const QString &peerName,
+                           const QStringList &uniqueIds);
+    bool remoteDestroyStillAllowed(MessageActionsHost *host, Xmpp::Peer *peer,
+                                   const QMap<QString, HistoryItem *> &items);
 
     void startHighlight(const QString &uid);
     void saveOpenChat();

@@ -149,6 +149,9 @@ void HistoryWidget::setReplyReturns(const QString &peerName, const QList<QString
 }
 
 void HistoryWidget::itemRemoved(HistoryItem *item) {
+    if (item && !_replyToUid.isEmpty() && item->uuid() == _replyToUid) {
+        cancelReply(false);
+    }
     if (item && item == _replyReturn) {
         // The removed item is no target any more: the next earlier one still there is.
         _replyReturns.removeAll(item->uuid());
@@ -166,6 +169,9 @@ void HistoryWidget::itemRemoved(HistoryItem *item) {
 }
 
 void HistoryWidget::itemReplaced(HistoryItem *oldItem, HistoryItem *newItem) {
+    if (oldItem && newItem && !_replyToUid.isEmpty() && oldItem->uuid() == _replyToUid) {
+        _replyToUid = newItem->uuid();
+    }
     if (_replyReturn == oldItem) {
         _replyReturn = newItem;
     }

@@ -1,5 +1,5 @@
 // The operations of the chat screen whose behaviour belongs to parts of the screen not built
-// yet: sending and uploads, the attach and screenshot buttons, mentions, selection actions,
+// yet: sending and uploads, the attach and screenshot buttons, mentions,
 // the pinned bar and the attention panel, following the history, the key bundle wait. Each
 // does nothing until its part lands; none of them reports success for work it did not do.
 
@@ -7,7 +7,6 @@
 
 void HistoryWidget::updateTopBarSelection() {}
 void HistoryWidget::onListEscapePressed() {}
-void HistoryWidget::onDeleteSelected() {}
 
 void HistoryWidget::onFieldUploadImage(const QImage &, PrepareMediaType, const QString &, bool) {}
 void HistoryWidget::onFieldUploadFile(const QString &, PrepareMediaType, bool) {}

@@ -14,7 +14,8 @@ MainHistoryScreen::MainHistoryScreen(MainWidget *parent)
       _content(parent),
       _screen(new HistoryWidget(this)),
       _hostBefore(Chat::setChatScreenHost(this)),
-      _listContentBefore(setHistoryListContent(this)) {
+      _listContentBefore(setHistoryListContent(this)),
+      _actionsHostBefore(Chat::setMessageActionsHost(this)) {
     connect(_screen, &HistoryWidget::cancelled, this, &MainHistory::cancelled);
     connect(_screen, &HistoryWidgetBase::historyShown, this, &MainHistory::historyShown);
     // The content's upload and share signals; wiring again later adds nothing.
@@ -27,6 +28,7 @@ MainHistoryScreen::~MainHistoryScreen() {
     _screen = nullptr;
     if (Chat::chatScreenHost() == this) Chat::setChatScreenHost(_hostBefore);
     if (historyListContent() == this) setHistoryListContent(_listContentBefore);
+    if (Chat::messageActionsHost() == this) Chat::setMessageActionsHost(_actionsHostBefore);
 }
 
 Xmpp::Peer *MainHistoryScreen::peer() const { return _screen->peer(); }
@@ -125,9 +127,14 @@ void MainHistoryScreen::topBarUpdate() {
     if (MainTopBar *bar = _content->topBar()) bar->update();
 }
 
-void MainHistoryScreen::topBarShowSelected(int) {
-    // The top bar shows no selection count yet: it is repainted.
-    topBarUpdate();
+void MainHistoryScreen::topBarShowSelected(int count, bool canDelete, bool canForward) {
+    if (MainTopBar *bar = _content->topBar()) {
+        bar->showSelected(unsigned(qMax(count, 0)), canDelete, canForward);
+    }
+}
+
+void MainHistoryScreen::topBarStopAnim() {
+    if (MainTopBar *bar = _content->topBar()) bar->stopAnim();
 }
 
 bool MainHistoryScreen::hasWindow() const { return App::wnd() != nullptr; }

@@ -22,7 +22,7 @@ public:
         _log->add(QStringLiteral("peerShown ") + (peer ? peer->name() : QString()));
     }
     void topBarUpdate() override { _log->add(QStringLiteral("topBarUpdate")); }
-    void topBarShowSelected(int count) override {
+    void topBarShowSelected(int count, bool, bool) override {
         _log->add(QStringLiteral("topBarShowSelected %1").arg(count));
     }
     void topBarStopAnim() override { _log->add(QStringLiteral("topBarStopAnim")); }
