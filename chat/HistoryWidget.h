@@ -14,6 +14,7 @@
 // HistoryWidget_open.cpp opening a chat; HistoryWidget_drafts.cpp replies, the return stack
 // and drafts; HistoryWidget_list.cpp what is asked of the message list;
 // HistoryWidget_delete.cpp deleting, remote destroy, forwarding, selection and the panels;
+// HistoryWidget_pinner.cpp the pinned-message bar and the attention panel;
 // HistoryWidget_pending.cpp the operations whose behaviour belongs to parts of the screen not
 // built yet.
 //
@@ -43,10 +44,12 @@
 #include <QTimer>
 #include <QVector>
 
+class AttentionPanel;
 class History;
 class HistoryInner;
 class HistoryItem;
 class MessageActionsHost;
+class PinnerWidget;
 
 namespace Xmpp {
 class Peer;
@@ -145,6 +148,18 @@ public:
     bool showAnimationRunning() const { return _showAnimation.animating(); }
     void setDragState(int state) { _dragState = state; }
 
+    // The pinned-message bar of the open group and the attention panel
+    // (HistoryWidget_pinner.cpp). updatePinner creates or refreshes the bar, in security mode
+    // only; the argument is not used.
+    void updatePinner(bool force = false);
+    PinnerWidget *pinnerWidget() const { return _pinner; }
+    AttentionPanel *attentionPanel() const { return _attention; }
+    // The attention subsystem hands over its panel of the open group: the screen places it
+    // over the message list and owns it until hideAttention.
+    void setAttentionPanel(AttentionPanel *panel);
+    // An item of the open chat changed: the list repaints it and the pinned bar follows it.
+    void msgUpdated(const QString &peer, const HistoryItem *item);
+
     // HistoryWidgetBase.
     void updateTopBarSelection() override;
     void onListEscapePressed() override;
@@ -224,8 +239,7 @@ public:
     // Opens the chat and sends the contact's card into it; the card into the open chat.
     void onShareContact(const QString &peerName, Xmpp::Peer *contact);
     void shareContact(Xmpp::Peer *contact, bool unused = false, QString text = QString());
-    // An item of the chat must be repainted; an item's size changed (null: every item's).
-    void msgUpdated(const QString &peerName, const HistoryItem *item);
+    // An item's size changed (null: every item's).
     void itemResized(HistoryItem *item, bool scrollToIt);
 
 signals:
@@ -254,6 +268,8 @@ public slots:
     void onGroupTopRequested(QString groupname);
     void onGroupTopConfirmed(QString groupname);
     void onMsgAttentionChanged(QString groupname, QString uuid);
+    void onPinnerSetId();
+    void onPinnerClose();
     void onSupportGroupWaterMarkChanged();
     void onPeerBundleKeyQueried(bool result, QString peerName);
     void onPhotoUploaded(QString msgUID, QString fid, QString thumbFid, qulonglong cloudRealSize);
@@ -310,6 +326,9 @@ private:
                            const QStringList &uniqueIds);
     bool remoteDestroyStillAllowed(MessageActionsHost *host, Xmpp::Peer *peer,
                                    const QMap<QString, HistoryItem *> &items);
+    // The pinned bar's side of item removal and replacement (HistoryWidget_pinner.cpp).
+    void pinnerItemRemoved(HistoryItem *item);
+    void pinnerItemReplaced(HistoryItem *oldItem, HistoryItem *newItem);
 
     void startHighlight(const QString &uid);
     void saveOpenChat();
@@ -328,10 +347,9 @@ private:
     HistoryItem *_replyReturn = nullptr;
     QList<QString> _replyReturns;
     Xmpp::Peer *_peer = nullptr;
-    // The pinned-message bar and the attention panel, made by the parts that show them;
-    // children of the screen, null when none.
-    TWidget *_pinner = nullptr;
-    TWidget *_attention = nullptr;
+    // The pinned-message bar and the attention panel; children of the screen, null when none.
+    PinnerWidget *_pinner = nullptr;
+    AttentionPanel *_attention = nullptr;
     ScrollArea _scroll;
     HistoryInner *_list = nullptr;
     History *_history = nullptr;

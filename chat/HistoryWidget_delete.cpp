@@ -9,6 +9,7 @@
 #include "chat/HistoryWidget.h"
 
 #include "app/ItemRegistry.h"
+#include "chat/AttentionPanel.h"
 #include "chat/MessageActionsHost.h"
 #include "chat/RemoteDestroyRights.h"
 #include "core/logs.h"
@@ -339,7 +340,10 @@ void HistoryWidget::showAttention() {
         return;
     }
     if (!_attention) _attention = host->createAttentionPanel(this);
-    if (!_attention) return;
+    if (!_attention) {
+        updateControlsVisibility();
+        return;
+    }
     updateControlsVisibility();
     _attention->setGeometry(_scroll.geometry());
     _attention->hide();
@@ -371,10 +375,6 @@ void HistoryWidget::shareContact(Xmpp::Peer *contact, bool, QString) {
 }
 
 // ---- item hooks ----
-
-void HistoryWidget::msgUpdated(const QString &peerName, const HistoryItem *item) {
-    if (_peer && _list && peerName == _peer->name()) _list->updateMsg(item);
-}
 
 void HistoryWidget::itemResized(HistoryItem *item, bool) {
     const int distance = _scroll.scrollHeight() - _scroll.scrollTop();

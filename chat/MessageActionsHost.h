@@ -15,9 +15,9 @@
 
 class History;
 class HistoryItem;
+class AttentionPanel;
 class LayeredWidget;
 class QWidget;
-class TWidget;
 
 namespace Xmpp {
 class Peer;
@@ -57,8 +57,8 @@ public:
     virtual void sendCardMessage(History *history, Xmpp::Peer *contact, bool attention) = 0;
     // The group's attention panel, made by the content as a child of `parent` (null when it
     // has none), then bound to the group and slid in.
-    virtual TWidget *createAttentionPanel(QWidget *parent) = 0;
-    virtual void showAttentionPanel(TWidget *panel, const QString &groupName) = 0;
+    virtual AttentionPanel *createAttentionPanel(QWidget *parent) = 0;
+    virtual void showAttentionPanel(AttentionPanel *panel, const QString &groupName) = 0;
     // The chat screen opened its attention panel.
     virtual void updateAttentionButton() = 0;
     // The group's read states of one of its messages are asked of the server.

@@ -50,6 +50,9 @@ public:
     void updateWideMode() override;
     bool isActive() const override;
     void hideAttention(bool fast) override;
+    // The pinned bar of the open group, and an item that changed (the list and the bar).
+    void updatePinner(bool force) override;
+    void msgUpdated(const QString &peer, const HistoryItem *item) override;
     // The open chat's list jumps to its end.
     void fastShowAtEnd() override;
     void grabStart() override;
@@ -71,7 +74,6 @@ public:
     void itemResized(HistoryItem *item, bool scrollToIt) override;
     void relayout() override;
     void paintTopBar(QPainter &p, double over, int decreaseWidth) override;
-    void msgUpdated(const QString &peer, const HistoryItem *item) override;
     void onShareContact(const QString &peerName, Xmpp::Peer *contact) override;
     void onDeleteHistoryByGroupMembers(const QString &group, const QStringList &members) override;
 
@@ -99,6 +101,8 @@ private:
     void windowSetInnerFocus() override;
     void windowCheckHistoryActivation() override;
     bool scrollBarColors(QColor &bar, QColor &bg, QColor &barOver, QColor &bgOver) const override;
+    void groupUpdated(Xmpp::Peer *group) override;
+    void topBarUpdateAttentionBtn() override;
     // HistoryListContent.
     void dlgUpdatedByUid(History *history, const QString &uid) override;
     bool hasForwardingItems() const override;
@@ -119,8 +123,8 @@ private:
     void contentDeleteMessages(Xmpp::Peer *peer, const QVector<QString> &uids) override;
     bool contentRemoteDestroy(const QString &peerName, const QStringList &uniqueIds) override;
     void sendCardMessage(History *history, Xmpp::Peer *contact, bool attention) override;
-    TWidget *createAttentionPanel(QWidget *parent) override;
-    void showAttentionPanel(TWidget *panel, const QString &groupName) override;
+    AttentionPanel *createAttentionPanel(QWidget *parent) override;
+    void showAttentionPanel(AttentionPanel *panel, const QString &groupName) override;
     void updateAttentionButton() override;
     void fetchGroupMsgStatus(const QString &group, const QString &uniqueId) override;
 

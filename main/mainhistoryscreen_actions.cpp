@@ -5,6 +5,7 @@
 
 #include "app/appaccessors.h"
 #include "app/window.h"
+#include "chat/AttentionPanel.h"
 #include "chat/HistoryWidget.h"
 #include "core/logs.h"
 #include "main/mainwidget.h"
@@ -73,10 +74,6 @@ void MainHistoryScreen::paintTopBar(QPainter &p, double, int decreaseWidth) {
     const QString shown = p.fontMetrics().elidedText(title, Qt::ElideRight, width);
     p.drawText(QRect(left, 0, width, int(st::topBarHeight)), Qt::AlignLeft | Qt::AlignVCenter,
                shown);
-}
-
-void MainHistoryScreen::msgUpdated(const QString &peer, const HistoryItem *item) {
-    _screen->msgUpdated(peer, item);
 }
 
 void MainHistoryScreen::onShareContact(const QString &peerName, Xmpp::Peer *contact) {
@@ -152,13 +149,15 @@ void MainHistoryScreen::sendCardMessage(History *, Xmpp::Peer *contact, bool) {
               .arg(contact ? contact->name() : QString()));
 }
 
-TWidget *MainHistoryScreen::createAttentionPanel(QWidget *) {
+AttentionPanel *MainHistoryScreen::createAttentionPanel(QWidget *) {
     LOG_I(QStringLiteral("Application Info: the attention panel is not available in this "
                          "version"));
     return nullptr;
 }
 
-void MainHistoryScreen::showAttentionPanel(TWidget *panel, const QString &) { panel->show(); }
+void MainHistoryScreen::showAttentionPanel(AttentionPanel *panel, const QString &) {
+    panel->show();
+}
 
 void MainHistoryScreen::updateAttentionButton() {
     if (MainTopBar *bar = _content->topBar()) bar->updateAttentionBtn(true);

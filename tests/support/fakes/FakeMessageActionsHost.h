@@ -9,6 +9,7 @@
 // The content shows `shown`; the remote destroy is queued while `destroyQueued`; an attention
 // panel is made while `makesPanels`. Install with ScopedMessageActionsHost.
 
+#include "chat/AttentionPanel.h"
 #include "chat/MessageActionsHost.h"
 #include "history/History.h"
 #include "session/peer/Peer.h"
@@ -23,6 +24,13 @@ namespace TestSupport {
 
 class FakeMessageActionsHost : public MessageActionsHost {
 public:
+    // A panel that closes at once.
+    class Panel : public AttentionPanel {
+    public:
+        using AttentionPanel::AttentionPanel;
+        void animationClose() override { deleteLater(); }
+    };
+
     explicit FakeMessageActionsHost(CallLog *log) : _log(log) {}
     ~FakeMessageActionsHost() { delete lastBox; }
 
@@ -68,10 +76,10 @@ public:
                            contact ? contact->name() : QString())
                       .arg(attention));
     }
-    TWidget *createAttentionPanel(QWidget *parent) override {
-        return makesPanels ? new TWidget(parent) : nullptr;
+    AttentionPanel *createAttentionPanel(QWidget *parent) override {
+        return makesPanels ? new Panel(parent) : nullptr;
     }
-    void showAttentionPanel(TWidget *panel, const QString &groupName) override {
+    void showAttentionPanel(AttentionPanel *panel, const QString &groupName) override {
         _log->add(QStringLiteral("attentionPanel ") + groupName);
         panel->show();
     }
