@@ -233,29 +233,35 @@ private slots:
         QTest::addColumn<QString>("peer");
         QTest::addColumn<int>("requests");
         QTest::addColumn<bool>("opened");
+        QTest::addColumn<bool>("layerClosed");
+        QTest::addColumn<QString>("request");
         QTest::newRow("invite") << "invite"
-                                << "u1_7" << 1 << false;
+                                << "u1_7" << 1 << false << false << "invitemember";
         QTest::newRow("invite a user") << "invite"
-                                       << "u1" << 0 << false;
+                                       << "u1" << 0 << false << false << "";
         QTest::newRow("kick") << "kick"
-                              << "u1_7" << 1 << true;
+                              << "u1_7" << 1 << true << true << "kickmember";
         QTest::newRow("managers") << "managers"
-                                  << "u1_7" << 1 << true;
+                                  << "u1_7" << 1 << true << true << "updatenew";
         QTest::newRow("owner") << "owner"
-                               << "u1_7" << 1 << false;
+                               << "u1_7" << 1 << false << true << "ownerchange";
         QTest::newRow("accept") << "accept"
-                                << "u1_7" << 1 << true;
+                                << "u1_7" << 1 << true << true << "allow";
         QTest::newRow("reject") << "reject"
-                                << "u1_7" << 1 << true;
+                                << "u1_7" << 1 << true << true << "reject";
     }
     void groupOperations() {
         QFETCH(QString, op);
         QFETCH(QString, peer);
         QFETCH(int, requests);
         QFETCH(bool, opened);
+        QFETCH(bool, layerClosed);
+        QFETCH(QString, request);
         Ops ops;
         MainWidget *m = ops.main();
         Xmpp::Peer *p = ops.peer(peer);
+        // The member or request box the operation was chosen in.
+        ops.frame.window()->showLayer(new InformBox("chooser"), true);
         ops.clear();
         if (op == "invite") m->addParticipants(p, {"u5", "u9"});
         if (op == "kick") m->kickParticipant(p, "u5");
@@ -264,6 +270,14 @@ private slots:
         if (op == "accept") m->acceptJoinApplication(p, "u9");
         if (op == "reject") m->rejectJoinApplication(p, "u9");
         QCOMPARE(ops.frame.session.iqs().size(), requests);
+        if (requests) {
+            const SentStanza sent = ops.frame.session.iqs().first();
+            QVERIFY2(sent.xml.contains(request), qPrintable(sent.xml));
+        }
+        // The layer's fade, on the test's animation clock.
+        for (int i = 0; i < 20; ++i) _env->step(50);
+        QTest::qWait(1);
+        QCOMPARE(!ops.frame.window()->layerShown(), layerClosed);
         QCOMPARE(m->historyPeer() ? m->historyPeer()->name() : QString(),
                  opened ? QString("u1_7") : QString());
     }
