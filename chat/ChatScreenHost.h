@@ -21,10 +21,10 @@ public:
     virtual void cancelForwarding() = 0;
     // The chat of that peer is shown: the top bar and the chat list refresh.
     virtual void peerShown(Xmpp::Peer *peer) = 0;
-    // The top bar: repaint, the selected messages (their count, whether all of them may be
-    // deleted and whether they may be forwarded), the end of its slide.
+    // The top bar: repaint, the count of selected messages (and whether they may be deleted
+    // and forwarded), the end of its slide.
     virtual void topBarUpdate() = 0;
-    virtual void topBarShowSelected(int count, bool canDelete, bool canForward) = 0;
+    virtual void topBarShowSelected(int count, bool canDelete = false, bool canForward = true) = 0;
     virtual void topBarStopAnim() = 0;
     // The window: whether there is one, its inner focus, and its check of the read state.
     virtual bool hasWindow() const = 0;
@@ -33,6 +33,12 @@ public:
     // The chat background's scroll-bar colours; false when the background gives none.
     virtual bool scrollBarColors(QColor &bar, QColor &bg, QColor &barOver,
                                  QColor &bgOver) const = 0;
+
+    // The pinned bar and the attention panel: the group's display refreshes after its bar
+    // closed (MainWidget::onGroupUpdated), and the top bar refreshes its buttons, the
+    // attention button among them, after the panel closed.
+    virtual void groupUpdated(Xmpp::Peer *group) = 0;
+    virtual void topBarUpdateAttentionBtn() = 0;
 
 protected:
     ~ChatScreenHost() = default;

@@ -57,11 +57,6 @@ public:
     virtual bool historyIsActive() const = 0;
     // Reports the history read to the server (`force`: also when it has nothing unread).
     virtual void readServerHistory(History *history, bool force) = 0;
-    // The name of the peer the content shows (the chat screen's, or the one a profile or an
-    // overview was opened for); empty when none.
-    virtual QString contentPeerName() const = 0;
-    // With a null item the chat screen is laid out again and repainted.
-    virtual void itemResized(HistoryItem *item, bool scrollToIt) = 0;
 
     // ---- keys ----
     // The chat list's chat before or after the peer's, with the message to show it at; a null

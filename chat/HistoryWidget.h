@@ -13,6 +13,8 @@
 // The code is split by area: HistoryWidget.cpp construction, visibility, geometry and focus;
 // HistoryWidget_open.cpp opening a chat; HistoryWidget_drafts.cpp replies, the return stack
 // and drafts; HistoryWidget_list.cpp what is asked of the message list;
+// HistoryWidget_delete.cpp deleting, remote destroy, forwarding, selection and the panels;
+// HistoryWidget_pinner.cpp the pinned-message bar and the attention panel;
 // HistoryWidget_pending.cpp the operations whose behaviour belongs to parts of the screen not
 // built yet.
 //
@@ -40,10 +42,14 @@
 #include <QPixmap>
 #include <QStringList>
 #include <QTimer>
+#include <QVector>
 
+class AttentionPanel;
 class History;
 class HistoryInner;
 class HistoryItem;
+class MessageActionsHost;
+class PinnerWidget;
 
 namespace Xmpp {
 class Peer;
@@ -177,13 +183,22 @@ public:
     void windowShown();
     // A history emptied of its loaded messages takes the peer's last stored one again.
     void reloadLastMessage(const QString &peerName);
-    // The peer's stored messages of those senders older than `before` (ms) leave the store.
-    void deleteMessages(const QString &peerName, const QStringList &senders, quint64 before);
+
+    // The pinned-message bar of the open group and the attention panel
+    // (HistoryWidget_pinner.cpp). updatePinner creates or refreshes the bar, in security mode
+    // only; the argument is not used.
+    void updatePinner(bool force = false);
+    PinnerWidget *pinnerWidget() const { return _pinner; }
+    AttentionPanel *attentionPanel() const { return _attention; }
+    // The attention subsystem hands over its panel of the open group: the screen places it
+    // over the message list and owns it until hideAttention.
+    void setAttentionPanel(AttentionPanel *panel);
+    // An item of the open chat changed: the list repaints it and the pinned bar follows it.
+    void msgUpdated(const QString &peer, const HistoryItem *item);
 
     // HistoryWidgetBase.
     void updateTopBarSelection() override;
     void onListEscapePressed() override;
-    void onDeleteSelected() override;
     bool isInAttention() const override { return _attention != nullptr; }
     void hideAttention(bool immediately) override;
     // Controls, scroll area size, read state and focus, once a chat is shown.
@@ -226,6 +241,43 @@ public:
     void grabStart() override;
     void grabFinish() override;
 
+    // ---- deleting, remote destroy, forwarding, selection, panels (HistoryWidget_delete.cpp) ----
+    // What the registered MessageActionsHost asks and does for them: chat/MessageActionsHost.h.
+    // The list's actions (HistoryWidgetBase); the context ones act on App::contextItem().
+    void forwardMessage() override;
+    void onForwardSelected() override;
+    void deleteMessage() override;
+    void onDeleteSelected() override;
+    void remoteDestroyMessage() override;
+    void onRemoteDestroySelected() override;
+    void selectMessage() override;
+    void onClearSelected() override;
+    void onClearOneSelected() override;
+    void groupMessageStatusFetch() override;
+    // No self-destroying message is selected (an empty selection may be forwarded); false
+    // without a message list.
+    bool selectedCanForward();
+    // The list's whole-message selection by uid; untouched without a list.
+    void fillSelectedItems(QMap<QString, HistoryItem *> &selection, bool forDelete = true);
+    // The forwarding bar goes, or follows whether forwarding waits for this chat.
+    void cancelForwarding();
+    void updateForwarding(bool unused = false);
+    // The group's member panel opens or closes; the attention panel opens (a group only).
+    void onGroupMembers();
+    void showAttention();
+    // The message registry forgets the peer's messages (an empty list: all of them), or the
+    // senders' messages older than `before`.
+    void deleteMessages(Xmpp::Peer *peer, const QVector<QString> &uids);
+    void deleteMessages(const QString &peerName, const QStringList &senders,
+                        unsigned long long before);
+    // The session's remote destroy; false when it could not be queued.
+    bool remoteDestroyMessages(const QString &peerName, const QStringList &uids);
+    // Opens the chat and sends the contact's card into it; the card into the open chat.
+    void onShareContact(const QString &peerName, Xmpp::Peer *contact);
+    void shareContact(Xmpp::Peer *contact, bool unused = false, QString text = QString());
+    // An item's size changed (null: every item's).
+    void itemResized(HistoryItem *item, bool scrollToIt);
+
 signals:
     void cancelled();
 
@@ -256,11 +308,11 @@ public slots:
     void msgRemoteDestroyReceived(QString peer, QStringList uids);
     void peerRemoteDestroyReceived(QString peer, QString user,
                                    qulonglong timestamp = qulonglong(-1));
-    // Every message of those members of the group, loaded and stored, whatever its age.
-    void onDeleteHistoryByGroupMembers(QString group, QStringList members);
     void onGroupTopRequested(QString groupname);
     void onGroupTopConfirmed(QString groupname);
     void onMsgAttentionChanged(QString groupname, QString uuid);
+    void onPinnerSetId();
+    void onPinnerClose();
     void onSupportGroupWaterMarkChanged();
     void onPeerBundleKeyQueried(bool result, QString peerName);
     void onPhotoUploaded(QString msgUID, QString fid, QString thumbFid, qulonglong cloudRealSize);
@@ -278,6 +330,16 @@ public slots:
     void onVideoFailed(QString msgUID);
     void onParseShareSuccess(QString msgUID);
     void onParseShareFailed(QString msgUID);
+
+    // The answers of the delete and remote-destroy questions (the selection, the context
+    // message); the selection's filing into a cloud category; the messages of members
+    // removed from a group.
+    void onDeleteSelectedSure();
+    void onDeleteContextSure();
+    void onRemoteDestroySelectedSure();
+    void onRemoteDestroyContextSure();
+    void onMoveToCategorySelected();
+    void onDeleteHistoryByGroupMembers(QString groupName, QStringList members);
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
@@ -312,6 +374,16 @@ private:
     void listItemReplaced(HistoryItem *oldItem, HistoryItem *newItem);
     int listWidth() const;
 
+    // After deleted or destroyed items went: sizes and the layer (HistoryWidget_delete.cpp).
+    void itemsGone(MessageActionsHost *host);
+    bool sendRemoteDestroy(MessageActionsHost *host, const QString &peerName,
+                           const QStringList &uniqueIds);
+    bool remoteDestroyStillAllowed(MessageActionsHost *host, Xmpp::Peer *peer,
+                                   const QMap<QString, HistoryItem *> &items);
+    // The pinned bar's side of item removal and replacement (HistoryWidget_pinner.cpp).
+    void pinnerItemRemoved(HistoryItem *item);
+    void pinnerItemReplaced(HistoryItem *oldItem, HistoryItem *newItem);
+
     void startHighlight(const QString &uid);
     void saveOpenChat();
     void restoreDraft();
@@ -335,6 +407,7 @@ private:
     // Following (HistoryWidget_follow.cpp): the read mark of the peer's history no later than
     // its last message.
     void repairReadMark(const QString &peerName);
+    void contentResized(const QString &peerName);
     // Keys (HistoryWidget_keys.cpp): the chat after or before the open one.
     void showNextChat(bool after);
     // The text area of the reply bar, in the screen's coordinates.
@@ -349,10 +422,9 @@ private:
     HistoryItem *_replyReturn = nullptr;
     QList<QString> _replyReturns;
     Xmpp::Peer *_peer = nullptr;
-    // The pinned-message bar and the attention panel, made by the parts that show them;
-    // children of the screen, null when none.
-    TWidget *_pinner = nullptr;
-    TWidget *_attention = nullptr;
+    // The pinned-message bar and the attention panel; children of the screen, null when none.
+    PinnerWidget *_pinner = nullptr;
+    AttentionPanel *_attention = nullptr;
     ScrollArea _scroll;
     HistoryInner *_list = nullptr;
     History *_history = nullptr;

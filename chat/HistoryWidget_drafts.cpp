@@ -166,13 +166,18 @@ void HistoryWidget::itemRemoved(HistoryItem *item) {
             _replyReturns.removeLast();
         }
     }
+    pinnerItemRemoved(item);
     listItemRemoved(item);
 }
 
 void HistoryWidget::itemReplaced(HistoryItem *oldItem, HistoryItem *newItem) {
+    if (oldItem && newItem && !_replyToUid.isEmpty() && oldItem->uuid() == _replyToUid) {
+        _replyToUid = newItem->uuid();
+    }
     if (_replyReturn == oldItem) {
         _replyReturn = newItem;
     }
+    pinnerItemReplaced(oldItem, newItem);
     listItemReplaced(oldItem, newItem);
 }
 

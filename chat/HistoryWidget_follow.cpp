@@ -3,14 +3,17 @@
 // messages destroyed by their sender's order (by uid, or all of a user's up to a time) with the
 // refill of a history that lost every loaded message.
 
+#include "chat/AttentionPanel.h"
 #include "chat/ChatScreenView.h"
 #include "chat/HistoryWidget.h"
+#include "chat/MessageActionsHost.h"
 
 #include "app/ItemRegistry.h"
 #include "core/logs.h"
 #include "core/settings.h"
 #include "history/History.h"
 #include "history/HistoryInner.h"
+#include "history/PinnerWidget.h"
 #include "session/message/Message.h"
 #include "session/peer/Peer.h"
 #include "session/registry/Messages.h"
@@ -37,6 +40,15 @@ quint64 destroyTimestamp(const Xmpp::Message *message) {
 }
 
 } // namespace
+
+// The content lays the open chat out again when it shows that peer.
+void HistoryWidget::contentResized(const QString &peerName) {
+    MessageActionsHost *host = Chat::messageActionsHost();
+    Xmpp::Peer *shown = host ? host->contentPeer() : nullptr;
+    if (shown && shown->name() == peerName) {
+        host->contentItemResized(nullptr, false);
+    }
+}
 
 void HistoryWidget::updateScrollerSize() {
     if (!_history) {
@@ -202,10 +214,7 @@ void HistoryWidget::msgRemoteDestroyReceived(QString peer, QStringList uids) {
     }
     // An empty list would remove the whole stored chat: only named messages go.
     if (!noted.isEmpty()) {
-        ChatScreenView *view = Chat::chatScreenView();
-        if (view && view->contentPeerName() == peer) {
-            view->itemResized(nullptr, false);
-        }
+        contentResized(peer);
         Xmpp::messageData()->removePeerMessages(peer, noted);
     }
     repairReadMark(peer);
@@ -224,10 +233,7 @@ void HistoryWidget::peerRemoteDestroyReceived(QString peer, QString user, qulong
                 item->destroy();
             }
         }
-        ChatScreenView *view = Chat::chatScreenView();
-        if (view && view->contentPeerName() == peer) {
-            view->itemResized(nullptr, false);
-        }
+        contentResized(peer);
         // The store removes what is older than its limit: one more, so that a message of
         // exactly that time goes from the store as its item went from the screen.
         deleteMessages(peer, {user}, timestamp == kEveryTime ? kEveryTime : timestamp + 1);
@@ -236,27 +242,6 @@ void HistoryWidget::peerRemoteDestroyReceived(QString peer, QString user, qulong
     }
     repairReadMark(peer);
     reloadLastMessage(peer);
-}
-
-void HistoryWidget::deleteMessages(const QString &peerName, const QStringList &senders,
-                                   quint64 before) {
-    Xmpp::messageData()->removePeerMessages(peerName, senders, before);
-}
-
-void HistoryWidget::onDeleteHistoryByGroupMembers(QString group, QStringList members) {
-    if (App::historyLoaded(group)) {
-        for (const QString &member : qAsConst(members)) {
-            const QVector<HistoryItem *> items = App::histItemsByFrom(group, member);
-            for (HistoryItem *item : items) {
-                item->destroy();
-            }
-        }
-    }
-    ChatScreenView *view = Chat::chatScreenView();
-    if (view && view->contentPeerName() == group) {
-        view->itemResized(nullptr, false);
-    }
-    deleteMessages(group, members, kEveryTime);
 }
 
 void HistoryWidget::reloadLastMessage(const QString &peerName) {

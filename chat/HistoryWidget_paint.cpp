@@ -3,6 +3,7 @@
 // the slide between chats) and into the top bar (the title, its icons, the status line and the
 // arrow); the selection it reports to the top bar; the highlight of a jumped-to message.
 
+#include "chat/AttentionPanel.h"
 #include "chat/ChatScreenHost.h"
 #include "chat/ChatScreenView.h"
 #include "chat/HistoryWidget.h"
@@ -17,6 +18,7 @@
 #include "history/History.h"
 #include "history/HistoryInner.h"
 #include "history/HistoryTexts.h"
+#include "history/PinnerWidget.h"
 #include "lang/lang.h"
 #include "lang/mediatexts.h"
 #include "protocol/JidNames.h"

@@ -1,11 +1,9 @@
 // The operations of the chat screen whose behaviour belongs to parts of the screen not built
-// yet: sending and uploads, the attach and screenshot buttons, mentions, selection actions,
-// the pinned bar and the attention panel, following the history, the key bundle wait. Each
-// does nothing until its part lands; none of them reports success for work it did not do.
+// yet: sending and uploads, the attach and screenshot buttons, mentions, following the
+// history, the key bundle wait. Each does nothing until its part lands; none of them reports
+// success for work it did not do.
 
 #include "chat/HistoryWidget.h"
-
-void HistoryWidget::onDeleteSelected() {}
 
 void HistoryWidget::onFieldUploadImage(const QImage &, PrepareMediaType, const QString &, bool) {}
 void HistoryWidget::onFieldUploadFile(const QString &, PrepareMediaType, bool) {}
@@ -43,9 +41,6 @@ void HistoryWidget::onScreenShotWithAppSelect() {}
 void HistoryWidget::onScreenShotWithoutAppSelect() {}
 void HistoryWidget::onPhotoDrop(DroppedMimeData) {}
 void HistoryWidget::onDocumentDrop(DroppedMimeData) {}
-void HistoryWidget::onGroupTopRequested(QString) {}
-void HistoryWidget::onGroupTopConfirmed(QString) {}
-void HistoryWidget::onMsgAttentionChanged(QString, QString) {}
 void HistoryWidget::onPeerBundleKeyQueried(bool, QString) {}
 void HistoryWidget::onPhotoUploaded(QString, QString, QString, qulonglong) {}
 void HistoryWidget::onDocumentUploaded(QString, QString, QString, qulonglong) {}

@@ -4,7 +4,6 @@
 #include "app/window.h"
 #include "main/mainpages.h"
 #include "main/mainwidget.h"
-#include "session/peer/Peer.h"
 
 MainChatScreenView::MainChatScreenView(MainWidget *content, QObject *parent)
     : QObject(parent), _content(content), _before(Chat::setChatScreenView(this)) {}
@@ -40,8 +39,7 @@ bool MainChatScreenView::fillForwardingInfo(Text *&, Text *&, bool &, ImagePtr &
 }
 
 void MainChatScreenView::topBarStartAnim() {
-    // The top bar hides no buttons of its own during a slide yet: it is repainted.
-    if (MainTopBar *bar = _content->topBar()) bar->update();
+    if (MainTopBar *bar = _content->topBar()) bar->startAnim();
 }
 
 QPixmap MainChatScreenView::grabTopBar() {
@@ -69,15 +67,6 @@ void MainChatScreenView::readServerHistory(History *, bool) {
     // The content's read marking on the server comes with its forwarding operations; until
     // then the message list's own read report (five seconds after it showed the messages)
     // tells the server.
-}
-
-QString MainChatScreenView::contentPeerName() const {
-    Xmpp::Peer *peer = _content->peer();
-    return peer ? peer->name() : QString();
-}
-
-void MainChatScreenView::itemResized(HistoryItem *item, bool scrollToIt) {
-    _content->itemResized(item, scrollToIt);
 }
 
 void MainChatScreenView::peerBefore(const Xmpp::Peer *peer, const QString &msgUid,

@@ -33,8 +33,6 @@ private:
     void updateOnlineDisplay() override;
     bool historyIsActive() const override;
     void readServerHistory(History *history, bool force) override;
-    QString contentPeerName() const override;
-    void itemResized(HistoryItem *item, bool scrollToIt) override;
     void peerBefore(const Xmpp::Peer *peer, const QString &msgUid, Xmpp::Peer *&outPeer,
                     QString &outMsgUid) const override;
     void peerAfter(const Xmpp::Peer *peer, const QString &msgUid, Xmpp::Peer *&outPeer,

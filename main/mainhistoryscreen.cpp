@@ -15,7 +15,8 @@ MainHistoryScreen::MainHistoryScreen(MainWidget *parent)
       _content(parent),
       _screen(new HistoryWidget(this)),
       _hostBefore(Chat::setChatScreenHost(this)),
-      _listContentBefore(setHistoryListContent(this)) {
+      _listContentBefore(setHistoryListContent(this)),
+      _actionsHostBefore(Chat::setMessageActionsHost(this)) {
     connect(_screen, &HistoryWidget::cancelled, this, &MainHistory::cancelled);
     connect(_screen, &HistoryWidgetBase::historyShown, this, &MainHistory::historyShown);
     // The view goes with this holder, after the chat screen.
@@ -30,6 +31,7 @@ MainHistoryScreen::~MainHistoryScreen() {
     _screen = nullptr;
     if (Chat::chatScreenHost() == this) Chat::setChatScreenHost(_hostBefore);
     if (historyListContent() == this) setHistoryListContent(_listContentBefore);
+    if (Chat::messageActionsHost() == this) Chat::setMessageActionsHost(_actionsHostBefore);
 }
 
 Xmpp::Peer *MainHistoryScreen::peer() const { return _screen->peer(); }
@@ -89,6 +91,12 @@ bool MainHistoryScreen::isActive() const { return _screen->isActive(); }
 
 void MainHistoryScreen::hideAttention(bool fast) { _screen->hideAttention(fast); }
 
+void MainHistoryScreen::updatePinner(bool force) { _screen->updatePinner(force); }
+
+void MainHistoryScreen::msgUpdated(const QString &peer, const HistoryItem *item) {
+    _screen->msgUpdated(peer, item);
+}
+
 void MainHistoryScreen::fastShowAtEnd() {
     if (HistoryInner *list = _screen->listWidget()) list->fastShowAtEnd();
 }
@@ -124,9 +132,22 @@ void MainHistoryScreen::topBarUpdate() {
     if (MainTopBar *bar = _content->topBar()) bar->update();
 }
 
-void MainHistoryScreen::topBarShowSelected(int, bool, bool) {
-    // The top bar shows no selection count yet: it is repainted.
-    topBarUpdate();
+void MainHistoryScreen::topBarShowSelected(int count, bool canDelete, bool canForward) {
+    if (MainTopBar *bar = _content->topBar()) {
+        bar->showSelected(unsigned(qMax(count, 0)), canDelete, canForward);
+    }
+}
+
+void MainHistoryScreen::topBarStopAnim() {
+    if (MainTopBar *bar = _content->topBar()) bar->stopAnim();
+}
+
+void MainHistoryScreen::groupUpdated(Xmpp::Peer *group) {
+    if (group && group->isGroup()) _content->onGroupUpdated(group->asGroup());
+}
+
+void MainHistoryScreen::topBarUpdateAttentionBtn() {
+    if (MainTopBar *bar = _content->topBar()) bar->updateAttentionBtn(false);
 }
 
 bool MainHistoryScreen::hasWindow() const { return App::wnd() != nullptr; }

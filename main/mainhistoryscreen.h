@@ -9,12 +9,16 @@
 // User-interface thread only.
 
 #include "chat/ChatScreenHost.h"
+#include "chat/MessageActionsHost.h"
 #include "history/HistoryListContent.h"
 #include "main/mainpages.h"
 
 class HistoryWidget;
 
-class MainHistoryScreen : public MainHistory, private ChatScreenHost, private HistoryListContent {
+class MainHistoryScreen : public MainHistory,
+                          private ChatScreenHost,
+                          private HistoryListContent,
+                          private MessageActionsHost {
     Q_OBJECT
 
 public:
@@ -40,7 +44,6 @@ public:
     // ---- painting, the title and following the history (mainhistoryscreen_follow.cpp) ----
     void peerMessagesUpdated() override;
     void reloadLastMessage(const QString &peer) override;
-    void msgUpdated(const QString &peer, const HistoryItem *item) override;
     void newUnreadMsg(History *history, HistoryItem *item) override;
     void historyCleared(History *history) override;
     void historyWasRead(bool force) override;
@@ -49,7 +52,6 @@ public:
     void historyToDown(History *history) override;
     void msgRemoteDestroyReceived(const QString &peer, const QStringList &uids) override;
     void peerRemoteDestroyReceived(const QString &peer, const QString &user, quint64 time) override;
-    void onDeleteHistoryByGroupMembers(const QString &group, const QStringList &members) override;
     void updateOnlineDisplay(int left, int width) override;
     bool contentOverlapped(const QRect &globalRect) const override;
     void pushReplyReturn(HistoryItem *item) override;
@@ -61,13 +63,39 @@ public:
     void updateWideMode() override;
     bool isActive() const override;
     void hideAttention(bool fast) override;
+    // The pinned bar of the open group, and an item that changed (the list and the bar).
+    void updatePinner(bool force) override;
+    void msgUpdated(const QString &peer, const HistoryItem *item) override;
     // The open chat's list jumps to its end.
     void fastShowAtEnd() override;
     void grabStart() override;
     void grabFinish() override;
 
+    // ---- deleting, remote destroy, the selection and the panels (mainhistoryscreen_actions.cpp)
+    void onForwardSelected() override;
+    void onDeleteSelected() override;
+    void onRemoteDestroySelected() override;
+    void onMoveToCategorySelected() override;
+    void onClearSelected() override;
+    void fillSelectedItems(QMap<QString, HistoryItem *> &selection, bool forDelete) override;
+    void onGroupMembers() override;
+    void showAttention() override;
+    bool isInAttention() const override;
+    void deleteMessages(Xmpp::Peer *peer, const QVector<QString> &uids) override;
+    void deleteMessages(const QString &peer, const QStringList &senders, uint64 before) override;
+    bool remoteDestroyMessages(const QString &peer, const QStringList &uids) override;
+    void itemResized(HistoryItem *item, bool scrollToIt) override;
+    void relayout() override;
+    void paintTopBar(QPainter &p, double over, int decreaseWidth) override;
+    void onShareContact(const QString &peerName, Xmpp::Peer *contact) override;
+    void onDeleteHistoryByGroupMembers(const QString &group, const QStringList &members) override;
+
 public slots:
     void peerUpdated(Xmpp::Peer *peer) override;
+    void onDeleteContextSure() override;
+    void onDeleteSelectedSure() override;
+    void onRemoteDestroyContextSure() override;
+    void onRemoteDestroySelectedSure() override;
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
@@ -81,18 +109,41 @@ private:
     void peerShown(Xmpp::Peer *peer) override;
     void topBarUpdate() override;
     void topBarShowSelected(int count, bool canDelete, bool canForward) override;
-    void topBarStopAnim() override {}
+    void topBarStopAnim() override;
     bool hasWindow() const override;
     void windowSetInnerFocus() override;
     void windowCheckHistoryActivation() override;
     bool scrollBarColors(QColor &bar, QColor &bg, QColor &barOver, QColor &bgOver) const override;
+    void groupUpdated(Xmpp::Peer *group) override;
+    void topBarUpdateAttentionBtn() override;
     // HistoryListContent.
     void dlgUpdatedByUid(History *history, const QString &uid) override;
     bool hasForwardingItems() const override;
     void finishForwarding(History *history, bool flag, bool asAttention) override;
 
+    // MessageActionsHost (mainhistoryscreen_actions.cpp).
+    void deleteLayer(int n) override;
+    void remoteDestroyLayer(int n) override;
+    void forwardLayer(int n) override;
+    Xmpp::Peer *contentPeer() const override;
+    void checkPeerHistory(Xmpp::Peer *peer) override;
+    void deleteGroupMembersMessages(const QString &group, const QStringList &members) override;
+    void hideLayer() override;
+    void replaceLayer(LayeredWidget *box) override;
+    void showWindowFromTray() override;
+    void openPeerHistory(const QString &peerName) override;
+    void contentItemResized(HistoryItem *item, bool scrollToIt) override;
+    void contentDeleteMessages(Xmpp::Peer *peer, const QVector<QString> &uids) override;
+    bool contentRemoteDestroy(const QString &peerName, const QStringList &uniqueIds) override;
+    void sendCardMessage(History *history, Xmpp::Peer *contact, bool attention) override;
+    AttentionPanel *createAttentionPanel(QWidget *parent) override;
+    void showAttentionPanel(AttentionPanel *panel, const QString &groupName) override;
+    void updateAttentionButton() override;
+    void fetchGroupMsgStatus(const QString &group, const QString &uniqueId) override;
+
     MainWidget *_content;
     HistoryWidget *_screen;
     ChatScreenHost *_hostBefore;
     HistoryListContent *_listContentBefore;
+    MessageActionsHost *_actionsHostBefore;
 };

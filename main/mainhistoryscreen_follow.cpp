@@ -2,18 +2,12 @@
 // state, destroyed messages, the title's status line and the panels that cover it.
 
 #include "chat/HistoryWidget.h"
-#include "history/HistoryInner.h"
 #include "main/mainhistoryscreen.h"
 #include "session/peer/Peer.h"
 
 void MainHistoryScreen::peerMessagesUpdated() { _screen->peerMessagesUpdated(); }
 
 void MainHistoryScreen::reloadLastMessage(const QString &peer) { _screen->reloadLastMessage(peer); }
-
-void MainHistoryScreen::msgUpdated(const QString &peer, const HistoryItem *item) {
-    HistoryInner *list = _screen->listWidget();
-    if (list && _screen->peer() && _screen->peer()->name() == peer) list->updateMsg(item);
-}
 
 void MainHistoryScreen::newUnreadMsg(History *history, HistoryItem *item) {
     _screen->newUnreadMsg(history, item);
@@ -36,11 +30,6 @@ void MainHistoryScreen::msgRemoteDestroyReceived(const QString &peer, const QStr
 void MainHistoryScreen::peerRemoteDestroyReceived(const QString &peer, const QString &user,
                                                   quint64 time) {
     _screen->peerRemoteDestroyReceived(peer, user, time);
-}
-
-void MainHistoryScreen::onDeleteHistoryByGroupMembers(const QString &group,
-                                                      const QStringList &members) {
-    _screen->onDeleteHistoryByGroupMembers(group, members);
 }
 
 void MainHistoryScreen::updateOnlineDisplay(int left, int width) {

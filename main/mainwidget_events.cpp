@@ -14,8 +14,6 @@
 
 void MainWidget::onLoadedDepartment() {}
 
-void MainWidget::onSubscribedReqeustPop() {}
-
 void MainWidget::webPagesUpdate() {}
 
 // What the window, the title bar and the links ask of the content that belongs to the same

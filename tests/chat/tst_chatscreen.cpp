@@ -32,6 +32,7 @@
 #include "support/fakes/FakeChatScreenView.h"
 #include "support/fakes/FakeHistoryListContent.h"
 #include "support/fakes/FakeHistoryListTraffic.h"
+#include "support/fakes/FakeMessageActionsHost.h"
 #include "support/fakes/RecordingAudioPlayer.h"
 
 #include <QApplication>
@@ -98,6 +99,8 @@ struct Screen : World {
     TestSupport::ScopedChatScreenHost useChatHost{&chatHost};
     TestSupport::FakeChatScreenView view{&log};
     TestSupport::ScopedChatScreenView useView{&view};
+    TestSupport::FakeMessageActionsHost actions{&log};
+    TestSupport::ScopedMessageActionsHost useActions{&actions};
     std::unique_ptr<HistoryWidget> w;
 
     Screen() {
@@ -1485,7 +1488,7 @@ private slots:
         History *h = s.historyOf("u1");
         h->setBoxReadBefore(dayMs(0, 12));
         s.open("u1");
-        s.view.contentPeer = "u1";
+        s.actions.shown = Xmpp::peerData()->peer("u1");
         s.log.clear();
         s.w->msgRemoteDestroyReceived("u1", {"m2", QString(), "stored"});
         QVERIFY(!App::histItemById("u1", "m2"));
@@ -1545,14 +1548,18 @@ private slots:
         s.item(peer, "mine", other, "150");
         s.open(peer);
         TestSupport::LogCapture log;
+        s.log.clear();
         s.w->peerRemoteDestroyReceived(peer, user, 200);
         for (const QString &uid : kept) {
             QVERIFY2(App::histItemById(peer, uid), qPrintable(uid));
             QVERIFY2(Xmpp::messageData()->message(uid), qPrintable(uid));
         }
+        // In a group the content removes the member's stored messages, whatever their age.
+        const bool group = peer == "u1_5";
+        QCOMPARE(s.log.count("deleteMembers u1_5 u2"), group ? 1 : 0);
         for (const QString &uid : gone) {
             QVERIFY2(!App::histItemById(peer, uid), qPrintable(uid));
-            QVERIFY2(!Xmpp::messageData()->message(uid), qPrintable(uid));
+            if (!group) QVERIFY2(!Xmpp::messageData()->message(uid), qPrintable(uid));
         }
         if (peer == "u1") {
             QCOMPARE(log.lines().filter("message bad has no numeric timestamp").size(), 1);

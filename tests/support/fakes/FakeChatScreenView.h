@@ -2,7 +2,7 @@
 
 // Records what the chat screen's painting, following and keys ask of the main content:
 // "fillForwardingInfo", "topBarStartAnim", "msgUpdated <peer> <uid>", "updateOnlineDisplay",
-// "readServerHistory <peer> <force>", "itemResized", "showPeerHistory <peer> <uid> <back>",
+// "readServerHistory <peer> <force>", "showPeerHistory <peer> <uid> <back>",
 // "showDialogs", "searchInPeer <peer>". What it answers is in its fields: the content's height
 // and top bar, a cached background with its offset, the cover rectangles, the forwarding texts,
 // the window's state and the chat list's neighbours. Install with ScopedChatScreenView.
@@ -56,8 +56,6 @@ public:
                       .arg(history ? history->peerName() : QString())
                       .arg(int(force)));
     }
-    QString contentPeerName() const override { return contentPeer; }
-    void itemResized(HistoryItem *, bool) override { _log->add(QStringLiteral("itemResized")); }
     void peerBefore(const Xmpp::Peer *, const QString &, Xmpp::Peer *&outPeer,
                     QString &outMsgUid) const override {
         outPeer = before;
@@ -86,7 +84,6 @@ public:
     QPixmap topBarPicture;
     bool locked = false;
     bool active = false;
-    QString contentPeer;
     Xmpp::Peer *before = nullptr, *after = nullptr;
     QString beforeUid, afterUid;
 
