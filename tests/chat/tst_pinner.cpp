@@ -367,6 +367,7 @@ private slots:
         m->setReplyState(reply);
         PinnerWidget bar(&w.parent, QStringLiteral("m1"));
         QCOMPARE(bar.titleLabel()->text(), title);
+        QCOMPARE(bar.titleLabel()->textFormat(), Qt::PlainText);
         // The empty title keeps its row.
         QCOMPARE(bar.view()->y(), 10 + 30 + 5);
         Xmpp::setSelf(QString());
@@ -437,8 +438,7 @@ private slots:
                 for (int y = 0; y < 7; ++y) QVERIFY2(!white(x, y), qPrintable(QString::number(x)));
             return;
         }
-        const int outer = PinnerToggleButton::outerY(state);
-        const int middle = PinnerToggleButton::middleY(state);
+        const int outer = state == 0 ? 5 : 3, middle = state == 0 ? 3 : 5;
         QVERIFY(white(25, middle));
         QVERIFY(white(20, outer));
         QVERIFY(white(30, outer));
@@ -790,6 +790,14 @@ private slots:
         if (!view->saveAsButton()->isHidden()) shown << "saveas";
         QCOMPARE(shown.join(' '), buttons);
         QCOMPARE(view->height(), view->downloadButton()->y() + view->downloadButton()->height());
+        // Placed once, at construction, from the sizes then: the icon cell (20 × 20) and the
+        // status label's initial child height of 30.
+        QCOMPARE(view->nameLabel()->pos(), QPoint(20 + 7, 6));
+        QCOMPARE(view->statusLabel()->pos(), QPoint(20 + 7, 20 - 30 - 6));
+        QCOMPARE(view->line()->y(), 20 + 6);
+        QCOMPARE(view->downloadButton()->pos(), QPoint(0, 20 + 6 + 1 + 5));
+        QCOMPARE(view->openInDirButton()->x(),
+                 view->openButton()->width() + int(st::msgDocLinkskip));
         if (state == "disk") {
             w.log().clear();
             QTest::mouseClick(view->openInDirButton(), Qt::LeftButton);
@@ -936,7 +944,10 @@ private slots:
     // loaded, the thumbnail once it has.
     void videoView() {
         World w;
-        w.stored("m1", Xmpp::Message::Video, "");
+        Xmpp::Message *m = w.stored("m1", Xmpp::Message::Video, "");
+        Xmpp::Attachment attachment;
+        attachment.setThumbKey(QStringLiteral("vthumb"));
+        m->setAttachment(attachment);
         std::unique_ptr<PinnerWidgetInnerVideo> view(w.viewOf<PinnerWidgetInnerVideo>("m1"));
         QVERIFY(view);
         VideoData *video = static_cast<HistoryVideo *>(view->item()->getMedia())->video();
@@ -948,8 +959,13 @@ private slots:
         QVERIFY(!view->openButton()->isHidden());
         QVERIFY(view->downloadButton()->isHidden() && view->cancelButton()->isHidden());
         QCOMPARE(view->height(), view->downloadButton()->y() + view->downloadButton()->height());
-        const QImage before = rendered(view.get());
-        QVERIFY(!near(before.pixelColor(24, 24), Qt::red));
+        QVERIFY(!near(rendered(view.get()).pixelColor(24, 24), Qt::red));
+        TestSupport::FakeCloudImageLoad *thumb = w.loaders.last();
+        QVERIFY(thumb && thumb->second == QLatin1String("vthumb") && thumb->starts > 0);
+        thumb->finish(solidPng(Qt::red));
+        const QImage shown = rendered(view.get());
+        QVERIFY(near(shown.pixelColor(24, 24), Qt::red));
+        QVERIFY(!near(shown.pixelColor(int(st::mediaThumbSize) + 4, 24), Qt::red));
     }
 
     // ---- the chat screen
