@@ -1,7 +1,6 @@
 // The operations of the chat screen whose behaviour belongs to parts of the screen not built
-// yet: sending and uploads, the attach and screenshot buttons, mentions, following the
-// history, the key bundle wait. Each does nothing until its part lands; none of them reports
-// success for work it did not do.
+// yet: sending and uploads, the attach and screenshot buttons, mentions, the key bundle wait.
+// Each does nothing until its part lands; none of them reports success for work it did not do.
 
 #include "chat/HistoryWidget.h"
 
