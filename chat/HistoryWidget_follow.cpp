@@ -181,8 +181,7 @@ void HistoryWidget::onHistoryMsgPulled(Xmpp::Peer *peer) {
 
 void HistoryWidget::onListEscapePressed() {
     if (_selectedCount && _list) {
-        // The selection is cleared; the list reports the change back to the top bar.
-        _list->clearSelectedItems(false);
+        onClearSelected();
     } else {
         onCancel();
     }
