@@ -1,13 +1,8 @@
 // The operations of the chat screen whose behaviour belongs to parts of the screen not built
-// yet: sending and uploads, the attach and screenshot buttons, mentions, selection actions,
-// following the history, the key bundle wait. Each does nothing until its part lands; none
-// of them reports success for work it did not do.
+// yet: sending and uploads, the attach and screenshot buttons, mentions, the key bundle wait.
+// Each does nothing until its part lands; none of them reports success for work it did not do.
 
 #include "chat/HistoryWidget.h"
-
-void HistoryWidget::updateTopBarSelection() {}
-void HistoryWidget::onListEscapePressed() {}
-void HistoryWidget::onDeleteSelected() {}
 
 void HistoryWidget::onFieldUploadImage(const QImage &, PrepareMediaType, const QString &, bool) {}
 void HistoryWidget::onFieldUploadFile(const QString &, PrepareMediaType, bool) {}
@@ -35,7 +30,6 @@ void HistoryWidget::onClickURL(QString) {}
 void HistoryWidget::onClickText(QString) {}
 void HistoryWidget::onAudioRecordDoneFor(Xmpp::Peer *, QByteArray, int) {}
 
-void HistoryWidget::onHistoryToEnd() {}
 void HistoryWidget::onCancel() { emit cancelled(); }
 void HistoryWidget::onPreviewParse() {}
 void HistoryWidget::onMentionHashtagOrBotCommandInsert(QString, QString) {}
@@ -46,8 +40,6 @@ void HistoryWidget::onScreenShotWithAppSelect() {}
 void HistoryWidget::onScreenShotWithoutAppSelect() {}
 void HistoryWidget::onPhotoDrop(DroppedMimeData) {}
 void HistoryWidget::onDocumentDrop(DroppedMimeData) {}
-void HistoryWidget::onHistoryMsgPulled(Xmpp::Peer *) {}
-void HistoryWidget::onSupportGroupWaterMarkChanged() { update(); }
 void HistoryWidget::onPeerBundleKeyQueried(bool, QString) {}
 void HistoryWidget::onPhotoUploaded(QString, QString, QString, qulonglong) {}
 void HistoryWidget::onDocumentUploaded(QString, QString, QString, qulonglong) {}

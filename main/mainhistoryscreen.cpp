@@ -5,6 +5,7 @@
 #include "chat/HistoryWidget.h"
 #include "core/settings.h"
 #include "history/HistoryInner.h"
+#include "main/mainchatscreenview.h"
 #include "main/mainwidget.h"
 
 #include <QKeyEvent>
@@ -14,9 +15,12 @@ MainHistoryScreen::MainHistoryScreen(MainWidget *parent)
       _content(parent),
       _screen(new HistoryWidget(this)),
       _hostBefore(Chat::setChatScreenHost(this)),
-      _listContentBefore(setHistoryListContent(this)) {
+      _listContentBefore(setHistoryListContent(this)),
+      _actionsHostBefore(Chat::setMessageActionsHost(this)) {
     connect(_screen, &HistoryWidget::cancelled, this, &MainHistory::cancelled);
     connect(_screen, &HistoryWidgetBase::historyShown, this, &MainHistory::historyShown);
+    // The view goes with this holder, after the chat screen.
+    new MainChatScreenView(parent, this);
     // The content's upload and share signals; wiring again later adds nothing.
     _screen->initConnection(parent);
 }
@@ -27,6 +31,7 @@ MainHistoryScreen::~MainHistoryScreen() {
     _screen = nullptr;
     if (Chat::chatScreenHost() == this) Chat::setChatScreenHost(_hostBefore);
     if (historyListContent() == this) setHistoryListContent(_listContentBefore);
+    if (Chat::messageActionsHost() == this) Chat::setMessageActionsHost(_actionsHostBefore);
 }
 
 Xmpp::Peer *MainHistoryScreen::peer() const { return _screen->peer(); }
@@ -52,9 +57,7 @@ void MainHistoryScreen::animStop() { _screen->animStop(); }
 
 void MainHistoryScreen::updateScrollColors() { _screen->updateScrollColors(); }
 
-void MainHistoryScreen::topBarClick() {
-    if (Xmpp::Peer *peer = _screen->peer()) _content->showPeerProfile(peer);
-}
+void MainHistoryScreen::topBarClick() { _screen->topBarClick(); }
 
 void MainHistoryScreen::activate() { _screen->activate(); }
 
@@ -102,9 +105,7 @@ void MainHistoryScreen::grabStart() { _screen->grabStart(); }
 
 void MainHistoryScreen::grabFinish() { _screen->grabFinish(); }
 
-void MainHistoryScreen::peerUpdated(Xmpp::Peer *peer) {
-    if (peer && peer == _screen->peer()) _screen->update();
-}
+void MainHistoryScreen::peerUpdated(Xmpp::Peer *peer) { _screen->peerUpdated(peer); }
 
 void MainHistoryScreen::resizeEvent(QResizeEvent *) { _screen->setGeometry(rect()); }
 
@@ -131,9 +132,14 @@ void MainHistoryScreen::topBarUpdate() {
     if (MainTopBar *bar = _content->topBar()) bar->update();
 }
 
-void MainHistoryScreen::topBarShowSelected(int) {
-    // The top bar shows no selection count yet: it is repainted.
-    topBarUpdate();
+void MainHistoryScreen::topBarShowSelected(int count, bool canDelete, bool canForward) {
+    if (MainTopBar *bar = _content->topBar()) {
+        bar->showSelected(unsigned(qMax(count, 0)), canDelete, canForward);
+    }
+}
+
+void MainHistoryScreen::topBarStopAnim() {
+    if (MainTopBar *bar = _content->topBar()) bar->stopAnim();
 }
 
 void MainHistoryScreen::groupUpdated(Xmpp::Peer *group) {
