@@ -12,9 +12,10 @@
 //
 // The code is split by area: HistoryWidget.cpp construction, visibility, geometry and focus;
 // HistoryWidget_open.cpp opening a chat; HistoryWidget_drafts.cpp replies, the return stack
-// and drafts; HistoryWidget_list.cpp what is asked of the message list;
-// HistoryWidget_pending.cpp the operations whose behaviour belongs to parts of the screen not
-// built yet.
+// and drafts; HistoryWidget_list.cpp what is asked of the message list; HistoryWidget_send.cpp
+// the composer's callbacks and sending; HistoryWidget_keybundle.cpp the messages waiting for a
+// peer's key bundle and the uploads; HistoryWidget_pending.cpp the operations whose behaviour
+// belongs to parts of the screen not built yet.
 //
 // User-interface thread only, except keyBundleWaiting, guarded by keyBundleMutex.
 
@@ -26,6 +27,7 @@
 #include "chat/MentionsDropdown.h"
 #include "chat/MessageFieldDelegate.h"
 #include "core/taskqueue.h"
+#include "files/FileUploadTask.h"
 #include "history/HistoryWidgetBase.h"
 #include "storage/messagecursor.h"
 #include "ui/animation/animation.h"
@@ -184,6 +186,50 @@ public:
     void onClickText(QString text) override;
     void onAudioRecordDoneFor(Xmpp::Peer *peer, QByteArray data, int samples) override;
 
+    // ---- the key-bundle wait and the uploads (HistoryWidget_keybundle.cpp) ----
+    // Parks a message to `peerName` until that peer's key bundle is known; a uid already
+    // waiting for the peer is not parked twice, so no message goes out twice.
+    void insertMsgUidToSendAfterKeyBundle(const QString &peerName, const QString &uid);
+    // Takes the peer's waiting uids, in parking order; empty when none wait.
+    QStringList takeMsgUidsToSendAfterKeyBundle(const QString &peerName);
+    // Every parked message is reported as timed out (failed, so it can be resent) and the
+    // list is emptied: parked messages do not outlive the session.
+    void failParkedMessages();
+    // Hand the stored media message's files to the uploader (the thumbnail first for a video
+    // and an image sent as a document, the full image first for an image from memory).
+    // Nothing for an unknown uid or a message of another type; without an uploader the message
+    // is reported failed.
+    void execUploadPhotoContent(const QString &uid);
+    void execUploadVideo(const QString &uid);
+    void execUploadPhotoDocument(const QString &uid);
+    void execUploadDocument(const QString &uid);
+    void execUploadAudioContent(const QString &uid);
+    // Whether the peer's last forced reply was answered: never, for every peer.
+    bool lastForceReplyReplied(const QString &peerName) const;
+    // The uploader's callbacks for one message of an upload kind: the group form's result for
+    // an image from memory, a video and an image sent as a document, the single form's for a
+    // document and a voice clip, and the progress of each file.
+    enum class UploadKind { PhotoContent, Video, PhotoDocument, Document, AudioContent };
+    struct UploadCallbacks {
+        FilesUploadDone groupDone;
+        FileUploadDone singleDone;
+        FileUploadProgress progress;
+    };
+    UploadCallbacks uploadCallbacks(UploadKind kind, const QString &uid);
+
+    // ---- sending from the composer (HistoryWidget_send.cpp) ----
+    // The group attention rule: an attention message may go out in the peer's chat when it is
+    // a group that lets its members send top messages, or whose owner or one of whose managers
+    // is the own account; never in any other chat.
+    static bool attentionAllowed(Xmpp::Peer *peer);
+    // The mention list kept for a group's composer text while another chat is open.
+    QStringList mentionListOf(const QString &groupName) const {
+        return _mentionLists.value(groupName);
+    }
+    // A share message of the share request `shareJson` into the chat of `peerName` (the open
+    // chat when empty): built, stored and shown, then sent once its application is looked up.
+    void sendShareMessage(const QString &shareJson, const QString &peerName);
+
     bool eventFilter(QObject *obj, QEvent *e) override;
     void grabStart() override;
     void grabFinish() override;
@@ -201,6 +247,9 @@ public slots:
     void onAnimActiveStep();
     void onHistoryToEnd();
     void onCancel();
+    // Sends the composer's text (Ctrl+Shift+Enter sends the same), replying to `replyTo`, else
+    // to the reply bar's message.
+    void onSend(bool ctrlShiftEnter = false, QString replyTo = QString());
     void onPreviewParse();
     void onMentionHashtagOrBotCommandInsert(QString str, QString jid = QString());
     void onChooseMember(PeerName name);

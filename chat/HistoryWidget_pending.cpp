@@ -11,13 +11,6 @@ void HistoryWidget::onDeleteSelected() {}
 
 void HistoryWidget::onFieldUploadImage(const QImage &, PrepareMediaType, const QString &, bool) {}
 void HistoryWidget::onFieldUploadFile(const QString &, PrepareMediaType, bool) {}
-void HistoryWidget::onFieldSend(bool) {}
-void HistoryWidget::onFieldCancelled() { onCancel(); }
-void HistoryWidget::onFieldTabbed() {}
-void HistoryWidget::onFieldFocused() {}
-void HistoryWidget::onFieldSpacedReturnedPasted() {}
-void HistoryWidget::onFieldLinksChanged() {}
-void HistoryWidget::onFieldContentChanged() {}
 void HistoryWidget::onDocumentBtnClick() {}
 void HistoryWidget::onPhotoBtnClick() {}
 void HistoryWidget::onScreenShotBtnClick() {}
@@ -25,19 +18,13 @@ void HistoryWidget::onAtBtnClick() {}
 bool HistoryWidget::canShowAtBtn() { return false; }
 void HistoryWidget::onVideoCallBtnClick() {}
 bool HistoryWidget::canShowVideoCallBtn() { return false; }
-void HistoryWidget::onSendBtnClick() {}
-void HistoryWidget::onMuteUnmuteBtnClick() {}
 void HistoryWidget::onGroupVoteBtnClick() {}
 void HistoryWidget::onGroupReviewBtnClick() {}
 bool HistoryWidget::canShowGroupFeatureBtn() { return false; }
 void HistoryWidget::onAudioRecordDone(QByteArray, int, QString) {}
-void HistoryWidget::onClickURL(QString) {}
-void HistoryWidget::onClickText(QString) {}
 void HistoryWidget::onAudioRecordDoneFor(Xmpp::Peer *, QByteArray, int) {}
 
 void HistoryWidget::onHistoryToEnd() {}
-void HistoryWidget::onCancel() { emit cancelled(); }
-void HistoryWidget::onPreviewParse() {}
 void HistoryWidget::onMentionHashtagOrBotCommandInsert(QString, QString) {}
 void HistoryWidget::onChooseMember(PeerName) {}
 void HistoryWidget::onDocumentSelect() {}
@@ -51,7 +38,6 @@ void HistoryWidget::onGroupTopRequested(QString) {}
 void HistoryWidget::onGroupTopConfirmed(QString) {}
 void HistoryWidget::onMsgAttentionChanged(QString, QString) {}
 void HistoryWidget::onSupportGroupWaterMarkChanged() { update(); }
-void HistoryWidget::onPeerBundleKeyQueried(bool, QString) {}
 void HistoryWidget::onPhotoUploaded(QString, QString, QString, qulonglong) {}
 void HistoryWidget::onDocumentUploaded(QString, QString, QString, qulonglong) {}
 void HistoryWidget::onAudioUploaded(QString, QString, qulonglong) {}
@@ -66,3 +52,10 @@ void HistoryWidget::onAudioFailed(QString) {}
 void HistoryWidget::onVideoFailed(QString) {}
 void HistoryWidget::onParseShareSuccess(QString) {}
 void HistoryWidget::onParseShareFailed(QString) {}
+
+// No callbacks yet: the uploader's reports are dropped and the message stays in progress.
+HistoryWidget::UploadCallbacks HistoryWidget::uploadCallbacks(UploadKind, const QString &) {
+    return {};
+}
+
+void HistoryWidget::sendShareMessage(const QString &, const QString &) {}

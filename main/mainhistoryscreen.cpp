@@ -14,7 +14,8 @@ MainHistoryScreen::MainHistoryScreen(MainWidget *parent)
       _content(parent),
       _screen(new HistoryWidget(this)),
       _hostBefore(Chat::setChatScreenHost(this)),
-      _listContentBefore(setHistoryListContent(this)) {
+      _listContentBefore(setHistoryListContent(this)),
+      _sendHostBefore(Chat::setChatSendHost(this)) {
     connect(_screen, &HistoryWidget::cancelled, this, &MainHistory::cancelled);
     connect(_screen, &HistoryWidgetBase::historyShown, this, &MainHistory::historyShown);
     // The content's upload and share signals; wiring again later adds nothing.
@@ -27,6 +28,7 @@ MainHistoryScreen::~MainHistoryScreen() {
     _screen = nullptr;
     if (Chat::chatScreenHost() == this) Chat::setChatScreenHost(_hostBefore);
     if (historyListContent() == this) setHistoryListContent(_listContentBefore);
+    if (Chat::chatSendHost() == this) Chat::setChatSendHost(_sendHostBefore);
 }
 
 Xmpp::Peer *MainHistoryScreen::peer() const { return _screen->peer(); }
@@ -95,6 +97,33 @@ void MainHistoryScreen::fastShowAtEnd() {
 void MainHistoryScreen::grabStart() { _screen->grabStart(); }
 
 void MainHistoryScreen::grabFinish() { _screen->grabFinish(); }
+
+bool MainHistoryScreen::insertMsgUidToSendAfterKeyBundle(const QString &peer, const QString &uid) {
+    _screen->insertMsgUidToSendAfterKeyBundle(peer, uid);
+    return true;
+}
+
+void MainHistoryScreen::failParkedMessages() { _screen->failParkedMessages(); }
+
+bool MainHistoryScreen::canSendMessages(Xmpp::Peer *peer) const {
+    return _screen->canSendMessages(peer);
+}
+
+void MainHistoryScreen::sendMessage(History *history, Xmpp::Message *message, bool attention) {
+    _content->sendMessage(history, message, attention);
+}
+
+void MainHistoryScreen::chatMessageSent(int result, const QString &uid) {
+    _content->chatMessageSent(Xmpp::XmppResult(result), uid);
+}
+
+bool MainHistoryScreen::sendTextMessage(History *history, const QString &text,
+                                        const QString &replyTo, const QStringList &atNames,
+                                        bool attention) {
+    return _content->sendTextMessage(history, text, replyTo, atNames, attention);
+}
+
+void MainHistoryScreen::showDialogs() { _content->showDialogs(); }
 
 void MainHistoryScreen::peerUpdated(Xmpp::Peer *peer) {
     if (peer && peer == _screen->peer()) _screen->update();

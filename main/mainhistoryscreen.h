@@ -9,12 +9,16 @@
 // User-interface thread only.
 
 #include "chat/ChatScreenHost.h"
+#include "chat/ChatSendHost.h"
 #include "history/HistoryListContent.h"
 #include "main/mainpages.h"
 
 class HistoryWidget;
 
-class MainHistoryScreen : public MainHistory, private ChatScreenHost, private HistoryListContent {
+class MainHistoryScreen : public MainHistory,
+                          private ChatScreenHost,
+                          private HistoryListContent,
+                          private ChatSendHost {
     Q_OBJECT
 
 public:
@@ -50,6 +54,9 @@ public:
     void fastShowAtEnd() override;
     void grabStart() override;
     void grabFinish() override;
+    bool insertMsgUidToSendAfterKeyBundle(const QString &peer, const QString &uid) override;
+    void failParkedMessages() override;
+    bool canSendMessages(Xmpp::Peer *peer) const override;
 
 public slots:
     void peerUpdated(Xmpp::Peer *peer) override;
@@ -75,9 +82,16 @@ private:
     void dlgUpdatedByUid(History *history, const QString &uid) override;
     bool hasForwardingItems() const override;
     void finishForwarding(History *history, bool flag, bool asAttention) override;
+    // ChatSendHost.
+    void sendMessage(History *history, Xmpp::Message *message, bool attention) override;
+    void chatMessageSent(int result, const QString &uid) override;
+    bool sendTextMessage(History *history, const QString &text, const QString &replyTo,
+                         const QStringList &atNames, bool attention) override;
+    void showDialogs() override;
 
     MainWidget *_content;
     HistoryWidget *_screen;
     ChatScreenHost *_hostBefore;
     HistoryListContent *_listContentBefore;
+    ChatSendHost *_sendHostBefore;
 };
