@@ -130,6 +130,7 @@ HistoryWidget::HistoryWidget(QWidget *parent)
 HistoryWidget::~HistoryWidget() {
     // The list points into the history and at this screen: it goes before anything else.
     deleteList();
+    failParkedMessages();
 }
 
 void HistoryWidget::initConnection(QObject *content) {
