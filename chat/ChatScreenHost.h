@@ -11,8 +11,9 @@
 #include <QString>
 
 namespace Xmpp {
+class Message;
 class Peer;
-}
+} // namespace Xmpp
 
 class ChatScreenHost {
 public:
@@ -32,6 +33,12 @@ public:
     // The chat background's scroll-bar colours; false when the background gives none.
     virtual bool scrollBarColors(QColor &bar, QColor &bg, QColor &barOver,
                                  QColor &bgOver) const = 0;
+
+    // What the attachments ask of the main content: a message just stored is shown in its
+    // chat and the chat list (the content's newMessageReceived); a video call with the peer
+    // starts (or the running one shows again).
+    virtual void newMessageReceived(Xmpp::Message *message) = 0;
+    virtual void startVideoCall(Xmpp::Peer *peer) = 0;
 
 protected:
     ~ChatScreenHost() = default;

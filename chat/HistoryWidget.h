@@ -14,7 +14,9 @@
 // HistoryWidget_open.cpp opening a chat; HistoryWidget_drafts.cpp replies, the return stack
 // and drafts; HistoryWidget_list.cpp what is asked of the message list; HistoryWidget_send.cpp
 // the composer's callbacks and sending; HistoryWidget_keybundle.cpp the messages waiting for a
-// peer's key bundle and the uploads; HistoryWidget_pending.cpp the operations whose behaviour
+// peer's key bundle and the uploads; HistoryWidget_attach.cpp, _files.cpp, _memory.cpp and
+// _drop.cpp the attachments (buttons and file checks, messages made of files, of pictures and
+// voice in memory, drags and drops); HistoryWidget_pending.cpp the operations whose behaviour
 // belongs to parts of the screen not built yet.
 //
 // User-interface thread only, except keyBundleWaiting, guarded by keyBundleMutex.
@@ -48,8 +50,9 @@ class HistoryInner;
 class HistoryItem;
 
 namespace Xmpp {
+class Message;
 class Peer;
-}
+} // namespace Xmpp
 
 class HistoryWidget : public HistoryWidgetBase, public MessageFieldDelegate {
     Q_OBJECT
@@ -230,6 +233,40 @@ public:
     // chat when empty): built, stored and shown, then sent once its application is looked up.
     void sendShareMessage(const QString &shareJson, const QString &peerName);
 
+    // ---- attachments (HistoryWidget_attach.cpp: buttons, file checks, voice clips;
+    // HistoryWidget_drop.cpp: drags and drops; HistoryWidget_files.cpp: messages built from
+    // files; HistoryWidget_memory.cpp: messages built from pictures and bytes in memory) ----
+    // Entry operations return the new message's uid, or empty when nothing will be sent. A
+    // peer name names the target chat; the rules of what may be sent there are that peer's.
+    // Empty names the open chat.
+    void uploadFiles(const QStringList &paths, PrepareMediaType type);
+    void uploadFilePath(const QString &path, PrepareMediaType type, QString replyTo,
+                        QString peerName);
+    // The files passed from outside (cSendPaths) into the chat of the peer.
+    void onSendPaths(const QString &peerName);
+    QString uploadAudioContent(const QByteArray &data, int duration, bool attention,
+                               QString replyTo, QString peerName);
+    // Bytes of a file handed over by the composer, cached first, then sent from the cache file.
+    void uploadFileContent(const QByteArray &content, PrepareMediaType type);
+    void uploadPhotoPath(const QString &path, QString replyTo, QString peerName);
+    QString uploadDocumentPath(const QString &path, bool attention, QString replyTo,
+                               QString peerName);
+    QString uploadPhotoDocumentPath(const QString &path, const QImage &thumbnail, bool attention,
+                                    QString replyTo, QString peerName);
+    QString uploadVideoPath(const QString &path, const QImage &preview, bool attention,
+                            QString replyTo, QString peerName);
+    QString uploadPhotoContent(const QImage &full, const QImage &thumbnail, bool attention,
+                               QString replyTo, QString peerName);
+    // A picture from a drop, the composer or a capture, scaled, into the open chat.
+    void uploadImage(const QImage &image, const QString &text, bool flag, QString replyTo);
+    // What dragged data is: 0 nothing to drop, 1 files, 2 small pictures, 3 image data.
+    int getDragState(const QMimeData *data) const;
+    int dragState() const { return _dragState; }
+    QStringList getMediasFromMime(const QMimeData *data) const;
+    void updateDragAreas();
+    // Data dropped onto the open chat's row in the chat list.
+    void onFilesDrop(const QMimeData *data);
+
     bool eventFilter(QObject *obj, QEvent *e) override;
     void grabStart() override;
     void grabFinish() override;
@@ -284,6 +321,9 @@ public slots:
 protected:
     void resizeEvent(QResizeEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
+    void dragEnterEvent(QDragEnterEvent *e) override;
+    void dragLeaveEvent(QDragLeaveEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
 
 private:
     // What is asked of the message list (HistoryWidget_list.cpp).
@@ -311,6 +351,39 @@ private:
     void fillCursor(MessageCursor &cursor) const;
     void applyCursor(const MessageCursor &cursor);
     void updateField();
+
+    // Attachments.
+    void raiseWindow() const;
+    // The peer an entry goes to: the named one, else the open chat's; null when none.
+    Xmpp::Peer *attachTarget(const QString &peerName) const;
+    // Whether a drop into the open chat is refused by its group's modes.
+    bool dropRestricted() const;
+    // An information box on the window's layer; held: only its button closes it.
+    void showAttachBox(const QString &text, bool held) const;
+    // The attention flag after the group rule, the attention panel closed first when set.
+    bool attentionFor(Xmpp::Peer *peer, bool attention);
+    // A message made of a file: refused (empty uid) or built, stored, shown and handed on.
+    enum class FileEntry { Document, PhotoDocument, Video };
+    QString enterFile(FileEntry kind, const QString &path, const QImage &thumbnail, bool attention,
+                      const QString &replyTo, const QString &peerName);
+    // What a message made of bytes in memory keeps until its cache files are written.
+    struct MemoryEntry {
+        QString uid, peerName, prefix;
+        bool security = false, attention = false;
+        // The reply uid given, and the composer's reply as it was when the bytes came.
+        QString replyTo, composerReply;
+        // A picture: its thumbnail's size; a voice clip: its bytes and seconds.
+        QSize thumbSize;
+        QByteArray voice;
+        int duration = 0;
+    };
+    void photoCached(const MemoryEntry &entry, const QList<QString> &paths,
+                     const QList<QString> &names, const QList<qint64> &sizes);
+    void audioCached(const MemoryEntry &entry, const QString &path, const QString &name,
+                     qint64 size);
+    // Registers and shows a new media message, then uploads it, or parks it and asks for its
+    // peer's key bundle.
+    void storeAndUpload(Xmpp::Message *message, UploadKind kind, bool cancelComposerReply);
 
     // Fields in the order the screen is built.
     QString _replyToUid;

@@ -1,6 +1,6 @@
 // The operations of the chat screen whose behaviour belongs to parts of the screen not built
-// yet: sending and uploads, the attach and screenshot buttons, mentions, selection actions,
-// the pinned bar and the attention panel, following the history, the key bundle wait. Each
+// yet: the upload results, mentions, selection actions, the pinned bar and the attention
+// panel, following the history. Each
 // does nothing until its part lands; none of them reports success for work it did not do.
 
 #include "chat/HistoryWidget.h"
@@ -9,30 +9,12 @@ void HistoryWidget::updateTopBarSelection() {}
 void HistoryWidget::onListEscapePressed() {}
 void HistoryWidget::onDeleteSelected() {}
 
-void HistoryWidget::onFieldUploadImage(const QImage &, PrepareMediaType, const QString &, bool) {}
-void HistoryWidget::onFieldUploadFile(const QString &, PrepareMediaType, bool) {}
-void HistoryWidget::onDocumentBtnClick() {}
-void HistoryWidget::onPhotoBtnClick() {}
-void HistoryWidget::onScreenShotBtnClick() {}
 void HistoryWidget::onAtBtnClick() {}
 bool HistoryWidget::canShowAtBtn() { return false; }
-void HistoryWidget::onVideoCallBtnClick() {}
-bool HistoryWidget::canShowVideoCallBtn() { return false; }
-void HistoryWidget::onGroupVoteBtnClick() {}
-void HistoryWidget::onGroupReviewBtnClick() {}
-bool HistoryWidget::canShowGroupFeatureBtn() { return false; }
-void HistoryWidget::onAudioRecordDone(QByteArray, int, QString) {}
-void HistoryWidget::onAudioRecordDoneFor(Xmpp::Peer *, QByteArray, int) {}
 
 void HistoryWidget::onHistoryToEnd() {}
 void HistoryWidget::onMentionHashtagOrBotCommandInsert(QString, QString) {}
 void HistoryWidget::onChooseMember(PeerName) {}
-void HistoryWidget::onDocumentSelect() {}
-void HistoryWidget::onPhotoSelect() {}
-void HistoryWidget::onScreenShotWithAppSelect() {}
-void HistoryWidget::onScreenShotWithoutAppSelect() {}
-void HistoryWidget::onPhotoDrop(DroppedMimeData) {}
-void HistoryWidget::onDocumentDrop(DroppedMimeData) {}
 void HistoryWidget::onHistoryMsgPulled(Xmpp::Peer *) {}
 void HistoryWidget::onGroupTopRequested(QString) {}
 void HistoryWidget::onGroupTopConfirmed(QString) {}

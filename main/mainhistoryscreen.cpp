@@ -2,6 +2,7 @@
 
 #include "app/appaccessors.h"
 #include "app/window.h"
+#include "chat/AttachmentRules.h"
 #include "chat/HistoryWidget.h"
 #include "core/settings.h"
 #include "history/HistoryInner.h"
@@ -125,6 +126,39 @@ bool MainHistoryScreen::sendTextMessage(History *history, const QString &text,
 
 void MainHistoryScreen::showDialogs() { _content->showDialogs(); }
 
+int MainHistoryScreen::getDragState(const QMimeData *data) const {
+    return _screen->getDragState(data);
+}
+
+void MainHistoryScreen::onFilesDrop(const QMimeData *data) { _screen->onFilesDrop(data); }
+
+void MainHistoryScreen::onSendPaths(const QString &peerName) { _screen->onSendPaths(peerName); }
+
+void MainHistoryScreen::uploadFiles(const QStringList &files, int type) {
+    _screen->uploadFiles(files, type);
+}
+
+QString MainHistoryScreen::uploadAudioContent(const QByteArray &bytes, int seconds, bool attention,
+                                              const QString &replyTo, const QString &peerName) {
+    return _screen->uploadAudioContent(bytes, seconds, attention, replyTo, peerName);
+}
+
+QString MainHistoryScreen::uploadImage(const QImage &image, const QString &replyTo,
+                                       const QString &peerName) {
+    return _screen->uploadPhotoContent(Attach::fullImageOf(image), Attach::thumbnailOf(image),
+                                       _screen->isInAttention(), replyTo, peerName);
+}
+
+QString MainHistoryScreen::uploadVideoPath(const QString &path, const QImage &thumb, bool attention,
+                                           const QString &replyTo, const QString &peerName) {
+    return _screen->uploadVideoPath(path, thumb, attention, replyTo, peerName);
+}
+
+QString MainHistoryScreen::uploadDocumentPath(const QString &path, bool attention,
+                                              const QString &replyTo, const QString &peerName) {
+    return _screen->uploadDocumentPath(path, attention, replyTo, peerName);
+}
+
 void MainHistoryScreen::peerUpdated(Xmpp::Peer *peer) {
     if (peer && peer == _screen->peer()) _screen->update();
 }
@@ -173,6 +207,12 @@ bool MainHistoryScreen::scrollBarColors(QColor &, QColor &, QColor &, QColor &) 
     // The chat backgrounds here give no scroll-bar colours of their own.
     return false;
 }
+
+void MainHistoryScreen::newMessageReceived(Xmpp::Message *message) {
+    _content->newMessageReceived(message);
+}
+
+void MainHistoryScreen::startVideoCall(Xmpp::Peer *peer) { _content->onVoipConfSelect(true, peer); }
 
 void MainHistoryScreen::dlgUpdatedByUid(History *history, const QString &uid) {
     _content->dlgUpdatedByUid(history, uid);

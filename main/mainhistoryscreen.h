@@ -57,6 +57,20 @@ public:
     bool insertMsgUidToSendAfterKeyBundle(const QString &peer, const QString &uid) override;
     void failParkedMessages() override;
     bool canSendMessages(Xmpp::Peer *peer) const override;
+    // The attachment road: drags, drops, files from outside, and what resending builds anew.
+    int getDragState(const QMimeData *data) const override;
+    void onFilesDrop(const QMimeData *data) override;
+    void onSendPaths(const QString &peerName) override;
+    void uploadFiles(const QStringList &files, int type) override;
+    QString uploadAudioContent(const QByteArray &bytes, int seconds, bool attention,
+                               const QString &replyTo, const QString &peerName) override;
+    // The picture scaled as a dropped one, with the attention mode of the open chat.
+    QString uploadImage(const QImage &image, const QString &replyTo,
+                        const QString &peerName) override;
+    QString uploadVideoPath(const QString &path, const QImage &thumb, bool attention,
+                            const QString &replyTo, const QString &peerName) override;
+    QString uploadDocumentPath(const QString &path, bool attention, const QString &replyTo,
+                               const QString &peerName) override;
 
 public slots:
     void peerUpdated(Xmpp::Peer *peer) override;
@@ -78,6 +92,8 @@ private:
     void windowSetInnerFocus() override;
     void windowCheckHistoryActivation() override;
     bool scrollBarColors(QColor &bar, QColor &bg, QColor &barOver, QColor &bgOver) const override;
+    void newMessageReceived(Xmpp::Message *message) override;
+    void startVideoCall(Xmpp::Peer *peer) override;
     // HistoryListContent.
     void dlgUpdatedByUid(History *history, const QString &uid) override;
     bool hasForwardingItems() const override;
