@@ -74,6 +74,8 @@ HistoryWidget::HistoryWidget(QWidget *parent)
     connect(&_activeAnimTimer, SIGNAL(timeout()), this, SLOT(onAnimActiveStep()));
     _saveDraftTimer.setSingleShot(true);
     connect(&_saveDraftTimer, SIGNAL(timeout()), this, SLOT(onDraftSave()));
+    _previewTimer.setSingleShot(true);
+    connect(&_previewTimer, &QTimer::timeout, this, &HistoryWidget::onPreviewTimeout);
 
     _replyCancel.hide();
     _scroll.hide();

@@ -299,6 +299,9 @@ void HistoryWidget::onFieldTextChange() {
     onDraftSave(true);
 }
 
-void HistoryWidget::onFieldCursorChanged() { onDraftSaveDelayed(); }
+void HistoryWidget::onFieldCursorChanged() {
+    checkMentionDropdown();
+    onDraftSaveDelayed();
+}
 
 void HistoryWidget::onFieldVSrolled() { onDraftSaveDelayed(); }

@@ -9,12 +9,7 @@ void HistoryWidget::updateTopBarSelection() {}
 void HistoryWidget::onListEscapePressed() {}
 void HistoryWidget::onDeleteSelected() {}
 
-void HistoryWidget::onAtBtnClick() {}
-bool HistoryWidget::canShowAtBtn() { return false; }
-
 void HistoryWidget::onHistoryToEnd() {}
-void HistoryWidget::onMentionHashtagOrBotCommandInsert(QString, QString) {}
-void HistoryWidget::onChooseMember(PeerName) {}
 void HistoryWidget::onHistoryMsgPulled(Xmpp::Peer *) {}
 void HistoryWidget::onGroupTopRequested(QString) {}
 void HistoryWidget::onGroupTopConfirmed(QString) {}
@@ -32,12 +27,8 @@ void HistoryWidget::onPhotoFailed(QString) {}
 void HistoryWidget::onDocumentFailed(QString) {}
 void HistoryWidget::onAudioFailed(QString) {}
 void HistoryWidget::onVideoFailed(QString) {}
-void HistoryWidget::onParseShareSuccess(QString) {}
-void HistoryWidget::onParseShareFailed(QString) {}
 
 // No callbacks yet: the uploader's reports are dropped and the message stays in progress.
 HistoryWidget::UploadCallbacks HistoryWidget::uploadCallbacks(UploadKind, const QString &) {
     return {};
 }
-
-void HistoryWidget::sendShareMessage(const QString &, const QString &) {}

@@ -104,6 +104,11 @@ private:
     bool sendTextMessage(History *history, const QString &text, const QString &replyTo,
                          const QStringList &atNames, bool attention) override;
     void showDialogs() override;
+    void searchShareParth(const QString &appId, const QString &uid) override;
+    QString takeCompletedShare(const QString &uid) override;
+    void showPeerProfile(Xmpp::Peer *peer) override;
+    // The contact request box of the registered feature boxes, on the window's layer.
+    void offerContactRequest(Xmpp::Peer *peer) override;
 
     MainWidget *_content;
     HistoryWidget *_screen;
