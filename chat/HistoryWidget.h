@@ -52,6 +52,7 @@ class HistoryItem;
 namespace Xmpp {
 class Message;
 class Peer;
+class User;
 } // namespace Xmpp
 
 class HistoryWidget : public HistoryWidgetBase, public MessageFieldDelegate {
@@ -237,6 +238,9 @@ public:
     // HistoryWidget_share.cpp) ----
     // Shows, refilters or hides the completion list for the "@" or "#" word at the cursor.
     void checkMentionDropdown();
+    // The label a mention of the user shows after its "@": the display name, elided to 450
+    // pixels of the composer's font. The mention list keeps a member whose text holds either.
+    static QString mentionLabel(const Xmpp::User *user);
     // The line above the composer: its cancel cross stays only for a reply or a forward.
     void updatePreview();
     void updateNotifySettings();

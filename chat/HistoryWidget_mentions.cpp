@@ -26,6 +26,12 @@ constexpr int kMentionLabelWidth = 450;
 
 } // namespace
 
+QString HistoryWidget::mentionLabel(const Xmpp::User *user) {
+    const QString name = user->dispalyRealName();
+    return App::clipsStringToWidthWithEndIndex(name, convertScale(kMentionLabelWidth),
+                                               st::taMsgField.font, name.size() - 1);
+}
+
 bool HistoryWidget::canShowAtBtn() {
     return _history && _history->getPeer() && _history->getPeer()->isGroup();
 }
@@ -63,10 +69,8 @@ void HistoryWidget::onMentionHashtagOrBotCommandInsert(QString str, QString jid)
     if (str.startsWith(QLatin1Char('@'))) {
         Xmpp::Peer *peer = Xmpp::peerData()->peer(jid);
         if (!peer || !peer->isUser()) return;
-        const QString name = peer->asUser()->dispalyRealName();
-        const QString label = App::clipsStringToWidthWithEndIndex(
-            name, convertScale(kMentionLabelWidth), st::taMsgField.font, name.size() - 1);
-        _field.fieldMentionHashtagOrBotCommandInsert(QLatin1Char('@') + label, jid);
+        _field.fieldMentionHashtagOrBotCommandInsert(
+            QLatin1Char('@') + mentionLabel(peer->asUser()), jid);
     } else if (str.startsWith(QLatin1Char('#'))) {
         _field.fieldMentionHashtagOrBotCommandInsert(str, QString());
     }

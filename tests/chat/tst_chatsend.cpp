@@ -2,7 +2,9 @@
 // parked until a peer's key bundle is answered (from two threads, released by type, failed),
 // the five uploads and the order of their files, the composer's send with its reply, mention
 // list and reset, the attention rule, the mention lists kept per group, the bot menu's link
-// and text items, and the cancel key.
+// and text items, the cancel key; mentions (the @ button, the completion list, insertion, the
+// member panel), share messages from outside and their lookup's two ends, and the line above
+// the composer.
 
 #include "../history/HistoryWorld.h"
 
@@ -15,17 +17,21 @@
 #include "session/peer/Bot.h"
 #include "session/peer/Group.h"
 #include "session/registry/Messages.h"
+#include "session/registry/TopicServer.h"
 #include "storage/localpaths.h"
 #include "storage/localstorage.h"
 #include "support/LogCapture.h"
+#include "support/PythonScript.h"
 #include "support/TempWorkingDir.h"
 #include "support/WidgetTestEnv.h"
+#include "support/fakes/FakeBoxLayer.h"
 #include "support/fakes/FakeChatScreenHost.h"
 #include "support/fakes/FakeChatSendHost.h"
 #include "support/fakes/FakeHistoryListContent.h"
 #include "support/fakes/FakeHistoryListTraffic.h"
 #include "support/fakes/FakeLinkTargets.h"
 #include "support/fakes/RecordingFileUploader.h"
+#include "ui/boxes/ConfirmBox.h"
 
 #include <QApplication>
 #include <QFile>
@@ -37,6 +43,9 @@ using namespace HistoryWorld;
 using Xmpp::Message;
 
 namespace {
+
+// JSON written with single quotes, to keep the rows readable.
+QString j(const char *text) { return QString::fromUtf8(text).replace('\'', '"'); }
 
 using ScopedStore = TestSupport::ScopedInstall<DataTaskServices, &setDataTaskServices>;
 
@@ -69,6 +78,7 @@ struct Screen : World {
         addUser(QStringLiteral("u4"))->setNickname(QStringLiteral("Dan"));
         Xmpp::peerData()->setContacts({QStringLiteral("u2"), QStringLiteral("u3")}, false);
         Xmpp::Group group(QStringLiteral("u1_5"));
+        group.setMembers({"u1", "u2", "u3", "u4"});
         Xmpp::peerData()->addGroup(&group, false);
         Xmpp::Bot bot(QStringLiteral("bot_1"));
         Xmpp::peerData()->addBot(&bot, false);
@@ -79,6 +89,8 @@ struct Screen : World {
     }
     ~Screen() {
         w.reset();
+        TopicServer::shareInstance()->clear();
+        cSetToShareContent(QString());
         histories.reset();
         Xmpp::messageData()->clear();
         cSetSecurityMode(false);
@@ -417,6 +429,309 @@ private slots:
         s.open("bot_1");
         s.w->onClickText(" help ");
         QCOMPARE(s.log.calls(), QStringList{"sendTextMessage bot_1  help  reply= at= attention=0"});
+    }
+
+    // The @ button: only in a group chat; it starts a word of its own.
+    void atButton_data() {
+        QTest::addColumn<QString>("chat");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after"); // empty: no button
+        QTest::newRow("after a letter") << "u1_5"
+                                        << "hi"
+                                        << "hi @";
+        QTest::newRow("after a space") << "u1_5"
+                                       << "hi "
+                                       << "hi @";
+        QTest::newRow("empty field") << "u1_5"
+                                     << ""
+                                     << "@";
+        QTest::newRow("user chat") << "u2"
+                                   << "hi"
+                                   << "";
+        QTest::newRow("bot chat") << "bot_1"
+                                  << "hi"
+                                  << "";
+        QTest::newRow("no chat") << ""
+                                 << ""
+                                 << "";
+    }
+    void atButton() {
+        QFETCH(QString, chat);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        Screen s;
+        s.open(chat);
+        QCOMPARE(s.w->canShowAtBtn(), !after.isEmpty());
+        if (after.isEmpty()) return;
+        QTest::keyClicks(s.w->composer()->textBar()->field(), before);
+        s.w->onAtBtnClick();
+        QCOMPARE(s.w->composer()->getFieldLastText(), after);
+        // The cursor moved past the @: the member list opened.
+        QCOMPARE(s.w->mentionsPanel()->filter(), QString("@"));
+        QVERIFY(!s.w->mentionsPanel()->memberRows().isEmpty());
+    }
+
+    // The completion list follows the word at the cursor: "@" words in a group, a "#" word
+    // that starts the message; nothing for anything else (its filter is the last shown word).
+    void completion_data() {
+        QTest::addColumn<QString>("chat");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("@ in a group") << "u1_5"
+                                      << "hi @Bo"
+                                      << "@bo";
+        QTest::newRow("@ in a user chat") << "u2"
+                                          << "hi @Bo"
+                                          << "";
+        QTest::newRow("# at the start") << "u2"
+                                        << "#pl"
+                                        << "#pl";
+        QTest::newRow("# after spaces") << "u2"
+                                        << "   #pl"
+                                        << "#pl";
+        QTest::newRow("# after a word") << "u2"
+                                        << "hi #pl"
+                                        << "";
+        QTest::newRow("bot command") << "bot_1"
+                                     << "/st"
+                                     << "";
+    }
+    void completion() {
+        QFETCH(QString, chat);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        Screen s;
+        TopicServer::shareInstance()->setOwner(QStringLiteral("u1"));
+        (void)TopicServer::shareInstance()->addTopic(QStringLiteral("plan"), true);
+        s.open(chat);
+        QTest::keyClicks(s.w->composer()->textBar()->field(), typed);
+        QCOMPARE(s.w->mentionsPanel()->filter(), shown);
+        QCOMPARE(s.w->mentionsPanel()->isHidden() || s.w->mentionsPanel()->hidingNow(),
+                 shown.isEmpty());
+        // A space ends the word: the list goes.
+        if (!shown.isEmpty()) {
+            QTest::keyClicks(s.w->composer()->textBar()->field(), " ");
+            QVERIFY(s.w->mentionsPanel()->isHidden() || s.w->mentionsPanel()->hidingNow());
+        }
+    }
+
+    // A chosen member goes in as "@" and the display name, the user name into the list (each
+    // time); a long name is elided to 450 pixels and stays mentioned; an unknown name, a group
+    // or a bot command changes nothing; a hashtag goes in as it is, recording nothing.
+    void insertion() {
+        Screen s;
+        s.open("u1_5");
+        QWidget *field = s.w->composer()->textBar()->field();
+        QTest::keyClicks(field, "@");
+        s.w->onMentionHashtagOrBotCommandInsert("@anything", "u2");
+        QVERIFY(s.w->composer()->getFieldLastText().startsWith("@Bob"));
+        QCOMPARE(s.w->composer()->atList(), QStringList{"u2"});
+        QTest::keyClicks(field, "@");
+        s.w->onMentionHashtagOrBotCommandInsert("@Bob", "u2");
+        QCOMPARE(s.w->composer()->atList(), QStringList({"u2", "u2"}));
+
+        const QString before = s.w->composer()->getFieldLastText();
+        for (const char *name : {"u99", "u1_5"})
+            s.w->onMentionHashtagOrBotCommandInsert("@x", name);
+        s.w->onMentionHashtagOrBotCommandInsert("/start", QString());
+        QCOMPARE(s.w->composer()->getFieldLastText(), before);
+        QCOMPARE(s.w->composer()->atList(), QStringList({"u2", "u2"}));
+
+        Xmpp::peerData()->user("u3")->setNickname(QString(300, 'W'));
+        s.w->setFieldText(QString());
+        s.w->composer()->clearAt();
+        QTest::keyClicks(field, "@");
+        s.w->onMentionHashtagOrBotCommandInsert("@x", "u3");
+        const QString label = s.w->composer()->getFieldLastText().trimmed();
+        QVERIFY2(label.size() < 300 && label.contains("..."), qPrintable(label));
+        QVERIFY(st::taMsgField.font->width(label.mid(1)) <= convertScale(450));
+        // The list's upkeep keeps the member: the text holds its elided label.
+        QCOMPARE(s.w->composer()->atList(), QStringList{"u3"});
+
+        s.w->setFieldText(QString());
+        QTest::keyClicks(field, "#pl");
+        QCOMPARE(s.w->composer()->atList(), QStringList()); // the name left the text
+        s.w->onMentionHashtagOrBotCommandInsert("#plan", QString());
+        QCOMPARE(s.w->composer()->getFieldLastText(), QString("#plan "));
+        QCOMPARE(s.w->composer()->atList(), QStringList());
+    }
+
+    // A member chosen in the group member panel.
+    void chooseMember_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("oneself: the own profile") << "u1" << QStringList{"showPeerProfile u1"};
+        QTest::newRow("a contact: the chat")
+            << "u2" << QStringList{"content.showPeerHistory u2  back=0"};
+        QTest::newRow("anyone else: a contact request")
+            << "u4" << QStringList{"offerContactRequest u4"};
+        QTest::newRow("unknown") << "u99" << QStringList();
+    }
+    void chooseMember() {
+        QFETCH(QString, name);
+        QFETCH(QStringList, calls);
+        Screen s;
+        s.open("u1_5");
+        s.w->onChooseMember(name);
+        QCOMPARE(s.log.calls(), calls);
+    }
+
+    // A pending share goes out before the typed text: trimmed, its eight keys in their order
+    // (Python reads the same object back and writes it so), extra keys dropped, the
+    // application's name and icon empty until the lookup; stored, shown in progress, looked
+    // up with its application id as it stands; then the share is no longer pending.
+    void shareBeforeText() {
+        Screen s;
+        s.open("u2");
+        const QString request =
+            j("{'extra':'x','ov_share_app_id':' a&b+c#d ','ov_share_web_title':' Title ',"
+              "'ov_share_web_url':'https://example.com/p','ov_share_web_des':' about ',"
+              "'ov_share_content_type':'webpage','ov_share_web_thumb':' t.png ',"
+              "'ov_share_app_name':'ignored?'}");
+        cSetToShareContent(request);
+        cSetShareFromOutside(true);
+        QTest::keyClicks(s.w->composer()->textBar()->field(), "look");
+        s.log.clear();
+        s.w->onSend();
+        const QStringList calls = s.log.calls();
+        QCOMPARE(calls.size(), 3);
+        QVERIFY(calls[0].startsWith("newMessageReceived "));
+        const QString uid = calls[0].section(' ', 1);
+        QCOMPARE(calls[1], "searchShareParth [a&b+c#d] " + uid);
+        QVERIFY(calls[2].startsWith("sendTextMessage u2 look"));
+        QVERIFY(!s.w->readyToShare());
+
+        Message *share = Xmpp::messageData()->message(uid);
+        QVERIFY(share);
+        QCOMPARE(share->type(), Message::Share);
+        QCOMPARE(share->with(), QString("u2"));
+        QCOMPARE(share->state(), Message::Inprogress);
+        const TestSupport::PythonResult python = TestSupport::runPython(
+            "import json, sys\n"
+            "r = json.loads(sys.argv[1])\n"
+            "keys = ['ov_share_content_type', 'ov_share_web_title', 'ov_share_web_url',\n"
+            "        'ov_share_web_des', 'ov_share_web_thumb', 'ov_share_app_name',\n"
+            "        'ov_share_app_icon', 'ov_share_app_id']\n"
+            "o = {k: (r.get(k, '').strip() if k not in ('ov_share_app_name',\n"
+            "     'ov_share_app_icon') else '') for k in keys}\n"
+            "print(json.dumps(o, separators=(',', ':'), ensure_ascii=False))\n",
+            {request});
+        QVERIFY2(python.ok, qPrintable(python.error));
+        // The request's own name and icon are the sharing program's claim: the lookup's
+        // answer fills them, so the pending request comes with them empty.
+        QString expected = QString::fromUtf8(python.output).trimmed();
+        QCOMPARE(share->content(), expected.replace("\"ov_share_app_name\":\"\"",
+                                                    "\"ov_share_app_name\":\"ignored?\""));
+    }
+
+    // A reply set in the composer keeps the pending share past the share message; the cancel
+    // cross drops it. Input that is no JSON object still makes a message, of empty values.
+    void shareKeptByReply() {
+        Screen s;
+        s.stored("r1", "u2", Message::Text);
+        s.open("u2");
+        cSetShareFromOutside(true);
+        App::setContextItem("r1");
+        s.w->onReplyToMessage();
+        s.log.clear();
+        s.w->sendShareMessage("not json", QString());
+        QVERIFY(s.w->readyToShare());
+        QCOMPARE(s.w->replyToUid(), QString());
+        const QString uid = s.log.calls("newMessageReceived").value(0).section(' ', 1);
+        QCOMPARE(Xmpp::messageData()->message(uid)->content(),
+                 j("{'ov_share_content_type':'','ov_share_web_title':'','ov_share_web_url':'',"
+                   "'ov_share_web_des':'','ov_share_web_thumb':'','ov_share_app_name':'',"
+                   "'ov_share_app_icon':'','ov_share_app_id':''}"));
+        s.w->onReplyForwardPreviewCancel();
+        QVERIFY(!s.w->readyToShare());
+        App::setContextItem(QString());
+    }
+
+    // The lookup's success: the card completed for this message, sent into the message's own
+    // chat (another one is open now), its item rebuilt and repainted; without a kept card the
+    // pending request is taken.
+    void shareCompleted_data() {
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("its own card") << true;
+        QTest::newRow("the pending request") << false;
+    }
+    void shareCompleted() {
+        QFETCH(bool, kept);
+        Screen s;
+        s.open("u2");
+        s.w->sendShareMessage(j("{'ov_share_app_id':'a1'}"), QString());
+        const QString uid = s.log.calls("newMessageReceived").value(0).section(' ', 1);
+        Message *share = Xmpp::messageData()->message(uid);
+        s.histories->addNewMessage(share, NewMessageLast);
+        s.open("u3");
+        const QString card = j("{'ov_share_app_name':'App','ov_share_app_id':'a1'}");
+        if (kept) {
+            s.sendHost.completed.insert(uid, card);
+            cSetToShareContent(QStringLiteral("another share's card"));
+        } else {
+            cSetToShareContent(card);
+        }
+        s.w->onParseShareSuccess(uid);
+        QCOMPARE(share->content(), card);
+        QCOMPARE(s.log.calls(),
+                 QStringList({"sendMessage u2 " + uid + " attention=0", "msgUpdated u2 " + uid}));
+        s.log.clear();
+        s.w->onParseShareSuccess("gone");
+        QCOMPARE(s.log.calls(), QStringList());
+    }
+
+    // The lookup's failure: the message failed, one line naming the uid and the content's
+    // length (never the content), and the box; the box also for a message that is gone.
+    void shareFailed() {
+        Screen s;
+        TestSupport::FakeBoxLayer layer;
+        TestSupport::ScopedBoxLayer useLayer(&layer);
+        TestSupport::LogCapture capture;
+        s.open("u2");
+        s.w->sendShareMessage(j("{'ov_share_web_title':'private title'}"), QString());
+        const QString uid = s.log.calls("newMessageReceived").value(0).section(' ', 1);
+        const int length = Xmpp::messageData()->message(uid)->content().size();
+        s.log.clear();
+        s.w->onParseShareFailed(uid);
+        QCOMPARE(s.log.calls(), QStringList{"chatMessageSent 2 " + uid});
+        QVERIFY(capture.contains(
+            QStringLiteral("id is %1 ,content length is %2").arg(uid).arg(length)));
+        QVERIFY(!capture.contains("private title"));
+        auto *box = qobject_cast<InformBox *>(layer.current);
+        QVERIFY(box);
+        QCOMPARE(box->message().text().original(), QString("Share ID is illegal"));
+        s.w->onParseShareFailed("gone");
+        QVERIFY(capture.contains("but it is not exit, id is gone"));
+    }
+
+    // The cancel cross of the line above the composer stays for a reply or messages waiting
+    // to be forwarded, and goes otherwise.
+    void updatePreview_data() {
+        QTest::addColumn<QString>("pending"); // "reply", "forward" or ""
+        QTest::addColumn<bool>("visible");
+        QTest::newRow("reply") << "reply" << true;
+        QTest::newRow("forward") << "forward" << true;
+        QTest::newRow("neither") << "" << false;
+    }
+    void updatePreview() {
+        QFETCH(QString, pending);
+        QFETCH(bool, visible);
+        Screen s;
+        s.stored("r1", "u2", Message::Text);
+        s.open("u2");
+        if (pending == QLatin1String("reply")) {
+            App::setContextItem("r1");
+            s.w->onReplyToMessage();
+        }
+        s.content.forwarding = pending == QLatin1String("forward");
+        s.w->replyCancelButton()->show();
+        s.w->updatePreview();
+        QCOMPARE(s.w->replyCancelButton()->isVisible(), visible);
+        QVERIFY(!s.w->previewTimer().isActive());
+        int top = 7;
+        QVERIFY(!s.w->atTopImportantMsg(top));
+        QCOMPARE(top, 7);
+        App::setContextItem(QString());
     }
 
     // Escape in the composer: the chat list, then the signal.
