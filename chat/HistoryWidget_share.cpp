@@ -63,11 +63,12 @@ void HistoryWidget::sendShareMessage(const QString &shareJson, const QString &pe
 }
 
 void HistoryWidget::onParseShareSuccess(QString msgUID) {
+    // The card completed for this message (taken also when the message is gone); the pending
+    // request only when the lookup kept none.
+    ChatSendHost *host = Chat::chatSendHost();
+    QString content = host ? host->takeCompletedShare(msgUID) : QString();
     Xmpp::Message *message = Xmpp::messageData()->message(msgUID);
     if (!message) return;
-    ChatSendHost *host = Chat::chatSendHost();
-    // The card completed for this message; the pending request only when the lookup kept none.
-    QString content = host ? host->takeCompletedShare(msgUID) : QString();
     if (content.isEmpty()) content = cToShareContent();
     message->setContent(content);
     // Into the message's own chat, which need not be the one open now.

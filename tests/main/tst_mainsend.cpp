@@ -41,7 +41,9 @@
 #include <QDomDocument>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QUrlQuery>
 #include <QtTest/QtTest>
 
@@ -1061,6 +1063,83 @@ private slots:
         QVERIFY(box);
         box->onConfirmed();
         QCOMPARE(w.bodies(), QStringList{"again"});
+        Xmpp::setCustomerServer(QString());
+    }
+
+    // Each lookup completes its own message's content, whatever is pending meanwhile, and
+    // keeps the card for that message until the chat screen takes it (once) and sends it.
+    void shareLookupPerMessage() {
+        World w;
+        AppServerStandIn app;
+        QVERIFY(app.start());
+        app.setRow("/app/query_appinfo", 200,
+                   "{\"return_code\":0,\"app_name\":\"App\",\"icon_url\":\"i\","
+                   "\"small_icon_url\":\"s\"}");
+        OrvoNetWork::setExtraCaCertificates({app.caCertificate()});
+        Xmpp::server().appSrvHost = QStringLiteral("127.0.0.1");
+        Xmpp::server().appSrvPort = app.port();
+        Message *share = w.stored("s1", "u2", false, Message::Share);
+        share->setContent(j("{'ov_share_web_title':'first','ov_share_app_id':'a1'}"));
+        cSetToShareContent(j("{'ov_share_web_title':'second','ov_share_app_id':'a2'}"));
+        QSignalSpy ok(w.main.get(), &MainWidget::parseShareSuccess);
+        w.main->searchShareParth("a1", "s1");
+        QTRY_COMPARE(ok.size(), 1);
+        // The application id as the server's own query parser reads it.
+        w.main->searchShareParth("a&b+c#d %", "gone");
+        QTRY_COMPARE(app.requestsTo("/app/query_appinfo").size(), 2);
+        const PythonResult query =
+            runPython("import sys, urllib.parse\n"
+                      "q = urllib.parse.urlsplit(sys.argv[1]).query\n"
+                      "print(urllib.parse.parse_qs(q, keep_blank_values=True, strict_parsing=True)"
+                      "['app_id'][0])\n",
+                      {QString::fromLatin1(app.requestsTo("/app/query_appinfo").last().path)});
+        QVERIFY2(query.ok, qPrintable(query.error));
+        QCOMPARE(QString::fromUtf8(query.output).chopped(1), QString("a&b+c#d %"));
+        QTRY_COMPARE(ok.size(), 2);
+        QCOMPARE(w.main->takeCompletedShare("gone"), QString()); // taken though nobody sent it
+        const QString card =
+            j("{'ov_share_content_type':'','ov_share_web_title':'first','ov_share_web_url':'',"
+              "'ov_share_web_des':'','ov_share_web_thumb':'s','ov_share_app_name':'App',"
+              "'ov_share_app_icon':'i','ov_share_app_id':'a1'}");
+        // The chat screen took the card for its message and sent it.
+        QCOMPARE(share->content(), card);
+        QCOMPARE(w.main->takeCompletedShare("s1"), QString());
+        QCOMPARE(w.fx.messages().size(), 1);
+        QCOMPARE(cToShareContent(), card);
+        Xmpp::server().appSrvHost.clear();
+        Xmpp::server().appSrvPort = 0;
+        cSetToShareContent(QString());
+    }
+
+    // A share to the customer-service account goes out unencrypted; its body, Base64 of the
+    // share record, holds the page and the application in fields 1 to 7 as protoc reads them
+    // without the schema.
+    void shareOnTheWire() {
+        World w;
+        Xmpp::setCustomerServer(QStringLiteral("u2"));
+        cSetSecurityMode(true); // the customer-service chat is plain all the same
+        Message *share = w.stored("s1", "u2", false, Message::Share);
+        share->setState(Message::Inprogress);
+        share->setSecurity(true);
+        share->setContent(j("{'ov_share_content_type':'webpage','ov_share_web_title':'Title',"
+                            "'ov_share_web_url':'https://example.com/p','ov_share_web_des':'About',"
+                            "'ov_share_web_thumb':'thumb.png','ov_share_app_name':'App',"
+                            "'ov_share_app_icon':'icon.png','ov_share_app_id':'a&b'}"));
+        w.main->sendMessage(App::history("u2"), share, false);
+        QCOMPARE(w.fx.messages().size(), 1);
+        const QList<Xmpp::ChatMessage> sent = w.written(false) + w.written(true);
+        QCOMPARE(sent.size(), 1);
+        QVERIFY(w.fx.messages().first().xml.contains(">plain<"));
+        const QByteArray body = QByteArray::fromBase64(sent.first().body().toLatin1());
+        QProcess protoc;
+        protoc.start(QStandardPaths::findExecutable("protoc"), {"--decode_raw"});
+        QVERIFY(protoc.waitForStarted());
+        protoc.write(body);
+        protoc.closeWriteChannel();
+        QVERIFY(protoc.waitForFinished());
+        QCOMPARE(QString::fromUtf8(protoc.readAllStandardOutput()),
+                 QString("1: \"https://example.com/p\"\n2: \"Title\"\n3: \"About\"\n"
+                         "4: \"icon.png\"\n5: \"a&b\"\n6: \"App\"\n7: \"thumb.png\"\n"));
         Xmpp::setCustomerServer(QString());
     }
 
