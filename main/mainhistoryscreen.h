@@ -10,6 +10,7 @@
 
 #include "chat/ChatScreenHost.h"
 #include "chat/MessageActionsHost.h"
+#include "chat/ChatSendHost.h"
 #include "history/HistoryListContent.h"
 #include "main/mainpages.h"
 
@@ -18,7 +19,8 @@ class HistoryWidget;
 class MainHistoryScreen : public MainHistory,
                           private ChatScreenHost,
                           private HistoryListContent,
-                          private MessageActionsHost {
+                          private MessageActionsHost,
+                          private ChatSendHost {
     Q_OBJECT
 
 public:
@@ -70,6 +72,23 @@ public:
     void fastShowAtEnd() override;
     void grabStart() override;
     void grabFinish() override;
+    bool insertMsgUidToSendAfterKeyBundle(const QString &peer, const QString &uid) override;
+    void failParkedMessages() override;
+    bool canSendMessages(Xmpp::Peer *peer) const override;
+    // The attachment road: drags, drops, files from outside, and what resending builds anew.
+    int getDragState(const QMimeData *data) const override;
+    void onFilesDrop(const QMimeData *data) override;
+    void onSendPaths(const QString &peerName) override;
+    void uploadFiles(const QStringList &files, int type) override;
+    QString uploadAudioContent(const QByteArray &bytes, int seconds, bool attention,
+                               const QString &replyTo, const QString &peerName) override;
+    // The picture scaled as a dropped one, with the attention mode of the open chat.
+    QString uploadImage(const QImage &image, const QString &replyTo,
+                        const QString &peerName) override;
+    QString uploadVideoPath(const QString &path, const QImage &thumb, bool attention,
+                            const QString &replyTo, const QString &peerName) override;
+    QString uploadDocumentPath(const QString &path, bool attention, const QString &replyTo,
+                               const QString &peerName) override;
 
     // ---- deleting, remote destroy, the selection and the panels (mainhistoryscreen_actions.cpp)
     void onForwardSelected() override;
@@ -116,10 +135,23 @@ private:
     bool scrollBarColors(QColor &bar, QColor &bg, QColor &barOver, QColor &bgOver) const override;
     void groupUpdated(Xmpp::Peer *group) override;
     void topBarUpdateAttentionBtn() override;
+    void newMessageReceived(Xmpp::Message *message) override;
+    void startVideoCall(Xmpp::Peer *peer) override;
     // HistoryListContent.
     void dlgUpdatedByUid(History *history, const QString &uid) override;
     bool hasForwardingItems() const override;
     void finishForwarding(History *history, bool flag, bool asAttention) override;
+    // ChatSendHost.
+    void sendMessage(History *history, Xmpp::Message *message, bool attention) override;
+    void chatMessageSent(int result, const QString &uid) override;
+    bool sendTextMessage(History *history, const QString &text, const QString &replyTo,
+                         const QStringList &atNames, bool attention) override;
+    void showDialogs() override;
+    void searchShareParth(const QString &appId, const QString &uid) override;
+    QString takeCompletedShare(const QString &uid) override;
+    void showPeerProfile(Xmpp::Peer *peer) override;
+    // The contact request box of the registered feature boxes, on the window's layer.
+    void offerContactRequest(Xmpp::Peer *peer) override;
 
     // MessageActionsHost (mainhistoryscreen_actions.cpp).
     void deleteLayer(int n) override;
@@ -146,4 +178,5 @@ private:
     ChatScreenHost *_hostBefore;
     HistoryListContent *_listContentBefore;
     MessageActionsHost *_actionsHostBefore;
+    ChatSendHost *_sendHostBefore;
 };

@@ -13,6 +13,7 @@
 #include "core/types.h"
 #include "ui/widgets/twidget.h"
 
+#include <QImage>
 #include <QList>
 #include <QMap>
 #include <QPixmap>
@@ -185,6 +186,58 @@ public:
     virtual void onDeleteHistoryByGroupMembers(const QString &group, const QStringList &members) {
         Q_UNUSED(group);
         Q_UNUSED(members);
+    }
+
+    // What sending asks of the chat screen. A message to a peer whose key bundle is not known
+    // waits on the screen until the session answers the bundle query; false when this screen
+    // holds no waiting list (the message could then never go out). At the end of the session
+    // every waiting message is reported failed. Whether the chat of `peer` is the open one
+    // and its list allows sending.
+    virtual bool insertMsgUidToSendAfterKeyBundle(const QString &peer, const QString &uid) {
+        Q_UNUSED(peer);
+        Q_UNUSED(uid);
+        return false;
+    }
+    virtual void failParkedMessages() {}
+    virtual bool canSendMessages(Xmpp::Peer *peer) const {
+        Q_UNUSED(peer);
+        return false;
+    }
+    // The attachment road as resending uses it: each builds, stores and shows a new media
+    // message in the chat of `peerName` (the open chat when empty) and returns its uid, empty
+    // when refused or when the screen has no attachment road.
+    virtual QString uploadAudioContent(const QByteArray &bytes, int seconds, bool attention,
+                                       const QString &replyTo, const QString &peerName) {
+        Q_UNUSED(bytes);
+        Q_UNUSED(seconds);
+        Q_UNUSED(attention);
+        Q_UNUSED(replyTo);
+        Q_UNUSED(peerName);
+        return QString();
+    }
+    virtual QString uploadImage(const QImage &image, const QString &replyTo,
+                                const QString &peerName) {
+        Q_UNUSED(image);
+        Q_UNUSED(replyTo);
+        Q_UNUSED(peerName);
+        return QString();
+    }
+    virtual QString uploadVideoPath(const QString &path, const QImage &thumb, bool attention,
+                                    const QString &replyTo, const QString &peerName) {
+        Q_UNUSED(path);
+        Q_UNUSED(thumb);
+        Q_UNUSED(attention);
+        Q_UNUSED(replyTo);
+        Q_UNUSED(peerName);
+        return QString();
+    }
+    virtual QString uploadDocumentPath(const QString &path, bool attention, const QString &replyTo,
+                                       const QString &peerName) {
+        Q_UNUSED(path);
+        Q_UNUSED(attention);
+        Q_UNUSED(replyTo);
+        Q_UNUSED(peerName);
+        return QString();
     }
 
     // What the content's layout, focus, start and presence ask of the chat screen; a screen
@@ -485,7 +538,8 @@ MainForwarding *setMainForwarding(MainForwarding *forwarding);
 // The separate windows and the boxes the content opens that later parts build: the channels'
 // top-article window and the workspace window (top-level windows), the chooser of the members
 // of a conference started from a group (a box for the window's layer, kind 4 with video, 3
-// without). Each returns null when the program has none.
+// without), the contact request offered to a user. Each returns null when the program has
+// none.
 class MainFeatureBoxes {
 public:
     virtual ~MainFeatureBoxes();
@@ -502,6 +556,11 @@ public:
         Q_UNUSED(peerType);
         Q_UNUSED(group);
         Q_UNUSED(title);
+        return nullptr;
+    }
+    // The box that offers a contact request to the user (SubscribeUserBox).
+    virtual LayeredWidget *createSubscribeUserBox(Xmpp::Peer *user) {
+        Q_UNUSED(user);
         return nullptr;
     }
 };
