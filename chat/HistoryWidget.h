@@ -152,6 +152,21 @@ public:
     void doneShow() override;
     void updateToEndVisibility() override;
 
+    // ---- context actions the message list hands over (HistoryWidget_menu.cpp; forwarding,
+    // deleting and remote destroy are the forwarding and deletion parts') ----
+    void forwardMessage() override;
+    void onForwardSelected() override;
+    void deleteMessage() override;
+    void remoteDestroyMessage() override;
+    void onRemoteDestroySelected() override;
+    // The context item joins the whole-message selection, or leaves it.
+    void selectMessage() override;
+    void onClearOneSelected() override;
+    // The list's whole selection goes.
+    void onClearSelected();
+    // Who read the own group message of the context item (read state 12 or 15).
+    void groupMessageStatusFetch() override;
+
     // MessageFieldDelegate.
     void onFieldUploadImage(const QImage &image, PrepareMediaType type, const QString &text,
                             bool flag) override;
@@ -194,7 +209,7 @@ signals:
 public slots:
     void activate();
     void updateScrollerSize();
-    void onReplyToMessage();
+    void onReplyToMessage() override;
     void onReplyForwardPreviewCancel();
     void onDraftSave(bool delayed = false);
     void onDraftSaveDelayed();
@@ -202,7 +217,7 @@ public slots:
     void onHistoryToEnd();
     void onCancel();
     void onPreviewParse();
-    void onMentionHashtagOrBotCommandInsert(QString str, QString jid = QString());
+    void onMentionHashtagOrBotCommandInsert(QString str, QString jid = QString()) override;
     void onChooseMember(PeerName name);
     void onDocumentSelect();
     void onPhotoSelect();

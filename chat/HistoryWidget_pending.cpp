@@ -8,6 +8,11 @@
 void HistoryWidget::updateTopBarSelection() {}
 void HistoryWidget::onListEscapePressed() {}
 void HistoryWidget::onDeleteSelected() {}
+void HistoryWidget::forwardMessage() {}
+void HistoryWidget::onForwardSelected() {}
+void HistoryWidget::deleteMessage() {}
+void HistoryWidget::remoteDestroyMessage() {}
+void HistoryWidget::onRemoteDestroySelected() {}
 
 void HistoryWidget::onFieldUploadImage(const QImage &, PrepareMediaType, const QString &, bool) {}
 void HistoryWidget::onFieldUploadFile(const QString &, PrepareMediaType, bool) {}

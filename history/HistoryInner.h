@@ -95,8 +95,6 @@ public slots:
 protected:
     void paintEvent(QPaintEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
-    void onDragExec() override;
-    void showContextMenu(QContextMenuEvent *e, bool showFromTouch) override;
 
 private:
     void firstPageLoaded(const QString &peer, const QVector<QString> &uids) override;

@@ -3,8 +3,11 @@
 // What the message list asks of the chat screen that hosts it (its parent widget): the top
 // bar follows the selection, Escape and deleting the selection are the screen's, whether the
 // group's attention panel shows and closing it, the screen's own finish once the list has
-// shown a chat, and the to-end button that follows every scroll. The chat screen implements
-// it; the list announces through historyShown() where a chat was shown.
+// shown a chat, and the to-end button that follows every scroll; the context actions that
+// are the screen's (reply, forward, delete, remote destroy, selecting and deselecting one
+// message, who read a group message, a mention in the composer), each working on the context
+// item (App::contextItem). The chat screen implements it; the list announces through
+// historyShown() where a chat was shown.
 //
 // User-interface thread only.
 
@@ -31,6 +34,23 @@ public:
     virtual void doneShow() = 0;
     // Shows or hides the to-end button for the list's new scroll position.
     virtual void updateToEndVisibility() = 0;
+
+    // ---- context actions on the context item ----
+    virtual void onReplyToMessage() = 0;
+    // The forward target chooser for the message, or for the selection.
+    virtual void forwardMessage() = 0;
+    virtual void onForwardSelected() = 0;
+    // The delete and remote-destroy confirmations for the message, or for the selection.
+    virtual void deleteMessage() = 0;
+    virtual void remoteDestroyMessage() = 0;
+    virtual void onRemoteDestroySelected() = 0;
+    // Adds the message to the whole-message selection; takes it out of the selection.
+    virtual void selectMessage() = 0;
+    virtual void onClearOneSelected() = 0;
+    // Who read the own group message.
+    virtual void groupMessageStatusFetch() = 0;
+    // Inserts a mention of the user `jid` into the composer (`str` gives its leading "@").
+    virtual void onMentionHashtagOrBotCommandInsert(QString str, QString jid) = 0;
 
 signals:
     // The list showed the history at the message (an empty uid: at its end, or where the

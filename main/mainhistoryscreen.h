@@ -75,6 +75,11 @@ private:
     void dlgUpdatedByUid(History *history, const QString &uid) override;
     bool hasForwardingItems() const override;
     void finishForwarding(History *history, bool flag, bool asAttention) override;
+    QStringList forwardMessage(const QString &peerName, const QString &uid,
+                               bool attention) override;
+    void chooseCloudCategory(std::function<void(quint64)> chosen) override;
+    void updateViewsAfterDrag() override;
+    void connectContextRelays(QObject *list) override;
 
     MainWidget *_content;
     HistoryWidget *_screen;

@@ -99,6 +99,16 @@ public:
     void hideAttention(bool) override {}
     void doneShow() override {}
     void updateToEndVisibility() override {}
+    void onReplyToMessage() override {}
+    void forwardMessage() override {}
+    void onForwardSelected() override {}
+    void deleteMessage() override {}
+    void remoteDestroyMessage() override {}
+    void onRemoteDestroySelected() override {}
+    void selectMessage() override {}
+    void onClearOneSelected() override {}
+    void groupMessageStatusFetch() override {}
+    void onMentionHashtagOrBotCommandInsert(QString, QString) override {}
 
     ScrollArea *scroll = nullptr;
     HistoryInner *list = nullptr;
@@ -130,6 +140,8 @@ public:
     bool requestChatMsgStatus(Xmpp::Peer *, const QString &, const QString &) override {
         return true;
     }
+    QString groupAttentionMsgSet(const QString &, quint64, bool) override { return QString(); }
+    QString setOrvoCloudCategoryMsg(quint64, const QVector<int> &) override { return QString(); }
 
 private:
     GalleryScreen *_screen;

@@ -777,15 +777,15 @@ private slots:
     void filesOrForwardDrop_data() {
         QTest::addColumn<QStringList>("formats");
         QTest::addColumn<QString>("reached");
-        QTest::newRow("selected") << QStringList{"application/x-hb-forward-selected"}
+        QTest::newRow("selected") << QStringList{"application/x-tessaly-forward-selected"}
                                   << "forward u2 0";
         QTest::newRow("pressed link")
-            << QStringList{"application/x-hb-forward-pressed-link"} << "forward u2 3";
-        QTest::newRow("pressed") << QStringList{"application/x-hb-forward-pressed"}
+            << QStringList{"application/x-tessaly-forward-pressed-link"} << "forward u2 3";
+        QTest::newRow("pressed") << QStringList{"application/x-tessaly-forward-pressed"}
                                  << "forward u2 2";
-        QTest::newRow("selected first")
-            << QStringList{"application/x-hb-forward-pressed", "application/x-hb-forward-selected"}
-            << "forward u2 0";
+        QTest::newRow("selected first") << QStringList{"application/x-tessaly-forward-pressed",
+                                                       "application/x-tessaly-forward-selected"}
+                                        << "forward u2 0";
         QTest::newRow("a file") << QStringList{} << "history.onFilesDrop file:///tmp/a.pdf";
     }
     void filesOrForwardDrop() {
