@@ -170,6 +170,9 @@ public slots:
 
 public:
     // ---- context menu ----
+    // The context menu for the event (the chat screen's context-menu event, or the end of a
+    // touch hold with `showFromTouch`); the event is accepted when a menu shows.
+    virtual void showContextMenu(QContextMenuEvent *e, bool showFromTouch);
     // Some whole-selected message burns after reading; is a group vote or review.
     bool isSelectedItemsContainShouldBurn() const;
     bool isSelectedItemsContainGroupVoteOrReview() const;
@@ -193,8 +196,6 @@ protected:
     virtual QString getSelectedText() const = 0;
     // The drag-out, queued once a drag-armed press passed the threshold.
     virtual void onDragExec();
-    // The context menu for the event; `showFromTouch` for the end of a touch hold.
-    virtual void showContextMenu(QContextMenuEvent *e, bool showFromTouch);
 
     // Touch-screen events go to the touch gestures; everything else takes the toolkit's path.
     bool event(QEvent *e) override;
