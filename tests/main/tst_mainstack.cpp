@@ -3,6 +3,7 @@
 // between the chat list, the chat screen and the overview, on recording pages.
 
 #include "core/settings.h"
+#include "history/HistoryListContent.h"
 #include "main/dialogs/dialogrow.h"
 #include "main/dialogs/dialogsindexed.h"
 #include "main/mainpages.h"
@@ -774,6 +775,16 @@ private slots:
 
     // A drop onto a chat of the list: dragged messages are forwarded there by their kind,
     // anything else opens the chat and goes to the chat screen.
+    // The content raises every relay signal that a message list connects to its actions.
+    void contextRelaySignals() {
+        for (const ContextRelay &relay : contextRelays()) {
+            const QByteArray signal = QMetaObject::normalizedSignature(relay.signal + 1);
+            QVERIFY2(MainWidget::staticMetaObject.indexOfSignal(signal.constData()) >= 0,
+                     signal.constData());
+        }
+        QCOMPARE(contextRelays().size(), 25);
+    }
+
     void filesOrForwardDrop_data() {
         QTest::addColumn<QStringList>("formats");
         QTest::addColumn<QString>("reached");
