@@ -41,4 +41,12 @@ bool showReceivedOpenWithMenu(int x, int y, const QString &path) {
                             : psShowOpenWithMenu(x, y, path);
 }
 
+void showReceivedInFolder(const QString &path) {
+    if (registeredOpener) {
+        registeredOpener->showInFolder(path);
+    } else {
+        psShowInFolder(path);
+    }
+}
+
 } // namespace App

@@ -85,10 +85,11 @@ public:
     virtual void showInFolder(const QString &path) = 0;
 };
 
-// Opening a received file through the registered opener, else the platform's psOpenFile and
-// psShowOpenWithMenu.
+// Opening a received file through the registered opener, else the platform's psOpenFile,
+// psShowOpenWithMenu and psShowInFolder.
 void openReceivedFile(const QString &path, bool openWith);
 bool showReceivedOpenWithMenu(int x, int y, const QString &path);
+void showReceivedInFolder(const QString &path);
 
 // The registered objects, or null. Not owned; each setter returns the one it replaces.
 MainContentTargets *mainContentTargets();

@@ -37,13 +37,7 @@ bool showOpenWithMenu(int x, int y, const QString &path) {
     return App::showReceivedOpenWithMenu(x, y, path);
 }
 
-void showInFolder(const QString &path) {
-    if (App::FileOpener *opener = App::fileOpener()) {
-        opener->showInFolder(path);
-    } else {
-        psShowInFolder(path);
-    }
-}
+void showInFolder(const QString &path) { App::showReceivedInFolder(path); }
 
 // The Open-With menu at the mouse, or the system's chooser when no menu can be shown.
 void openFileWith(const QString &path) {

@@ -384,7 +384,7 @@ signals:
 public slots:
     void activate();
     void updateScrollerSize();
-    void onReplyToMessage();
+    void onReplyToMessage() override;
     void onReplyForwardPreviewCancel();
     void onDraftSave(bool delayed = false);
     void onDraftSaveDelayed();
@@ -395,7 +395,7 @@ public slots:
     // to the reply bar's message.
     void onSend(bool ctrlShiftEnter = false, QString replyTo = QString());
     void onPreviewParse();
-    void onMentionHashtagOrBotCommandInsert(QString str, QString jid = QString());
+    void onMentionHashtagOrBotCommandInsert(QString str, QString jid = QString()) override;
     void onChooseMember(PeerName name);
     void onDocumentSelect();
     void onPhotoSelect();

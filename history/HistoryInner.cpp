@@ -385,9 +385,3 @@ void HistoryInner::keyPressEvent(QKeyEvent *e) {
     e->accept();
     content->finishForwarding(history, false, asAttention);
 }
-
-// Dragging messages out of the list and its context menu are built with the context actions;
-// until then a drag past the threshold and a long touch start nothing.
-void HistoryInner::onDragExec() {}
-
-void HistoryInner::showContextMenu(QContextMenuEvent *, bool) {}

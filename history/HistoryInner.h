@@ -88,9 +88,6 @@ public:
     int itemTop(const HistoryItem *item) const;
     QString getSelectedText() const override;
 
-    // The context menu for the event (the chat screen hands on the ones over the list).
-    void showContextMenu(QContextMenuEvent *e, bool showFromTouch) override;
-
 public slots:
     // Loads pages when the view nears an edge.
     void onListScroll() override;
@@ -98,7 +95,6 @@ public slots:
 protected:
     void paintEvent(QPaintEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
-    void onDragExec() override;
 
 private:
     void firstPageLoaded(const QString &peer, const QVector<QString> &uids) override;

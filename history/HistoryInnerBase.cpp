@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "history/History.h"
 #include "history/HistoryItem.h"
+#include "history/HistoryListContent.h"
 #include "history/HistoryListHost.h"
 #include "history/HistoryWidgetBase.h"
 #include "session/login/sessionstate.h"
@@ -91,10 +92,15 @@ HistoryInnerBase::HistoryInnerBase(HistoryWidgetBase *chatScreen, ScrollArea *sc
     tipTimer.setSingleShot(true);
     connect(&tipTimer, &QTimer::timeout, this, &HistoryInnerBase::onShowLinkTip);
     multiClickTimer.setSingleShot(true);
+    // The group attention panel's menu reaches this list's context actions.
+    if (HistoryListContent *content = historyListContent()) content->connectContextRelays(this);
     liveLists().push_back(this);
 }
 
-HistoryInnerBase::~HistoryInnerBase() { liveLists().removeOne(this); }
+HistoryInnerBase::~HistoryInnerBase() {
+    liveLists().removeOne(this);
+    delete contextMenu;
+}
 
 void historyListsItemRemoved(HistoryItem *item) {
     for (HistoryInnerBase *list : liveLists()) {
@@ -443,6 +449,15 @@ void HistoryInnerBase::selectItem(HistoryItem *item) {
         chatScreen->updateTopBarSelection();
         chatScreen->update();
     }
+}
+
+void HistoryInnerBase::unselectItem(HistoryItem *item) {
+    if (!selection.remove(item)) return;
+    if (chatScreen) {
+        chatScreen->updateTopBarSelection();
+        chatScreen->update();
+    }
+    update();
 }
 
 void HistoryInnerBase::clearSelectedItems(bool onlyTextSelection) {

@@ -15,6 +15,13 @@
 // selection's keys are kept valid by itemRemoved, which every deletion of an item reaches
 // before the item is freed.
 //
+// The context menu (HistoryInnerBase_menu.cpp) records the message it opens on as the
+// registry's context item and keeps the link under the pointer as the context link; the
+// context actions (HistoryInnerBase_actions.cpp) work on those two, so that the group
+// attention panel's menu, whose relay signals the main content connects to every new list,
+// reaches the same actions. The drag-out (HistoryInnerBase_drag.cpp) carries the selection's
+// text, a link's text or one of the program's forward markers (history/HistoryDragFormats.h).
+//
 // User-interface thread only.
 
 #include "app/MenuSelectionTarget.h"
@@ -33,7 +40,9 @@
 class History;
 class HistoryItem;
 class HistoryWidgetBase;
+class PhotoData;
 class PopupMenu;
+class QImage;
 class QContextMenuEvent;
 class ScrollArea;
 
@@ -80,6 +89,8 @@ public:
 
     // The selection.
     void selectItem(HistoryItem *item);
+    // Takes the item out of the selection (the top bar and the list follow).
+    void unselectItem(HistoryItem *item);
     void clearSelectedItems(bool onlyTextSelection = false);
     // The context menu's message (App::contextItem) leaves the selection, under the same
     // condition as clearSelectedItems.
@@ -126,6 +137,56 @@ public slots:
     // tip that stays while the pointer keeps near the place it was shown for.
     void onShowLinkTip();
 
+    // ---- context actions (on the context item and the context link) ----
+    void mentionContextPeer();
+    void openContextUrl();
+    // The address of a received share message.
+    void openUrl();
+    void openArticle();
+    void onOpenAttentionContextImage();
+    void copyContextUrl();
+    void saveContextImage();
+    void onSaveAttentionContextImage();
+    void copyContextImage();
+    void onCopyAttentionContextImage();
+    void cancelContextDownload();
+    void showContextInFolder();
+    void onUpdateContextLink();
+    void openContextFile();
+    void saveContextFile();
+    void copyContextText();
+    void onMenuDestroy(QObject *object);
+    void storeToOrvoCloud();
+    void storeMultiToOrvoCloud();
+    void setMsgToCategory();
+    void setMsgsToCategory();
+    void forwardMessage();
+    void forwardMultiMessage();
+    void deleteMessage();
+    void remoteDestroyMessage();
+    void remoteDestroyMultiMessage();
+    void addToAttention();
+    void groupMessageStatusFetch();
+    void selectMessage();
+    void clearSelectedMessage();
+    void replyMessage();
+
+public:
+    // ---- context menu ----
+    // The context menu for the event (the chat screen's context-menu event, or the end of a
+    // touch hold with `showFromTouch`); the event is accepted when a menu shows.
+    virtual void showContextMenu(QContextMenuEvent *e, bool showFromTouch);
+    // Some whole-selected message burns after reading; is a group vote or review.
+    bool isSelectedItemsContainShouldBurn() const;
+    bool isSelectedItemsContainGroupVoteOrReview() const;
+    // Over the whole-selected messages, whether they may be stored to the cloud folder and
+    // forwarded: 0 all, 1 some, 2 none, -1 no whole message selected.
+    void getSelectionForwardState(int &storeState, int &forwardState) const;
+    PopupMenu *openContextMenu() const { return contextMenu; }
+    const TextLinkPtr &contextLink() const { return contextMenuLink; }
+    // Writes the photo's full image as a JPEG; false (logged, the user told) when it failed.
+    static bool writeJpeg(const QImage &image, const QString &path);
+
 protected:
     // Geometry: answered by the list.
     virtual HistoryItem *itemByPoint(QPoint point) const = 0;
@@ -137,9 +198,7 @@ protected:
     // The text of the selection (the drag-out's and the clipboard's).
     virtual QString getSelectedText() const = 0;
     // The drag-out, queued once a drag-armed press passed the threshold.
-    virtual void onDragExec() = 0;
-    // The context menu for the event; `showFromTouch` for the end of a touch hold.
-    virtual void showContextMenu(QContextMenuEvent *e, bool showFromTouch) = 0;
+    virtual void onDragExec();
 
     // Touch-screen events go to the touch gestures; everything else takes the toolkit's path.
     bool event(QEvent *e) override;
@@ -189,6 +248,10 @@ private:
     int scrollTop() const override;
     int scrollTopMax() const override;
     void scrollToY(int y) override;
+
+    // The photo, video, audio or document of the message under a context action.
+    void saveImage(PhotoData *photo);
+    void copyImage(PhotoData *photo);
 
     void repaintItem(const QString &uuid);
     void repaintItem(const HistoryItem *item);

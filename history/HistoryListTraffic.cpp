@@ -23,6 +23,15 @@ public:
         Xmpp::XmppManager *manager = Xmpp::manager();
         return manager && manager->requestChatMsgStatus(peer, olderUid, newerUid);
     }
+    QString groupAttentionMsgSet(const QString &group, quint64 seqNo, bool mark) override {
+        Xmpp::XmppManager *manager = Xmpp::manager();
+        return manager ? manager->groupAttentionMsgSet(group, seqNo, mark) : QString();
+    }
+    QString setOrvoCloudCategoryMsg(quint64 category, const QVector<int> &seqNos) override {
+        Xmpp::XmppManager *manager = Xmpp::manager();
+        // -1: the messages come from a chat, not from another category.
+        return manager ? manager->setOrvoCloudCategoryMsg(category, seqNos, -1) : QString();
+    }
 };
 
 } // namespace

@@ -3,8 +3,11 @@
 // What the message list asks of the chat screen that hosts it (its parent widget): the top
 // bar follows the selection, Escape and deleting the selection are the screen's, whether the
 // group's attention panel shows and closing it, the screen's own finish once the list has
-// shown a chat, and the to-end button that follows every scroll. The chat screen implements
-// it; the list announces through historyShown() where a chat was shown.
+// shown a chat, and the to-end button that follows every scroll; the context actions that
+// are the screen's (reply, forward, delete, remote destroy, selecting and deselecting one
+// message, who read a group message, a mention in the composer), each working on the context
+// item (App::contextItem). The chat screen implements it; the list announces through
+// historyShown() where a chat was shown.
 //
 // User-interface thread only.
 
@@ -33,9 +36,11 @@ public:
     virtual void updateToEndVisibility() = 0;
 
     // The list's actions on messages: the one under the context menu (App::contextItem) is
-    // forwarded, deleted, destroyed remotely, selected, or its group read states asked for;
-    // the selection is forwarded, destroyed remotely, cleared, or loses the context message.
-    // Deleting and destroying ask first. A host without these actions ignores them.
+    // replied to, forwarded, deleted, destroyed remotely, selected, or its group read states
+    // asked for; the selection is forwarded, destroyed remotely, cleared, or loses the context
+    // message; a mention of the user `jid` goes into the composer (`str` gives its leading
+    // "@"). Deleting and destroying ask first. A host without these actions ignores them.
+    virtual void onReplyToMessage() {}
     virtual void forwardMessage() {}
     virtual void onForwardSelected() {}
     virtual void deleteMessage() {}
@@ -45,6 +50,10 @@ public:
     virtual void onClearSelected() {}
     virtual void onClearOneSelected() {}
     virtual void groupMessageStatusFetch() {}
+    virtual void onMentionHashtagOrBotCommandInsert(QString str, QString jid) {
+        Q_UNUSED(str);
+        Q_UNUSED(jid);
+    }
 
 signals:
     // The list showed the history at the message (an empty uid: at its end, or where the

@@ -10,6 +10,7 @@
 #include "main/mainchatscreenview.h"
 #include "main/mainshell.h"
 #include "main/mainwidget.h"
+#include "ui/boxes/LayeredWidget.h"
 
 #include <QKeyEvent>
 
@@ -266,4 +267,29 @@ bool MainHistoryScreen::hasForwardingItems() const { return _content->hasForward
 
 void MainHistoryScreen::finishForwarding(History *, bool, bool) {
     // Nothing waits to be forwarded while the content holds no messages to forward.
+}
+
+QStringList MainHistoryScreen::forwardMessage(const QString &, const QString &, bool) {
+    // Forwarding a stored message into another chat is the forwarding part's; until it is
+    // built no copy is made.
+    LOG_W(QStringLiteral("Forward: forwarding a message is not available"));
+    return QStringList();
+}
+
+void MainHistoryScreen::chooseCloudCategory(std::function<void(quint64)> chosen) {
+    MainEventBoxes *boxes = mainEventBoxes();
+    LayeredWidget *box = boxes ? boxes->createCategoryChooser(std::move(chosen)) : nullptr;
+    TWindow *window = App::wnd();
+    if (!box || !window) {
+        delete box;
+        LOG_W(QStringLiteral("Cloud: no category chooser to show"));
+        return;
+    }
+    window->showLayer(box, false, false, false);
+}
+
+void MainHistoryScreen::updateViewsAfterDrag() { _content->updateAfterDrag(); }
+
+void MainHistoryScreen::connectContextRelays(QObject *list) {
+    ::connectContextRelays(_content, list);
 }

@@ -9,8 +9,8 @@
 // User-interface thread only.
 
 #include "chat/ChatScreenHost.h"
-#include "chat/MessageActionsHost.h"
 #include "chat/ChatSendHost.h"
+#include "chat/MessageActionsHost.h"
 #include "history/HistoryListContent.h"
 #include "main/mainpages.h"
 
@@ -172,6 +172,11 @@ private:
     void showAttentionPanel(AttentionPanel *panel, const QString &groupName) override;
     void updateAttentionButton() override;
     void fetchGroupMsgStatus(const QString &group, const QString &uniqueId) override;
+    QStringList forwardMessage(const QString &peerName, const QString &uid,
+                               bool attention) override;
+    void chooseCloudCategory(std::function<void(quint64)> chosen) override;
+    void updateViewsAfterDrag() override;
+    void connectContextRelays(QObject *list) override;
 
     MainWidget *_content;
     HistoryWidget *_screen;

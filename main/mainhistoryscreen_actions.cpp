@@ -10,6 +10,7 @@
 #include "core/logs.h"
 #include "main/mainwidget.h"
 #include "session/peer/Peer.h"
+#include "ui/boxes/LayeredWidget.h"
 #include "ui/style/style_auto.h"
 
 #include <QCoreApplication>

@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 class LayeredWidget;
 
 class MainShell {
@@ -41,8 +43,9 @@ MainShell *mainShell();
 MainShell *setMainShell(MainShell *shell);
 
 // The boxes of the session's events: the members who read and did not read a group message
-// (MembersReadGroupMessageBox; `burnType` 1 burns after reading) and the box of an incoming
-// call (VoipInCallBox). Null when the program has none.
+// (MembersReadGroupMessageBox; `burnType` 1 burns after reading), the box of an incoming
+// call (VoipInCallBox) and the cloud category chooser of the message list's actions
+// (SelectCategoryBox; `chosen` gets the id picked). Null when the program has none.
 class MainEventBoxes {
 public:
     virtual ~MainEventBoxes();
@@ -54,6 +57,7 @@ public:
                                                  const QString &caller,
                                                  const QList<QVariant> &callees, bool video,
                                                  bool conference) = 0;
+    virtual LayeredWidget *createCategoryChooser(std::function<void(quint64)> chosen) = 0;
 };
 
 // The registered provider, or null. Not owned; the setter returns the one it replaces.

@@ -436,6 +436,36 @@ public:
     bool hasForwardingItems() const;
     void cancelForwarding();
 
+signals:
+    // ---- context relays (history/HistoryListContent.h): the group attention panel's menu
+    // raises them; every message list connects them to its context actions (the flag is not
+    // used) ----
+    void mentionContextPeer(bool flag);
+    void setMsgToCategory(bool flag);
+    void storeToOrvoCloud(bool flag);
+    void replyMessage(bool flag);
+    void openArticle(bool flag);
+    void updateContextLink();
+    void openContextFile(bool flag);
+    void openContextUrl(bool flag);
+    void openSharedUrl(bool flag);
+    void openAttentionContextImage(bool flag);
+    void saveContextImage(bool flag);
+    void saveContextFile(bool flag);
+    void saveAttentionContextImage(bool flag);
+    void copyContextImage(bool flag);
+    void copyContextText(bool flag);
+    void copyContextUrl(bool flag);
+    void copySelectedText(bool flag);
+    void copyAttentionContextImage(bool flag);
+    void cancelContextDownload(bool flag);
+    void showContextInFolder(bool flag);
+    void forwardContextMessage(bool flag);
+    void deleteContextMessage(bool flag);
+    void remoteDestroyContextMessage(bool flag);
+    void addContextToAttention(bool flag);
+    void groupContextMessageStatusFetch(bool flag);
+
 public:
     // ---- target chooser, confirmation layers, drops (mainwidget_hider.cpp) ----
     // Opens the target chooser (HistoryHider) for a job: n < 0 sends the files of the global

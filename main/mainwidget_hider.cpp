@@ -13,6 +13,7 @@
 #include "chat/MessageFieldDelegate.h"
 #include "core/logs.h"
 #include "core/settings.h"
+#include "history/HistoryDragFormats.h"
 #include "lang/lang.h"
 #include "main/mainpages.h"
 #include "session/peer/Peer.h"
@@ -208,9 +209,9 @@ int MainWidget::getDragState(const QMimeData *data) const { return _history->get
 void MainWidget::onFilesOrForwardDrop(const QString &peerName, const QMimeData *data) {
     // The first of the message formats present decides what is forwarded.
     static const std::pair<const char *, int> kForwards[] = {
-        {"application/x-hb-forward-selected", 0},
-        {"application/x-hb-forward-pressed-link", 3},
-        {"application/x-hb-forward-pressed", 2},
+        {HistoryDrag::kForwardSelected, 0},
+        {HistoryDrag::kForwardPressedLink, 3},
+        {HistoryDrag::kForwardPressed, 2},
     };
     for (const auto &[format, what] : kForwards) {
         if (!data->hasFormat(QLatin1String(format))) continue;

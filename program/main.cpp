@@ -12,6 +12,7 @@
 #include "app/application.h"
 #include "app/window.h"
 #include "boxes/BackgroundBox.h"
+#include "boxes/SelectCategoryBox.h"
 #include "boxes/VoipInCallBox.h"
 #include "boxes/WindowDialogs.h"
 #include "core/commandline.h"
@@ -96,8 +97,8 @@ int main(int argc, char *argv[]) {
     } contentBackground;
     setChatBackgroundTarget(&contentBackground);
 
-    // The box of an incoming call that the content opens; the read-status box of a group
-    // message has no box yet.
+    // The box of an incoming call and the cloud category chooser that the content opens; the
+    // read-status box of a group message has no box yet.
     struct ContentEventBoxes : MainEventBoxes {
         LayeredWidget *createMembersReadBox(const QString &, int, const QStringList &,
                                             const QStringList &) override {
@@ -108,6 +109,9 @@ int main(int argc, char *argv[]) {
                                              bool video, bool conference) override {
             return new VoipInCallBox(true, callId, subject, caller, callees, video, conference,
                                      QString());
+        }
+        LayeredWidget *createCategoryChooser(std::function<void(quint64)> chosen) override {
+            return new SelectCategoryBox(std::move(chosen));
         }
     } contentEventBoxes;
     setMainEventBoxes(&contentEventBoxes);

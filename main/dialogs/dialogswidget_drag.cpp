@@ -5,6 +5,7 @@
 #include "main/dialogs/dialogswidget.h"
 
 #include "core/settings.h"
+#include "history/HistoryDragFormats.h"
 #include "main/dialogs/dialogshost.h"
 #include "main/dialogs/dialogsinner.h"
 #include "session/login/sessionstate.h"
@@ -20,9 +21,9 @@ namespace {
 constexpr int kChooseByDragMs = 1000;
 
 bool isMessageDrag(const QMimeData *data) {
-    return data && (data->hasFormat(QStringLiteral("application/x-hb-forward-selected")) ||
-                    data->hasFormat(QStringLiteral("application/x-hb-forward-pressed-link")) ||
-                    data->hasFormat(QStringLiteral("application/x-hb-forward-pressed")));
+    return data && (data->hasFormat(QLatin1String(HistoryDrag::kForwardSelected)) ||
+                    data->hasFormat(QLatin1String(HistoryDrag::kForwardPressedLink)) ||
+                    data->hasFormat(QLatin1String(HistoryDrag::kForwardPressed)));
 }
 
 // A voice-only group takes nothing from anyone; a muted one only from its owner and managers.

@@ -32,10 +32,12 @@
 #include "support/fakes/FakeChatScreenView.h"
 #include "support/fakes/FakeHistoryListContent.h"
 #include "support/fakes/FakeHistoryListTraffic.h"
+#include "support/fakes/FakeLinkTargets.h"
 #include "support/fakes/FakeMessageActionsHost.h"
 #include "support/fakes/RecordingAudioPlayer.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QWheelEvent>
 #include <QtTest>
@@ -695,6 +697,53 @@ private slots:
         QCOMPARE(Local::readDraft("u1").replyTo, QStringLiteral("m1"));
     }
 
+    // The context item joins the list's whole-message selection and leaves it alone; who read
+    // an own group message is asked only for read states 12 and 15.
+    void contextSelectionAndReadState() {
+        Screen s;
+        s.item("u1", "m1");
+        s.item("u1", "m2");
+        s.open("u1");
+        HistoryInner *list = s.w->listWidget();
+        QVERIFY(list);
+        App::setContextItem("m1");
+        s.w->selectMessage();
+        App::setContextItem("m2");
+        s.w->selectMessage();
+        QCOMPARE(list->selectedItems().size(), 2);
+        s.w->onClearOneSelected();
+        QCOMPARE(list->selectedItems().size(), 1);
+        QCOMPARE(list->selectedItems().firstKey()->uuid(), QStringLiteral("m1"));
+        s.w->onClearSelected();
+        QVERIFY(list->selectedItems().isEmpty());
+
+        TestSupport::FakeMainContentTargets targets(&s.log);
+        TestSupport::ScopedInstall<App::MainContentTargets, &App::setMainContentTargets> use(
+            &targets);
+        Xmpp::setSelf(QStringLiteral("u1"));
+        s.group()->setMembers({QStringLiteral("u1"), QStringLiteral("u2")});
+        auto *m = new Xmpp::Message(QStringLiteral("g1"));
+        m->setType(Xmpp::Message::Text);
+        m->setWith(QStringLiteral("u1_5"));
+        m->setSrc(QStringLiteral("u1"));
+        m->setTimestamp(QString::number(dayMs(0)));
+        m->setChatType(Xmpp::Message::GroupChat);
+        m->setDir(Xmpp::Message::Send);
+        m->setReadState(Xmpp::Message::groupSomeoneRead);
+        Xmpp::messageData()->cacheMessage(QStringLiteral("u1_5"), m);
+        QVERIFY(s.histories->addNewMessage(m, NewMessageLast));
+        s.log.clear();
+        App::setContextItem("g1");
+        s.w->groupMessageStatusFetch();
+        m->setReadState(Xmpp::Message::groupAllRead);
+        s.w->groupMessageStatusFetch();
+        App::setContextItem("m1");
+        s.w->groupMessageStatusFetch();
+        QCOMPARE(s.log.calls(QStringLiteral("fetchGroupMsgStatus")),
+                 QStringList{QStringLiteral("fetchGroupMsgStatus u1_5 g1")});
+        Xmpp::setSelf(QString());
+    }
+
     // The cancel cross drops the first of: a waiting forward, the reply, the pending share.
     void cancelCross_data() {
         QTest::addColumn<bool>("forward");
@@ -1223,7 +1272,10 @@ private slots:
                          Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(list, &move);
         s.log.clear();
-        s.field()->setFocus();
+        // The focus elsewhere, but not in the composer (which clears a text selection when
+        // it takes the focus).
+        QLineEdit elsewhere(s.w.get());
+        elsewhere.setFocus();
         QTest::mouseRelease(list, Qt::LeftButton, {}, at(5));
         // The release reports the selection: one text range.
         QCOMPARE(list->selectedItems().size(), 1);

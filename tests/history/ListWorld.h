@@ -158,6 +158,20 @@ public:
     }
     void doneShow() override { _log->add(QStringLiteral("doneShow")); }
     void updateToEndVisibility() override { ++toEndUpdates; }
+    void onReplyToMessage() override { _log->add(QStringLiteral("screen.reply")); }
+    void forwardMessage() override { _log->add(QStringLiteral("screen.forward")); }
+    void onForwardSelected() override { _log->add(QStringLiteral("screen.forwardSelected")); }
+    void deleteMessage() override { _log->add(QStringLiteral("screen.delete")); }
+    void remoteDestroyMessage() override { _log->add(QStringLiteral("screen.remoteDestroy")); }
+    void onRemoteDestroySelected() override {
+        _log->add(QStringLiteral("screen.remoteDestroySelected"));
+    }
+    void selectMessage() override { _log->add(QStringLiteral("screen.select")); }
+    void onClearOneSelected() override { _log->add(QStringLiteral("screen.clearOne")); }
+    void groupMessageStatusFetch() override { _log->add(QStringLiteral("screen.readStatus")); }
+    void onMentionHashtagOrBotCommandInsert(QString str, QString jid) override {
+        _log->add(QStringLiteral("screen.mention %1 %2").arg(str, jid));
+    }
     bool attention = false;
     int toEndUpdates = 0;
 
@@ -195,6 +209,9 @@ public:
         : HistoryInnerBase(screen, scroll, history), _log(log) {}
 
     std::vector<RowItem *> rows;
+    // The base's own drag-out and context menu instead of the recording ones.
+    bool realDrag = false;
+    bool realMenu = false;
 
     int rowOf(const HistoryItem *item) const {
         for (size_t i = 0; i < rows.size(); ++i)
@@ -258,8 +275,12 @@ public:
             parts << static_cast<const RowItem *>(i.key())->selectedText(i.value());
         return parts.join(QStringLiteral("\n\n"));
     }
-    void onDragExec() override { _log->add(QStringLiteral("dragExec")); }
+    void onDragExec() override {
+        if (realDrag) return HistoryInnerBase::onDragExec();
+        _log->add(QStringLiteral("dragExec"));
+    }
     void showContextMenu(QContextMenuEvent *e, bool fromTouch) override {
+        if (realMenu) return HistoryInnerBase::showContextMenu(e, fromTouch);
         _log->add(QStringLiteral("contextMenu %1 %2 %3")
                       .arg(e->pos().x())
                       .arg(e->pos().y())

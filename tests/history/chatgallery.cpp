@@ -6,7 +6,7 @@
 // answers with the 20 messages older than the smallest loaded sequence number, which it stores,
 // and announces them as the session manager does, so the list pages them in.
 //
-//   history_chat_gallery [--shot <file.png>] [--page-delay <ms>]
+//   history_chat_gallery [--shot <file.png>] [--page-delay <ms>] [--group]
 //
 // --page-delay holds every store page that long on the list's worker (so a picture can be
 // taken before a page arrives). Reports on standard output, a line each: "geometry list x y w
@@ -14,6 +14,13 @@
 // when an older store page is asked, "loaded <messages> <scroll top>" whenever the number of
 // loaded messages changed, "pull <peer> <seq> <count>" for each request sent to the server. With
 // --shot it saves a picture of the window and quits.
+//
+// --group shows the same messages in the group u100_7 of the own account (u100, its owner)
+// and u8, with the list's context menu on a right click and a stand-in row of the chat list
+// beside it that takes drops. It reports, once ready, "point <uid> x y" (a point inside the
+// bubble, on the screen) and "row <uid> x y h" (the row's left end) for the messages in view
+// and "geometry drop x y w h"; then "menu <entries>|..." for each menu shown, "selection <uid>
+// ..." whenever the selection changed (top to bottom) and "dropped <formats>" for each drop.
 
 #include "HistoryWorld.h"
 
@@ -28,6 +35,7 @@
 #include "history/HistoryWidgetBase.h"
 #include "session/login/sessionstate.h"
 #include "session/message/Message.h"
+#include "session/peer/Group.h"
 #include "session/peer/User.h"
 #include "session/registry/Messages.h"
 #include "session/registry/Peers.h"
@@ -37,9 +45,15 @@
 #include "support/fakes/FakeWindowScreens.h"
 #include "ui/animation/animation.h"
 #include "ui/style/style_auto.h"
+#include "ui/widgets/popupmenu.h"
 #include "ui/widgets/scrollarea.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QSet>
 #include <QThread>
 #include <QTimer>
 
@@ -47,7 +61,9 @@
 
 namespace {
 
-const QString kPeer = QStringLiteral("u8");
+const QString kUser = QStringLiteral("u8");
+QString kPeer = kUser;
+bool gGroup = false;
 constexpr int kStored = 300;
 constexpr int kOnServer = 20; // sequence numbers 1 .. 20 are only on the server
 constexpr int kWidth = 520, kHeight = 600;
@@ -66,10 +82,10 @@ Xmpp::Message *makeMessage(int seq) {
     m->setContent(text);
     const bool out = seq % 3 == 0;
     m->setWith(kPeer);
-    m->setSrc(out ? Xmpp::selfName() : kPeer);
+    m->setSrc(out ? Xmpp::selfName() : kUser);
     m->setDir(out ? Xmpp::Message::Send : Xmpp::Message::Recv);
     m->setTimestamp(QString::number(1700000000000LL + qint64(seq) * 600000));
-    m->setChatType(Xmpp::Message::SingleChat);
+    m->setChatType(gGroup ? Xmpp::Message::GroupChat : Xmpp::Message::SingleChat);
     m->setReadState(Xmpp::Message::Read);
     m->setState(Xmpp::Message::Success);
     m->setSeqNo(seq);
@@ -99,6 +115,27 @@ public:
     void hideAttention(bool) override {}
     void doneShow() override {}
     void updateToEndVisibility() override {}
+    void onReplyToMessage() override {}
+    void forwardMessage() override {}
+    void onForwardSelected() override {}
+    void deleteMessage() override {}
+    void remoteDestroyMessage() override {}
+    void onRemoteDestroySelected() override {}
+    void selectMessage() override {}
+    void onClearOneSelected() override {}
+    void groupMessageStatusFetch() override {}
+    void onMentionHashtagOrBotCommandInsert(QString, QString) override {}
+
+    // What the chat screen does with a right click over its list.
+    void contextMenuEvent(QContextMenuEvent *e) override {
+        if (!list) return;
+        list->showContextMenu(e, false);
+        QStringList entries;
+        if (PopupMenu *menu = list->openContextMenu()) {
+            for (const QAction *action : menu->actions()) entries << action->text();
+        }
+        report(QStringLiteral("menu ") + entries.join(QLatin1Char('|')));
+    }
 
     ScrollArea *scroll = nullptr;
     HistoryInner *list = nullptr;
@@ -130,11 +167,64 @@ public:
     bool requestChatMsgStatus(Xmpp::Peer *, const QString &, const QString &) override {
         return true;
     }
+    QString groupAttentionMsgSet(const QString &, quint64, bool) override { return QString(); }
+    QString setOrvoCloudCategoryMsg(quint64, const QVector<int> &) override { return QString(); }
 
 private:
     GalleryScreen *_screen;
     bool _pulling = false;
 };
+
+// A row of the chat list, as far as drops go.
+class DropRow : public QWidget {
+public:
+    DropRow() { setAcceptDrops(true); }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *e) override { e->acceptProposedAction(); }
+    void dragMoveEvent(QDragMoveEvent *e) override { e->acceptProposedAction(); }
+    void dropEvent(QDropEvent *e) override {
+        QStringList formats = e->mimeData()->formats();
+        formats.sort();
+        report(QStringLiteral("dropped ") + formats.join(QLatin1Char(' ')));
+        e->acceptProposedAction();
+    }
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(230, 240, 250));
+        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("Chat row"));
+    }
+};
+
+// The messages in view: a point inside each bubble and the row's left end, on the screen.
+void reportRows(HistoryInner *list, ScrollArea *scroll) {
+    const int top = scroll->scrollTop();
+    for (int y = top; y < top + scroll->height(); y += 4) {
+        HistoryItem *item = list->itemByPoint(QPoint(0, y));
+        if (!item || !item->message()) continue;
+        const int itemTop = list->itemTop(item);
+        if (itemTop < top || itemTop + item->height() > top + scroll->height()) continue;
+        static QSet<HistoryItem *> seen;
+        if (seen.contains(item)) continue;
+        seen.insert(item);
+        const int middle = item->height() / 2;
+        int first = -1, last = -1;
+        for (int x = 0; x < list->width(); ++x) {
+            if (!item->hasPoint(x, middle)) continue;
+            if (first < 0) first = x;
+            last = x;
+        }
+        if (first < 0) continue;
+        const QPoint point = list->mapToGlobal(QPoint((first + last) / 2, itemTop + middle));
+        const QPoint row = list->mapToGlobal(QPoint(2, itemTop));
+        report(QStringLiteral("point %1 %2 %3").arg(item->uuid()).arg(point.x()).arg(point.y()));
+        report(QStringLiteral("row %1 %2 %3 %4")
+                   .arg(item->uuid())
+                   .arg(row.x())
+                   .arg(row.y())
+                   .arg(item->height()));
+    }
+}
 
 int loadedMessages(const History *history) {
     int n = 0;
@@ -152,6 +242,12 @@ int main(int argc, char **argv) {
     const QString shot = (shotAt > 0 && shotAt + 1 < args.size()) ? args.at(shotAt + 1) : QString();
     const int delayAt = args.indexOf(QStringLiteral("--page-delay"));
     const int delay = (delayAt > 0 && delayAt + 1 < args.size()) ? args.at(delayAt + 1).toInt() : 0;
+    gGroup = args.contains(QStringLiteral("--group"));
+    if (gGroup) {
+        kPeer = QStringLiteral("u100_7");
+        // Whole messages dragged out carry the forward marker in the wide layout.
+        cSetWideMode(true);
+    }
 
     TestSupport::TempWorkingDir dir(false);
     style::startManager();
@@ -170,19 +266,29 @@ int main(int argc, char **argv) {
         HistoryMessageFactory factory;
         HistoryWorld::ScopedFactory useFactory(&factory);
         {
-            Xmpp::User peer(kPeer);
+            Xmpp::User peer(kUser);
             peer.setNickname(QStringLiteral("Bert Weaver"));
             Xmpp::User self(Xmpp::selfName());
             self.setNickname(QStringLiteral("Annie"));
-            Xmpp::peerData()->setContacts({kPeer}, false);
+            Xmpp::peerData()->setContacts({kUser}, false);
+        }
+        if (gGroup) {
+            Xmpp::Group group(kPeer);
+            group.setOwner(Xmpp::selfName());
+            group.setMembers({Xmpp::selfName(), kUser});
+            group.setRemoteDestoryState(true);
+            Xmpp::peerData()->addGroup(&group, false);
         }
         for (int seq = kOnServer + 1; seq <= kOnServer + kStored; ++seq) {
             Xmpp::messageData()->cacheMessage(kPeer, makeMessage(seq));
         }
-        // Read back from storage from here on, as after a restart.
-        Xmpp::messageData()->clear();
-        Xmpp::peerData()->clear();
-        Xmpp::peerData()->load();
+        // Read back from storage from here on, as after a restart (the group stays as it was
+        // made).
+        if (!gGroup) {
+            Xmpp::messageData()->clear();
+            Xmpp::peerData()->clear();
+            Xmpp::peerData()->load();
+        }
         Xmpp::Peer *peer = Xmpp::peerData()->peer(kPeer);
         if (!peer) {
             report(QStringLiteral("no peer"));
@@ -219,6 +325,14 @@ int main(int argc, char **argv) {
         screen.list->show();
         screen.list->readyToShowAt(QString());
 
+        DropRow drop;
+        if (gGroup) {
+            drop.setWindowTitle(QStringLiteral("Chats"));
+            drop.resize(100, 120);
+            drop.move(kWidth + 10, 0);
+            drop.show();
+        }
+        QStringList lastSelection;
         int lastLoaded = -1;
         bool olderPending = false;
         QTimer poll;
@@ -228,6 +342,15 @@ int main(int argc, char **argv) {
                 report(QStringLiteral("older %1").arg(screen.scroll->scrollTop()));
             }
             olderPending = pending;
+            QMap<int, QString> selected;
+            const HistoryInnerBase::SelectedItems &items = screen.list->selectedItems();
+            for (auto i = items.cbegin(); i != items.cend(); ++i) {
+                selected.insert(screen.list->itemTop(i.key()), i.key()->uuid());
+            }
+            if (selected.values() != lastSelection) {
+                lastSelection = selected.values();
+                report(QStringLiteral("selection ") + lastSelection.join(QLatin1Char(' ')));
+            }
             const int loaded = loadedMessages(history);
             if (loaded == lastLoaded) return;
             lastLoaded = loaded;
@@ -247,6 +370,15 @@ int main(int argc, char **argv) {
                            .arg(at.y())
                            .arg(screen.scroll->width())
                            .arg(screen.scroll->height()));
+                if (gGroup) {
+                    reportRows(screen.list, screen.scroll);
+                    const QPoint dropAt = drop.mapToGlobal(QPoint(0, 0));
+                    report(QStringLiteral("geometry drop %1 %2 %3 %4")
+                               .arg(dropAt.x())
+                               .arg(dropAt.y())
+                               .arg(drop.width())
+                               .arg(drop.height()));
+                }
                 report(QStringLiteral("ready"));
             });
         }

@@ -22,6 +22,7 @@
 #include "support/fakes/FakeHistoryListTraffic.h"
 #include "support/fakes/FakeWindowScreens.h"
 
+#include <QClipboard>
 #include <QToolTip>
 #include <QtTest>
 
@@ -577,6 +578,61 @@ private slots:
         list->clearSelectedItems();
         QCOMPARE(list->getSelectedText(), QString());
         QVERIFY(!target->canCopySelected());
+    }
+
+    // The selection as text, byte for byte (the test runs with TZ=UTC): whole messages top to
+    // bottom whatever order they were selected in, "Name, [yyyy.MM.dd hh:mm]\n" and the text,
+    // "\n\n" between them and nothing after; cards left out (only cards: nothing, and Copy
+    // leaves the clipboard alone); a range still being dragged counts as applied.
+    void copyText_data() {
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("expected");
+        const QString bert = QStringLiteral("Bert, [2026.03.01 01:%1]\n[-]");
+        QTest::newRow("three messages")
+            << "m102 m100 m101" << bert.arg(40) + "\n\n" + bert.arg(41) + "\n\n" + bert.arg(42);
+        QTest::newRow("a card among them")
+            << "m100 card101 m102" << bert.arg(40) + "\n\n" + bert.arg(42);
+        QTest::newRow("only cards") << "card100 card101"
+                                    << "";
+        QTest::newRow("dragged over three")
+            << "drag100-102" << bert.arg(40) + "\n\n" + bert.arg(41) + "\n\n" + bert.arg(42);
+    }
+    void copyText() {
+        QFETCH(QString, selected);
+        QFETCH(QString, expected);
+        ListChat chat(120);
+        static_cast<Xmpp::User *>(Xmpp::peerData()->peer(chat.name))
+            ->setNickname(QStringLiteral("Bert"));
+        for (int i = 100; i <= 102; ++i) {
+            if (selected.contains(QStringLiteral("card%1").arg(i))) {
+                Xmpp::messageData()
+                    ->message(QStringLiteral("m%1").arg(i))
+                    ->setType(Xmpp::Message::Card);
+            }
+        }
+        chat.preload();
+        HistoryInner *list = chat.open();
+        if (selected.startsWith(QLatin1String("drag"))) {
+            // A press beside the first message and a move to the third, still held.
+            chat.scrollTo(list->itemTop(chat.item(QStringLiteral("m100"))) - 10);
+            const QPoint from(5, list->itemTop(chat.item(QStringLiteral("m100"))) + 10);
+            const QPoint to(5, list->itemTop(chat.item(QStringLiteral("m102"))) + 10);
+            QTest::mousePress(list, Qt::LeftButton, Qt::NoModifier, from);
+            QMouseEvent move(QEvent::MouseMove, to, list->mapToGlobal(to), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(list, &move);
+            QCOMPARE(list->action(), PointerSelecting);
+            QVERIFY(list->selectedItems().isEmpty());
+        } else {
+            for (const QString &uid : selected.split(QLatin1Char(' '))) {
+                list->selectItem(chat.item(QStringLiteral("m") + uid.right(3)));
+            }
+        }
+        QCOMPARE(list->getSelectedText(), expected);
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        list->copySelectedText();
+        QCOMPARE(QApplication::clipboard()->text(),
+                 expected.isEmpty() ? QStringLiteral("before") : expected);
     }
 
     // Closing the chat while its first page is still read: the page never reaches the list.

@@ -4,7 +4,9 @@
 // ImageMagick's import before and after each page, compared by ImageMagick's compare on the
 // strip of the list beside the scroll bar (whose handle does change). Once the store is
 // exhausted the server is asked once for the 20 messages below the smallest loaded sequence
-// number, and they page in. Skipped when the X tools are missing.
+// number, and they page in. The same messages in a group show the context menu of an own
+// message, are copied to the system clipboard by the real Copy shortcut and dragged onto a
+// chat row with the forward marker. Skipped when the X tools are missing.
 
 #include "support/WidgetShots.h"
 #include "support/XServerSession.h"
@@ -93,7 +95,111 @@ private slots:
                  QStringList{QStringLiteral("pull u8 21 20")});
     }
 
+    // The same messages in a group of the own account: a right click on an own message shows
+    // "Remote Destroy Message" and "Add to Attention" and no "Reply"; three messages selected
+    // by a real drag beside them are copied by the real Copy shortcut, and the system
+    // clipboard (xclip) holds exactly their entries with the dates in UTC; dragging the
+    // selection onto a chat row carries the forward marker.
+    void groupMenuCopyAndDrag() {
+        const QString gallery =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/history_chat_gallery");
+        if (!XServerSession::missingTool({QStringLiteral("xclip")}).isEmpty()) {
+            QSKIP("xclip is not installed");
+        }
+        QVERIFY2(_x.startProgram(gallery, {QStringLiteral("--group")}, 30000),
+                 qPrintable(_x.error()));
+        const QStringList rows = _x.lines().filter(QRegularExpression(QStringLiteral("^row ")));
+        QVERIFY2(rows.size() >= 4, qPrintable(_x.lines().join('\n')));
+        const auto seqOf = [](const QString &line) { return line.split(' ')[1].mid(1).toInt(); };
+        const auto pointOf = [this](int seq) {
+            const QStringList parts =
+                _x.lineStarting(QStringLiteral("point m%1 ").arg(seq)).split(' ');
+            return QPoint(parts.value(2).toInt(), parts.value(3).toInt());
+        };
+        int own = 0;
+        for (const QString &row : rows) {
+            if (seqOf(row) % 3 == 0) own = seqOf(row);
+        }
+        QVERIFY(own > 0);
+        const QPoint ownAt = pointOf(own);
+        QVERIFY(_x.xdotool(
+            {QStringLiteral("mousemove"), QString::number(ownAt.x()), QString::number(ownAt.y())}));
+        QVERIFY(_x.xdotool({QStringLiteral("click"), QStringLiteral("3")}));
+        QVERIFY2(_x.waitForLine(QStringLiteral("menu "), 10000), "no menu");
+        const QStringList menu = _x.lineStarting(QStringLiteral("menu ")).mid(5).split('|');
+        QTest::qWait(300);
+        _x.screen().save(QDir(testOutputDir()).filePath(QStringLiteral("group-menu.png")));
+        QVERIFY2(menu.contains(QStringLiteral("Remote Destroy Message")),
+                 qPrintable(menu.join('|')));
+        QVERIFY2(menu.contains(QStringLiteral("Add to Attention")), qPrintable(menu.join('|')));
+        QVERIFY2(!menu.contains(QStringLiteral("Reply")), qPrintable(menu.join('|')));
+        QVERIFY(_x.xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        QTest::qWait(400);
+
+        // Three consecutive messages, pressed beside the first and dragged to the third.
+        const QStringList first = rows[0].split(' '), third = rows[2].split(' ');
+        const int x = first[2].toInt();
+        const int fromY = first[3].toInt() + first[4].toInt() / 2;
+        const int toY = third[3].toInt() + third[4].toInt() / 2;
+        QVERIFY(
+            _x.xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(fromY)}));
+        QVERIFY(_x.xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+        for (int y = fromY + 6; y < toY; y += 6) {
+            QVERIFY(
+                _x.xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y)}));
+        }
+        QVERIFY(
+            _x.xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(toY)}));
+        QVERIFY(_x.xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+        const QStringList expectedUids = {QStringLiteral("m%1").arg(seqOf(rows[0])),
+                                          QStringLiteral("m%1").arg(seqOf(rows[1])),
+                                          QStringLiteral("m%1").arg(seqOf(rows[2]))};
+        QVERIFY2(_x.waitForLine(QStringLiteral("selection ") + expectedUids.join(' '), 10000),
+                 qPrintable(_x.lines().filter(QStringLiteral("selection")).join('\n')));
+
+        QVERIFY(_x.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")}));
+        QTest::qWait(500);
+        const QByteArray copied =
+            _x.run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                             QStringLiteral("clipboard")});
+        QStringList entries;
+        for (int k = 0; k < 3; ++k) entries << galleryEntry(seqOf(rows[k]));
+        QCOMPARE(QString::fromUtf8(copied), entries.join(QStringLiteral("\n\n")));
+
+        // The selection dragged onto the chat row.
+        const QPoint grab = pointOf(seqOf(rows[1]));
+        const QRect drop = _x.geometry(QStringLiteral("drop"));
+        QVERIFY(drop.isValid());
+        QVERIFY(_x.xdotool(
+            {QStringLiteral("mousemove"), QString::number(grab.x()), QString::number(grab.y())}));
+        QVERIFY(_x.xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+        for (int k = 1; k <= 12; ++k) {
+            const QPoint at = grab + (drop.center() - grab) * k / 12;
+            QVERIFY(_x.xdotool(
+                {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())}));
+            QTest::qWait(40);
+        }
+        QVERIFY(_x.xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+        QVERIFY2(_x.waitForLine(QStringLiteral("dropped "), 10000),
+                 qPrintable(_x.lines().join('\n')));
+        const QStringList formats = _x.lineStarting(QStringLiteral("dropped ")).mid(8).split(' ');
+        QVERIFY2(formats.contains(QStringLiteral("application/x-tessaly-forward-selected")),
+                 qPrintable(formats.join(' ')));
+    }
+
 private:
+    // The gallery's message of that number as the selection's text holds it (the gallery
+    // runs with TZ=UTC): sender, bracketed date, text.
+    static QString galleryEntry(int seq) {
+        const bool out = seq % 3 == 0;
+        QString text = QStringLiteral("Message %1").arg(seq);
+        for (int k = 0; k < seq % 4; ++k) text += QStringLiteral(" with a few more words in it");
+        const QDateTime date =
+            QDateTime::fromMSecsSinceEpoch(1700000000000LL + qint64(seq) * 600000, Qt::UTC);
+        return (out ? QStringLiteral("Annie") : QStringLiteral("Bert Weaver")) +
+               date.toString(QStringLiteral(", [yyyy.MM.dd hh:mm]\n")) + text;
+    }
+
     XServerSession _x;
 };
 

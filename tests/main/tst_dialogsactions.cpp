@@ -31,9 +31,9 @@ namespace {
 
 const int H = 62; // st::dlgHeight
 
-const char *kSelected = "application/x-hb-forward-selected";
-const char *kPressedLink = "application/x-hb-forward-pressed-link";
-const char *kPressed = "application/x-hb-forward-pressed";
+const char *kSelected = "application/x-tessaly-forward-selected";
+const char *kPressedLink = "application/x-tessaly-forward-pressed-link";
+const char *kPressed = "application/x-tessaly-forward-pressed";
 
 struct Fixture {
     explicit Fixture(bool wide = true) : wasWide(cWideMode()) {

@@ -97,6 +97,10 @@ public:
                       .arg(conference ? 1 : 0));
         return new InformBox(QStringLiteral("call"));
     }
+    LayeredWidget *createCategoryChooser(std::function<void(quint64)>) override {
+        _log->add(QStringLiteral("box.category"));
+        return new InformBox(QStringLiteral("category"));
+    }
 
 private:
     CallLog *_log;

@@ -3,6 +3,7 @@
 // between the chat list, the chat screen and the overview, on recording pages.
 
 #include "core/settings.h"
+#include "history/HistoryListContent.h"
 #include "main/dialogs/dialogrow.h"
 #include "main/dialogs/dialogsindexed.h"
 #include "main/mainpages.h"
@@ -774,18 +775,28 @@ private slots:
 
     // A drop onto a chat of the list: dragged messages are forwarded there by their kind,
     // anything else opens the chat and goes to the chat screen.
+    // The content raises every relay signal that a message list connects to its actions.
+    void contextRelaySignals() {
+        for (const ContextRelay &relay : contextRelays()) {
+            const QByteArray signal = QMetaObject::normalizedSignature(relay.signal + 1);
+            QVERIFY2(MainWidget::staticMetaObject.indexOfSignal(signal.constData()) >= 0,
+                     signal.constData());
+        }
+        QCOMPARE(contextRelays().size(), 25);
+    }
+
     void filesOrForwardDrop_data() {
         QTest::addColumn<QStringList>("formats");
         QTest::addColumn<QString>("reached");
-        QTest::newRow("selected") << QStringList{"application/x-hb-forward-selected"}
+        QTest::newRow("selected") << QStringList{"application/x-tessaly-forward-selected"}
                                   << "forward u2 0";
         QTest::newRow("pressed link")
-            << QStringList{"application/x-hb-forward-pressed-link"} << "forward u2 3";
-        QTest::newRow("pressed") << QStringList{"application/x-hb-forward-pressed"}
+            << QStringList{"application/x-tessaly-forward-pressed-link"} << "forward u2 3";
+        QTest::newRow("pressed") << QStringList{"application/x-tessaly-forward-pressed"}
                                  << "forward u2 2";
-        QTest::newRow("selected first")
-            << QStringList{"application/x-hb-forward-pressed", "application/x-hb-forward-selected"}
-            << "forward u2 0";
+        QTest::newRow("selected first") << QStringList{"application/x-tessaly-forward-pressed",
+                                                       "application/x-tessaly-forward-selected"}
+                                        << "forward u2 0";
         QTest::newRow("a file") << QStringList{} << "history.onFilesDrop file:///tmp/a.pdf";
     }
     void filesOrForwardDrop() {

@@ -156,7 +156,7 @@ private slots:
     void dropFromAnotherProgram_data() {
         QTest::addColumn<QString>("format");
         QTest::newRow("a file") << QString();
-        QTest::newRow("messages") << QStringLiteral("application/x-hb-forward-selected");
+        QTest::newRow("messages") << QStringLiteral("application/x-tessaly-forward-selected");
     }
     void dropFromAnotherProgram() {
         QFETCH(QString, format);

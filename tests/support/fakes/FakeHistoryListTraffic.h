@@ -1,7 +1,8 @@
 #pragma once
 
 // Records what the message list asks of the session manager: "fetchOlder <peer> <seq>
-// <count>", "cleanUnread <peer>" and "chatMsgStatus <peer> <older uid> <newer uid>". Install with
+// <count>", "cleanUnread <peer>", "chatMsgStatus <peer> <older uid> <newer uid>",
+// "attention <group> <seq> <mark>" and "category <id> <seq,seq,...>". Install with
 // ScopedHistoryListTraffic.
 
 #include "history/HistoryListTraffic.h"
@@ -27,6 +28,16 @@ public:
         _log->add(QStringLiteral("chatMsgStatus %1 %2 %3")
                       .arg(peer ? peer->name() : QString(), olderUid, newerUid));
         return answer;
+    }
+    QString groupAttentionMsgSet(const QString &group, quint64 seqNo, bool mark) override {
+        _log->add(QStringLiteral("attention %1 %2 %3").arg(group).arg(seqNo).arg(mark));
+        return answer ? QStringLiteral("id") : QString();
+    }
+    QString setOrvoCloudCategoryMsg(quint64 category, const QVector<int> &seqNos) override {
+        QStringList numbers;
+        for (int seq : seqNos) numbers << QString::number(seq);
+        _log->add(QStringLiteral("category %1 %2").arg(category).arg(numbers.join(',')));
+        return answer ? QStringLiteral("id") : QString();
     }
     bool answer = true;
 
