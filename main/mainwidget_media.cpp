@@ -14,6 +14,7 @@
 #include "app/savefilename.h"
 #include "app/structs.h"
 #include "app/window.h"
+#include "core/logs.h"
 #include "core/settings.h"
 #include "files/AudioFileDownloder.h"
 #include "files/OrvoCloudFileDownloader.h"
@@ -99,7 +100,11 @@ QString saveBytes(const QByteArray &bytes, const QString &title, const QString &
     if (chosen.isEmpty()) return QString();
     QFile file(chosen);
     if (!file.open(QIODevice::WriteOnly)) return QString();
-    if (file.write(bytes) != bytes.size()) return QString();
+    // The bytes leave the file's buffer only on the flush: a full disk shows there.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        LOG_W(QStringLiteral("the saved copy of %1 bytes fell short").arg(bytes.size()));
+        return QString();
+    }
     file.close();
     return chosen;
 }

@@ -547,17 +547,57 @@ private slots:
         QCOMPARE(list->peopleList().size(), 0);
     }
 
-    // Down and Return choose the highlighted chat; Return in the filtered state while the
-    // message search is not exhausted searches at once instead of waiting for the pause.
+    // The arrows move the highlight a row, the page keys a page of the scroll area's rows,
+    // and Return chooses the highlighted chat; with the address book shown the keys are left
+    // to the parent. Return in the filtered state while the message search is not exhausted
+    // searches at once instead of waiting for the pause.
+    void keys_data() {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("chosen"); // the chat's place from the top, counted from 1
+        QTest::newRow("Down") << QList<int>{Qt::Key_Down} << 1;
+        QTest::newRow("Down thrice, Up")
+            << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up} << 2;
+        QTest::newRow("Page Down, Page Up")
+            << QList<int>{Qt::Key_Down, Qt::Key_PageDown, Qt::Key_PageUp} << 1;
+        QTest::newRow("Page Down") << QList<int>{Qt::Key_PageDown} << -1;
+    }
     void keys() {
+        QFETCH(QList<int>, keys);
+        QFETCH(int, chosen);
         Fixture fx;
-        fx.world.addUser("u1", "anna");
-        fx.world.place("u1", 1000);
+        for (int i = 1; i <= 40; ++i) {
+            const QString name = QStringLiteral("u%1").arg(i);
+            fx.world.addUser(name, QStringLiteral("user %1").arg(i));
+            fx.world.place(name, 10000 - i); // u1 newest, at the top
+        }
         fx.column->list()->refresh(false);
-        QTest::keyClick(fx.column.get(), Qt::Key_Down);
+        for (int key : keys) QTest::keyClick(fx.column.get(), Qt::Key(key));
         QTest::keyClick(fx.column.get(), Qt::Key_Return);
-        QCOMPARE(fx.world.log.calls().filter("choosePeer").size(), 1);
+        const QStringList choices = fx.world.log.calls().filter("choosePeer");
+        QCOMPARE(choices.size(), 1);
+        const int place = choices[0].section(' ', 1, 1).mid(1).toInt();
+        if (chosen > 0) {
+            QCOMPARE(place, chosen);
+        } else {
+            // A page: the rows the scroll area holds, from the first.
+            QCOMPARE(place, 1 + fx.column->scrollArea()->height() / int(st::dlgHeight));
+        }
+        if (QTest::currentDataTag() != QByteArray("Down")) return;
 
+        // The address book shown: the column takes no key.
+        fx.column->switchToAddress();
+        QTRY_VERIFY(fx.column->addressShown());
+        for (int key : {Qt::Key_Down, Qt::Key_PageDown, Qt::Key_Return}) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            press.accept();
+            QCoreApplication::sendEvent(fx.column.get(), &press);
+            QVERIFY(!press.isAccepted());
+        }
+        fx.column->switchToDialog();
+        QTRY_VERIFY(!fx.column->addressShown());
+    }
+    void returnSearchesAtOnce() {
+        Fixture fx;
         fx.type("zz");
         QCOMPARE(fx.column->list()->state(), DialogsInner::FilterState);
         QVERIFY(!fx.column->searchFull());

@@ -19,6 +19,7 @@
 #include "session/registry/AccountManager.h"
 #include "support/LogCapture.h"
 #include "support/ProsodySession.h"
+#include "support/PythonScript.h"
 #include "support/TempWorkingDir.h"
 #include "support/WidgetShots.h"
 #include "support/WidgetTestEnv.h"
@@ -203,6 +204,18 @@ private slots:
         QCOMPARE(query.queryItemValue(QStringLiteral("username")), QStringLiteral("u13800138000"));
         QCOMPARE(query.queryItemValue(QStringLiteral("appVersion")),
                  QString::fromLatin1(cDevVersion() ? "2.2.18dev" : "2.2.18"));
+        // Python's own reading of the query: exactly these five items, none empty.
+        const PythonResult parsed = runPython(
+            "import sys, urllib.parse\n"
+            "query = urllib.parse.urlsplit(sys.argv[1]).query\n"
+            "items = urllib.parse.parse_qsl(query, keep_blank_values=True, strict_parsing=True)\n"
+            "assert all(v for k, v in items)\n"
+            "print(' '.join(k for k, v in items))\n"
+            "print(dict(items)['username'])\n",
+            {QString::fromLatin1(target)});
+        QVERIFY2(parsed.ok, qPrintable(parsed.error));
+        QCOMPARE(QString::fromUtf8(parsed.output).trimmed().split('\n'),
+                 (QStringList{"appVersion deviceName platform resource username", "u13800138000"}));
     }
 
     void requestFailures_data() {

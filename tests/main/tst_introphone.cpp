@@ -441,10 +441,14 @@ private slots:
     }
 
     // Started with an access token: the header, "LOGIN" and nothing else; Enter signs in
-    // with the token, remembering nothing.
+    // with the token, remembering nothing. Signed in, the databases opened are those of the
+    // account the session manager signed in as (the account field is empty on this road).
     void tokenRoad() {
+        KeyBundleManager bundles;
+        ScopedKeyBundleManager useBundles(&bundles);
+        E2EKeyBundle::generate(QStringLiteral("u1010")).loadEntire(bundles);
         cSetAccessToken(QStringLiteral("partner-token"));
-        PhoneWorld world;
+        PhoneWorld world(true);
         QVERIFY(world.step->tokenRoad());
         QVERIFY(world.step->accountInput()->isHidden());
         QVERIFY(world.step->passwordInput()->isHidden());
@@ -462,6 +466,18 @@ private slots:
         QCOMPARE(failed.at(0).at(0).value<XmppAuthFailCode>(), XmppAuthFailNoPartnerPlatform);
         QCOMPARE(world.step->errorText(), QString(lang(lng_bad_server_platform)));
         QCOMPARE(accounts()->currentUser(), current);
+
+        // The hidden account field still holds the last remembered account.
+        const QString hidden = world.step->loginUsername() + QStringLiteral("@im.test");
+        Xmpp::server().xmppHost.clear(); // the main screen starts no login of its own
+        Xmpp::setSelf(QStringLiteral("u1010"));
+        emit world.manager.loginSucceed();
+        QVERIFY(Local::DB::isOpen());
+        QVERIFY(QDir(Local::DB::infoDBPath(QStringLiteral("u1010@im.test"))).exists());
+        QVERIFY(!QDir(Local::DB::infoDBPath(hidden)).exists());
+        QVERIFY(!QDir(Local::DB::infoDBPath(QStringLiteral("u@im.test"))).exists());
+        QVERIFY(world.window->mainWidget());
+        Local::DB::closeDB();
     }
 };
 

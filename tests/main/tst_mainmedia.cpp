@@ -473,21 +473,27 @@ private slots:
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<bool>("chosen");
+        QTest::addColumn<QString>("answer");
         QTest::newRow("mp3") << "audio/mp3"
                              << "MP3 Audio (*.mp3);;"
-                             << ".mp3" << true;
+                             << ".mp3" << true << "";
         QTest::newRow("other") << "audio/aac"
                                << "OGG Opus Audio (*.ogg);;"
-                               << ".ogg" << true;
+                               << ".ogg" << true << "";
         QTest::newRow("cancelled") << "audio/mp3"
                                    << "MP3 Audio (*.mp3);;"
-                                   << ".mp3" << false;
+                                   << ".mp3" << false << "";
+        // A device that takes no byte: the write falls short at the flush.
+        QTest::newRow("short write") << "audio/mp3"
+                                     << "MP3 Audio (*.mp3);;"
+                                     << ".mp3" << false << "/dev/full";
     }
     void stoppedAtStartOffersSaving() {
         QFETCH(QString, mime);
         QFETCH(QString, filter);
         QFETCH(QString, suffix);
         QFETCH(bool, chosen);
+        QFETCH(QString, answer);
         const QString uid = QStringLiteral("stuck%1").arg(++_n);
         itemFor(uid, Message::Audio);
         AudioData *audio = App::audio(uid);
@@ -497,6 +503,8 @@ private slots:
         player()->voiceState = AudioPlayerState::StoppedAtStart;
         const QString target = fresh("saved" + suffix);
         if (chosen) _dialogs.answer = target;
+        if (!answer.isEmpty()) _dialogs.answer = answer;
+        const MediaCloudKey keyBefore = audio->cloudKey;
         QSignalSpy status(_main.get(), &MainWidget::updateMsgAudioPlayStatus);
         _main->audioPlayProgress(AudioMsgUid(audio, uid));
         QCOMPARE(player()->voiceState, AudioPlayerState::Stopped);
@@ -509,6 +517,8 @@ private slots:
         if (!chosen) {
             QVERIFY(_log.calls().filter("open").isEmpty());
             QVERIFY(Local::readFileLocation(uid, false).fname.isEmpty());
+            QCOMPARE(audio->cloudKey, keyBefore);
+            QVERIFY(audio->location.fname.isEmpty());
             return;
         }
         QCOMPARE(readFileBytes(target), QByteArray("clip bytes"));

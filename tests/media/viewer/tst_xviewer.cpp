@@ -6,6 +6,7 @@
 // Skipped when the X tools are missing.
 
 #include "ViewerWorld.h"
+#include "support/PythonScript.h"
 #include "support/WidgetShots.h"
 #include "support/XServerSession.h"
 
@@ -87,10 +88,39 @@ private slots:
         }
         QVERIFY2(near(open.pixelColor(300, 700), photoColor(0)),
                  qPrintable(open.pixelColor(300, 700).name()));
+        // The same shot read by Python's PNG reader: the photo's box is what is not backdrop
+        // on the screen's middle rows (the controls lie above and below them), and the
+        // strips beside it are backdrop but for the arrows.
+        const PythonResult read = runPython(
+            "import sys\n"
+            "from PIL import Image\n"
+            "img = Image.open(sys.argv[1]).convert('RGB')\n"
+            "w, h = img.size\n"
+            "px = img.load()\n"
+            "back = lambda c: c[0] == c[1] == c[2] and 0x1f <= c[0] <= 0x22\n"
+            "xs = [x for x in range(w) for y in (100, 300, 600, 800) if not back(px[x, y])]\n"
+            "strips = [(x, y) for x in list(range(45)) + list(range(1395, w))\n"
+            "          for y in range(90, 810) if not (400 <= y < 500)]\n"
+            "share = sum(back(px[p]) for p in strips) / len(strips)\n"
+            "print(min(xs), max(xs) + 1, share >= 0.999)\n",
+            {testOutputDir() + QStringLiteral("/xviewer_open.png")});
+        if (read.error.contains(QLatin1String("No module named 'PIL'"))) {
+            qWarning("python3-pil is not installed: the shot is not read by Python");
+        } else {
+            QVERIFY2(read.ok, qPrintable(read.error));
+            QCOMPARE(QString::fromUtf8(read.output).trimmed(), QStringLiteral("45 1395 True"));
+        }
 
-        // Three seconds without input: the controls are gone.
-        QTest::qWait(3300);
-        const QImage idle = _x.screen();
+        // Three seconds without input (the fade is on real timers here, so the picture is
+        // taken until the fade has run out): the controls are gone.
+        QTest::qWait(3000);
+        QImage idle;
+        QElapsedTimer fading;
+        fading.start();
+        do {
+            idle = _x.screen();
+        } while ((notBackdrop(idle, left) || notBackdrop(idle, right)) &&
+                 fading.elapsed() < XServerSession::kWaitMs);
         idle.save(testOutputDir() + QStringLiteral("/xviewer_idle.png"));
         QCOMPARE(notBackdrop(idle, left), 0);
         QCOMPARE(notBackdrop(idle, right), 0);

@@ -93,15 +93,10 @@ class XInputsTest : public QObject {
         QVERIFY(_x.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"),
                             QStringLiteral("Hi ")}));
         QVERIFY2(_x.waitForLine(QStringLiteral("changed Hi ")), qPrintable(_x.lines().join('\n')));
-        // xdotool types a character that no key has by mapping a spare key to it for the
-        // moment of the key press; on a busy machine the program may read the keyboard map
-        // after it was put back, and the key types nothing. Such a key is typed again.
-        bool arrived = false;
-        for (int attempt = 0; attempt < 5 && !arrived; ++attempt) {
-            QVERIFY(_x.xdotool({QStringLiteral("type"), kGrin}));
-            arrived = _x.waitForLine(QStringLiteral("changed ") + typed, 3000);
-        }
-        QVERIFY2(arrived, qPrintable(_x.lines().join('\n')));
+        // The emoji has a key of its own on this server (initTestCase): one key press.
+        QVERIFY(_x.xdotool({QStringLiteral("type"), kGrin}));
+        QVERIFY2(_x.waitForLine(QStringLiteral("changed ") + typed),
+                 qPrintable(_x.lines().join('\n')));
 
         QVERIFY(_x.xdotool(
             {QStringLiteral("mousemove"), QStringLiteral("600"), QStringLiteral("460")}));
@@ -130,14 +125,23 @@ class XInputsTest : public QObject {
 
 private slots:
     void initTestCase() {
-        const QString missing =
-            XServerSession::missingTool({QStringLiteral("Xvfb"), QStringLiteral("xdotool"),
-                                         QStringLiteral("import"), QStringLiteral("xclip")});
+        const QString missing = XServerSession::missingTool(
+            {QStringLiteral("Xvfb"), QStringLiteral("xdotool"), QStringLiteral("import"),
+             QStringLiteral("xclip"), QStringLiteral("xmodmap")});
         if (!missing.isEmpty()) {
             QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(missing)));
         }
         QVERIFY2(QFile::exists(gallery()), qPrintable(gallery()));
         QVERIFY2(_x.startServer(), qPrintable(_x.error()));
+        // xdotool types a character that no key has by mapping a spare key to it only for
+        // the moment of the key press and putting the map back at once; a program that
+        // reads the new map after that (a busy machine) gets a key without a symbol and
+        // types nothing. The emoji gets a spare key of its own for the server's life, before
+        // any program reads the map, so typing it changes no map at all.
+        QVERIFY(!_x.run(QStringLiteral("xmodmap"),
+                        {QStringLiteral("-e"),
+                         QStringLiteral("keycode any = U%1").arg(kGrin.toUcs4().value(0), 0, 16)})
+                     .isNull());
         QVERIFY2(_x.startProgram(gallery(), {QStringLiteral("phone")}), qPrintable(_x.error()));
     }
     void cleanupTestCase() { _x.stop(); }
