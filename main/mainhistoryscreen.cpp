@@ -7,7 +7,9 @@
 #include "history/HistoryInner.h"
 #include "main/mainwidget.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
+#include <QResizeEvent>
 
 MainHistoryScreen::MainHistoryScreen(MainWidget *parent)
     : MainHistory(parent),
@@ -92,6 +94,40 @@ void MainHistoryScreen::fastShowAtEnd() {
     if (HistoryInner *list = _screen->listWidget()) list->fastShowAtEnd();
 }
 
+void MainHistoryScreen::fillSelectedItems(QMap<QString, HistoryItem *> &items,
+                                          bool forDelete) const {
+    if (HistoryInner *list = _screen->listWidget()) list->fillSelectedItems(items, forDelete);
+}
+
+void MainHistoryScreen::cancelReply(bool lastKeyboardUsed) {
+    _screen->cancelReply(lastKeyboardUsed);
+}
+
+void MainHistoryScreen::onClearSelected() {
+    if (HistoryInner *list = _screen->listWidget()) list->clearSelectedItems(false);
+}
+
+void MainHistoryScreen::updateForwarding(bool) {
+    if (_screen->readyToForward()) {
+        _screen->updateControlsVisibility();
+    } else {
+        relayout();
+    }
+}
+
+void MainHistoryScreen::forwardingCancelled() {
+    _screen->updateControlsVisibility();
+    relayout();
+}
+
+void MainHistoryScreen::applyDraft(bool parseLinks) { _screen->applyDraft(parseLinks); }
+
+void MainHistoryScreen::relayout() {
+    QResizeEvent e(_screen->size(), _screen->size());
+    QCoreApplication::sendEvent(_screen, &e);
+    _screen->update();
+}
+
 void MainHistoryScreen::grabStart() { _screen->grabStart(); }
 
 void MainHistoryScreen::grabFinish() { _screen->grabFinish(); }
@@ -115,6 +151,11 @@ void MainHistoryScreen::keyPressEvent(QKeyEvent *e) {
 }
 
 void MainHistoryScreen::cancelForwarding() { _content->cancelForwarding(); }
+
+void MainHistoryScreen::fillForwardingInfo(Text *&from, Text *&text, bool &serviceColor,
+                                           ImagePtr &preview) {
+    _content->fillForwardingInfo(from, text, serviceColor, preview);
+}
 
 void MainHistoryScreen::peerShown(Xmpp::Peer *peer) {
     if (MainTopBar *bar = _content->topBar()) bar->update();
@@ -151,6 +192,6 @@ void MainHistoryScreen::dlgUpdatedByUid(History *history, const QString &uid) {
 
 bool MainHistoryScreen::hasForwardingItems() const { return _content->hasForwardingItems(); }
 
-void MainHistoryScreen::finishForwarding(History *, bool, bool) {
-    // Nothing waits to be forwarded while the content holds no messages to forward.
+void MainHistoryScreen::finishForwarding(History *history, bool, bool asAttention) {
+    _content->finishForwarding(history, asAttention);
 }

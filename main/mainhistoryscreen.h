@@ -48,6 +48,13 @@ public:
     void hideAttention(bool fast) override;
     // The open chat's list jumps to its end.
     void fastShowAtEnd() override;
+    // Forwarding: the list's selection, the reply, the forwarding bar and the draft.
+    void fillSelectedItems(QMap<QString, HistoryItem *> &items, bool forDelete) const override;
+    void cancelReply(bool lastKeyboardUsed) override;
+    void onClearSelected() override;
+    void updateForwarding(bool force) override;
+    void forwardingCancelled() override;
+    void applyDraft(bool parseLinks) override;
     void grabStart() override;
     void grabFinish() override;
 
@@ -63,6 +70,8 @@ protected:
 private:
     // ChatScreenHost.
     void cancelForwarding() override;
+    void fillForwardingInfo(Text *&from, Text *&text, bool &serviceColor,
+                            ImagePtr &preview) override;
     void peerShown(Xmpp::Peer *peer) override;
     void topBarUpdate() override;
     void topBarShowSelected(int count) override;
@@ -75,6 +84,8 @@ private:
     void dlgUpdatedByUid(History *history, const QString &uid) override;
     bool hasForwardingItems() const override;
     void finishForwarding(History *history, bool flag, bool asAttention) override;
+    // Lays the chat screen out again (its bars may have come or gone) and repaints it.
+    void relayout();
 
     MainWidget *_content;
     HistoryWidget *_screen;

@@ -13,7 +13,9 @@
 #include "core/types.h"
 #include "ui/widgets/twidget.h"
 
+#include <QImage>
 #include <QList>
+#include <QMap>
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
@@ -203,6 +205,47 @@ public:
         return false;
     }
 
+    // ---- what forwarding asks of the chat screen ----
+    // The whole messages selected in the open chat, by uid (nothing without a chat). The
+    // reply being written is dropped; the selection is cleared; the forwarding bar shows the
+    // messages waiting (updateForwarding) or goes (forwardingCancelled, the chat screen's own
+    // cancelForwarding). A screen without these keeps no selection and no bar.
+    virtual void fillSelectedItems(QMap<QString, HistoryItem *> &items, bool forDelete) const {
+        Q_UNUSED(items);
+        Q_UNUSED(forDelete);
+    }
+    virtual void cancelReply(bool lastKeyboardUsed) { Q_UNUSED(lastKeyboardUsed); }
+    virtual void onClearSelected() {}
+    virtual void updateForwarding(bool force) { Q_UNUSED(force); }
+    virtual void forwardingCancelled() {}
+    // The open chat's draft (its history's) into the composer, its link preview parsed again
+    // with `parseLinks`.
+    virtual void applyDraft(bool parseLinks) { Q_UNUSED(parseLinks); }
+    // The upload entries that build a new media message for `peerName` (empty: the open chat)
+    // from a local copy, upload it and send it once uploaded: an image held in memory with its
+    // thumbnail, a voice clip's bytes with its duration in seconds, a video file with its
+    // preview, a document file. The new message's uid, or empty when nothing will be sent; a
+    // screen without uploads sends nothing.
+    virtual QString uploadPhotoContent(const QImage & /*full*/, const QImage & /*thumb*/,
+                                       bool /*attention*/, const QString & /*replyUid*/,
+                                       const QString & /*peerName*/) {
+        return QString();
+    }
+    virtual QString uploadAudioContent(const QByteArray & /*bytes*/, int /*duration*/,
+                                       bool /*attention*/, const QString & /*replyUid*/,
+                                       const QString & /*peerName*/) {
+        return QString();
+    }
+    virtual QString uploadVideoPath(const QString & /*path*/, const QImage & /*thumb*/,
+                                    bool /*attention*/, const QString & /*replyUid*/,
+                                    const QString & /*peerName*/) {
+        return QString();
+    }
+    virtual QString uploadDocumentPath(const QString & /*path*/, bool /*attention*/,
+                                       const QString & /*replyUid*/, const QString & /*peerName*/) {
+        return QString();
+    }
+
 public slots:
     // A peer's display must be refreshed.
     virtual void peerUpdated(Xmpp::Peer *peer) = 0;
@@ -314,6 +357,11 @@ public:
     virtual void itemRemoved(HistoryItem *) {}
     virtual void msgUpdated(const QString &, const HistoryItem *) {}
     virtual void updateAfterDrag() {}
+    // The whole files selected in the overview, by message uid (forwarding takes them).
+    virtual void fillSelectedItems(QMap<QString, HistoryItem *> &items, bool forDelete) const {
+        Q_UNUSED(items);
+        Q_UNUSED(forDelete);
+    }
 
 public slots:
     // The answers of the delete question while the overview is open: the file under the
@@ -371,26 +419,6 @@ struct BrowserHelperOpeners {
 const BrowserHelperOpeners &browserHelperOpeners();
 // Returns the openers it replaces; empty openers mean no helper.
 BrowserHelperOpeners setBrowserHelperOpeners(BrowserHelperOpeners openers);
-
-// Forwarding into another chat (the content's onForward, onShareUrl and forwardArticles),
-// which later work builds: `what` of forward is a ForwardWhatMessages (0 the selected
-// messages, 1 the one under the context menu, 2 the pressed one, 3 the one of the pressed
-// link); shareUrl puts a link and a text into the chat's draft; forwardArticles sends an
-// article JSON and returns the new messages' uids. The first two are false when the chat
-// refuses (they tell the user why). Not owned; until one is registered nothing is forwarded
-// and the content says so in the log.
-class MainForwarding {
-public:
-    virtual ~MainForwarding();
-
-    virtual bool forward(const QString &peerName, int what) = 0;
-    virtual bool shareUrl(const QString &peerName, const QString &link, const QString &text) = 0;
-    virtual QStringList forwardArticles(const QString &peerName, const QString &articles) = 0;
-};
-
-MainForwarding *mainForwarding();
-// Returns the forwarding it replaces.
-MainForwarding *setMainForwarding(MainForwarding *forwarding);
 
 // The separate windows and the boxes the content opens that later parts build: the channels'
 // top-article window and the workspace window (top-level windows), the chooser of the members

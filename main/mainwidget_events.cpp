@@ -16,8 +16,6 @@ void MainWidget::onLoadedDepartment() {}
 
 void MainWidget::onSubscribedReqeustPop() {}
 
-void MainWidget::webPagesUpdate() {}
-
 // What the window, the title bar and the links ask of the content that belongs to the same
 // later work: bot commands, the requests panel, marking media read and resending.
 void MainWidget::sendBotCommand(const QString &, const QString &) {}
@@ -59,8 +57,6 @@ void MainWidget::updateCounter() {
 }
 
 void MainWidget::mediaOverviewUpdated(const QString &, int) {}
-
-void MainWidget::historyToDown(History *) {}
 
 void MainWidget::notifyClear(History *history) {
     if (TWindow *window = App::wnd()) window->notifyClear(history);
