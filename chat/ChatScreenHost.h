@@ -46,6 +46,12 @@ public:
     virtual bool scrollBarColors(QColor &bar, QColor &bg, QColor &barOver,
                                  QColor &bgOver) const = 0;
 
+    // The pinned bar and the attention panel: the group's display refreshes after its bar
+    // closed (MainWidget::onGroupUpdated), and the top bar refreshes its buttons, the
+    // attention button among them, after the panel closed.
+    virtual void groupUpdated(Xmpp::Peer *group) = 0;
+    virtual void topBarUpdateAttentionBtn() = 0;
+
 protected:
     ~ChatScreenHost() = default;
 };

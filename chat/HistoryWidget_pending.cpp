@@ -1,7 +1,7 @@
 // The operations of the chat screen whose behaviour belongs to parts of the screen not built
 // yet: sending and uploads, the attach and screenshot buttons, mentions, selection actions,
-// the pinned bar and the attention panel, following the history, the key bundle wait. Each
-// does nothing until its part lands; none of them reports success for work it did not do.
+// following the history, the key bundle wait. Each does nothing until its part lands; none
+// of them reports success for work it did not do.
 
 #include "chat/HistoryWidget.h"
 
@@ -47,9 +47,6 @@ void HistoryWidget::onScreenShotWithoutAppSelect() {}
 void HistoryWidget::onPhotoDrop(DroppedMimeData) {}
 void HistoryWidget::onDocumentDrop(DroppedMimeData) {}
 void HistoryWidget::onHistoryMsgPulled(Xmpp::Peer *) {}
-void HistoryWidget::onGroupTopRequested(QString) {}
-void HistoryWidget::onGroupTopConfirmed(QString) {}
-void HistoryWidget::onMsgAttentionChanged(QString, QString) {}
 void HistoryWidget::onSupportGroupWaterMarkChanged() { update(); }
 void HistoryWidget::onPeerBundleKeyQueried(bool, QString) {}
 void HistoryWidget::onPhotoUploaded(QString, QString, QString, qulonglong) {}

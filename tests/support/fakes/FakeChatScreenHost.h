@@ -2,7 +2,8 @@
 
 // Records what the chat screen asks of the main content and the window: "cancelForwarding",
 // "peerShown <peer>", "topBarUpdate", "topBarShowSelected <n>", "topBarStopAnim",
-// "windowSetInnerFocus", "windowCheckHistoryActivation". There is a window while `window` is
+// "windowSetInnerFocus", "windowCheckHistoryActivation", "groupUpdated <group>",
+// "topBarUpdateAttentionBtn". There is a window while `window` is
 // set; the background gives scroll-bar colours while `barColor` is valid. Install with
 // ScopedChatScreenHost.
 
@@ -36,6 +37,13 @@ public:
         bar = barOver = barColor;
         bg = bgOver = QColor(0, 0, 0, 0);
         return true;
+    }
+
+    void groupUpdated(Xmpp::Peer *group) override {
+        _log->add(QStringLiteral("groupUpdated ") + (group ? group->name() : QString()));
+    }
+    void topBarUpdateAttentionBtn() override {
+        _log->add(QStringLiteral("topBarUpdateAttentionBtn"));
     }
 
     bool window = false;
