@@ -14,8 +14,9 @@ class ImagePtr;
 class Text;
 
 namespace Xmpp {
+class Message;
 class Peer;
-}
+} // namespace Xmpp
 
 class ChatScreenHost {
 public:
@@ -51,6 +52,12 @@ public:
     // attention button among them, after the panel closed.
     virtual void groupUpdated(Xmpp::Peer *group) = 0;
     virtual void topBarUpdateAttentionBtn() = 0;
+
+    // What the attachments ask of the main content: a message just stored is shown in its
+    // chat and the chat list (the content's newMessageReceived); a video call with the peer
+    // starts (or the running one shows again).
+    virtual void newMessageReceived(Xmpp::Message *message) = 0;
+    virtual void startVideoCall(Xmpp::Peer *peer) = 0;
 
 protected:
     ~ChatScreenHost() = default;

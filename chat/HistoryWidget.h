@@ -14,8 +14,11 @@
 // HistoryWidget_open.cpp opening a chat; HistoryWidget_drafts.cpp replies, the return stack
 // and drafts; HistoryWidget_list.cpp what is asked of the message list;
 // HistoryWidget_pinner.cpp the pinned-message bar and the attention panel;
-// HistoryWidget_pending.cpp the operations whose behaviour belongs to parts of the screen not
-// built yet.
+// HistoryWidget_send.cpp the composer's callbacks and sending; HistoryWidget_keybundle.cpp the
+// messages waiting for a peer's key bundle and the uploads; HistoryWidget_attach.cpp,
+// _files.cpp, _memory.cpp and _drop.cpp the attachments (buttons and file checks, messages made
+// of files, of pictures and voice in memory, drags and drops); HistoryWidget_pending.cpp the
+// operations whose behaviour belongs to parts of the screen not built yet.
 //
 // User-interface thread only, except keyBundleWaiting, guarded by keyBundleMutex.
 
@@ -27,6 +30,7 @@
 #include "chat/MentionsDropdown.h"
 #include "chat/MessageFieldDelegate.h"
 #include "core/taskqueue.h"
+#include "files/FileUploadTask.h"
 #include "history/HistoryWidgetBase.h"
 #include "storage/messagecursor.h"
 #include "ui/animation/animation.h"
@@ -49,8 +53,10 @@ class HistoryItem;
 class PinnerWidget;
 
 namespace Xmpp {
+class Message;
 class Peer;
-}
+class User;
+} // namespace Xmpp
 
 class HistoryWidget : public HistoryWidgetBase, public MessageFieldDelegate {
     Q_OBJECT
@@ -199,6 +205,99 @@ public:
     void onClickText(QString text) override;
     void onAudioRecordDoneFor(Xmpp::Peer *peer, QByteArray data, int samples) override;
 
+    // ---- the key-bundle wait and the uploads (HistoryWidget_keybundle.cpp) ----
+    // Parks a message to `peerName` until that peer's key bundle is known; a uid already
+    // waiting for the peer is not parked twice, so no message goes out twice.
+    void insertMsgUidToSendAfterKeyBundle(const QString &peerName, const QString &uid);
+    // Takes the peer's waiting uids, in parking order; empty when none wait.
+    QStringList takeMsgUidsToSendAfterKeyBundle(const QString &peerName);
+    // Every parked message is reported as timed out (failed, so it can be resent) and the
+    // list is emptied: parked messages do not outlive the session.
+    void failParkedMessages();
+    // Hand the stored media message's files to the uploader (the thumbnail first for a video
+    // and an image sent as a document, the full image first for an image from memory).
+    // Nothing for an unknown uid or a message of another type; without an uploader the message
+    // is reported failed.
+    void execUploadPhotoContent(const QString &uid);
+    void execUploadVideo(const QString &uid);
+    void execUploadPhotoDocument(const QString &uid);
+    void execUploadDocument(const QString &uid);
+    void execUploadAudioContent(const QString &uid);
+    // Whether the peer's last forced reply was answered: never, for every peer.
+    bool lastForceReplyReplied(const QString &peerName) const;
+    // The uploader's callbacks for one message of an upload kind: the group form's result for
+    // an image from memory, a video and an image sent as a document, the single form's for a
+    // document and a voice clip, and the progress of each file.
+    enum class UploadKind { PhotoContent, Video, PhotoDocument, Document, AudioContent };
+    struct UploadCallbacks {
+        FilesUploadDone groupDone;
+        FileUploadDone singleDone;
+        FileUploadProgress progress;
+    };
+    UploadCallbacks uploadCallbacks(UploadKind kind, const QString &uid);
+
+    // ---- sending from the composer (HistoryWidget_send.cpp) ----
+    // The group attention rule: an attention message may go out in the peer's chat when it is
+    // a group that lets its members send top messages, or whose owner or one of whose managers
+    // is the own account; never in any other chat.
+    static bool attentionAllowed(Xmpp::Peer *peer);
+    // The mention list kept for a group's composer text while another chat is open.
+    QStringList mentionListOf(const QString &groupName) const {
+        return _mentionLists.value(groupName);
+    }
+    // A share message of the share request `shareJson` into the chat of `peerName` (the open
+    // chat when empty): built, stored and shown, then sent once its application is looked up.
+    void sendShareMessage(const QString &shareJson, const QString &peerName);
+
+    // ---- mentions, the line above the composer, hooks (HistoryWidget_mentions.cpp,
+    // HistoryWidget_share.cpp) ----
+    // Shows, refilters or hides the completion list for the "@" or "#" word at the cursor.
+    void checkMentionDropdown();
+    // The label a mention of the user shows after its "@": the display name, elided to 450
+    // pixels of the composer's font. The mention list keeps a member whose text holds either.
+    static QString mentionLabel(const Xmpp::User *user);
+    // The line above the composer: its cancel cross stays only for a reply or a forward.
+    void updatePreview();
+    void updateNotifySettings();
+    // Whether the list stands at the top of an important message: never.
+    bool atTopImportantMsg(int &bottomUnderScrollTop) const;
+    void onThumbDocumentUploaded(const QString &uid, const QString &key, quint64 size);
+    const QTimer &previewTimer() const { return _previewTimer; }
+
+    // ---- attachments (HistoryWidget_attach.cpp: buttons, file checks, voice clips;
+    // HistoryWidget_drop.cpp: drags and drops; HistoryWidget_files.cpp: messages built from
+    // files; HistoryWidget_memory.cpp: messages built from pictures and bytes in memory) ----
+    // Entry operations return the new message's uid, or empty when nothing will be sent. A
+    // peer name names the target chat; the rules of what may be sent there are that peer's.
+    // Empty names the open chat.
+    void uploadFiles(const QStringList &paths, PrepareMediaType type);
+    void uploadFilePath(const QString &path, PrepareMediaType type, QString replyTo,
+                        QString peerName);
+    // The files passed from outside (cSendPaths) into the chat of the peer.
+    void onSendPaths(const QString &peerName);
+    QString uploadAudioContent(const QByteArray &data, int duration, bool attention,
+                               QString replyTo, QString peerName);
+    // Bytes of a file handed over by the composer, cached first, then sent from the cache file.
+    void uploadFileContent(const QByteArray &content, PrepareMediaType type);
+    void uploadPhotoPath(const QString &path, QString replyTo, QString peerName);
+    QString uploadDocumentPath(const QString &path, bool attention, QString replyTo,
+                               QString peerName);
+    QString uploadPhotoDocumentPath(const QString &path, const QImage &thumbnail, bool attention,
+                                    QString replyTo, QString peerName);
+    QString uploadVideoPath(const QString &path, const QImage &preview, bool attention,
+                            QString replyTo, QString peerName);
+    QString uploadPhotoContent(const QImage &full, const QImage &thumbnail, bool attention,
+                               QString replyTo, QString peerName);
+    // A picture from a drop, the composer or a capture, scaled, into the open chat.
+    void uploadImage(const QImage &image, const QString &text, bool flag, QString replyTo);
+    // What dragged data is: 0 nothing to drop, 1 files, 2 small pictures, 3 image data.
+    int getDragState(const QMimeData *data) const;
+    int dragState() const { return _dragState; }
+    QStringList getMediasFromMime(const QMimeData *data) const;
+    void updateDragAreas();
+    // Data dropped onto the open chat's row in the chat list.
+    void onFilesDrop(const QMimeData *data);
+
     bool eventFilter(QObject *obj, QEvent *e) override;
     void grabStart() override;
     void grabFinish() override;
@@ -216,6 +315,9 @@ public slots:
     void onAnimActiveStep();
     void onHistoryToEnd();
     void onCancel();
+    // Sends the composer's text (Ctrl+Shift+Enter sends the same), replying to `replyTo`, else
+    // to the reply bar's message.
+    void onSend(bool ctrlShiftEnter = false, QString replyTo = QString());
     void onPreviewParse();
     void onMentionHashtagOrBotCommandInsert(QString str, QString jid = QString());
     void onChooseMember(PeerName name);
@@ -248,10 +350,15 @@ public slots:
     void onVideoFailed(QString msgUID);
     void onParseShareSuccess(QString msgUID);
     void onParseShareFailed(QString msgUID);
+    // The link preview's timer: there is no link preview to fetch.
+    void onPreviewTimeout();
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
+    void dragEnterEvent(QDragEnterEvent *e) override;
+    void dragLeaveEvent(QDragLeaveEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
 
 private:
     // What is asked of the message list (HistoryWidget_list.cpp).
@@ -283,6 +390,39 @@ private:
     void fillCursor(MessageCursor &cursor) const;
     void applyCursor(const MessageCursor &cursor);
     void updateField();
+
+    // Attachments.
+    void raiseWindow() const;
+    // The peer an entry goes to: the named one, else the open chat's; null when none.
+    Xmpp::Peer *attachTarget(const QString &peerName) const;
+    // Whether a drop into the open chat is refused by its group's modes.
+    bool dropRestricted() const;
+    // An information box on the window's layer; held: only its button closes it.
+    void showAttachBox(const QString &text, bool held) const;
+    // The attention flag after the group rule, the attention panel closed first when set.
+    bool attentionFor(Xmpp::Peer *peer, bool attention);
+    // A message made of a file: refused (empty uid) or built, stored, shown and handed on.
+    enum class FileEntry { Document, PhotoDocument, Video };
+    QString enterFile(FileEntry kind, const QString &path, const QImage &thumbnail, bool attention,
+                      const QString &replyTo, const QString &peerName);
+    // What a message made of bytes in memory keeps until its cache files are written.
+    struct MemoryEntry {
+        QString uid, peerName, prefix;
+        bool security = false, attention = false;
+        // The reply uid given, and the composer's reply as it was when the bytes came.
+        QString replyTo, composerReply;
+        // A picture: its thumbnail's size; a voice clip: its bytes and seconds.
+        QSize thumbSize;
+        QByteArray voice;
+        int duration = 0;
+    };
+    void photoCached(const MemoryEntry &entry, const QList<QString> &paths,
+                     const QList<QString> &names, const QList<qint64> &sizes);
+    void audioCached(const MemoryEntry &entry, const QString &path, const QString &name,
+                     qint64 size);
+    // Registers and shows a new media message, then uploads it, or parks it and asks for its
+    // peer's key bundle.
+    void storeAndUpload(Xmpp::Message *message, UploadKind kind, bool cancelComposerReply);
 
     // Fields in the order the screen is built.
     QString _replyToUid;
@@ -329,4 +469,5 @@ private:
     QString _waterMarkText;
     QMutex _keyBundleMutex;
     QMap<QString, QStringList> _keyBundleWaiting;
+    QTimer _previewTimer;
 };

@@ -286,6 +286,14 @@ void HistoryWidget::restoreDraft() {
 }
 
 void HistoryWidget::onFieldTextChange() {
+    // An emptied field with the recorder in place of the send button forgets a cancelled
+    // link preview; a channel's composer always keeps its send button.
+    if (cHasAudioCapture() && !_field.fieldHasSendText() && !readyToForward()) {
+        _previewCancelled = false;
+    }
+    if (_peer && _peer->isChannel() && _field.isSendBtnHidden()) {
+        _field.setSendBtnVisible(true);
+    }
     if (_syntheticFieldChange || !_peer) {
         return;
     }
@@ -293,6 +301,9 @@ void HistoryWidget::onFieldTextChange() {
     onDraftSave(true);
 }
 
-void HistoryWidget::onFieldCursorChanged() { onDraftSaveDelayed(); }
+void HistoryWidget::onFieldCursorChanged() {
+    checkMentionDropdown();
+    onDraftSaveDelayed();
+}
 
 void HistoryWidget::onFieldVSrolled() { onDraftSaveDelayed(); }

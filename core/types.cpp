@@ -3,6 +3,7 @@
 #include "core/logs.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QString>
 
 #include <openssl/evp.h>
@@ -61,6 +62,11 @@ int32 unixtime() {
     if (ClockSource *source = _clockSource.load(std::memory_order_acquire))
         return source->unixSeconds();
     return int32(uint32(uint64(time(nullptr)) & 0xFFFFFFFFULL));
+}
+
+int64 unixtimeMs() {
+    if (ClockSource *source = _clockSource.load(std::memory_order_acquire)) return source->unixMs();
+    return QDateTime::currentMSecsSinceEpoch();
 }
 
 uint64 getms(bool) {

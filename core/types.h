@@ -20,6 +20,8 @@ typedef quint64 uint64;
 
 // Wall-clock seconds since 1970-01-01 00:00:00 UTC, truncated to 32 bits.
 int32 unixtime();
+// Wall-clock milliseconds since 1970-01-01 00:00:00 UTC.
+int64 unixtimeMs();
 
 // Milliseconds on the monotonic clock since the program was loaded. The argument is
 // accepted for the callers' convenience and changes nothing. Never goes backwards, on
@@ -34,6 +36,8 @@ public:
     virtual ~ClockSource() = default;
     virtual uint64 monotonicMs() = 0;
     virtual int32 unixSeconds() = 0;
+    // A source that keeps whole seconds only gives their start.
+    virtual int64 unixMs() { return int64(unixSeconds()) * 1000; }
 };
 
 // Installs `source` (nullptr: the system clocks again) and returns the one it replaces.

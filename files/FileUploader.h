@@ -25,15 +25,16 @@ public:
 
     explicit FileUploader(QObject *parent = nullptr);
 
-    void uploadAudio(const QString &peer, const QString &id, const QString &key,
-                     const QString &path, bool encrypt, QString head, FileUploadDone done,
-                     FileUploadProgress progress);
-    void uploadDocument(const QString &peer, const QString &id, const QString &key,
-                        const QString &path, bool encrypt, QString head, FileUploadDone done,
-                        FileUploadProgress progress);
-    void uploadImages(const QString &peer, const QStringList &ids, QStringList keys,
-                      QStringList paths, bool encrypt, QString head, FilesUploadDone done,
-                      FileUploadProgress progress);
+    // Virtual for the tests of the callers, which record what is asked and answer themselves.
+    virtual void uploadAudio(const QString &peer, const QString &id, const QString &key,
+                             const QString &path, bool encrypt, QString head, FileUploadDone done,
+                             FileUploadProgress progress);
+    virtual void uploadDocument(const QString &peer, const QString &id, const QString &key,
+                                const QString &path, bool encrypt, QString head,
+                                FileUploadDone done, FileUploadProgress progress);
+    virtual void uploadImages(const QString &peer, const QStringList &ids, QStringList keys,
+                              QStringList paths, bool encrypt, QString head, FilesUploadDone done,
+                              FileUploadProgress progress);
     // Each id is also the file's object key; never encrypted.
     void uploadAvatar(const QString &peer, QStringList ids, QStringList paths, FilesUploadDone done,
                       FileUploadProgress progress);

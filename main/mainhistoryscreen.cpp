@@ -2,9 +2,12 @@
 
 #include "app/appaccessors.h"
 #include "app/window.h"
+#include "chat/AttachmentRules.h"
 #include "chat/HistoryWidget.h"
+#include "core/logs.h"
 #include "core/settings.h"
 #include "history/HistoryInner.h"
+#include "main/mainshell.h"
 #include "main/mainwidget.h"
 
 #include <QCoreApplication>
@@ -16,7 +19,8 @@ MainHistoryScreen::MainHistoryScreen(MainWidget *parent)
       _content(parent),
       _screen(new HistoryWidget(this)),
       _hostBefore(Chat::setChatScreenHost(this)),
-      _listContentBefore(setHistoryListContent(this)) {
+      _listContentBefore(setHistoryListContent(this)),
+      _sendHostBefore(Chat::setChatSendHost(this)) {
     connect(_screen, &HistoryWidget::cancelled, this, &MainHistory::cancelled);
     connect(_screen, &HistoryWidgetBase::historyShown, this, &MainHistory::historyShown);
     // The content's upload and share signals; wiring again later adds nothing.
@@ -29,6 +33,7 @@ MainHistoryScreen::~MainHistoryScreen() {
     _screen = nullptr;
     if (Chat::chatScreenHost() == this) Chat::setChatScreenHost(_hostBefore);
     if (historyListContent() == this) setHistoryListContent(_listContentBefore);
+    if (Chat::chatSendHost() == this) Chat::setChatSendHost(_sendHostBefore);
 }
 
 Xmpp::Peer *MainHistoryScreen::peer() const { return _screen->peer(); }
@@ -138,6 +143,94 @@ void MainHistoryScreen::grabStart() { _screen->grabStart(); }
 
 void MainHistoryScreen::grabFinish() { _screen->grabFinish(); }
 
+bool MainHistoryScreen::insertMsgUidToSendAfterKeyBundle(const QString &peer, const QString &uid) {
+    _screen->insertMsgUidToSendAfterKeyBundle(peer, uid);
+    return true;
+}
+
+void MainHistoryScreen::failParkedMessages() { _screen->failParkedMessages(); }
+
+bool MainHistoryScreen::canSendMessages(Xmpp::Peer *peer) const {
+    return _screen->canSendMessages(peer);
+}
+
+void MainHistoryScreen::sendMessage(History *history, Xmpp::Message *message, bool attention) {
+    _content->sendMessage(history, message, attention);
+}
+
+void MainHistoryScreen::chatMessageSent(int result, const QString &uid) {
+    _content->chatMessageSent(Xmpp::XmppResult(result), uid);
+}
+
+bool MainHistoryScreen::sendTextMessage(History *history, const QString &text,
+                                        const QString &replyTo, const QStringList &atNames,
+                                        bool attention) {
+    return _content->sendTextMessage(history, text, replyTo, atNames, attention);
+}
+
+void MainHistoryScreen::showDialogs() { _content->showDialogs(); }
+
+void MainHistoryScreen::searchShareParth(const QString &appId, const QString &uid) {
+    _content->searchShareParth(appId, uid);
+}
+
+QString MainHistoryScreen::takeCompletedShare(const QString &uid) {
+    return _content->takeCompletedShare(uid);
+}
+
+void MainHistoryScreen::showPeerProfile(Xmpp::Peer *peer) {
+    _content->showPeerProfile(peer, false, -1, false);
+}
+
+void MainHistoryScreen::offerContactRequest(Xmpp::Peer *peer) {
+    MainFeatureBoxes *boxes = mainFeatureBoxes();
+    LayeredWidget *box = boxes && peer ? boxes->createSubscribeUserBox(peer) : nullptr;
+    if (!box) {
+        LOG_W(QStringLiteral("Contacts: this version has no contact request box"));
+        return;
+    }
+    mainShell()->showLayer(box, false, false);
+}
+
+int MainHistoryScreen::getDragState(const QMimeData *data) const {
+    return _screen->getDragState(data);
+}
+
+void MainHistoryScreen::onFilesDrop(const QMimeData *data) { _screen->onFilesDrop(data); }
+
+void MainHistoryScreen::onSendPaths(const QString &peerName) { _screen->onSendPaths(peerName); }
+
+void MainHistoryScreen::uploadFiles(const QStringList &files, int type) {
+    _screen->uploadFiles(files, type);
+}
+
+QString MainHistoryScreen::uploadAudioContent(const QByteArray &bytes, int seconds, bool attention,
+                                              const QString &replyTo, const QString &peerName) {
+    return _screen->uploadAudioContent(bytes, seconds, attention, replyTo, peerName);
+}
+
+QString MainHistoryScreen::uploadImage(const QImage &image, const QString &replyTo,
+                                       const QString &peerName) {
+    return _screen->uploadPhotoContent(Attach::fullImageOf(image), Attach::thumbnailOf(image),
+                                       _screen->isInAttention(), replyTo, peerName);
+}
+
+QString MainHistoryScreen::uploadPhotoContent(const QImage &full, const QImage &thumb,
+                                              bool attention, const QString &replyTo,
+                                              const QString &peerName) {
+    return _screen->uploadPhotoContent(full, thumb, attention, replyTo, peerName);
+}
+
+QString MainHistoryScreen::uploadVideoPath(const QString &path, const QImage &thumb, bool attention,
+                                           const QString &replyTo, const QString &peerName) {
+    return _screen->uploadVideoPath(path, thumb, attention, replyTo, peerName);
+}
+
+QString MainHistoryScreen::uploadDocumentPath(const QString &path, bool attention,
+                                              const QString &replyTo, const QString &peerName) {
+    return _screen->uploadDocumentPath(path, attention, replyTo, peerName);
+}
+
 void MainHistoryScreen::peerUpdated(Xmpp::Peer *peer) {
     if (peer && peer == _screen->peer()) _screen->update();
 }
@@ -199,6 +292,12 @@ bool MainHistoryScreen::scrollBarColors(QColor &, QColor &, QColor &, QColor &) 
     // The chat backgrounds here give no scroll-bar colours of their own.
     return false;
 }
+
+void MainHistoryScreen::newMessageReceived(Xmpp::Message *message) {
+    _content->newMessageReceived(message);
+}
+
+void MainHistoryScreen::startVideoCall(Xmpp::Peer *peer) { _content->onVoipConfSelect(true, peer); }
 
 void MainHistoryScreen::dlgUpdatedByUid(History *history, const QString &uid) {
     _content->dlgUpdatedByUid(history, uid);

@@ -9,12 +9,16 @@
 // User-interface thread only.
 
 #include "chat/ChatScreenHost.h"
+#include "chat/ChatSendHost.h"
 #include "history/HistoryListContent.h"
 #include "main/mainpages.h"
 
 class HistoryWidget;
 
-class MainHistoryScreen : public MainHistory, private ChatScreenHost, private HistoryListContent {
+class MainHistoryScreen : public MainHistory,
+                          private ChatScreenHost,
+                          private HistoryListContent,
+                          private ChatSendHost {
     Q_OBJECT
 
 public:
@@ -60,6 +64,25 @@ public:
     void applyDraft(bool parseLinks) override;
     void grabStart() override;
     void grabFinish() override;
+    bool insertMsgUidToSendAfterKeyBundle(const QString &peer, const QString &uid) override;
+    void failParkedMessages() override;
+    bool canSendMessages(Xmpp::Peer *peer) const override;
+    // The attachment road: drags, drops, files from outside, and what resending builds anew.
+    int getDragState(const QMimeData *data) const override;
+    void onFilesDrop(const QMimeData *data) override;
+    void onSendPaths(const QString &peerName) override;
+    void uploadFiles(const QStringList &files, int type) override;
+    QString uploadAudioContent(const QByteArray &bytes, int seconds, bool attention,
+                               const QString &replyTo, const QString &peerName) override;
+    // The picture scaled as a dropped one, with the attention mode of the open chat.
+    QString uploadImage(const QImage &image, const QString &replyTo,
+                        const QString &peerName) override;
+    QString uploadPhotoContent(const QImage &full, const QImage &thumb, bool attention,
+                               const QString &replyTo, const QString &peerName) override;
+    QString uploadVideoPath(const QString &path, const QImage &thumb, bool attention,
+                            const QString &replyTo, const QString &peerName) override;
+    QString uploadDocumentPath(const QString &path, bool attention, const QString &replyTo,
+                               const QString &peerName) override;
 
 public slots:
     void peerUpdated(Xmpp::Peer *peer) override;
@@ -85,15 +108,29 @@ private:
     bool scrollBarColors(QColor &bar, QColor &bg, QColor &barOver, QColor &bgOver) const override;
     void groupUpdated(Xmpp::Peer *group) override;
     void topBarUpdateAttentionBtn() override;
+    void newMessageReceived(Xmpp::Message *message) override;
+    void startVideoCall(Xmpp::Peer *peer) override;
     // HistoryListContent.
     void dlgUpdatedByUid(History *history, const QString &uid) override;
     bool hasForwardingItems() const override;
     void finishForwarding(History *history, bool flag, bool asAttention) override;
     // Lays the chat screen out again (its bars may have come or gone) and repaints it.
     void relayout();
+    // ChatSendHost.
+    void sendMessage(History *history, Xmpp::Message *message, bool attention) override;
+    void chatMessageSent(int result, const QString &uid) override;
+    bool sendTextMessage(History *history, const QString &text, const QString &replyTo,
+                         const QStringList &atNames, bool attention) override;
+    void showDialogs() override;
+    void searchShareParth(const QString &appId, const QString &uid) override;
+    QString takeCompletedShare(const QString &uid) override;
+    void showPeerProfile(Xmpp::Peer *peer) override;
+    // The contact request box of the registered feature boxes, on the window's layer.
+    void offerContactRequest(Xmpp::Peer *peer) override;
 
     MainWidget *_content;
     HistoryWidget *_screen;
     ChatScreenHost *_hostBefore;
     HistoryListContent *_listContentBefore;
+    ChatSendHost *_sendHostBefore;
 };

@@ -182,6 +182,69 @@ public:
         Q_UNUSED(members);
     }
 
+    // What sending asks of the chat screen. A message to a peer whose key bundle is not known
+    // waits on the screen until the session answers the bundle query; false when this screen
+    // holds no waiting list (the message could then never go out). At the end of the session
+    // every waiting message is reported failed. Whether the chat of `peer` is the open one
+    // and its list allows sending.
+    virtual bool insertMsgUidToSendAfterKeyBundle(const QString &peer, const QString &uid) {
+        Q_UNUSED(peer);
+        Q_UNUSED(uid);
+        return false;
+    }
+    virtual void failParkedMessages() {}
+    virtual bool canSendMessages(Xmpp::Peer *peer) const {
+        Q_UNUSED(peer);
+        return false;
+    }
+    // The attachment road as resending and forwarding use it: each builds, stores and shows a
+    // new media message in the chat of `peerName` (the open chat when empty) and returns its
+    // uid, empty when refused or when the screen has no attachment road. uploadImage scales the
+    // picture as the chat screen sends pictures; uploadPhotoContent takes the full image and
+    // its thumbnail as they are.
+    virtual QString uploadAudioContent(const QByteArray &bytes, int seconds, bool attention,
+                                       const QString &replyTo, const QString &peerName) {
+        Q_UNUSED(bytes);
+        Q_UNUSED(seconds);
+        Q_UNUSED(attention);
+        Q_UNUSED(replyTo);
+        Q_UNUSED(peerName);
+        return QString();
+    }
+    virtual QString uploadImage(const QImage &image, const QString &replyTo,
+                                const QString &peerName) {
+        Q_UNUSED(image);
+        Q_UNUSED(replyTo);
+        Q_UNUSED(peerName);
+        return QString();
+    }
+    virtual QString uploadPhotoContent(const QImage &full, const QImage &thumb, bool attention,
+                                       const QString &replyTo, const QString &peerName) {
+        Q_UNUSED(full);
+        Q_UNUSED(thumb);
+        Q_UNUSED(attention);
+        Q_UNUSED(replyTo);
+        Q_UNUSED(peerName);
+        return QString();
+    }
+    virtual QString uploadVideoPath(const QString &path, const QImage &thumb, bool attention,
+                                    const QString &replyTo, const QString &peerName) {
+        Q_UNUSED(path);
+        Q_UNUSED(thumb);
+        Q_UNUSED(attention);
+        Q_UNUSED(replyTo);
+        Q_UNUSED(peerName);
+        return QString();
+    }
+    virtual QString uploadDocumentPath(const QString &path, bool attention, const QString &replyTo,
+                                       const QString &peerName) {
+        Q_UNUSED(path);
+        Q_UNUSED(attention);
+        Q_UNUSED(replyTo);
+        Q_UNUSED(peerName);
+        return QString();
+    }
+
     // What the content's layout, focus, start and presence ask of the chat screen; a screen
     // without these parts keeps the answers given here.
     // Focus inside the open chat (its composer).
@@ -221,30 +284,6 @@ public:
     // The open chat's draft (its history's) into the composer, its link preview parsed again
     // with `parseLinks`.
     virtual void applyDraft(bool parseLinks) { Q_UNUSED(parseLinks); }
-    // The upload entries that build a new media message for `peerName` (empty: the open chat)
-    // from a local copy, upload it and send it once uploaded: an image held in memory with its
-    // thumbnail, a voice clip's bytes with its duration in seconds, a video file with its
-    // preview, a document file. The new message's uid, or empty when nothing will be sent; a
-    // screen without uploads sends nothing.
-    virtual QString uploadPhotoContent(const QImage & /*full*/, const QImage & /*thumb*/,
-                                       bool /*attention*/, const QString & /*replyUid*/,
-                                       const QString & /*peerName*/) {
-        return QString();
-    }
-    virtual QString uploadAudioContent(const QByteArray & /*bytes*/, int /*duration*/,
-                                       bool /*attention*/, const QString & /*replyUid*/,
-                                       const QString & /*peerName*/) {
-        return QString();
-    }
-    virtual QString uploadVideoPath(const QString & /*path*/, const QImage & /*thumb*/,
-                                    bool /*attention*/, const QString & /*replyUid*/,
-                                    const QString & /*peerName*/) {
-        return QString();
-    }
-    virtual QString uploadDocumentPath(const QString & /*path*/, bool /*attention*/,
-                                       const QString & /*replyUid*/, const QString & /*peerName*/) {
-        return QString();
-    }
 
 public slots:
     // A peer's display must be refreshed.
@@ -426,7 +465,8 @@ BrowserHelperOpeners setBrowserHelperOpeners(BrowserHelperOpeners openers);
 // The separate windows and the boxes the content opens that later parts build: the channels'
 // top-article window and the workspace window (top-level windows), the chooser of the members
 // of a conference started from a group (a box for the window's layer, kind 4 with video, 3
-// without). Each returns null when the program has none.
+// without), the contact request offered to a user. Each returns null when the program has
+// none.
 class MainFeatureBoxes {
 public:
     virtual ~MainFeatureBoxes();
@@ -435,6 +475,11 @@ public:
     virtual QWidget *createWorkspace(const QString &title) = 0;
     virtual LayeredWidget *createConferenceChooser(const QString &name, int kind,
                                                    Xmpp::Peer *group) = 0;
+    // The box that offers a contact request to the user (SubscribeUserBox).
+    virtual LayeredWidget *createSubscribeUserBox(Xmpp::Peer *user) {
+        Q_UNUSED(user);
+        return nullptr;
+    }
 };
 
 // The registered provider, or null: then the content opens none of them and logs it. Not

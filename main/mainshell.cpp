@@ -37,6 +37,15 @@ void MainShell::showLayer(LayeredWidget *box, bool hold, bool noShadow) {
     }
 }
 
+void MainShell::replaceLayer(LayeredWidget *box) {
+    if (!box) return;
+    if (TWindow *window = App::wnd()) {
+        window->replaceLayer(box);
+    } else {
+        box->deleteLater();
+    }
+}
+
 void MainShell::showLayerLast(LayeredWidget *box) {
     if (!box) return;
     if (TWindow *window = App::wnd()) {

@@ -26,6 +26,8 @@ public:
     virtual void showTrayTips(const QString &text);
     // The box as the window's layer (it owns it from then on); without a window it is deleted.
     virtual void showLayer(LayeredWidget *box, bool hold, bool noShadow);
+    // The box in place of the layer's top box, which closes (a new layer when none is up).
+    virtual void replaceLayer(LayeredWidget *box);
     // The box queued under the layer's boxes: it shows once those above it closed.
     virtual void showLayerLast(LayeredWidget *box);
     // The window's title, tray and dock counters.

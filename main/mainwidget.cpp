@@ -70,6 +70,9 @@ MainWidget::MainWidget(QWidget *parent, TWindow *window)
 }
 
 MainWidget::~MainWidget() {
+    // Messages still waiting for a key bundle are failed while this content can record it,
+    // so that they can be resent in the next session.
+    _history->failParkedMessages();
     disconnectSending();
     disconnectMedia();
     // A content that the window already replaced leaves the shared chat screen state alone.

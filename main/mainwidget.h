@@ -14,7 +14,8 @@
 // mainwidget_navigation.cpp the pages and the back stack with the poll and review windows;
 // mainwidget_services.cpp the chat background, link opening and hashtags;
 // mainwidget_events.cpp the slots of the session's signals not routed yet; mainwidget_routing.cpp
-// the message events and mainwidget_accounts.cpp the peer, account and call events, with the
+// the message events and mainwidget_accounts.cpp the peer, account and call events;
+// mainwidget_send.cpp sending and mainwidget_resend.cpp resending failed messages; with the
 // window and the boxes reached through main/mainshell.h.
 //
 // User-interface thread only.
@@ -277,10 +278,33 @@ public:
     // nothing was sent.
     QString sendTextMessage(QString peerName, const QString &text, QString replyToUid,
                             QStringList atNames, bool attention);
+    // Composed text into the history's chat: marks the chat read, records its hashtags,
+    // sends a pure topic tag trimmed with one space and anything else in parts of at most
+    // 4096 characters (each with the reply and the mentions), then the messages waiting to be
+    // forwarded here. False when nothing was sent: no history, the chat screen does not allow
+    // sending there, or a voice-only group.
+    bool sendTextMessage(History *history, const QString &text, const QString &replyTo,
+                         const QStringList &atNames, bool attention);
+    // The card of `cardPeer` into the history's chat (the card JSON: "card_type", "name",
+    // "orvoid", "nickname", "photo_thumb_url"), then the waiting forwards without attention.
+    // False when nothing was sent, as for a text, or for a bot that is not public.
+    bool sendCardMessage(History *history, Xmpp::Peer *cardPeer, bool attention);
+    // The card JSON of a peer, compact with its keys sorted.
+    static QString cardContent(Xmpp::Peer *cardPeer);
     // Hands a prepared message to the session: at once when the peer's key bundle is there,
-    // else once it arrived (a bundle that cannot be had fails the message). Virtual for the
-    // tests, which watch what is sent.
+    // else parked on the chat screen and the bundle asked for (its answer sends or fails it).
+    // Messages to the customer-service account, channels and bots go out unencrypted. A
+    // stanza that could not be written is reported timed out at once. Virtual for the tests,
+    // which watch what is sent.
     virtual void sendMessage(History *history, Xmpp::Message *message, bool attention);
+    // Sends a failed message again as a new one (the per-kind rows of the resend table) and
+    // withdraws the failed one once the new one went out; a failed share stays beside its
+    // new one. Media go to the failed message's own chat. Nothing for a message that is
+    // missing or not failed.
+    bool resendFailedAudioMsg(const QString &peer, const QString &uid, const QString &replyTo);
+    bool resendFailedPhotoMsg(const QString &peer, const QString &uid, const QString &replyTo);
+    bool resendFailedVideoMsg(const QString &peer, const QString &uid);
+    bool resendFailedFileMsg(const QString &peer, const QString &uid, const QString &replyTo);
     // Reports the peer's unread messages up to the timestamp read; an id already on its way is
     // not reported again until its result came.
     void sendReadRequest(QString peerName, quint64 upToTimestamp);
@@ -306,7 +330,7 @@ public:
     static constexpr int kCategoryFilingDelayMs = 1000;
     // Whether a filing waits for its timer (for the tests).
     bool categoryFilingPending() const { return _categoryFilings > 0; }
-    // The log upload's receiver and the key bundles' arrival, from construction to the end.
+    // The log upload's receiver, from construction to the end.
     void connectSending();
     void disconnectSending();
 
@@ -550,11 +574,15 @@ public slots:
     void historyWasRead(Xmpp::XmppResult result, QString peerName, QString uid);
     // The result of sending a chat message.
     void chatMessageSent(Xmpp::XmppResult result, QString uid);
-    void onPeerBundleKeyQueried(bool ok, QString peerName);
+    // The user confirmed the resend of the peer's failed message uid.
+    void resendFailedMsg(QString peer, QString uid);
     // The upload result of the collected debug logs.
     void onLogsSent(CloudFileResult result, QString filePath, CloudFileKey key, QString fid);
-    // Looks the sharing application up on the application server for the share message uuid.
+    // Looks the sharing application up on the application server for the share message uuid;
+    // on success the completed card is kept for that message (takeCompletedShare) and stored
+    // as the pending share request as well.
     void searchShareParth(QString appid, QString uuid);
+    QString takeCompletedShare(const QString &uuid);
 
     // ---- slots: routing of session events ----
     // The user agreed to add the user asked for from outside as a friend, or to apply to the
@@ -671,9 +699,9 @@ private:
     // Read reports on their way, by peer; the mutex is never held while the session runs.
     QMap<QString, QStringList> _readRequests;
     QMutex _readRequestsMutex;
-    // Messages waiting for their peer's key bundle, by peer.
-    QMap<QString, QStringList> _waitingForBundle;
     int _categoryFilings = 0;
+    // Share cards completed by their lookups, by message uid, until the chat screen takes them.
+    QMap<QString, QString> _completedShares;
     std::unique_ptr<LogsUploadOwner> _logsOwner;
     LogsUploadOwner *_previousLogsOwner = nullptr;
 

@@ -24,8 +24,6 @@ void MainWidget::insertBotCommand(const QString &) {}
 
 void MainWidget::showUserOrGroupRequest() {}
 
-void MainWidget::resendFailedMsgWithBox(const QString &, const QString &) {}
-
 // The links' notices become the content's signals.
 void MainWidget::fetchGroupMsgStatus(const QString &group, const QString &msgUid) {
     emit fetchGroupMsgStatusSignal(group, msgUid);

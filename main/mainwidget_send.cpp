@@ -9,16 +9,24 @@
 #include "app/MediaRegistries.h"
 #include "app/apputils.h"
 #include "core/logs.h"
+#include "core/settings.h"
 #include "history/History.h"
 #include "history/HistoryItem.h"
+#include "history/HistoryListContent.h"
+#include "history/HistoryTexts.h"
 #include "session/login/Server.h"
 #include "session/login/sessionstate.h"
 #include "session/message/ChatMessage.h"
 #include "session/message/MessageFactory.h"
+#include "session/peer/Bot.h"
 #include "session/registry/Messages.h"
 #include "session/registry/Peers.h"
+#include "session/registry/Topic.h"
 #include "session/registry/TopicServer.h"
+#include "ui/text/textsending.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMutexLocker>
 #include <QTimer>
 
@@ -69,6 +77,111 @@ QString MainWidget::sendTextMessage(QString peerName, const QString &text, QStri
     return message->uniqueId();
 }
 
+namespace {
+
+// Parts of a composed text are at most this many characters long.
+constexpr int kTextPartLimit = 4096;
+
+// The messages chosen for forwarding into this chat follow what was sent (through the chat
+// screen's content, which the message list's Return reaches the same way).
+void finishForwardingInto(History *history, bool attention) {
+    if (HistoryListContent *content = historyListContent()) {
+        content->finishForwarding(history, false, attention);
+    }
+}
+
+} // namespace
+
+bool MainWidget::sendTextMessage(History *history, const QString &text, const QString &replyTo,
+                                 const QStringList &atNames, bool attention) {
+    if (!history) return false;
+    // A chat that is sent into counts as read on the server up to its last message.
+    readServerHistory(history, false);
+    _history->fastShowAtEnd();
+    Xmpp::Peer *peer = history->getPeer();
+    if (!peer || !_history->canSendMessages(peer)) return false;
+    if (peer->isGroup() && peer->asGroup()->voiceState()) return false;
+
+    saveRecentHashtags(text);
+    const QString peerName = peer->name();
+    bool sent = false;
+    if (Xmpp::Topic::checkIsPureTopic(text)) {
+        sent = !sendTextMessage(peerName, text.trimmed() + QLatin1Char(' '), replyTo, atNames,
+                                attention)
+                    .isEmpty();
+    } else {
+        QList<EntityInText> leftEntities;
+        QString left =
+            prepareTextWithEntities(text, leftEntities, itemTextOptions(history, nullptr).flags);
+        QString part;
+        QList<EntityInText> partEntities;
+        while (textSplit(part, partEntities, left, leftEntities, kTextPartLimit)) {
+            trimTextWithEntities(part, partEntities);
+            if (part.isEmpty()) continue;
+            if (!sendTextMessage(peerName, part, replyTo, atNames, attention).isEmpty()) {
+                sent = true;
+            }
+        }
+    }
+    finishForwardingInto(history, attention);
+    return sent;
+}
+
+QString MainWidget::cardContent(Xmpp::Peer *cardPeer) {
+    QString kind;
+    QString nickname = cardPeer->displayName();
+    if (cardPeer->isUser()) {
+        kind = QStringLiteral("single");
+        nickname = cardPeer->asUser()->dispalyRealName();
+    } else if (cardPeer->isGroup()) {
+        kind = QStringLiteral("group");
+    } else if (cardPeer->isChannel()) {
+        kind = QStringLiteral("channel");
+    } else if (cardPeer->isBot()) {
+        kind = QStringLiteral("bot");
+    }
+    const QJsonObject card{
+        {QStringLiteral("card_type"), kind},
+        {QStringLiteral("name"), cardPeer->name()},
+        {QStringLiteral("orvoid"), cardPeer->orvoId()},
+        {QStringLiteral("nickname"), nickname},
+        {QStringLiteral("photo_thumb_url"), cardPeer->avatar()},
+    };
+    return QString::fromUtf8(QJsonDocument(card).toJson(QJsonDocument::Compact));
+}
+
+bool MainWidget::sendCardMessage(History *history, Xmpp::Peer *cardPeer, bool attention) {
+    if (!history) return false;
+    // A chat that is sent into counts as read on the server up to its last message.
+    readServerHistory(history, false);
+    _history->fastShowAtEnd();
+    Xmpp::Peer *peer = history->getPeer();
+    if (!peer || !cardPeer || !_history->canSendMessages(peer)) return false;
+    if (peer->isGroup() && peer->asGroup()->voiceState()) return false;
+    if (cardPeer->isBot() && !cardPeer->asBot()->isPublic()) {
+        LOG_W(QStringLiteral("cant send card. bot is not public."));
+        return false;
+    }
+
+    std::unique_ptr<Xmpp::MessageFactory> factory(
+        Xmpp::MessageFactory::factoryByType(Xmpp::Message::Card));
+    if (!factory) return false;
+    factory->setAttention(attention);
+    factory->setContent(cardContent(cardPeer));
+    factory->setWith(peer->name());
+    Xmpp::Message *message = factory->create();
+    if (!message) return false;
+
+    Xmpp::Messages *messages = Xmpp::messageData();
+    messages->addMessage(peer->name(), message);
+    messages->cacheMessage(peer->name(), message);
+    // The factory set the attention marks.
+    sendMessage(history, message, false);
+    history->addNewMessage(message, NewMessageUnread);
+    finishForwardingInto(history, false);
+    return true;
+}
+
 void MainWidget::sendMessage(History *history, Xmpp::Message *message, bool attention) {
     if (!history || !message) return;
     const QString peerName = history->peerName();
@@ -81,37 +194,30 @@ void MainWidget::sendMessage(History *history, Xmpp::Message *message, bool atte
         message->setAttentioner(Xmpp::selfName() + QLatin1Char('@') + Xmpp::server().xmppDomain);
     }
     message->setTopIsRead(true);
+    const QString uid = message->uniqueId();
     Xmpp::XmppManager *manager = Xmpp::manager();
     if (!manager) {
-        chatMessageSent(Xmpp::XmppResultFailure, message->uniqueId());
+        chatMessageSent(Xmpp::XmppResultFailure, uid);
         return;
     }
     if (!manager->hasKeyBundle(peerName)) {
-        QStringList &waiting = _waitingForBundle[peerName];
-        if (!waiting.contains(message->uniqueId())) waiting.append(message->uniqueId());
+        // The chat screen holds it until the bundle's answer sends or fails it.
+        if (!_history->insertMsgUidToSendAfterKeyBundle(peerName, uid)) {
+            chatMessageSent(Xmpp::XmppResultTimeout, uid);
+            return;
+        }
         manager->queryKeyBundle(peerName);
         return;
     }
     Xmpp::ChatMessage *wire = message->assemble();
     if (!wire) {
-        chatMessageSent(Xmpp::XmppResultTimeout, message->uniqueId());
+        chatMessageSent(Xmpp::XmppResultTimeout, uid);
         return;
     }
-    // The engine owns the message now; its final result reaches the handler either way.
-    (void)manager->sendChatMessage(peerName, wire, resultCallback(&MainWidget::chatMessageSent));
-}
-
-void MainWidget::onPeerBundleKeyQueried(bool ok, QString peerName) {
-    const QStringList waiting = _waitingForBundle.take(peerName);
-    History *history = waiting.isEmpty() ? nullptr : App::historyLoaded(peerName);
-    for (const QString &uid : waiting) {
-        Xmpp::Message *message = Xmpp::messageData()->message(uid);
-        if (!message) continue;
-        if (ok && history) {
-            sendMessage(history, message, message->attention());
-        } else {
-            chatMessageSent(Xmpp::XmppResultTimeout, uid);
-        }
+    // The engine owns the message now. A first write that failed is shown failed at once; the
+    // engine's own later result still reaches the handler.
+    if (!manager->sendChatMessage(peerName, wire, resultCallback(&MainWidget::chatMessageSent))) {
+        chatMessageSent(Xmpp::XmppResultTimeout, uid);
     }
 }
 

@@ -47,10 +47,6 @@ Xmpp::Message *peerMessage(const QString &peer, const QString &uid) {
 void MainWidget::connectSending() {
     _logsOwner = std::make_unique<ContentLogsOwner>(this);
     _previousLogsOwner = setLogsUploadOwner(_logsOwner.get());
-    if (Xmpp::XmppManager *m = Xmpp::manager()) {
-        connect(m, &Xmpp::XmppManager::peerBundleKeyQueried, this,
-                &MainWidget::onPeerBundleKeyQueried);
-    }
 }
 
 void MainWidget::disconnectSending() {

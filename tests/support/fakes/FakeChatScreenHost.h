@@ -3,14 +3,18 @@
 // Records what the chat screen asks of the main content and the window: "cancelForwarding",
 // "peerShown <peer>", "topBarUpdate", "topBarShowSelected <n>", "topBarStopAnim",
 // "windowSetInnerFocus", "windowCheckHistoryActivation", "groupUpdated <group>",
-// "topBarUpdateAttentionBtn". There is a window while `window` is
+// "topBarUpdateAttentionBtn", "newMessageReceived <uid>", "startVideoCall <peer>". There is a
+// window while `window` is
 // set; the background gives scroll-bar colours while `barColor` is valid. Install with
 // ScopedChatScreenHost.
 
 #include "chat/ChatScreenHost.h"
+#include "session/message/Message.h"
 #include "session/peer/Peer.h"
 #include "support/fakes/CallLog.h"
 #include "support/fakes/ScopedInstall.h"
+
+#include <functional>
 
 namespace TestSupport {
 
@@ -45,8 +49,17 @@ public:
     void topBarUpdateAttentionBtn() override {
         _log->add(QStringLiteral("topBarUpdateAttentionBtn"));
     }
+    void newMessageReceived(Xmpp::Message *message) override {
+        _log->add(QStringLiteral("newMessageReceived ") + message->uniqueId());
+        if (onNewMessage) onNewMessage(message);
+    }
+    void startVideoCall(Xmpp::Peer *peer) override {
+        _log->add(QStringLiteral("startVideoCall ") + (peer ? peer->name() : QString()));
+    }
 
     bool window = false;
+    // What else a shown message does (a test puts it into its history).
+    std::function<void(Xmpp::Message *)> onNewMessage;
     QColor barColor;
 
 private:

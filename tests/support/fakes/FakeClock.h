@@ -16,9 +16,15 @@ public:
 
     uint64 monotonicMs() override { return _ms.load(); }
     int32 unixSeconds() override { return _seconds.load(); }
+    // The wall clock's milliseconds: the set value, else the start of the current second.
+    int64 unixMs() override {
+        const int64 ms = _unixMs.load();
+        return ms >= 0 ? ms : int64(_seconds.load()) * 1000;
+    }
 
     void setMs(uint64 ms) { _ms.store(ms); }
     void setUnixtime(int32 seconds) { _seconds.store(seconds); }
+    void setUnixMs(int64 ms) { _unixMs.store(ms); }
     // Moves both clocks on; whole seconds of the step reach the wall clock.
     void advance(uint64 ms) {
         _ms += ms;
@@ -28,6 +34,7 @@ public:
 private:
     std::atomic<uint64> _ms;
     std::atomic<int32> _seconds;
+    std::atomic<int64> _unixMs{-1};
 };
 
 using ScopedClock = ScopedInstall<ClockSource, &setClockSource>;

@@ -1,0 +1,785 @@
+// The chat screen's attachment road over a connected session manager (the request fixture's
+// real engines), real histories with test items, the real local storage in a temporary folder,
+// a recording uploader and the box layer of the box tests: the attach buttons and their
+// visibility, the file checks and refusals with their boxes and log lines, the messages built
+// from files and from pictures and voice in memory (thumbnails, cloud names, file locations,
+// quotes, attention, the key-bundle gate), and drags and drops onto the chat.
+
+#include "../history/HistoryWorld.h"
+
+#include "app/MediaRegistries.h"
+#include "chat/AttachmentRules.h"
+#include "chat/HistoryWidget.h"
+#include "core/settings.h"
+#include "crypto/filecrypt.h"
+#include "files/DataTaskServices.h"
+#include "files/SessionDataTaskServices.h"
+#include "session/login/Server.h"
+#include "session/peer/Bot.h"
+#include "session/peer/Channel.h"
+#include "session/peer/Group.h"
+#include "session/registry/Messages.h"
+#include "storage/localpaths.h"
+#include "storage/localstorage.h"
+#include "support/AnimatedGif.h"
+#include "support/LogCapture.h"
+#include "support/PythonScript.h"
+#include "support/SessionFixture.h"
+#include "support/TempWorkingDir.h"
+#include "support/WidgetTestEnv.h"
+#include "support/fakes/E2EKeyBundles.h"
+#include "support/fakes/FakeBoxLayer.h"
+#include "support/fakes/FakeChatScreenHost.h"
+#include "support/fakes/FakeChatSendHost.h"
+#include "support/fakes/FakeClock.h"
+#include "support/fakes/FakeLinkTargets.h"
+#include "support/fakes/RecordingFileUploader.h"
+#include "ui/boxes/ConfirmBox.h"
+#include "ui/images/images.h"
+#include "ui/widgets/filedialog.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QImageReader>
+#include <QLocalServer>
+#include <QMimeData>
+#include <QProcess>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+#include <memory>
+
+using namespace HistoryWorld;
+using namespace TestSupport;
+using Xmpp::Message;
+
+namespace {
+
+using ScopedStore = ScopedInstall<DataTaskServices, &setDataTaskServices>;
+using ScopedTargets = ScopedInstall<App::MainContentTargets, &App::setMainContentTargets>;
+
+// The wall clock's milliseconds while a test runs.
+constexpr qint64 kNowMs = 1700000000123;
+
+// Bytes of the right lengths for a peer's bundle: enough for hasKeyBundle, which looks only at
+// what is there.
+void giveBundle(KeyBundleManager &keys, const QString &peer) {
+    const bool entire = peer == Xmpp::selfName() || Xmpp::Peer::checkNameIsGroup(peer);
+    const QByteArray priv = entire ? QByteArray(32, 'p') : QByteArray();
+    (void)keys.setIDKey(peer, priv, QByteArray(64, 'i'));
+    (void)keys.setSignKey(peer, priv, QByteArray(64, 's'));
+    for (int i = 0; i < SMKeysBundle::kOnetimeKeyCount; ++i)
+        (void)keys.setOTKey(peer, i, priv, QByteArray(64, 'o'));
+}
+
+// The open dialogs answering `answer` and recording "caption|filter".
+class OpenDialog : public FileDialogBackend {
+public:
+    QStringList getOpenFileNames(QWidget *, const QString &caption, const QString &,
+                                 const QString &filter) override {
+        shown << caption + QLatin1Char('|') + filter;
+        return answer;
+    }
+    QString getOpenFileName(QWidget *, const QString &, const QString &, const QString &) override {
+        return {};
+    }
+    QString getSaveFileName(QWidget *, const QString &, const QString &, const QString &) override {
+        return {};
+    }
+    QString getExistingDirectory(QWidget *, const QString &, const QString &) override {
+        return {};
+    }
+    void writeUserSettings() override {}
+
+    QStringList answer;
+    QStringList shown;
+};
+
+// The own account u1 with contacts u2 and u3 (bundles for u1, u2, the groups and the
+// assistant; none for u3), a user u4 who is no contact, the assistant "customerservice", the
+// group u1_5 (owned by u9, managed by u8), a channel and a bot; the screen 500 × 400, shown,
+// with nothing open. Shown messages go into their histories.
+struct Chats : World {
+    KeyBundleManager keys;
+    ScopedKeyBundleManager useKeys{&keys};
+    SessionFixture fx{false};
+    SessionDataTaskServices store;
+    ScopedStore useStore{&store};
+    FakeChatScreenHost chatHost{&log};
+    ScopedChatScreenHost useChatHost{&chatHost};
+    FakeChatSendHost sendHost{&log};
+    ScopedChatSendHost useSendHost{&sendHost};
+    RecordingFileUploader uploader{&log};
+    ScopedUploader useUploader{&uploader};
+    FakeMainContentTargets targets{&log};
+    ScopedTargets useTargets{&targets};
+    FakeBoxLayer layer;
+    ScopedBoxLayer useLayer{&layer};
+    FakeClock clock;
+    ScopedClock useClock{&clock};
+    std::unique_ptr<HistoryWidget> w;
+
+    Chats() {
+        // The file locations live in the account's database.
+        databases = Local::DB::initDB(QStringLiteral("u1@im.test"), QByteArray(32, '\x5a'));
+        Xmpp::setSelf(QStringLiteral("u1"));
+        Xmpp::setCustomerServer(QString());
+        fx.clientState = 2;
+        cSetSecurityMode(true);
+        clock.setUnixMs(kNowMs);
+        for (const char *name : {"u1", "u2", "u3", "u4", "customerservice"}) {
+            addUser(QString::fromLatin1(name));
+        }
+        Xmpp::peerData()->setContacts({QStringLiteral("u2"), QStringLiteral("u3")}, false);
+        Xmpp::Group group(QStringLiteral("u1_5"));
+        group.setOwner(QStringLiteral("u9"));
+        group.setManagers({{QStringLiteral("u8"), QStringLiteral("u8")}});
+        Xmpp::peerData()->addGroup(&group, false);
+        Xmpp::Channel channel(QStringLiteral("ch1"));
+        Xmpp::peerData()->addChannel(&channel, false);
+        Xmpp::Bot bot(QStringLiteral("bot_1"));
+        Xmpp::peerData()->addBot(&bot, false);
+        for (const char *name : {"u1", "u2", "u1_5"}) giveBundle(keys, QString::fromLatin1(name));
+        chatHost.onNewMessage = [this](Message *m) {
+            histories->addNewMessage(m, NewMessageUnread);
+        };
+        w = std::make_unique<HistoryWidget>(nullptr);
+        w->resize(500, 400);
+        w->show();
+        log.clear();
+    }
+    ~Chats() {
+        w.reset();
+        histories.reset();
+        Xmpp::messageData()->clear();
+        // The media records and the pictures they opened.
+        (void)App::clearMediaRegistries();
+        clearAllImages();
+        cSetSecurityMode(false);
+        App::setContextItem(QString());
+        Xmpp::server().functionInfo.openMcu = false;
+        if (databases) Local::DB::closeDB();
+    }
+
+    bool databases = false;
+
+    Xmpp::Group *group() { return Xmpp::peerData()->peer("u1_5")->asGroup(); }
+    void open(const QString &peer) { w->showPeerHistory(peer, QString()); }
+    // The box on the layer: its text, and whether it is held.
+    QString boxText() const {
+        auto *box = qobject_cast<ConfirmBox *>(layer.current);
+        return box ? box->message().text().original() : QString();
+    }
+    Message *message(const QString &uid) { return Xmpp::messageData()->message(uid); }
+    // The entries shown in their chats, in order.
+    QStringList shown() const { return log.calls(QStringLiteral("newMessageReceived ")); }
+    // A received text message of the open chat, set as the composer's reply.
+    void replyInComposer(const QString &peer, const QString &uid) {
+        auto *m = new Message(uid);
+        m->setType(Message::Text);
+        m->setContent(QStringLiteral("text of ") + uid);
+        m->setWith(peer);
+        m->setSrc(peer);
+        m->setDir(Message::Recv);
+        m->setState(Message::Success);
+        Xmpp::messageData()->cacheMessage(peer, m);
+        histories->addNewMessage(m, NewMessageLast);
+        App::setContextItem(uid);
+        w->onReplyToMessage();
+    }
+};
+
+// A file of `size` bytes (sparse) in the working directory.
+QString sparseFile(const QString &name, qint64 size) {
+    const QString path = cWorkingDir() + name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(size)) return QString();
+    return path;
+}
+
+// A PNG of the size, padded after its end with zero bytes up to `padTo` bytes (the reader stops
+// at the image's end).
+QString pngFile(const QString &name, int width, int height, qint64 padTo = -1) {
+    const QString path = cWorkingDir() + name;
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(40, 120, 200));
+    if (!image.save(path, "PNG")) return QString();
+    if (padTo > 0) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite) || !file.resize(padTo)) return QString();
+    }
+    return path;
+}
+
+QImage picture(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(200, 80, 20));
+    return image;
+}
+
+// The MD5 hex of the text by the system's md5sum.
+QString md5sum(const QString &text) {
+    QProcess process;
+    process.start(QStringLiteral("md5sum"), QStringList());
+    process.write(text.toUtf8());
+    process.closeWriteChannel();
+    process.waitForFinished();
+    return QString::fromLatin1(process.readAllStandardOutput()).section(QLatin1Char(' '), 0, 0);
+}
+
+// Whether the log wrote a line of the level ("W", "E") holding the text.
+bool logged(const LogCapture &capture, const QString &level, const QString &text) {
+    for (const QString &line : capture.lines()) {
+        if (line.contains(QLatin1Char(' ') + level + QLatin1Char(' ')) && line.contains(text)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString thumbnailFolder() {
+    const QString user = Local::userPath();
+    return QDir(user.isEmpty() ? cWorkingDir() + QStringLiteral("cache/") : user).absolutePath();
+}
+
+QSize imageSize(const QString &path) { return QImageReader(path).size(); }
+
+} // namespace
+
+class ChatAttachTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<WidgetTestEnv> _env;
+    std::unique_ptr<TempWorkingDir> _dir;
+    InitOpenSSL _openssl;
+
+private slots:
+    void initTestCase() {
+        _env = std::make_unique<WidgetTestEnv>();
+        qRegisterMetaType<History *>("History*");
+    }
+    void cleanupTestCase() { _env.reset(); }
+    void init() {
+        _dir = std::make_unique<TempWorkingDir>();
+        Local::readSettings();
+        QCOMPARE(Local::readMap(QByteArray()), Local::ReadMapFailed);
+        Local::_writeMap(Local::WriteMapNow);
+    }
+    void cleanup() {
+        Local::reset();
+        Local::closeUserFolder();
+        _dir.reset();
+    }
+
+    // The three size rules and the two scaling rules, at their bounds.
+    void rules_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("tooBig");
+        QTest::addColumn<bool>("photoDocument");
+        QTest::newRow("empty") << qint64(0) << false << true;
+        QTest::newRow("11,534,335") << qint64(11534335) << false << true;
+        QTest::newRow("11,534,336") << qint64(11534336) << false << false;
+        QTest::newRow("1500 MiB and a fraction") << qint64(1573912575) << false << false;
+        QTest::newRow("1501 MiB") << qint64(1573912576) << true << false;
+        QTest::newRow("beyond 2 GiB") << (qint64(5) << 30) << true << false;
+    }
+    void rules() {
+        QFETCH(qint64, size);
+        QFETCH(bool, tooBig);
+        QFETCH(bool, photoDocument);
+        QCOMPARE(Attach::uploadTooBig(size), tooBig);
+        QCOMPARE(Attach::photoDocumentCandidate(size), photoDocument);
+    }
+    void scaling_data() {
+        QTest::addColumn<QSize>("source");
+        QTest::addColumn<QSize>("thumbnail");
+        QTest::addColumn<QSize>("full");
+        QTest::newRow("2000 x 1000, q 1")
+            << QSize(2000, 1000) << QSize(640, 320) << QSize(2000, 1000);
+        QTest::newRow("4000 x 3000, q 7")
+            << QSize(4000, 3000) << QSize(640, 480) << QSize(2000, 1500);
+        QTest::newRow("2000 x 1500, q 1")
+            << QSize(2000, 1500) << QSize(640, 480) << QSize(2000, 1500);
+        QTest::newRow("2900 x 2900, q 5")
+            << QSize(2900, 2900) << QSize(640, 640) << QSize(1450, 1450);
+        QTest::newRow("2800 x 2900, q 4")
+            << QSize(2800, 2900) << QSize(617, 640) << QSize(2800, 2900);
+        QTest::newRow("small") << QSize(300, 200) << QSize(300, 200) << QSize(300, 200);
+        QTest::newRow("tall, 640 high") << QSize(100, 641) << QSize(99, 640) << QSize(100, 641);
+    }
+    void scaling() {
+        QFETCH(QSize, source);
+        QFETCH(QSize, thumbnail);
+        QFETCH(QSize, full);
+        const QImage image = picture(source.width(), source.height());
+        QCOMPARE(Attach::thumbnailOf(image).size(), thumbnail);
+        QCOMPARE(Attach::fullImageOf(image).size(), full);
+    }
+
+    // The entries of files refuse in a fixed order: the peer's kind and the security mode
+    // before any test of the file, then size, existence, emptiness and openness, each with its
+    // log line and its held box; a directory silently. What passes is shown at once.
+    void refusals_data() {
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<bool>("security");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("sent");
+        const QString none;
+        const QString cs = QStringLiteral("Does not support to send documents to Orvo Pondra");
+        const QString channel = QStringLiteral("Does not support to send documents to Channel");
+        const QString bigBox = QStringLiteral("File size is greater than 1500 MB, not support!");
+        const QString big =
+            QStringLiteral("W|Upload file: %1, bigger than: 1500 MB, cannot upload !");
+        const QString occupied = QStringLiteral(
+            "E|Error happened when upload file: %1, it is occupied by the other resources");
+        QTest::newRow("assistant before the file")
+            << "customerservice" << true << "document"
+            << "missing" << qint64(0) << cs << false << none << false;
+        QTest::newRow("channel before the file")
+            << "ch1" << true << "video"
+            << "missing" << qint64(0) << channel << false << none << false;
+        QTest::newRow("security mode off before the file")
+            << "u2" << false << "document"
+            << "missing" << qint64(0) << "Please send documents in security mode" << false << none
+            << false;
+        QTest::newRow("directory") << "u2" << true << "document"
+                                   << "dir" << qint64(0) << none << false << none << false;
+        QTest::newRow("document of 1500 MiB and a fraction")
+            << "u2" << true << "document"
+            << "file" << qint64(1573912575) << none << false << none << true;
+        QTest::newRow("document of 1501 MiB")
+            << "u2" << true << "document"
+            << "file" << qint64(1573912576) << bigBox << true << big << false;
+        QTest::newRow("video of 1500 MiB and a fraction")
+            << "u2" << true << "video"
+            << "file" << qint64(1573912575) << none << false << none << true;
+        QTest::newRow("video of 1501 MiB")
+            << "u2" << true << "video"
+            << "file" << qint64(1573912576) << bigBox << true << big << false;
+        QTest::newRow("missing document")
+            << "u2" << true << "document"
+            << "missing" << qint64(0) << "Cannot upload, file not existed: %1" << true
+            << "W|Upload not existed file: %1" << false;
+        QTest::newRow("empty document")
+            << "u2" << true << "document"
+            << "file" << qint64(0) << "Cannot upload, %1 is an EMPTY file" << true
+            << "W|Upload empty file: %1" << false;
+        QTest::newRow("empty video") << "u2" << true << "video"
+                                     << "file" << qint64(0) << none << false << none << true;
+        // Nothing opened at either: a FIFO would wait for a writer. (Documents find them empty.)
+        QTest::newRow("socket") << "u2" << true << "video"
+                                << "socket" << qint64(0)
+                                << "Cannot upload, file occupied by other program: %1" << true
+                                << occupied << false;
+        QTest::newRow("fifo") << "u2" << true << "video"
+                              << "fifo" << qint64(0)
+                              << "Cannot upload, file occupied by other program: %1" << true
+                              << occupied << false;
+        QTest::newRow("photo above 256 MiB")
+            << "u2" << false << "photo"
+            << "file" << qint64(268435457) << none << false << none << false;
+        QTest::newRow("photo of 256 MiB, decoded")
+            << "u2" << false << "photo"
+            << "file" << qint64(268435456) << none << false
+            << "E|uploadPhotoContent failed, full or thumb is null" << false;
+    }
+    void refusals() {
+        QFETCH(QString, peer);
+        QFETCH(bool, security);
+        QFETCH(QString, entry);
+        QFETCH(QString, file);
+        QFETCH(qint64, size);
+        QFETCH(QString, box);
+        QFETCH(bool, held);
+        QFETCH(QString, line);
+        QFETCH(bool, sent);
+        Chats s;
+        cSetSecurityMode(security);
+        s.open(peer);
+        QString path = cWorkingDir() + QStringLiteral("the file.png");
+        QLocalServer socket;
+        if (file == QLatin1String("file")) {
+            path = sparseFile(QStringLiteral("the file.png"), size);
+        } else if (file == QLatin1String("dir")) {
+            QVERIFY(QDir().mkpath(path));
+        } else if (file == QLatin1String("socket")) {
+            QVERIFY(socket.listen(path));
+        } else if (file == QLatin1String("fifo")) {
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        }
+        QVERIFY(!path.isEmpty());
+
+        LogCapture capture;
+        QString uid;
+        if (entry == QLatin1String("document")) {
+            uid = s.w->uploadDocumentPath(path, false, QString(), QString());
+        } else if (entry == QLatin1String("video")) {
+            uid = s.w->uploadVideoPath(path, picture(64, 48), false, QString(), QString());
+        } else {
+            s.w->uploadPhotoPath(path, QString(), QString());
+        }
+        QCOMPARE(!uid.isEmpty(), sent);
+        QCOMPARE(s.shown(), sent ? QStringList{"newMessageReceived " + uid} : QStringList());
+        QCOMPARE(s.boxText(), QString(box).replace("%1", path));
+        if (!box.isEmpty()) QCOMPARE(s.layer.held, held);
+        if (line.isEmpty()) {
+            // (Loading the chat may log lines of its own.)
+            QVERIFY2(capture.lines()
+                         .filter(QRegularExpression(QStringLiteral(" [WE] .*(pload|occupied)")))
+                         .isEmpty(),
+                     qPrintable(capture.text()));
+        } else {
+            QVERIFY2(
+                logged(capture, line.section('|', 0, 0), line.section('|', 1).replace("%1", path)),
+                qPrintable(capture.text()));
+        }
+    }
+
+    // Several files: each kind of failure is told once, by priority too big, missing,
+    // occupied; every file that passed is sent; the reply is cancelled; a single directory is
+    // checked as several.
+    void multipleFiles_data() {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<int>("sent");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QStringList>("lines");
+        // The log lines expected: "<kind> <file>".
+        QTest::newRow("big, missing and good")
+            << QStringList{"big", "missing", "good"} << 1
+            << "Some file size is greater than 1500 MB, not support!"
+            << QStringList{"big big", "missing missing"};
+        QTest::newRow("missing and occupied")
+            << QStringList{"socket", "missing"} << 0 << "Some file not existed, cannot upload!"
+            << QStringList{"occupied socket", "missing missing"};
+        QTest::newRow("occupied and good") << QStringList{"good", "socket"} << 1
+                                           << "Some file occupied by other program, cannot upload!"
+                                           << QStringList{"occupied socket"};
+        QTest::newRow("one directory")
+            << QStringList{"dir"} << 0 << "Some file occupied by other program, cannot upload!"
+            << QStringList{"occupied dir"};
+        QTest::newRow("1500 MiB and one byte, and good")
+            << QStringList{"fraction", "good"} << 2 << QString() << QStringList();
+    }
+    void multipleFiles() {
+        QFETCH(QStringList, files);
+        QFETCH(int, sent);
+        QFETCH(QString, box);
+        QFETCH(QStringList, lines);
+        Chats s;
+        s.open(QStringLiteral("u2"));
+        s.replyInComposer(QStringLiteral("u2"), QStringLiteral("m1"));
+        s.log.clear();
+        const QString base = cWorkingDir();
+        QLocalServer socket;
+        QStringList paths;
+        for (const QString &file : files) {
+            const QString path = base + file;
+            if (file == QLatin1String("big")) QVERIFY(!sparseFile(file, 1573912576).isEmpty());
+            if (file == QLatin1String("fraction")) QVERIFY(!sparseFile(file, 1572864001).isEmpty());
+            if (file == QLatin1String("good")) QVERIFY(!sparseFile(file, 10).isEmpty());
+            if (file == QLatin1String("socket")) QVERIFY(socket.listen(path));
+            if (file == QLatin1String("dir")) QVERIFY(QDir().mkpath(path));
+            paths << path;
+        }
+        LogCapture capture;
+        s.w->uploadFiles(paths, PrepareMediaDocument);
+        QCOMPARE(s.shown().size(), sent);
+        QCOMPARE(s.boxText(), box);
+        const QMap<QString, QString> texts{
+            {"big", "upload file: %1, bigger than:1500 MB, cannot upload !"},
+            {"missing", "File not existed: %1, cannot upload !"},
+            {"occupied", "File occupied: %1, cannot upload !"}};
+        for (const QString &line : lines) {
+            const QString text =
+                texts.value(line.section(' ', 0, 0)).arg(base + line.section(' ', 1));
+            QVERIFY2(logged(capture, "E", text), qPrintable(text + "\n" + capture.text()));
+        }
+        QCOMPARE(capture.lines().filter(QRegularExpression(QStringLiteral(" E "))).size(),
+                 lines.size());
+        QVERIFY(s.w->replyToUid().isEmpty());
+    }
+
+    // A document that decodes as a picture and is under 11 MiB goes out with a thumbnail (the
+    // photo-document); an animated picture given as a photo goes the document way, and so too.
+    void photoDocument_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("thumbnail");
+        QTest::newRow("PNG of 11,534,335 bytes") << "png" << qint64(11534335) << true;
+        QTest::newRow("PNG of 11,534,336 bytes") << "png" << qint64(11534336) << false;
+        QTest::newRow("animated GIF as a photo") << "gif" << qint64(-1) << true;
+    }
+    void photoDocument() {
+        QFETCH(QString, entry);
+        QFETCH(qint64, size);
+        QFETCH(bool, thumbnail);
+        Chats s;
+        s.open(QStringLiteral("u2"));
+        QString path;
+        if (entry == QLatin1String("png")) {
+            path = pngFile(QStringLiteral("wide.png"), 2000, 1000, size);
+            QVERIFY(!path.isEmpty());
+            QVERIFY(!s.w->uploadDocumentPath(path, false, QString(), QString()).isEmpty());
+        } else {
+            path = cWorkingDir() + QStringLiteral("moving.gif");
+            QVERIFY(writeGif(path, 3));
+            s.w->uploadPhotoPath(path, QString(), QString());
+        }
+        QCOMPARE(s.shown().size(), 1);
+        const QString uid = s.shown().front().section(' ', 1);
+        Message *m = s.message(uid);
+        QVERIFY(m);
+        QCOMPARE(m->type(), Message::File);
+        QCOMPARE(m->state(), Message::Inprogress);
+        const Xmpp::Attachment a = m->attachment();
+        QCOMPARE(a.sourceUrl(), path);
+        QCOMPARE(a.sourceSize(), QFileInfo(path).size());
+        QCOMPARE(!a.thumbUrl().isEmpty(), thumbnail);
+        QCOMPARE(!a.thumbKey().isEmpty(), thumbnail);
+        DocumentData *document = App::document(uid);
+        QCOMPARE(document->status, int32(MediaFileUploading));
+        QCOMPARE(document->uploadOffset, 0);
+        QCOMPARE(document->location.fname, path);
+        if (!thumbnail) {
+            QCOMPARE(a.width(), 0);
+            QCOMPARE(s.log.calls("upload").size(), 1);
+            QVERIFY(s.log.calls("upload").front().startsWith("uploadDocument u2 ids=" + uid));
+            return;
+        }
+        QCOMPARE(a.thumbSize(), QFileInfo(a.thumbUrl()).size());
+        const QSize expected = entry == QLatin1String("png") ? QSize(640, 320) : QSize(8, 8);
+        QCOMPARE(QSize(a.width(), a.height()), expected);
+        // The thumbnail written is a JPEG of that size, as another reader sees it.
+        const PythonResult pil = runPython(
+            QStringLiteral("import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
+                           "print(im.format, im.size[0], im.size[1])\n"),
+            {a.thumbUrl()});
+        QVERIFY2(pil.ok, qPrintable(pil.error));
+        QCOMPARE(QString::fromLatin1(pil.output).trimmed(),
+                 QStringLiteral("JPEG %1 %2").arg(expected.width()).arg(expected.height()));
+        QCOMPARE(s.log.calls("upload"),
+                 QStringList{QStringLiteral("uploadImages u2 ids=%1thumb,%1 keys=%2,%3 "
+                                            "paths=%4,%5 encrypt=1 head=%6")
+                                 .arg(uid, a.thumbKey(), a.sourceKey(), a.thumbUrl(), path,
+                                      a.encryptHead())});
+    }
+
+    // Cloud names: the hash of the own name, the clock's milliseconds and the file's name,
+    // with the personal store's prefix once in the own chat only; a thumbnail under a free
+    // name, its key with the same suffix; the local locations under the uid and uid + "thumb".
+    void keys_data() {
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<int>("taken");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("own chat") << "u1" << 0 << "tavok_"
+                                  << "";
+        QTest::newRow("another chat") << "u2" << 0 << ""
+                                      << "";
+        QTest::newRow("name taken") << "u2" << 1 << ""
+                                    << " (2)";
+        QTest::newRow("two names taken") << "u1" << 2 << "tavok_"
+                                         << " (3)";
+    }
+    void keys() {
+        QFETCH(QString, peer);
+        QFETCH(int, taken);
+        QFETCH(QString, prefix);
+        QFETCH(QString, suffix);
+        Chats s;
+        s.open(peer);
+        const QString path = pngFile(QStringLiteral("photo one.png"), 100, 50);
+        const QString hash = md5sum(QStringLiteral("u1_%1").arg(kNowMs));
+        QVERIFY(QDir().mkpath(thumbnailFolder()));
+        for (int i = 0; i < taken; ++i) {
+            QFile file(thumbnailFolder() + '/' + hash +
+                       (i ? QStringLiteral(" (%1)").arg(i + 1) : ""));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const QString uid = s.w->uploadDocumentPath(path, false, QString(), QString());
+        QVERIFY(!uid.isEmpty());
+        const Xmpp::Attachment a = s.message(uid)->attachment();
+        QCOMPARE(a.sourceKey(), prefix + md5sum(QStringLiteral("u1_%1_photo one.png").arg(kNowMs)));
+        QCOMPARE(a.thumbKey(), prefix + hash + suffix);
+        QCOMPARE(a.thumbUrl(), thumbnailFolder() + '/' + hash + suffix);
+        QCOMPARE(a.sourceKey().count(QStringLiteral("tavok_")), prefix.isEmpty() ? 0 : 1);
+        const FileLocation file = Local::readFileLocation(uid, false);
+        QCOMPARE(file.fname, path);
+        QCOMPARE(file.type, StorageFileType(0xaa963b05));
+        const FileLocation thumb = Local::readFileLocation(uid + "thumb", false);
+        QCOMPARE(thumb.fname, a.thumbUrl());
+        QCOMPARE(thumb.type, StorageFileType(0xaa963b05));
+        // The head is the message's own, made for this chat.
+        Orvo::encryptAttachmentHead head;
+        head.loadFromJson(a.encryptHead());
+        QVERIFY(head.isSent);
+        QCOMPARE(head.self, QStringLiteral("u1"));
+        QCOMPARE(head.other, peer);
+        QVERIFY(!head.messageMF.isEmpty());
+    }
+
+    // The attention flag of a document: kept in a group when its members may send top
+    // messages or the sender is its owner or a manager, dropped anywhere else.
+    void attention_data() {
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<QString>("self");
+        QTest::addColumn<bool>("membersMay");
+        QTest::addColumn<bool>("attention");
+        QTest::newRow("user chat") << "u2"
+                                   << "u1" << true << false;
+        QTest::newRow("owner") << "u1_5"
+                               << "u9" << false << true;
+        QTest::newRow("manager") << "u1_5"
+                                 << "u8" << false << true;
+        QTest::newRow("member") << "u1_5"
+                                << "u1" << false << false;
+        QTest::newRow("member, members may") << "u1_5"
+                                             << "u1" << true << true;
+    }
+    void attention() {
+        QFETCH(QString, peer);
+        QFETCH(QString, self);
+        QFETCH(bool, membersMay);
+        QFETCH(bool, attention);
+        Chats s;
+        s.group()->setMemberSendTopMessage(membersMay);
+        Xmpp::setSelf(self);
+        giveBundle(s.keys, self);
+        s.open(peer);
+        const QString path = sparseFile(QStringLiteral("notes.txt"), 100);
+        const QString uid = s.w->uploadDocumentPath(path, true, QString(), QString());
+        QVERIFY(!uid.isEmpty());
+        QCOMPARE(s.message(uid)->attention(), attention);
+    }
+
+    // A reply chosen in the composer wins over the one given; a video quotes nothing; the
+    // composer's reply is cleared after each kind.
+    void quote_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("composer");
+        QTest::addColumn<QString>("quoted");
+        QTest::newRow("document, composer's reply") << "document" << true << "m1";
+        QTest::newRow("document, given reply") << "document" << false << "m2";
+        QTest::newRow("photo-document, composer's reply") << "photoDocument" << true << "m1";
+        QTest::newRow("video") << "video" << true << "";
+    }
+    void quote() {
+        QFETCH(QString, entry);
+        QFETCH(bool, composer);
+        QFETCH(QString, quoted);
+        Chats s;
+        s.open(QStringLiteral("u2"));
+        s.replyInComposer(QStringLiteral("u2"), QStringLiteral("m2"));
+        if (composer) s.replyInComposer(QStringLiteral("u2"), QStringLiteral("m1"));
+        else s.w->cancelReply(false);
+        const QString text = sparseFile(QStringLiteral("notes.txt"), 100);
+        const QString png = pngFile(QStringLiteral("small.png"), 80, 60);
+        QString uid;
+        if (entry == QLatin1String("document")) {
+            uid = s.w->uploadDocumentPath(text, false, QStringLiteral("m2"), QString());
+        } else if (entry == QLatin1String("photoDocument")) {
+            uid = s.w->uploadDocumentPath(png, false, QStringLiteral("m2"), QString());
+        } else {
+            uid =
+                s.w->uploadVideoPath(text, picture(32, 24), false, QStringLiteral("m2"), QString());
+        }
+        QVERIFY(!uid.isEmpty());
+        const Message *m = s.message(uid);
+        QCOMPARE(m->getReplyState(), !quoted.isEmpty());
+        QCOMPARE(m->attachment().getReplyMsgUid(), quoted);
+        if (!quoted.isEmpty()) {
+            QCOMPARE(m->attachment().getReplyMsgSrc(), QStringLiteral("u2@im.test"));
+            QCOMPARE(m->attachment().getReplyMsgBody(), QStringLiteral("text of ") + quoted);
+        }
+        QVERIFY(s.w->replyToUid().isEmpty());
+    }
+
+    // Without the peer's key bundle the message is shown at once, parked and the bundle asked
+    // for; the photo-document and the video say so in the log, the document does not.
+    void withoutBundle_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("document") << "document"
+                                  << "";
+        QTest::newRow("photo-document") << "photoDocument"
+                                        << "send document without key bundle %1";
+        QTest::newRow("video") << "video"
+                               << "send video without key bundle %1";
+    }
+    void withoutBundle() {
+        QFETCH(QString, entry);
+        QFETCH(QString, line);
+        Chats s;
+        s.open(QStringLiteral("u3"));
+        LogCapture capture;
+        QString uid;
+        if (entry == QLatin1String("document")) {
+            uid = s.w->uploadDocumentPath(sparseFile("a.txt", 5), false, QString(), QString());
+        } else if (entry == QLatin1String("photoDocument")) {
+            uid = s.w->uploadDocumentPath(pngFile("a.png", 30, 20), false, QString(), QString());
+        } else {
+            uid = s.w->uploadVideoPath(sparseFile("a.mp4", 5), picture(30, 20), false, QString(),
+                                       QString());
+        }
+        QVERIFY(!uid.isEmpty());
+        QCOMPARE(s.shown(), QStringList{"newMessageReceived " + uid});
+        QVERIFY(s.log.calls("upload").isEmpty());
+        QStringList queries;
+        for (const SentStanza &iq : s.fx.iqs()) queries << iq.xmlns;
+        QCOMPARE(queries, QStringList{iqNamespace("friendkeysbundlequery")});
+        if (line.isEmpty()) {
+            QVERIFY(capture.lines().filter(QRegularExpression(" E ")).isEmpty());
+        } else {
+            QVERIFY2(logged(capture, "E", line.arg(uid)), qPrintable(capture.text()));
+        }
+        QCOMPARE(s.w->takeMsgUidsToSendAfterKeyBundle(QStringLiteral("u3")), QStringList{uid});
+    }
+
+    // The video-call button: a group, or a contact who is neither the own account nor the
+    // assistant, while the server's video conference is on; the poll and review buttons in
+    // groups only.
+    void videoCallButton_data() {
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<bool>("openMcu");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("nothing open") << "" << true << false;
+        QTest::newRow("group") << "u1_5" << true << true;
+        QTest::newRow("contact") << "u2" << true << true;
+        QTest::newRow("contact, conference off") << "u2" << false << false;
+        QTest::newRow("group, conference off") << "u1_5" << false << false;
+        QTest::newRow("own account") << "u1" << true << false;
+        QTest::newRow("assistant") << "customerservice" << true << false;
+        QTest::newRow("no contact") << "u4" << true << false;
+        QTest::newRow("channel") << "ch1" << true << false;
+    }
+    void videoCallButton() {
+        QFETCH(QString, peer);
+        QFETCH(bool, openMcu);
+        QFETCH(bool, shown);
+        Chats s;
+        Xmpp::server().functionInfo.openMcu = openMcu;
+        if (!peer.isEmpty()) s.open(peer);
+        QCOMPARE(s.w->canShowVideoCallBtn(), shown);
+        QCOMPARE(s.w->canShowGroupFeatureBtn(), peer == QLatin1String("u1_5"));
+        s.log.clear();
+        s.w->onVideoCallBtnClick();
+        s.w->onGroupVoteBtnClick();
+        s.w->onGroupReviewBtnClick();
+        QStringList expected;
+        if (!peer.isEmpty()) expected << "startVideoCall " + peer;
+        if (peer == QLatin1String("u1_5")) {
+            expected << QStringLiteral("content.showGroupVote u1_5 %1").arg(uint64(-1))
+                     << QStringLiteral("content.showGroupReview u1_5 %1").arg(uint64(-1));
+        }
+        QCOMPARE(s.log.calls(), expected);
+    }
+};
+
+QTEST_MAIN(ChatAttachTest)
+#include "tst_chatattach.moc"
