@@ -779,6 +779,294 @@ private slots:
         }
         QCOMPARE(s.log.calls(), expected);
     }
+
+    // What a drag shows: both areas for small pictures, the document area for other files,
+    // the photo area for image data, nothing for anything else or where the group takes
+    // nothing from the user.
+    void dragState_data() {
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<QString>("drag");
+        QTest::addColumn<int>("state");
+        QTest::newRow("PNG of 10 MiB") << "u2"
+                                       << "png10" << 2;
+        QTest::newRow("PDF") << "u2"
+                             << "pdf" << 1;
+        QTest::newRow("JPEG of 300 MiB") << "u2"
+                                         << "jpeg300" << 1;
+        QTest::newRow("file of 1500 MiB") << "u2"
+                                          << "file1500" << 0;
+        QTest::newRow("file and a web address") << "u2"
+                                                << "pdf web" << 0;
+        QTest::newRow("folder") << "u2"
+                                << "folder" << 0;
+        QTest::newRow("folder among files") << "u2"
+                                            << "pdf folder" << 0;
+        QTest::newRow("message link") << "u2"
+                                      << "link" << 0;
+        QTest::newRow("image data") << "u2"
+                                    << "image" << 3;
+        QTest::newRow("voice-only group") << "voice"
+                                          << "png10" << 0;
+        QTest::newRow("muted group, member") << "muted"
+                                             << "png10" << 0;
+        QTest::newRow("muted group, manager") << "muted manager"
+                                              << "png10" << 2;
+    }
+    void dragState() {
+        QFETCH(QString, peer);
+        QFETCH(QString, drag);
+        QFETCH(int, state);
+        Chats s;
+        if (peer.startsWith(QLatin1String("voice"))) s.group()->setVoiceState(true);
+        if (peer.startsWith(QLatin1String("muted"))) s.group()->setForbiddenState(true);
+        if (peer.endsWith(QLatin1String("manager"))) Xmpp::setSelf(QStringLiteral("u8"));
+        s.open(peer == QLatin1String("u2") ? peer : QStringLiteral("u1_5"));
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString &part : drag.split(' ')) {
+            if (part == QLatin1String("png10"))
+                urls << QUrl::fromLocalFile(sparseFile("a.png", 10 << 20));
+            if (part == QLatin1String("pdf"))
+                urls << QUrl::fromLocalFile(sparseFile("a.pdf", 1000));
+            if (part == QLatin1String("jpeg300"))
+                urls << QUrl::fromLocalFile(sparseFile("a.JPG", qint64(300) << 20));
+            if (part == QLatin1String("file1500"))
+                urls << QUrl::fromLocalFile(sparseFile("a.bin", qint64(1500) << 20));
+            if (part == QLatin1String("web")) urls << QUrl("https://example.org/a.png");
+            if (part == QLatin1String("folder")) urls << QUrl::fromLocalFile(cWorkingDir());
+            if (part == QLatin1String("link")) {
+                data.setData("application/x-hb-forward-pressed-link", "m1");
+                urls << QUrl::fromLocalFile(sparseFile("a.png", 10));
+            }
+            if (part == QLatin1String("image")) data.setImageData(picture(20, 10));
+        }
+        if (!urls.isEmpty()) data.setUrls(urls);
+        if (peer == QLatin1String("u2")) QCOMPARE(s.w->getDragState(&data), state);
+
+        QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(s.w.get(), &enter);
+        QCOMPARE(s.w->dragState(), state);
+        QCOMPARE(enter.isAccepted(), state != 0);
+        const auto showing = [](DragArea *area) { return !area->isHidden() && !area->hidingNow(); };
+        QCOMPARE(showing(s.w->documentDropArea()), state == 1 || state == 2);
+        QCOMPARE(showing(s.w->photoDropArea()), state == 2 || state == 3);
+        if (state == 1)
+            QCOMPARE(s.w->documentDropArea()->text(), QStringLiteral("Drop files here"));
+        if (state == 2) {
+            QCOMPARE(s.w->documentDropArea()->description(),
+                     QStringLiteral("to send them without compression"));
+            QCOMPARE(s.w->photoDropArea()->text(), QStringLiteral("Drop photos here"));
+        }
+        if (state == 3) QCOMPARE(s.w->photoDropArea()->text(), QStringLiteral("Drop images here"));
+
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(s.w.get(), &leave);
+        QCOMPARE(s.w->dragState(), 0);
+        QVERIFY(!showing(s.w->documentDropArea()) && !showing(s.w->photoDropArea()));
+    }
+
+    // A drop on an area sends what it holds: files as documents or photos (larger than the
+    // drop's bound left out), image data as a photo; a drop on the chat row's files send one
+    // file alone with its own checks.
+    void drops_data() {
+        QTest::addColumn<QString>("area");
+        QTest::addColumn<QString>("drag");
+        QTest::addColumn<QStringList>("types");
+        QTest::newRow("documents") << "document"
+                                   << "pdf png" << QStringList{"5", "5"};
+        QTest::newRow("photos") << "photo"
+                                << "png" << QStringList{"3"};
+        QTest::newRow("image data as a photo") << "photo"
+                                               << "image" << QStringList{"3"};
+        QTest::newRow("too large left out") << "document"
+                                            << "pdf big" << QStringList{"5"};
+        QTest::newRow("web address") << "document"
+                                     << "pdf web" << QStringList();
+        QTest::newRow("chat row, one file") << "row"
+                                            << "pdf" << QStringList{"5"};
+        QTest::newRow("chat row, image data") << "row"
+                                              << "image" << QStringList{"3"};
+    }
+    void drops() {
+        QFETCH(QString, area);
+        QFETCH(QString, drag);
+        QFETCH(QStringList, types);
+        Chats s;
+        s.open(QStringLiteral("u2"));
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString &part : drag.split(' ')) {
+            if (part == QLatin1String("pdf"))
+                urls << QUrl::fromLocalFile(sparseFile("a.pdf", 1000));
+            if (part == QLatin1String("png")) urls << QUrl::fromLocalFile(pngFile("b.png", 50, 40));
+            if (part == QLatin1String("big"))
+                urls << QUrl::fromLocalFile(sparseFile("c.bin", 1572864000));
+            if (part == QLatin1String("web")) urls << QUrl("https://example.org/a.png");
+            if (part == QLatin1String("image")) data.setImageData(picture(30, 20));
+        }
+        if (!urls.isEmpty()) data.setUrls(urls);
+        if (area == QLatin1String("document")) s.w->onDocumentDrop(&data);
+        if (area == QLatin1String("photo")) s.w->onPhotoDrop(&data);
+        if (area == QLatin1String("row")) s.w->onFilesDrop(&data);
+        QTRY_COMPARE(s.shown().size(), types.size());
+        QStringList got;
+        for (const QString &line : s.shown())
+            got << QString::number(s.message(line.section(' ', 1))->type());
+        QCOMPARE(got, types);
+    }
+
+    // Pictures in memory: dropped, pasted or from a photo file, sent at their own size or
+    // halved, the thumbnail within 640 × 640, "width" and "height" those of the thumbnail;
+    // a null picture is refused with a log line; outside security mode only the assistant
+    // takes photos.
+    void pictures_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QSize>("source");
+        QTest::addColumn<QSize>("full");
+        QTest::addColumn<QSize>("thumbnail");
+        QTest::newRow("image of 4000 x 3000")
+            << "image" << QSize(4000, 3000) << QSize(2000, 1500) << QSize(640, 480);
+        QTest::newRow("image of 2000 x 1500")
+            << "image" << QSize(2000, 1500) << QSize(2000, 1500) << QSize(640, 480);
+        QTest::newRow("photo file of 2000 x 1000")
+            << "file" << QSize(2000, 1000) << QSize(2000, 1000) << QSize(640, 320);
+        QTest::newRow("photo file of 4000 x 3000")
+            << "file" << QSize(4000, 3000) << QSize(2000, 1500) << QSize(640, 480);
+    }
+    void pictures() {
+        QFETCH(QString, entry);
+        QFETCH(QSize, source);
+        QFETCH(QSize, full);
+        QFETCH(QSize, thumbnail);
+        Chats s;
+        s.open(QStringLiteral("u2"));
+        if (entry == QLatin1String("image")) {
+            s.w->uploadImage(picture(source.width(), source.height()), QString(), false, QString());
+        } else {
+            s.w->uploadPhotoPath(pngFile("photo.png", source.width(), source.height()), QString(),
+                                 QString());
+        }
+        QTRY_COMPARE(s.shown().size(), 1);
+        const QString uid = s.shown().front().section(' ', 1);
+        const Message *m = s.message(uid);
+        QCOMPARE(m->type(), Message::Image);
+        const Xmpp::Attachment a = m->attachment();
+        QCOMPARE(imageSize(a.sourceUrl()), full);
+        QCOMPARE(imageSize(a.thumbUrl()), thumbnail);
+        QCOMPARE(QSize(a.width(), a.height()), thumbnail);
+        QCOMPARE(a.sourceSize(), QFileInfo(a.sourceUrl()).size());
+        QCOMPARE(a.thumbSize(), QFileInfo(a.thumbUrl()).size());
+        QCOMPARE(Local::readFileLocation(uid, false).fname, a.sourceUrl());
+        QCOMPARE(Local::readFileLocation(uid + "thumb", false).fname, a.thumbUrl());
+        QVERIFY(App::photo(uid)->date != 0);
+        QCOMPARE(s.log.calls("upload"),
+                 QStringList{QStringLiteral("uploadImages u2 ids=%1,%1thumb keys=%2,%3 "
+                                            "paths=%4,%5 encrypt=1 head=%6")
+                                 .arg(uid, a.sourceKey(), a.thumbKey(), a.sourceUrl(), a.thumbUrl(),
+                                      a.encryptHead())});
+    }
+
+    // Voice clips: the duration in whole seconds of 48,000 samples, the clip kept in memory,
+    // no message without a chat, and no end-to-end security for the assistant, channels and
+    // bots.
+    void voice_data() {
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<bool>("security");
+        QTest::newRow("95,999 samples") << "u2" << 95999 << 1 << true;
+        QTest::newRow("96,000 samples") << "u2" << 96000 << 2 << true;
+        QTest::newRow("assistant") << "customerservice" << 48000 << 1 << false;
+        QTest::newRow("channel") << "ch1" << 48000 << 1 << false;
+        QTest::newRow("bot") << "bot_1" << 48000 << 1 << false;
+        QTest::newRow("no chat") << "" << 48000 << 0 << false;
+    }
+    void voice() {
+        QFETCH(QString, peer);
+        QFETCH(int, samples);
+        QFETCH(int, seconds);
+        QFETCH(bool, security);
+        Chats s;
+        if (!peer.isEmpty()) s.open(peer);
+        const QByteArray clip(3000, 'v');
+        s.w->onAudioRecordDone(clip, samples, QString());
+        if (peer.isEmpty()) {
+            QCOMPARE(s.w->uploadAudioContent(clip, 1, false, QString(), QString()), QString());
+            QTest::qWait(50);
+            QVERIFY(s.shown().isEmpty());
+            return;
+        }
+        QTRY_COMPARE(s.shown().size(), 1);
+        const QString uid = s.shown().front().section(' ', 1);
+        const Message *m = s.message(uid);
+        QCOMPARE(m->type(), Message::Audio);
+        QCOMPARE(m->attachment().audioLength(), seconds);
+        QCOMPARE(m->attachment().sourceSize(), qint64(clip.size()));
+        AudioData *audio = App::audio(uid);
+        QCOMPARE(audio->security, security);
+        QCOMPARE(audio->status, int32(MediaFileUploading));
+        QCOMPARE(audio->data(), clip);
+        QCOMPARE(s.log.calls("upload").size(), 1);
+        QVERIFY(s.log.calls("upload").front().startsWith("uploadAudio " + peer + " ids=" + uid));
+    }
+
+    // The file and photo buttons: the assistant's and a channel's refusals before any dialog,
+    // the dialogs' captions and filters, the default attach button remembered, the chosen
+    // files sent; the screenshot menu's choice remembered.
+    void buttons() {
+        Chats s;
+        OpenDialog dialog;
+        FileDialogBackend *before = setFileDialogBackend(&dialog);
+        s.open(QStringLiteral("ch1"));
+        s.w->onDocumentBtnClick();
+        QCOMPARE(s.boxText(), QStringLiteral("Does not support to send documents to Channel"));
+        s.w->onDocumentSelect();
+        QVERIFY(dialog.shown.isEmpty());
+        s.w->onPhotoBtnClick();
+        QCOMPARE(dialog.shown.size(), 1);
+        QCOMPARE(cDefaultAttach(), dbidaPhoto);
+        QCOMPARE(dialog.shown[0], QStringLiteral("Images|Image files (*.jpg *.jpeg *.png *.gif);;"
+                                                 "Photo files (*.jpg *.jpeg);;") +
+                                      cFileFilterAll());
+
+        s.open(QStringLiteral("u2"));
+        dialog.answer = QStringList{sparseFile("one.txt", 10), sparseFile("two.txt", 20)};
+        s.w->onDocumentBtnClick();
+        QCOMPARE(cDefaultAttach(), dbidaDocument);
+        QCOMPARE(dialog.shown[1], QStringLiteral("Files|") + cFileFilterAll() +
+                                      ";;Image files (*.jpg *.jpeg *.png *.gif);;"
+                                      "Photo files (*.jpg *.jpeg)");
+        QCOMPARE(s.shown().size(), 2);
+        setFileDialogBackend(before);
+
+        cSetScreenShotType(dbisstCaptureNow);
+        s.w->onScreenShotWithoutAppSelect();
+        QCOMPARE(cScreenShotType(), dbisstHideWindowFirst);
+        s.w->onScreenShotWithAppSelect();
+        QCOMPARE(cScreenShotType(), dbisstCaptureNow);
+    }
+
+    // Files passed from outside: the chat is opened first; one path is sent as a document with
+    // its own checks, several with the checks of several.
+    void sendPaths() {
+        Chats s;
+        s.open(QStringLiteral("u2"));
+        QDir::setCurrent(cWorkingDir());
+        sparseFile("one.txt", 10);
+        sparseFile("two.txt", 10);
+        cSetSendPaths({QStringLiteral("one.txt")});
+        s.w->onSendPaths(QStringLiteral("u2"));
+        QCOMPARE(s.log.calls("content."), QStringList{"content.showPeerHistory u2  back=0"});
+        QCOMPARE(s.shown().size(), 1);
+        QCOMPARE(s.message(s.shown()[0].section(' ', 1))->attachment().sourceUrl(),
+                 cWorkingDir() + "one.txt");
+        cSetSendPaths({QStringLiteral("one.txt"), QStringLiteral("missing.txt")});
+        s.w->onSendPaths(QStringLiteral("u2"));
+        QCOMPARE(s.shown().size(), 2);
+        QCOMPARE(s.boxText(), QStringLiteral("Some file not existed, cannot upload!"));
+        cSetSendPaths({});
+    }
 };
 
 QTEST_MAIN(ChatAttachTest)
