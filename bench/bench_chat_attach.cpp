@@ -47,8 +47,8 @@ void QtLoadAndScale(benchmark::State &state) {
         image.load(path);
         const QImage thumbnail =
             image.scaled(640, 640, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        const QImage full = image.scaled(image.width() / 2, image.height() / 2,
-                                         Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        const QImage full = image.scaled(image.width() / 2, image.height() / 2, Qt::KeepAspectRatio,
+                                         Qt::SmoothTransformation);
         benchmark::DoNotOptimize(full.constBits());
         benchmark::DoNotOptimize(thumbnail.constBits());
     }

@@ -384,6 +384,11 @@ private:
     // Registers and shows a new media message, then uploads it, or parks it and asks for its
     // peer's key bundle.
     void storeAndUpload(Xmpp::Message *message, UploadKind kind, bool cancelComposerReply);
+    // An upload's end (HistoryWidget_uploads.cpp): the stored message gets its cloud keys and
+    // storage description and is sent; or it is failed.
+    void completeUpload(UploadKind kind, const QString &uid, const QString &key,
+                        const QString &thumbKey, quint64 size);
+    void failUpload(UploadKind kind, const QString &uid);
 
     // Fields in the order the screen is built.
     QString _replyToUid;

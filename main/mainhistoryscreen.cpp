@@ -16,7 +16,8 @@ MainHistoryScreen::MainHistoryScreen(MainWidget *parent)
       _screen(new HistoryWidget(this)),
       _hostBefore(Chat::setChatScreenHost(this)),
       _listContentBefore(setHistoryListContent(this)),
-      _sendHostBefore(Chat::setChatSendHost(this)) {
+      _sendHostBefore(Chat::setChatSendHost(this)),
+      _screenShotHostBefore(Chat::setScreenShotHost(this)) {
     connect(_screen, &HistoryWidget::cancelled, this, &MainHistory::cancelled);
     connect(_screen, &HistoryWidgetBase::historyShown, this, &MainHistory::historyShown);
     // The content's upload and share signals; wiring again later adds nothing.
@@ -30,6 +31,7 @@ MainHistoryScreen::~MainHistoryScreen() {
     if (Chat::chatScreenHost() == this) Chat::setChatScreenHost(_hostBefore);
     if (historyListContent() == this) setHistoryListContent(_listContentBefore);
     if (Chat::chatSendHost() == this) Chat::setChatSendHost(_sendHostBefore);
+    if (Chat::screenShotHost() == this) Chat::setScreenShotHost(_screenShotHostBefore);
 }
 
 Xmpp::Peer *MainHistoryScreen::peer() const { return _screen->peer(); }
@@ -125,6 +127,24 @@ bool MainHistoryScreen::sendTextMessage(History *history, const QString &text,
 }
 
 void MainHistoryScreen::showDialogs() { _content->showDialogs(); }
+
+void MainHistoryScreen::hideMainWindow() {
+    if (TWindow *window = App::wnd()) window->hide();
+}
+
+void MainHistoryScreen::showMainWindow() {
+    if (TWindow *window = App::wnd()) window->activate();
+}
+
+void MainHistoryScreen::uploadImage(const QImage &image) {
+    _screen->uploadImage(image, QString(), false, QString());
+}
+
+QString MainHistoryScreen::uploadPhotoContent(const QImage &full, const QImage &thumb,
+                                              bool attention, const QString &replyTo,
+                                              const QString &peerId) {
+    return _screen->uploadPhotoContent(full, thumb, attention, replyTo, peerId);
+}
 
 int MainHistoryScreen::getDragState(const QMimeData *data) const {
     return _screen->getDragState(data);

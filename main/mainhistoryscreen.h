@@ -10,6 +10,7 @@
 
 #include "chat/ChatScreenHost.h"
 #include "chat/ChatSendHost.h"
+#include "chat/ScreenShotHost.h"
 #include "history/HistoryListContent.h"
 #include "main/mainpages.h"
 
@@ -18,7 +19,8 @@ class HistoryWidget;
 class MainHistoryScreen : public MainHistory,
                           private ChatScreenHost,
                           private HistoryListContent,
-                          private ChatSendHost {
+                          private ChatSendHost,
+                          private ScreenShotHost {
     Q_OBJECT
 
 public:
@@ -104,10 +106,18 @@ private:
     bool sendTextMessage(History *history, const QString &text, const QString &replyTo,
                          const QStringList &atNames, bool attention) override;
     void showDialogs() override;
+    // ScreenShotHost: captures go into the chat screen's photo road.
+    bool contentExists() const override { return true; }
+    void hideMainWindow() override;
+    void showMainWindow() override;
+    void uploadImage(const QImage &image) override;
+    QString uploadPhotoContent(const QImage &full, const QImage &thumb, bool attention,
+                               const QString &replyTo, const QString &peerId) override;
 
     MainWidget *_content;
     HistoryWidget *_screen;
     ChatScreenHost *_hostBefore;
     HistoryListContent *_listContentBefore;
     ChatSendHost *_sendHostBefore;
+    ScreenShotHost *_screenShotHostBefore;
 };

@@ -10,10 +10,13 @@
 #include "app/MediaRegistries.h"
 #include "chat/AttachmentRules.h"
 #include "chat/HistoryWidget.h"
+#include "chat/ScreenShotStarter.h"
 #include "core/settings.h"
 #include "crypto/filecrypt.h"
 #include "files/DataTaskServices.h"
 #include "files/SessionDataTaskServices.h"
+#include "history/CategoryFiling.h"
+#include "history/HistoryInner.h"
 #include "session/login/Server.h"
 #include "session/peer/Bot.h"
 #include "session/peer/Channel.h"
@@ -25,6 +28,7 @@
 #include "support/LogCapture.h"
 #include "support/PythonScript.h"
 #include "support/SessionFixture.h"
+#include "support/ShownWindow.h"
 #include "support/TempWorkingDir.h"
 #include "support/WidgetTestEnv.h"
 #include "support/fakes/E2EKeyBundles.h"
@@ -33,6 +37,8 @@
 #include "support/fakes/FakeChatSendHost.h"
 #include "support/fakes/FakeClock.h"
 #include "support/fakes/FakeLinkTargets.h"
+#include "support/fakes/FakeScreenShotHost.h"
+#include "support/fakes/FakeWindowScreens.h"
 #include "support/fakes/RecordingFileUploader.h"
 #include "ui/boxes/ConfirmBox.h"
 #include "ui/images/images.h"
@@ -244,6 +250,47 @@ QString thumbnailFolder() {
 }
 
 QSize imageSize(const QString &path) { return QImageReader(path).size(); }
+
+// The chats of Chats inside a shown main window whose content (a recording fake) carries the
+// upload signals, wired to the screen.
+struct Uploads : Chats {
+    FakeWindowScreens screens{&log};
+    ScopedWindowScreens useScreens{&screens};
+    std::unique_ptr<ShownWindow> window = std::make_unique<ShownWindow>();
+
+    Uploads() {
+        w->initConnection(App::main());
+        open(QStringLiteral("u2"));
+        log.clear();
+    }
+    ~Uploads() { window.reset(); }
+
+    // A new message of the kind in the open chat, handed to the uploader; its uid.
+    QString send(const QString &kind) {
+        const int before = shown().size();
+        if (kind == QLatin1String("photo")) {
+            w->uploadImage(picture(800, 600), QString(), false, QString());
+        } else if (kind == QLatin1String("video")) {
+            w->uploadVideoPath(sparseFile("clip.mp4", 4000), picture(64, 48), false, QString(),
+                               QString());
+        } else if (kind == QLatin1String("photoDocument")) {
+            w->uploadDocumentPath(pngFile("doc.png", 300, 200), false, QString(), QString());
+        } else if (kind == QLatin1String("document")) {
+            w->uploadDocumentPath(sparseFile("notes.txt", 4000), false, QString(), QString());
+        } else {
+            w->uploadAudioContent(QByteArray(2000, 'a'), 3, false, QString(), QString());
+        }
+        if (!QTest::qWaitFor([&] { return shown().size() > before; })) return QString();
+        return shown().last().section(' ', 1);
+    }
+    // The upload ids of the last request, in its order.
+    QStringList uploadIds() const {
+        const QStringList requests = log.calls(QStringLiteral("upload"));
+        return requests.isEmpty()
+                   ? QStringList()
+                   : requests.last().section(" ids=", 1).section(' ', 0, 0).split(',');
+    }
+};
 
 } // namespace
 
@@ -1066,6 +1113,498 @@ private slots:
         QCOMPARE(s.shown().size(), 2);
         QCOMPARE(s.boxText(), QStringLiteral("Some file not existed, cannot upload!"));
         cSetSendPaths({});
+    }
+
+    // The end of each upload kind: the message uid from its entry of the group, the record
+    // ready either way; a failure logs the entry the upload runs under and fails the message;
+    // success writes the cloud keys and the storage description (Python's compact sorted JSON
+    // of the same object) and sends the message, with the sum of both sizes for a group.
+    void results_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("signal");
+        QTest::addColumn<QString>("line");
+        for (bool ok : {true, false}) {
+            const char *how = ok ? "ok" : "failed";
+            QTest::addRow("photo %s", how) << "photo" << ok << "photo"
+                                           << "photo result failed with task id %1";
+            QTest::addRow("video %s", how) << "video" << ok << "video"
+                                           << "video result failed with task id %1thumb";
+            QTest::addRow("photo-document %s", how)
+                << "photoDocument" << ok << "document"
+                << "document result failed with task id %1thumb";
+            QTest::addRow("document %s", how) << "document" << ok << "document"
+                                              << "document result failed with task id %1";
+            QTest::addRow("voice clip %s", how) << "audio" << ok << "audio"
+                                                << "audio result failed with task id %1";
+        }
+    }
+    void results() {
+        QFETCH(QString, kind);
+        QFETCH(bool, ok);
+        QFETCH(QString, signal);
+        QFETCH(QString, line);
+        Uploads s;
+        const QString uid = s.send(kind);
+        QVERIFY(!uid.isEmpty());
+        const QStringList ids = s.uploadIds();
+        QSignalSpy ready(App::main(), qPrintable("2" + signal +
+                                                 (signal == "audio"
+                                                      ? "Ready(QString,QString,quint64)"
+                                                      : "Ready(QString,QString,QString,quint64)")));
+        QSignalSpy failed(App::main(), qPrintable("2" + signal + "Failed(QString)"));
+        LogCapture capture;
+        s.log.clear();
+        const bool group = ids.size() == 2;
+        if (group) {
+            QMap<QString, QString> keys{{uid, "KEY"}, {uid + "thumb", "THUMB"}};
+            QMap<QString, qint64> sizes{{uid, 100}, {uid + "thumb", 20}};
+            s.uploader.groupDone(ok, ids, keys, sizes);
+        } else {
+            s.uploader.singleDone(ok, uid, "KEY", 100);
+        }
+        if (kind == QLatin1String("document") || kind == QLatin1String("photoDocument"))
+            QCOMPARE(App::document(uid)->status, int32(MediaFileReady));
+        if (kind == QLatin1String("audio"))
+            QCOMPARE(App::audio(uid)->status, int32(MediaFileReady));
+        Message *m = s.message(uid);
+        if (!ok) {
+            QVERIFY2(logged(capture, "E", line.arg(uid)), qPrintable(capture.text()));
+            QCOMPARE(failed.size(), 1);
+            QCOMPARE(failed[0][0].toString(), uid);
+            QCOMPARE(s.log.calls(), QStringList{"chatMessageSent 2 " + uid});
+            QVERIFY(m->storage().isEmpty());
+            return;
+        }
+        QCOMPARE(ready.size(), 1);
+        QCOMPARE(ready[0][0].toString(), uid);
+        QCOMPARE(ready[0][1].toString(), QStringLiteral("KEY"));
+        QCOMPARE(ready[0].last().toULongLong(), quint64(group ? 120 : 100));
+        QCOMPARE(s.log.calls().first(), "sendMessage u2 " + uid + " attention=0");
+        const Xmpp::Attachment a = m->attachment();
+        QCOMPARE(a.sourceKey(), QStringLiteral("KEY"));
+        if (group) QCOMPARE(a.thumbKey(), QStringLiteral("THUMB"));
+        QCOMPARE(m->content(), a.dumpToBody());
+        // The reference serialisation of the same description.
+        QStringList files{a.sourceUrl().section('/', -1)}, keys{"KEY"};
+        if (group) {
+            files << a.thumbUrl().section('/', -1);
+            keys << "THUMB";
+        }
+        const PythonResult py = runPython(
+            QStringLiteral(
+                "import json, sys\n"
+                "obj = {'keys': sys.argv[1].split(','), 'files': sys.argv[2].split(','),"
+                " 'size': int(sys.argv[3])}\n"
+                "sys.stdout.write(json.dumps(obj, separators=(',', ':'), sort_keys=True))\n"),
+            {keys.join(','), files.join(','), QString::number(group ? 120 : 100)});
+        QVERIFY2(py.ok, qPrintable(py.error));
+        QCOMPARE(m->storage().toUtf8(), py.output);
+    }
+
+    // Both files of a group failing: two log lines, the message failed once.
+    void groupFailsTwice() {
+        Uploads s;
+        const QString uid = s.send(QStringLiteral("photoDocument"));
+        const QStringList ids = s.uploadIds();
+        LogCapture capture;
+        s.log.clear();
+        s.uploader.groupDone(false, ids, {}, {});
+        s.uploader.groupDone(false, ids, {}, {});
+        QCOMPARE(
+            capture.lines().filter("document result failed with task id " + uid + "thumb").size(),
+            2);
+        QCOMPARE(s.log.calls(), QStringList{"chatMessageSent 2 " + uid});
+    }
+
+    // Progress: the counter takes the low 32 bits of the bytes reported for the main file
+    // and the item is repainted; a picture sent as a document ignores its thumbnail's reports;
+    // pictures from memory and videos show none.
+    void progress_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("thumbnail");
+        QTest::addColumn<quint64>("bytes");
+        QTest::addColumn<int>("counter");
+        QTest::newRow("document") << "document" << false << quint64(1500) << 1500;
+        QTest::newRow("document, beyond 32 bits")
+            << "document" << false << ((quint64(1) << 32) + 7) << 7;
+        QTest::newRow("photo-document") << "photoDocument" << false << quint64(900) << 900;
+        QTest::newRow("photo-document's thumbnail") << "photoDocument" << true << quint64(900) << 0;
+        QTest::newRow("voice clip") << "audio" << false << quint64(1200) << 1200;
+        QTest::newRow("photo") << "photo" << false << quint64(0) << -1;
+        QTest::newRow("video") << "video" << false << quint64(0) << -1;
+    }
+    void progress() {
+        QFETCH(QString, kind);
+        QFETCH(bool, thumbnail);
+        QFETCH(quint64, bytes);
+        QFETCH(int, counter);
+        Uploads s;
+        const QString uid = s.send(kind);
+        QVERIFY(!uid.isEmpty());
+        if (counter < 0) {
+            QVERIFY(!s.uploader.progress);
+            return;
+        }
+        s.log.clear();
+        s.uploader.progress(thumbnail ? uid + "thumb" : uid, bytes);
+        const int32 offset = kind == QLatin1String("audio") ? App::audio(uid)->uploadOffset
+                                                            : App::document(uid)->uploadOffset;
+        QCOMPARE(offset, int32(counter));
+        QCOMPARE(s.log.calls(), thumbnail ? QStringList() : QStringList{"msgUpdated u2 " + uid});
+    }
+
+    // Completion in the own account's chat sends first and asks for the personal store's
+    // capacity a second later, once; any other chat asks nothing. A message whose chat shows
+    // no item is written and sent all the same.
+    void capacity_data() {
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<bool>("item");
+        QTest::addColumn<int>("queries");
+        QTest::newRow("own chat") << "u1" << true << 1;
+        QTest::newRow("other chat") << "u2" << true << 0;
+        QTest::newRow("own chat, no item") << "u1" << false << 1;
+    }
+    void capacity() {
+        QFETCH(QString, peer);
+        QFETCH(bool, item);
+        QFETCH(int, queries);
+        Uploads s;
+        s.open(peer);
+        if (!item) s.chatHost.onNewMessage = nullptr;
+        const QString uid = s.send(QStringLiteral("document"));
+        QVERIFY(!uid.isEmpty());
+        QCOMPARE(App::histItemById(peer, uid) != nullptr, item);
+        const auto capacityQueries = [&] {
+            int n = 0;
+            for (const SentStanza &iq : s.fx.iqs())
+                n += iq.element == QLatin1String("seaweedfscapacity");
+            return n;
+        };
+        s.log.clear();
+        s.uploader.singleDone(true, uid, "KEY", 100);
+        QCOMPARE(s.log.calls().value(0), "sendMessage " + peer + " " + uid + " attention=0");
+        QCOMPARE(capacityQueries(), 0);
+        QTest::qWait(1300);
+        QCOMPARE(capacityQueries(), queries);
+        QVERIFY(s.message(uid)->storage().contains("\"keys\":[\"KEY\"]"));
+    }
+
+    // Reports for a message that is gone: one warning each, nothing else.
+    void unknownMessage_data() {
+        QTest::addColumn<QString>("slot");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("photo uploaded") << "onPhotoUploaded"
+                                        << "photo uploaded, but not related message x1";
+        QTest::newRow("video uploaded") << "onVideoUploaded"
+                                        << "video uploaded, but not related message x1";
+        QTest::newRow("document uploaded") << "onDocumentUploaded"
+                                           << "doc uploaded, but not related message x1";
+        QTest::newRow("audio uploaded") << "onAudioUploaded"
+                                        << "audio uploaded, but not related message x1";
+        QTest::newRow("photo progress") << "onPhotoProgress"
+                                        << "photo progress updated, but not related message x1";
+        QTest::newRow("video progress") << "onVideoProgress"
+                                        << "video progress updated, but not related message x1";
+        QTest::newRow("document progress") << "onDocumentProgress"
+                                           << "doc progress updated, but not related message x1";
+        QTest::newRow("audio progress") << "onAudioProgress"
+                                        << "audio progress updated, but not related message x1";
+        QTest::newRow("photo failed") << "onPhotoFailed"
+                                      << "photo upload failed, but not related message x1";
+        QTest::newRow("video failed") << "onVideoFailed"
+                                      << "video upload failed, but not related message x1";
+        QTest::newRow("document failed") << "onDocumentFailed"
+                                         << "doc upload failed, but not related message x1";
+        QTest::newRow("audio failed") << "onAudioFailed"
+                                      << "audio upload failed, but not related message x1";
+    }
+    void unknownMessage() {
+        QFETCH(QString, slot);
+        QFETCH(QString, line);
+        Uploads s;
+        LogCapture capture;
+        const QByteArray name = slot.toLatin1();
+        if (slot.endsWith(QLatin1String("Uploaded"))) {
+            if (slot == QLatin1String("onAudioUploaded")) {
+                QVERIFY(QMetaObject::invokeMethod(
+                    s.w.get(), name.constData(), Q_ARG(QString, QStringLiteral("x1")),
+                    Q_ARG(QString, QStringLiteral("K")), Q_ARG(qulonglong, 1ULL)));
+            } else {
+                QVERIFY(QMetaObject::invokeMethod(
+                    s.w.get(), name.constData(), Q_ARG(QString, QStringLiteral("x1")),
+                    Q_ARG(QString, QStringLiteral("K")), Q_ARG(QString, QStringLiteral("T")),
+                    Q_ARG(qulonglong, 1ULL)));
+            }
+        } else {
+            QVERIFY(QMetaObject::invokeMethod(s.w.get(), name.constData(),
+                                              Q_ARG(QString, QStringLiteral("x1"))));
+        }
+        QCOMPARE(capture.lines().filter(line).size(), 1);
+        // (Opening the chat may log lines of its own meanwhile.)
+        QCOMPARE(capture.lines().filter("not related message").size(), 1);
+        QVERIFY(s.log.calls().isEmpty());
+    }
+
+    // The storage description names files by what follows the last "/" of their paths.
+    void storageFileNames_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("path") << "/a/b/notes.txt"
+                              << "notes.txt";
+        QTest::newRow("ending in /") << "/a/b/"
+                                     << "";
+        QTest::newRow("no folder") << "notes.txt"
+                                   << "notes.txt";
+    }
+    void storageFileNames() {
+        QFETCH(QString, path);
+        QFETCH(QString, name);
+        Uploads s;
+        auto *m = new Message(QStringLiteral("f1"));
+        m->setType(Message::File);
+        m->setWith(QStringLiteral("u2"));
+        m->setSrc(QStringLiteral("u1"));
+        m->setDir(Message::Send);
+        Xmpp::Attachment a;
+        a.setSourceUrl(path);
+        m->setAttachment(a);
+        Xmpp::messageData()->addMessage(QStringLiteral("u2"), m);
+        QCOMPARE(s.message(QStringLiteral("f1")), m);
+        s.w->onDocumentUploaded(QStringLiteral("f1"), QStringLiteral("K"), QString(), 9);
+        QCOMPARE(m->storage(),
+                 QStringLiteral("{\"files\":[\"%1\"],\"keys\":[\"K\"],\"size\":9}").arg(name));
+    }
+
+    // A report that arrives once the content is gone (signed out) changes nothing.
+    void afterSignOut_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("photo-document") << "photoDocument";
+        QTest::newRow("document") << "document";
+        QTest::newRow("voice clip") << "audio";
+    }
+    void afterSignOut() {
+        QFETCH(QString, kind);
+        Uploads s;
+        const QString uid = s.send(kind);
+        const QStringList ids = s.uploadIds();
+        s.window.reset();
+        QVERIFY(!App::main());
+        s.log.clear();
+        if (ids.size() == 2) {
+            s.uploader.progress(uid, 10);
+            s.uploader.groupDone(true, ids, {{uid, "K"}}, {{uid, 5}});
+            s.uploader.groupDone(false, ids, {}, {});
+        } else {
+            s.uploader.progress(uid, 10);
+            s.uploader.singleDone(true, uid, "K", 5);
+            s.uploader.singleDone(false, uid, QString(), 0);
+        }
+        QVERIFY(s.log.calls().isEmpty());
+        const int32 status =
+            kind == QLatin1String("audio") ? App::audio(uid)->status : App::document(uid)->status;
+        QCOMPARE(status, int32(MediaFileUploading));
+        QVERIFY(s.message(uid)->storage().isEmpty());
+    }
+
+    // Pictures from memory: refused without a picture (logged) or outside security mode but
+    // for the assistant; the personal store's prefix once in the own chat; without the peer's
+    // bundle shown, parked, asked for and logged.
+    void photoContent_data() {
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<bool>("security");
+        QTest::addColumn<bool>("null");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("null picture")
+            << "u2" << true << true << "E uploadPhotoContent failed, full or thumb is null";
+        QTest::newRow("security mode off")
+            << "u2" << false << false << "box Please send photos in security mode";
+        QTest::newRow("assistant, security mode off")
+            << "customerservice" << false << false << "sent";
+        QTest::newRow("own chat") << "u1" << true << false << "sent tavok_";
+        QTest::newRow("no bundle")
+            << "u3" << true << false << "parked send photo without key bundle %1";
+    }
+    void photoContent() {
+        QFETCH(QString, peer);
+        QFETCH(bool, security);
+        QFETCH(bool, null);
+        QFETCH(QString, result);
+        Chats s;
+        cSetSecurityMode(security);
+        s.open(peer);
+        LogCapture capture;
+        const QImage image = null ? QImage() : picture(100, 80);
+        const QString uid =
+            s.w->uploadPhotoContent(image, picture(50, 40), false, QString(), QString());
+        if (result.startsWith("E ")) {
+            QVERIFY(uid.isEmpty());
+            QVERIFY(logged(capture, "E", result.mid(2)));
+            return;
+        }
+        if (result.startsWith("box ")) {
+            QVERIFY(uid.isEmpty());
+            QCOMPARE(s.boxText(), result.mid(4));
+            return;
+        }
+        QVERIFY(!uid.isEmpty());
+        QTRY_COMPARE(s.shown(), QStringList{"newMessageReceived " + uid});
+        const Xmpp::Attachment a = s.message(uid)->attachment();
+        const QString prefix = result.endsWith("tavok_") ? "tavok_" : "";
+        QCOMPARE(a.sourceKey(), prefix + a.sourceUrl().section('/', -1));
+        QCOMPARE(a.thumbKey(), prefix + a.thumbUrl().section('/', -1));
+        QCOMPARE(a.sourceKey().count("tavok_"), prefix.isEmpty() ? 0 : 1);
+        // The cache files are named by the MD5 hex of what they hold... as the cache writes them.
+        QVERIFY(
+            QRegularExpression("^[0-9a-f]{32}$").match(a.sourceUrl().section('/', -1)).hasMatch());
+        if (result.startsWith("parked")) {
+            QVERIFY(logged(capture, "E", result.section(' ', 1).arg(uid)));
+            QVERIFY(s.log.calls("upload").isEmpty());
+            QCOMPARE(s.w->takeMsgUidsToSendAfterKeyBundle(peer), QStringList{uid});
+        } else {
+            QCOMPARE(s.log.calls("upload").size(), 1);
+        }
+    }
+
+    // The quote of a picture or voice clip from memory: exactly one valid reply uid quotes,
+    // the composer's as it was at the hand-over; a picture clears the composer's reply.
+    void memoryQuote_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("composer");
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("quoted");
+        QTest::newRow("picture, composer's") << "photo"
+                                             << "m1"
+                                             << ""
+                                             << "m1";
+        QTest::newRow("picture, given") << "photo"
+                                        << ""
+                                        << "m2"
+                                        << "m2";
+        QTest::newRow("picture, both") << "photo"
+                                       << "m1"
+                                       << "m2"
+                                       << "";
+        QTest::newRow("picture, both the same") << "photo"
+                                                << "m1"
+                                                << "m1"
+                                                << "";
+        QTest::newRow("voice, composer's") << "audio"
+                                           << "m1"
+                                           << ""
+                                           << "m1";
+        QTest::newRow("voice, both") << "audio"
+                                     << "m1"
+                                     << "m2"
+                                     << "";
+    }
+    void memoryQuote() {
+        QFETCH(QString, kind);
+        QFETCH(QString, composer);
+        QFETCH(QString, given);
+        QFETCH(QString, quoted);
+        Chats s;
+        s.open(QStringLiteral("u2"));
+        s.replyInComposer(QStringLiteral("u2"), QStringLiteral("m2"));
+        if (!composer.isEmpty()) s.replyInComposer(QStringLiteral("u2"), composer);
+        else s.w->cancelReply(false);
+        QString uid;
+        if (kind == QLatin1String("photo")) {
+            uid =
+                s.w->uploadPhotoContent(picture(60, 40), picture(30, 20), false, given, QString());
+        } else if (given.isEmpty()) {
+            // The recorder's hand-over: the reply as it was, cancelled at once.
+            s.w->onAudioRecordDone(QByteArray(500, 'v'), 48000, QString());
+            QVERIFY(s.w->replyToUid().isEmpty());
+        } else {
+            uid = s.w->uploadAudioContent(QByteArray(500, 'v'), 1, false, given, QString());
+            s.w->cancelReply(false);
+        }
+        QTRY_VERIFY(!s.shown().isEmpty());
+        const QString shownUid = s.shown().last().section(' ', 1);
+        if (!uid.isEmpty()) QCOMPARE(shownUid, uid);
+        QCOMPARE(s.message(shownUid)->attachment().getReplyMsgUid(), quoted);
+        QVERIFY(s.w->replyToUid().isEmpty());
+    }
+
+    // A voice clip whose cache file came out empty makes no message; raw content goes the
+    // file road as a photo (1) or a document (4) and is dropped for any other type.
+    void cachedContent() {
+        Chats s;
+        s.open(QStringLiteral("u2"));
+        QVERIFY(!s.w->uploadAudioContent(QByteArray(), 1, false, QString(), QString()).isEmpty());
+        s.w->uploadFileContent(QByteArray("plain text"), PrepareMediaDocument);
+        QImage image = picture(40, 30);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        s.w->uploadFileContent(png, PrepareMediaPhoto);
+        s.w->uploadFileContent(QByteArray("other"), 2);
+        QTRY_COMPARE(s.shown().size(), 2);
+        QTest::qWait(100);
+        QStringList types;
+        for (const QString &line : s.shown())
+            types << QString::number(s.message(line.section(' ', 1))->type());
+        QCOMPARE(types, (QStringList{"5", "3"}));
+    }
+
+    // The voice clip without the peer's bundle: shown, parked, asked for and logged.
+    void voiceWithoutBundle() {
+        Chats s;
+        s.open(QStringLiteral("u3"));
+        LogCapture capture;
+        const QString uid =
+            s.w->uploadAudioContent(QByteArray(300, 'v'), 1, false, QString(), QString());
+        QTRY_COMPARE(s.shown(), QStringList{"newMessageReceived " + uid});
+        QVERIFY(logged(capture, "E", "send audio without key bundle " + uid));
+        QCOMPARE(s.w->takeMsgUidsToSendAfterKeyBundle(QStringLiteral("u3")), QStringList{uid});
+        QVERIFY(!s.fx.iqs().isEmpty());
+    }
+
+    // Filing into a category: the numbers captured when the chooser opened go to the
+    // server; only a filing of the selection clears the selection.
+    void categoryFiling_data() {
+        QTest::addColumn<bool>("selection");
+        QTest::newRow("the context message") << false;
+        QTest::newRow("the selection") << true;
+    }
+    void categoryFiling() {
+        QFETCH(bool, selection);
+        Chats s;
+        s.open(QStringLiteral("u2"));
+        s.replyInComposer(QStringLiteral("u2"), QStringLiteral("m1"));
+        HistoryInner *list = s.w->listWidget();
+        QVERIFY(list);
+        QTRY_VERIFY(App::histItemById(QStringLiteral("u2"), QStringLiteral("m1")));
+        list->selectItem(App::histItemById(QStringLiteral("u2"), QStringLiteral("m1")));
+        QCOMPARE(list->selectedItems().size(), 1);
+        QVector<int> numbers{4, 9};
+        const auto callback = categoryFilingCallback(numbers, list, selection);
+        numbers.clear();
+        const int before = s.fx.iqs().size();
+        callback(77);
+        QCOMPARE(s.fx.iqs().size(), before + 1);
+        const SentStanza iq = s.fx.iqs().last();
+        // Category 77 and the numbers 4 and 9; no source category.
+        QCOMPARE(iq.element, QStringLiteral("tavokmessageset"));
+        QCOMPARE(QByteArray::fromBase64(iq.req.toLatin1()).toHex(), QByteArray("084d10041009"));
+        QCOMPARE(list->selectedItems().isEmpty(), selection);
+    }
+
+    // The screenshot button starts the capture of the saved mode 160 ms after the click.
+    void screenShotButton() {
+        Chats s;
+        FakeScreenShotHost host;
+        ScopedScreenShotHost useHost(&host);
+        const auto grabberBefore =
+            ScreenShotStarter::setScreenGrabber([](int) { return QPixmap(); });
+        cSetScreenShotType(dbisstHideWindowFirst);
+        s.w->onScreenShotBtnClick();
+        QVERIFY(host.calls.isEmpty());
+        QTRY_COMPARE(host.calls, (QStringList{"hide", "show"}));
+        ScreenShotStarter::setScreenGrabber(grabberBefore);
+        cSetScreenShotType(dbisstCaptureNow);
     }
 };
 
