@@ -13,10 +13,15 @@
 #include "chat/ScreenShotStarter.h"
 #include "core/settings.h"
 #include "crypto/filecrypt.h"
+#include "files/CloudFileManager.h"
+#include "files/CloudFileTransmitterFactory.h"
 #include "files/DataTaskServices.h"
+#include "files/FileUploader.h"
+#include "files/QNConf.h"
 #include "files/SessionDataTaskServices.h"
 #include "history/CategoryFiling.h"
 #include "history/HistoryInner.h"
+#include "servers/ObjectStoreServer.h"
 #include "session/login/Server.h"
 #include "session/peer/Bot.h"
 #include "session/peer/Channel.h"
@@ -25,6 +30,7 @@
 #include "storage/localpaths.h"
 #include "storage/localstorage.h"
 #include "support/AnimatedGif.h"
+#include "support/FileBytes.h"
 #include "support/LogCapture.h"
 #include "support/PythonScript.h"
 #include "support/SessionFixture.h"
@@ -36,6 +42,7 @@
 #include "support/fakes/FakeChatScreenHost.h"
 #include "support/fakes/FakeChatSendHost.h"
 #include "support/fakes/FakeClock.h"
+#include "support/fakes/FakeCloudSessionServices.h"
 #include "support/fakes/FakeLinkTargets.h"
 #include "support/fakes/FakeScreenShotHost.h"
 #include "support/fakes/FakeWindowScreens.h"
@@ -1605,6 +1612,82 @@ private slots:
         QTRY_COMPARE(host.calls, (QStringList{"hide", "show"}));
         ScreenShotStarter::setScreenGrabber(grabberBefore);
         cSetScreenShotType(dbisstCaptureNow);
+    }
+
+    // End to end into the own account's chat, through the real uploader, the cloud file
+    // manager and the object-store stand-in, encrypted with the own real bundle: the stored
+    // objects decrypt to the file sent (a document) and to JPEGs of the picture's sizes (a
+    // picture from memory), and the message goes out with the keys the store gave.
+    void throughTheStore_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("document") << "document";
+        QTest::newRow("picture from memory") << "photo";
+    }
+    void throughTheStore() {
+        QFETCH(QString, kind);
+        TestServers::ObjectStoreServer objects;
+        QVERIFY(objects.start());
+        FakeCloudSessionServices services;
+        ScopedCloudSessionServices useServices(&services);
+        services.authorities = {objects.caCertificate()};
+        services.tokenAnswer = FakeCloudSessionServices::TokenAnswer{true, "tok", 0, {}};
+        QVERIFY(QNConf::setUploadHost(objects.baseUrl()));
+        cloudFile::initByVendor("qiniu");
+        fileManager()->init();
+        {
+            Uploads s;
+            FileUploader real;
+            ScopedUploader useReal(&real);
+            E2EKeyBundle::generate(QStringLiteral("u1")).loadEntire(s.keys);
+            s.open(QStringLiteral("u1"));
+            QByteArray original(300000, '\0');
+            for (int i = 0; i < original.size(); ++i) original[i] = char((qint64(i) * 7919) >> 3);
+            const QString path = cWorkingDir() + QStringLiteral("report.bin");
+            QVERIFY(writeFileBytes(path, original));
+            const QString uid =
+                kind == QLatin1String("document")
+                    ? s.w->uploadDocumentPath(path, false, QString(), QString())
+                    : s.w->uploadPhotoContent(picture(1600, 1200), picture(640, 480), false,
+                                              QString(), QString());
+            QVERIFY(!uid.isEmpty());
+            QTRY_VERIFY_WITH_TIMEOUT(!s.log.calls("sendMessage").isEmpty(), 20000);
+            QCOMPARE(s.log.calls("sendMessage"),
+                     QStringList{"sendMessage u1 " + uid + " attention=0"});
+            const Message *m = s.message(uid);
+            const Xmpp::Attachment a = m->attachment();
+            QVERIFY(a.sourceKey().startsWith(QStringLiteral("tavok_")));
+            // Each stored object, decrypted with the message's head.
+            const auto decrypted = [&](const QString &key) {
+                const QString cipher = cWorkingDir() + key + QStringLiteral(".enc");
+                if (!writeFileBytes(cipher,
+                                    objects.object(QLatin1Char('/') + key).value_or(QByteArray())))
+                    return QString();
+                QString plain = cWorkingDir() + key + QStringLiteral(".plain");
+                return Orvo::fileDecryption(cipher, plain, a.encryptHead()) > 0 ? plain : QString();
+            };
+            const QString main = decrypted(a.sourceKey());
+            QVERIFY(!main.isEmpty());
+            if (kind == QLatin1String("document")) {
+                QCOMPARE(QProcess::execute(QStringLiteral("cmp"), {path, main}), 0);
+            } else {
+                const QString thumb = decrypted(a.thumbKey());
+                QVERIFY(!thumb.isEmpty());
+                const PythonResult pil =
+                    runPython(QStringLiteral("import sys\nfrom PIL import Image\n"
+                                             "for p in sys.argv[1:]:\n"
+                                             "    im = Image.open(p)\n"
+                                             "    print(im.format, im.size[0], im.size[1])\n"),
+                              {main, thumb});
+                QVERIFY2(pil.ok, qPrintable(pil.error));
+                QCOMPARE(QString::fromLatin1(pil.output).split('\n', Qt::SkipEmptyParts),
+                         (QStringList{"JPEG 1600 1200", "JPEG 640 480"}));
+                QVERIFY(m->storage().contains(a.thumbKey()));
+            }
+            QVERIFY(m->storage().contains(a.sourceKey()));
+        }
+        fileManager()->deinit();
+        cloudFile::resetFactory();
+        QVERIFY(QNConf::setUploadHost(QString()));
     }
 };
 
