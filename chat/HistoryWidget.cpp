@@ -1,10 +1,12 @@
 #include "chat/HistoryWidget.h"
 
 #include "app/AppResources.h"
+#include "chat/AttentionPanel.h"
 #include "chat/ChatScreenHost.h"
 #include "core/settings.h"
 #include "history/History.h"
 #include "history/HistoryListContent.h"
+#include "history/PinnerWidget.h"
 #include "lang/lang.h"
 #include "session/login/XmppManager.h"
 #include "session/peer/Bot.h"
@@ -507,17 +509,6 @@ void HistoryWidget::grabFinish() {
     _sideShadow.setVisible(cWideMode());
     _inGrab = false;
     resizeEvent(nullptr);
-}
-
-void HistoryWidget::hideAttention(bool immediately) {
-    Q_UNUSED(immediately);
-    // The panel's own closing slide comes with the panel; here it goes at once.
-    if (_attention) {
-        _attention->hide();
-        _attention->deleteLater();
-        _attention = nullptr;
-        updateControlsVisibility();
-    }
 }
 
 void HistoryWidget::paintEvent(QPaintEvent *) {

@@ -14,10 +14,11 @@
 // HistoryWidget_open.cpp opening a chat; HistoryWidget_drafts.cpp replies, the return stack
 // and drafts; HistoryWidget_list.cpp what is asked of the message list; HistoryWidget_send.cpp
 // the composer's callbacks and sending; HistoryWidget_keybundle.cpp the messages waiting for a
-// peer's key bundle and the uploads; HistoryWidget_attach.cpp, _files.cpp, _memory.cpp and
-// _drop.cpp the attachments (buttons and file checks, messages made of files, of pictures and
-// voice in memory, drags and drops); HistoryWidget_pending.cpp the operations whose behaviour
-// belongs to parts of the screen not built yet.
+// peer's key bundle and the uploads; HistoryWidget_pinner.cpp the pinned-message bar and the
+// attention panel; HistoryWidget_attach.cpp, _files.cpp, _memory.cpp, _drop.cpp and
+// _uploads.cpp the attachments (buttons and file checks, messages made of files, of pictures
+// and voice in memory, drags and drops, the uploads' results); HistoryWidget_pending.cpp the
+// operations whose behaviour belongs to parts of the screen not built yet.
 //
 // User-interface thread only, except keyBundleWaiting, guarded by keyBundleMutex.
 
@@ -45,9 +46,11 @@
 #include <QStringList>
 #include <QTimer>
 
+class AttentionPanel;
 class History;
 class HistoryInner;
 class HistoryItem;
+class PinnerWidget;
 
 namespace Xmpp {
 class Message;
@@ -146,6 +149,18 @@ public:
     int selectedCount() const { return _selectedCount; }
     bool showAnimationRunning() const { return _showAnimation.animating(); }
     void setDragState(int state) { _dragState = state; }
+
+    // The pinned-message bar of the open group and the attention panel
+    // (HistoryWidget_pinner.cpp). updatePinner creates or refreshes the bar, in security mode
+    // only; the argument is not used.
+    void updatePinner(bool force = false);
+    PinnerWidget *pinnerWidget() const { return _pinner; }
+    AttentionPanel *attentionPanel() const { return _attention; }
+    // The attention subsystem hands over its panel of the open group: the screen places it
+    // over the message list and owns it until hideAttention.
+    void setAttentionPanel(AttentionPanel *panel);
+    // An item of the open chat changed: the list repaints it and the pinned bar follows it.
+    void msgUpdated(const QString &peer, const HistoryItem *item);
 
     // HistoryWidgetBase.
     void updateTopBarSelection() override;
@@ -300,6 +315,8 @@ public slots:
     void onGroupTopRequested(QString groupname);
     void onGroupTopConfirmed(QString groupname);
     void onMsgAttentionChanged(QString groupname, QString uuid);
+    void onPinnerSetId();
+    void onPinnerClose();
     void onSupportGroupWaterMarkChanged();
     void onPeerBundleKeyQueried(bool result, QString peerName);
     void onPhotoUploaded(QString msgUID, QString fid, QString thumbFid, qulonglong cloudRealSize);
@@ -342,6 +359,10 @@ private:
     void listItemRemoved(HistoryItem *item);
     void listItemReplaced(HistoryItem *oldItem, HistoryItem *newItem);
     int listWidth() const;
+
+    // The pinned bar's side of item removal and replacement (HistoryWidget_pinner.cpp).
+    void pinnerItemRemoved(HistoryItem *item);
+    void pinnerItemReplaced(HistoryItem *oldItem, HistoryItem *newItem);
 
     void startHighlight(const QString &uid);
     void saveOpenChat();
@@ -398,10 +419,9 @@ private:
     HistoryItem *_replyReturn = nullptr;
     QList<QString> _replyReturns;
     Xmpp::Peer *_peer = nullptr;
-    // The pinned-message bar and the attention panel, made by the parts that show them;
-    // children of the screen, null when none.
-    TWidget *_pinner = nullptr;
-    TWidget *_attention = nullptr;
+    // The pinned-message bar and the attention panel; children of the screen, null when none.
+    PinnerWidget *_pinner = nullptr;
+    AttentionPanel *_attention = nullptr;
     ScrollArea _scroll;
     HistoryInner *_list = nullptr;
     History *_history = nullptr;

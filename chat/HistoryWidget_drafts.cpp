@@ -162,6 +162,7 @@ void HistoryWidget::itemRemoved(HistoryItem *item) {
             _replyReturns.removeLast();
         }
     }
+    pinnerItemRemoved(item);
     listItemRemoved(item);
 }
 
@@ -169,6 +170,7 @@ void HistoryWidget::itemReplaced(HistoryItem *oldItem, HistoryItem *newItem) {
     if (_replyReturn == oldItem) {
         _replyReturn = newItem;
     }
+    pinnerItemReplaced(oldItem, newItem);
     listItemReplaced(oldItem, newItem);
 }
 

@@ -6,6 +6,7 @@
 #include "app/ItemRegistry.h"
 #include "history/History.h"
 #include "history/HistoryListContent.h"
+#include "history/PinnerWidget.h"
 #include "media/audio/AudioPlayer.h"
 #include "media/audio/audio.h"
 #include "session/login/XmppManager.h"
@@ -114,6 +115,7 @@ void HistoryWidget::showPeerHistory(const QString &peerName, QString atMsgUid) {
         if (!_previewCancelled) {
             onPreviewParse();
         }
+        updatePinner(false);
     }
 
     doneShow();

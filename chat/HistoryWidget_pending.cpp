@@ -1,7 +1,6 @@
 // The operations of the chat screen whose behaviour belongs to parts of the screen not built
-// yet: mentions, selection actions, the pinned bar and the attention
-// panel, following the history. Each
-// does nothing until its part lands; none of them reports success for work it did not do.
+// yet: mentions, selection actions, following the history. Each does nothing until its part
+// lands; none of them reports success for work it did not do.
 
 #include "chat/HistoryWidget.h"
 
@@ -16,9 +15,6 @@ void HistoryWidget::onHistoryToEnd() {}
 void HistoryWidget::onMentionHashtagOrBotCommandInsert(QString, QString) {}
 void HistoryWidget::onChooseMember(PeerName) {}
 void HistoryWidget::onHistoryMsgPulled(Xmpp::Peer *) {}
-void HistoryWidget::onGroupTopRequested(QString) {}
-void HistoryWidget::onGroupTopConfirmed(QString) {}
-void HistoryWidget::onMsgAttentionChanged(QString, QString) {}
 void HistoryWidget::onSupportGroupWaterMarkChanged() { update(); }
 void HistoryWidget::onParseShareSuccess(QString) {}
 void HistoryWidget::onParseShareFailed(QString) {}

@@ -93,6 +93,12 @@ bool MainHistoryScreen::isActive() const { return _screen->isActive(); }
 
 void MainHistoryScreen::hideAttention(bool fast) { _screen->hideAttention(fast); }
 
+void MainHistoryScreen::updatePinner(bool force) { _screen->updatePinner(force); }
+
+void MainHistoryScreen::msgUpdated(const QString &peer, const HistoryItem *item) {
+    _screen->msgUpdated(peer, item);
+}
+
 void MainHistoryScreen::fastShowAtEnd() {
     if (HistoryInner *list = _screen->listWidget()) list->fastShowAtEnd();
 }
@@ -211,6 +217,14 @@ void MainHistoryScreen::topBarUpdate() {
 void MainHistoryScreen::topBarShowSelected(int) {
     // The top bar shows no selection count yet: it is repainted.
     topBarUpdate();
+}
+
+void MainHistoryScreen::groupUpdated(Xmpp::Peer *group) {
+    if (group && group->isGroup()) _content->onGroupUpdated(group->asGroup());
+}
+
+void MainHistoryScreen::topBarUpdateAttentionBtn() {
+    if (MainTopBar *bar = _content->topBar()) bar->updateAttentionBtn(false);
 }
 
 bool MainHistoryScreen::hasWindow() const { return App::wnd() != nullptr; }

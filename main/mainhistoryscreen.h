@@ -52,6 +52,9 @@ public:
     void updateWideMode() override;
     bool isActive() const override;
     void hideAttention(bool fast) override;
+    // The pinned bar of the open group, and an item that changed (the list and the bar).
+    void updatePinner(bool force) override;
+    void msgUpdated(const QString &peer, const HistoryItem *item) override;
     // The open chat's list jumps to its end.
     void fastShowAtEnd() override;
     void grabStart() override;
@@ -96,6 +99,8 @@ private:
     bool scrollBarColors(QColor &bar, QColor &bg, QColor &barOver, QColor &bgOver) const override;
     void newMessageReceived(Xmpp::Message *message) override;
     void startVideoCall(Xmpp::Peer *peer) override;
+    void groupUpdated(Xmpp::Peer *group) override;
+    void topBarUpdateAttentionBtn() override;
     // HistoryListContent.
     void dlgUpdatedByUid(History *history, const QString &uid) override;
     bool hasForwardingItems() const override;

@@ -282,6 +282,9 @@ public:
 
     // The window crossed the wide-mode width (cWideMode()).
     virtual void updateWideMode() {}
+    // Refreshes every button of the bar, the attention button among them (the argument is
+    // not used). A bar without buttons has nothing to refresh.
+    virtual void updateAttentionBtn(bool force) { Q_UNUSED(force); }
 
 signals:
     void clicked();

@@ -9,6 +9,7 @@
 
 #include "app/MediaRegistries.h"
 #include "chat/AttachmentRules.h"
+#include "chat/AttentionPanel.h"
 #include "chat/HistoryWidget.h"
 #include "chat/ScreenShotStarter.h"
 #include "core/settings.h"
@@ -85,6 +86,19 @@ void giveBundle(KeyBundleManager &keys, const QString &peer) {
     for (int i = 0; i < SMKeysBundle::kOnetimeKeyCount; ++i)
         (void)keys.setOTKey(peer, i, priv, QByteArray(64, 'o'));
 }
+
+// An attention panel that records its closing.
+class RecordingPanel : public AttentionPanel {
+public:
+    explicit RecordingPanel(int *closes) : AttentionPanel(nullptr), _closes(closes) {}
+    void animationClose() override {
+        ++*_closes;
+        deleteLater();
+    }
+
+private:
+    int *_closes;
+};
 
 // The open dialogs answering `answer` and recording "caption|filter".
 class OpenDialog : public FileDialogBackend {
@@ -706,10 +720,16 @@ private slots:
         Xmpp::setSelf(self);
         giveBundle(s.keys, self);
         s.open(peer);
+        int closes = 0;
+        s.w->setAttentionPanel(new RecordingPanel(&closes));
+        QVERIFY(s.w->isInAttention());
         const QString path = sparseFile(QStringLiteral("notes.txt"), 100);
         const QString uid = s.w->uploadDocumentPath(path, true, QString(), QString());
         QVERIFY(!uid.isEmpty());
         QCOMPARE(s.message(uid)->attention(), attention);
+        // The panel was closed first, with its slide.
+        QCOMPARE(closes, 1);
+        QVERIFY(!s.w->isInAttention());
     }
 
     // A reply chosen in the composer wins over the one given; a video quotes nothing; the
@@ -874,7 +894,11 @@ private slots:
         if (peer.startsWith(QLatin1String("voice"))) s.group()->setVoiceState(true);
         if (peer.startsWith(QLatin1String("muted"))) s.group()->setForbiddenState(true);
         if (peer.endsWith(QLatin1String("manager"))) Xmpp::setSelf(QStringLiteral("u8"));
+        s.group()->setMemberSendTopMessage(peer.endsWith(QLatin1String("may")));
         s.open(peer == QLatin1String("u2") ? peer : QStringLiteral("u1_5"));
+        int closes = 0;
+        if (peer.startsWith(QLatin1String("attention")))
+            s.w->setAttentionPanel(new RecordingPanel(&closes));
         QMimeData data;
         QList<QUrl> urls;
         for (const QString &part : drag.split(' ')) {

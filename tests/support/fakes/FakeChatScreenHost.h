@@ -2,8 +2,9 @@
 
 // Records what the chat screen asks of the main content and the window: "cancelForwarding",
 // "peerShown <peer>", "topBarUpdate", "topBarShowSelected <n>", "topBarStopAnim",
-// "windowSetInnerFocus", "windowCheckHistoryActivation", "newMessageReceived <uid>",
-// "startVideoCall <peer>". There is a window while `window` is
+// "windowSetInnerFocus", "windowCheckHistoryActivation", "groupUpdated <group>",
+// "topBarUpdateAttentionBtn", "newMessageReceived <uid>", "startVideoCall <peer>". There is a
+// window while `window` is
 // set; the background gives scroll-bar colours while `barColor` is valid. Install with
 // ScopedChatScreenHost.
 
@@ -48,6 +49,12 @@ public:
     }
     void startVideoCall(Xmpp::Peer *peer) override {
         _log->add(QStringLiteral("startVideoCall ") + (peer ? peer->name() : QString()));
+    }
+    void groupUpdated(Xmpp::Peer *group) override {
+        _log->add(QStringLiteral("groupUpdated ") + (group ? group->name() : QString()));
+    }
+    void topBarUpdateAttentionBtn() override {
+        _log->add(QStringLiteral("topBarUpdateAttentionBtn"));
     }
 
     bool window = false;

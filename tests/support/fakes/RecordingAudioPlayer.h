@@ -2,7 +2,8 @@
 
 // The audio player as a recording double: what it is asked to play or pause goes to the
 // log ("player.play voice <msg uid> <position>", "player.pauseresume <type> <fast>"), and its
-// current voice clip and song with their states are the test's to set. Clearing the
+// current voice clip and song with their states (and the voice clip's position, length and
+// sample rate) are the test's to set. Clearing the
 // stopped-at-start state works as the player's does. Made through setAudioPlayerFactory.
 
 #include "media/audio/AudioPlayer.h"
@@ -16,6 +17,8 @@ public:
 
     AudioMsgUid voice;
     AudioPlayerState voiceState = AudioPlayerState::Stopped;
+    qint64 voicePosition = 0, voiceDuration = 0;
+    int voiceFrequency = 0;
     SongMsgUid song;
     AudioPlayerState songState = AudioPlayerState::Stopped;
 
@@ -29,10 +32,13 @@ public:
         log->add(QStringLiteral("player.pauseresume %1 %2").arg(int(type)).arg(fast ? 1 : 0));
     }
     void stop(MediaOverviewType, bool) override {}
-    void currentState(AudioMsgUid *uid, AudioPlayerState *state, qint64 *, qint64 *,
-                      int *) override {
+    void currentState(AudioMsgUid *uid, AudioPlayerState *state, qint64 *position, qint64 *duration,
+                      int *frequency) override {
         if (uid) *uid = voice;
         if (state) *state = voiceState;
+        if (position) *position = voicePosition;
+        if (duration) *duration = voiceDuration;
+        if (frequency) *frequency = voiceFrequency;
     }
     void currentState(SongMsgUid *uid, AudioPlayerState *state, qint64 *, qint64 *,
                       int *) override {

@@ -1,0 +1,20 @@
+#pragma once
+
+// What the chat screen needs of a group's attention panel, which lies over the message list
+// of the open group while the user looks at the group's attention messages: closing it with
+// its slide. The panel itself belongs to the attention subsystem, which hands it to the chat
+// screen (HistoryWidget::setAttentionPanel); until that subsystem exists no panel is shown.
+//
+// User-interface thread only.
+
+#include "ui/widgets/twidget.h"
+
+class AttentionPanel : public TWidget {
+    Q_OBJECT
+
+public:
+    using TWidget::TWidget;
+
+    // Slides the panel out; when the slide is done the panel hides and deletes itself.
+    virtual void animationClose() = 0;
+};
