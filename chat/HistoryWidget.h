@@ -12,12 +12,12 @@
 //
 // The code is split by area: HistoryWidget.cpp construction, visibility, geometry and focus;
 // HistoryWidget_open.cpp opening a chat; HistoryWidget_drafts.cpp replies, the return stack
-// and drafts; HistoryWidget_list.cpp what is asked of the message list;
-// HistoryWidget_pinner.cpp the pinned-message bar and the attention panel;
-// HistoryWidget_send.cpp the composer's callbacks and sending; HistoryWidget_keybundle.cpp the
-// messages waiting for a peer's key bundle and the uploads; HistoryWidget_attach.cpp,
-// _files.cpp, _memory.cpp and _drop.cpp the attachments (buttons and file checks, messages made
-// of files, of pictures and voice in memory, drags and drops); HistoryWidget_pending.cpp the
+// and drafts; HistoryWidget_list.cpp what is asked of the message list; HistoryWidget_send.cpp
+// the composer's callbacks and sending; HistoryWidget_keybundle.cpp the messages waiting for a
+// peer's key bundle and the uploads; HistoryWidget_pinner.cpp the pinned-message bar and the
+// attention panel; HistoryWidget_attach.cpp, _files.cpp, _memory.cpp, _drop.cpp and
+// _uploads.cpp the attachments (buttons and file checks, messages made of files, of pictures
+// and voice in memory, drags and drops, the uploads' results); HistoryWidget_pending.cpp the
 // operations whose behaviour belongs to parts of the screen not built yet.
 //
 // User-interface thread only, except keyBundleWaiting, guarded by keyBundleMutex.
@@ -423,6 +423,11 @@ private:
     // Registers and shows a new media message, then uploads it, or parks it and asks for its
     // peer's key bundle.
     void storeAndUpload(Xmpp::Message *message, UploadKind kind, bool cancelComposerReply);
+    // An upload's end (HistoryWidget_uploads.cpp): the stored message gets its cloud keys and
+    // storage description and is sent; or it is failed.
+    void completeUpload(UploadKind kind, const QString &uid, const QString &key,
+                        const QString &thumbKey, quint64 size);
+    void failUpload(UploadKind kind, const QString &uid);
 
     // Fields in the order the screen is built.
     QString _replyToUid;

@@ -20,7 +20,8 @@ MainHistoryScreen::MainHistoryScreen(MainWidget *parent)
       _screen(new HistoryWidget(this)),
       _hostBefore(Chat::setChatScreenHost(this)),
       _listContentBefore(setHistoryListContent(this)),
-      _sendHostBefore(Chat::setChatSendHost(this)) {
+      _sendHostBefore(Chat::setChatSendHost(this)),
+      _screenShotHostBefore(Chat::setScreenShotHost(this)) {
     connect(_screen, &HistoryWidget::cancelled, this, &MainHistory::cancelled);
     connect(_screen, &HistoryWidgetBase::historyShown, this, &MainHistory::historyShown);
     // The content's upload and share signals; wiring again later adds nothing.
@@ -34,6 +35,7 @@ MainHistoryScreen::~MainHistoryScreen() {
     if (Chat::chatScreenHost() == this) Chat::setChatScreenHost(_hostBefore);
     if (historyListContent() == this) setHistoryListContent(_listContentBefore);
     if (Chat::chatSendHost() == this) Chat::setChatSendHost(_sendHostBefore);
+    if (Chat::screenShotHost() == this) Chat::setScreenShotHost(_screenShotHostBefore);
 }
 
 Xmpp::Peer *MainHistoryScreen::peer() const { return _screen->peer(); }
@@ -192,6 +194,24 @@ void MainHistoryScreen::offerContactRequest(Xmpp::Peer *peer) {
     mainShell()->showLayer(box, false, false);
 }
 
+void MainHistoryScreen::hideMainWindow() {
+    if (TWindow *window = App::wnd()) window->hide();
+}
+
+void MainHistoryScreen::showMainWindow() {
+    if (TWindow *window = App::wnd()) window->activate();
+}
+
+void MainHistoryScreen::uploadImage(const QImage &image) {
+    _screen->uploadImage(image, QString(), false, QString());
+}
+
+QString MainHistoryScreen::uploadPhotoContent(const QImage &full, const QImage &thumb,
+                                              bool attention, const QString &replyTo,
+                                              const QString &peerId) {
+    return _screen->uploadPhotoContent(full, thumb, attention, replyTo, peerId);
+}
+
 int MainHistoryScreen::getDragState(const QMimeData *data) const {
     return _screen->getDragState(data);
 }
@@ -213,12 +233,6 @@ QString MainHistoryScreen::uploadImage(const QImage &image, const QString &reply
                                        const QString &peerName) {
     return _screen->uploadPhotoContent(Attach::fullImageOf(image), Attach::thumbnailOf(image),
                                        _screen->isInAttention(), replyTo, peerName);
-}
-
-QString MainHistoryScreen::uploadPhotoContent(const QImage &full, const QImage &thumb,
-                                              bool attention, const QString &replyTo,
-                                              const QString &peerName) {
-    return _screen->uploadPhotoContent(full, thumb, attention, replyTo, peerName);
 }
 
 QString MainHistoryScreen::uploadVideoPath(const QString &path, const QImage &thumb, bool attention,

@@ -10,6 +10,7 @@
 
 #include "chat/ChatScreenHost.h"
 #include "chat/ChatSendHost.h"
+#include "chat/ScreenShotHost.h"
 #include "history/HistoryListContent.h"
 #include "main/mainpages.h"
 
@@ -18,7 +19,8 @@ class HistoryWidget;
 class MainHistoryScreen : public MainHistory,
                           private ChatScreenHost,
                           private HistoryListContent,
-                          private ChatSendHost {
+                          private ChatSendHost,
+                          private ScreenShotHost {
     Q_OBJECT
 
 public:
@@ -77,8 +79,6 @@ public:
     // The picture scaled as a dropped one, with the attention mode of the open chat.
     QString uploadImage(const QImage &image, const QString &replyTo,
                         const QString &peerName) override;
-    QString uploadPhotoContent(const QImage &full, const QImage &thumb, bool attention,
-                               const QString &replyTo, const QString &peerName) override;
     QString uploadVideoPath(const QString &path, const QImage &thumb, bool attention,
                             const QString &replyTo, const QString &peerName) override;
     QString uploadDocumentPath(const QString &path, bool attention, const QString &replyTo,
@@ -127,10 +127,19 @@ private:
     void showPeerProfile(Xmpp::Peer *peer) override;
     // The contact request box of the registered feature boxes, on the window's layer.
     void offerContactRequest(Xmpp::Peer *peer) override;
+    // ScreenShotHost: captures go into the chat screen's photo road (uploadPhotoContent is also
+    // the content's, for forwarded photos).
+    bool contentExists() const override { return true; }
+    void hideMainWindow() override;
+    void showMainWindow() override;
+    void uploadImage(const QImage &image) override;
+    QString uploadPhotoContent(const QImage &full, const QImage &thumb, bool attention,
+                               const QString &replyTo, const QString &peerId) override;
 
     MainWidget *_content;
     HistoryWidget *_screen;
     ChatScreenHost *_hostBefore;
     HistoryListContent *_listContentBefore;
     ChatSendHost *_sendHostBefore;
+    ScreenShotHost *_screenShotHostBefore;
 };

@@ -1,9 +1,8 @@
 // Forwarding through a real XMPP server: Prosody on 127.0.0.1 with the session manager's own
-// client signed in as u1, and slixmpp (tests/servers/contact_peer.py) signed in as the
-// customer-service account u9, a chat that is never end-to-end encrypted (the assistant's host
-// address hands its messages to that account, prosody/mod_tessaly_pondra.lua). Three texts
-// selected in another chat and a channel article are forwarded there; the peer reads them as
-// they arrive, and protoc reads the article's payload.
+// client signed in as u1, and slixmpp serving the customer-service account's own host u9.<domain>
+// as an external component (customer_service_peer.py), a chat that is never end-to-end
+// encrypted. Three texts selected in another chat and a channel article are forwarded there;
+// the peer reads them as they arrive, and protoc reads the article's payload.
 
 #include "app/ItemRegistry.h"
 #include "app/MediaRegistries.h"
@@ -14,15 +13,20 @@
 #include "servers/ProsodyServer.h"
 #include "session/login/Server.h"
 #include "session/login/XmppManager.h"
+#include "session/message/XmppProperties.h"
 #include "session/registry/RegistryFixture.h"
-#include "support/ContactPeer.h"
 #include "support/ProsodyLogin.h"
 #include "support/Protoc.h"
 #include "support/PythonScript.h"
+#include "support/TestSupport.h"
 #include "support/WidgetTestEnv.h"
 #include "support/fakes/FakeClientIdentity.h"
 
+#include <QFileInfo>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QTcpServer>
 #include <QtTest/QtTest>
 
 #include <memory>
@@ -35,6 +39,9 @@ class MainForwardProsodyTest : public QObject {
 
     TestServers::ProsodyServer m_server;
     std::unique_ptr<WidgetTestEnv> env;
+    quint16 m_componentPort = 0;
+    QString m_peerScript;
+    const QString kSecret = QStringLiteral("cs-component-secret");
 
 private slots:
     void initTestCase() {
@@ -42,24 +49,27 @@ private slots:
         if (!runPython(QStringLiteral("import slixmpp")).ok)
             QSKIP("python3-slixmpp is not installed");
         QVERIFY(m_server.addAccount("u1", "secret-u1", "sess-u1"));
-        QVERIFY(m_server.addAccount("u9", "secret-u9"));
-        // The peer signs in with its password; what is written to the assistant's host
-        // address reaches it.
-        m_server.setExtraConfig(QStringLiteral("tessaly_allow_plain = true\n"
-                                               "Component \"u9.%1\" \"tessaly_pondra\"\n"
-                                               "    tessaly_pondra_account = \"u9@%1\"")
-                                    .arg(m_server.domain()));
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+            m_componentPort = probe.serverPort();
+        }
+        // The customer-service account's host, served by the peer as a component.
+        m_server.setExtraConfig(QStringLiteral("component_ports = { %1 }\n"
+                                               "component_interfaces = { \"127.0.0.1\" }\n"
+                                               "Component \"u9.%2\"\n"
+                                               "    component_secret = \"%3\"\n")
+                                    .arg(m_componentPort)
+                                    .arg(m_server.domain(), kSecret));
         QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
+        m_peerScript =
+            QFileInfo(sourceDir() + QStringLiteral("/tests/main/customer_service_peer.py"))
+                .absoluteFilePath();
         env = std::make_unique<WidgetTestEnv>();
     }
     void cleanupTestCase() { env.reset(); }
 
     void forwardedToCustomerService() {
-        ContactPeer peer(m_server, "u9", "secret-u9");
-        QVERIFY2(peer.waitFor("ready"), qPrintable(peer.failure()));
-        peer.send({{"watch", true}});
-        QVERIFY2(peer.waitFor("watching"), qPrintable(peer.failure()));
-
         RegistryTest::Account account;
         QVERIFY(account.ok());
         FakeClientIdentity identity;
@@ -82,6 +92,14 @@ private slots:
             Xmpp::peerData()->addUser(&service, false)->setAutoSave(false);
         }
         Xmpp::server().xmppDomain = m_server.domain();
+
+        QProcess peer;
+        peer.start(systemPython(),
+                   {m_peerScript, QStringLiteral("4"), QString::number(m_componentPort),
+                    "u9." + m_server.domain(), kSecret, Xmpp::XmppProperties::xmlns()});
+        QVERIFY(peer.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(peer.canReadLine() || peer.state() == QProcess::NotRunning, 60000);
+        QVERIFY2(peer.readLine().trimmed() == "ready", peer.readAllStandardError().constData());
 
         Xmpp::XmppManager manager;
         QVERIFY(signIn(*manager.client(), prosodyConfig(m_server, "u1", "secret-u1")));
@@ -116,19 +134,18 @@ private slots:
         QVERIFY(main->onForward("u9", ForwardSelectedMessages));
         main->finishForwarding(App::history("u9"), false);
 
+        QTRY_VERIFY_WITH_TIMEOUT(peer.state() == QProcess::NotRunning, 60000);
+        QVERIFY2(peer.exitCode() == 0, peer.readAllStandardError().constData());
         QStringList bodies, ids;
-        for (int i = 0; i < 4; ++i) {
-            QJsonObject got;
-            QVERIFY2(peer.waitFor([&got](const QJsonObject &line) {
-                if (!line.contains("message")) return false;
-                got = line;
-                return true;
-            }),
-                     qPrintable(peer.failure()));
+        for (const QByteArray &line : peer.readAllStandardOutput().trimmed().split('\n')) {
+            const QJsonObject got = QJsonDocument::fromJson(line).object();
             QVERIFY(got.value("from").toString().startsWith("u1@" + m_server.domain()));
-            ids << got.value("message").toString();
+            QCOMPARE(got.value("properties").toObject().value("message.prop.security").toString(),
+                     QString("plain"));
+            ids << got.value("id").toString();
             bodies << got.value("body").toString();
         }
+        QCOMPARE(bodies.size(), 4);
         QCOMPARE(bodies.mid(0, 3), (QStringList{"one", "two", "three"}));
         for (const QString &id : ids) {
             QVERIFY(!id.isEmpty());
