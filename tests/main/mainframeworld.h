@@ -9,6 +9,7 @@
 #include "app/window.h"
 #include "chat/ScreenShotHost.h"
 #include "core/settings.h"
+#include "main/mainhistoryscreen.h"
 #include "main/mainpages.h"
 #include "main/mainscreens.h"
 #include "main/mainwidget.h"
@@ -194,7 +195,10 @@ class Pages : public MainPages {
 public:
     explicit Pages(CallLog *log) : _log(log) {}
     MainDialogs *createDialogs(MainWidget *parent) override { return new Dialogs(parent, _log); }
-    MainHistory *createHistory(MainWidget *parent) override { return new ChatScreen(parent, _log); }
+    MainHistory *createHistory(MainWidget *parent) override {
+        if (realChatScreen) return new MainHistoryScreen(parent);
+        return new ChatScreen(parent, _log);
+    }
     MainTopBar *createTopBar(MainWidget *parent) override { return new MainTopBar(parent); }
     MainSideBar *createSideBar(MainWidget *parent) override { return new SideBar(parent, _log); }
     MainProfile *createProfile(MainWidget *parent, Xmpp::Peer *peer, bool) override {
@@ -207,6 +211,9 @@ public:
     }
     MainGroupWindow *createGroupVote(const QString &, uint64) override { return nullptr; }
     MainGroupWindow *createGroupReview(const QString &, uint64) override { return nullptr; }
+
+    // The real chat screen instead of the recording one.
+    bool realChatScreen = false;
 
 private:
     CallLog *_log;

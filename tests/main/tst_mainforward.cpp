@@ -11,10 +11,18 @@
 #include "app/MediaRegistries.h"
 #include "app/appaccessors.h"
 #include "core/settings.h"
+#include "crypto/filecrypt.h"
+#include "files/CloudFileManager.h"
+#include "files/CloudFileTransmitterFactory.h"
+#include "files/DataTaskServices.h"
+#include "files/FileUploader.h"
+#include "files/QNConf.h"
+#include "files/SessionDataTaskServices.h"
 #include "history/History.h"
 #include "history/HistoryWorld.h"
 #include "lang/lang.h"
 #include "mainframeworld.h"
+#include "servers/ObjectStoreServer.h"
 #include "session/message/ChatMessage.h"
 #include "session/peer/Bot.h"
 #include "session/peer/Channel.h"
@@ -22,7 +30,10 @@
 #include "storage/localstorage.h"
 #include "support/PythonScript.h"
 #include "support/WidgetTestEnv.h"
+#include "support/fakes/E2EKeyBundles.h"
 #include "support/fakes/FakeClientIdentity.h"
+#include "support/fakes/FakeCloudSessionServices.h"
+#include "support/fakes/RecordingFileUploader.h"
 #include "ui/widgets/flatbutton.h"
 
 #include <QDomDocument>
@@ -118,7 +129,9 @@ struct World : TrafficTest::BundledSession {
     const bool securityBefore = cSecurityMode();
     const bool wideBefore = cWideMode();
 
-    World() {
+    // With `realChatScreen` the content holds the real chat screen, uploads and all.
+    explicit World(bool realChatScreen = false) {
+        pages.realChatScreen = realChatScreen;
         cSetSecurityMode(false);
         cSetWideMode(true);
         Xmpp::setCustomerServer("u9");
@@ -147,6 +160,7 @@ struct World : TrafficTest::BundledSession {
         useRegistry.reset();
         // The records first: they point at the pictures.
         (void)App::clearMediaRegistries();
+        clearAllImages();
         for (Image *image : images) delete image;
         App::pressedItem(QString());
         App::pressedLinkItem(QString());
@@ -254,6 +268,22 @@ struct World : TrafficTest::BundledSession {
         return peer ? peer->name() : QString("none");
     }
 };
+
+using ScopedStore = ScopedInstall<DataTaskServices, &setDataTaskServices>;
+
+// The object an upload left in the store, decrypted with the message's head into a file.
+QByteArray decryptedObject(TestServers::ObjectStoreServer &objects, const Message *m) {
+    const Xmpp::Attachment a = m->attachment();
+    const QString cipher = cWorkingDir() + m->uniqueId() + QStringLiteral(".enc");
+    QString plain = cWorkingDir() + m->uniqueId() + QStringLiteral(".plain");
+    QFile out(cipher);
+    if (!out.open(QIODevice::WriteOnly)) return {};
+    out.write(objects.object(QLatin1Char('/') + a.sourceKey()).value_or(QByteArray()));
+    out.close();
+    if (Orvo::fileDecryption(cipher, plain, a.encryptHead()) <= 0) return {};
+    QFile in(plain);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
 
 QString forwardCant() { return "inform " + QString(lang(lng_forward_cant)); }
 
@@ -595,6 +625,21 @@ private slots:
         QCOMPARE(w.sentUids().size(), 2);
     }
 
+    // A failed article is resent as a forward into its own chat: a new message per article.
+    void failedArticleResent() {
+        World w;
+        Message *failed = w.stored("f9", Message::ChannelArticle, 1000,
+                                   "[{\"article_id\":\"a1\"},{\"article_id\":\"a2\"}]");
+        failed->setState(Message::Error);
+        w.main()->resendFailedMsg("u2", "f9");
+        const QString copy = "[{\"article_id\":\"%1\",\"channel_inner_id\":\"\","
+                             "\"channel_name\":\"\",\"digest\":\"\",\"title\":\"\","
+                             "\"title_img_key\":\"\",\"update_time\":null}]";
+        // Then the failed one is withdrawn on the peer's devices.
+        QCOMPARE(w.sent().mid(0, 2),
+                 (QStringList{"u2 10 " + copy.arg("a1"), "u2 10 " + copy.arg("a2")}));
+    }
+
     // The browser helper's articles go like any others; the open chat of that peer shows
     // them at its end.
     void articlesFromTheBrowser() {
@@ -848,6 +893,61 @@ private slots:
             QVERIFY(h->getLastShowAtMsgUid().isEmpty());
             QCOMPARE(h->getLastWidth(), 0);
         }
+    }
+
+    // A forwarded photo is not sent by reference: through the real chat screen, uploader and
+    // object-store stand-in, the store receives a second object with a head of its own, and
+    // both decrypt to the same picture.
+    void photoUploadedAgain() {
+        TestServers::ObjectStoreServer objects;
+        QVERIFY(objects.start());
+        FakeCloudSessionServices cloud;
+        ScopedCloudSessionServices useCloud(&cloud);
+        cloud.authorities = {objects.caCertificate()};
+        cloud.tokenAnswer = FakeCloudSessionServices::TokenAnswer{true, "tok", 0, {}};
+        QVERIFY(QNConf::setUploadHost(objects.baseUrl()));
+        cloudFile::initByVendor("qiniu");
+        fileManager()->init();
+        {
+            SessionDataTaskServices store;
+            ScopedStore useStore(&store);
+            FileUploader uploader;
+            ScopedUploader useUploader(&uploader);
+            World w(true);
+            cSetSecurityMode(true);
+            E2EKeyBundle::generate(QStringLiteral("u1")).loadEntire(w.keys);
+            w.main()->showPeerHistory("u1", QString(), false);
+            MainHistory *screen = w.main()->historyWidget();
+            QImage full(320, 240, QImage::Format_RGB32), thumb(160, 120, QImage::Format_RGB32);
+            full.fill(Qt::darkCyan);
+            thumb.fill(Qt::darkCyan);
+            const QString first = screen->uploadPhotoContent(full, thumb, false, QString(), "u1");
+            QVERIFY(!first.isEmpty());
+            QTRY_VERIFY_WITH_TIMEOUT(w.sentUids().contains(first), 20000);
+            PhotoData *photo = App::photo(first);
+            if (!photo->full->loaded()) photo->full->load(false, false);
+            QTRY_VERIFY(photo->full->loaded());
+
+            QVERIFY(App::histItemById("u1", first));
+            App::setContextItem(first);
+            QVERIFY(w.main()->onForward("u1", ForwardContextMessage));
+            QCOMPARE(w.waiting(), QStringList{first});
+            w.main()->finishForwarding(App::history("u1"), false);
+            QTRY_VERIFY_WITH_TIMEOUT(w.sentUids().size() == 2, 20000);
+            const QString second = w.sentUids().last();
+            QVERIFY(second != first);
+
+            const Message *a = Xmpp::messageData()->message(first);
+            const Message *b = Xmpp::messageData()->message(second);
+            QCOMPARE(b->type(), Message::Image);
+            QVERIFY(a->attachment().sourceKey() != b->attachment().sourceKey());
+            QVERIFY(!b->attachment().encryptHead().isEmpty());
+            QVERIFY(a->attachment().encryptHead() != b->attachment().encryptHead());
+            const QByteArray one = decryptedObject(objects, a), two = decryptedObject(objects, b);
+            QVERIFY(!one.isEmpty());
+            QCOMPARE(two, one);
+        }
+        fileManager()->deinit();
     }
 
     // Items showing a web page whose preview changed are laid out again once, on the next
