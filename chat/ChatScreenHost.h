@@ -10,9 +10,6 @@
 #include <QColor>
 #include <QString>
 
-class ImagePtr;
-class Text;
-
 namespace Xmpp {
 class Message;
 class Peer;
@@ -23,21 +20,12 @@ public:
     // Drops the messages waiting to be forwarded (whether they wait, and the chat-list row,
     // are the list's: history/HistoryListContent.h).
     virtual void cancelForwarding() = 0;
-    // What the forwarding bar shows of the waiting messages: the sender line, the message
-    // line, whether that line is drawn like service text, and a single message's media
-    // preview. Nothing is filled while none wait, nor by a host without forwarding.
-    virtual void fillForwardingInfo(Text *&from, Text *&text, bool &serviceColor,
-                                    ImagePtr &preview) {
-        (void)from;
-        (void)text;
-        (void)serviceColor;
-        (void)preview;
-    }
     // The chat of that peer is shown: the top bar and the chat list refresh.
     virtual void peerShown(Xmpp::Peer *peer) = 0;
-    // The top bar: repaint, the count of selected messages, the end of its slide.
+    // The top bar: repaint, the count of selected messages (and whether they may be deleted
+    // and forwarded), the end of its slide.
     virtual void topBarUpdate() = 0;
-    virtual void topBarShowSelected(int count) = 0;
+    virtual void topBarShowSelected(int count, bool canDelete = false, bool canForward = true) = 0;
     virtual void topBarStopAnim() = 0;
     // The window: whether there is one, its inner focus, and its check of the read state.
     virtual bool hasWindow() const = 0;

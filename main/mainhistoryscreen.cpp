@@ -7,10 +7,10 @@
 #include "core/logs.h"
 #include "core/settings.h"
 #include "history/HistoryInner.h"
+#include "main/mainchatscreenview.h"
 #include "main/mainshell.h"
 #include "main/mainwidget.h"
 
-#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QResizeEvent>
 
@@ -21,9 +21,12 @@ MainHistoryScreen::MainHistoryScreen(MainWidget *parent)
       _hostBefore(Chat::setChatScreenHost(this)),
       _listContentBefore(setHistoryListContent(this)),
       _sendHostBefore(Chat::setChatSendHost(this)),
-      _screenShotHostBefore(Chat::setScreenShotHost(this)) {
+      _screenShotHostBefore(Chat::setScreenShotHost(this)),
+      _actionsHostBefore(Chat::setMessageActionsHost(this)) {
     connect(_screen, &HistoryWidget::cancelled, this, &MainHistory::cancelled);
     connect(_screen, &HistoryWidgetBase::historyShown, this, &MainHistory::historyShown);
+    // The view goes with this holder, after the chat screen.
+    new MainChatScreenView(parent, this);
     // The content's upload and share signals; wiring again later adds nothing.
     _screen->initConnection(parent);
 }
@@ -36,6 +39,7 @@ MainHistoryScreen::~MainHistoryScreen() {
     if (historyListContent() == this) setHistoryListContent(_listContentBefore);
     if (Chat::chatSendHost() == this) Chat::setChatSendHost(_sendHostBefore);
     if (Chat::screenShotHost() == this) Chat::setScreenShotHost(_screenShotHostBefore);
+    if (Chat::messageActionsHost() == this) Chat::setMessageActionsHost(_actionsHostBefore);
 }
 
 Xmpp::Peer *MainHistoryScreen::peer() const { return _screen->peer(); }
@@ -61,9 +65,7 @@ void MainHistoryScreen::animStop() { _screen->animStop(); }
 
 void MainHistoryScreen::updateScrollColors() { _screen->updateScrollColors(); }
 
-void MainHistoryScreen::topBarClick() {
-    if (Xmpp::Peer *peer = _screen->peer()) _content->showPeerProfile(peer);
-}
+void MainHistoryScreen::topBarClick() { _screen->topBarClick(); }
 
 void MainHistoryScreen::activate() { _screen->activate(); }
 
@@ -107,39 +109,15 @@ void MainHistoryScreen::fastShowAtEnd() {
     if (HistoryInner *list = _screen->listWidget()) list->fastShowAtEnd();
 }
 
-void MainHistoryScreen::fillSelectedItems(QMap<QString, HistoryItem *> &items,
-                                          bool forDelete) const {
-    if (HistoryInner *list = _screen->listWidget()) list->fillSelectedItems(items, forDelete);
-}
-
 void MainHistoryScreen::cancelReply(bool lastKeyboardUsed) {
     _screen->cancelReply(lastKeyboardUsed);
 }
 
-void MainHistoryScreen::onClearSelected() {
-    if (HistoryInner *list = _screen->listWidget()) list->clearSelectedItems(false);
-}
+void MainHistoryScreen::updateForwarding(bool force) { _screen->updateForwarding(force); }
 
-void MainHistoryScreen::updateForwarding(bool) {
-    if (_screen->readyToForward()) {
-        _screen->updateControlsVisibility();
-    } else {
-        relayout();
-    }
-}
-
-void MainHistoryScreen::forwardingCancelled() {
-    _screen->updateControlsVisibility();
-    relayout();
-}
+void MainHistoryScreen::forwardingCancelled() { _screen->cancelForwarding(); }
 
 void MainHistoryScreen::applyDraft(bool parseLinks) { _screen->applyDraft(parseLinks); }
-
-void MainHistoryScreen::relayout() {
-    QResizeEvent e(_screen->size(), _screen->size());
-    QCoreApplication::sendEvent(_screen, &e);
-    _screen->update();
-}
 
 void MainHistoryScreen::grabStart() { _screen->grabStart(); }
 
@@ -245,9 +223,7 @@ QString MainHistoryScreen::uploadDocumentPath(const QString &path, bool attentio
     return _screen->uploadDocumentPath(path, attention, replyTo, peerName);
 }
 
-void MainHistoryScreen::peerUpdated(Xmpp::Peer *peer) {
-    if (peer && peer == _screen->peer()) _screen->update();
-}
+void MainHistoryScreen::peerUpdated(Xmpp::Peer *peer) { _screen->peerUpdated(peer); }
 
 void MainHistoryScreen::resizeEvent(QResizeEvent *) { _screen->setGeometry(rect()); }
 
@@ -265,11 +241,6 @@ void MainHistoryScreen::keyPressEvent(QKeyEvent *e) {
 
 void MainHistoryScreen::cancelForwarding() { _content->cancelForwarding(); }
 
-void MainHistoryScreen::fillForwardingInfo(Text *&from, Text *&text, bool &serviceColor,
-                                           ImagePtr &preview) {
-    _content->fillForwardingInfo(from, text, serviceColor, preview);
-}
-
 void MainHistoryScreen::peerShown(Xmpp::Peer *peer) {
     if (MainTopBar *bar = _content->topBar()) bar->update();
     Q_UNUSED(peer);
@@ -279,9 +250,14 @@ void MainHistoryScreen::topBarUpdate() {
     if (MainTopBar *bar = _content->topBar()) bar->update();
 }
 
-void MainHistoryScreen::topBarShowSelected(int) {
-    // The top bar shows no selection count yet: it is repainted.
-    topBarUpdate();
+void MainHistoryScreen::topBarShowSelected(int count, bool canDelete, bool canForward) {
+    if (MainTopBar *bar = _content->topBar()) {
+        bar->showSelected(unsigned(qMax(count, 0)), canDelete, canForward);
+    }
+}
+
+void MainHistoryScreen::topBarStopAnim() {
+    if (MainTopBar *bar = _content->topBar()) bar->stopAnim();
 }
 
 void MainHistoryScreen::groupUpdated(Xmpp::Peer *group) {

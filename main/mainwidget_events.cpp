@@ -14,8 +14,6 @@
 
 void MainWidget::onLoadedDepartment() {}
 
-void MainWidget::onSubscribedReqeustPop() {}
-
 // What the window, the title bar and the links ask of the content that belongs to the same
 // later work: bot commands, the requests panel, marking media read and resending.
 void MainWidget::sendBotCommand(const QString &, const QString &) {}
@@ -55,6 +53,8 @@ void MainWidget::updateCounter() {
 }
 
 void MainWidget::mediaOverviewUpdated(const QString &, int) {}
+
+void MainWidget::historyToDown(History *history) { _history->historyToDown(history); }
 
 void MainWidget::notifyClear(History *history) {
     if (TWindow *window = App::wnd()) window->notifyClear(history);

@@ -450,14 +450,6 @@ void MainWidget::readServerHistory(History *history, bool force) {
     }
 }
 
-void MainWidget::historyToDown(History *history) {
-    if (!history) return;
-    history->setLastWidth(0);
-    history->setLastShowAtMsgUid(QString());
-    history->setLastScrollTop(INT_MAX);
-    if (showsChat(_history, history->peerName())) _history->fastShowAtEnd();
-}
-
 void MainWidget::dialogsToUp() { _dialogs->dialogsToUp(); }
 
 void MainWidget::peerMessagesUpdated(const QString &peerName) {

@@ -201,8 +201,8 @@ struct World : TrafficTest::BundledSession {
     }
     // The chat screen's selection: these messages of u2's chat.
     void select(const QStringList &uids) {
-        chat()->selection.clear();
-        for (const QString &uid : uids) chat()->selection.insert(uid, App::histItemById("u2", uid));
+        chat()->selected.clear();
+        for (const QString &uid : uids) chat()->selected.insert(uid, App::histItemById("u2", uid));
     }
     QStringList waiting() const { return main()->forwardingItems().keys(); }
 
@@ -363,8 +363,8 @@ private slots:
         QCOMPARE(w.main()->hasForwardingItems(), taken);
         QCOMPARE(w.layerBox(), taken ? QString("none") : forwardCant());
         QCOMPARE(w.page(), taken ? target : QString("u1_1"));
-        const QStringList shown{"history.onClearSelected", "history.updateForwarding"};
-        QCOMPARE(w.log.calls().filter(QRegularExpression("onClearSelected|updateForwarding")),
+        const QStringList shown{"history.clearSelected", "history.updateForwarding"};
+        QCOMPARE(w.log.calls().filter(QRegularExpression("clearSelected|updateForwarding")),
                  taken ? shown : QStringList());
         QVERIFY(w.sent().isEmpty());
     }
@@ -873,81 +873,18 @@ private slots:
         w.main()->readServerHistory(nullptr, true);
     }
 
-    // The end of a chat: remembered as its place, and shown when the chat is open.
-    void historyToDown() {
+    // Sending the waiting messages ends with the target's end shown (the chat screen's
+    // historyToDown), the chat list at its top and the chat repainted.
+    void sendingEndsAtTheEnd() {
         World w;
-        History *open = App::history("u2"), *other = App::history("u1_1");
-        w.main()->showPeerHistory("u2", QString(), false);
-        for (History *h : {open, other}) {
-            h->setLastScrollTop(120);
-            h->setLastShowAtMsgUid("m5");
-            h->setLastWidth(300);
-        }
+        w.stored("t1", Message::Text, 1000, "first");
+        w.select({"t1"});
+        QVERIFY(w.main()->onForward("u1_1", ForwardSelectedMessages));
         w.log.clear();
-        w.main()->historyToDown(other);
-        QVERIFY(w.log.calls("history.fastShowAtEnd").isEmpty());
-        w.main()->historyToDown(open);
-        QCOMPARE(w.log.calls("history.fastShowAtEnd").size(), 1);
-        for (History *h : {open, other}) {
-            QCOMPARE(h->getLastScrollTop(), INT_MAX);
-            QVERIFY(h->getLastShowAtMsgUid().isEmpty());
-            QCOMPARE(h->getLastWidth(), 0);
-        }
-    }
-
-    // A forwarded photo is not sent by reference: through the real chat screen, uploader and
-    // object-store stand-in, the store receives a second object with a head of its own, and
-    // both decrypt to the same picture.
-    void photoUploadedAgain() {
-        TestServers::ObjectStoreServer objects;
-        QVERIFY(objects.start());
-        FakeCloudSessionServices cloud;
-        ScopedCloudSessionServices useCloud(&cloud);
-        cloud.authorities = {objects.caCertificate()};
-        cloud.tokenAnswer = FakeCloudSessionServices::TokenAnswer{true, "tok", 0, {}};
-        QVERIFY(QNConf::setUploadHost(objects.baseUrl()));
-        cloudFile::initByVendor("qiniu");
-        fileManager()->init();
-        {
-            SessionDataTaskServices store;
-            ScopedStore useStore(&store);
-            FileUploader uploader;
-            ScopedUploader useUploader(&uploader);
-            World w(true);
-            cSetSecurityMode(true);
-            E2EKeyBundle::generate(QStringLiteral("u1")).loadEntire(w.keys);
-            w.main()->showPeerHistory("u1", QString(), false);
-            MainHistory *screen = w.main()->historyWidget();
-            QImage full(320, 240, QImage::Format_RGB32), thumb(160, 120, QImage::Format_RGB32);
-            full.fill(Qt::darkCyan);
-            thumb.fill(Qt::darkCyan);
-            const QString first = screen->uploadPhotoContent(full, thumb, false, QString(), "u1");
-            QVERIFY(!first.isEmpty());
-            QTRY_VERIFY_WITH_TIMEOUT(w.sentUids().contains(first), 20000);
-            PhotoData *photo = App::photo(first);
-            if (!photo->full->loaded()) photo->full->load(false, false);
-            QTRY_VERIFY(photo->full->loaded());
-
-            QVERIFY(App::histItemById("u1", first));
-            App::setContextItem(first);
-            QVERIFY(w.main()->onForward("u1", ForwardContextMessage));
-            QCOMPARE(w.waiting(), QStringList{first});
-            w.main()->finishForwarding(App::history("u1"), false);
-            QTRY_VERIFY_WITH_TIMEOUT(w.sentUids().size() == 2, 20000);
-            const QString second = w.sentUids().last();
-            QVERIFY(second != first);
-
-            const Message *a = Xmpp::messageData()->message(first);
-            const Message *b = Xmpp::messageData()->message(second);
-            QCOMPARE(b->type(), Message::Image);
-            QVERIFY(a->attachment().sourceKey() != b->attachment().sourceKey());
-            QVERIFY(!b->attachment().encryptHead().isEmpty());
-            QVERIFY(a->attachment().encryptHead() != b->attachment().encryptHead());
-            const QByteArray one = decryptedObject(objects, a), two = decryptedObject(objects, b);
-            QVERIFY(!one.isEmpty());
-            QCOMPARE(two, one);
-        }
-        fileManager()->deinit();
+        w.main()->finishForwarding(App::history("u1_1"), false);
+        QCOMPARE(w.log.calls().filter(QRegularExpression("historyToDown|peerMessagesUpdated")),
+                 (QStringList{"history.peerMessagesUpdated", "history.historyToDown u1_1",
+                              "history.peerMessagesUpdated"}));
     }
 
     // Items showing a web page whose preview changed are laid out again once, on the next

@@ -129,7 +129,7 @@ private slots:
 
         auto *chat = static_cast<ChatScreen *>(main->historyWidget());
         for (const char *uid : {"z1", "m3", "a2", "x9"}) {
-            chat->selection.insert(uid, App::histItemById("u2", uid));
+            chat->selected.insert(uid, App::histItemById("u2", uid));
         }
         QVERIFY(main->onForward("u9", ForwardSelectedMessages));
         main->finishForwarding(App::history("u9"), false);

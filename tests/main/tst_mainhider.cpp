@@ -210,7 +210,7 @@ private slots:
             << "forward"
             << "u21_3"
             << QStringList{"history.cancelReply", "history.fillSelectedItems", "history.show u21_3",
-                           "history.onClearSelected", "history.updateForwarding"}
+                           "history.clearSelected", "history.updateForwarding"}
             << "";
         QTest::newRow("selection, refused")
             << "forward"
@@ -218,7 +218,7 @@ private slots:
         QTest::newRow("context message")
             << "context"
             << "u21_3"
-            << QStringList{"history.cancelReply", "history.show u21_3", "history.onClearSelected",
+            << QStringList{"history.cancelReply", "history.show u21_3", "history.clearSelected",
                            "history.updateForwarding"}
             << "";
         QTest::newRow("link, taken") << "link"
@@ -238,9 +238,10 @@ private slots:
         QVERIFY(frame.main()->selectingPeer(false));
         QVERIFY(!frame.main()->selectingPeer(true));
         frame.main()->offerPeer(target);
-        QCOMPARE(frame.log.calls().filter(QRegularExpression(
-                     "^history\\.(cancelReply|fill|show|onClear|updateForwarding|applyDraft)")),
-                 calls);
+        QCOMPARE(
+            frame.log.calls().filter(QRegularExpression(
+                "^history\\.(cancelReply|fill|show|clearSelected|updateForwarding|applyDraft)")),
+            calls);
         QVERIFY(!hider->wasOffered());
         QVERIFY(!frame.main()->forwardConfirm());
         QCOMPARE(frame.layerBox(), refusal.isEmpty() ? QString("none") : "inform " + refusal);

@@ -112,7 +112,7 @@ public:
     void onFilesDrop(const QMimeData *data) override {
         _log->add("history.onFilesDrop " + data->urls().value(0).toString());
     }
-    void fillSelectedItems(QMap<QString, HistoryItem *> &, bool) const override {
+    void fillSelectedItems(QMap<QString, HistoryItem *> &, bool) override {
         _log->add("history.fillSelectedItems");
     }
 

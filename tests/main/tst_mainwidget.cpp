@@ -308,6 +308,7 @@ private slots:
     }
 
     // Every session signal of the content's table reaches it: one receiver more while it lives.
+    // The key bundles' answer goes to the chat screen, which holds the messages waiting for it.
     void sessionConnections() {
         World world(true);
         Xmpp::XmppManager *m = world.session.manager.get();
@@ -354,7 +355,6 @@ private slots:
             SIGNAL(peersSubscribedBotsAdded(QString)),
             SIGNAL(peersSubscribedBotsRemoved(QString)),
             SIGNAL(peerUnreadUpdate(QString)),
-            SIGNAL(peerBundleKeyQueried(bool, QString)),
         };
         MainWidget *content = world.main();
         for (const char *signal : signalsOfTable) {
@@ -1018,8 +1018,9 @@ private slots:
         QCOMPARE(before, after);
     }
 
-    // The program's pages in narrow mode: the top bar opens the chat's profile and
-    // Escape goes back step by step to the chat list, each page sliding.
+    // The program's pages in narrow mode: the chat's title in the top bar goes back to the
+    // chat list, and from a profile Escape goes back step by step to the chat list, each page
+    // sliding.
     void standInPages() {
         // The real chat screen shows a chat through its history.
         Histories histories;
@@ -1029,7 +1030,13 @@ private slots:
         m->showPeerHistory("u1", QString(), false);
         env->step(st::slideDuration + 10);
         QCOMPARE(world.state(), QString("chat u1 [] list hidden chat shown"));
+        // The chat's title in the narrow layout leads back to the chat list.
         QTest::mouseClick(m->topBar(), Qt::LeftButton, {}, QPoint(20, 10));
+        QCOMPARE(world.state(), QString("none [] list shown chat hidden"));
+        env->step(st::slideDuration + 10);
+        m->showPeerHistory("u1", QString(), false);
+        env->step(st::slideDuration + 10);
+        m->showPeerProfile(world.peer("u1"));
         QCOMPARE(world.state(), QString("profile u1 [0] list hidden chat hidden"));
         env->step(st::slideDuration + 10);
         QTest::keyClick(m->profileWidget(), Qt::Key_Escape);
