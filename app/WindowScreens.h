@@ -134,6 +134,23 @@ signals:
     void peerUpdated(Xmpp::Peer *peer);
     // Security mode was switched (App::securityModeOper).
     void securityModeChange();
+
+    // The uploads of media messages, relayed by the chat screen's upload callbacks: the
+    // message's files got their cloud keys (the size of both files for a file with its
+    // thumbnail), one of them failed, or the main file moved on.
+    void photoReady(const QString &uid, const QString &key, const QString &thumbKey, quint64 size);
+    void photoFailed(const QString &uid);
+    void photoProgress(const QString &uid);
+    void videoReady(const QString &uid, const QString &key, const QString &thumbKey, quint64 size);
+    void videoFailed(const QString &uid);
+    void videoProgress(const QString &uid);
+    void documentReady(const QString &uid, const QString &key, const QString &thumbKey,
+                       quint64 size);
+    void documentFailed(const QString &uid);
+    void documentProgress(const QString &uid);
+    void audioReady(const QString &uid, const QString &key, quint64 size);
+    void audioFailed(const QString &uid);
+    void audioProgress(const QString &uid);
 };
 
 // The settings page (SettingsWidget).

@@ -35,16 +35,16 @@ public:
     virtual bool scrollBarColors(QColor &bar, QColor &bg, QColor &barOver,
                                  QColor &bgOver) const = 0;
 
-    // The pinned bar and the attention panel: the group's display refreshes after its bar
-    // closed (MainWidget::onGroupUpdated), and the top bar refreshes its buttons, the
-    // attention button among them, after the panel closed.
-    virtual void groupUpdated(Xmpp::Peer *group) = 0;
-    virtual void topBarUpdateAttentionBtn() = 0;
     // What the attachments ask of the main content: a message just stored is shown in its
     // chat and the chat list (the content's newMessageReceived); a video call with the peer
     // starts (or the running one shows again).
     virtual void newMessageReceived(Xmpp::Message *message) = 0;
     virtual void startVideoCall(Xmpp::Peer *peer) = 0;
+    // The pinned bar and the attention panel: the group's display refreshes after its bar
+    // closed (MainWidget::onGroupUpdated), and the top bar refreshes its buttons, the
+    // attention button among them, after the panel closed.
+    virtual void groupUpdated(Xmpp::Peer *group) = 0;
+    virtual void topBarUpdateAttentionBtn() = 0;
 
 protected:
     ~ChatScreenHost() = default;

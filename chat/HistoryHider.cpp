@@ -216,7 +216,8 @@ void HistoryHider::forward() {
         } else if (_sendFiles) {
             _host->onSendFiles(name, _files);
         } else {
-            _host->onForward(name, _forwardSelected ? 0 : 1);
+            _host->onForward(name,
+                             _forwardSelected ? ForwardSelectedMessages : ForwardContextMessage);
         }
     }
     emit forwarded();
@@ -294,7 +295,10 @@ bool HistoryHider::offerPeer(const QString &peerName) {
     } else {
         _offered = nullptr;
         refresh();
-        if (_host->onForward(peer->name(), _forwardSelected ? 0 : 1)) startHide();
+        if (_host->onForward(peer->name(),
+                             _forwardSelected ? ForwardSelectedMessages : ForwardContextMessage)) {
+            startHide();
+        }
         return false;
     }
 

@@ -17,16 +17,25 @@ namespace Xmpp {
 class Peer;
 }
 
+// Which messages a forward takes: the current selection, the message under the context menu,
+// the pressed one, the one whose link is pressed, or the browser helper's article.
+enum ForwardWhatMessages : int {
+    ForwardSelectedMessages = 0,
+    ForwardContextMessage = 1,
+    ForwardPressedMessage = 2,
+    ForwardPressedLinkMessage = 3,
+    ForwardBrowserArticle = 4,
+};
+
 class HistoryHiderHost {
 public:
     virtual ~HistoryHiderHost() = default;
 
     // The widget the chooser covers (its parent).
     virtual QWidget *hiderParent() = 0;
-    // Forwarding and link sharing, handed on without a question: `what` 0 forwards the
-    // selection, 1 the message under the context menu. False when the chat refused (the
-    // called operation told the user why).
-    virtual bool onForward(const QString &peerName, int what) = 0;
+    // Forwarding and link sharing, handed on without a question. False when the chat refused
+    // (the called operation told the user why).
+    virtual bool onForward(const QString &peerName, ForwardWhatMessages what) = 0;
     virtual bool onShareUrl(const QString &peerName, const QString &link, const QString &text) = 0;
     // The jobs confirmed with Send.
     virtual void onShareContact(const QString &peerName, Xmpp::Peer *contact) = 0;

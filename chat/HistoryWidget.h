@@ -14,13 +14,13 @@
 // HistoryWidget_open.cpp opening a chat; HistoryWidget_drafts.cpp replies, the return stack
 // and drafts; HistoryWidget_list.cpp what is asked of the message list; HistoryWidget_send.cpp
 // the composer's callbacks and sending; HistoryWidget_keybundle.cpp the messages waiting for a
-// peer's key bundle and the uploads; HistoryWidget_attach.cpp, _files.cpp, _memory.cpp and
-// _drop.cpp the attachments (buttons and file checks, messages made of files, of pictures and
-// voice in memory, drags and drops); HistoryWidget_delete.cpp deleting, remote destroy,
-// forwarding, selection and the panels; HistoryWidget_pinner.cpp the pinned-message bar and
-// the attention panel; HistoryWidget_paint.cpp, _follow.cpp and _keys.cpp painting, following
-// the history, keys and the pointer; HistoryWidget_pending.cpp the operations whose behaviour
-// belongs to parts of the screen not built yet.
+// peer's key bundle and the uploads; HistoryWidget_attach.cpp, _files.cpp, _memory.cpp,
+// _drop.cpp and _uploads.cpp the attachments (buttons and file checks, messages made of files,
+// of pictures and voice in memory, drags and drops, the uploads' results);
+// HistoryWidget_delete.cpp deleting, remote destroy, forwarding, selection and the panels;
+// HistoryWidget_pinner.cpp the pinned-message bar and the attention panel;
+// HistoryWidget_paint.cpp, _follow.cpp and _keys.cpp painting, following the history, keys and
+// the pointer.
 //
 // User-interface thread only, except keyBundleWaiting, guarded by keyBundleMutex.
 
@@ -449,6 +449,9 @@ public slots:
 protected:
     void resizeEvent(QResizeEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
+    void dragEnterEvent(QDragEnterEvent *e) override;
+    void dragLeaveEvent(QDragLeaveEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
     // Keys and the pointer (HistoryWidget_keys.cpp). A null move event recomputes the hover
     // of the reply bar's text at the cursor's place.
     void keyPressEvent(QKeyEvent *e) override;
@@ -458,9 +461,6 @@ protected:
     void leaveEvent(QEvent *e) override;
     void leaveToChildEvent(QEvent *e) override;
     void contextMenuEvent(QContextMenuEvent *e) override;
-    void dragEnterEvent(QDragEnterEvent *e) override;
-    void dragLeaveEvent(QDragLeaveEvent *e) override;
-    void dropEvent(QDropEvent *e) override;
 
 private:
     // What is asked of the message list (HistoryWidget_list.cpp).
@@ -501,26 +501,6 @@ private:
     void applyCursor(const MessageCursor &cursor);
     void updateField();
 
-    // Painting (HistoryWidget_paint.cpp).
-    void paintBackground(Painter &p, const QRect &r);
-    void paintWaterMark(Painter &p);
-    void drawField(Painter &p);
-    void paintEmptyChat(Painter &p);
-    void paintSelectChat(Painter &p);
-    void paintSlide(Painter &p);
-    // The text of the water mark, empty when none is painted.
-    QString waterMarkWanted() const;
-    // Focus after the selection changed: the list where the composer may not take it.
-    bool listWantsFocus() const;
-    // Following (HistoryWidget_follow.cpp): the read mark of the peer's history no later than
-    // its last message.
-    void repairReadMark(const QString &peerName);
-    void contentResized(const QString &peerName);
-    // Keys (HistoryWidget_keys.cpp): the chat after or before the open one.
-    void showNextChat(bool after);
-    // The text area of the reply bar, in the screen's coordinates.
-    QRect replyTextRect() const;
-    void resetDrag();
     // Attachments.
     void raiseWindow() const;
     // The peer an entry goes to: the named one, else the open chat's; null when none.
@@ -553,6 +533,31 @@ private:
     // Registers and shows a new media message, then uploads it, or parks it and asks for its
     // peer's key bundle.
     void storeAndUpload(Xmpp::Message *message, UploadKind kind, bool cancelComposerReply);
+    // An upload's end (HistoryWidget_uploads.cpp): the stored message gets its cloud keys and
+    // storage description and is sent; or it is failed.
+    void completeUpload(UploadKind kind, const QString &uid, const QString &key,
+                        const QString &thumbKey, quint64 size);
+    void failUpload(UploadKind kind, const QString &uid);
+    // Painting (HistoryWidget_paint.cpp).
+    void paintBackground(Painter &p, const QRect &r);
+    void paintWaterMark(Painter &p);
+    void drawField(Painter &p);
+    void paintEmptyChat(Painter &p);
+    void paintSelectChat(Painter &p);
+    void paintSlide(Painter &p);
+    // The text of the water mark, empty when none is painted.
+    QString waterMarkWanted() const;
+    // Focus after the selection changed: the list where the composer may not take it.
+    bool listWantsFocus() const;
+    // Following (HistoryWidget_follow.cpp): the read mark of the peer's history no later than
+    // its last message.
+    void repairReadMark(const QString &peerName);
+    void contentResized(const QString &peerName);
+    // Keys (HistoryWidget_keys.cpp): the chat after or before the open one.
+    void showNextChat(bool after);
+    // The text area of the reply bar, in the screen's coordinates.
+    QRect replyTextRect() const;
+    void resetDrag();
 
     // Fields in the order the screen is built.
     QString _replyToUid;

@@ -31,8 +31,6 @@
 
 namespace {
 
-// The capture runs this long after the click, once the button's own press is over.
-constexpr int kScreenShotDelayMs = 160;
 // Recorded voice runs at this many samples a second.
 constexpr int kVoiceSampleRate = 48000;
 
@@ -130,9 +128,8 @@ void HistoryWidget::onPhotoBtnClick() {
 }
 
 void HistoryWidget::onScreenShotBtnClick() {
-    // The capture needs nothing of this screen: a screen gone by then changes nothing.
-    QTimer::singleShot(kScreenShotDelayMs,
-                       [] { ScreenShotStarter::startScreenShot(cScreenShotType()); });
+    // The saved mode, 160 ms later: the capture needs nothing of this screen.
+    ScreenShotStarter::startSavedModeSoon();
 }
 
 void HistoryWidget::onScreenShotWithAppSelect() {

@@ -7,6 +7,7 @@
 #include "chat/AttachmentRules.h"
 #include "core/imagereader.h"
 #include "core/settings.h"
+#include "history/HistoryDragFormats.h"
 #include "lang/lang.h"
 #include "platform/platform.h"
 #include "session/login/sessionstate.h"
@@ -26,7 +27,7 @@ namespace {
 
 const QLatin1String kUriListFormat("text/uri-list");
 // A message link dragged out of the message list.
-const QLatin1String kMessageLinkFormat("application/x-hb-forward-pressed-link");
+const QLatin1String kMessageLinkFormat(HistoryDrag::kForwardPressedLink);
 // A file-reference URL of the system's file manager, which names no path itself.
 const QLatin1String kFileReferencePrefix("/.file/id=");
 

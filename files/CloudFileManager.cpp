@@ -38,6 +38,9 @@ CloudFileManager::~CloudFileManager() { deinit(); }
 
 void CloudFileManager::init() {
     LOG_DOWNLOAD(DebugLogLevelInfo, QStringLiteral("CloudFileManager::init"));
+    // After a deinit the queues are gone: an encrypted upload would find none.
+    if (!_uploadTaskQueue) _uploadTaskQueue = new TaskQueue(this, kQueueStopMs);
+    if (!_downloadTaskQueue) _downloadTaskQueue = new TaskQueue(this, kQueueStopMs);
     delete _networkManager;
     _networkManager = new QNetworkAccessManager();
     _networkManager->setProxy(QNetworkProxy::NoProxy);

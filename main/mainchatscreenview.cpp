@@ -32,10 +32,11 @@ void MainChatScreenView::backgroundParams(const QRect &forRect, QRect &to, QRect
     _content->backgroundParams(forRect, to, from);
 }
 
-bool MainChatScreenView::fillForwardingInfo(Text *&, Text *&, bool &, ImagePtr &) {
-    // The content keeps no forwarding texts yet: the bar above the composer stays empty while
-    // messages wait to be forwarded.
-    return false;
+bool MainChatScreenView::fillForwardingInfo(Text *&from, Text *&text, bool &serviceColor,
+                                            ImagePtr &preview) {
+    if (!_content->hasForwardingItems()) return false;
+    _content->fillForwardingInfo(from, text, serviceColor, preview);
+    return true;
 }
 
 void MainChatScreenView::topBarStartAnim() {
@@ -63,10 +64,8 @@ bool MainChatScreenView::historyIsActive() const {
     return window && window->historyIsActive();
 }
 
-void MainChatScreenView::readServerHistory(History *, bool) {
-    // The content's read marking on the server comes with its forwarding operations; until
-    // then the message list's own read report (five seconds after it showed the messages)
-    // tells the server.
+void MainChatScreenView::readServerHistory(History *history, bool force) {
+    _content->readServerHistory(history, force);
 }
 
 void MainChatScreenView::peerBefore(const Xmpp::Peer *peer, const QString &msgUid,

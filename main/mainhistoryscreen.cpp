@@ -13,6 +13,7 @@
 #include "ui/boxes/LayeredWidget.h"
 
 #include <QKeyEvent>
+#include <QResizeEvent>
 
 MainHistoryScreen::MainHistoryScreen(MainWidget *parent)
     : MainHistory(parent),
@@ -20,8 +21,9 @@ MainHistoryScreen::MainHistoryScreen(MainWidget *parent)
       _screen(new HistoryWidget(this)),
       _hostBefore(Chat::setChatScreenHost(this)),
       _listContentBefore(setHistoryListContent(this)),
-      _actionsHostBefore(Chat::setMessageActionsHost(this)),
-      _sendHostBefore(Chat::setChatSendHost(this)) {
+      _sendHostBefore(Chat::setChatSendHost(this)),
+      _screenShotHostBefore(Chat::setScreenShotHost(this)),
+      _actionsHostBefore(Chat::setMessageActionsHost(this)) {
     connect(_screen, &HistoryWidget::cancelled, this, &MainHistory::cancelled);
     connect(_screen, &HistoryWidgetBase::historyShown, this, &MainHistory::historyShown);
     // The view goes with this holder, after the chat screen.
@@ -36,8 +38,9 @@ MainHistoryScreen::~MainHistoryScreen() {
     _screen = nullptr;
     if (Chat::chatScreenHost() == this) Chat::setChatScreenHost(_hostBefore);
     if (historyListContent() == this) setHistoryListContent(_listContentBefore);
-    if (Chat::messageActionsHost() == this) Chat::setMessageActionsHost(_actionsHostBefore);
     if (Chat::chatSendHost() == this) Chat::setChatSendHost(_sendHostBefore);
+    if (Chat::screenShotHost() == this) Chat::setScreenShotHost(_screenShotHostBefore);
+    if (Chat::messageActionsHost() == this) Chat::setMessageActionsHost(_actionsHostBefore);
 }
 
 Xmpp::Peer *MainHistoryScreen::peer() const { return _screen->peer(); }
@@ -107,6 +110,16 @@ void MainHistoryScreen::fastShowAtEnd() {
     if (HistoryInner *list = _screen->listWidget()) list->fastShowAtEnd();
 }
 
+void MainHistoryScreen::cancelReply(bool lastKeyboardUsed) {
+    _screen->cancelReply(lastKeyboardUsed);
+}
+
+void MainHistoryScreen::updateForwarding(bool force) { _screen->updateForwarding(force); }
+
+void MainHistoryScreen::forwardingCancelled() { _screen->cancelForwarding(); }
+
+void MainHistoryScreen::applyDraft(bool parseLinks) { _screen->applyDraft(parseLinks); }
+
 void MainHistoryScreen::grabStart() { _screen->grabStart(); }
 
 void MainHistoryScreen::grabFinish() { _screen->grabFinish(); }
@@ -158,6 +171,24 @@ void MainHistoryScreen::offerContactRequest(Xmpp::Peer *peer) {
         return;
     }
     mainShell()->showLayer(box, false, false);
+}
+
+void MainHistoryScreen::hideMainWindow() {
+    if (TWindow *window = App::wnd()) window->hide();
+}
+
+void MainHistoryScreen::showMainWindow() {
+    if (TWindow *window = App::wnd()) window->activate();
+}
+
+void MainHistoryScreen::uploadImage(const QImage &image) {
+    _screen->uploadImage(image, QString(), false, QString());
+}
+
+QString MainHistoryScreen::uploadPhotoContent(const QImage &full, const QImage &thumb,
+                                              bool attention, const QString &replyTo,
+                                              const QString &peerId) {
+    return _screen->uploadPhotoContent(full, thumb, attention, replyTo, peerId);
 }
 
 int MainHistoryScreen::getDragState(const QMimeData *data) const {
@@ -265,8 +296,8 @@ void MainHistoryScreen::dlgUpdatedByUid(History *history, const QString &uid) {
 
 bool MainHistoryScreen::hasForwardingItems() const { return _content->hasForwardingItems(); }
 
-void MainHistoryScreen::finishForwarding(History *, bool, bool) {
-    // Nothing waits to be forwarded while the content holds no messages to forward.
+void MainHistoryScreen::finishForwarding(History *history, bool, bool asAttention) {
+    _content->finishForwarding(history, asAttention);
 }
 
 QStringList MainHistoryScreen::forwardMessage(const QString &, const QString &, bool) {

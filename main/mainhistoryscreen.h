@@ -11,6 +11,7 @@
 #include "chat/ChatScreenHost.h"
 #include "chat/ChatSendHost.h"
 #include "chat/MessageActionsHost.h"
+#include "chat/ScreenShotHost.h"
 #include "history/HistoryListContent.h"
 #include "main/mainpages.h"
 
@@ -19,8 +20,9 @@ class HistoryWidget;
 class MainHistoryScreen : public MainHistory,
                           private ChatScreenHost,
                           private HistoryListContent,
-                          private MessageActionsHost,
-                          private ChatSendHost {
+                          private ChatSendHost,
+                          private ScreenShotHost,
+                          private MessageActionsHost {
     Q_OBJECT
 
 public:
@@ -70,6 +72,11 @@ public:
     void msgUpdated(const QString &peer, const HistoryItem *item) override;
     // The open chat's list jumps to its end.
     void fastShowAtEnd() override;
+    // Forwarding: the reply, the forwarding bar and the draft.
+    void cancelReply(bool lastKeyboardUsed) override;
+    void updateForwarding(bool force) override;
+    void forwardingCancelled() override;
+    void applyDraft(bool parseLinks) override;
     void grabStart() override;
     void grabFinish() override;
     bool insertMsgUidToSendAfterKeyBundle(const QString &peer, const QString &uid) override;
@@ -152,6 +159,14 @@ private:
     void showPeerProfile(Xmpp::Peer *peer) override;
     // The contact request box of the registered feature boxes, on the window's layer.
     void offerContactRequest(Xmpp::Peer *peer) override;
+    // ScreenShotHost: captures go into the chat screen's photo road (uploadPhotoContent is also
+    // the content's, for forwarded photos).
+    bool contentExists() const override { return true; }
+    void hideMainWindow() override;
+    void showMainWindow() override;
+    void uploadImage(const QImage &image) override;
+    QString uploadPhotoContent(const QImage &full, const QImage &thumb, bool attention,
+                               const QString &replyTo, const QString &peerId) override;
 
     // MessageActionsHost (mainhistoryscreen_actions.cpp).
     void deleteLayer(int n) override;
@@ -182,6 +197,7 @@ private:
     HistoryWidget *_screen;
     ChatScreenHost *_hostBefore;
     HistoryListContent *_listContentBefore;
-    MessageActionsHost *_actionsHostBefore;
     ChatSendHost *_sendHostBefore;
+    ScreenShotHost *_screenShotHostBefore;
+    MessageActionsHost *_actionsHostBefore;
 };

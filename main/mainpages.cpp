@@ -32,18 +32,9 @@ BrowserHelperOpeners setBrowserHelperOpeners(BrowserHelperOpeners replacement) {
 
 namespace {
 
-MainForwarding *registeredForwarding = nullptr;
 MainFeatureBoxes *registeredFeatureBoxes = nullptr;
 
 } // namespace
-
-MainForwarding::~MainForwarding() = default;
-
-MainForwarding *mainForwarding() { return registeredForwarding; }
-
-MainForwarding *setMainForwarding(MainForwarding *forwarding) {
-    return std::exchange(registeredForwarding, forwarding);
-}
 
 MainFeatureBoxes::~MainFeatureBoxes() = default;
 

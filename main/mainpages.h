@@ -203,9 +203,11 @@ public:
         Q_UNUSED(peer);
         return false;
     }
-    // The attachment road as resending uses it: each builds, stores and shows a new media
-    // message in the chat of `peerName` (the open chat when empty) and returns its uid, empty
-    // when refused or when the screen has no attachment road.
+    // The attachment road as resending and forwarding use it: each builds, stores and shows a
+    // new media message in the chat of `peerName` (the open chat when empty) and returns its
+    // uid, empty when refused or when the screen has no attachment road. uploadImage scales the
+    // picture as the chat screen sends pictures; uploadPhotoContent takes the full image and
+    // its thumbnail as they are.
     virtual QString uploadAudioContent(const QByteArray &bytes, int seconds, bool attention,
                                        const QString &replyTo, const QString &peerName) {
         Q_UNUSED(bytes);
@@ -218,6 +220,15 @@ public:
     virtual QString uploadImage(const QImage &image, const QString &replyTo,
                                 const QString &peerName) {
         Q_UNUSED(image);
+        Q_UNUSED(replyTo);
+        Q_UNUSED(peerName);
+        return QString();
+    }
+    virtual QString uploadPhotoContent(const QImage &full, const QImage &thumb, bool attention,
+                                       const QString &replyTo, const QString &peerName) {
+        Q_UNUSED(full);
+        Q_UNUSED(thumb);
+        Q_UNUSED(attention);
         Q_UNUSED(replyTo);
         Q_UNUSED(peerName);
         return QString();
@@ -315,6 +326,17 @@ public:
         Q_UNUSED(over);
         Q_UNUSED(decreaseWidth);
     }
+
+    // ---- what forwarding asks of the chat screen ----
+    // The reply being written is dropped; the forwarding bar shows the messages waiting
+    // (updateForwarding) or goes (forwardingCancelled, the chat screen's own
+    // cancelForwarding). A screen without these keeps no bar.
+    virtual void cancelReply(bool lastKeyboardUsed) { Q_UNUSED(lastKeyboardUsed); }
+    virtual void updateForwarding(bool force) { Q_UNUSED(force); }
+    virtual void forwardingCancelled() {}
+    // The open chat's draft (its history's) into the composer, its link preview parsed again
+    // with `parseLinks`.
+    virtual void applyDraft(bool parseLinks) { Q_UNUSED(parseLinks); }
 
 public slots:
     // A peer's display must be refreshed.
@@ -457,6 +479,11 @@ public:
     virtual void onClearSelected() {}
     virtual void onCleanFileSelected() {}
     virtual void uploadFileToOrvoCloud() {}
+    // The whole files selected in the overview, by message uid (forwarding takes them).
+    virtual void fillSelectedItems(QMap<QString, HistoryItem *> &items, bool forDelete) {
+        Q_UNUSED(items);
+        Q_UNUSED(forDelete);
+    }
 
 public slots:
     // The answers of the delete question while the overview is open: the file under the
@@ -515,26 +542,6 @@ const BrowserHelperOpeners &browserHelperOpeners();
 // Returns the openers it replaces; empty openers mean no helper.
 BrowserHelperOpeners setBrowserHelperOpeners(BrowserHelperOpeners openers);
 
-// Forwarding into another chat (the content's onForward, onShareUrl and forwardArticles),
-// which later work builds: `what` of forward is a ForwardWhatMessages (0 the selected
-// messages, 1 the one under the context menu, 2 the pressed one, 3 the one of the pressed
-// link); shareUrl puts a link and a text into the chat's draft; forwardArticles sends an
-// article JSON and returns the new messages' uids. The first two are false when the chat
-// refuses (they tell the user why). Not owned; until one is registered nothing is forwarded
-// and the content says so in the log.
-class MainForwarding {
-public:
-    virtual ~MainForwarding();
-
-    virtual bool forward(const QString &peerName, int what) = 0;
-    virtual bool shareUrl(const QString &peerName, const QString &link, const QString &text) = 0;
-    virtual QStringList forwardArticles(const QString &peerName, const QString &articles) = 0;
-};
-
-MainForwarding *mainForwarding();
-// Returns the forwarding it replaces.
-MainForwarding *setMainForwarding(MainForwarding *forwarding);
-
 // The separate windows and the boxes the content opens that later parts build: the channels'
 // top-article window and the workspace window (top-level windows), the chooser of the members
 // of a conference started from a group (a box for the window's layer, kind 4 with video, 3
@@ -548,6 +555,11 @@ public:
     virtual QWidget *createWorkspace(const QString &title) = 0;
     virtual LayeredWidget *createConferenceChooser(const QString &name, int kind,
                                                    Xmpp::Peer *group) = 0;
+    // The box that offers a contact request to the user (SubscribeUserBox).
+    virtual LayeredWidget *createSubscribeUserBox(Xmpp::Peer *user) {
+        Q_UNUSED(user);
+        return nullptr;
+    }
     // The list box of the contact dialogs over `names` (peer type 2: the group's members, to
     // pick its new owner), titled `title`; null when the program has none.
     virtual LayeredWidget *createSimpleListBox(const QStringList &names, int peerType,
@@ -556,11 +568,6 @@ public:
         Q_UNUSED(peerType);
         Q_UNUSED(group);
         Q_UNUSED(title);
-        return nullptr;
-    }
-    // The box that offers a contact request to the user (SubscribeUserBox).
-    virtual LayeredWidget *createSubscribeUserBox(Xmpp::Peer *user) {
-        Q_UNUSED(user);
         return nullptr;
     }
 };

@@ -57,6 +57,8 @@
 
 class ConfirmBox;
 class HistoryItem;
+class ImagePtr;
+class WebPageData;
 class OrvoCloudFileDownloader;
 class QMimeData;
 class QPainter;
@@ -380,6 +382,15 @@ signals:
     void updateMsgAudioPlayStatus(QString peerName, QString uid);
 
 public:
+    // ---- forwarding (mainwidget_forward.cpp) ----
+    // Messages are copied into another chat as new messages of the own account: onForward
+    // (HistoryHiderHost) refuses the chats that may not take them, keeps the chosen ones as the
+    // forwarding selection and opens the target chat with its forwarding bar; the next text or
+    // card sent there sends them (finishForwarding), in the order they were written.
+    // Whether messages wait; the bar's two lines rebuilt; what the bar shows (nothing filled
+    // while none wait): the sender line, the message line, whether the message line is drawn
+    // like service text, and the preview of a single message's media (left as it was without
+    // one); the selection dropped and the bar closed.
     // ---- conversations, group membership, the top bar's actions (mainwidget_groupops.cpp) ----
     // deleteConversation, checkPeerHistory and itemResized are declared above. Each changes the
     // local state at once and sends its request without waiting for the answer.
@@ -434,7 +445,33 @@ public:
     // ---- the chat screen (mainwidget_history.cpp) ----
     // Messages wait to be forwarded into the open chat; dropping them (the chooser stays).
     bool hasForwardingItems() const;
+    void updateForwardingTexts();
+    void fillForwardingInfo(Text *&from, Text *&text, bool &serviceColor, ImagePtr &preview);
     void cancelForwarding();
+    // The waiting messages, by uid.
+    const QMap<QString, HistoryItem *> &forwardingItems() const { return _toForward; }
+    // Sends the waiting messages into the history's chat (nothing into channels and bots;
+    // nothing at all to the customer-service account when a card, file or video is among
+    // them); then the chat is read, its end shown and the chat list scrolled up.
+    void finishForwarding(History *history, bool attention);
+    // One message copied to the peer: its text, card or share as it is, a channel article as
+    // one message per article, media uploaded again from the local copy. The new messages'
+    // uids; none for a missing, self-destroying, poll or review message or a chat whose history
+    // is not loaded.
+    QStringList forwardMessage(QString peerName, QString msgUid, bool attention);
+    // An article JSON array as one ChannelArticle message per article.
+    QStringList forwardArticles(QString peerName, QString articles, bool attention);
+    QStringList forwardFile(QString peerName, QString msgUid, Xmpp::Message::ChatMessageType type,
+                            bool attention);
+    // The browser helper's articles; the open chat of that peer shows them at its end.
+    QStringList forwardArticlesFromWebbroswer(QString peerName, QString articles);
+    // Reports the chat read on the server up to its last message: with unread messages or
+    // `force`, in security mode or for the customer-service chat only.
+    void readServerHistory(History *history, bool force);
+    // The chat list back to its top when no filter is entered.
+    void dialogsToUp();
+    // A web page's preview changed: its items are laid out again on the next turn.
+    void webPageUpdated(WebPageData *page);
 
 signals:
     // ---- context relays (history/HistoryListContent.h): the group attention panel's menu
@@ -509,7 +546,9 @@ public:
 
     // ---- HistoryHiderHost ----
     QWidget *hiderParent() override { return this; }
-    bool onForward(const QString &peerName, int what) override;
+    // Forwarding and link sharing (mainwidget_forward.cpp). onShareUrl puts the link, a line
+    // feed and the text (selected) into the chat's draft and opens it.
+    bool onForward(const QString &peerName, ForwardWhatMessages what) override;
     bool onShareUrl(const QString &peerName, const QString &link, const QString &text) override;
     void onShareContact(const QString &peerName, Xmpp::Peer *contact) override;
     void onShareArticle(const QString &peerName) override;
@@ -773,6 +812,16 @@ private:
     App::MediaDownloadReceiver *_previousMediaReceiver = nullptr;
 
     // ---- state: the chat screen ----
+
+    // ---- state: forwarding ----
+    // A forward's media without a local copy is told once per forward (see forwardFile).
+    void missingLocalCopy(const QString &peerName);
+    // Repaints the chat screen when it shows the peer.
+    void peerMessagesUpdated(const QString &peerName);
+    Text _toForwardFrom, _toForwardText;
+    // While finishForwarding walks: missing copies are only counted.
+    bool _forwardingBatch = false;
+    bool _forwardMissing = false;
 
     // ---- state: target chooser, confirmation layers, drops ----
     // Asks the chooser's question in a modal box (the narrow layout).

@@ -14,8 +14,6 @@
 
 void MainWidget::onLoadedDepartment() {}
 
-void MainWidget::webPagesUpdate() {}
-
 // What the window, the title bar and the links ask of the content that belongs to the same
 // later work: bot commands, the requests panel, marking media read and resending.
 void MainWidget::sendBotCommand(const QString &, const QString &) {}

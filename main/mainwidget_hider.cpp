@@ -11,7 +11,6 @@
 #include "app/window.h"
 #include "chat/HistoryHider.h"
 #include "chat/MessageFieldDelegate.h"
-#include "core/logs.h"
 #include "core/settings.h"
 #include "history/HistoryDragFormats.h"
 #include "lang/lang.h"
@@ -33,12 +32,6 @@ namespace {
 QString withNumber(QString text, int n) {
     static const QRegularExpression marker(QStringLiteral("%[0-9]"));
     return text.contains(marker) ? text.arg(n) : text;
-}
-
-MainForwarding *forwardingOrLog() {
-    MainForwarding *forwarding = mainForwarding();
-    if (!forwarding) LOG_W(QStringLiteral("Forwarding is not available in this version"));
-    return forwarding;
 }
 
 } // namespace
@@ -171,16 +164,6 @@ void MainWidget::onHistoryShown(History *history, QString msgUid) {
 
 void MainWidget::dialogsActivate() { _dialogs->activate(); }
 
-bool MainWidget::onForward(const QString &peerName, int what) {
-    MainForwarding *forwarding = forwardingOrLog();
-    return forwarding && forwarding->forward(peerName, what);
-}
-
-bool MainWidget::onShareUrl(const QString &peerName, const QString &link, const QString &text) {
-    MainForwarding *forwarding = forwardingOrLog();
-    return forwarding && forwarding->shareUrl(peerName, link, text);
-}
-
 void MainWidget::onShareContact(const QString &peerName, Xmpp::Peer *contact) {
     _history->onShareContact(peerName, contact);
 }
@@ -190,9 +173,7 @@ void MainWidget::onShareArticle(const QString &peerName) {
     showPeerHistory(peerName, QString(), false);
     if (!_history->peer()) return;
     const auto &current = browserHelperOpeners().currentArticleContent;
-    if (MainForwarding *forwarding = forwardingOrLog()) {
-        forwarding->forwardArticles(peerName, current ? current() : QString());
-    }
+    (void)forwardArticles(peerName, current ? current() : QString(), false);
     _history->peerMessagesUpdated();
     _history->fastShowAtEnd();
 }
@@ -208,14 +189,14 @@ int MainWidget::getDragState(const QMimeData *data) const { return _history->get
 
 void MainWidget::onFilesOrForwardDrop(const QString &peerName, const QMimeData *data) {
     // The first of the message formats present decides what is forwarded.
-    static const std::pair<const char *, int> kForwards[] = {
-        {HistoryDrag::kForwardSelected, 0},
-        {HistoryDrag::kForwardPressedLink, 3},
-        {HistoryDrag::kForwardPressed, 2},
+    static const std::pair<const char *, ForwardWhatMessages> kForwards[] = {
+        {HistoryDrag::kForwardSelected, ForwardSelectedMessages},
+        {HistoryDrag::kForwardPressedLink, ForwardPressedLinkMessage},
+        {HistoryDrag::kForwardPressed, ForwardPressedMessage},
     };
     for (const auto &[format, what] : kForwards) {
         if (!data->hasFormat(QLatin1String(format))) continue;
-        onForward(peerName, what);
+        (void)onForward(peerName, what);
         return;
     }
     showPeerHistory(peerName, QString(), false);

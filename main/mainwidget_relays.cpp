@@ -38,8 +38,8 @@ void MainWidget::itemRemoved(HistoryItem *item, bool overviewToo) {
         _overview->itemRemoved(item);
     }
     itemRemovedGif(item);
-    // A message waiting to be forwarded is gone from the set.
-    if (item) _toForward.remove(item->uuid());
+    // A message waiting to be forwarded is gone from the set, and from the bar's texts.
+    if (item && _toForward.remove(item->uuid())) updateForwardingTexts();
 }
 
 void MainWidget::itemReplaced(HistoryItem *oldItem, HistoryItem *newItem) {

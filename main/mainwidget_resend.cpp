@@ -86,9 +86,7 @@ void MainWidget::resendFailedMsg(QString peer, QString uid) {
     case Message::Video: handedOn = toEnd = resendFailedVideoMsg(peer, uid); break;
     case Message::File: handedOn = toEnd = resendFailedFileMsg(peer, uid, replyTo); break;
     case Message::ChannelArticle:
-        if (MainForwarding *forwarding = mainForwarding()) {
-            handedOn = toEnd = !forwarding->forwardArticles(peer, message->content()).isEmpty();
-        }
+        handedOn = toEnd = !forwardMessage(peer, uid, attention).isEmpty();
         break;
     case Message::Share: {
         std::unique_ptr<Xmpp::MessageFactory> factory(

@@ -82,19 +82,8 @@ namespace {
 // Parts of a composed text are at most this many characters long.
 constexpr int kTextPartLimit = 4096;
 
-// A chat that is sent into counts as read on the server up to its last message (outside
-// security mode only the customer-service chat is read there).
-void markChatRead(MainWidget *content, History *history) {
-    Xmpp::Peer *peer = history ? history->getPeer() : nullptr;
-    if (!peer || !history->getUnreadCount() || peer->lastMessage().isEmpty()) return;
-    if (!cSecurityMode() && peer->name() != Xmpp::customerServer()) return;
-    history->inboxRead(QString());
-    if (Xmpp::Message *last = Xmpp::messageData()->message(peer->lastMessage())) {
-        content->sendReadRequest(peer->name(), last->timestamp().toULongLong());
-    }
-}
-
-// The messages chosen for forwarding into this chat follow what was sent.
+// The messages chosen for forwarding into this chat follow what was sent (through the chat
+// screen's content, which the message list's Return reaches the same way).
 void finishForwardingInto(History *history, bool attention) {
     if (HistoryListContent *content = historyListContent()) {
         content->finishForwarding(history, false, attention);
@@ -106,7 +95,8 @@ void finishForwardingInto(History *history, bool attention) {
 bool MainWidget::sendTextMessage(History *history, const QString &text, const QString &replyTo,
                                  const QStringList &atNames, bool attention) {
     if (!history) return false;
-    markChatRead(this, history);
+    // A chat that is sent into counts as read on the server up to its last message.
+    readServerHistory(history, false);
     _history->fastShowAtEnd();
     Xmpp::Peer *peer = history->getPeer();
     if (!peer || !_history->canSendMessages(peer)) return false;
@@ -162,7 +152,8 @@ QString MainWidget::cardContent(Xmpp::Peer *cardPeer) {
 
 bool MainWidget::sendCardMessage(History *history, Xmpp::Peer *cardPeer, bool attention) {
     if (!history) return false;
-    markChatRead(this, history);
+    // A chat that is sent into counts as read on the server up to its last message.
+    readServerHistory(history, false);
     _history->fastShowAtEnd();
     Xmpp::Peer *peer = history->getPeer();
     if (!peer || !cardPeer || !_history->canSendMessages(peer)) return false;

@@ -67,11 +67,7 @@ void ContentMediaViewChats::showPeerProfile(Xmpp::Peer *peer) {
 
 void ContentMediaViewChats::forwardContextItem() {
     auto *content = qobject_cast<MainWidget *>(App::main());
-    if (!mainForwarding() || !content) {
-        LOG_W("viewer: forwarding is not available");
-        return;
-    }
-    content->forwardLayer(0);
+    if (content) content->forwardLayer(0);
 }
 
 void ContentMediaViewChats::deleteContextItem() {

@@ -1,10 +1,9 @@
 #pragma once
 
 // What the photo viewer asks of the chats and the main content, answered by the histories and
-// the signed-in content. Forwarding and deleting from the viewer are offered only where the
-// content can carry them out: a forward needs the registered forwarding service (without one
-// the chooser could pick a chat but never deliver), and the chat screen does not delete a
-// message yet, so no item is offered for deletion.
+// the signed-in content. A forward from the viewer opens the content's target chooser for the
+// message under the context menu; the chat screen does not delete a message yet, so no item is
+// offered for deletion.
 //
 // User-interface thread only.
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // The main content on a shown main window with recording pages: every page records what the
-// content asks of it as "<page>.<call>" into the frame's log; forwarding and link sharing are
-// recorded and refused; the feature boxes record what they are asked to open. The peers u1,
+// content asks of it as "<page>.<call>" into the frame's log; the feature boxes record what
+// they are asked to open. The peers u1,
 // u2, u5, u9, the own account and the group u1_7 are in the registry; u1 and u2 are contacts.
 // Header-only; a test using it links `main`.
 
@@ -10,6 +10,7 @@
 #include "chat/ScreenShotHost.h"
 #include "core/settings.h"
 #include "history/HistoryItem.h"
+#include "main/mainhistoryscreen.h"
 #include "main/mainpages.h"
 #include "main/mainscreens.h"
 #include "main/mainwidget.h"
@@ -24,6 +25,7 @@
 #include "ui/boxes/ConfirmBox.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 
@@ -90,10 +92,46 @@ public:
         _log->add(QString("history.uploadFiles %1 %2").arg(files.join(',')).arg(type));
     }
     void peerMessagesUpdated() override { _log->add("history.peerMessagesUpdated"); }
+    void cancelReply(bool) override { _log->add("history.cancelReply"); }
+    void updateForwarding(bool) override { _log->add("history.updateForwarding"); }
+    void forwardingCancelled() override { _log->add("history.forwardingCancelled"); }
+    void applyDraft(bool parseLinks) override {
+        _log->add(QString("history.applyDraft %1").arg(parseLinks));
+    }
     void fastShowAtEnd() override { _log->add("history.fastShowAtEnd"); }
+    void historyToDown(History *history) override {
+        _log->add("history.historyToDown " + (history ? history->peerName() : QString()));
+    }
     int getDragState(const QMimeData *data) const override { return data->hasUrls() ? 1 : 0; }
     void onFilesDrop(const QMimeData *data) override {
         _log->add("history.filesDrop " + data->urls().value(0).toString());
+    }
+    // The uploads record what they got and answer with a fresh uid ("up1", "up2", ...).
+    QString uploadPhotoContent(const QImage &full, const QImage &thumb, bool attention,
+                               const QString &replyUid, const QString &peerName) override {
+        return upload(QString("photo %1x%2 %3x%4")
+                          .arg(full.width())
+                          .arg(full.height())
+                          .arg(thumb.width())
+                          .arg(thumb.height()),
+                      attention, replyUid, peerName);
+    }
+    QString uploadAudioContent(const QByteArray &bytes, int duration, bool attention,
+                               const QString &replyUid, const QString &peerName) override {
+        return upload(QString("audio %1 %2").arg(QString::fromLatin1(bytes)).arg(duration),
+                      attention, replyUid, peerName);
+    }
+    QString uploadVideoPath(const QString &path, const QImage &thumb, bool attention,
+                            const QString &replyUid, const QString &peerName) override {
+        return upload(QString("video %1 %2x%3")
+                          .arg(QFileInfo(path).fileName())
+                          .arg(thumb.width())
+                          .arg(thumb.height()),
+                      attention, replyUid, peerName);
+    }
+    QString uploadDocumentPath(const QString &path, bool attention, const QString &replyUid,
+                               const QString &peerName) override {
+        return upload("document " + QFileInfo(path).fileName(), attention, replyUid, peerName);
     }
     void onDeleteContextSure() override { _log->add("history.deleteContextSure"); }
     void onDeleteSelectedSure() override { _log->add("history.deleteSelectedSure"); }
@@ -104,7 +142,10 @@ public:
     void onRemoteDestroySelected() override { _log->add("history.remoteDestroySelected"); }
     void onMoveToCategorySelected() override { _log->add("history.moveToCategorySelected"); }
     void onClearSelected() override { _log->add("history.clearSelected"); }
-    void fillSelectedItems(QMap<QString, HistoryItem *> &into, bool) override { into = selected; }
+    void fillSelectedItems(QMap<QString, HistoryItem *> &into, bool) override {
+        _log->add("history.fillSelectedItems");
+        into = selected;
+    }
     void onGroupMembers() override { _log->add("history.groupMembers"); }
     void showAttention() override { _log->add("history.showAttention"); }
     bool isInAttention() const override { return attention; }
@@ -136,8 +177,18 @@ public:
     bool attention = false;
 
 private:
+    QString upload(const QString &what, bool attention, const QString &replyUid,
+                   const QString &peerName) {
+        _log->add(QString("history.upload %1 attention=%2 reply=%3 to %4")
+                      .arg(what)
+                      .arg(attention)
+                      .arg(replyUid, peerName));
+        return QString("up%1").arg(++_uploads);
+    }
+
     CallLog *_log;
     Xmpp::Peer *_peer = nullptr;
+    int _uploads = 0;
 };
 
 class SideBar : public MainSideBar {
@@ -198,34 +249,14 @@ public:
     void onDeleteSelectedSure() override { _log->add("overview.deleteSelectedSure"); }
 };
 
-// Forwarding and link sharing as the chooser hands them on; both refuse unless `accept`, so
-// the chooser stays.
-class Forwarding : public MainForwarding {
-public:
-    explicit Forwarding(CallLog *log) : _log(log) {}
-    bool forward(const QString &peerName, int what) override {
-        _log->add(QString("forwarding.forward %1 %2").arg(peerName).arg(what));
-        return accept;
-    }
-    bool shareUrl(const QString &peerName, const QString &link, const QString &text) override {
-        _log->add(QString("forwarding.shareUrl %1 %2|%3").arg(peerName, link, text));
-        return accept;
-    }
-    QStringList forwardArticles(const QString &peerName, const QString &articles) override {
-        _log->add(QString("forwarding.articles %1 %2").arg(peerName, articles));
-        return {};
-    }
-    bool accept = false;
-
-private:
-    CallLog *_log;
-};
-
 class Pages : public MainPages {
 public:
     explicit Pages(CallLog *log) : _log(log) {}
     MainDialogs *createDialogs(MainWidget *parent) override { return new Dialogs(parent, _log); }
-    MainHistory *createHistory(MainWidget *parent) override { return new ChatScreen(parent, _log); }
+    MainHistory *createHistory(MainWidget *parent) override {
+        if (realChatScreen) return new MainHistoryScreen(parent);
+        return new ChatScreen(parent, _log);
+    }
     MainTopBar *createTopBar(MainWidget *parent) override {
         if (realTopBar) return new TopBarWidget(parent);
         return new MainTopBar(parent);
@@ -243,6 +274,9 @@ public:
     }
     MainGroupWindow *createGroupVote(const QString &, uint64) override { return nullptr; }
     MainGroupWindow *createGroupReview(const QString &, uint64) override { return nullptr; }
+
+    // The real chat screen instead of the recording one.
+    bool realChatScreen = false;
 
 private:
     CallLog *_log;
@@ -340,8 +374,6 @@ struct Frame {
     ScopedInstall<MainPages, &setMainPages> usePages{&pages};
     Boxes boxes{&log};
     ScopedInstall<MainFeatureBoxes, &setMainFeatureBoxes> useBoxes{&boxes};
-    Forwarding forwarding{&log};
-    ScopedInstall<MainForwarding, &setMainForwarding> useForwarding{&forwarding};
     std::unique_ptr<ShownWindow> shown;
 };
 

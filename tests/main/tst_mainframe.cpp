@@ -5,11 +5,13 @@
 
 #include "app/AppBackground.h"
 #include "app/BackgroundWidget.h"
+#include "app/ItemRegistry.h"
 #include "app/PlatformWindow.h"
 #include "app/window.h"
 #include "chat/ScreenShotHost.h"
 #include "chat/ScreenShotStarter.h"
 #include "core/settings.h"
+#include "history/History.h"
 #include "lang/lang.h"
 #include "main/mainpages.h"
 #include "main/mainscreens.h"
@@ -429,17 +431,21 @@ private slots:
         QFETCH(QString, link);
         QFETCH(QString, effect);
         Frame frame(true);
+        Histories histories;
+        ScopedInstall<App::HistoryRegistry, &App::setHistoryRegistry> useHistories(&histories);
         MainWidget *m = frame.main();
         QSignalSpy chats(m, &MainWidget::showPeerAsync);
         m->openLocalUrl(link);
-        // A link to share waits for a target; picked, it is handed on.
+        // A link to share waits for a target; picked, it goes into the target's draft.
         if (m->hider()) m->offerPeer("u2");
         QStringList effects;
         for (const QList<QVariant> &args : chats)
             effects << "chat " + args.first().value<Xmpp::PeerName>();
         for (const QString &call : frame.log.calls()) {
             if (call.startsWith("create profile ")) effects << call.mid(7);
-            if (call.startsWith("forwarding.shareUrl u2 ")) effects << "share " + call.mid(23);
+        }
+        if (History *shared = App::historyLoaded("u2")) {
+            effects << "share " + shared->getDraft().replace('\n', '|');
         }
         QCOMPARE(effects.isEmpty() ? QString("-") : effects.join(", "), effect);
     }

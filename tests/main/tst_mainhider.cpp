@@ -4,7 +4,9 @@
 // list and the passcode lock, the delete and remote-destroy questions, and the tips.
 
 #include "app/BackgroundWidget.h"
+#include "app/ItemRegistry.h"
 #include "chat/HistoryHider.h"
+#include "history/History.h"
 #include "lang/lang.h"
 #include "mainframeworld.h"
 #include "session/login/sessionstate.h"
@@ -34,6 +36,10 @@ void addPeer(Kind *(Xmpp::Peers::*adder)(Kind *, bool), const QString &name, con
 struct Targets : Frame {
     explicit Targets(bool wide) : Frame(wide) {
         addPeer(&Xmpp::Peers::addUser, "u21", "Ann");
+        addPeer(&Xmpp::Peers::addGroup, "u21_4", "Quiet");
+        Xmpp::Group *quiet = Xmpp::peerData()->peer("u21_4")->asGroup();
+        quiet->setOwner("u21");
+        quiet->setForbiddenState(true);
         addPeer(&Xmpp::Peers::addUser, "u22", "Bob");
         addPeer(&Xmpp::Peers::addGroup, "u21_3", "Team");
         addPeer(&Xmpp::Peers::addChannel, "c1", "News");
@@ -42,6 +48,9 @@ struct Targets : Frame {
         cSetSendPaths(QStringList());
     }
     ~Targets() { cSetSendPaths(QStringList()); }
+
+    Histories histories;
+    ScopedInstall<App::HistoryRegistry, &App::setHistoryRegistry> useHistories{&histories};
 
     // The chooser of a job: "contact", "article", "paths", "files", "link", "forward" or
     // "context"; `files` for the paths and files jobs.
@@ -191,34 +200,55 @@ private slots:
     }
 
     // Forwarding and links ask nothing: the chat goes on at once, and the chooser leaves only
-    // when it was taken.
+    // when it was taken. A muted group refuses both (its owner is another).
     void handedOnAtOnce_data() {
         QTest::addColumn<QString>("job");
-        QTest::addColumn<bool>("accepted");
-        QTest::addColumn<QString>("call");
-        QTest::newRow("selection, taken") << "forward" << true << "forwarding.forward u21_3 0";
-        QTest::newRow("selection, refused") << "forward" << false << "forwarding.forward u21_3 0";
-        QTest::newRow("context message") << "context" << true << "forwarding.forward u21_3 1";
-        QTest::newRow("link, taken")
-            << "link" << true << "forwarding.shareUrl u21_3 https://a.example/b|look";
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("selection, taken")
+            << "forward"
+            << "u21_3"
+            << QStringList{"history.cancelReply", "history.fillSelectedItems", "history.show u21_3",
+                           "history.clearSelected", "history.updateForwarding"}
+            << "";
+        QTest::newRow("selection, refused")
+            << "forward"
+            << "u21_4" << QStringList{} << "Sorry, no way to forward here";
+        QTest::newRow("context message")
+            << "context"
+            << "u21_3"
+            << QStringList{"history.cancelReply", "history.show u21_3", "history.clearSelected",
+                           "history.updateForwarding"}
+            << "";
+        QTest::newRow("link, taken") << "link"
+                                     << "u21_3" << QStringList{"history.show u21_3"} << "";
         QTest::newRow("link, refused")
-            << "link" << false << "forwarding.shareUrl u21_3 https://a.example/b|look";
+            << "link"
+            << "u21_4" << QStringList{} << "Sorry, no way to share here :(";
     }
     void handedOnAtOnce() {
         QFETCH(QString, job);
-        QFETCH(bool, accepted);
-        QFETCH(QString, call);
+        QFETCH(QString, target);
+        QFETCH(QStringList, calls);
+        QFETCH(QString, refusal);
         Targets frame(true);
-        frame.forwarding.accept = accepted;
         HistoryHider *hider = frame.open(job);
         QVERIFY(!hider->withConfirm());
         QVERIFY(frame.main()->selectingPeer(false));
         QVERIFY(!frame.main()->selectingPeer(true));
-        frame.main()->offerPeer("u21_3");
-        QCOMPARE(frame.log.calls("forwarding."), QStringList{call});
+        frame.main()->offerPeer(target);
+        QCOMPARE(
+            frame.log.calls().filter(QRegularExpression(
+                "^history\\.(cancelReply|fill|show|clearSelected|updateForwarding|applyDraft)")),
+            calls);
         QVERIFY(!hider->wasOffered());
         QVERIFY(!frame.main()->forwardConfirm());
-        QCOMPARE(hider->hiding(), accepted);
+        QCOMPARE(frame.layerBox(), refusal.isEmpty() ? QString("none") : "inform " + refusal);
+        QCOMPARE(hider->hiding(), refusal.isEmpty());
+        if (job == "link" && refusal.isEmpty()) {
+            QCOMPARE(App::history(target)->getDraft(), QString("https://a.example/b\nlook"));
+        }
     }
 
     // Send carries the job out through the content; forwarded() follows every time.
@@ -231,9 +261,7 @@ private slots:
                                << QStringList{"history.show u21",
                                               "history.uploadFiles /tmp/a,/tmp/b 4"};
         QTest::newRow("article") << "article"
-                                 << QStringList{"history.show u21",
-                                                "forwarding.articles u21 [{\"id\":\"now\"}]",
-                                                "history.peerMessagesUpdated",
+                                 << QStringList{"history.show u21", "history.peerMessagesUpdated",
                                                 "history.fastShowAtEnd"};
     }
     void sendCarriesTheJob() {
@@ -249,7 +277,7 @@ private slots:
         frame.main()->offerPeer("u21");
         QVERIFY(hider->wasOffered());
         QTest::mouseClick(hider->sendButton(), Qt::LeftButton);
-        QCOMPARE(frame.log.calls().filter(QRegularExpression("^(history|forwarding)\\.")), calls);
+        QCOMPARE(frame.log.calls().filter(QRegularExpression("^history\\.")), calls);
         QCOMPARE(forwarded.size(), 1);
         setBrowserHelperOpeners(previous);
     }

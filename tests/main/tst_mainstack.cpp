@@ -113,6 +113,9 @@ public:
     void onFilesDrop(const QMimeData *data) override {
         _log->add("history.onFilesDrop " + data->urls().value(0).toString());
     }
+    void fillSelectedItems(QMap<QString, HistoryItem *> &, bool) override {
+        _log->add("history.fillSelectedItems");
+    }
 
     QList<QString> returns;
 
@@ -238,23 +241,6 @@ private:
     CallLog *_log;
 };
 
-class FakeForwarding : public MainForwarding {
-public:
-    explicit FakeForwarding(CallLog *log) : _log(log) {}
-    bool forward(const QString &peerName, int what) override {
-        _log->add(QStringLiteral("forward %1 %2").arg(peerName).arg(what));
-        return false;
-    }
-    bool shareUrl(const QString &peerName, const QString &, const QString &) override {
-        _log->add("shareUrl " + peerName);
-        return false;
-    }
-    QStringList forwardArticles(const QString &, const QString &) override { return {}; }
-
-private:
-    CallLog *_log;
-};
-
 // The media-type dropdown as the content reaches it.
 class FakeDropdown : public QWidget {
     Q_OBJECT
@@ -291,7 +277,6 @@ struct Fixture {
     }
     ~Fixture() {
         main.reset();
-        setMainForwarding(previousForwarding);
         cSetWideMode(wasWide);
     }
     FakeHistory *history() const { return static_cast<FakeHistory *>(main->historyWidget()); }
@@ -380,8 +365,6 @@ struct Fixture {
     CallLog log;
     FakePages pages{&log};
     ScopedInstall<MainPages, &setMainPages> usePages{&pages};
-    FakeForwarding chooser{&log};
-    MainForwarding *previousForwarding = setMainForwarding(&chooser);
     std::vector<std::unique_ptr<HistoryItem>> items;
     QWidget holder;
     std::unique_ptr<MainWidget> main;
@@ -709,18 +692,13 @@ private slots:
         QVERIFY(fx.log.calls().isEmpty());
     }
 
-    // While a target is chosen a chat picked in the list is offered to the chooser and the
-    // keys find no neighbour.
+    // While a target is chosen the keys find no neighbour, and a chat picked in the list is
+    // offered to the chooser: the selection is taken to that chat at once, at its own place.
     void choosingATarget() {
         Fixture fx;
         fx.run("chat u2");
         fx.main->forwardLayer(1);
         fx.log.clear();
-        // The selection is forwarded there at once (refused here, so the chooser stays).
-        fx.main->choosePeer("u1", "m3");
-        QCOMPARE(fx.log.calls(), QStringList{"forward u1 0"});
-        QVERIFY(fx.main->hider());
-        QCOMPARE(fx.page(), QString("chat u2 "));
         Xmpp::Peer *out = fx.peer("u3");
         QString outUid = "x";
         fx.main->peerBefore(fx.peer("u2"), QString(), out, outUid);
@@ -733,7 +711,15 @@ private slots:
         // The list's Escape lets the chooser go and focuses the chat.
         fx.main->dialogsCancelled();
         QVERIFY(!fx.main->hider());
-        QCOMPARE(fx.log.calls(), (QStringList{"forward u1 0", "history.activate"}));
+        QCOMPARE(fx.log.calls(), QStringList{"history.activate"});
+
+        fx.main->forwardLayer(1);
+        fx.log.clear();
+        fx.main->choosePeer("u1", "m3");
+        QCOMPARE(fx.log.calls("history.fillSelectedItems"),
+                 QStringList{"history.fillSelectedItems"});
+        QCOMPARE(fx.page(), QString("chat u1 "));
+        QVERIFY(!fx.main->selectingPeer(false));
 
         fx.main->choosePeer("u1", "m3");
         QCOMPARE(fx.page(), QString("chat u1 m3"));
@@ -773,8 +759,6 @@ private slots:
         QCOMPARE(fx.page(), wide ? QString("chat u1 ") : QString("list"));
     }
 
-    // A drop onto a chat of the list: dragged messages are forwarded there by their kind,
-    // anything else opens the chat and goes to the chat screen.
     // The content raises every relay signal that a message list connects to its actions.
     void contextRelaySignals() {
         for (const ContextRelay &relay : contextRelays()) {
@@ -785,23 +769,27 @@ private slots:
         QCOMPARE(contextRelays().size(), 25);
     }
 
+    // A drop onto a chat of the list: dragged messages are forwarded there (the selection
+    // only when it is among the formats), anything else opens the chat and goes to the chat
+    // screen. Which dragged message is forwarded is the forwarding tests' (tst_mainforward).
     void filesOrForwardDrop_data() {
         QTest::addColumn<QStringList>("formats");
-        QTest::addColumn<QString>("reached");
+        QTest::addColumn<QStringList>("reached");
+        const QStringList selection{"history.fillSelectedItems"}, none;
         QTest::newRow("selected") << QStringList{"application/x-tessaly-forward-selected"}
-                                  << "forward u2 0";
+                                  << selection;
         QTest::newRow("pressed link")
-            << QStringList{"application/x-tessaly-forward-pressed-link"} << "forward u2 3";
-        QTest::newRow("pressed") << QStringList{"application/x-tessaly-forward-pressed"}
-                                 << "forward u2 2";
+            << QStringList{"application/x-tessaly-forward-pressed-link"} << none;
+        QTest::newRow("pressed") << QStringList{"application/x-tessaly-forward-pressed"} << none;
         QTest::newRow("selected first") << QStringList{"application/x-tessaly-forward-pressed",
                                                        "application/x-tessaly-forward-selected"}
-                                        << "forward u2 0";
-        QTest::newRow("a file") << QStringList{} << "history.onFilesDrop file:///tmp/a.pdf";
+                                        << selection;
+        QTest::newRow("a file") << QStringList{}
+                                << QStringList{"history.onFilesDrop file:///tmp/a.pdf"};
     }
     void filesOrForwardDrop() {
         QFETCH(QStringList, formats);
-        QFETCH(QString, reached);
+        QFETCH(QStringList, reached);
         Fixture fx;
         fx.run("chat u1");
         QMimeData data;
@@ -810,9 +798,11 @@ private slots:
         QCOMPARE(fx.main->getDragState(&data), formats.isEmpty() ? 1 : 0);
         fx.log.clear();
         fx.main->onFilesOrForwardDrop("u2", &data);
-        QCOMPARE(fx.log.calls().filter(QRegularExpression("^(forward|history.onFilesDrop)")),
-                 QStringList{reached});
-        QCOMPARE(fx.page(), formats.isEmpty() ? QString("chat u2 ") : QString("chat u1 "));
+        QCOMPARE(
+            fx.log.calls().filter(QRegularExpression("^history.(fillSelectedItems|onFilesDrop)")),
+            reached);
+        // Every one of them opens the chat it was dropped on.
+        QCOMPARE(fx.page(), QString("chat u2 "));
     }
 
     void dragAndRect() {

@@ -308,6 +308,7 @@ private slots:
     }
 
     // Every session signal of the content's table reaches it: one receiver more while it lives.
+    // The key bundles' answer goes to the chat screen, which holds the messages waiting for it.
     void sessionConnections() {
         World world(true);
         Xmpp::XmppManager *m = world.session.manager.get();

@@ -91,8 +91,8 @@ private slots:
         QVERIFY(!chats.itemCanDelete(plain));
     }
 
-    // Going to the message and to the profile reach the main content; forwarding without a
-    // forwarding service and deleting reach nothing.
+    // Going to the message and to the profile reach the main content; forwarding without the
+    // signed-in content and deleting reach nothing.
     void actions() {
         World world;
         Xmpp::User *user = world.addUser("u1");
