@@ -3,7 +3,8 @@
 // What the chat screen asks of the main content to send messages: every outgoing message goes
 // through the content's sendMessage and every delivery result through its chatMessageSent;
 // composed text through its sendTextMessage, which checks the right to send, splits long texts
-// and finishes pending forwards. The main content registers the host; without one nothing is
+// and finishes pending forwards. Besides, the share lookup and what a member chosen in the
+// group member panel opens. The main content registers the host; without one nothing is
 // sent and the chat screen logs that it could not.
 //
 // User-interface thread only.
@@ -33,6 +34,18 @@ public:
                                  const QStringList &atNames, bool attention) = 0;
     // Shows the chat list (in the narrow layout by leaving the chat).
     virtual void showDialogs() = 0;
+
+    // Shares and the group member panel.
+    // Looks the sharing application of the share message `uid` up on the application server;
+    // the answer reaches the chat screen's onParseShareSuccess or onParseShareFailed.
+    virtual void searchShareParth(const QString &appId, const QString &uid) = 0;
+    // The share content that the lookup completed for the message uid (taken: asked once);
+    // empty when it completed none.
+    virtual QString takeCompletedShare(const QString &uid) = 0;
+    // Opens the peer's profile page (the own account's is the settings page).
+    virtual void showPeerProfile(Xmpp::Peer *peer) = 0;
+    // Offers the user to send the peer a contact request.
+    virtual void offerContactRequest(Xmpp::Peer *peer) = 0;
 
 protected:
     ~ChatSendHost() = default;

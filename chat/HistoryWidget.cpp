@@ -76,6 +76,8 @@ HistoryWidget::HistoryWidget(QWidget *parent)
     connect(&_activeAnimTimer, SIGNAL(timeout()), this, SLOT(onAnimActiveStep()));
     _saveDraftTimer.setSingleShot(true);
     connect(&_saveDraftTimer, SIGNAL(timeout()), this, SLOT(onDraftSave()));
+    _previewTimer.setSingleShot(true);
+    connect(&_previewTimer, &QTimer::timeout, this, &HistoryWidget::onPreviewTimeout);
 
     _replyCancel.hide();
     _scroll.hide();
@@ -132,6 +134,7 @@ HistoryWidget::HistoryWidget(QWidget *parent)
 HistoryWidget::~HistoryWidget() {
     // The list points into the history and at this screen: it goes before anything else.
     deleteList();
+    failParkedMessages();
 }
 
 void HistoryWidget::initConnection(QObject *content) {

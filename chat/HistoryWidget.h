@@ -55,6 +55,7 @@ class PinnerWidget;
 namespace Xmpp {
 class Message;
 class Peer;
+class User;
 } // namespace Xmpp
 
 class HistoryWidget : public HistoryWidgetBase, public MessageFieldDelegate {
@@ -248,6 +249,21 @@ public:
     // chat when empty): built, stored and shown, then sent once its application is looked up.
     void sendShareMessage(const QString &shareJson, const QString &peerName);
 
+    // ---- mentions, the line above the composer, hooks (HistoryWidget_mentions.cpp,
+    // HistoryWidget_share.cpp) ----
+    // Shows, refilters or hides the completion list for the "@" or "#" word at the cursor.
+    void checkMentionDropdown();
+    // The label a mention of the user shows after its "@": the display name, elided to 450
+    // pixels of the composer's font. The mention list keeps a member whose text holds either.
+    static QString mentionLabel(const Xmpp::User *user);
+    // The line above the composer: its cancel cross stays only for a reply or a forward.
+    void updatePreview();
+    void updateNotifySettings();
+    // Whether the list stands at the top of an important message: never.
+    bool atTopImportantMsg(int &bottomUnderScrollTop) const;
+    void onThumbDocumentUploaded(const QString &uid, const QString &key, quint64 size);
+    const QTimer &previewTimer() const { return _previewTimer; }
+
     // ---- attachments (HistoryWidget_attach.cpp: buttons, file checks, voice clips;
     // HistoryWidget_drop.cpp: drags and drops; HistoryWidget_files.cpp: messages built from
     // files; HistoryWidget_memory.cpp: messages built from pictures and bytes in memory) ----
@@ -334,6 +350,8 @@ public slots:
     void onVideoFailed(QString msgUID);
     void onParseShareSuccess(QString msgUID);
     void onParseShareFailed(QString msgUID);
+    // The link preview's timer: there is no link preview to fetch.
+    void onPreviewTimeout();
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
@@ -456,4 +474,5 @@ private:
     QString _waterMarkText;
     QMutex _keyBundleMutex;
     QMap<QString, QStringList> _keyBundleWaiting;
+    QTimer _previewTimer;
 };

@@ -301,6 +301,9 @@ void HistoryWidget::onFieldTextChange() {
     onDraftSave(true);
 }
 
-void HistoryWidget::onFieldCursorChanged() { onDraftSaveDelayed(); }
+void HistoryWidget::onFieldCursorChanged() {
+    checkMentionDropdown();
+    onDraftSaveDelayed();
+}
 
 void HistoryWidget::onFieldVSrolled() { onDraftSaveDelayed(); }

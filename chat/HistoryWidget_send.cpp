@@ -22,13 +22,18 @@ namespace {
 
 ChatSendHost *gSendHost = nullptr;
 
-// The user of that name whose display name the text holds (case-sensitive), else null; a name
-// that is not a known user gives null too, which `known` tells apart.
+// The user of that name whose display name the text holds (case-sensitive), whole or as the
+// elided label a mention inserts for a long name; else null. A name that is not a known user
+// gives null too, which `known` tells apart.
 Xmpp::User *mentionedUser(const QString &name, const QString &text, bool *known = nullptr) {
     Xmpp::Peer *peer = Xmpp::peerData()->peer(name);
     Xmpp::User *user = peer && peer->isUser() ? peer->asUser() : nullptr;
     if (known) *known = user != nullptr;
-    return user && text.contains(user->dispalyRealName(), Qt::CaseSensitive) ? user : nullptr;
+    if (!user) return nullptr;
+    const QString shown = user->dispalyRealName();
+    if (text.contains(shown, Qt::CaseSensitive)) return user;
+    const QString label = HistoryWidget::mentionLabel(user);
+    return label != shown && text.contains(label, Qt::CaseSensitive) ? user : nullptr;
 }
 
 } // namespace

@@ -4,8 +4,10 @@
 #include "app/window.h"
 #include "chat/AttachmentRules.h"
 #include "chat/HistoryWidget.h"
+#include "core/logs.h"
 #include "core/settings.h"
 #include "history/HistoryInner.h"
+#include "main/mainshell.h"
 #include "main/mainwidget.h"
 
 #include <QKeyEvent>
@@ -150,6 +152,28 @@ QString MainHistoryScreen::uploadPhotoContent(const QImage &full, const QImage &
                                               bool attention, const QString &replyTo,
                                               const QString &peerId) {
     return _screen->uploadPhotoContent(full, thumb, attention, replyTo, peerId);
+}
+
+void MainHistoryScreen::searchShareParth(const QString &appId, const QString &uid) {
+    _content->searchShareParth(appId, uid);
+}
+
+QString MainHistoryScreen::takeCompletedShare(const QString &uid) {
+    return _content->takeCompletedShare(uid);
+}
+
+void MainHistoryScreen::showPeerProfile(Xmpp::Peer *peer) {
+    _content->showPeerProfile(peer, false, -1, false);
+}
+
+void MainHistoryScreen::offerContactRequest(Xmpp::Peer *peer) {
+    MainFeatureBoxes *boxes = mainFeatureBoxes();
+    LayeredWidget *box = boxes && peer ? boxes->createSubscribeUserBox(peer) : nullptr;
+    if (!box) {
+        LOG_W(QStringLiteral("Contacts: this version has no contact request box"));
+        return;
+    }
+    mainShell()->showLayer(box, false, false);
 }
 
 int MainHistoryScreen::getDragState(const QMimeData *data) const {

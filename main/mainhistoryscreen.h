@@ -118,6 +118,11 @@ private:
     void uploadImage(const QImage &image) override;
     QString uploadPhotoContent(const QImage &full, const QImage &thumb, bool attention,
                                const QString &replyTo, const QString &peerId) override;
+    void searchShareParth(const QString &appId, const QString &uid) override;
+    QString takeCompletedShare(const QString &uid) override;
+    void showPeerProfile(Xmpp::Peer *peer) override;
+    // The contact request box of the registered feature boxes, on the window's layer.
+    void offerContactRequest(Xmpp::Peer *peer) override;
 
     MainWidget *_content;
     HistoryWidget *_screen;

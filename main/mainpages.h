@@ -451,7 +451,8 @@ MainForwarding *setMainForwarding(MainForwarding *forwarding);
 // The separate windows and the boxes the content opens that later parts build: the channels'
 // top-article window and the workspace window (top-level windows), the chooser of the members
 // of a conference started from a group (a box for the window's layer, kind 4 with video, 3
-// without). Each returns null when the program has none.
+// without), the contact request offered to a user. Each returns null when the program has
+// none.
 class MainFeatureBoxes {
 public:
     virtual ~MainFeatureBoxes();
@@ -460,6 +461,11 @@ public:
     virtual QWidget *createWorkspace(const QString &title) = 0;
     virtual LayeredWidget *createConferenceChooser(const QString &name, int kind,
                                                    Xmpp::Peer *group) = 0;
+    // The box that offers a contact request to the user (SubscribeUserBox).
+    virtual LayeredWidget *createSubscribeUserBox(Xmpp::Peer *user) {
+        Q_UNUSED(user);
+        return nullptr;
+    }
 };
 
 // The registered provider, or null: then the content opens none of them and logs it. Not

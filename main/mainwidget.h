@@ -541,8 +541,11 @@ public slots:
     void resendFailedMsg(QString peer, QString uid);
     // The upload result of the collected debug logs.
     void onLogsSent(CloudFileResult result, QString filePath, CloudFileKey key, QString fid);
-    // Looks the sharing application up on the application server for the share message uuid.
+    // Looks the sharing application up on the application server for the share message uuid;
+    // on success the completed card is kept for that message (takeCompletedShare) and stored
+    // as the pending share request as well.
     void searchShareParth(QString appid, QString uuid);
+    QString takeCompletedShare(const QString &uuid);
 
     // ---- slots: routing of session events ----
     // The user agreed to add the user asked for from outside as a friend, or to apply to the
@@ -660,6 +663,8 @@ private:
     QMap<QString, QStringList> _readRequests;
     QMutex _readRequestsMutex;
     int _categoryFilings = 0;
+    // Share cards completed by their lookups, by message uid, until the chat screen takes them.
+    QMap<QString, QString> _completedShares;
     std::unique_ptr<LogsUploadOwner> _logsOwner;
     LogsUploadOwner *_previousLogsOwner = nullptr;
 

@@ -13,24 +13,37 @@
 #include "files/CloudFileTransmitterFactory.h"
 #include "history/History.h"
 #include "history/HistoryWorld.h"
+#include "main/mainhistoryscreen.h"
+#include "main/mainplaceholders.h"
+#include "main/mainshell.h"
 #include "main/mainwidget.h"
+#include "protocol/wire/keyBundle.pb.h"
 #include "servers/AppServerStandIn.h"
 #include "session/login/OrvoNetWork.h"
 #include "session/message/ChatMessage.h"
+#include "session/peer/Bot.h"
+#include "session/peer/Channel.h"
 #include "session/registry/Topic.h"
 #include "session/registry/TopicServer.h"
 #include "session/sync/UserSettings.h"
 #include "session/traffic/BundledSession.h"
+#include "storage/localstorage.h"
 #include "support/LogCapture.h"
 #include "support/PythonScript.h"
 #include "support/WidgetTestEnv.h"
 #include "support/fakes/CallLog.h"
 #include "support/fakes/FakeClientIdentity.h"
+#include "support/fakes/FakeHistoryListContent.h"
+#include "support/fakes/RecordingFileUploader.h"
+#include "ui/boxes/ConfirmBox.h"
 
+#include <QDir>
 #include <QDomDocument>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QUrlQuery>
 #include <QtTest/QtTest>
 
@@ -61,10 +74,96 @@ private:
     CallLog *_log;
 };
 
+// The chat screen with the attachment road recorded: "upload.audio <bytes> <seconds>
+// attention=<0|1> peer=<p>", "upload.image <w>x<h> reply=<uid> peer=<p>", "upload.video <path>
+// thumb=<w>x<h> attention=<0|1> peer=<p>", "upload.document <path> attention=<0|1> reply=<uid>
+// peer=<p>", each answering `answer` as the new uid; and the withdrawal of a failed message
+// ("destroyed <peer> <uids>").
+class RecordingScreen : public MainHistoryScreen {
+public:
+    RecordingScreen(MainWidget *parent, CallLog *log) : MainHistoryScreen(parent), _log(log) {}
+    QString uploadAudioContent(const QByteArray &bytes, int seconds, bool attention,
+                               const QString &, const QString &peerName) override {
+        _log->add(QStringLiteral("upload.audio %1 %2 attention=%3 peer=%4")
+                      .arg(QString::fromLatin1(bytes))
+                      .arg(seconds)
+                      .arg(int(attention))
+                      .arg(peerName));
+        return answer;
+    }
+    QString uploadImage(const QImage &image, const QString &replyTo,
+                        const QString &peerName) override {
+        _log->add(QStringLiteral("upload.image %1x%2 reply=%3 peer=%4")
+                      .arg(image.width())
+                      .arg(image.height())
+                      .arg(replyTo, peerName));
+        return answer;
+    }
+    QString uploadVideoPath(const QString &path, const QImage &thumb, bool attention,
+                            const QString &, const QString &peerName) override {
+        _log->add(QStringLiteral("upload.video %1 thumb=%2x%3 attention=%4 peer=%5")
+                      .arg(QFileInfo(path).fileName())
+                      .arg(thumb.width())
+                      .arg(thumb.height())
+                      .arg(int(attention))
+                      .arg(peerName));
+        return answer;
+    }
+    QString uploadDocumentPath(const QString &path, bool attention, const QString &replyTo,
+                               const QString &peerName) override {
+        _log->add(QStringLiteral("upload.document %1 attention=%2 reply=%3 peer=%4")
+                      .arg(QFileInfo(path).fileName())
+                      .arg(int(attention))
+                      .arg(replyTo, peerName));
+        return answer;
+    }
+    void msgRemoteDestroyReceived(const QString &peer, const QStringList &uids) override {
+        _log->add(QStringLiteral("destroyed %1 %2").arg(peer, uids.join(',')));
+    }
+    QString answer = QStringLiteral("new1");
+
+private:
+    CallLog *_log;
+};
+
+class RecordingPages : public MainPlaceholderPages {
+public:
+    explicit RecordingPages(CallLog *log) : _log(log) {}
+    MainHistory *createHistory(MainWidget *parent) override {
+        return new RecordingScreen(parent, _log);
+    }
+
+private:
+    CallLog *_log;
+};
+
+// The boxes the content puts on the window's layer: "layer <text>" and "replace <text>".
+class BoxShell : public MainShell {
+public:
+    explicit BoxShell(CallLog *log) : _log(log) {}
+    ~BoxShell() override { qDeleteAll(boxes); }
+    void showLayer(LayeredWidget *box, bool, bool) override { keep("layer", box); }
+    void replaceLayer(LayeredWidget *box) override { keep("replace", box); }
+    QList<LayeredWidget *> boxes;
+
+private:
+    void keep(const char *how, LayeredWidget *box) {
+        auto *confirm = qobject_cast<ConfirmBox *>(box);
+        _log->add(QLatin1String(how) + QLatin1Char(' ') +
+                  (confirm ? confirm->message().text().original() : QString()));
+        boxes << box;
+    }
+    CallLog *_log;
+};
+
 // The connected account u1 (contact u2, group u1_1) with bundles, the history layer with test
 // items, and the content in a holder.
 struct World : TrafficTest::BundledSession {
     CallLog log;
+    RecordingPages pages{&log};
+    ScopedInstall<MainPages, &setMainPages> usePages{&pages};
+    BoxShell shell{&log};
+    ScopedInstall<MainShell, &setMainShell> useShell{&shell};
     FakeClientIdentity identity;
     ScopedClientIdentity useIdentity{&identity};
     HistoryWorld::TestFactory factory;
@@ -117,6 +216,19 @@ struct World : TrafficTest::BundledSession {
         return m;
     }
 
+    RecordingScreen *screen() { return static_cast<RecordingScreen *>(main->historyWidget()); }
+    // Opens the chat on the chat screen, where texts and cards may then be sent.
+    void open(const QString &peer) {
+        main->historyWidget()->showPeerHistory(peer, QString());
+        log.clear();
+    }
+    // The text messages written, their bodies in order.
+    QStringList bodies() const {
+        QStringList out;
+        for (const Xmpp::ChatMessage &m : written(false)) out << m.body();
+        return out;
+    }
+
     // The chat messages written, each parsed.
     QList<Xmpp::ChatMessage> written(bool control) const {
         QList<Xmpp::ChatMessage> out;
@@ -153,6 +265,25 @@ const QString kStanzaReader = QStringLiteral(
     "if body is None: body = root.find('body')\n"
     "print('|'.join([body.text or ''] + [props.get('message.prop.' + k, '') for k in\n"
     "      ('ref_uid', 'ref_src', 'ref_original_msg_type')]))\n");
+
+// The server's answer to a friend's key-bundle query: a whole public bundle.
+wire::FriendE2EKeyBundleQueryResponse friendBundle() {
+    wire::FriendE2EKeyBundleQueryResponse r;
+    r.mutable_result()->set_return_code(0);
+    auto *b = r.mutable_keybundle();
+    b->mutable_identitykey()->set_publickey(std::string(64, 'i'));
+    b->mutable_signedkey()->set_publickey(std::string(64, 's'));
+    for (int i = 0; i < SMKeysBundle::kOnetimeKeyCount; ++i)
+        b->add_onetimeprekeys()->set_publickey(std::string(64, 'o'));
+    return r;
+}
+
+// Writes a PNG of that size; its path.
+QString writePng(const QString &path, int w, int h) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    return image.save(path, "PNG") ? path : QString();
+}
 
 QString readState(const QString &uid) {
     Message *m = Xmpp::messageData()->message(uid);
@@ -557,6 +688,461 @@ private slots:
         QVERIFY(!RegistryTest::history("u2").contains(uid));
         QVERIFY(!capture.contains("secret words"));
     }
+
+    // What every message gets on its way: no end-to-end encryption towards the
+    // customer-service account, a channel or a bot; the attention marks with the own bare JID;
+    // the pinned-seen flag; then the stanza.
+    void sendMessageMarks_data() {
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<bool>("attention");
+        QTest::addColumn<bool>("security"); // end-to-end encryption is kept
+        QTest::newRow("contact") << "u2" << false << true;
+        QTest::newRow("contact, attention") << "u2" << true << true;
+        QTest::newRow("group") << "u1_1" << false << true;
+        QTest::newRow("customer service") << "u9" << false << false;
+        QTest::newRow("channel") << "news" << false << false;
+        QTest::newRow("bot") << "bot_weather" << true << false;
+    }
+    void sendMessageMarks() {
+        QFETCH(QString, peer);
+        QFETCH(bool, attention);
+        QFETCH(bool, security);
+        World w;
+        Xmpp::setCustomerServer(QStringLiteral("u9"));
+        Xmpp::User cs(QStringLiteral("u9"));
+        Xmpp::peerData()->addUser(&cs, false);
+        Xmpp::Channel channel(QStringLiteral("news"));
+        Xmpp::peerData()->addChannel(&channel, false);
+        Xmpp::Bot bot(QStringLiteral("bot_weather"));
+        Xmpp::peerData()->addBot(&bot, false);
+        RegistryTest::Spec spec;
+        spec.uid = QStringLiteral("s1");
+        spec.with = peer;
+        spec.src = QStringLiteral("u1");
+        spec.received = false;
+        Message *m = RegistryTest::make(spec);
+        Xmpp::messageData()->addMessage(peer, m); // the registry owns it
+        m->setState(Message::Inprogress);
+        // The bundles here are lengths only: an encrypted message to a contact or a group
+        // could not be built, so only the three kinds that drop encryption start with it.
+        m->setSecurity(!security);
+        w.main->sendMessage(App::history(peer), m, attention);
+        QCOMPARE(m->security(), false);
+        QCOMPARE(m->attention(), attention);
+        QCOMPARE(m->attentioner(), attention ? QString("u1@im.test") : QString());
+        QVERIFY(m->topIsRead());
+        QCOMPARE(w.written(false).size(), 1);
+        Xmpp::setCustomerServer(QString());
+    }
+
+    // Without the peer's bundle the messages wait on the chat screen and one query goes out;
+    // the answer sends them in order, or fails them all; a stanza that could not be written
+    // is failed at once.
+    void waitForBundle_data() {
+        QTest::addColumn<QString>("answer"); // "bundle", "error" or "unwritable"
+        QTest::addColumn<int>("state");
+        QTest::newRow("bundle arrives") << "bundle" << int(Message::Inprogress);
+        QTest::newRow("query fails") << "error" << int(Message::Error);
+        QTest::newRow("stanza not written") << "unwritable" << int(Message::Error);
+    }
+    void waitForBundle() {
+        QFETCH(QString, answer);
+        QFETCH(int, state);
+        World w;
+        LogCapture capture;
+        if (answer == QLatin1String("unwritable")) {
+            w.giveBundle(QStringLiteral("u3"));
+            w.fx.writable = false;
+        }
+        w.open(QStringLiteral("u3"));
+        const QString first = w.main->sendTextMessage("u3", "one", QString(), {}, false);
+        const QString second = w.main->sendTextMessage("u3", "two", QString(), {}, true);
+        QList<SentStanza> queries;
+        for (const SentStanza &iq : w.fx.iqs())
+            if (iq.element == QLatin1String("friendkeysbundlequery")) queries << iq;
+        if (answer == QLatin1String("bundle")) {
+            QCOMPARE(queries.size(), 1);
+            QCOMPARE(w.bodies(), QStringList());
+            QVERIFY(w.fx.answerResult(queries.first(), friendBundle()));
+            QCOMPARE(w.bodies(), QStringList({"one", "two"}));
+            QVERIFY(Xmpp::messageData()->message(second)->attention());
+        } else if (answer == QLatin1String("error")) {
+            QCOMPARE(queries.size(), 1);
+            // Every try of the bounded query is refused.
+            QSignalSpy outcome(w.fx.manager.get(), &Xmpp::XmppManager::peerBundleKeyQueried);
+            for (int round = 0; round < 10 && outcome.isEmpty(); ++round)
+                QVERIFY(w.fx.answerError(w.fx.iqs().last()));
+            QCOMPARE(outcome.size(), 1);
+            QCOMPARE(w.bodies(), QStringList());
+        } else {
+            QCOMPARE(queries.size(), 0);
+        }
+        for (const QString &uid : {first, second})
+            QCOMPARE(int(Xmpp::messageData()->message(uid)->state()), state);
+        QVERIFY(!capture.contains("one") && !capture.contains("two"));
+    }
+
+    // A delivery result moves the message on: sent, or failed unless it was sent already; a
+    // read state that has moved on stays; an unknown uid is only logged.
+    void chatMessageSentStates_data() {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("readBefore");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("after");
+        QTest::addColumn<int>("readAfter");
+        const int sent = Message::Sent, read = Message::peerRead, unread = Message::Unread;
+        QTest::newRow("in progress, sent")
+            << int(Message::Inprogress) << unread << 0 << int(Message::Success) << sent;
+        QTest::newRow("read by the peer already")
+            << int(Message::Inprogress) << read << 0 << int(Message::Success) << read;
+        QTest::newRow("failed, then sent")
+            << int(Message::Error) << unread << 0 << int(Message::Success) << sent;
+        QTest::newRow("in progress, failed")
+            << int(Message::Inprogress) << unread << 1 << int(Message::Error) << unread;
+        QTest::newRow("time-out after success")
+            << int(Message::Success) << sent << 2 << int(Message::Success) << sent;
+    }
+    void chatMessageSentStates() {
+        QFETCH(int, before);
+        QFETCH(int, readBefore);
+        QFETCH(int, result);
+        QFETCH(int, after);
+        QFETCH(int, readAfter);
+        World w;
+        Message *m = w.stored("s1", "u2", false);
+        m->setState(Message::MessageStatus(before));
+        m->setReadState(Message::ReadStatus(readBefore));
+        w.main->chatMessageSent(Xmpp::XmppResult(result), "s1");
+        QCOMPARE(int(m->state()), after);
+        QCOMPARE(int(m->readState()), readAfter);
+        LogCapture capture;
+        w.main->chatMessageSent(Xmpp::XmppResultSuccess, "nobody");
+        QVERIFY(capture.contains("message nobody not exist"));
+    }
+
+    // Composed text: up to 4096 characters one message, longer ones cut on the best boundary
+    // of the second half; a topic tag alone trimmed with one space; then the forwards. Nothing
+    // into a chat that is not open or a voice-only group.
+    void composedText_data() {
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("bodies");
+        const QString a4096(4096, 'a');
+        QTest::newRow("4096 characters") << "u2" << a4096 << QStringList{a4096};
+        QTest::newRow("4097 characters")
+            << "u2" << QString(4097, 'a') << QStringList{a4096, QStringLiteral("a")};
+        const QString words = QString(3000, 'w') + QStringLiteral(" end. ") + QString(500, 'x') +
+                              QStringLiteral("\n\n") + QString(1000, 'y');
+        QTest::newRow("paragraph break wins")
+            << "u2" << words
+            << QStringList{QString(3000, 'w') + " end. " + QString(500, 'x'), QString(1000, 'y')};
+        QTest::newRow("9000 characters: three")
+            << "u2" << QString(9000, 'b')
+            << QStringList{QString(4096, 'b'), QString(4096, 'b'), QString(808, 'b')};
+        QTest::newRow("topic tag alone") << "u2"
+                                         << "  #plan \t" << QStringList{"#plan "};
+        QTest::newRow("not the open chat") << "u1_1"
+                                           << "hi" << QStringList();
+    }
+    void composedText() {
+        QFETCH(QString, peer);
+        QFETCH(QString, text);
+        QFETCH(QStringList, bodies);
+        World w;
+        // Outside security mode only the customer-service chat may be written to.
+        Xmpp::setCustomerServer(QStringLiteral("u2"));
+        w.open(QStringLiteral("u2"));
+        FakeHistoryListContent forwards(&w.log);
+        ScopedHistoryListContent useForwards(&forwards);
+        const bool sent =
+            w.main->sendTextMessage(App::history(peer), text, QString(), {"u3"}, true);
+        QCOMPARE(sent, !bodies.isEmpty());
+        QCOMPARE(w.bodies(), bodies);
+        QCOMPARE(w.log.calls("finishForwarding"),
+                 bodies.isEmpty() ? QStringList() : QStringList{"finishForwarding u2 0 1"});
+        Xmpp::setCustomerServer(QString());
+    }
+
+    void composedTextVoiceOnlyGroup() {
+        World w;
+        cSetSecurityMode(true);
+        Xmpp::peerData()->peer("u1_1")->asGroup()->setVoiceState(true);
+        w.open(QStringLiteral("u1_1"));
+        QVERIFY(!w.main->sendTextMessage(App::history("u1_1"), "hi", QString(), {}, false));
+        QCOMPARE(w.bodies(), QStringList());
+    }
+
+    // The card of each kind of peer, as Python's json.dumps writes it compact and sorted;
+    // a bot that is not public gives no card.
+    void card_data() {
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<QString>("json");
+        QTest::newRow("user") << "u3"
+                              << "{'card_type':'single','name':'u3','nickname':'Carol',"
+                                 "'orvoid':'o3','photo_thumb_url':''}";
+        QTest::newRow("group") << "u1_1"
+                               << "{'card_type':'group','name':'u1_1','nickname':'Team',"
+                                  "'orvoid':'','photo_thumb_url':''}";
+        QTest::newRow("channel") << "news"
+                                 << "{'card_type':'channel','name':'news','nickname':'',"
+                                    "'orvoid':'ch-o','photo_thumb_url':''}";
+        QTest::newRow("bot") << "bot_weather"
+                             << "{'card_type':'bot','name':'bot_weather','nickname':'Weather',"
+                                "'orvoid':'b-o','photo_thumb_url':'pic'}";
+        QTest::newRow("bot, not public") << "bot_secret"
+                                         << "";
+    }
+    void card() {
+        QFETCH(QString, peer);
+        QFETCH(QString, json);
+        World w;
+        LogCapture capture;
+        Xmpp::User *carol = Xmpp::peerData()->user("u3");
+        carol->setNickname(QStringLiteral("Carol"));
+        carol->setOrvoId(QStringLiteral("o3"));
+        Xmpp::peerData()->peer("u1_1")->asGroup()->setNickname(QStringLiteral("Team"));
+        Xmpp::Channel channel(QStringLiteral("news"));
+        channel.setOrvoId(QStringLiteral("ch-o"));
+        Xmpp::peerData()->addChannel(&channel, false);
+        Xmpp::Bot bot(QStringLiteral("bot_weather"));
+        bot.setOrvoId(QStringLiteral("b-o"));
+        bot.setNickname(QStringLiteral("Weather"));
+        bot.setTitleImgKey(QStringLiteral("pic"));
+        Xmpp::peerData()->addBot(&bot, false);
+        Xmpp::Bot secret(QStringLiteral("bot_secret"));
+        secret.setIsPublic(false);
+        Xmpp::peerData()->addBot(&secret, false);
+        Xmpp::setCustomerServer(QStringLiteral("u2"));
+        w.open(QStringLiteral("u2"));
+        const bool sent =
+            w.main->sendCardMessage(App::history("u2"), Xmpp::peerData()->peer(peer), false);
+        QCOMPARE(sent, !json.isEmpty());
+        Xmpp::setCustomerServer(QString());
+        if (json.isEmpty()) {
+            QVERIFY(capture.contains("cant send card. bot is not public."));
+            QCOMPARE(w.fx.messages().size(), 0);
+            return;
+        }
+        // A card travels as a control message whose body is the card.
+        QCOMPARE(w.fx.messages().size(), 1);
+        const PythonResult python =
+            runPython("import json, sys, xml.etree.ElementTree as ET\n"
+                      "root = ET.fromstring(sys.stdin.read())\n"
+                      "body = root.find('{jabber:client}body')\n"
+                      "if body is None: body = root.find('body')\n"
+                      "expected = json.dumps(json.loads(sys.argv[1]), separators=(',', ':'),\n"
+                      "                      sort_keys=True, ensure_ascii=False)\n"
+                      "print('same' if body.text == expected else body.text + ' != ' + expected)\n",
+                      {j(json.toUtf8().constData())}, w.fx.messages().last().xml.toUtf8());
+        QVERIFY2(python.ok, qPrintable(python.error));
+        QCOMPARE(QString::fromUtf8(python.output).trimmed(), QString("same"));
+        QVERIFY(!capture.contains("Carol") && !capture.contains("Weather"));
+    }
+
+    // The resend table: each kind's new message, into the failed message's own chat, and the
+    // failed one withdrawn (destroyed remotely and locally) only once a new one went out.
+    void resend_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<int>("messages"); // chat and control messages written besides
+        QTest::addColumn<bool>("withdrawn");
+        const QStringList none;
+        const QString upload = QStringLiteral("upload.");
+        QTest::newRow("text") << int(Message::Text) << "" << none << 1 << true;
+        QTest::newRow("text into a chat not open")
+            << int(Message::Text) << "closed" << none << 0 << false;
+        QTest::newRow("text not failed") << int(Message::Text) << "sent" << none << 0 << false;
+        QTest::newRow("card") << int(Message::Card) << "" << none << 1 << true;
+        QTest::newRow("card of an unknown peer")
+            << int(Message::Card) << "unknown" << none << 0 << false;
+        QTest::newRow("audio") << int(Message::Audio) << "clip"
+                               << QStringList{upload + "audio clip 3 attention=1 peer=u2"} << 0
+                               << true;
+        QTest::newRow("audio of no length")
+            << int(Message::Audio) << "" << QStringList{"replace Could not resend this audio"} << 0
+            << false;
+        QTest::newRow("image: the full image first")
+            << int(Message::Image) << "full,file,thumbfile"
+            << QStringList{upload + "image 10x5 reply=q1 peer=u2"} << 0 << true;
+        QTest::newRow("image: then its file")
+            << int(Message::Image) << "file,thumbfile"
+            << QStringList{upload + "image 8x6 reply=q1 peer=u2"} << 0 << true;
+        QTest::newRow("image: then the thumbnail's file")
+            << int(Message::Image) << "thumbfile"
+            << QStringList{upload + "image 4x3 reply=q1 peer=u2"} << 0 << true;
+        QTest::newRow("image gone")
+            << int(Message::Image) << "" << QStringList{"replace Could not resend this photo"} << 0
+            << false;
+        QTest::newRow("video") << int(Message::Video) << "file,videothumb"
+                               << QStringList{upload + "video f1.png thumb=4x3 attention=1 peer=u2"}
+                               << 0 << true;
+        QTest::newRow("video gone")
+            << int(Message::Video) << "" << QStringList{"replace Could not resend this file"} << 0
+            << false;
+        QTest::newRow("file") << int(Message::File) << "file"
+                              << QStringList{upload +
+                                             "document f1.png attention=1 reply=q1 peer=u2"}
+                              << 0 << true;
+        QTest::newRow("file refused by the chat screen")
+            << int(Message::File) << "file,refused"
+            << QStringList{upload + "document f1.png attention=1 reply=q1 peer=u2"} << 0 << false;
+        QTest::newRow("share stays beside its new one")
+            << int(Message::Share) << "" << none << 1 << false;
+        QTest::newRow("tips") << int(Message::Tips) << "" << none << 0 << false;
+    }
+    void resend() {
+        QFETCH(int, type);
+        QFETCH(QString, setup);
+        QFETCH(QStringList, calls);
+        QFETCH(int, messages);
+        QFETCH(bool, withdrawn);
+        World w;
+        LogCapture capture;
+        Xmpp::setCustomerServer(QStringLiteral("u2"));
+        const QStringList how = setup.split(',');
+        w.stored("q1", "u2", true);
+        Message *m = w.stored("f1", "u2", false, Message::ChatMessageType(type));
+        m->setState(how.contains("sent") ? Message::Success : Message::Error);
+        m->setAttention(true);
+        m->setAtNames({"u3"});
+        m->setReplyState(true);
+        m->setReplyInfo("quoted", Message::Text, "u2@im.test", "q1", QString());
+        m->setContent(type == Message::Card
+                          ? j(how.contains("unknown") ? "{'name':'nobody'}" : "{'name':'u3'}")
+                          : QStringLiteral("again"));
+        const QString dir = w.fx.dir ? w.fx.dir->path() : QDir::tempPath() + "/";
+        if (how.contains("file"))
+            Local::writeFileLocation("f1", FileLocation(0, writePng(dir + "f1.png", 8, 6)));
+        if (how.contains("thumbfile")) {
+            Local::writeFileLocation("f1thumb", FileLocation(0, writePng(dir + "t1.png", 4, 3)));
+        }
+        if (how.contains("videothumb")) {
+            const ImagePtr thumb(writePng(dir + "vt.png", 4, 3));
+            App::videoSet("f1", "k", nullptr, false, QString(), 1, 2, 4, 3, thumb, 10);
+        }
+        if (how.contains("full")) {
+            const ImagePtr full(writePng(dir + "full.png", 10, 5));
+            App::photoSet("f1", 1, ImagePtr(), ImagePtr(), full);
+        }
+        if (how.contains("clip")) {
+            AudioData *audio = App::audioSet("f1", "k", false, QString(), 1, "audio/mp4", 3, 4);
+            audio->setData("clip");
+        }
+        if (how.contains("refused")) w.screen()->answer.clear();
+        if (!how.contains("closed")) w.open(QStringLiteral("u2"));
+        const int before = w.fx.messages().size();
+
+        w.main->resendFailedMsg("u2", "f1");
+        QCOMPARE(w.log.calls("upload.") + w.log.calls("replace"), calls);
+        QCOMPARE(w.log.count("destroyed u2 f1"), withdrawn ? 1 : 0);
+        QCOMPARE(w.fx.messages().size() - before, messages + (withdrawn ? 1 : 0));
+        if (type == Message::Text && messages) {
+            const Xmpp::ChatMessage sent = w.written(false).last();
+            QCOMPARE(sent.body(), QString("again"));
+        }
+        QVERIFY(!capture.contains("again"));
+        Xmpp::setCustomerServer(QString());
+        w.main.reset();
+        App::historyClearItems(); // the media records, then the images they held
+        clearAllImages();
+    }
+
+    // The question first: its confirmation resends.
+    void resendAsksFirst() {
+        World w;
+        Xmpp::setCustomerServer(QStringLiteral("u2"));
+        Message *m = w.stored("f1", "u2", false);
+        m->setState(Message::Error);
+        m->setContent(QStringLiteral("again"));
+        w.open(QStringLiteral("u2"));
+        w.main->resendFailedMsgWithBox("u2", "f1");
+        QCOMPARE(w.log.calls(), QStringList{"layer Resend This Message?"});
+        QCOMPARE(w.fx.messages().size(), 0);
+        auto *box = qobject_cast<ResendComfirmBox *>(w.shell.boxes.last());
+        QVERIFY(box);
+        box->onConfirmed();
+        QCOMPARE(w.bodies(), QStringList{"again"});
+        Xmpp::setCustomerServer(QString());
+    }
+
+    // Each lookup completes its own message's content, whatever is pending meanwhile, and
+    // keeps the card for that message until the chat screen takes it (once) and sends it.
+    void shareLookupPerMessage() {
+        World w;
+        AppServerStandIn app;
+        QVERIFY(app.start());
+        app.setRow("/app/query_appinfo", 200,
+                   "{\"return_code\":0,\"app_name\":\"App\",\"icon_url\":\"i\","
+                   "\"small_icon_url\":\"s\"}");
+        OrvoNetWork::setExtraCaCertificates({app.caCertificate()});
+        Xmpp::server().appSrvHost = QStringLiteral("127.0.0.1");
+        Xmpp::server().appSrvPort = app.port();
+        Message *share = w.stored("s1", "u2", false, Message::Share);
+        share->setContent(j("{'ov_share_web_title':'first','ov_share_app_id':'a1'}"));
+        cSetToShareContent(j("{'ov_share_web_title':'second','ov_share_app_id':'a2'}"));
+        QSignalSpy ok(w.main.get(), &MainWidget::parseShareSuccess);
+        w.main->searchShareParth("a1", "s1");
+        QTRY_COMPARE(ok.size(), 1);
+        // The application id as the server's own query parser reads it.
+        w.main->searchShareParth("a&b+c#d %", "gone");
+        QTRY_COMPARE(app.requestsTo("/app/query_appinfo").size(), 2);
+        const PythonResult query =
+            runPython("import sys, urllib.parse\n"
+                      "q = urllib.parse.urlsplit(sys.argv[1]).query\n"
+                      "print(urllib.parse.parse_qs(q, keep_blank_values=True, strict_parsing=True)"
+                      "['app_id'][0])\n",
+                      {QString::fromLatin1(app.requestsTo("/app/query_appinfo").last().path)});
+        QVERIFY2(query.ok, qPrintable(query.error));
+        QCOMPARE(QString::fromUtf8(query.output).chopped(1), QString("a&b+c#d %"));
+        QTRY_COMPARE(ok.size(), 2);
+        QCOMPARE(w.main->takeCompletedShare("gone"), QString()); // taken though nobody sent it
+        const QString card =
+            j("{'ov_share_content_type':'','ov_share_web_title':'first','ov_share_web_url':'',"
+              "'ov_share_web_des':'','ov_share_web_thumb':'s','ov_share_app_name':'App',"
+              "'ov_share_app_icon':'i','ov_share_app_id':'a1'}");
+        // The chat screen took the card for its message and sent it.
+        QCOMPARE(share->content(), card);
+        QCOMPARE(w.main->takeCompletedShare("s1"), QString());
+        QCOMPARE(w.fx.messages().size(), 1);
+        QCOMPARE(cToShareContent(), card);
+        Xmpp::server().appSrvHost.clear();
+        Xmpp::server().appSrvPort = 0;
+        cSetToShareContent(QString());
+    }
+
+    // A share to the customer-service account goes out unencrypted; its body, Base64 of the
+    // share record, holds the page and the application in fields 1 to 7 as protoc reads them
+    // without the schema.
+    void shareOnTheWire() {
+        World w;
+        Xmpp::setCustomerServer(QStringLiteral("u2"));
+        cSetSecurityMode(true); // the customer-service chat is plain all the same
+        Message *share = w.stored("s1", "u2", false, Message::Share);
+        share->setState(Message::Inprogress);
+        share->setSecurity(true);
+        share->setContent(j("{'ov_share_content_type':'webpage','ov_share_web_title':'Title',"
+                            "'ov_share_web_url':'https://example.com/p','ov_share_web_des':'About',"
+                            "'ov_share_web_thumb':'thumb.png','ov_share_app_name':'App',"
+                            "'ov_share_app_icon':'icon.png','ov_share_app_id':'a&b'}"));
+        w.main->sendMessage(App::history("u2"), share, false);
+        QCOMPARE(w.fx.messages().size(), 1);
+        const QList<Xmpp::ChatMessage> sent = w.written(false) + w.written(true);
+        QCOMPARE(sent.size(), 1);
+        QVERIFY(w.fx.messages().first().xml.contains(">plain<"));
+        const QByteArray body = QByteArray::fromBase64(sent.first().body().toLatin1());
+        QProcess protoc;
+        protoc.start(QStandardPaths::findExecutable("protoc"), {"--decode_raw"});
+        QVERIFY(protoc.waitForStarted());
+        protoc.write(body);
+        protoc.closeWriteChannel();
+        QVERIFY(protoc.waitForFinished());
+        QCOMPARE(QString::fromUtf8(protoc.readAllStandardOutput()),
+                 QString("1: \"https://example.com/p\"\n2: \"Title\"\n3: \"About\"\n"
+                         "4: \"icon.png\"\n5: \"a&b\"\n6: \"App\"\n7: \"thumb.png\"\n"));
+        Xmpp::setCustomerServer(QString());
+    }
+
     // The lookup's reply: only a number 0 succeeds; the card takes its eight keys in order,
     // trimmed, missing ones empty, others dropped; the share request stays after a failure.
     void shareLookup_data() {

@@ -354,7 +354,6 @@ private slots:
             SIGNAL(peersSubscribedBotsAdded(QString)),
             SIGNAL(peersSubscribedBotsRemoved(QString)),
             SIGNAL(peerUnreadUpdate(QString)),
-            SIGNAL(peerBundleKeyQueried(bool, QString)),
         };
         MainWidget *content = world.main();
         for (const char *signal : signalsOfTable) {
