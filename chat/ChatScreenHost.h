@@ -22,9 +22,10 @@ public:
     virtual void cancelForwarding() = 0;
     // The chat of that peer is shown: the top bar and the chat list refresh.
     virtual void peerShown(Xmpp::Peer *peer) = 0;
-    // The top bar: repaint, the count of selected messages, the end of its slide.
+    // The top bar: repaint, the count of selected messages (and whether they may be deleted
+    // and forwarded), the end of its slide.
     virtual void topBarUpdate() = 0;
-    virtual void topBarShowSelected(int count) = 0;
+    virtual void topBarShowSelected(int count, bool canDelete = false, bool canForward = true) = 0;
     virtual void topBarStopAnim() = 0;
     // The window: whether there is one, its inner focus, and its check of the read state.
     virtual bool hasWindow() const = 0;

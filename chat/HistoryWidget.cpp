@@ -359,28 +359,6 @@ void HistoryWidget::doneShow() {
     }
 }
 
-void HistoryWidget::animShow(const QPixmap &bgAnimCache, const QPixmap &bgAnimTopBarCache,
-                             bool back) {
-    _cacheUnder = bgAnimCache;
-    _cacheTopBarUnder = bgAnimTopBarCache;
-    const int shift = int(st::slideShift * width());
-    _coordUnder = back ? anim::ivalue(-shift, 0) : anim::ivalue(0, -shift);
-    _coordOver = back ? anim::ivalue(0, width()) : anim::ivalue(width(), 0);
-    _shadowOpacity = back ? anim::fvalue(1, 0) : anim::fvalue(0, 1);
-    _showAnimation.start();
-    _sideShadow.hide();
-    _topShadow.hide();
-    updateControlsVisibility();
-}
-
-void HistoryWidget::animStop() {
-    if (!_showAnimation.animating()) {
-        return;
-    }
-    _showAnimation.stop();
-    animStep_show(double(st::slideDuration));
-}
-
 bool HistoryWidget::animStep_show(double ms) {
     const double dt = ms / st::slideDuration;
     bool going = true;
@@ -467,32 +445,6 @@ void HistoryWidget::onFieldResize() {
     update();
 }
 
-void HistoryWidget::updateScrollerSize() {
-    if (!_history) {
-        return;
-    }
-    const int top = _pinner ? _pinner->height() : 0;
-    int h = height() - top;
-    if (!_field.isHidden()) {
-        h -= _field.height();
-    }
-    if (replyBarWanted()) {
-        h -= st::replyHeight;
-    }
-    h = qMax(h, 0);
-    const bool widthChanged = _scroll.width() != width();
-    const bool wasAtBottom = _scroll.scrollTop() + 1 > _scroll.scrollTopMax();
-    _scroll.setGeometry(0, top, width(), h);
-    listResized(widthChanged, wasAtBottom);
-    if (_attention) {
-        _attention->setGeometry(_scroll.geometry());
-    }
-    _mentions.setBoundings(
-        QRect(0, _scroll.y(), width(), _field.y() + _field.actionButtonOffset() - _scroll.y()));
-    _toEnd.move((width() - _toEnd.width()) / 2,
-                _scroll.y() + _scroll.height() - _toEnd.height() - st::historyToEndSkip);
-}
-
 bool HistoryWidget::eventFilter(QObject *obj, QEvent *e) {
     if (obj == &_toEnd && e->type() == QEvent::Wheel) {
         // The scroll area reads its viewport's events: the list scrolls under the button.
@@ -513,11 +465,3 @@ void HistoryWidget::grabFinish() {
     _inGrab = false;
     resizeEvent(nullptr);
 }
-
-void HistoryWidget::paintEvent(QPaintEvent *) {
-    // The background, the top bar's picture during the slide, the reply bar and the water
-    // mark are painted by the screen's painting, which is not built yet: the screen shows
-    // its children on the window's background.
-}
-
-void HistoryWidget::updateField() { update(0, _field.y() - st::replyHeight, width(), height()); }

@@ -14,11 +14,11 @@
 // HistoryWidget_open.cpp opening a chat; HistoryWidget_drafts.cpp replies, the return stack
 // and drafts; HistoryWidget_list.cpp what is asked of the message list; HistoryWidget_send.cpp
 // the composer's callbacks and sending; HistoryWidget_keybundle.cpp the messages waiting for a
-// peer's key bundle and the uploads; HistoryWidget_pinner.cpp the pinned-message bar and the
-// attention panel; HistoryWidget_attach.cpp, _files.cpp, _memory.cpp, _drop.cpp and
+// peer's key bundle and the uploads; HistoryWidget_delete.cpp deleting, remote destroy,
+// forwarding, selection and the panels; HistoryWidget_pinner.cpp the pinned-message bar and
+// the attention panel; HistoryWidget_attach.cpp, _files.cpp, _memory.cpp, _drop.cpp and
 // _uploads.cpp the attachments (buttons and file checks, messages made of files, of pictures
-// and voice in memory, drags and drops, the uploads' results); HistoryWidget_pending.cpp the
-// operations whose behaviour belongs to parts of the screen not built yet.
+// and voice in memory, drags and drops, the uploads' results).
 //
 // User-interface thread only, except keyBundleWaiting, guarded by keyBundleMutex.
 
@@ -45,11 +45,13 @@
 #include <QPixmap>
 #include <QStringList>
 #include <QTimer>
+#include <QVector>
 
 class AttentionPanel;
 class History;
 class HistoryInner;
 class HistoryItem;
+class MessageActionsHost;
 class PinnerWidget;
 
 namespace Xmpp {
@@ -143,13 +145,49 @@ public:
     const QTimer &draftTimer() const { return _saveDraftTimer; }
     const QTimer &highlightTimer() const { return _activeAnimTimer; }
     QString highlightedMsgUid() const { return _activeAnimMsgUid; }
-    // How long the highlight of that message has run (0: another or none); ending it.
-    uint64 animActiveTime(const QString &uid) const;
-    void stopAnimActive();
     bool isPreviewCancelled() const { return _previewCancelled; }
     int selectedCount() const { return _selectedCount; }
     bool showAnimationRunning() const { return _showAnimation.animating(); }
     void setDragState(int state) { _dragState = state; }
+
+    // ---- painting, the top bar and the highlight (HistoryWidget_paint.cpp) ----
+    // The chat's title with its icons, its status line and the back or forward arrow in the
+    // top bar; `over` the arrow's hover (0 to 1), `decreaseWidth` the room of the bar's own
+    // buttons at the right. While the screen slides, the two pictures of the top bar.
+    void paintTopBar(QPainter &p, double over, int decreaseWidth);
+    void paintPartHistory(QPainter &) {}
+    // A click on the top bar: the chat list in the narrow layout, nothing in the wide one.
+    void topBarClick();
+    // The status line under the title (the arguments are not used); no periodic refresh.
+    void updateOnlineDisplay(int x, int w);
+    void updateOnlineDisplayTimer() {}
+    const Text &titlePeerText() const { return _titlePeerText; }
+    // Whether a floating panel of the screen covers the rectangle (global coordinates).
+    bool contentOverlapped(const QRect &globalRect) const;
+    // The water mark of a group: its picture and text, built again only when either changes.
+    void repaintWaterMark();
+    const QPixmap &waterMarkPicture() const { return _waterMark; }
+    QString waterMarkString() const { return _waterMarkText; }
+    // The open chat's list takes the whole history again (for that peer, or the open one).
+    void peerMessagesUpdated(const QString &peerName);
+    void peerMessagesUpdated();
+    // How long the highlight of that message has run (0: another or none); ending it.
+    uint64 animActiveTime(const QString &uid) const;
+    void stopAnimActive();
+
+    // ---- following the history (HistoryWidget_follow.cpp) ----
+    // The open list jumps to its end (the history is not looked at).
+    void fastShowAtEnd(History *history);
+    // The history is next shown at its end; the open one scrolls there now.
+    void historyToDown(History *history);
+    // A new incoming message of the history: read at once or counted unread.
+    void newUnreadMsg(History *history, HistoryItem *item);
+    void historyWasRead(bool force);
+    void historyCleared(History *history);
+    void contactsReceived();
+    void windowShown();
+    // A history emptied of its loaded messages takes the peer's last stored one again.
+    void reloadLastMessage(const QString &peerName);
 
     // The pinned-message bar of the open group and the attention panel
     // (HistoryWidget_pinner.cpp). updatePinner creates or refreshes the bar, in security mode
@@ -166,7 +204,6 @@ public:
     // HistoryWidgetBase.
     void updateTopBarSelection() override;
     void onListEscapePressed() override;
-    void onDeleteSelected() override;
     bool isInAttention() const override { return _attention != nullptr; }
     void hideAttention(bool immediately) override;
     // Controls, scroll area size, read state and focus, once a chat is shown.
@@ -302,6 +339,43 @@ public:
     void grabStart() override;
     void grabFinish() override;
 
+    // ---- deleting, remote destroy, forwarding, selection, panels (HistoryWidget_delete.cpp) ----
+    // What the registered MessageActionsHost asks and does for them: chat/MessageActionsHost.h.
+    // The list's actions (HistoryWidgetBase); the context ones act on App::contextItem().
+    void forwardMessage() override;
+    void onForwardSelected() override;
+    void deleteMessage() override;
+    void onDeleteSelected() override;
+    void remoteDestroyMessage() override;
+    void onRemoteDestroySelected() override;
+    void selectMessage() override;
+    void onClearSelected() override;
+    void onClearOneSelected() override;
+    void groupMessageStatusFetch() override;
+    // No self-destroying message is selected (an empty selection may be forwarded); false
+    // without a message list.
+    bool selectedCanForward();
+    // The list's whole-message selection by uid; untouched without a list.
+    void fillSelectedItems(QMap<QString, HistoryItem *> &selection, bool forDelete = true);
+    // The forwarding bar goes, or follows whether forwarding waits for this chat.
+    void cancelForwarding();
+    void updateForwarding(bool unused = false);
+    // The group's member panel opens or closes; the attention panel opens (a group only).
+    void onGroupMembers();
+    void showAttention();
+    // The message registry forgets the peer's messages (an empty list: all of them), or the
+    // senders' messages older than `before`.
+    void deleteMessages(Xmpp::Peer *peer, const QVector<QString> &uids);
+    void deleteMessages(const QString &peerName, const QStringList &senders,
+                        unsigned long long before);
+    // The session's remote destroy; false when it could not be queued.
+    bool remoteDestroyMessages(const QString &peerName, const QStringList &uids);
+    // Opens the chat and sends the contact's card into it; the card into the open chat.
+    void onShareContact(const QString &peerName, Xmpp::Peer *contact);
+    void shareContact(Xmpp::Peer *contact, bool unused = false, QString text = QString());
+    // An item's size changed (null: every item's).
+    void itemResized(HistoryItem *item, bool scrollToIt);
+
 signals:
     void cancelled();
 
@@ -328,6 +402,13 @@ public slots:
     void onPhotoDrop(DroppedMimeData data);
     void onDocumentDrop(DroppedMimeData data);
     void onHistoryMsgPulled(Xmpp::Peer *peer);
+    // ---- painting and following the history ----
+    void peerUpdated(Xmpp::Peer *data);
+    // Messages destroyed by their sender's order: by uid, or every message of `user` in the
+    // chat up to `timestamp` (all bits set: every one).
+    void msgRemoteDestroyReceived(QString peer, QStringList uids);
+    void peerRemoteDestroyReceived(QString peer, QString user,
+                                   qulonglong timestamp = qulonglong(-1));
     void onGroupTopRequested(QString groupname);
     void onGroupTopConfirmed(QString groupname);
     void onMsgAttentionChanged(QString groupname, QString uuid);
@@ -353,12 +434,31 @@ public slots:
     // The link preview's timer: there is no link preview to fetch.
     void onPreviewTimeout();
 
+    // The answers of the delete and remote-destroy questions (the selection, the context
+    // message); the selection's filing into a cloud category; the messages of members
+    // removed from a group.
+    void onDeleteSelectedSure();
+    void onDeleteContextSure();
+    void onRemoteDestroySelectedSure();
+    void onRemoteDestroyContextSure();
+    void onMoveToCategorySelected();
+    void onDeleteHistoryByGroupMembers(QString groupName, QStringList members);
+
 protected:
     void resizeEvent(QResizeEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
     void dragEnterEvent(QDragEnterEvent *e) override;
     void dragLeaveEvent(QDragLeaveEvent *e) override;
     void dropEvent(QDropEvent *e) override;
+    // Keys and the pointer (HistoryWidget_keys.cpp). A null move event recomputes the hover
+    // of the reply bar's text at the cursor's place.
+    void keyPressEvent(QKeyEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void leaveEvent(QEvent *e) override;
+    void leaveToChildEvent(QEvent *e) override;
+    void contextMenuEvent(QContextMenuEvent *e) override;
 
 private:
     // What is asked of the message list (HistoryWidget_list.cpp).
@@ -372,12 +472,20 @@ private:
     void listSetMsgUid(const QString &uid);
     void listSetFocus();
     void listShow();
-    void listResized(bool widthChanged, bool wasAtBottom);
+    // The list after the scroll area's size changed: at the end when it was there, else at
+    // `distance` from the content's bottom to the scroll top.
+    void listResized(bool widthChanged, bool wasAtBottom, qint64 distance);
     void listDragActionUpdate(const QPoint &screenPos);
     void listItemRemoved(HistoryItem *item);
     void listItemReplaced(HistoryItem *oldItem, HistoryItem *newItem);
     int listWidth() const;
 
+    // After deleted or destroyed items went: sizes and the layer (HistoryWidget_delete.cpp).
+    void itemsGone(MessageActionsHost *host);
+    bool sendRemoteDestroy(MessageActionsHost *host, const QString &peerName,
+                           const QStringList &uniqueIds);
+    bool remoteDestroyStillAllowed(MessageActionsHost *host, Xmpp::Peer *peer,
+                                   const QMap<QString, HistoryItem *> &items);
     // The pinned bar's side of item removal and replacement (HistoryWidget_pinner.cpp).
     void pinnerItemRemoved(HistoryItem *item);
     void pinnerItemReplaced(HistoryItem *oldItem, HistoryItem *newItem);
@@ -428,6 +536,26 @@ private:
     void completeUpload(UploadKind kind, const QString &uid, const QString &key,
                         const QString &thumbKey, quint64 size);
     void failUpload(UploadKind kind, const QString &uid);
+    // Painting (HistoryWidget_paint.cpp).
+    void paintBackground(Painter &p, const QRect &r);
+    void paintWaterMark(Painter &p);
+    void drawField(Painter &p);
+    void paintEmptyChat(Painter &p);
+    void paintSelectChat(Painter &p);
+    void paintSlide(Painter &p);
+    // The text of the water mark, empty when none is painted.
+    QString waterMarkWanted() const;
+    // Focus after the selection changed: the list where the composer may not take it.
+    bool listWantsFocus() const;
+    // Following (HistoryWidget_follow.cpp): the read mark of the peer's history no later than
+    // its last message.
+    void repairReadMark(const QString &peerName);
+    void contentResized(const QString &peerName);
+    // Keys (HistoryWidget_keys.cpp): the chat after or before the open one.
+    void showNextChat(bool after);
+    // The text area of the reply bar, in the screen's coordinates.
+    QRect replyTextRect() const;
+    void resetDrag();
 
     // Fields in the order the screen is built.
     QString _replyToUid;

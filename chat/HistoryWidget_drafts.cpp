@@ -89,7 +89,7 @@ void HistoryWidget::cancelReply(bool) {
     if (!_replyToUid.isEmpty()) {
         _replyToUid.clear();
         // The hover over the reply bar's text is gone with the reply.
-        _inReplyHover = false;
+        mouseMoveEvent(nullptr);
         if (!readyToForward()) {
             _replyCancel.hide();
         }
@@ -149,6 +149,10 @@ void HistoryWidget::setReplyReturns(const QString &peerName, const QList<QString
 }
 
 void HistoryWidget::itemRemoved(HistoryItem *item) {
+    if (item && !_replyToUid.isEmpty() && item->uuid() == _replyToUid) {
+        // A reply to a message that is gone has nothing to quote.
+        cancelReply(false);
+    }
     if (item && item == _replyReturn) {
         // The removed item is no target any more: the next earlier one still there is.
         _replyReturns.removeAll(item->uuid());
@@ -167,6 +171,9 @@ void HistoryWidget::itemRemoved(HistoryItem *item) {
 }
 
 void HistoryWidget::itemReplaced(HistoryItem *oldItem, HistoryItem *newItem) {
+    if (oldItem && newItem && !_replyToUid.isEmpty() && oldItem->uuid() == _replyToUid) {
+        _replyToUid = newItem->uuid();
+    }
     if (_replyReturn == oldItem) {
         _replyReturn = newItem;
     }

@@ -75,14 +75,14 @@ void HistoryWidget::listShow() {
     }
 }
 
-void HistoryWidget::listResized(bool widthChanged, bool wasAtBottom) {
+void HistoryWidget::listResized(bool widthChanged, bool wasAtBottom, qint64 distance) {
     if (!_list) {
         return;
     }
     if (widthChanged) {
         _list->recountMsgHeight(nullptr);
     }
-    _list->updateListViewSize(false, false, wasAtBottom, false, 0);
+    _list->updateListViewSize(false, false, wasAtBottom, false, distance);
 }
 
 void HistoryWidget::listDragActionUpdate(const QPoint &screenPos) {
@@ -104,22 +104,3 @@ void HistoryWidget::listItemReplaced(HistoryItem *oldItem, HistoryItem *newItem)
 }
 
 int HistoryWidget::listWidth() const { return _list ? _list->width() : 0; }
-
-void HistoryWidget::updateToEndVisibility() {
-    const bool atBottom = _scroll.scrollTop() + 1 > _scroll.scrollTopMax();
-    _toEnd.setVisible(_list && listIsActive() && !_scroll.isHidden() &&
-                      (_replyReturn || !atBottom));
-}
-
-void HistoryWidget::onAnimActiveStep() {
-    // The item paints the highlight and ends it once its fade is over; a message that is not
-    // shown any more ends it here.
-    HistoryItem *item = (_list && _history && !_activeAnimMsgUid.isEmpty())
-                            ? App::histItemById(_history->peerName(), _activeAnimMsgUid)
-                            : nullptr;
-    if (!item || item->detached()) {
-        stopAnimActive();
-        return;
-    }
-    _list->updateMsg(item);
-}

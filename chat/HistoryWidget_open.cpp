@@ -14,22 +14,6 @@
 #include "session/registry/Peers.h"
 #include "ui/style/style_auto.h"
 
-void HistoryWidget::startHighlight(const QString &uid) {
-    _activeAnimMsgUid = uid;
-    _activeAnimStart = double(getms());
-    _activeAnimTimer.start(7);
-}
-
-void HistoryWidget::stopAnimActive() {
-    _activeAnimMsgUid.clear();
-    _activeAnimTimer.stop();
-}
-
-uint64 HistoryWidget::animActiveTime(const QString &uid) const {
-    if (uid.isEmpty() || uid != _activeAnimMsgUid) return 0;
-    return getms() - uint64(_activeAnimStart);
-}
-
 void HistoryWidget::showPeerHistory(const QString &peerName, QString atMsgUid) {
     const QString oldUid = msgUid();
     History *oldHistory = _history;
@@ -74,7 +58,7 @@ void HistoryWidget::showPeerHistory(const QString &peerName, QString atMsgUid) {
     _peer = peerName.isEmpty() ? nullptr : Xmpp::peerData()->peer(peerName);
     _selectedCount = 0;
     if (host) {
-        host->topBarShowSelected(0);
+        host->topBarShowSelected(0, false, true);
     }
     App::hoveredItem(QString());
     App::pressedItem(QString());

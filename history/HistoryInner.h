@@ -88,6 +88,9 @@ public:
     int itemTop(const HistoryItem *item) const;
     QString getSelectedText() const override;
 
+    // The context menu for the event (the chat screen hands on the ones over the list).
+    void showContextMenu(QContextMenuEvent *e, bool showFromTouch) override;
+
 public slots:
     // Loads pages when the view nears an edge.
     void onListScroll() override;
@@ -96,7 +99,6 @@ protected:
     void paintEvent(QPaintEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void onDragExec() override;
-    void showContextMenu(QContextMenuEvent *e, bool showFromTouch) override;
 
 private:
     void firstPageLoaded(const QString &peer, const QVector<QString> &uids) override;

@@ -455,6 +455,20 @@ void HistoryInnerBase::clearSelectedItems(bool onlyTextSelection) {
     }
 }
 
+void HistoryInnerBase::clearSelectedOneItem(bool onlyTextSelection) {
+    if (selection.isEmpty() || (onlyTextSelection && !selectionIsText())) {
+        return;
+    }
+    HistoryItem *item = App::histItemById(App::contextItem());
+    if (!item || !selection.remove(item)) {
+        return;
+    }
+    if (chatScreen) {
+        chatScreen->updateTopBarSelection();
+        chatScreen->update();
+    }
+}
+
 void HistoryInnerBase::fillSelectedItems(QMap<QString, HistoryItem *> &items, bool) const {
     if (!selectingItems()) {
         return;

@@ -81,6 +81,9 @@ public:
     // The selection.
     void selectItem(HistoryItem *item);
     void clearSelectedItems(bool onlyTextSelection = false);
+    // The context menu's message (App::contextItem) leaves the selection, under the same
+    // condition as clearSelectedItems.
+    void clearSelectedOneItem(bool onlyTextSelection = false);
     void fillSelectedItems(QMap<QString, HistoryItem *> &items, bool forDelete = true) const;
     void getSelectionState(int &selectedForForward, int &selectedForDelete) const;
     bool canCopySelected() const override;

@@ -32,6 +32,20 @@ public:
     // Shows or hides the to-end button for the list's new scroll position.
     virtual void updateToEndVisibility() = 0;
 
+    // The list's actions on messages: the one under the context menu (App::contextItem) is
+    // forwarded, deleted, destroyed remotely, selected, or its group read states asked for;
+    // the selection is forwarded, destroyed remotely, cleared, or loses the context message.
+    // Deleting and destroying ask first. A host without these actions ignores them.
+    virtual void forwardMessage() {}
+    virtual void onForwardSelected() {}
+    virtual void deleteMessage() {}
+    virtual void remoteDestroyMessage() {}
+    virtual void onRemoteDestroySelected() {}
+    virtual void selectMessage() {}
+    virtual void onClearSelected() {}
+    virtual void onClearOneSelected() {}
+    virtual void groupMessageStatusFetch() {}
+
 signals:
     // The list showed the history at the message (an empty uid: at its end, or where the
     // chat was left).

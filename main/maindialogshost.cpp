@@ -52,8 +52,7 @@ void MainDialogsHost::showStartChatBox() {
 void MainDialogsHost::searchInPeer(Xmpp::Peer *peer) { _main->searchInPeer(peer); }
 
 void MainDialogsHost::remoteDestroyConversation(Xmpp::Peer *peer) {
-    LOG_W(QStringLiteral("Destroying a conversation remotely is not available in this version: %1")
-              .arg(peer ? peer->name() : QString()));
+    _main->remoteDestroyConversation(peer);
 }
 
 int MainDialogsHost::getDragState(const QMimeData *data) const { return _main->getDragState(data); }

@@ -7,6 +7,7 @@
 #include "core/logs.h"
 #include "core/settings.h"
 #include "history/HistoryInner.h"
+#include "main/mainchatscreenview.h"
 #include "main/mainshell.h"
 #include "main/mainwidget.h"
 
@@ -19,9 +20,12 @@ MainHistoryScreen::MainHistoryScreen(MainWidget *parent)
       _hostBefore(Chat::setChatScreenHost(this)),
       _listContentBefore(setHistoryListContent(this)),
       _sendHostBefore(Chat::setChatSendHost(this)),
-      _screenShotHostBefore(Chat::setScreenShotHost(this)) {
+      _screenShotHostBefore(Chat::setScreenShotHost(this)),
+      _actionsHostBefore(Chat::setMessageActionsHost(this)) {
     connect(_screen, &HistoryWidget::cancelled, this, &MainHistory::cancelled);
     connect(_screen, &HistoryWidgetBase::historyShown, this, &MainHistory::historyShown);
+    // The view goes with this holder, after the chat screen.
+    new MainChatScreenView(parent, this);
     // The content's upload and share signals; wiring again later adds nothing.
     _screen->initConnection(parent);
 }
@@ -34,6 +38,7 @@ MainHistoryScreen::~MainHistoryScreen() {
     if (historyListContent() == this) setHistoryListContent(_listContentBefore);
     if (Chat::chatSendHost() == this) Chat::setChatSendHost(_sendHostBefore);
     if (Chat::screenShotHost() == this) Chat::setScreenShotHost(_screenShotHostBefore);
+    if (Chat::messageActionsHost() == this) Chat::setMessageActionsHost(_actionsHostBefore);
 }
 
 Xmpp::Peer *MainHistoryScreen::peer() const { return _screen->peer(); }
@@ -59,9 +64,7 @@ void MainHistoryScreen::animStop() { _screen->animStop(); }
 
 void MainHistoryScreen::updateScrollColors() { _screen->updateScrollColors(); }
 
-void MainHistoryScreen::topBarClick() {
-    if (Xmpp::Peer *peer = _screen->peer()) _content->showPeerProfile(peer);
-}
+void MainHistoryScreen::topBarClick() { _screen->topBarClick(); }
 
 void MainHistoryScreen::activate() { _screen->activate(); }
 
@@ -209,9 +212,7 @@ QString MainHistoryScreen::uploadDocumentPath(const QString &path, bool attentio
     return _screen->uploadDocumentPath(path, attention, replyTo, peerName);
 }
 
-void MainHistoryScreen::peerUpdated(Xmpp::Peer *peer) {
-    if (peer && peer == _screen->peer()) _screen->update();
-}
+void MainHistoryScreen::peerUpdated(Xmpp::Peer *peer) { _screen->peerUpdated(peer); }
 
 void MainHistoryScreen::resizeEvent(QResizeEvent *) { _screen->setGeometry(rect()); }
 
@@ -238,9 +239,14 @@ void MainHistoryScreen::topBarUpdate() {
     if (MainTopBar *bar = _content->topBar()) bar->update();
 }
 
-void MainHistoryScreen::topBarShowSelected(int) {
-    // The top bar shows no selection count yet: it is repainted.
-    topBarUpdate();
+void MainHistoryScreen::topBarShowSelected(int count, bool canDelete, bool canForward) {
+    if (MainTopBar *bar = _content->topBar()) {
+        bar->showSelected(unsigned(qMax(count, 0)), canDelete, canForward);
+    }
+}
+
+void MainHistoryScreen::topBarStopAnim() {
+    if (MainTopBar *bar = _content->topBar()) bar->stopAnim();
 }
 
 void MainHistoryScreen::groupUpdated(Xmpp::Peer *group) {

@@ -10,6 +10,7 @@
 
 #include "chat/ChatScreenHost.h"
 #include "chat/ChatSendHost.h"
+#include "chat/MessageActionsHost.h"
 #include "chat/ScreenShotHost.h"
 #include "history/HistoryListContent.h"
 #include "main/mainpages.h"
@@ -20,7 +21,8 @@ class MainHistoryScreen : public MainHistory,
                           private ChatScreenHost,
                           private HistoryListContent,
                           private ChatSendHost,
-                          private ScreenShotHost {
+                          private ScreenShotHost,
+                          private MessageActionsHost {
     Q_OBJECT
 
 public:
@@ -37,12 +39,25 @@ public:
     void animShow(const QPixmap &bgAnimCache, const QPixmap &bgAnimTopBarCache, bool back) override;
     void animStop() override;
     void updateScrollColors() override;
-    // Opens the peer's profile.
+    // The chat list in the narrow layout; nothing in the wide one.
     void topBarClick() override;
     void activate() override;
     void itemRemoved(HistoryItem *item) override;
     void itemReplaced(HistoryItem *oldItem, HistoryItem *newItem) override;
     void updateReplyTo(bool force) override;
+    // ---- painting, the title and following the history (mainhistoryscreen_follow.cpp) ----
+    void peerMessagesUpdated() override;
+    void reloadLastMessage(const QString &peer) override;
+    void newUnreadMsg(History *history, HistoryItem *item) override;
+    void historyCleared(History *history) override;
+    void historyWasRead(bool force) override;
+    void windowShown() override;
+    void contactsReceived() override;
+    void historyToDown(History *history) override;
+    void msgRemoteDestroyReceived(const QString &peer, const QStringList &uids) override;
+    void peerRemoteDestroyReceived(const QString &peer, const QString &user, quint64 time) override;
+    void updateOnlineDisplay(int left, int width) override;
+    bool contentOverlapped(const QRect &globalRect) const override;
     void pushReplyReturn(HistoryItem *item) override;
     uint64 animActiveTime(const QString &uid) const override;
     void stopAnimActive() override;
@@ -77,8 +92,31 @@ public:
     QString uploadDocumentPath(const QString &path, bool attention, const QString &replyTo,
                                const QString &peerName) override;
 
+    // ---- deleting, remote destroy, the selection and the panels (mainhistoryscreen_actions.cpp)
+    void onForwardSelected() override;
+    void onDeleteSelected() override;
+    void onRemoteDestroySelected() override;
+    void onMoveToCategorySelected() override;
+    void onClearSelected() override;
+    void fillSelectedItems(QMap<QString, HistoryItem *> &selection, bool forDelete) override;
+    void onGroupMembers() override;
+    void showAttention() override;
+    bool isInAttention() const override;
+    void deleteMessages(Xmpp::Peer *peer, const QVector<QString> &uids) override;
+    void deleteMessages(const QString &peer, const QStringList &senders, uint64 before) override;
+    bool remoteDestroyMessages(const QString &peer, const QStringList &uids) override;
+    void itemResized(HistoryItem *item, bool scrollToIt) override;
+    void relayout() override;
+    void paintTopBar(QPainter &p, double over, int decreaseWidth) override;
+    void onShareContact(const QString &peerName, Xmpp::Peer *contact) override;
+    void onDeleteHistoryByGroupMembers(const QString &group, const QStringList &members) override;
+
 public slots:
     void peerUpdated(Xmpp::Peer *peer) override;
+    void onDeleteContextSure() override;
+    void onDeleteSelectedSure() override;
+    void onRemoteDestroyContextSure() override;
+    void onRemoteDestroySelectedSure() override;
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
@@ -91,8 +129,8 @@ private:
     void cancelForwarding() override;
     void peerShown(Xmpp::Peer *peer) override;
     void topBarUpdate() override;
-    void topBarShowSelected(int count) override;
-    void topBarStopAnim() override {}
+    void topBarShowSelected(int count, bool canDelete, bool canForward) override;
+    void topBarStopAnim() override;
     bool hasWindow() const override;
     void windowSetInnerFocus() override;
     void windowCheckHistoryActivation() override;
@@ -124,10 +162,31 @@ private:
     // The contact request box of the registered feature boxes, on the window's layer.
     void offerContactRequest(Xmpp::Peer *peer) override;
 
+    // MessageActionsHost (mainhistoryscreen_actions.cpp).
+    void deleteLayer(int n) override;
+    void remoteDestroyLayer(int n) override;
+    void forwardLayer(int n) override;
+    Xmpp::Peer *contentPeer() const override;
+    void checkPeerHistory(Xmpp::Peer *peer) override;
+    void deleteGroupMembersMessages(const QString &group, const QStringList &members) override;
+    void hideLayer() override;
+    void replaceLayer(LayeredWidget *box) override;
+    void showWindowFromTray() override;
+    void openPeerHistory(const QString &peerName) override;
+    void contentItemResized(HistoryItem *item, bool scrollToIt) override;
+    void contentDeleteMessages(Xmpp::Peer *peer, const QVector<QString> &uids) override;
+    bool contentRemoteDestroy(const QString &peerName, const QStringList &uniqueIds) override;
+    void sendCardMessage(History *history, Xmpp::Peer *contact, bool attention) override;
+    AttentionPanel *createAttentionPanel(QWidget *parent) override;
+    void showAttentionPanel(AttentionPanel *panel, const QString &groupName) override;
+    void updateAttentionButton() override;
+    void fetchGroupMsgStatus(const QString &group, const QString &uniqueId) override;
+
     MainWidget *_content;
     HistoryWidget *_screen;
     ChatScreenHost *_hostBefore;
     HistoryListContent *_listContentBefore;
     ChatSendHost *_sendHostBefore;
     ScreenShotHost *_screenShotHostBefore;
+    MessageActionsHost *_actionsHostBefore;
 };

@@ -15,9 +15,11 @@
 
 #include <QImage>
 #include <QList>
+#include <QMap>
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <functional>
 
@@ -27,6 +29,7 @@ class HistoryItem;
 class LayeredWidget;
 class MainWidget;
 class QMimeData;
+class QPainter;
 
 // The chat screen's signal carries the history as a handle only.
 Q_DECLARE_OPAQUE_POINTER(History *)
@@ -82,6 +85,8 @@ public:
     // loaded again from the store. A column without rows repaints or does nothing.
     virtual void onPeerUpdated(Xmpp::Peer *) { update(); }
     virtual void removePeer(Xmpp::Peer *) {}
+    // The chat's row leaves the list of chats (the peer stays a contact or a group).
+    virtual void removeDialog(Xmpp::Peer *) {}
     virtual void reloadLists() {}
 
 public slots:
@@ -162,6 +167,8 @@ public:
         Q_UNUSED(type);
     }
     virtual void fastShowAtEnd() {}
+    // The history is shown at its end when it opens next (the open one scrolls there now).
+    virtual void historyToDown(History *) {}
     // The session's orders for the chat screen: the pinned-message bar of the open chat is
     // refreshed (`force`: even when unchanged); messages destroyed by the peer's order (by
     // uid, or every message of `user` in the chat up to `time`, all bits set: no limit); the
@@ -256,6 +263,59 @@ public:
         return false;
     }
 
+    // ---- deleting, remote destroy, the selection and the panels ----
+    // What the top bar and the conversation operations ask of the chat screen; a screen
+    // without messages has no selection, no panels and nothing to delete.
+    // The selection's actions: forward it, ask to delete or destroy it remotely, file it into
+    // a cloud category, clear it.
+    virtual void onForwardSelected() {}
+    virtual void onDeleteSelected() {}
+    virtual void onRemoteDestroySelected() {}
+    virtual void onMoveToCategorySelected() {}
+    virtual void onClearSelected() {}
+    // The wholly selected messages by uid (nothing for a text selection).
+    virtual void fillSelectedItems(QMap<QString, HistoryItem *> &selection, bool forDelete) {
+        Q_UNUSED(selection);
+        Q_UNUSED(forDelete);
+    }
+    // The group's member panel (opens or closes) and the attention panel.
+    virtual void onGroupMembers() {}
+    virtual void showAttention() {}
+    virtual bool isInAttention() const { return false; }
+    // The stored messages of the peer leave the message registry: those uids (an empty list:
+    // the whole chain), or the senders' messages older than `before`.
+    virtual void deleteMessages(Xmpp::Peer *peer, const QVector<QString> &uids) {
+        Q_UNUSED(peer);
+        Q_UNUSED(uids);
+    }
+    virtual void deleteMessages(const QString &peer, const QStringList &senders, uint64 before) {
+        Q_UNUSED(peer);
+        Q_UNUSED(senders);
+        Q_UNUSED(before);
+    }
+    // Hands the remote destroy of those messages (an empty list: the whole conversation) to
+    // the session; false when it could not be queued.
+    virtual bool remoteDestroyMessages(const QString &peer, const QStringList &uids) {
+        Q_UNUSED(peer);
+        Q_UNUSED(uids);
+        return false;
+    }
+    // An item's size may have changed (null: the open chat's sizes).
+    virtual void itemResized(HistoryItem *item, bool scrollToIt) {
+        Q_UNUSED(item);
+        Q_UNUSED(scrollToIt);
+        update();
+    }
+    // Lays itself out again for its current size.
+    virtual void relayout() { update(); }
+    // The title of the open chat in the top bar, `over` its hover value, leaving
+    // `decreaseWidth` pixels at the right for the bar's buttons.
+    virtual void paintTopBar(QPainter &p, double over, int decreaseWidth) {
+        Q_UNUSED(p);
+        Q_UNUSED(over);
+        Q_UNUSED(decreaseWidth);
+    }
+
 public slots:
     // A peer's display must be refreshed.
     virtual void peerUpdated(Xmpp::Peer *peer) = 0;
@@ -282,9 +342,21 @@ public:
 
     // The window crossed the wide-mode width (cWideMode()).
     virtual void updateWideMode() {}
-    // Refreshes every button of the bar, the attention button among them (the argument is
-    // not used). A bar without buttons has nothing to refresh.
-    virtual void updateAttentionBtn(bool force) { Q_UNUSED(force); }
+    // Decides again which buttons show for what the content shows.
+    virtual void showAll() { update(); }
+    // The selection of the chat screen or the overview: its size (0: none) and whether it may
+    // be deleted and forwarded.
+    virtual void showSelected(unsigned count, bool canDelete, bool canForward) {
+        Q_UNUSED(count);
+        Q_UNUSED(canDelete);
+        Q_UNUSED(canForward);
+        update();
+    }
+    // A page slides in: the buttons hide until it ends.
+    virtual void startAnim() {}
+    virtual void stopAnim() { showAll(); }
+    // The chat screen opened or closed its attention panel.
+    virtual void updateAttentionBtn(bool) { showAll(); }
 
 signals:
     void clicked();
@@ -341,6 +413,12 @@ public:
     virtual void updateWideMode() {}
     // Takes the keyboard focus where the page wants it.
     virtual void activate() { setFocus(); }
+    // The page's title in the top bar (see MainHistory::paintTopBar).
+    virtual void paintTopBar(QPainter &p, double over, int decreaseWidth) {
+        Q_UNUSED(p);
+        Q_UNUSED(over);
+        Q_UNUSED(decreaseWidth);
+    }
 };
 
 // The profile page of a peer (ProfileWidget).
@@ -370,6 +448,15 @@ public:
     virtual void itemRemoved(HistoryItem *) {}
     virtual void msgUpdated(const QString &, const HistoryItem *) {}
     virtual void updateAfterDrag() {}
+    virtual void itemResized(HistoryItem *, bool) {}
+    // The top bar's actions on the overview's selection; an overview without lists has none.
+    virtual void onForwardSelected() {}
+    virtual void onDeleteSelected() {}
+    virtual void onRemoteDestroySelected() {}
+    virtual void onMoveToCategorySelected() {}
+    virtual void onClearSelected() {}
+    virtual void onCleanFileSelected() {}
+    virtual void uploadFileToOrvoCloud() {}
 
 public slots:
     // The answers of the delete question while the overview is open: the file under the
@@ -464,6 +551,16 @@ public:
     // The box that offers a contact request to the user (SubscribeUserBox).
     virtual LayeredWidget *createSubscribeUserBox(Xmpp::Peer *user) {
         Q_UNUSED(user);
+        return nullptr;
+    }
+    // The list box of the contact dialogs over `names` (peer type 2: the group's members, to
+    // pick its new owner), titled `title`; null when the program has none.
+    virtual LayeredWidget *createSimpleListBox(const QStringList &names, int peerType,
+                                               Xmpp::Peer *group, const QString &title) {
+        Q_UNUSED(names);
+        Q_UNUSED(peerType);
+        Q_UNUSED(group);
+        Q_UNUSED(title);
         return nullptr;
     }
 };

@@ -7,6 +7,7 @@
 #include "main/mainhistoryscreen.h"
 #include "main/mainwidget.h"
 #include "main/sidebarwidget.h"
+#include "main/topbarwidget.h"
 #include "session/peer/Peer.h"
 #include "session/registry/Peers.h"
 #include "ui/style/style_auto.h"
@@ -74,32 +75,6 @@ private:
     ContentSlide _slide;
 };
 
-class PlaceholderTopBar : public MainTopBar {
-public:
-    explicit PlaceholderTopBar(MainWidget *parent) : MainTopBar(parent), _content(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter p(this);
-        p.fillRect(rect(), st::topBarBG->brush);
-        p.fillRect(0, height() - 1, width(), 1, st::titleBG->brush);
-        Xmpp::Peer *shown = _content->profilePeer() ? _content->profilePeer() : _content->peer();
-        p.setFont(st::introFont->qfont);
-        p.setPen(st::topBarBackColor->pen);
-        const bool page = _content->profileWidget() || _content->overviewWidget();
-        const QString text =
-            page ? QStringLiteral("< Back    ") + peerTitle(shown) : peerTitle(shown);
-        p.drawText(rect().adjusted(int(st::topBarMinPadding), 0, 0, 0),
-                   Qt::AlignLeft | Qt::AlignVCenter, text);
-    }
-    void mousePressEvent(QMouseEvent *e) override {
-        if (e->button() == Qt::LeftButton) emit clicked();
-    }
-
-private:
-    MainWidget *_content;
-};
-
 template <typename Base>
 class PlaceholderPage : public Base {
 public:
@@ -115,6 +90,15 @@ public:
     }
     void clear() override {}
     void topBarClick() override { _content->showBackFromStack(); }
+    // "< Back" and the peer's name as the page's title.
+    void paintTopBar(QPainter &p, double, int decreaseWidth) override {
+        p.setFont(st::introFont->qfont);
+        p.setPen(st::topBarBackColor->pen);
+        const int left = int(st::topBarMinPadding);
+        const int width = qMax(0, _content->topBar()->width() - decreaseWidth - left);
+        p.drawText(QRect(left, 0, width, int(st::topBarHeight)), Qt::AlignLeft | Qt::AlignVCenter,
+                   QStringLiteral("< Back    ") + peerTitle(_peer));
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override {
@@ -219,7 +203,7 @@ MainHistory *MainPlaceholderPages::createHistory(MainWidget *parent) {
 }
 
 MainTopBar *MainPlaceholderPages::createTopBar(MainWidget *parent) {
-    return new PlaceholderTopBar(parent);
+    return new TopBarWidget(parent);
 }
 
 MainSideBar *MainPlaceholderPages::createSideBar(MainWidget *parent) {

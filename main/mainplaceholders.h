@@ -1,11 +1,11 @@
 #pragma once
 
 // The main content's pages: the real chat-list column (DialogsWidget), chat screen
-// (MainHistoryScreen over HistoryWidget) and topic side panel (SideBarWidget), and stand-ins for
-// the pages not built yet: a top bar with the page's peer, and profile and overview pages that
-// name their peer and say what is missing. They slide as the real pages will, so navigation can
-// be followed. There is no poll or review window: asking for one says so in the log. The lines
-// are not in the language table: they go when the real pages come.
+// (MainHistoryScreen over HistoryWidget), top bar (TopBarWidget) and topic side panel
+// (SideBarWidget), and stand-ins for the pages not built yet: profile and overview pages that
+// name their peer (also as their top-bar title) and say what is missing. They slide as the real
+// pages will, so navigation can be followed. There is no poll or review window: asking for one says
+// so in the log. The lines are not in the language table: they go when the real pages come.
 //
 // User-interface thread only.
 

@@ -59,6 +59,7 @@ class ConfirmBox;
 class HistoryItem;
 class OrvoCloudFileDownloader;
 class QMimeData;
+class QPainter;
 class LayeredWidget;
 struct AudioMsgUid;
 struct SongMsgUid;
@@ -317,7 +318,7 @@ public:
     void deletePeerMsgByUids(QString peer, QStringList uids);
     // Registers the peer's item of uid again and repaints it (an older twin wins: this one goes).
     void updateHistoryItem(QString peer, QString uid, bool resetTime);
-    // After a chat became empty; nothing to do yet. Virtual for the tests.
+    // After a chat became empty; nothing to do. Virtual for the tests.
     virtual void checkPeerHistory(Xmpp::Peer *peer);
     // With a null item the chat screen is laid out again and repainted. Virtual for the tests.
     virtual void itemResized(HistoryItem *item, bool scrollToIt);
@@ -349,9 +350,10 @@ public:
     uint64 groupStatusRequestMs() const { return _groupStatusRequestMs; }
     // The friend and group requests' reminder (its text in the property "messagge").
     const QTimer &requestReminderTimer() const { return _requestReminderTimer; }
-    // A conversation deleted (with its stored messages, and on the server with `tellServer`).
-    // The conversation operations build it; until then it is refused with a log line. Virtual
-    // for the tests.
+    // A conversation deleted: the open chat left for the chat list, its row gone (not the own
+    // chat's), the loaded history emptied and, with `deleteHistory`, its stored messages
+    // removed and (with `tellServer`, not for the customer-service account) its server
+    // session deleted (mainwidget_groupops.cpp). Virtual for the tests.
     virtual void deleteConversation(Xmpp::Peer *peer, bool deleteHistory, bool tellServer);
     // The user name of a caller's JID: the node, its last ":" piece, and "u" before a bare
     // phone number.
@@ -376,6 +378,57 @@ public:
 signals:
     // A voice clip's playback moved on or stopped.
     void updateMsgAudioPlayStatus(QString peerName, QString uid);
+
+public:
+    // ---- conversations, group membership, the top bar's actions (mainwidget_groupops.cpp) ----
+    // deleteConversation, checkPeerHistory and itemResized are declared above. Each changes the
+    // local state at once and sends its request without waiting for the answer.
+    // A conversation deleted with its stored messages and its server session.
+    void deleteHistoryAfterLeave(Xmpp::Peer *peer);
+    // The history emptied here and on the server (the chat-list row stays, the chat reopens).
+    void clearHistory(Xmpp::Peer *peer);
+    // Every device of the peer destroys the conversation; here the own messages go.
+    void remoteDestroyConversation(Xmpp::Peer *peer);
+    // The messages leave the server session (those with a sequence number, not for the
+    // customer-service account) and the message registry (all of them).
+    void deleteMessages(Xmpp::Peer *peer, const QVector<QString> &uids);
+    // The senders' messages of the peer leave the registry, whatever their age.
+    void deleteMessages(QString peerName, QStringList senders);
+    // The remote destroy of those messages (an empty list: the conversation); false when it
+    // could not be queued.
+    bool remoteDestroyMessages(QString peerName, QStringList uids);
+    // The peer leaves every index of the chat list.
+    void removePeer(Xmpp::Peer *peer);
+    void deletedContact(Xmpp::Peer *peer);
+    void updateStickers();
+    // Group membership: an invitation (groups only), a member removed, the new set of
+    // managers, a new owner, a join application accepted or rejected. All but the
+    // invitation close the window's layer; all but the invitation and the new owner open the
+    // group's chat.
+    void addParticipants(Xmpp::Peer *group, QStringList users);
+    void kickParticipant(Xmpp::Peer *group, QString member);
+    void manageManager(Xmpp::Peer *group, QStringList managers);
+    void transerGroupOwner(Xmpp::Peer *group, QString newOwner);
+    void acceptJoinApplication(Xmpp::Peer *group, QString applicant);
+    void rejectJoinApplication(Xmpp::Peer *group, QString applicant);
+    // The mute-update timer in `seconds` (at most a day), unless it runs out sooner already.
+    void updateMutedIn(int seconds);
+    const QTimer &updateMutedTimer() const { return _updateMutedTimer; }
+    // The top bar's actions on the selection of the overview when one is open, else of the
+    // chat screen; the clean-file and store-file actions are the overview's only.
+    void forwardSelectedItems();
+    void deleteSelectedItems();
+    void remoteDestroySelectedItems();
+    void moveToCategorySelectedItems();
+    void clearSelectedItems();
+    void cleanFileSelectedItems();
+    void overviewUploadFileToOrvoCloud();
+    // The title of the page shown (profile, else overview, else chat) in the top bar.
+    void paintTopBar(QPainter &p, double over, int decreaseWidth);
+
+private:
+    void closeLayerAndShow(Xmpp::Peer *group, bool reopen);
+    uint64 _updateMutedDue = 0;
 
 public:
     // ---- the chat screen (mainwidget_history.cpp) ----

@@ -14,8 +14,6 @@
 
 void MainWidget::onLoadedDepartment() {}
 
-void MainWidget::onSubscribedReqeustPop() {}
-
 void MainWidget::webPagesUpdate() {}
 
 // What the window, the title bar and the links ask of the content that belongs to the same
@@ -58,7 +56,7 @@ void MainWidget::updateCounter() {
 
 void MainWidget::mediaOverviewUpdated(const QString &, int) {}
 
-void MainWidget::historyToDown(History *) {}
+void MainWidget::historyToDown(History *history) { _history->historyToDown(history); }
 
 void MainWidget::notifyClear(History *history) {
     if (TWindow *window = App::wnd()) window->notifyClear(history);

@@ -187,8 +187,3 @@ void MainWidget::onShowPeerProfile(QString peerName) {
     if (Xmpp::Peer *peer = Xmpp::peerData()->peer(peerName))
         showPeerProfile(peer, false, -1, false);
 }
-
-void MainWidget::deleteConversation(Xmpp::Peer *peer, bool, bool) {
-    LOG_W(QStringLiteral("Deleting a conversation is not available in this version: %1")
-              .arg(peer ? peer->name() : QString()));
-}

@@ -144,14 +144,6 @@ void MainWidget::deletePeerMsgByUids(QString peer, QStringList uids) {
     _history->reloadLastMessage(peer);
 }
 
-void MainWidget::checkPeerHistory(Xmpp::Peer *) {}
-
-void MainWidget::itemResized(HistoryItem *item, bool) {
-    if (item) return;
-    _history->resize(_history->size());
-    _history->update();
-}
-
 void MainWidget::onLogsSent(CloudFileResult result, QString, CloudFileKey key, QString fid) {
     if (result != CloudFileSucceed) return;
     // Only a plain file name inside the logs folder: a key with a path cannot reach another

@@ -37,6 +37,8 @@ QString pondraBareJid(const QString &name, const QString &domain) {
 
 QString phoneToName(const QString &phone) { return QLatin1Char('u') + phone; }
 
+QString nameToPhone(const QString &name) { return name.section(QLatin1Char('u'), -1, -1); }
+
 QString newGroupName(const QString &prefix) {
     static std::atomic<qint64> last{0};
     const qint64 now = QDateTime::currentMSecsSinceEpoch();

@@ -33,6 +33,9 @@ QString botNameToJid(const QString &name, const QString &domain);
 QString pondraBareJid(const QString &name, const QString &domain);
 // The user name of a phone number: "u" followed by the phone text as it stands.
 QString phoneToName(const QString &phone);
+// The phone number of a user name: the text after its last "u" (the whole text when it holds
+// none).
+QString nameToPhone(const QString &name);
 
 // A new group or conference name: prefix "_" and the milliseconds since the epoch in decimal.
 // Within one process the numbers strictly increase, so two names asked for in the same

@@ -6,6 +6,7 @@
 #include "core/logs.h"
 #include "core/settings.h"
 #include "lang/lang.h"
+#include "protocol/JidNames.h"
 #include "session/login/Server.h"
 #include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
@@ -72,9 +73,6 @@ QByteArray compact(const QJsonObject &object) {
 QString toHexBase64(const QString &text) {
     return QString::fromLatin1(text.toUtf8().toBase64().toHex());
 }
-
-// The phone-number part of an account name: what follows its last "u".
-QString nameToPhone(const QString &name) { return name.split(QLatin1Char('u')).last(); }
 
 // A download name as a file name of the download folder: no separators or line breaks, and
 // "." or ".." give the empty name (the default name of the prefix then).
@@ -538,7 +536,7 @@ void ChannelWebBroswer::onGetCurrentUserInfo(QString key) {
     QJsonObject user;
     const QString self = Xmpp::selfName();
     if (Xmpp::User *own = self.isEmpty() ? nullptr : Xmpp::peerData()->user(self)) {
-        user.insert(QStringLiteral("phonenumber"), nameToPhone(own->name()));
+        user.insert(QStringLiteral("phonenumber"), Xmpp::Utils::nameToPhone(own->name()));
         user.insert(QStringLiteral("name"), own->nickname());
         user.insert(QStringLiteral("idcard"), QString());
         user.insert(QStringLiteral("sex"), own->gender() == Xmpp::User::Male

@@ -91,7 +91,7 @@ public:
     DialogsIndexed &contactsList();
     DialogsIndexed &groupsList();
     DialogsIndexed &dialogsList();
-    void removeDialog(Xmpp::Peer *peer);
+    void removeDialog(Xmpp::Peer *peer) override;
     void removePeer(Xmpp::Peer *peer) override;
     void reloadLists() override;
     bool addNewContact(const QString &userName, bool scrollTo);

@@ -490,7 +490,11 @@ void Messages::removePeerMessages(const QString &peerName, const QStringList &se
         QVector<QString> list;
         for (const QString &uid : historyUids(peer)) {
             Message *m = message(uid);
-            if (m && m->src() == sender && m->timestampUint() < before) list.append(uid);
+            // All bits set is no limit: a message stamped with that very number goes too.
+            if (m && m->src() == sender &&
+                (before == std::numeric_limits<quint64>::max() || m->timestampUint() < before)) {
+                list.append(uid);
+            }
         }
         for (const QString &uid : qAsConst(list)) removeMessage(peerName, uid);
     }

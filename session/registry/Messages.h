@@ -67,7 +67,7 @@ public:
     void removeMessageByUid(const QString &peer, const QString &uid) { removeMessage(peer, uid); }
     // The listed uids, or with an empty list the whole history.
     void removePeerMessages(const QString &peer, const QVector<QString> &uids);
-    // The messages of each sender older than before (ms).
+    // The messages of each sender older than before (ms); all bits set: every one.
     void removePeerMessages(const QString &peer, const QStringList &senders, quint64 before);
 
     // Removed uids count as destroyed for 60 s by the local clock.

@@ -999,6 +999,9 @@ private slots:
         QCOMPARE(shown->pinMessageID(), QStringLiteral("p2"));
         QVERIFY(shown->isVisible());
         QCOMPARE(s.w->scrollArea()->y(), shown->height());
+        // The list between the bar and the composer.
+        const int composer = s.w->composer()->isHidden() ? 0 : s.w->composer()->height();
+        QCOMPARE(s.w->scrollArea()->height(), s.w->height() - shown->height() - composer);
         const QList<QObject *> order = s.w->children();
         QVERIFY(order.indexOf(shown) < order.indexOf(s.w->membersPanel()));
         QVERIFY(order.indexOf(shown) < order.indexOf(s.w->sideShadowWidget()));

@@ -2,11 +2,14 @@
 // real local storage in a temporary account folder: text typed with the X keyboard into one
 // chat comes back with its cursor after another chat was opened and left; the stored draft is
 // nowhere in the folder in clear; a second start of the program on the same folder shows it
-// in the composer. A shot of the restored chat lands in the test output folder. A file dragged
-// from a second program (main_dragsource) by the X drag-and-drop protocol shows both drop
-// areas for a PNG and the document area alone for a PDF, as the screen's pixels show. Skipped
-// when the X tools are missing.
+// in the composer. A group with the server's water mark shows it in its colour along lines
+// rising at 30 degrees; turning the wheel up a long chat brings the to-end button up centred
+// over the composer, and a click on it shows the end again. Shots land in the test output
+// folder. A file dragged from a second program (main_dragsource) by the X drag-and-drop
+// protocol shows both drop areas for a PNG and the document area alone for a PDF, as the
+// screen's pixels show. Skipped when the X tools are missing.
 
+#include "PictureLines.h"
 #include "support/WidgetShots.h"
 #include "support/XServerSession.h"
 
@@ -130,6 +133,84 @@ private slots:
         QVERIFY(_x.tell(QStringLiteral("quit")));
         QVERIFY(_x.waitForLine(QStringLiteral("geometry field")));
         QTest::qWait(300);
+    }
+
+    // The group's water mark as the X server shows it: pixels of exactly its colour, in rows
+    // that rise at 30 degrees; none in a user's chat.
+    void waterMarkOnX() {
+        QTemporaryDir folder;
+        QVERIFY2(_x.startProgram(_gallery, {folder.path()}), qPrintable(_x.error()));
+        QVERIFY(command(QStringLiteral("watermark 1")));
+        const auto area = [&] {
+            // The chat screen above the composer, on the shot of the whole screen.
+            const QRect composer = _x.geometry(QStringLiteral("composer"));
+            const QImage shot = _x.screen();
+            return shot.copy(QRect(composer.x(), composer.y() - 300, composer.width(), 300));
+        };
+        const auto marked = [](QRgb c) { return c == qRgb(185, 201, 217); };
+        const auto count = [&](const QImage &image) {
+            int n = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) n += marked(image.pixel(x, y));
+            return n;
+        };
+        QVERIFY(command(QStringLiteral("open u1")));
+        QTest::qWait(300);
+        QCOMPARE(count(area()), 0);
+        QVERIFY(command(QStringLiteral("open u1_5")));
+        QTest::qWait(300);
+        const QImage group = area();
+        group.save(testOutputDir() + QStringLiteral("/xchatscreen_watermark.png"));
+        QVERIFY2(count(group) > 100, qPrintable(QString::number(count(group))));
+        QCOMPARE(TestSupport::lineDirection(group, {0, 15, 30, 45, 60}, marked), 30);
+        QVERIFY(_x.tell(QStringLiteral("quit")));
+        QVERIFY(_x.waitForLine(QStringLiteral("geometry field")));
+    }
+
+    // Three screens up a long chat with the wheel: the to-end button stands centred just over
+    // the composer; clicked, the chat shows its end and the button goes.
+    void toEndOnX() {
+        QTemporaryDir folder;
+        QVERIFY2(_x.startProgram(_gallery, {folder.path()}), qPrintable(_x.error()));
+        QVERIFY(command(QStringLiteral("fill u1 80")));
+        QVERIFY(command(QStringLiteral("open u1")));
+        QTest::qWait(300);
+        QVERIFY(command(QStringLiteral("state")));
+        const auto scroll = [&] {
+            const QStringList parts = lastLine(QStringLiteral("scroll")).split(' ');
+            return QPair<int, int>(parts.value(0).toInt(), parts.value(1).toInt());
+        };
+        QVERIFY(scroll().second > 0);
+        QCOMPARE(scroll().first, scroll().second);
+        QCOMPARE(lastLine(QStringLiteral("toend")), QStringLiteral("0"));
+        const QRect composer = _x.geometry(QStringLiteral("composer"));
+        const int screens = 3 * (composer.y() - (composer.bottom() + 1 - 480));
+        QVERIFY(_x.xdotool({QStringLiteral("mousemove"), QString::number(composer.center().x()),
+                            QString::number(composer.y() - 150)}));
+        for (int k = 0; k < 60 && scroll().second - scroll().first < screens; ++k) {
+            QVERIFY(_x.xdotool({QStringLiteral("click"), QStringLiteral("4")}));
+            QVERIFY(command(QStringLiteral("state")));
+        }
+        QVERIFY(scroll().second - scroll().first >= screens);
+        QCOMPARE(lastLine(QStringLiteral("toend")), QStringLiteral("1"));
+        const QRect toEnd = _x.geometry(QStringLiteral("toend"));
+        QVERIFY(qAbs(toEnd.center().x() - composer.center().x()) <= 1);
+        QVERIFY(toEnd.bottom() < composer.y());
+        QVERIFY(composer.y() - toEnd.bottom() < 3 * toEnd.height());
+        _x.screen().save(testOutputDir() + QStringLiteral("/xchatscreen_scrolled_up.png"));
+
+        QVERIFY(_x.xdotool({QStringLiteral("mousemove"), QString::number(toEnd.center().x()),
+                            QString::number(toEnd.center().y())}));
+        QVERIFY(_x.xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+        QTest::qWait(300);
+        QVERIFY(command(QStringLiteral("state")));
+        QCOMPARE(scroll().first, scroll().second);
+        QCOMPARE(lastLine(QStringLiteral("toend")), QStringLiteral("0"));
+        // (The list paints its messages only inside the main content: the shot is for a
+        // person, the end is what the program reports.)
+        _x.screen().save(testOutputDir() + QStringLiteral("/xchatscreen_at_the_end.png"));
+        QVERIFY(_x.tell(QStringLiteral("quit")));
+        QVERIFY(_x.waitForLine(QStringLiteral("geometry field")));
     }
 
     void draftSurvivesSwitchAndRestart() {

@@ -54,7 +54,10 @@ private slots:
         QVERIFY2(QFile::exists(gallery), qPrintable(gallery));
         QVERIFY2(_x.startServer(QStringLiteral("1024x768x24")), qPrintable(_x.error()));
         QVERIFY2(_x.startProgram(gallery, {}), qPrintable(_x.error()));
-        QVERIFY2(_x.waitForLine(QStringLiteral("geometry card")),
+        // The panels report their places once the window is exposed, before or after the
+        // gallery's "ready".
+        QVERIFY2(!_x.lineStarting(QStringLiteral("geometry card")).isEmpty() ||
+                     _x.waitForLine(QStringLiteral("geometry card")),
                  qPrintable(_x.lines().join('\n')));
     }
     void cleanupTestCase() { _x.stop(); }

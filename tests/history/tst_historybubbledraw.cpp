@@ -357,15 +357,17 @@ private slots:
             p.fillRect(0, 0, 600, item->height(), st::outTextStyle.selectOverlayColor->color);
         }
         const QPoint corner(2, 2);
-        highlight.ms = 100;
+        const quint64 fadeIn = quint64(st::activeFadeInDuration);
+        const quint64 fadeOut = quint64(st::activeFadeOutDuration);
+        highlight.ms = fadeIn / 2;
         QCOMPARE(paintImage(item, 600).pixel(corner), reference.pixel(corner));
-        highlight.ms = 300;
+        highlight.ms = fadeIn + fadeOut / 2;
         QCOMPARE(paintImage(item, 600).pixel(corner), reference.pixel(corner));
         QCOMPARE(highlight.stops, 0);
-        highlight.ms = 400;
+        highlight.ms = fadeIn + fadeOut;
         paintImage(item, 600);
         QCOMPARE(highlight.stops, 0);
-        highlight.ms = 401;
+        highlight.ms = fadeIn + fadeOut + 1;
         QCOMPARE(paintImage(item, 600).pixel(corner), plain.pixel(corner));
         QCOMPARE(highlight.stops, 1);
         highlight.ms = 0;

@@ -160,7 +160,7 @@ private slots:
         highlight.ms = 100;
         QVERIFY(rowFill(paint(&item)));
         QCOMPARE(highlight.stops, 0);
-        highlight.ms = 401;
+        highlight.ms = st::activeFadeInDuration + st::activeFadeOutDuration + 1;
         QVERIFY(!rowFill(paint(&item)));
         QCOMPARE(highlight.stops, 1);
     }

@@ -9,9 +9,11 @@
 #include "app/window.h"
 #include "chat/ScreenShotHost.h"
 #include "core/settings.h"
+#include "history/HistoryItem.h"
 #include "main/mainpages.h"
 #include "main/mainscreens.h"
 #include "main/mainwidget.h"
+#include "main/topbarwidget.h"
 #include "session/peer/Group.h"
 #include "session/peer/User.h"
 #include "session/registry/Peers.h"
@@ -39,6 +41,10 @@ public:
     void loadDialogs() override { _log->add("dialogs.load"); }
     bool dialogsLoading() const override { return false; }
     void destroyData() override { _log->add("dialogs.destroyData"); }
+    void removeDialog(Xmpp::Peer *peer) override {
+        _log->add("dialogs.removeDialog " + peer->name());
+    }
+    void removePeer(Xmpp::Peer *peer) override { _log->add("dialogs.removePeer " + peer->name()); }
 
 private:
     CallLog *_log;
@@ -54,6 +60,10 @@ public:
     void showPeerHistory(const QString &peerId, const QString &) override {
         _peer = peerId.isEmpty() ? nullptr : Xmpp::peerData()->peer(peerId);
         _log->add("history.show " + peerId);
+        // As the chat screen does: the top bar shows no selection for the chat opened.
+        if (auto *content = qobject_cast<MainWidget *>(parentWidget())) {
+            content->topBar()->showSelected(0, false, true);
+        }
     }
     void animShow(const QPixmap &, const QPixmap &, bool) override {}
     void animStop() override {}
@@ -89,6 +99,41 @@ public:
     void onDeleteSelectedSure() override { _log->add("history.deleteSelectedSure"); }
     void onRemoteDestroyContextSure() override { _log->add("history.remoteDestroyContextSure"); }
     void onRemoteDestroySelectedSure() override { _log->add("history.remoteDestroySelectedSure"); }
+    void onForwardSelected() override { _log->add("history.forwardSelected"); }
+    void onDeleteSelected() override { _log->add("history.deleteSelected"); }
+    void onRemoteDestroySelected() override { _log->add("history.remoteDestroySelected"); }
+    void onMoveToCategorySelected() override { _log->add("history.moveToCategorySelected"); }
+    void onClearSelected() override { _log->add("history.clearSelected"); }
+    void fillSelectedItems(QMap<QString, HistoryItem *> &into, bool) override { into = selected; }
+    void onGroupMembers() override { _log->add("history.groupMembers"); }
+    void showAttention() override { _log->add("history.showAttention"); }
+    bool isInAttention() const override { return attention; }
+    void deleteMessages(Xmpp::Peer *peer, const QVector<QString> &uids) override {
+        _log->add("history.deleteMessages " + peer->name() + " " +
+                  QStringList(uids.toList()).join(','));
+    }
+    void deleteMessages(const QString &peer, const QStringList &senders, uint64 before) override {
+        _log->add(
+            QString("history.deleteSenders %1 %2 %3").arg(peer, senders.join(',')).arg(before));
+    }
+    bool remoteDestroyMessages(const QString &peer, const QStringList &uids) override {
+        _log->add("history.remoteDestroy " + peer + " " + uids.join(','));
+        return true;
+    }
+    void peerRemoteDestroyReceived(const QString &peer, const QString &user,
+                                   quint64 time) override {
+        _log->add(QString("history.peerRemoteDestroy %1 %2 %3").arg(peer, user).arg(time));
+    }
+    void itemResized(HistoryItem *item, bool) override {
+        _log->add(item ? "history.itemResized " + item->uuid() : QString("history.itemResized"));
+    }
+    void relayout() override { _log->add("history.relayout"); }
+    void msgUpdated(const QString &peer, const HistoryItem *item) override {
+        _log->add("history.msgUpdated " + peer + " " + item->uuid());
+    }
+
+    QMap<QString, HistoryItem *> selected;
+    bool attention = false;
 
 private:
     CallLog *_log;
@@ -127,10 +172,26 @@ protected:
 
 class Overview : public Page<MainOverview> {
 public:
-    using Page::Page;
+    Overview(QWidget *parent, CallLog *log, Xmpp::Peer *peer, int64 category = -2)
+        : Page(parent, log, peer), _category(category) {}
     MediaOverviewType type() const override { return OverviewFiles; }
     void switchType(MediaOverviewType) override {}
-    int64 category() const override { return -2; }
+    int64 category() const override { return _category; }
+    void itemResized(HistoryItem *item, bool) override {
+        _log->add(item ? "overview.itemResized " + item->uuid() : QString("overview.itemResized"));
+    }
+    void onForwardSelected() override { _log->add("overview.forwardSelected"); }
+    void onDeleteSelected() override { _log->add("overview.deleteSelected"); }
+    void onRemoteDestroySelected() override { _log->add("overview.remoteDestroySelected"); }
+    void onMoveToCategorySelected() override { _log->add("overview.moveToCategorySelected"); }
+    void onClearSelected() override { _log->add("overview.clearSelected"); }
+    void onCleanFileSelected() override { _log->add("overview.cleanFileSelected"); }
+    void uploadFileToOrvoCloud() override { _log->add("overview.uploadFileToOrvoCloud"); }
+
+private:
+    int64 _category;
+
+public:
     int lastWidth() const override { return width(); }
     void fastShow(bool, int) override { show(); }
     void onDeleteContextSure() override { _log->add("overview.deleteContextSure"); }
@@ -165,15 +226,20 @@ public:
     explicit Pages(CallLog *log) : _log(log) {}
     MainDialogs *createDialogs(MainWidget *parent) override { return new Dialogs(parent, _log); }
     MainHistory *createHistory(MainWidget *parent) override { return new ChatScreen(parent, _log); }
-    MainTopBar *createTopBar(MainWidget *parent) override { return new MainTopBar(parent); }
+    MainTopBar *createTopBar(MainWidget *parent) override {
+        if (realTopBar) return new TopBarWidget(parent);
+        return new MainTopBar(parent);
+    }
+    // The real top bar instead of a bar without buttons.
+    bool realTopBar = false;
     MainSideBar *createSideBar(MainWidget *parent) override { return new SideBar(parent, _log); }
     MainProfile *createProfile(MainWidget *parent, Xmpp::Peer *peer, bool) override {
         _log->add("create profile " + peer->name());
         return new Page<MainProfile>(parent, _log, peer);
     }
     MainOverview *createOverview(MainWidget *parent, Xmpp::Peer *peer, MediaOverviewType,
-                                 int64) override {
-        return new Overview(parent, _log, peer);
+                                 int64 category) override {
+        return new Overview(parent, _log, peer, category);
     }
     MainGroupWindow *createGroupVote(const QString &, uint64) override { return nullptr; }
     MainGroupWindow *createGroupReview(const QString &, uint64) override { return nullptr; }
@@ -220,7 +286,8 @@ private:
 };
 
 struct Frame {
-    explicit Frame(bool wide) {
+    explicit Frame(bool wide, bool realTopBar = false) {
+        pages.realTopBar = realTopBar;
         cSetWideMode(wide);
         for (const char *name : {"u1", "u2", "u5", "u9"}) {
             Xmpp::User user{QString::fromLatin1(name)};

@@ -1017,8 +1017,9 @@ private slots:
         QCOMPARE(before, after);
     }
 
-    // The program's pages in narrow mode: the top bar opens the chat's profile and
-    // Escape goes back step by step to the chat list, each page sliding.
+    // The program's pages in narrow mode: the chat's title in the top bar goes back to the
+    // chat list, and from a profile Escape goes back step by step to the chat list, each page
+    // sliding.
     void standInPages() {
         // The real chat screen shows a chat through its history.
         Histories histories;
@@ -1028,7 +1029,13 @@ private slots:
         m->showPeerHistory("u1", QString(), false);
         env->step(st::slideDuration + 10);
         QCOMPARE(world.state(), QString("chat u1 [] list hidden chat shown"));
+        // The chat's title in the narrow layout leads back to the chat list.
         QTest::mouseClick(m->topBar(), Qt::LeftButton, {}, QPoint(20, 10));
+        QCOMPARE(world.state(), QString("none [] list shown chat hidden"));
+        env->step(st::slideDuration + 10);
+        m->showPeerHistory("u1", QString(), false);
+        env->step(st::slideDuration + 10);
+        m->showPeerProfile(world.peer("u1"));
         QCOMPARE(world.state(), QString("profile u1 [0] list hidden chat hidden"));
         env->step(st::slideDuration + 10);
         QTest::keyClick(m->profileWidget(), Qt::Key_Escape);

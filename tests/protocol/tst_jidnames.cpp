@@ -77,6 +77,11 @@ private slots:
     void builders() {
         QCOMPARE(phoneToName("13800138000"), QString("u13800138000"));
         QCOMPARE(phoneToName(""), QString("u"));
+        QCOMPARE(nameToPhone("u13800138000"), QString("13800138000"));
+        QCOMPARE(nameToPhone(phoneToName("13800138000")), QString("13800138000"));
+        QCOMPARE(nameToPhone("uu12"), QString("12"));
+        QCOMPARE(nameToPhone("12"), QString("12"));
+        QCOMPARE(nameToPhone("u12u"), QString(""));
         QCOMPARE(nameToBareJid("u1", "example.com"), QString("u1@example.com"));
         QCOMPARE(groupNameToJid("u1_2", "example.com"), QString("u1_2@conference.example.com"));
         QCOMPARE(channelNameToJid("news", "example.com"), QString("news@channel.example.com"));

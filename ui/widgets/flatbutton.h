@@ -16,6 +16,7 @@ public:
 
     // Keeps the width; recountBtnSize follows the new text.
     void setText(const QString &text);
+    const QString &text() const { return _text; }
     void recountBtnSize();
     // The width rule on the given width; keeps the current height.
     void setWidth(int width);

@@ -160,6 +160,9 @@ public:
     void setWidget(QWidget *w);
     QWidget *takeWidget();
 
+    // A key that the area's parent got first and hands on: scrolls as the area's own would.
+    void scrollByKey(QKeyEvent *e) { keyPressEvent(e); }
+
     // Replaces the bar and track colours at rest and under the pointer (note the order).
     void updateColors(const style::Color &bar, const style::Color &bg, const style::Color &barOver,
                       const style::Color &bgOver);

@@ -1,12 +1,11 @@
 #pragma once
 
 // Records what the chat screen asks of the main content and the window: "cancelForwarding",
-// "peerShown <peer>", "topBarUpdate", "topBarShowSelected <n>", "topBarStopAnim",
-// "windowSetInnerFocus", "windowCheckHistoryActivation", "groupUpdated <group>",
+// "peerShown <peer>", "topBarUpdate", "topBarShowSelected <n> <canDelete> <canForward>",
+// "topBarStopAnim", "windowSetInnerFocus", "windowCheckHistoryActivation", "groupUpdated <group>",
 // "topBarUpdateAttentionBtn", "newMessageReceived <uid>", "startVideoCall <peer>". There is a
-// window while `window` is
-// set; the background gives scroll-bar colours while `barColor` is valid. Install with
-// ScopedChatScreenHost.
+// window while `window` is set; the background gives scroll-bar colours while `barColor` is valid.
+// Install with ScopedChatScreenHost.
 
 #include "chat/ChatScreenHost.h"
 #include "session/message/Message.h"
@@ -27,8 +26,11 @@ public:
         _log->add(QStringLiteral("peerShown ") + (peer ? peer->name() : QString()));
     }
     void topBarUpdate() override { _log->add(QStringLiteral("topBarUpdate")); }
-    void topBarShowSelected(int count) override {
-        _log->add(QStringLiteral("topBarShowSelected %1").arg(count));
+    void topBarShowSelected(int count, bool canDelete, bool canForward) override {
+        _log->add(QStringLiteral("topBarShowSelected %1 %2 %3")
+                      .arg(count)
+                      .arg(int(canDelete))
+                      .arg(int(canForward)));
     }
     void topBarStopAnim() override { _log->add(QStringLiteral("topBarStopAnim")); }
     bool hasWindow() const override { return window; }
