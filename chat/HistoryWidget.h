@@ -14,11 +14,13 @@
 // HistoryWidget_open.cpp opening a chat; HistoryWidget_drafts.cpp replies, the return stack
 // and drafts; HistoryWidget_list.cpp what is asked of the message list; HistoryWidget_send.cpp
 // the composer's callbacks and sending; HistoryWidget_keybundle.cpp the messages waiting for a
-// peer's key bundle and the uploads; HistoryWidget_delete.cpp deleting, remote destroy,
-// forwarding, selection and the panels; HistoryWidget_pinner.cpp the pinned-message bar and
-// the attention panel; HistoryWidget_attach.cpp, _files.cpp, _memory.cpp, _drop.cpp and
-// _uploads.cpp the attachments (buttons and file checks, messages made of files, of pictures
-// and voice in memory, drags and drops, the uploads' results).
+// peer's key bundle and the uploads; HistoryWidget_attach.cpp, _files.cpp, _memory.cpp, _drop.cpp
+// and _uploads.cpp the attachments (buttons and file checks, messages made of files, of
+// pictures and voice in memory, drags and drops, the uploads' results);
+// HistoryWidget_delete.cpp deleting, remote destroy, forwarding, selection and the panels;
+// HistoryWidget_pinner.cpp the pinned-message bar and the attention panel;
+// HistoryWidget_paint.cpp, _follow.cpp and _keys.cpp painting, following the history, keys and
+// the pointer.
 //
 // User-interface thread only, except keyBundleWaiting, guarded by keyBundleMutex.
 
