@@ -104,8 +104,7 @@ void HistoryWidget::resetDrag() {
     if (_dragState || !_documentDrop.isHidden() || !_photoDrop.isHidden()) {
         _dragState = 0;
         // The drop areas follow the state: none is wanted now.
-        _documentDrop.hide();
-        _photoDrop.hide();
+        updateDragAreas();
     }
 }
 

@@ -9,7 +9,9 @@
 // the map and ends. It prints "ready" once shown, and after each command "text <composer
 // text>", "cursor <position>", "reply <uid>", "scroll <top> <max>", "toend <0|1>", then
 // "geometry toend ...", "geometry composer ..." and last "geometry field x y width height"
-// for the composer's text field (global coordinates).
+// for the composer's text field (global coordinates); "areas" prints
+// "area document|photo <shown 0 or 1> x y width height" for the two drop areas (global) and
+// "drag <state>".
 
 #include "../history/HistoryWorld.h"
 #include "../history/ListWorld.h"
@@ -170,6 +172,20 @@ int main(int argc, char *argv[]) {
                     QApplication::setActiveWindow(&screen);
                     screen.setInnerFocus();
                     reportState(&screen);
+                } else if (line == QLatin1String("areas")) {
+                    const auto area = [](const char *name, DragArea *a) {
+                        const QPoint at = a->mapToGlobal(QPoint());
+                        report(QStringLiteral("area %1 %2 %3 %4 %5 %6")
+                                   .arg(QLatin1String(name))
+                                   .arg(!a->isHidden() && !a->hidingNow() ? 1 : 0)
+                                   .arg(at.x())
+                                   .arg(at.y())
+                                   .arg(a->width())
+                                   .arg(a->height()));
+                    };
+                    area("document", screen.documentDropArea());
+                    area("photo", screen.photoDropArea());
+                    report(QStringLiteral("drag %1").arg(screen.dragState()));
                 } else if (line == QLatin1String("quit")) {
                     screen.showPeerHistory(QString(), QString());
                     Local::_writeMap(Local::WriteMapNow);

@@ -1713,6 +1713,41 @@ private slots:
         cloudFile::resetFactory();
         QVERIFY(QNConf::setUploadHost(QString()));
     }
+
+    // With a chat named, its own rules hold, whichever chat is open: a channel refuses, the
+    // own account's chat gets the personal store's prefix.
+    void namedPeer() {
+        Chats s;
+        s.open(QStringLiteral("u2"));
+        const QString path = sparseFile(QStringLiteral("notes.txt"), 100);
+        QCOMPARE(s.w->uploadDocumentPath(path, false, QString(), QStringLiteral("ch1")), QString());
+        QCOMPARE(s.boxText(), QStringLiteral("Does not support to send documents to Channel"));
+        const QString uid = s.w->uploadDocumentPath(path, false, QString(), QStringLiteral("u1"));
+        QVERIFY(!uid.isEmpty());
+        QCOMPARE(s.message(uid)->with(), QStringLiteral("u1"));
+        QVERIFY(s.message(uid)->attachment().sourceKey().startsWith(QStringLiteral("tavok_")));
+        QCOMPARE(s.w->uploadDocumentPath(path, false, QString(), QStringLiteral("nobody")),
+                 QString());
+    }
+
+    // A thumbnail that cannot be encoded refuses the file, with the reason logged: no message
+    // names a thumbnail that is not there. (Where it cannot be written the same refusal holds;
+    // as root here no folder refuses a write.)
+    void thumbnailFailures() {
+        Chats s;
+        s.open(QStringLiteral("u2"));
+        const QString png = pngFile(QStringLiteral("small.png"), 60, 40);
+        LogCapture capture;
+        QCOMPARE(s.w->uploadPhotoDocumentPath(png, QImage(), false, QString(), QString()),
+                 QString());
+        QVERIFY2(logged(capture, "E", "thumbnail of " + png + " not encoded"),
+                 qPrintable(capture.text()));
+        QVERIFY(s.shown().isEmpty());
+        QString error;
+        QByteArray bytes;
+        QVERIFY(!Attach::encodeJpeg(QImage(), &bytes, &error));
+        QVERIFY(!error.isEmpty() && bytes.isEmpty());
+    }
 };
 
 QTEST_MAIN(ChatAttachTest)

@@ -1732,13 +1732,15 @@ private slots:
         Screen s;
         s.open("u1");
         s.w->setDragState(1);
-        s.w->documentDropArea()->show();
+        s.w->updateDragAreas();
         QTest::mouseRelease(s.w.get(), Qt::LeftButton, {}, QPoint(5, 5));
-        QVERIFY(s.w->documentDropArea()->isHidden());
+        // The areas follow the state: they fade out.
+        QCOMPARE(s.w->dragState(), 0);
+        QVERIFY(s.w->documentDropArea()->hidingNow());
         s.w->photoDropArea()->show();
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(s.w.get(), &leave);
-        QVERIFY(s.w->photoDropArea()->isHidden());
+        QVERIFY(s.w->photoDropArea()->hidingNow());
     }
 
     // Deleting the screen with a chat open lets go of the list before the rest.

@@ -5,7 +5,9 @@
 // in the composer. A group with the server's water mark shows it in its colour along lines
 // rising at 30 degrees; turning the wheel up a long chat brings the to-end button up centred
 // over the composer, and a click on it shows the end again. Shots land in the test output
-// folder. Skipped when the X tools are missing.
+// folder. A file dragged from a second program (main_dragsource) by the X drag-and-drop
+// protocol shows both drop areas for a PNG and the document area alone for a PDF, as the
+// screen's pixels show. Skipped when the X tools are missing.
 
 #include "PictureLines.h"
 #include "support/WidgetShots.h"
@@ -26,6 +28,16 @@ class XChatScreenTest : public QObject {
     QString lastLine(const QString &prefix) const {
         return _x.lineStarting(prefix + QLatin1Char(' ')).mid(prefix.size() + 1);
     }
+    // The number of pixels of the band that are far from white (the areas' text).
+    static int ink(const QImage &shot, const QRect &band) {
+        int n = 0;
+        for (int y = band.top(); y <= band.bottom(); ++y) {
+            for (int x = band.left(); x <= band.right(); ++x) {
+                if (qGray(shot.pixel(x, y)) < 160) ++n;
+            }
+        }
+        return n;
+    }
     bool command(const QString &line) {
         return _x.tell(line) && _x.waitForLine(QStringLiteral("geometry field"));
     }
@@ -43,6 +55,85 @@ private slots:
         QVERIFY2(_x.startServer(QStringLiteral("800x600x24")), qPrintable(_x.error()));
     }
     void cleanupTestCase() { _x.stop(); }
+
+    void dragFromAnotherProgram_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("photoArea");
+        QTest::newRow("PNG") << "picture.png" << true;
+        QTest::newRow("PDF") << "report.pdf" << false;
+    }
+    void dragFromAnotherProgram() {
+        QFETCH(QString, file);
+        QFETCH(bool, photoArea);
+        const QString source =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/../main/main_dragsource");
+        QVERIFY2(QFile::exists(source), qPrintable(source));
+        const QString path = _account.path() + QLatin1Char('/') + file;
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QVERIFY(picture.save(path, "PNG"));
+        QVERIFY2(_x.startProgram(_gallery, {_account.path()}), qPrintable(_x.error()));
+        QVERIFY(command(QStringLiteral("open u1")));
+        QProcess drag;
+        drag.setProcessEnvironment(_x.environment());
+        drag.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        drag.start(source, {path, QStringLiteral("660"), QStringLiteral("20")});
+        QVERIFY(drag.waitForStarted());
+        QString lines;
+        while (!lines.contains("ready") && drag.waitForReadyRead(5000))
+            lines += QString::fromUtf8(drag.readAll());
+        QVERIFY2(lines.contains("ready"), qPrintable(lines));
+        const QStringList g = lines.section("geometry source ", 1).section('\n', 0, 0).split(' ');
+        QCOMPARE(g.size(), 4);
+        const QPoint from(g[0].toInt() + g[2].toInt() / 2, g[1].toInt() + g[3].toInt() / 2);
+        const QRect field = _x.geometry(QStringLiteral("field"));
+        const QPoint to(field.center().x(), field.top() - 150);
+        const auto pointer = [&](const QString &action, const QPoint &at) {
+            QStringList args{QStringLiteral("mousemove"), QString::number(at.x()),
+                             QString::number(at.y())};
+            if (!action.isEmpty()) args << action << QStringLiteral("1");
+            return _x.xdotool(args);
+        };
+        QVERIFY(pointer(QStringLiteral("mousedown"), from));
+        for (int i = 1; i <= 8; ++i) {
+            QTest::qWait(60);
+            QVERIFY(pointer(QString(), from + (to - from) * i / 8));
+        }
+        QTest::qWait(600);
+        QVERIFY(_x.tell(QStringLiteral("areas")));
+        QVERIFY(_x.waitForLine(QStringLiteral("drag ")));
+        const QImage shot = _x.screen();
+        shot.save(testOutputDir() + QStringLiteral("/xchatscreen_drag_%1.png").arg(file));
+        QCOMPARE(lastLine(QStringLiteral("drag")), QString::number(photoArea ? 2 : 1));
+        const auto area = [&](const QString &name) {
+            const QStringList a = lastLine(QStringLiteral("area ") + name).split(' ');
+            return a.size() == 5 && a[0] == QLatin1String("1")
+                       ? QRect(a[1].toInt(), a[2].toInt(), a[3].toInt(), a[4].toInt())
+                       : QRect();
+        };
+        const QRect document = area(QStringLiteral("document")),
+                    photo = area(QStringLiteral("photo"));
+        QVERIFY(document.isValid());
+        QCOMPARE(photo.isValid(), photoArea);
+        // Each shown area is painted: white, with its text across its middle.
+        for (const QRect &r : {document, photo}) {
+            if (!r.isValid()) continue;
+            const QRect inner = r.adjusted(30, 30, -30, -30);
+            QCOMPARE(qGray(shot.pixel(inner.left() + 5, inner.top() + 5)), 255);
+            QVERIFY(ink(shot, QRect(inner.left(), r.center().y() - 40, inner.width(), 80)) > 20);
+        }
+        if (!photoArea) {
+            // No second panel over the lower half: one white sheet with one text.
+            QVERIFY(ink(shot, QRect(document.left() + 30, document.bottom() - 100,
+                                    document.width() - 60, 60)) == 0);
+        }
+        QVERIFY(pointer(QStringLiteral("mouseup"), QPoint(790, 590)));
+        drag.terminate();
+        drag.waitForFinished(5000);
+        QVERIFY(_x.tell(QStringLiteral("quit")));
+        QVERIFY(_x.waitForLine(QStringLiteral("geometry field")));
+        QTest::qWait(300);
+    }
 
     // The group's water mark as the X server shows it: pixels of exactly its colour, in rows
     // that rise at 30 degrees; none in a user's chat.
