@@ -887,6 +887,61 @@ private slots:
                               "history.peerMessagesUpdated"}));
     }
 
+    // A forwarded photo is not sent by reference: through the real chat screen, uploader and
+    // object-store stand-in, the store receives a second object with a head of its own, and
+    // both decrypt to the same picture.
+    void photoUploadedAgain() {
+        TestServers::ObjectStoreServer objects;
+        QVERIFY(objects.start());
+        FakeCloudSessionServices cloud;
+        ScopedCloudSessionServices useCloud(&cloud);
+        cloud.authorities = {objects.caCertificate()};
+        cloud.tokenAnswer = FakeCloudSessionServices::TokenAnswer{true, "tok", 0, {}};
+        QVERIFY(QNConf::setUploadHost(objects.baseUrl()));
+        cloudFile::initByVendor("qiniu");
+        fileManager()->init();
+        {
+            SessionDataTaskServices store;
+            ScopedStore useStore(&store);
+            FileUploader uploader;
+            ScopedUploader useUploader(&uploader);
+            World w(true);
+            cSetSecurityMode(true);
+            E2EKeyBundle::generate(QStringLiteral("u1")).loadEntire(w.keys);
+            w.main()->showPeerHistory("u1", QString(), false);
+            MainHistory *screen = w.main()->historyWidget();
+            QImage full(320, 240, QImage::Format_RGB32), thumb(160, 120, QImage::Format_RGB32);
+            full.fill(Qt::darkCyan);
+            thumb.fill(Qt::darkCyan);
+            const QString first = screen->uploadPhotoContent(full, thumb, false, QString(), "u1");
+            QVERIFY(!first.isEmpty());
+            QTRY_VERIFY_WITH_TIMEOUT(w.sentUids().contains(first), 20000);
+            PhotoData *photo = App::photo(first);
+            if (!photo->full->loaded()) photo->full->load(false, false);
+            QTRY_VERIFY(photo->full->loaded());
+
+            QVERIFY(App::histItemById("u1", first));
+            App::setContextItem(first);
+            QVERIFY(w.main()->onForward("u1", ForwardContextMessage));
+            QCOMPARE(w.waiting(), QStringList{first});
+            w.main()->finishForwarding(App::history("u1"), false);
+            QTRY_VERIFY_WITH_TIMEOUT(w.sentUids().size() == 2, 20000);
+            const QString second = w.sentUids().last();
+            QVERIFY(second != first);
+
+            const Message *a = Xmpp::messageData()->message(first);
+            const Message *b = Xmpp::messageData()->message(second);
+            QCOMPARE(b->type(), Message::Image);
+            QVERIFY(a->attachment().sourceKey() != b->attachment().sourceKey());
+            QVERIFY(!b->attachment().encryptHead().isEmpty());
+            QVERIFY(a->attachment().encryptHead() != b->attachment().encryptHead());
+            const QByteArray one = decryptedObject(objects, a), two = decryptedObject(objects, b);
+            QVERIFY(!one.isEmpty());
+            QCOMPARE(two, one);
+        }
+        fileManager()->deinit();
+    }
+
     // Items showing a web page whose preview changed are laid out again once, on the next
     // turn, however often it changed.
     void webPages() {
