@@ -44,6 +44,10 @@ void GroupTopManager::init(Xmpp::XmppManager *manager) {
             &GroupTopManager::onGroupTopMsgsFailed, Qt::UniqueConnection);
     connect(manager, &XmppManager::getGroupTopMsgsReceived, this,
             &GroupTopManager::onGroupTopMsgsReceived, Qt::UniqueConnection);
+    // A live message that mentions or quotes the user, or asks for attention, is pinned as
+    // it arrives; pulled history comes through the pages instead.
+    connect(manager, &XmppManager::onlineNewMessageReceived, this,
+            &GroupTopManager::onNewMessageReceived, Qt::UniqueConnection);
     connect(manager, &XmppManager::groupTopConfirmed, this, &GroupTopManager::onGroupTopConfirmed,
             Qt::UniqueConnection);
 }

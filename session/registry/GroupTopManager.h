@@ -43,8 +43,8 @@ public:
 
     GroupTopManager() = default;
 
-    // Listens to the manager's answers to the pinned-message fetches and to its
-    // confirmations; live messages reach onNewMessageReceived from the receive road.
+    // Listens to the manager's answers to the pinned-message fetches, to the live messages
+    // of its receive road (onNewMessageReceived) and to its confirmations.
     void init(Xmpp::XmppManager *manager);
 
     // The newest pinned message of the group; empty when none. A short list schedules a
