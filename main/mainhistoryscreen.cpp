@@ -300,11 +300,9 @@ void MainHistoryScreen::finishForwarding(History *history, bool, bool asAttentio
     _content->finishForwarding(history, asAttention);
 }
 
-QStringList MainHistoryScreen::forwardMessage(const QString &, const QString &, bool) {
-    // Forwarding a stored message into another chat is the forwarding part's; until it is
-    // built no copy is made.
-    LOG_W(QStringLiteral("Forward: forwarding a message is not available"));
-    return QStringList();
+QStringList MainHistoryScreen::forwardMessage(const QString &peerName, const QString &uid,
+                                              bool attention) {
+    return _content->forwardMessage(peerName, uid, attention);
 }
 
 void MainHistoryScreen::chooseCloudCategory(std::function<void(quint64)> chosen) {

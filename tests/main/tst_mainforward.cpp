@@ -10,6 +10,8 @@
 #include "app/ItemRegistry.h"
 #include "app/MediaRegistries.h"
 #include "app/appaccessors.h"
+#include "app/apputils.h"
+#include "chat/HistoryWidget.h"
 #include "core/settings.h"
 #include "crypto/filecrypt.h"
 #include "files/CloudFileManager.h"
@@ -19,6 +21,7 @@
 #include "files/QNConf.h"
 #include "files/SessionDataTaskServices.h"
 #include "history/History.h"
+#include "history/HistoryInner.h"
 #include "history/HistoryWorld.h"
 #include "lang/lang.h"
 #include "mainframeworld.h"
@@ -940,6 +943,51 @@ private slots:
             QCOMPARE(two, one);
         }
         fileManager()->deinit();
+    }
+
+    // What the real chat screen and its list hand to the content arrives and goes out: "Store
+    // Message" on a received text sends a copy into the own cloud folder, queued for category
+    // 1; a contact card shared into the open chat is sent there.
+    void throughTheChatScreen_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("chat");
+        QTest::addColumn<int>("type");
+        QTest::newRow("store message") << "store"
+                                       << "u1" << int(Message::Text);
+        QTest::newRow("contact card") << "card"
+                                      << "u2" << int(Message::Card);
+    }
+    void throughTheChatScreen() {
+        QFETCH(QString, action);
+        QFETCH(QString, chat);
+        QFETCH(int, type);
+        World w(true);
+        cSetSecurityMode(true);
+        E2EKeyBundle::generate(QStringLiteral("u1")).loadEntire(w.keys);
+        E2EKeyBundle::generate(QStringLiteral("u2")).loadPublic(w.keys);
+        w.stored("t1", Message::Text, 1000, "kept words");
+        // The own cloud folder's chat is in the chat list, its history loaded.
+        App::history("u1");
+        w.main()->showPeerHistory("u2", QString(), false);
+        auto *screen = static_cast<MainHistoryScreen *>(w.main()->historyWidget());
+        QVERIFY(screen->screen()->listWidget());
+        if (action == "store") {
+            App::setContextItem("t1");
+            screen->screen()->listWidget()->storeToOrvoCloud();
+        } else {
+            screen->screen()->onShareContact("u2", Xmpp::peerData()->peer("u1_1"));
+        }
+        QTRY_COMPARE(w.sentUids().size(), 1);
+        const Message *sent = Xmpp::messageData()->message(w.sentUids().first());
+        QVERIFY(sent);
+        QCOMPARE(sent->with(), chat);
+        QCOMPARE(int(sent->type()), type);
+        if (action == "store") {
+            QCOMPARE(sent->content(), QString("kept words"));
+            QCOMPARE(App::cateogryOfUidToStoreOrvoCloud(sent->uniqueId(), true), qint64(1));
+        } else {
+            QVERIFY(sent->content().contains("\"name\":\"u1_1\""));
+        }
     }
 
     // Items showing a web page whose preview changed are laid out again once, on the next
