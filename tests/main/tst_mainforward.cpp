@@ -38,6 +38,7 @@
 #include "support/fakes/FakeCloudSessionServices.h"
 #include "support/fakes/RecordingFileUploader.h"
 #include "ui/widgets/flatbutton.h"
+#include "ui/widgets/scrollarea.h"
 
 #include <QDomDocument>
 #include <QFile>
@@ -988,6 +989,34 @@ private slots:
         } else {
             QVERIFY(sent->content().contains("\"name\":\"u1_1\""));
         }
+    }
+
+    // A file sent from the chat screen is in the open chat's list at once, at its end, in view.
+    void documentShowsAtOnce() {
+        World w(true);
+        cSetSecurityMode(true);
+        E2EKeyBundle::generate(QStringLiteral("u1")).loadEntire(w.keys);
+        E2EKeyBundle::generate(QStringLiteral("u2")).loadPublic(w.keys);
+        for (int i = 0; i < 12; ++i)
+            w.stored(QStringLiteral("d%1").arg(i), Message::Text, 1000 + i, "words");
+        w.main()->showPeerHistory("u2", QString(), false);
+        auto *screen = static_cast<MainHistoryScreen *>(w.main()->historyWidget());
+        HistoryInner *list = screen->screen()->listWidget();
+        QVERIFY(list);
+        QTRY_VERIFY(list->itemTop(App::histItemById("u2", "d11")) >= 0);
+        QTemporaryDir dir;
+        QFile file(dir.filePath("note.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("a small attachment");
+        file.close();
+        const QString uid = screen->uploadDocumentPath(file.fileName(), false, QString(), "u2");
+        QVERIFY(!uid.isEmpty());
+        HistoryItem *item = App::histItemById("u2", uid);
+        QVERIFY(item);
+        QCoreApplication::processEvents();
+        ScrollArea *scroll = screen->screen()->scrollArea();
+        QVERIFY(list->itemTop(item) >= 0);
+        QVERIFY(list->itemTop(item) + item->height() <= scroll->scrollTop() + scroll->height());
     }
 
     // Items showing a web page whose preview changed are laid out again once, on the next
