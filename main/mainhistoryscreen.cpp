@@ -244,7 +244,8 @@ void MainHistoryScreen::cancelForwarding() { _content->cancelForwarding(); }
 
 void MainHistoryScreen::peerShown(Xmpp::Peer *peer) {
     if (MainTopBar *bar = _content->topBar()) bar->update();
-    Q_UNUSED(peer);
+    // As for any changed peer: the chat screen's controls and its status line follow.
+    if (peer) emit _content->peerUpdated(peer);
 }
 
 void MainHistoryScreen::topBarUpdate() {

@@ -9,8 +9,8 @@
 #include "history/HistoryContactMedia.h"
 #include "history/HistoryMessagePlacement.h"
 #include "history/HistoryTexts.h"
-#include "session/message/Attachment.h"
 #include "session/login/sessionstate.h"
+#include "session/message/Attachment.h"
 #include "session/peer/Bot.h"
 #include "session/registry/Messages.h"
 #include "session/sync/UserSettings.h"
@@ -277,8 +277,8 @@ private slots:
         QFETCH(int, type);
         QFETCH(QString, content);
         World world;
-        Xmpp::Message *stored = world.message("m", world.single, true, content,
-                                              Xmpp::Message::ChatMessageType(type));
+        Xmpp::Message *stored =
+            world.message("m", world.single, true, content, Xmpp::Message::ChatMessageType(type));
         if (type == Xmpp::Message::File) {
             Xmpp::Attachment attachment;
             attachment.setSourceUrl(QStringLiteral("/nowhere/note.txt"));

@@ -4,7 +4,9 @@
 // goes out when it is sent and in which order, the forwarding bar's texts, channel articles
 // (checked against Python's JSON writer), media handed to the uploads again from the local
 // copy, links put into drafts, drops onto chats, reading a chat on the server, and the
-// refresh of items whose web page changed.
+// refresh of items whose web page changed. With the real chat screen: what its list and its
+// panels hand to the content ("Store Message", a contact card, a file) goes out and shows, and
+// the title's status line follows the open chat.
 
 #include "app/BackgroundWidget.h"
 #include "app/ItemRegistry.h"
@@ -989,6 +991,22 @@ private slots:
         } else {
             QVERIFY(sent->content().contains("\"name\":\"u1_1\""));
         }
+    }
+
+    // The status line under the title is the open chat's: the own cloud folder's capacity
+    // goes when another chat opens, and comes back with the folder.
+    void statusLineFollowsTheChat() {
+        World w(true);
+        cSetSecurityMode(true);
+        auto *screen = static_cast<MainHistoryScreen *>(w.main()->historyWidget());
+        const QString capacity =
+            lng_orvo_cloud_capacity(lt_current, QString(), lt_max, QString()).section(' ', 0, 0);
+        w.main()->showPeerHistory("u1", QString(), false);
+        QVERIFY(screen->screen()->titlePeerText().plainText().startsWith(capacity));
+        w.main()->showPeerHistory("u2", QString(), false);
+        QCOMPARE(screen->screen()->titlePeerText().plainText(), QString());
+        w.main()->showPeerHistory("u1", QString(), false);
+        QVERIFY(screen->screen()->titlePeerText().plainText().startsWith(capacity));
     }
 
     // A file sent from the chat screen is in the open chat's list at once, at its end, in view.
