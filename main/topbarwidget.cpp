@@ -2,10 +2,10 @@
 
 #include "app/appaccessors.h"
 #include "app/window.h"
-#include "chat/RemoteDestroyRights.h"
 #include "core/logs.h"
 #include "core/settings.h"
 #include "history/HistoryItem.h"
+#include "history/HistoryRights.h"
 #include "lang/lang.h"
 #include "main/mainwidget.h"
 #include "session/login/XmppManager.h"
@@ -218,7 +218,7 @@ bool TopBarWidget::selectionMayRemoteDestroy(Xmpp::Peer *chat) {
     if (!chat || isOwnChat(chat)) return false;
     QMap<QString, HistoryItem *> selected;
     if (MainWidget *m = main()) m->historyWidget()->fillSelectedItems(selected, true);
-    return Chat::mayRemoteDestroy(chat, selected);
+    return HistoryRights::mayRemoteDestroy(chat, selected);
 }
 
 void TopBarWidget::showSelectionButtons(Xmpp::Peer *chat, Xmpp::Peer *overview, int64 category) {
