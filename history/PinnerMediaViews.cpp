@@ -3,10 +3,8 @@
 #include "app/AppResources.h"
 #include "app/LinkTargets.h"
 #include "app/MediaLinks.h"
-#include "app/appaccessors.h"
 #include "app/savefilename.h"
 #include "app/structs.h"
-#include "app/window.h"
 #include "core/settings.h"
 #include "files/OrvoCloudFileDownloader.h"
 #include "history/HistoryFileMedia.h"
@@ -298,9 +296,7 @@ PinnerWidgetInnerVideo::PinnerWidgetInnerVideo(QWidget *parent, const QString &u
     connect(_download, &Button::clicked, this, &PinnerWidgetInnerVideo::onDownload);
     connect(_cancel, &Button::clicked, this, &PinnerWidgetInnerVideo::onCancelDownload);
     connect(_open, &Button::clicked, this, &PinnerWidgetInnerVideo::onOpen);
-    if (TWindow *window = App::wnd()) {
-        connect(window, &TWindow::imageLoaded, this, [this] { update(); });
-    }
+    Pinner::repaintOnImageLoaded(this);
 }
 
 bool PinnerWidgetInnerVideo::setMsgUid(const QString &uid) {
