@@ -6,12 +6,11 @@
 #include "../history/HistoryWorld.h"
 #include "../history/ListWorld.h"
 
+#include "ChatScreenWorld.h"
 #include "PictureLines.h"
 #include "app/ItemRegistry.h"
 #include "chat/HistoryWidget.h"
 #include "core/settings.h"
-#include "files/DataTaskServices.h"
-#include "files/SessionDataTaskServices.h"
 #include "history/HistoryInner.h"
 #include "history/HistoryTexts.h"
 #include "media/audio/AudioPlayer.h"
@@ -26,12 +25,8 @@
 #include "storage/localpaths.h"
 #include "storage/localstorage.h"
 #include "support/LogCapture.h"
-#include "support/TempWorkingDir.h"
 #include "support/WidgetTestEnv.h"
-#include "support/fakes/FakeChatScreenHost.h"
 #include "support/fakes/FakeChatScreenView.h"
-#include "support/fakes/FakeHistoryListContent.h"
-#include "support/fakes/FakeHistoryListTraffic.h"
 #include "support/fakes/FakeLinkTargets.h"
 #include "support/fakes/FakeMessageActionsHost.h"
 #include "support/fakes/RecordingAudioPlayer.h"
@@ -49,8 +44,6 @@ using namespace HistoryWorld;
 using TestSupport::RecordingAudioPlayer;
 
 namespace {
-
-using ScopedStore = TestSupport::ScopedInstall<DataTaskServices, &setDataTaskServices>;
 
 // Stands for the main content: it has every upload signal the screen wires, and counts how
 // many receivers each one has.
@@ -90,22 +83,14 @@ signals:
 
 // Users "u1" and "u2", a group "u1_5", a bot "bot_1" and a channel "ch1"; the screen 500 × 400,
 // shown.
-struct Screen : World {
-    SessionDataTaskServices store;
-    ScopedStore useStore{&store};
-    TestSupport::FakeHistoryListTraffic traffic{&log};
-    TestSupport::ScopedHistoryListTraffic useTraffic{&traffic};
-    TestSupport::FakeHistoryListContent content{&log};
-    TestSupport::ScopedHistoryListContent useContent{&content};
-    TestSupport::FakeChatScreenHost chatHost{&log};
-    TestSupport::ScopedChatScreenHost useChatHost{&chatHost};
+struct Screen : World, ChatScreenWorld::ScreenFakes {
     TestSupport::FakeChatScreenView view{&log};
     TestSupport::ScopedChatScreenView useView{&view};
     TestSupport::FakeMessageActionsHost actions{&log};
     TestSupport::ScopedMessageActionsHost useActions{&actions};
     std::unique_ptr<HistoryWidget> w;
 
-    Screen() {
+    Screen() : ScreenFakes(&log) {
         cSetSecurityMode(true);
         cSetShareFromOutside(false);
         addUser(QStringLiteral("u1"));
@@ -121,9 +106,7 @@ struct Screen : World {
         Xmpp::Channel channel(QStringLiteral("ch1"));
         Xmpp::peerData()->addChannel(&channel, false);
         Xmpp::peerData()->setSubscribedChannels({QStringLiteral("ch1")}, false);
-        w = std::make_unique<HistoryWidget>(nullptr);
-        w->resize(500, 400);
-        w->show();
+        w = ChatScreenWorld::shownScreen();
         QApplication::setActiveWindow(w.get());
     }
     ~Screen() {
@@ -212,7 +195,7 @@ class ChatScreenTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestSupport::WidgetTestEnv> _env;
-    std::unique_ptr<TestSupport::TempWorkingDir> _dir;
+    std::unique_ptr<ChatScreenWorld::FreshStorage> _storage;
     InitOpenSSL _openssl;
 
     // Writes the map and reads it again, as a second start of the program does.
@@ -227,17 +210,8 @@ private slots:
         qRegisterMetaType<History *>("History*");
     }
     void cleanupTestCase() { _env.reset(); }
-    void init() {
-        _dir = std::make_unique<TestSupport::TempWorkingDir>();
-        Local::readSettings();
-        QCOMPARE(Local::readMap(QByteArray()), Local::ReadMapFailed);
-        Local::_writeMap(Local::WriteMapNow);
-    }
-    void cleanup() {
-        Local::reset();
-        Local::closeUserFolder();
-        _dir.reset();
-    }
+    void init() { _storage = std::make_unique<ChatScreenWorld::FreshStorage>(); }
+    void cleanup() { _storage.reset(); }
 
     // Built with nothing open: every control hidden, the side shadow only in the wide layout,
     // no selection; the upload signals reach it once however often it is wired.
@@ -303,7 +277,7 @@ private slots:
         QFETCH(bool, replyBar);
         Screen s;
         if (setup.contains("insecure")) cSetSecurityMode(false);
-        if (setup.contains("forward")) s.content.forwarding = true;
+        if (setup.contains("forward")) s.listContent.forwarding = true;
         if (setup.contains("share")) cSetShareFromOutside(true);
         s.open(peer);
         if (setup == "reply") {
@@ -592,7 +566,7 @@ private slots:
         Screen s;
         s.historyOf("u1")->setDraft("text");
         s.historyOf("u1")->setDraftToUid("m1");
-        s.content.forwarding = true;
+        s.listContent.forwarding = true;
         s.open("u1");
         QCOMPARE(s.w->composer()->getFieldLastText(), QStringLiteral("text"));
         QVERIFY(s.w->replyToUid().isEmpty());
@@ -770,7 +744,7 @@ private slots:
             App::setContextItem("m1");
             s.w->onReplyToMessage();
         }
-        s.content.forwarding = forward;
+        s.listContent.forwarding = forward;
         cSetShareFromOutside(share);
         s.log.clear();
         QTest::mouseClick(s.w->replyCancelButton(), Qt::LeftButton);
@@ -1000,7 +974,7 @@ private slots:
             s.w->onReplyToMessage();
         }
         if (setup.contains("forward")) {
-            s.content.forwarding = true;
+            s.listContent.forwarding = true;
             if (!setup.contains("bare")) {
                 s.view.forwardFrom.setText(st::msgServiceNameFont, "Bob", _textNameOptions);
                 s.view.forwardText.setText(st::msgFont, "two messages", _textDlgOptions);
