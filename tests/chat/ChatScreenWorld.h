@@ -1,12 +1,14 @@
 #pragma once
 
 // What the chat-screen test programs share: the real local storage of one test in a fresh
-// temporary working folder, the fakes every chat screen of theirs runs over, and the shown
-// screen. Header-only; a test using it links `chat`.
+// temporary working folder, the fakes every chat screen of theirs runs over, their text
+// messages and the shown screen. Header-only; a test using it links `chat`.
 
 #include "chat/HistoryWidget.h"
 #include "files/DataTaskServices.h"
 #include "files/SessionDataTaskServices.h"
+#include "session/message/Message.h"
+#include "session/peer/Peer.h"
 #include "storage/localpaths.h"
 #include "storage/localstorage.h"
 #include "support/TempWorkingDir.h"
@@ -63,6 +65,26 @@ struct ScreenFakes {
     TestSupport::FakeChatScreenHost chatHost;
     TestSupport::ScopedChatScreenHost useChatHost{&chatHost};
 };
+
+// A text message "text of <uid>" of the chat from `from`, at the timestamp (the decimal text of
+// its milliseconds), of the chat type its name tells, read and delivered; sent when
+// `outgoing`, else received. The caller registers it.
+inline Xmpp::Message *textMessage(const QString &chat, const QString &uid, const QString &from,
+                                  const QString &timestamp, bool outgoing) {
+    auto *m = new Xmpp::Message(uid);
+    m->setType(Xmpp::Message::Text);
+    m->setContent(QStringLiteral("text of ") + uid);
+    m->setWith(chat);
+    m->setSrc(from);
+    m->setTimestamp(timestamp);
+    m->setChatType(Xmpp::Peer::checkNameIsGroup(chat)     ? Xmpp::Message::GroupChat
+                   : Xmpp::Peer::checkNameIsChannel(chat) ? Xmpp::Message::ChannelChat
+                                                          : Xmpp::Message::SingleChat);
+    m->setDir(outgoing ? Xmpp::Message::Send : Xmpp::Message::Recv);
+    m->setReadState(Xmpp::Message::Read);
+    m->setState(Xmpp::Message::Success);
+    return m;
+}
 
 // A chat screen with nothing open, 500 × 400 and shown.
 inline std::unique_ptr<HistoryWidget> shownScreen() {

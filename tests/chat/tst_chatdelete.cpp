@@ -77,17 +77,8 @@ struct Screen : World, ChatScreenWorld::ScreenFakes {
     // shown as the chat's newest item; `seqNo` 0 means the server has not numbered it.
     HistoryItem *item(const QString &chat, const QString &uid, const QString &from,
                       int seqNo = -1) {
-        auto *m = new Xmpp::Message(uid);
-        m->setType(Xmpp::Message::Text);
-        m->setContent(QStringLiteral("text of ") + uid);
-        m->setWith(chat);
-        m->setSrc(from);
-        m->setTimestamp(QString::number(dayMs(0) + ++seq));
-        m->setChatType(Xmpp::Peer::checkNameIsGroup(chat) ? Xmpp::Message::GroupChat
-                                                          : Xmpp::Message::SingleChat);
-        m->setDir(from == kSelf ? Xmpp::Message::Send : Xmpp::Message::Recv);
-        m->setReadState(Xmpp::Message::Read);
-        m->setState(Xmpp::Message::Success);
+        Xmpp::Message *m = ChatScreenWorld::textMessage(
+            chat, uid, from, QString::number(dayMs(0) + ++seq), from == kSelf);
         m->setSeqNo(seqNo < 0 ? seq : seqNo);
         Xmpp::messageData()->cacheMessage(chat, m);
         return histories->addNewMessage(m, NewMessageLast);

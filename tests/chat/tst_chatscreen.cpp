@@ -130,18 +130,9 @@ struct Screen : World, ChatScreenWorld::ScreenFakes {
     // `shown` is false.
     HistoryItem *item(const QString &peer, const QString &uid, const QString &from = QString(),
                       const QString &timestamp = QString(), bool shown = true) {
-        auto *m = new Xmpp::Message(uid);
-        m->setType(Xmpp::Message::Text);
-        m->setContent(QStringLiteral("text of ") + uid);
-        m->setWith(peer);
-        m->setSrc(from.isEmpty() ? peer : from);
-        m->setTimestamp(timestamp.isEmpty() ? QString::number(dayMs(0)) : timestamp);
-        m->setChatType(Xmpp::Peer::checkNameIsGroup(peer)     ? Xmpp::Message::GroupChat
-                       : Xmpp::Peer::checkNameIsChannel(peer) ? Xmpp::Message::ChannelChat
-                                                              : Xmpp::Message::SingleChat);
-        m->setDir(Xmpp::Message::Recv);
-        m->setReadState(Xmpp::Message::Read);
-        m->setState(Xmpp::Message::Success);
+        Xmpp::Message *m = ChatScreenWorld::textMessage(
+            peer, uid, from.isEmpty() ? peer : from,
+            timestamp.isEmpty() ? QString::number(dayMs(0)) : timestamp, false);
         Xmpp::messageData()->cacheMessage(peer, m);
         return shown ? histories->addNewMessage(m, NewMessageLast) : nullptr;
     }
