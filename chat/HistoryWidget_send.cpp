@@ -5,6 +5,7 @@
 
 #include "chat/ChatSendHost.h"
 #include "chat/HistoryWidget.h"
+#include "history/HistoryRights.h"
 
 #include "app/LinkTargets.h"
 #include "core/logs.h"
@@ -51,11 +52,7 @@ ChatSendHost *setChatSendHost(ChatSendHost *host) {
 } // namespace Chat
 
 bool HistoryWidget::attentionAllowed(Xmpp::Peer *peer) {
-    Xmpp::Group *group = peer && peer->isGroup() ? peer->asGroup() : nullptr;
-    if (!group) return false;
-    const QString self = Xmpp::selfName();
-    return group->memberSendTopMessage() || group->owner() == self ||
-           group->managers().contains(self);
+    return HistoryRights::attentionOnSend(peer ? peer->asGroup() : nullptr);
 }
 
 void HistoryWidget::onFieldSend(bool ctrlShiftEnter) { onSend(ctrlShiftEnter, QString()); }

@@ -16,6 +16,17 @@ Role roleIn(const Xmpp::Group *group) {
     return Role::Member;
 }
 
+bool leadsGroup(const Xmpp::Group *group) { return roleIn(group) != Role::Member; }
+
+bool maySendInGroup(const Xmpp::Group *group, bool withAttention) {
+    if (group->forbiddenState() && !leadsGroup(group)) return false;
+    return !withAttention || attentionOnSend(group);
+}
+
+bool attentionOnSend(const Xmpp::Group *group) {
+    return group && (group->memberSendTopMessage() || leadsGroup(group));
+}
+
 bool remoteDestroyRight(const Xmpp::Group *group, Role role) {
     return !group || group->remoteDestroy() || role != Role::Member;
 }

@@ -182,8 +182,7 @@ void TopBarWidget::showChatButtons(Xmpp::Peer *profile, Xmpp::Peer *chat) {
             _files.setWidth(_files.textWidth());
             _info.setText(lang(lng_info_goup));
             _info.setWidth(-10);
-            if (!group->memberHide() || group->owner() == self ||
-                group->managers().contains(self)) {
+            if (!group->memberHide() || HistoryRights::leadsGroup(group)) {
                 const int count = group->members().size();
                 _members.setText(lng_chat_status_members(lt_count, double(count)));
                 _members.show();
