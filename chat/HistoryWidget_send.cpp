@@ -5,13 +5,14 @@
 
 #include "chat/ChatSendHost.h"
 #include "chat/HistoryWidget.h"
-#include "history/HistoryRights.h"
 
 #include "app/LinkTargets.h"
 #include "core/logs.h"
 #include "core/settings.h"
 #include "history/History.h"
 #include "history/HistoryInner.h"
+#include "history/HistoryRights.h"
+#include "protocol/XmppResultHandler.h"
 #include "session/login/sessionstate.h"
 #include "session/peer/Group.h"
 #include "session/peer/User.h"
@@ -47,6 +48,14 @@ ChatSendHost *setChatSendHost(ChatSendHost *host) {
     ChatSendHost *was = gSendHost;
     gSendHost = host;
     return was;
+}
+
+void reportSendFailed(const QString &uid) {
+    if (ChatSendHost *host = chatSendHost()) {
+        host->chatMessageSent(Xmpp::XmppResultTimeout, uid);
+    } else {
+        LOG_W(QStringLiteral("message %1 failed, nobody to report it to").arg(uid));
+    }
 }
 
 } // namespace Chat
