@@ -53,15 +53,14 @@ private:
 // derives from its world first and from these next, so that they are installed before its
 // own fakes and its screen are made, and still there when those are gone.
 struct ScreenFakes {
-    explicit ScreenFakes(TestSupport::CallLog *log)
-        : traffic(log), listContent(log), chatHost(log) {}
+    explicit ScreenFakes(TestSupport::CallLog *log) : traffic(log), content(log), chatHost(log) {}
 
     SessionDataTaskServices store;
     ScopedStore useStore{&store};
     TestSupport::FakeHistoryListTraffic traffic;
     TestSupport::ScopedHistoryListTraffic useTraffic{&traffic};
-    TestSupport::FakeHistoryListContent listContent;
-    TestSupport::ScopedHistoryListContent useListContent{&listContent};
+    TestSupport::FakeHistoryListContent content;
+    TestSupport::ScopedHistoryListContent useContent{&content};
     TestSupport::FakeChatScreenHost chatHost;
     TestSupport::ScopedChatScreenHost useChatHost{&chatHost};
 };

@@ -268,7 +268,7 @@ private slots:
         QFETCH(bool, replyBar);
         Screen s;
         if (setup.contains("insecure")) cSetSecurityMode(false);
-        if (setup.contains("forward")) s.listContent.forwarding = true;
+        if (setup.contains("forward")) s.content.forwarding = true;
         if (setup.contains("share")) cSetShareFromOutside(true);
         s.open(peer);
         if (setup == "reply") {
@@ -557,7 +557,7 @@ private slots:
         Screen s;
         s.historyOf("u1")->setDraft("text");
         s.historyOf("u1")->setDraftToUid("m1");
-        s.listContent.forwarding = true;
+        s.content.forwarding = true;
         s.open("u1");
         QCOMPARE(s.w->composer()->getFieldLastText(), QStringLiteral("text"));
         QVERIFY(s.w->replyToUid().isEmpty());
@@ -735,7 +735,7 @@ private slots:
             App::setContextItem("m1");
             s.w->onReplyToMessage();
         }
-        s.listContent.forwarding = forward;
+        s.content.forwarding = forward;
         cSetShareFromOutside(share);
         s.log.clear();
         QTest::mouseClick(s.w->replyCancelButton(), Qt::LeftButton);
@@ -965,7 +965,7 @@ private slots:
             s.w->onReplyToMessage();
         }
         if (setup.contains("forward")) {
-            s.listContent.forwarding = true;
+            s.content.forwarding = true;
             if (!setup.contains("bare")) {
                 s.view.forwardFrom.setText(st::msgServiceNameFont, "Bob", _textNameOptions);
                 s.view.forwardText.setText(st::msgFont, "two messages", _textDlgOptions);

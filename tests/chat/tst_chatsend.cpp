@@ -698,7 +698,7 @@ private slots:
             App::setContextItem("r1");
             s.w->onReplyToMessage();
         }
-        s.listContent.forwarding = pending == QLatin1String("forward");
+        s.content.forwarding = pending == QLatin1String("forward");
         s.w->replyCancelButton()->show();
         s.w->updatePreview();
         QCOMPARE(s.w->replyCancelButton()->isVisible(), visible);

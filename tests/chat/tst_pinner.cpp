@@ -90,8 +90,8 @@ struct World : BubbleWorld::World {
     HistoryWorld::ScopedFactory useReal{&realFactory};
     TestSupport::FakeCloudImageLoaders loaders;
     TestSupport::ScopedCloudImageLoaders useLoaders{&loaders};
-    TestSupport::FakeMainContentTargets content{&history.log};
-    TestSupport::ScopedMainContentTargets useContent{&content};
+    TestSupport::FakeMainContentTargets targets{&history.log};
+    TestSupport::ScopedMainContentTargets useTargets{&targets};
     TestSupport::FakeFileOpener opener{&history.log};
     TestSupport::ScopedFileOpener useOpener{&opener};
     RecordingListHost listHost{&history.log};
