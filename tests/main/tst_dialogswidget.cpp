@@ -26,8 +26,8 @@
 #include "ui/widgets/scrollarea.h"
 
 #include <QProcess>
-#include <QSignalSpy>
 #include <QSemaphore>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
