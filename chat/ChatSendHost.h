@@ -56,5 +56,8 @@ namespace Chat {
 // The registered host, or null. Not owned; the setter returns the one it replaces.
 ChatSendHost *chatSendHost();
 ChatSendHost *setChatSendHost(ChatSendHost *host);
+// The message's sending failed: the host is told so (as a timeout, which the content shows as
+// a failed send); without a host only the log says so.
+void reportSendFailed(const QString &uid);
 
 } // namespace Chat

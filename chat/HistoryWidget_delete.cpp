@@ -11,11 +11,11 @@
 #include "app/ItemRegistry.h"
 #include "chat/AttentionPanel.h"
 #include "chat/MessageActionsHost.h"
-#include "chat/RemoteDestroyRights.h"
 #include "core/logs.h"
 #include "history/History.h"
 #include "history/HistoryInner.h"
 #include "history/HistoryItem.h"
+#include "history/HistoryRights.h"
 #include "lang/lang.h"
 #include "session/login/XmppManager.h"
 #include "session/message/Message.h"
@@ -151,7 +151,7 @@ bool HistoryWidget::remoteDestroyStillAllowed(MessageActionsHost *host, Xmpp::Pe
                                               const QMap<QString, HistoryItem *> &items) {
     // Between the question and the answer the selection or the own role in the group may
     // have changed: others' messages are never destroyed.
-    if (Chat::mayRemoteDestroy(peer, items)) return true;
+    if (HistoryRights::mayRemoteDestroy(peer, items)) return true;
     LOG_W(QStringLiteral("Remote destroy refused at confirmation: %1 message(s) of %2 may not "
                          "be destroyed")
               .arg(items.size())

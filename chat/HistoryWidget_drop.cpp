@@ -8,6 +8,7 @@
 #include "core/imagereader.h"
 #include "core/settings.h"
 #include "history/HistoryDragFormats.h"
+#include "history/HistoryRights.h"
 #include "lang/lang.h"
 #include "platform/platform.h"
 #include "session/login/sessionstate.h"
@@ -86,10 +87,7 @@ bool HistoryWidget::dropRestricted() const {
     const Xmpp::Group *group = _peer && _peer->isGroup() ? _peer->asGroup() : nullptr;
     if (!group) return false;
     if (group->voiceState()) return true;
-    const QString self = Xmpp::selfName();
-    const bool master = group->owner() == self || group->managersCopy().contains(self);
-    if (group->forbiddenState() && !master) return true;
-    return isInAttention() && !group->memberSendTopMessage() && !master;
+    return !HistoryRights::maySendInGroup(group, isInAttention());
 }
 
 void HistoryWidget::dragEnterEvent(QDragEnterEvent *e) {

@@ -11,7 +11,6 @@
 #include "app/ItemRegistry.h"
 #include "core/logs.h"
 #include "files/FileUploader.h"
-#include "protocol/XmppResultHandler.h"
 #include "session/message/Attachment.h"
 #include "session/message/Message.h"
 #include "session/registry/Messages.h"
@@ -24,15 +23,6 @@ namespace {
 using Xmpp::Message;
 
 const QLatin1String kThumbSuffix("thumb");
-
-// The delivery result through the content; a screen without one can only say so.
-void reportFailed(const QString &uid) {
-    if (ChatSendHost *host = Chat::chatSendHost()) {
-        host->chatMessageSent(Xmpp::XmppResultTimeout, uid);
-    } else {
-        LOG_W(QStringLiteral("message %1 failed, nobody to report it to").arg(uid));
-    }
-}
 
 // The stored message of uid when it is of that type.
 Message *messageOfType(const QString &uid, Message::ChatMessageType type) {
@@ -55,7 +45,7 @@ Upload uploadOf(const QString &uid, Message::ChatMessageType type) {
     upload.uploader = App::uploader();
     if (!upload.uploader) {
         LOG_E(QStringLiteral("no uploader for the files of message %1").arg(uid));
-        reportFailed(uid);
+        Chat::reportSendFailed(uid);
     }
     return upload;
 }
@@ -110,7 +100,7 @@ void HistoryWidget::failParkedMessages() {
         parked.swap(_keyBundleWaiting);
     }
     for (const QStringList &uids : qAsConst(parked)) {
-        for (const QString &uid : uids) reportFailed(uid);
+        for (const QString &uid : uids) Chat::reportSendFailed(uid);
     }
 }
 
@@ -120,7 +110,7 @@ void HistoryWidget::onPeerBundleKeyQueried(bool ok, QString peerName) {
     const QStringList uids = takeMsgUidsToSendAfterKeyBundle(peerName);
     for (const QString &uid : uids) {
         if (!ok) {
-            reportFailed(uid);
+            Chat::reportSendFailed(uid);
             continue;
         }
         Message *message = Xmpp::messageData()->message(uid);
@@ -144,10 +134,10 @@ void HistoryWidget::onPeerBundleKeyQueried(bool ok, QString peerName) {
             if (ChatSendHost *host = Chat::chatSendHost()) {
                 host->sendMessage(App::history(message->with()), message, message->attention());
             } else {
-                reportFailed(uid);
+                Chat::reportSendFailed(uid);
             }
             break;
-        default: reportFailed(uid); break;
+        default: Chat::reportSendFailed(uid); break;
         }
     }
 }

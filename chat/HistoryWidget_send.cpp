@@ -11,6 +11,8 @@
 #include "core/settings.h"
 #include "history/History.h"
 #include "history/HistoryInner.h"
+#include "history/HistoryRights.h"
+#include "protocol/XmppResultHandler.h"
 #include "session/login/sessionstate.h"
 #include "session/peer/Group.h"
 #include "session/peer/User.h"
@@ -48,14 +50,18 @@ ChatSendHost *setChatSendHost(ChatSendHost *host) {
     return was;
 }
 
+void reportSendFailed(const QString &uid) {
+    if (ChatSendHost *host = chatSendHost()) {
+        host->chatMessageSent(Xmpp::XmppResultTimeout, uid);
+    } else {
+        LOG_W(QStringLiteral("message %1 failed, nobody to report it to").arg(uid));
+    }
+}
+
 } // namespace Chat
 
 bool HistoryWidget::attentionAllowed(Xmpp::Peer *peer) {
-    Xmpp::Group *group = peer && peer->isGroup() ? peer->asGroup() : nullptr;
-    if (!group) return false;
-    const QString self = Xmpp::selfName();
-    return group->memberSendTopMessage() || group->owner() == self ||
-           group->managers().contains(self);
+    return HistoryRights::attentionOnSend(peer ? peer->asGroup() : nullptr);
 }
 
 void HistoryWidget::onFieldSend(bool ctrlShiftEnter) { onSend(ctrlShiftEnter, QString()); }

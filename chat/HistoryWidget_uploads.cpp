@@ -17,7 +17,6 @@
 #include "history/History.h"
 #include "history/HistoryHost.h"
 #include "history/HistoryItem.h"
-#include "protocol/XmppResultHandler.h"
 #include "protocol/xmppHeader.h"
 #include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
@@ -258,11 +257,7 @@ void HistoryWidget::failUpload(UploadKind kind, const QString &uid) {
         logUnrelated(wordsOf(kind).message, "upload failed", uid);
         return;
     }
-    if (ChatSendHost *host = Chat::chatSendHost()) {
-        host->chatMessageSent(Xmpp::XmppResultTimeout, uid);
-    } else {
-        LOG_W(QStringLiteral("message %1 failed, nobody to report it to").arg(uid));
-    }
+    Chat::reportSendFailed(uid);
 }
 
 void HistoryWidget::onPhotoFailed(QString uid) { failUpload(UploadKind::PhotoContent, uid); }

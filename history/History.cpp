@@ -336,6 +336,19 @@ HistoryBlock *History::dateBlock(const QDateTime &date, bool always) {
     return block;
 }
 
+namespace {
+
+// The first item of a block that has a day of its own: the unread bar may stand before it and
+// keeps the day of the message it was placed before, which may have gone since.
+HistoryItem *firstDayItem(const HistoryBlock *block) {
+    for (HistoryItem *item : qAsConst(block->items)) {
+        if (item->type() != HistoryItemUnreadBar) return item;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 void History::addOlderSlice(const QVector<QString> &uids) {
     if (uids.size() < kPageThreshold) _oldLoaded = true;
     if (uids.isEmpty()) return;
@@ -347,8 +360,7 @@ void History::addOlderSlice(const QVector<QString> &uids) {
         if (_width) shift -= first->height;
         delete first;
     }
-    HistoryItem *oldFirst =
-        _blocks.isEmpty() || _blocks.first()->items.isEmpty() ? nullptr : _blocks.first()->items[0];
+    HistoryItem *oldFirst = _blocks.isEmpty() ? nullptr : firstDayItem(_blocks.first());
     HistoryItem *last = nullptr;
     HistoryBlock *block = sliceBlock(uids, nullptr, &last);
     int added = 0;
@@ -376,8 +388,9 @@ void History::addOlderSlice(const QVector<QString> &uids) {
             }
         }
     }
-    if (!_blocks.isEmpty()) {
-        if (HistoryBlock *first = dateBlock(_blocks.first()->items[0]->date(), false)) {
+    HistoryItem *firstDay = _blocks.isEmpty() ? nullptr : firstDayItem(_blocks.first());
+    if (firstDay) {
+        if (HistoryBlock *first = dateBlock(firstDay->date(), false)) {
             if (block) block->y = first->height;
             _blocks.prepend(first);
             ++added;

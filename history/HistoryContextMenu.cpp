@@ -5,8 +5,8 @@
 #include "app/structs.h"
 #include "core/settings.h"
 #include "history/HistoryItem.h"
+#include "history/HistoryRights.h"
 #include "history/HistoryTypes.h"
-#include "session/login/sessionstate.h"
 #include "session/message/Message.h"
 #include "session/peer/Group.h"
 
@@ -205,10 +205,8 @@ struct Builder {
     void remoteDestroy() {
         const Xmpp::Peer *with = in.item->with();
         const Xmpp::Group *group = (with && with->isGroup()) ? with->asGroup() : nullptr;
-        if (!remoteDestroyRight(group, roleIn(group))) return;
-        const Xmpp::Peer *chat = in.chat;
-        if (!chat || chat->isCustomerServer() || chat->isBot() || chat->isChannel()) return;
-        if (chat->isSelf() || voteOrReview()) return;
+        if (!HistoryRights::remoteDestroyRight(group, HistoryRights::roleIn(group))) return;
+        if (!HistoryRights::chatHasRemoteDestroy(in.chat) || voteOrReview()) return;
         if (pos({2})) {
             if (in.allSelectedOut && !in.containsVoteOrReview) {
                 add(lng_context_remote_destroy_selected, SLOT(remoteDestroyMultiMessage()));
@@ -230,7 +228,10 @@ struct Builder {
         const Xmpp::Group *group = (with && with->isGroup()) ? with->asGroup() : nullptr;
         if (!group || !msg()) return;
         if (group->voiceState() && msgType() != Msg::Audio) return;
-        if (voteOrReview() || !attentionRight(group, roleIn(group), in.item->out())) return;
+        if (voteOrReview()) return;
+        if (!HistoryRights::attentionRight(group, HistoryRights::roleIn(group), in.item->out())) {
+            return;
+        }
         add(msg()->attention() ? lng_context_remove_from_attention : lng_context_add_to_attention,
             SLOT(addToAttention()));
     }
@@ -274,25 +275,6 @@ QVector<Entry> entries(const Inputs &in) {
     b.readState();
     b.select();
     return b.result;
-}
-
-Role roleIn(const Xmpp::Group *group) {
-    if (!group) return Role::Member;
-    const QString self = Xmpp::selfName();
-    if (!self.isEmpty() && group->owner() == self) return Role::Owner;
-    if (!self.isEmpty() && group->managersCopy().contains(self)) return Role::Manager;
-    return Role::Member;
-}
-
-bool remoteDestroyRight(const Xmpp::Group *group, Role role) {
-    return !group || group->remoteDestroy() || role != Role::Member;
-}
-
-bool attentionRight(const Xmpp::Group *group, Role role, bool outgoing) {
-    if (!group) return false;
-    const bool master = role != Role::Member;
-    if (group->forbiddenState() || !outgoing) return master;
-    return master || group->memberSendTopMessage();
 }
 
 bool isPhotoLink(const TextLinkPtr &link) { return ofType(link, "PhotoLink"); }

@@ -1,9 +1,10 @@
 #pragma once
 
 // Which entries the message list's context menu offers, in their order, from what lies under
-// the pointer and what is selected: the fifteen builders, each adding at most one entry, and
-// the group rights they ask (remote destroy, the attention mark). Pure: the list computes the
-// inputs once per opening (HistoryInnerBase_menu.cpp) and adds the entries to its menu.
+// the pointer and what is selected: the fifteen builders, each adding at most one entry (the
+// remote destroy and attention entries by the rights of history/HistoryRights.h). Pure: the
+// list computes the inputs once per opening (HistoryInnerBase_menu.cpp) and adds the entries
+// to its menu.
 //
 // User-interface thread only (the items and peers are read without locks).
 
@@ -15,7 +16,6 @@
 class HistoryItem;
 
 namespace Xmpp {
-class Group;
 class Peer;
 } // namespace Xmpp
 
@@ -50,18 +50,6 @@ struct Entry {
 };
 
 QVector<Entry> entries(const Inputs &in);
-
-// The own account's standing in a group.
-enum class Role { Member, Manager, Owner };
-Role roleIn(const Xmpp::Group *group);
-
-// Remote destroy of a message of the group (null: of another chat): refused only when the
-// group switched it off for its members.
-bool remoteDestroyRight(const Xmpp::Group *group, Role role);
-// The attention mark on a message of the group: a muted group, and any received message,
-// only for the owner and managers; an own message also for members when the group lets them
-// pin messages.
-bool attentionRight(const Xmpp::Group *group, Role role, bool outgoing);
 
 // The link families of the menu: a photo, a video, an audio or a document link (open, save
 // or cancel alike).

@@ -10,6 +10,7 @@
 #include "history/HistoryListContent.h"
 #include "history/HistoryListPlacement.h"
 #include "history/HistoryListTraffic.h"
+#include "history/HistoryRights.h"
 #include "history/HistoryWidgetBase.h"
 #include "session/login/sessionstate.h"
 #include "session/message/Message.h"
@@ -32,12 +33,6 @@ namespace Geometry = HistoryListGeometry;
 namespace {
 
 int padding() { return int(st::historyPadding); }
-
-// The own account owns or manages the group.
-bool isMaster(const Xmpp::Group *group) {
-    const QString self = Xmpp::selfName();
-    return group->owner() == self || group->managersCopy().contains(self);
-}
 
 } // namespace
 
@@ -380,7 +375,7 @@ void HistoryInner::keyPressEvent(QKeyEvent *e) {
     bool asAttention = chatScreen && chatScreen->isInAttention();
     if (asAttention) {
         chatScreen->hideAttention(false);
-        if (!group->memberSendTopMessage() && !isMaster(group)) asAttention = false;
+        if (!HistoryRights::attentionOnSend(group)) asAttention = false;
     }
     e->accept();
     content->finishForwarding(history, false, asAttention);

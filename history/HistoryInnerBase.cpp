@@ -8,6 +8,7 @@
 #include "history/HistoryItem.h"
 #include "history/HistoryListContent.h"
 #include "history/HistoryListHost.h"
+#include "history/HistoryRights.h"
 #include "history/HistoryWidgetBase.h"
 #include "session/login/sessionstate.h"
 #include "session/message/Message.h"
@@ -537,17 +538,8 @@ bool HistoryInnerBase::canSendMessages() const {
         return true;
     }
     if (peer->isGroup()) {
-        auto *group = static_cast<Xmpp::Group *>(peer);
-        const QString self = Xmpp::selfName();
-        const bool master = (group->owner() == self) || group->managersCopy().contains(self);
-        if (group->forbiddenState() && !master) {
-            return false;
-        }
-        if (chatScreen && chatScreen->isInAttention() && !group->memberSendTopMessage() &&
-            !master) {
-            return false;
-        }
-        return true;
+        return HistoryRights::maySendInGroup(static_cast<Xmpp::Group *>(peer),
+                                             chatScreen && chatScreen->isInAttention());
     }
     return peer->isCustomerServer() || peer->isChannel() || peer->isBot();
 }

@@ -3,10 +3,8 @@
 #include "app/AppResources.h"
 #include "app/LinkTargets.h"
 #include "app/MediaLinks.h"
-#include "app/appaccessors.h"
 #include "app/savefilename.h"
 #include "app/structs.h"
-#include "app/window.h"
 #include "core/settings.h"
 #include "files/OrvoCloudFileDownloader.h"
 #include "history/HistoryFileMedia.h"
@@ -71,37 +69,69 @@ void mediaStatus(int status, qint64 uploadOffset, qint64 size, qint64 downloaded
 
 } // namespace Pinner
 
-// ---- file
+// ---- the file and video views' common part
 
-PinnerWidgetInnerFile::PinnerWidgetInnerFile(QWidget *parent, const QString &uid, int width)
+PinnerWidgetInnerCloudFile::PinnerWidgetInnerCloudFile(QWidget *parent, const QString &uid,
+                                                       int width)
     : PinnerWidgetInnerBase(parent, uid),
-      _icon(new QLabel(this)),
       _name(new QLabel(this)),
       _status(new QLabel(this)),
       _line(new PlainShadow(this, st::shadowColor)),
       _download(hiddenButton(this, lng_media_download)),
       _cancel(hiddenButton(this, lng_media_cancel)),
-      _open(hiddenButton(this, lng_media_open_with)),
-      _openInDir(hiddenButton(this, lng_msg_doc_open_dir)),
-      _saveAs(hiddenButton(this, lng_msg_doc_save_as)) {
+      _open(hiddenButton(this, lng_media_open_with)) {
     _contentWidth = width;
     Pinner::styleLabel(_name, st::black);
     Pinner::styleLabel(_status, st::mediaInColor);
+    connect(_download, &Button::clicked, this, &PinnerWidgetInnerCloudFile::onDownload);
+    connect(_cancel, &Button::clicked, this, &PinnerWidgetInnerCloudFile::onCancelDownload);
+    connect(_open, &Button::clicked, this, &PinnerWidgetInnerCloudFile::onOpen);
+}
+
+void PinnerWidgetInnerCloudFile::placeLine(int x, int y) {
+    _line->setGeometry(x, y, 0, st::lineWidth);
+    _download->move(x, _line->y() + _line->height() + buttonsSkip());
+    _cancel->move(_download->pos());
+    _open->move(_download->pos());
+}
+
+void PinnerWidgetInnerCloudFile::showState(int status, qint64 uploadOffset, qint64 size,
+                                           qint64 downloaded, bool here,
+                                           std::initializer_list<LinkButton *> openers) {
+    const bool downloading = downloaded >= 0;
+    Pinner::mediaStatus(status, uploadOffset, size, downloaded, &_statusText, &_remembered);
+    Pinner::setLabelText(_status, _statusText);
+    _line->resize(_name->x() + qMax(_name->width(), _status->width()), _line->height());
+    _cancel->setVisible(downloading);
+    _open->setVisible(!downloading && here);
+    for (LinkButton *opener : openers) opener->setVisible(!downloading && here);
+    _download->setVisible(!downloading && !here);
+}
+
+void PinnerWidgetInnerCloudFile::fitToButtons() {
+    resize(_contentWidth, _download->y() + _download->height());
+}
+
+void PinnerWidgetInnerCloudFile::onDownload() { clickLink(_savel); }
+void PinnerWidgetInnerCloudFile::onCancelDownload() { clickLink(_cancell); }
+void PinnerWidgetInnerCloudFile::onOpen() { clickLink(_openl); }
+
+// ---- file
+
+PinnerWidgetInnerFile::PinnerWidgetInnerFile(QWidget *parent, const QString &uid, int width)
+    : PinnerWidgetInnerCloudFile(parent, uid, width),
+      _icon(new QLabel(this)),
+      _openInDir(hiddenButton(this, lng_msg_doc_open_dir)),
+      _saveAs(hiddenButton(this, lng_msg_doc_save_as)) {
     const auto &padding = st::mediaPadding;
     _icon->setPixmap(spriteCell(st::mediaDocInImg));
     _icon->resize(st::mediaDocInImg.pxSize());
     _icon->move(0, 0);
     _name->move(_icon->x() + _icon->width() + padding.right(), _icon->y() + padding.top());
     _status->move(_name->x(), _icon->y() + _icon->height() - _status->height() - padding.bottom());
-    _line->setGeometry(_icon->x(), _icon->y() + _icon->height() + padding.top(), 0, st::lineWidth);
-    _download->move(_icon->x(), _line->y() + _line->height() + buttonsSkip());
-    _cancel->move(_download->pos());
-    _open->move(_download->pos());
+    placeLine(_icon->x(), _icon->y() + _icon->height() + padding.top());
     _openInDir->move(_open->x() + _open->width() + st::msgDocLinkskip, _open->y());
     _saveAs->move(_openInDir->x() + _openInDir->width() + st::msgDocLinkskip, _open->y());
-    connect(_download, &Button::clicked, this, &PinnerWidgetInnerFile::onDownload);
-    connect(_cancel, &Button::clicked, this, &PinnerWidgetInnerFile::onCancelDownload);
-    connect(_open, &Button::clicked, this, &PinnerWidgetInnerFile::onOpen);
     connect(_openInDir, &Button::clicked, this, &PinnerWidgetInnerFile::onOpenInDir);
     connect(_saveAs, &Button::clicked, this, &PinnerWidgetInnerFile::onSaveAs);
 }
@@ -120,31 +150,18 @@ bool PinnerWidgetInnerFile::setMsgUid(const QString &uid) {
     _saveAsl = TextLinkPtr(new DocumentSaveAsLink(_document));
     setTitleFor(loaded);
     updateMsg();
-    resize(_contentWidth, _download->y() + _download->height());
+    fitToButtons();
     return true;
 }
 
 void PinnerWidgetInnerFile::updateMsg() {
     if (!_document) return;
-    const bool downloaded = !_document->already(false).isEmpty();
-    const bool downloading = _document->loader != nullptr;
-    Pinner::mediaStatus(_document->status, _document->uploadOffset, _document->size,
-                        downloading ? qint64(_document->loader->currentOffset()) : -1, &_statusText,
-                        &_remembered);
     Pinner::setLabelText(_name, _document->name);
-    Pinner::setLabelText(_status, _statusText);
-    _line->resize(_name->x() + qMax(_name->width(), _status->width()), _line->height());
-    _cancel->setVisible(downloading);
-    const bool openable = !downloading && downloaded;
-    _open->setVisible(openable);
-    _openInDir->setVisible(openable);
-    _saveAs->setVisible(openable);
-    _download->setVisible(!downloading && !downloaded);
+    showState(_document->status, _document->uploadOffset, _document->size,
+              _document->loader ? qint64(_document->loader->currentOffset()) : -1,
+              !_document->already(false).isEmpty(), {_openInDir, _saveAs});
 }
 
-void PinnerWidgetInnerFile::onDownload() { clickLink(_savel); }
-void PinnerWidgetInnerFile::onCancelDownload() { clickLink(_cancell); }
-void PinnerWidgetInnerFile::onOpen() { clickLink(_openl); }
 void PinnerWidgetInnerFile::onOpenInDir() { clickLink(_openInDirl); }
 void PinnerWidgetInnerFile::onSaveAs() { clickLink(_saveAsl); }
 
@@ -276,31 +293,14 @@ void PinnerWidgetInnerAudio::onPlayOrPause() {
 // ---- video
 
 PinnerWidgetInnerVideo::PinnerWidgetInnerVideo(QWidget *parent, const QString &uid, int width)
-    : PinnerWidgetInnerBase(parent, uid),
-      _name(new QLabel(this)),
-      _status(new QLabel(this)),
-      _line(new PlainShadow(this, st::shadowColor)),
-      _download(hiddenButton(this, lng_media_download)),
-      _cancel(hiddenButton(this, lng_media_cancel)),
-      _open(hiddenButton(this, lng_media_open_with)) {
-    _contentWidth = width;
-    Pinner::styleLabel(_name, st::black);
-    Pinner::styleLabel(_status, st::mediaInColor);
+    : PinnerWidgetInnerCloudFile(parent, uid, width) {
     const auto &padding = st::mediaPadding;
     const int side = st::mediaThumbSize;
     Pinner::setLabelText(_name, lang(lng_media_video));
     _name->move(side + padding.right(), padding.top());
     _status->move(_name->x(), side - _status->height() - padding.bottom());
-    _line->setGeometry(0, side + padding.top(), 0, st::lineWidth);
-    _download->move(0, _line->y() + _line->height() + buttonsSkip());
-    _cancel->move(_download->pos());
-    _open->move(_download->pos());
-    connect(_download, &Button::clicked, this, &PinnerWidgetInnerVideo::onDownload);
-    connect(_cancel, &Button::clicked, this, &PinnerWidgetInnerVideo::onCancelDownload);
-    connect(_open, &Button::clicked, this, &PinnerWidgetInnerVideo::onOpen);
-    if (TWindow *window = App::wnd()) {
-        connect(window, &TWindow::imageLoaded, this, [this] { update(); });
-    }
+    placeLine(0, side + padding.top());
+    Pinner::repaintOnImageLoaded(this);
 }
 
 bool PinnerWidgetInnerVideo::setMsgUid(const QString &uid) {
@@ -316,22 +316,15 @@ bool PinnerWidgetInnerVideo::setMsgUid(const QString &uid) {
     setTitleFor(loaded);
     _video->thumb->load();
     updateMsg();
-    resize(_contentWidth, _download->y() + _download->height());
+    fitToButtons();
     return true;
 }
 
 void PinnerWidgetInnerVideo::updateMsg() {
     if (!_video) return;
-    const bool downloading = _video->loader != nullptr;
-    Pinner::mediaStatus(_video->status, _video->uploadOffset, _video->size,
-                        downloading ? qint64(_video->loader->currentOffset()) : -1, &_statusText,
-                        &_remembered);
-    const bool downloaded = !_video->already(false).isEmpty();
-    Pinner::setLabelText(_status, _statusText);
-    _line->resize(_status->x() + qMax(_name->width(), _status->width()), _line->height());
-    _cancel->setVisible(downloading);
-    _open->setVisible(!downloading && downloaded);
-    _download->setVisible(!downloading && !downloaded);
+    showState(_video->status, _video->uploadOffset, _video->size,
+              _video->loader ? qint64(_video->loader->currentOffset()) : -1,
+              !_video->already(false).isEmpty());
 }
 
 void PinnerWidgetInnerVideo::paintEvent(QPaintEvent *) {
@@ -344,7 +337,3 @@ void PinnerWidgetInnerVideo::paintEvent(QPaintEvent *) {
         p.drawSprite(QPoint(0, 0), st::mediaDocInImg);
     }
 }
-
-void PinnerWidgetInnerVideo::onDownload() { clickLink(_savel); }
-void PinnerWidgetInnerVideo::onCancelDownload() { clickLink(_cancell); }
-void PinnerWidgetInnerVideo::onOpen() { clickLink(_openl); }

@@ -12,6 +12,8 @@
 #include "core/ITextLink.h"
 #include "history/PinnerWidgetInner.h"
 
+#include <initializer_list>
+
 class AudioData;
 class DocumentData;
 class ImageButton;
@@ -20,15 +22,13 @@ class PlainShadow;
 class QLabel;
 class VideoData;
 
-class PinnerWidgetInnerFile : public PinnerWidgetInnerBase {
+// The part the file and video views share: the name and the status line, a line under them
+// and the download, cancel and open buttons under it, which follow the record's state.
+class PinnerWidgetInnerCloudFile : public PinnerWidgetInnerBase {
     Q_OBJECT
 
 public:
-    PinnerWidgetInnerFile(QWidget *parent, const QString &uid, int width);
-
-    bool setMsgUid(const QString &uid) override;
     bool init() override { return setMsgUid(msgUid()); }
-    void updateMsg() override;
 
     QLabel *nameLabel() const { return _name; }
     QLabel *statusLabel() const { return _status; }
@@ -36,26 +36,58 @@ public:
     LinkButton *downloadButton() const { return _download; }
     LinkButton *cancelButton() const { return _cancel; }
     LinkButton *openButton() const { return _open; }
-    LinkButton *openInDirButton() const { return _openInDir; }
-    LinkButton *saveAsButton() const { return _saveAs; }
 
 public slots:
     void onDownload();
     void onCancelDownload();
     void onOpen();
+
+protected:
+    PinnerWidgetInnerCloudFile(QWidget *parent, const QString &uid, int width);
+
+    // The line from x at y, as long as the name or the status, and the buttons under it.
+    void placeLine(int x, int y);
+    // The status by the record's state (Pinner::mediaStatus; `downloaded` is the received
+    // byte count of a running download, negative when none runs), and the buttons: download
+    // while the file is neither here nor coming, cancel while it comes, open (and `openers`)
+    // once it is here.
+    void showState(int status, qint64 uploadOffset, qint64 size, qint64 downloaded, bool here,
+                   std::initializer_list<LinkButton *> openers = {});
+    // The view's height once its message is set: down to the buttons.
+    void fitToButtons();
+
+    TextLinkPtr _savel, _cancell, _openl;
+    QLabel *_name;
+    QLabel *_status;
+    PlainShadow *_line;
+    LinkButton *_download, *_cancel, *_open;
+
+private:
+    QString _statusText;
+    qint64 _remembered = 0;
+};
+
+class PinnerWidgetInnerFile : public PinnerWidgetInnerCloudFile {
+    Q_OBJECT
+
+public:
+    PinnerWidgetInnerFile(QWidget *parent, const QString &uid, int width);
+
+    bool setMsgUid(const QString &uid) override;
+    void updateMsg() override;
+
+    LinkButton *openInDirButton() const { return _openInDir; }
+    LinkButton *saveAsButton() const { return _saveAs; }
+
+public slots:
     void onOpenInDir();
     void onSaveAs();
 
 private:
     DocumentData *_document = nullptr;
-    TextLinkPtr _savel, _cancell, _openl, _openInDirl, _saveAsl;
+    TextLinkPtr _openInDirl, _saveAsl;
     QLabel *_icon;
-    QLabel *_name;
-    QLabel *_status;
-    PlainShadow *_line;
-    LinkButton *_download, *_cancel, *_open, *_openInDir, *_saveAs;
-    QString _statusText;
-    qint64 _remembered = 0;
+    LinkButton *_openInDir, *_saveAs;
 };
 
 class PinnerWidgetInnerAudio : public PinnerWidgetInnerBase {
@@ -91,40 +123,20 @@ private:
     bool _pauseShown = false;
 };
 
-class PinnerWidgetInnerVideo : public PinnerWidgetInnerBase {
+class PinnerWidgetInnerVideo : public PinnerWidgetInnerCloudFile {
     Q_OBJECT
 
 public:
     PinnerWidgetInnerVideo(QWidget *parent, const QString &uid, int width);
 
     bool setMsgUid(const QString &uid) override;
-    bool init() override { return setMsgUid(msgUid()); }
     void updateMsg() override;
-
-    QLabel *nameLabel() const { return _name; }
-    QLabel *statusLabel() const { return _status; }
-    PlainShadow *line() const { return _line; }
-    LinkButton *downloadButton() const { return _download; }
-    LinkButton *cancelButton() const { return _cancel; }
-    LinkButton *openButton() const { return _open; }
-
-public slots:
-    void onDownload();
-    void onCancelDownload();
-    void onOpen();
 
 protected:
     void paintEvent(QPaintEvent *e) override;
 
 private:
     VideoData *_video = nullptr;
-    TextLinkPtr _savel, _cancell, _openl;
-    QLabel *_name;
-    QLabel *_status;
-    PlainShadow *_line;
-    LinkButton *_download, *_cancel, *_open;
-    QString _statusText;
-    qint64 _remembered = 0;
 };
 
 namespace Pinner {

@@ -2,10 +2,8 @@
 
 #include "app/AppResources.h"
 #include "app/MessageLinks.h"
-#include "app/appaccessors.h"
 #include "app/apputils.h"
 #include "app/structs.h"
-#include "app/window.h"
 #include "core/settings.h"
 #include "history/ChannelArticle.h"
 #include "history/HistoryContactMedia.h"
@@ -24,12 +22,6 @@
 #include <QMouseEvent>
 
 namespace {
-
-void connectImageLoaded(QWidget *view) {
-    if (TWindow *window = App::wnd()) {
-        QObject::connect(window, &TWindow::imageLoaded, view, [view] { view->update(); });
-    }
-}
 
 // The kind button of a card: a text link in the status colour and the media font.
 style::linkButton cardKindStyle() {
@@ -121,7 +113,7 @@ PinnerWidgetInnerCard::PinnerWidgetInnerCard(QWidget *parent, const QString &uid
     _name->move(st::mediaThumbSize + st::mediaPadding.right(),
                 _kind->y() + _kind->height() + st::mediaPadding.top());
     _id->move(_name->x(), _name->y() + _name->height() + st::mediaDetailsShift);
-    connectImageLoaded(this);
+    Pinner::repaintOnImageLoaded(this);
 }
 
 bool PinnerWidgetInnerCard::setMsgUid(const QString &uid) {
@@ -176,7 +168,7 @@ void PinnerWidgetInnerCard::onShowPeer() {
 PinnerWidgetInnerImage::PinnerWidgetInnerImage(QWidget *parent, const QString &uid, int width)
     : PinnerWidgetInnerBase(parent, uid) {
     _contentWidth = width;
-    connectImageLoaded(this);
+    Pinner::repaintOnImageLoaded(this);
 }
 
 bool PinnerWidgetInnerImage::setMsgUid(const QString &uid) {
@@ -227,7 +219,7 @@ void PinnerWidgetInnerImage::paintEvent(QPaintEvent *) {
 PinnerWidgetInnerArticle::PinnerWidgetInnerArticle(QWidget *parent, const QString &uid, int width)
     : PinnerWidgetInnerBase(parent, uid) {
     _contentWidth = width;
-    connectImageLoaded(this);
+    Pinner::repaintOnImageLoaded(this);
 }
 
 PinnerWidgetInnerArticle::~PinnerWidgetInnerArticle() = default;

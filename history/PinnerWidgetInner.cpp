@@ -1,6 +1,8 @@
 #include "history/PinnerWidgetInner.h"
 
 #include "app/ItemRegistry.h"
+#include "app/appaccessors.h"
+#include "app/window.h"
 #include "history/History.h"
 #include "history/HistoryItem.h"
 #include "history/PinnerMediaViews.h"
@@ -106,6 +108,12 @@ void styleLabel(QLabel *label, const style::Color &color) {
 void setLabelText(QLabel *label, const QString &text) {
     label->setText(text);
     label->adjustSize();
+}
+
+void repaintOnImageLoaded(QWidget *view) {
+    if (TWindow *window = App::wnd()) {
+        QObject::connect(window, &TWindow::imageLoaded, view, [view] { view->update(); });
+    }
 }
 
 } // namespace Pinner

@@ -102,5 +102,8 @@ namespace Pinner {
 void styleLabel(QLabel *label, const style::Color &color);
 // Shows the text and fits the label to it.
 void setLabelText(QLabel *label, const QString &text);
+// The view repaints whenever the window reports a loaded image (its thumbnail, photo or
+// cover among them).
+void repaintOnImageLoaded(QWidget *view);
 
 } // namespace Pinner

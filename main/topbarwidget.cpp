@@ -2,10 +2,10 @@
 
 #include "app/appaccessors.h"
 #include "app/window.h"
-#include "chat/RemoteDestroyRights.h"
 #include "core/logs.h"
 #include "core/settings.h"
 #include "history/HistoryItem.h"
+#include "history/HistoryRights.h"
 #include "lang/lang.h"
 #include "main/mainwidget.h"
 #include "session/login/XmppManager.h"
@@ -182,8 +182,7 @@ void TopBarWidget::showChatButtons(Xmpp::Peer *profile, Xmpp::Peer *chat) {
             _files.setWidth(_files.textWidth());
             _info.setText(lang(lng_info_goup));
             _info.setWidth(-10);
-            if (!group->memberHide() || group->owner() == self ||
-                group->managers().contains(self)) {
+            if (!group->memberHide() || HistoryRights::leadsGroup(group)) {
                 const int count = group->members().size();
                 _members.setText(lng_chat_status_members(lt_count, double(count)));
                 _members.show();
@@ -218,7 +217,7 @@ bool TopBarWidget::selectionMayRemoteDestroy(Xmpp::Peer *chat) {
     if (!chat || isOwnChat(chat)) return false;
     QMap<QString, HistoryItem *> selected;
     if (MainWidget *m = main()) m->historyWidget()->fillSelectedItems(selected, true);
-    return Chat::mayRemoteDestroy(chat, selected);
+    return HistoryRights::mayRemoteDestroy(chat, selected);
 }
 
 void TopBarWidget::showSelectionButtons(Xmpp::Peer *chat, Xmpp::Peer *overview, int64 category) {
@@ -541,17 +540,35 @@ void closeLayer() {
     if (TWindow *window = App::wnd()) window->hideLayer(false);
 }
 
+// Shows the box over the window; without a window nothing shows it.
+void showBox(LayeredWidget *box) {
+    if (TWindow *window = App::wnd()) {
+        window->showLayer(box, false, false, false);
+    } else {
+        delete box;
+    }
+}
+
+// The confirmed end of the profile's chat (a contact deleted, a group left or disbanded): when
+// the profile is still of that kind, the chat list shows, the question closes, and the manager
+// is asked to act on the chat's name.
+void leaveProfileChat(const TopBarWidget *bar, bool (Xmpp::Peer::*ofKind)() const,
+                      void (*act)(Xmpp::XmppManager *, const QString &)) {
+    Xmpp::Peer *p = profileOf(bar);
+    if (!p || !(p->*ofKind)()) return;
+    const QString name = p->name();
+    bar->main()->showDialogs();
+    closeLayer();
+    if (Xmpp::XmppManager *manager = Xmpp::manager()) act(manager, name);
+}
+
 } // namespace
 
 void TopBarWidget::ask(const QString &text, const QString &confirm,
                        const style::BoxButton &confirmStyle, void (TopBarWidget::*sure)()) {
     auto *box = new ConfirmBox(text, confirm, confirmStyle, QString(), st::cancelBoxButton);
     connect(box, &ConfirmBox::confirmed, this, sure);
-    if (TWindow *window = App::wnd()) {
-        window->showLayer(box, false, false, false);
-    } else {
-        delete box;
-    }
+    showBox(box);
 }
 
 void TopBarWidget::onDeleteContact() {
@@ -562,14 +579,10 @@ void TopBarWidget::onDeleteContact() {
 }
 
 void TopBarWidget::onDeleteContactSure() {
-    Xmpp::Peer *p = profileOf(this);
-    if (!p || !p->isUser()) return;
-    const QString name = p->name();
-    main()->showDialogs();
-    closeLayer();
-    if (Xmpp::XmppManager *manager = Xmpp::manager()) {
-        (void)manager->unsubscribeUser(name, QString());
-    }
+    leaveProfileChat(this, &Xmpp::Peer::isUser,
+                     [](Xmpp::XmppManager *manager, const QString &name) {
+                         (void)manager->unsubscribeUser(name, QString());
+                     });
 }
 
 void TopBarWidget::onUnsubscribeChannel() {
@@ -611,14 +624,10 @@ void TopBarWidget::onDeleteAndExit() {
 }
 
 void TopBarWidget::onDeleteAndExitSure() {
-    Xmpp::Peer *p = profileOf(this);
-    if (!p || !p->isGroup()) return;
-    const QString name = p->name();
-    main()->showDialogs();
-    closeLayer();
-    if (Xmpp::XmppManager *manager = Xmpp::manager()) {
-        (void)manager->leaveGroup(name, Xmpp::XmppCallBack::noCallback());
-    }
+    leaveProfileChat(this, &Xmpp::Peer::isGroup,
+                     [](Xmpp::XmppManager *manager, const QString &name) {
+                         (void)manager->leaveGroup(name, Xmpp::XmppCallBack::noCallback());
+                     });
 }
 
 void TopBarWidget::onDisbandGroup() {
@@ -629,14 +638,10 @@ void TopBarWidget::onDisbandGroup() {
 }
 
 void TopBarWidget::onDisbandGroupSure() {
-    Xmpp::Peer *p = profileOf(this);
-    if (!p || !p->isGroup()) return;
-    const QString name = p->name();
-    main()->showDialogs();
-    closeLayer();
-    if (Xmpp::XmppManager *manager = Xmpp::manager()) {
-        (void)manager->disbandGroup(name, Xmpp::XmppCallBack::noCallback());
-    }
+    leaveProfileChat(this, &Xmpp::Peer::isGroup,
+                     [](Xmpp::XmppManager *manager, const QString &name) {
+                         (void)manager->disbandGroup(name, Xmpp::XmppCallBack::noCallback());
+                     });
 }
 
 void TopBarWidget::onTransferGroupOwner() {
@@ -653,9 +658,5 @@ void TopBarWidget::onTransferGroupOwner() {
         LOG_W(QStringLiteral("The owner transfer list is not available in this version"));
         return;
     }
-    if (TWindow *window = App::wnd()) {
-        window->showLayer(box, false, false, false);
-    } else {
-        delete box;
-    }
+    showBox(box);
 }

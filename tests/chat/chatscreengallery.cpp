@@ -16,7 +16,8 @@
 #include "../history/HistoryWorld.h"
 #include "../history/ListWorld.h"
 
-#include "app/AppResources.h"
+#include "GalleryRun.h"
+
 #include "chat/HistoryWidget.h"
 #include "core/logs.h"
 #include "core/settings.h"
@@ -28,34 +29,17 @@
 #include "session/login/sessionstate.h"
 #include "session/peer/Group.h"
 #include "session/registry/Messages.h"
-#include "storage/localpaths.h"
 #include "storage/localstorage.h"
-#include "ui/animation/animation.h"
 #include "ui/style/style_auto.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QSocketNotifier>
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
-void report(const QString &line) {
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
-
-void reportGeometry(const QString &name, QWidget *widget) {
-    const QPoint global = widget->mapToGlobal(QPoint());
-    report(QStringLiteral("geometry %1 %2 %3 %4 %5")
-               .arg(name)
-               .arg(global.x())
-               .arg(global.y())
-               .arg(widget->width())
-               .arg(widget->height()));
-}
+using Gallery::report;
+using Gallery::reportGeometry;
 
 void reportState(HistoryWidget *screen) {
     report(QStringLiteral("text ") + screen->composer()->getFieldLastText());
@@ -104,17 +88,7 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "usage: chat_chatscreengallery <account folder>\n");
         return 2;
     }
-    InitOpenSSL openssl;
-    style::startManager();
-    anim::startManager();
-    App::BuiltInMedia media;
-    media.initMedia();
-    QDir().mkpath(QString::fromLocal8Bit(argv[1]));
-    cForceWorkingDir(QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + QLatin1Char('/'));
-    Local::readSettings();
-    if (Local::readMap(QByteArray()) == Local::ReadMapFailed) {
-        Local::_writeMap(Local::WriteMapNow);
-    }
+    Gallery::AccountRun run(argv[1]);
     cSetSecurityMode(true);
     int result = 0;
     {
@@ -142,56 +116,42 @@ int main(int argc, char *argv[]) {
         screen.setWindowTitle(QStringLiteral("chat screen"));
         screen.show();
 
-        QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-        QByteArray pending;
-        QObject::connect(&input, &QSocketNotifier::activated, [&] {
-            char chunk[256];
-            const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof(chunk));
-            if (n <= 0) {
-                input.setEnabled(false);
-                return;
-            }
-            pending.append(chunk, int(n));
-            int end;
-            while ((end = pending.indexOf('\n')) >= 0) {
-                const QString line = QString::fromUtf8(pending.left(end)).trimmed();
-                pending.remove(0, end + 1);
-                const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-                if (words.value(0) == QLatin1String("fill") && words.size() == 3) {
-                    fill(world, words[1], words[2].toInt());
-                    reportState(&screen);
-                } else if (words.value(0) == QLatin1String("watermark")) {
-                    Xmpp::server().dynamicFunctionInfo.supportGroupWaterMark =
-                        words.value(1) == QLatin1String("1");
-                    screen.onSupportGroupWaterMarkChanged();
-                    reportState(&screen);
-                } else if (line == QLatin1String("state")) {
-                    reportState(&screen);
-                } else if (line.startsWith(QLatin1String("open"))) {
-                    screen.showPeerHistory(line.mid(4).trimmed(), QString());
-                    QApplication::setActiveWindow(&screen);
-                    screen.setInnerFocus();
-                    reportState(&screen);
-                } else if (line == QLatin1String("areas")) {
-                    const auto area = [](const char *name, DragArea *a) {
-                        const QPoint at = a->mapToGlobal(QPoint());
-                        report(QStringLiteral("area %1 %2 %3 %4 %5 %6")
-                                   .arg(QLatin1String(name))
-                                   .arg(!a->isHidden() && !a->hidingNow() ? 1 : 0)
-                                   .arg(at.x())
-                                   .arg(at.y())
-                                   .arg(a->width())
-                                   .arg(a->height()));
-                    };
-                    area("document", screen.documentDropArea());
-                    area("photo", screen.photoDropArea());
-                    report(QStringLiteral("drag %1").arg(screen.dragState()));
-                } else if (line == QLatin1String("quit")) {
-                    screen.showPeerHistory(QString(), QString());
-                    Local::_writeMap(Local::WriteMapNow);
-                    reportState(&screen);
-                    app.quit();
-                }
+        Gallery::InputLines input([&](const QString &line) {
+            const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (words.value(0) == QLatin1String("fill") && words.size() == 3) {
+                fill(world, words[1], words[2].toInt());
+                reportState(&screen);
+            } else if (words.value(0) == QLatin1String("watermark")) {
+                Xmpp::server().dynamicFunctionInfo.supportGroupWaterMark =
+                    words.value(1) == QLatin1String("1");
+                screen.onSupportGroupWaterMarkChanged();
+                reportState(&screen);
+            } else if (line == QLatin1String("state")) {
+                reportState(&screen);
+            } else if (line.startsWith(QLatin1String("open"))) {
+                screen.showPeerHistory(line.mid(4).trimmed(), QString());
+                QApplication::setActiveWindow(&screen);
+                screen.setInnerFocus();
+                reportState(&screen);
+            } else if (line == QLatin1String("areas")) {
+                const auto area = [](const char *name, DragArea *a) {
+                    const QPoint at = a->mapToGlobal(QPoint());
+                    report(QStringLiteral("area %1 %2 %3 %4 %5 %6")
+                               .arg(QLatin1String(name))
+                               .arg(!a->isHidden() && !a->hidingNow() ? 1 : 0)
+                               .arg(at.x())
+                               .arg(at.y())
+                               .arg(a->width())
+                               .arg(a->height()));
+                };
+                area("document", screen.documentDropArea());
+                area("photo", screen.photoDropArea());
+                report(QStringLiteral("drag %1").arg(screen.dragState()));
+            } else if (line == QLatin1String("quit")) {
+                screen.showPeerHistory(QString(), QString());
+                Local::_writeMap(Local::WriteMapNow);
+                reportState(&screen);
+                app.quit();
             }
         });
         QTimer::singleShot(300, &screen, [&screen] {
@@ -203,7 +163,5 @@ int main(int argc, char *argv[]) {
         world.histories.reset();
         Xmpp::messageData()->clear();
     }
-    Local::closeUserFolder();
-    anim::stopManager();
     return result;
 }

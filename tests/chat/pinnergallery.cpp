@@ -8,7 +8,8 @@
 
 #include "../history/HistoryWorld.h"
 
-#include "app/AppResources.h"
+#include "GalleryRun.h"
+
 #include "chat/HistoryWidget.h"
 #include "core/logs.h"
 #include "core/settings.h"
@@ -20,34 +21,16 @@
 #include "session/peer/Group.h"
 #include "session/registry/GroupTopManager.h"
 #include "session/registry/Messages.h"
-#include "storage/localpaths.h"
-#include "storage/localstorage.h"
-#include "ui/animation/animation.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
-void report(const QString &line) {
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
-
-void reportGeometry(const char *name, const QWidget *widget) {
-    const QPoint global = widget->mapToGlobal(QPoint());
-    report(QStringLiteral("geometry %1 %2 %3 %4 %5")
-               .arg(QLatin1String(name))
-               .arg(global.x())
-               .arg(global.y())
-               .arg(widget->width())
-               .arg(widget->height()));
-}
+using Gallery::report;
+using Gallery::reportGeometry;
 
 void reportState(HistoryWidget *screen) {
     if (PinnerWidget *bar = screen->pinnerWidget()) {
@@ -71,17 +54,7 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "usage: chat_pinnergallery <account folder>\n");
         return 2;
     }
-    InitOpenSSL openssl;
-    style::startManager();
-    anim::startManager();
-    App::BuiltInMedia media;
-    media.initMedia();
-    QDir().mkpath(QString::fromLocal8Bit(argv[1]));
-    cForceWorkingDir(QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + QLatin1Char('/'));
-    Local::readSettings();
-    if (Local::readMap(QByteArray()) == Local::ReadMapFailed) {
-        Local::_writeMap(Local::WriteMapNow);
-    }
+    Gallery::AccountRun run(argv[1]);
     cSetSecurityMode(true);
     Xmpp::setSelf(QStringLiteral("u100"));
     GroupTopManager::shareInstance()->setDeferral([](std::function<void()>) {});
@@ -121,25 +94,11 @@ int main(int argc, char *argv[]) {
         screen.show();
         screen.showPeerHistory(QStringLiteral("u1_9"), QString());
 
-        QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-        QByteArray pending;
-        QObject::connect(&input, &QSocketNotifier::activated, [&] {
-            char chunk[256];
-            const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof(chunk));
-            if (n <= 0) {
-                input.setEnabled(false);
-                return;
-            }
-            pending.append(chunk, int(n));
-            int end;
-            while ((end = pending.indexOf('\n')) >= 0) {
-                const QString line = QString::fromUtf8(pending.left(end)).trimmed();
-                pending.remove(0, end + 1);
-                if (line == QLatin1String("state")) {
-                    reportState(&screen);
-                } else if (line == QLatin1String("quit")) {
-                    app.quit();
-                }
+        Gallery::InputLines input([&](const QString &line) {
+            if (line == QLatin1String("state")) {
+                reportState(&screen);
+            } else if (line == QLatin1String("quit")) {
+                app.quit();
             }
         });
         QTimer::singleShot(300, &screen, [&screen] {
@@ -153,7 +112,5 @@ int main(int argc, char *argv[]) {
         Xmpp::messageData()->clear();
         GroupTopManager::shareInstance()->reset();
     }
-    Local::closeUserFolder();
-    anim::stopManager();
     return result;
 }

@@ -7,6 +7,8 @@
 
 #include "../history/HistoryWorld.h"
 
+#include "ChatScreenWorld.h"
+
 #include "app/MediaRegistries.h"
 #include "chat/AttachmentRules.h"
 #include "chat/AttentionPanel.h"
@@ -36,7 +38,6 @@
 #include "support/PythonScript.h"
 #include "support/SessionFixture.h"
 #include "support/ShownWindow.h"
-#include "support/TempWorkingDir.h"
 #include "support/WidgetTestEnv.h"
 #include "support/fakes/E2EKeyBundles.h"
 #include "support/fakes/FakeBoxLayer.h"
@@ -70,7 +71,7 @@ using Xmpp::Message;
 
 namespace {
 
-using ScopedStore = ScopedInstall<DataTaskServices, &setDataTaskServices>;
+using ChatScreenWorld::ScopedStore;
 using ScopedTargets = ScopedInstall<App::MainContentTargets, &App::setMainContentTargets>;
 
 // The wall clock's milliseconds while a test runs.
@@ -171,9 +172,7 @@ struct Chats : World {
         chatHost.onNewMessage = [this](Message *m) {
             histories->addNewMessage(m, NewMessageUnread);
         };
-        w = std::make_unique<HistoryWidget>(nullptr);
-        w->resize(500, 400);
-        w->show();
+        w = ChatScreenWorld::shownScreen();
         log.clear();
     }
     ~Chats() {
@@ -319,7 +318,7 @@ class ChatAttachTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<WidgetTestEnv> _env;
-    std::unique_ptr<TempWorkingDir> _dir;
+    std::unique_ptr<ChatScreenWorld::FreshStorage> _storage;
     InitOpenSSL _openssl;
 
 private slots:
@@ -328,17 +327,8 @@ private slots:
         qRegisterMetaType<History *>("History*");
     }
     void cleanupTestCase() { _env.reset(); }
-    void init() {
-        _dir = std::make_unique<TempWorkingDir>();
-        Local::readSettings();
-        QCOMPARE(Local::readMap(QByteArray()), Local::ReadMapFailed);
-        Local::_writeMap(Local::WriteMapNow);
-    }
-    void cleanup() {
-        Local::reset();
-        Local::closeUserFolder();
-        _dir.reset();
-    }
+    void init() { _storage = std::make_unique<ChatScreenWorld::FreshStorage>(); }
+    void cleanup() { _storage.reset(); }
 
     // The three size rules and the two scaling rules, at their bounds.
     void rules_data() {

@@ -6,22 +6,16 @@
 
 #include "../history/HistoryWorld.h"
 
+#include "ChatScreenWorld.h"
+
 #include "app/ItemRegistry.h"
 #include "chat/HistoryWidget.h"
 #include "core/settings.h"
-#include "files/DataTaskServices.h"
-#include "files/SessionDataTaskServices.h"
 #include "history/HistoryInner.h"
 #include "session/login/sessionstate.h"
 #include "session/peer/Group.h"
 #include "session/registry/Messages.h"
-#include "storage/localpaths.h"
-#include "storage/localstorage.h"
-#include "support/TempWorkingDir.h"
 #include "support/WidgetTestEnv.h"
-#include "support/fakes/FakeChatScreenHost.h"
-#include "support/fakes/FakeHistoryListContent.h"
-#include "support/fakes/FakeHistoryListTraffic.h"
 #include "support/fakes/FakeMessageActionsHost.h"
 
 #include <QApplication>
@@ -30,8 +24,6 @@
 using namespace HistoryWorld;
 
 namespace {
-
-using ScopedStore = TestSupport::ScopedInstall<DataTaskServices, &setDataTaskServices>;
 
 const QString kSelf = QStringLiteral("u1");
 const QString kGroup = QStringLiteral("u9_5");
@@ -45,22 +37,14 @@ public:
 
 // The own account u1, the user u2 (a contact), the group u9_5 owned by u9 with u1, u2 and u3
 // as members; the screen 500 × 400, shown, with a recording content.
-struct Screen : World {
-    SessionDataTaskServices store;
-    ScopedStore useStore{&store};
-    TestSupport::FakeHistoryListTraffic traffic{&log};
-    TestSupport::ScopedHistoryListTraffic useTraffic{&traffic};
-    TestSupport::FakeHistoryListContent content{&log};
-    TestSupport::ScopedHistoryListContent useContent{&content};
-    TestSupport::FakeChatScreenHost chatHost{&log};
-    TestSupport::ScopedChatScreenHost useChatHost{&chatHost};
+struct Screen : World, ChatScreenWorld::ScreenFakes {
     TestSupport::CallLog actionsLog;
     TestSupport::FakeMessageActionsHost actions{&actionsLog};
     TestSupport::ScopedMessageActionsHost useActions{&actions};
     std::unique_ptr<HistoryWidget> w;
     int seq = 0;
 
-    Screen() {
+    Screen() : ScreenFakes(&log) {
         cSetSecurityMode(true);
         Xmpp::setSelf(kSelf);
         for (const char *name : {"u1", "u2", "u3", "u9"}) addUser(QString::fromLatin1(name));
@@ -71,9 +55,7 @@ struct Screen : World {
                           QStringLiteral("u9")});
         group.setRemoteDestoryState(false);
         Xmpp::peerData()->addGroup(&group, false);
-        w = std::make_unique<HistoryWidget>(nullptr);
-        w->resize(500, 400);
-        w->show();
+        w = ChatScreenWorld::shownScreen();
         QApplication::setActiveWindow(w.get());
         actions.open = [this](const QString &peer) { w->showPeerHistory(peer, QString()); };
     }
@@ -95,17 +77,8 @@ struct Screen : World {
     // shown as the chat's newest item; `seqNo` 0 means the server has not numbered it.
     HistoryItem *item(const QString &chat, const QString &uid, const QString &from,
                       int seqNo = -1) {
-        auto *m = new Xmpp::Message(uid);
-        m->setType(Xmpp::Message::Text);
-        m->setContent(QStringLiteral("text of ") + uid);
-        m->setWith(chat);
-        m->setSrc(from);
-        m->setTimestamp(QString::number(dayMs(0) + ++seq));
-        m->setChatType(Xmpp::Peer::checkNameIsGroup(chat) ? Xmpp::Message::GroupChat
-                                                          : Xmpp::Message::SingleChat);
-        m->setDir(from == kSelf ? Xmpp::Message::Send : Xmpp::Message::Recv);
-        m->setReadState(Xmpp::Message::Read);
-        m->setState(Xmpp::Message::Success);
+        Xmpp::Message *m = ChatScreenWorld::textMessage(
+            chat, uid, from, QString::number(dayMs(0) + ++seq), from == kSelf);
         m->setSeqNo(seqNo < 0 ? seq : seqNo);
         Xmpp::messageData()->cacheMessage(chat, m);
         return histories->addNewMessage(m, NewMessageLast);
@@ -127,7 +100,7 @@ class ChatDeleteTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestSupport::WidgetTestEnv> _env;
-    std::unique_ptr<TestSupport::TempWorkingDir> _dir;
+    std::unique_ptr<ChatScreenWorld::FreshStorage> _storage;
     InitOpenSSL _openssl;
 
 private slots:
@@ -136,17 +109,8 @@ private slots:
         qRegisterMetaType<History *>("History*");
     }
     void cleanupTestCase() { _env.reset(); }
-    void init() {
-        _dir = std::make_unique<TestSupport::TempWorkingDir>();
-        Local::readSettings();
-        QCOMPARE(Local::readMap(QByteArray()), Local::ReadMapFailed);
-        Local::_writeMap(Local::WriteMapNow);
-    }
-    void cleanup() {
-        Local::reset();
-        Local::closeUserFolder();
-        _dir.reset();
-    }
+    void init() { _storage = std::make_unique<ChatScreenWorld::FreshStorage>(); }
+    void cleanup() { _storage.reset(); }
 
     // The questions: the selection's size, the context message's kind (-2 while it uploads),
     // nothing without a chat, a selection or a message under the menu.

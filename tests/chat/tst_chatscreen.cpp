@@ -6,12 +6,11 @@
 #include "../history/HistoryWorld.h"
 #include "../history/ListWorld.h"
 
+#include "ChatScreenWorld.h"
 #include "PictureLines.h"
 #include "app/ItemRegistry.h"
 #include "chat/HistoryWidget.h"
 #include "core/settings.h"
-#include "files/DataTaskServices.h"
-#include "files/SessionDataTaskServices.h"
 #include "history/HistoryInner.h"
 #include "history/HistoryTexts.h"
 #include "media/audio/AudioPlayer.h"
@@ -26,12 +25,8 @@
 #include "storage/localpaths.h"
 #include "storage/localstorage.h"
 #include "support/LogCapture.h"
-#include "support/TempWorkingDir.h"
 #include "support/WidgetTestEnv.h"
-#include "support/fakes/FakeChatScreenHost.h"
 #include "support/fakes/FakeChatScreenView.h"
-#include "support/fakes/FakeHistoryListContent.h"
-#include "support/fakes/FakeHistoryListTraffic.h"
 #include "support/fakes/FakeLinkTargets.h"
 #include "support/fakes/FakeMessageActionsHost.h"
 #include "support/fakes/RecordingAudioPlayer.h"
@@ -49,8 +44,6 @@ using namespace HistoryWorld;
 using TestSupport::RecordingAudioPlayer;
 
 namespace {
-
-using ScopedStore = TestSupport::ScopedInstall<DataTaskServices, &setDataTaskServices>;
 
 // Stands for the main content: it has every upload signal the screen wires, and counts how
 // many receivers each one has.
@@ -90,22 +83,14 @@ signals:
 
 // Users "u1" and "u2", a group "u1_5", a bot "bot_1" and a channel "ch1"; the screen 500 × 400,
 // shown.
-struct Screen : World {
-    SessionDataTaskServices store;
-    ScopedStore useStore{&store};
-    TestSupport::FakeHistoryListTraffic traffic{&log};
-    TestSupport::ScopedHistoryListTraffic useTraffic{&traffic};
-    TestSupport::FakeHistoryListContent content{&log};
-    TestSupport::ScopedHistoryListContent useContent{&content};
-    TestSupport::FakeChatScreenHost chatHost{&log};
-    TestSupport::ScopedChatScreenHost useChatHost{&chatHost};
+struct Screen : World, ChatScreenWorld::ScreenFakes {
     TestSupport::FakeChatScreenView view{&log};
     TestSupport::ScopedChatScreenView useView{&view};
     TestSupport::FakeMessageActionsHost actions{&log};
     TestSupport::ScopedMessageActionsHost useActions{&actions};
     std::unique_ptr<HistoryWidget> w;
 
-    Screen() {
+    Screen() : ScreenFakes(&log) {
         cSetSecurityMode(true);
         cSetShareFromOutside(false);
         addUser(QStringLiteral("u1"));
@@ -121,9 +106,7 @@ struct Screen : World {
         Xmpp::Channel channel(QStringLiteral("ch1"));
         Xmpp::peerData()->addChannel(&channel, false);
         Xmpp::peerData()->setSubscribedChannels({QStringLiteral("ch1")}, false);
-        w = std::make_unique<HistoryWidget>(nullptr);
-        w->resize(500, 400);
-        w->show();
+        w = ChatScreenWorld::shownScreen();
         QApplication::setActiveWindow(w.get());
     }
     ~Screen() {
@@ -147,18 +130,9 @@ struct Screen : World {
     // `shown` is false.
     HistoryItem *item(const QString &peer, const QString &uid, const QString &from = QString(),
                       const QString &timestamp = QString(), bool shown = true) {
-        auto *m = new Xmpp::Message(uid);
-        m->setType(Xmpp::Message::Text);
-        m->setContent(QStringLiteral("text of ") + uid);
-        m->setWith(peer);
-        m->setSrc(from.isEmpty() ? peer : from);
-        m->setTimestamp(timestamp.isEmpty() ? QString::number(dayMs(0)) : timestamp);
-        m->setChatType(Xmpp::Peer::checkNameIsGroup(peer)     ? Xmpp::Message::GroupChat
-                       : Xmpp::Peer::checkNameIsChannel(peer) ? Xmpp::Message::ChannelChat
-                                                              : Xmpp::Message::SingleChat);
-        m->setDir(Xmpp::Message::Recv);
-        m->setReadState(Xmpp::Message::Read);
-        m->setState(Xmpp::Message::Success);
+        Xmpp::Message *m = ChatScreenWorld::textMessage(
+            peer, uid, from.isEmpty() ? peer : from,
+            timestamp.isEmpty() ? QString::number(dayMs(0)) : timestamp, false);
         Xmpp::messageData()->cacheMessage(peer, m);
         return shown ? histories->addNewMessage(m, NewMessageLast) : nullptr;
     }
@@ -212,7 +186,7 @@ class ChatScreenTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestSupport::WidgetTestEnv> _env;
-    std::unique_ptr<TestSupport::TempWorkingDir> _dir;
+    std::unique_ptr<ChatScreenWorld::FreshStorage> _storage;
     InitOpenSSL _openssl;
 
     // Writes the map and reads it again, as a second start of the program does.
@@ -227,17 +201,8 @@ private slots:
         qRegisterMetaType<History *>("History*");
     }
     void cleanupTestCase() { _env.reset(); }
-    void init() {
-        _dir = std::make_unique<TestSupport::TempWorkingDir>();
-        Local::readSettings();
-        QCOMPARE(Local::readMap(QByteArray()), Local::ReadMapFailed);
-        Local::_writeMap(Local::WriteMapNow);
-    }
-    void cleanup() {
-        Local::reset();
-        Local::closeUserFolder();
-        _dir.reset();
-    }
+    void init() { _storage = std::make_unique<ChatScreenWorld::FreshStorage>(); }
+    void cleanup() { _storage.reset(); }
 
     // Built with nothing open: every control hidden, the side shadow only in the wide layout,
     // no selection; the upload signals reach it once however often it is wired.

@@ -8,10 +8,10 @@
 
 #include "../history/HistoryWorld.h"
 
+#include "ChatScreenWorld.h"
+
 #include "chat/HistoryWidget.h"
 #include "core/settings.h"
-#include "files/DataTaskServices.h"
-#include "files/SessionDataTaskServices.h"
 #include "session/login/sessionstate.h"
 #include "session/message/Attachment.h"
 #include "session/peer/Bot.h"
@@ -22,13 +22,9 @@
 #include "storage/localstorage.h"
 #include "support/LogCapture.h"
 #include "support/PythonScript.h"
-#include "support/TempWorkingDir.h"
 #include "support/WidgetTestEnv.h"
 #include "support/fakes/FakeBoxLayer.h"
-#include "support/fakes/FakeChatScreenHost.h"
 #include "support/fakes/FakeChatSendHost.h"
-#include "support/fakes/FakeHistoryListContent.h"
-#include "support/fakes/FakeHistoryListTraffic.h"
 #include "support/fakes/FakeLinkTargets.h"
 #include "support/fakes/RecordingFileUploader.h"
 #include "ui/boxes/ConfirmBox.h"
@@ -47,19 +43,9 @@ namespace {
 // JSON written with single quotes, to keep the rows readable.
 QString j(const char *text) { return QString::fromUtf8(text).replace('\'', '"'); }
 
-using ScopedStore = TestSupport::ScopedInstall<DataTaskServices, &setDataTaskServices>;
-
 // The own account u1, users u2 ("Bob"), u3 ("Carol") and u4, a group u1_5 and a bot; the
 // screen 500 × 400, shown, with the content and the uploader recorded into one log.
-struct Screen : World {
-    SessionDataTaskServices store;
-    ScopedStore useStore{&store};
-    TestSupport::FakeHistoryListTraffic traffic{&log};
-    TestSupport::ScopedHistoryListTraffic useTraffic{&traffic};
-    TestSupport::FakeHistoryListContent content{&log};
-    TestSupport::ScopedHistoryListContent useContent{&content};
-    TestSupport::FakeChatScreenHost chatHost{&log};
-    TestSupport::ScopedChatScreenHost useChatHost{&chatHost};
+struct Screen : World, ChatScreenWorld::ScreenFakes {
     TestSupport::FakeChatSendHost sendHost{&log};
     TestSupport::ScopedChatSendHost useSendHost{&sendHost};
     TestSupport::FakeMainContentTargets targets{&log};
@@ -68,7 +54,7 @@ struct Screen : World {
     TestSupport::ScopedUploader useUploader{&uploader};
     std::unique_ptr<HistoryWidget> w;
 
-    Screen() {
+    Screen() : ScreenFakes(&log) {
         Xmpp::setSelf(QStringLiteral("u1"));
         cSetSecurityMode(true);
         cSetShareFromOutside(false);
@@ -82,9 +68,7 @@ struct Screen : World {
         Xmpp::peerData()->addGroup(&group, false);
         Xmpp::Bot bot(QStringLiteral("bot_1"));
         Xmpp::peerData()->addBot(&bot, false);
-        w = std::make_unique<HistoryWidget>(nullptr);
-        w->resize(500, 400);
-        w->show();
+        w = ChatScreenWorld::shownScreen();
         QApplication::setActiveWindow(w.get());
     }
     ~Screen() {
@@ -137,7 +121,7 @@ class ChatSendTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestSupport::WidgetTestEnv> _env;
-    std::unique_ptr<TestSupport::TempWorkingDir> _dir;
+    std::unique_ptr<ChatScreenWorld::FreshStorage> _storage;
     InitOpenSSL _openssl;
 
 private slots:
@@ -146,17 +130,8 @@ private slots:
         qRegisterMetaType<History *>("History*");
     }
     void cleanupTestCase() { _env.reset(); }
-    void init() {
-        _dir = std::make_unique<TestSupport::TempWorkingDir>();
-        Local::readSettings();
-        QCOMPARE(Local::readMap(QByteArray()), Local::ReadMapFailed);
-        Local::_writeMap(Local::WriteMapNow);
-    }
-    void cleanup() {
-        Local::reset();
-        Local::closeUserFolder();
-        _dir.reset();
-    }
+    void init() { _storage = std::make_unique<ChatScreenWorld::FreshStorage>(); }
+    void cleanup() { _storage.reset(); }
 
     // Each uid waits once per peer, in parking order; a take empties the peer's list.
     void parking() {
@@ -230,7 +205,7 @@ private slots:
         QFETCH(QString, expected);
         Screen s;
         if (thumb == QLatin1String("file")) {
-            thumb = _dir->path() + "thumb.jpg";
+            thumb = _storage->path() + "thumb.jpg";
             QFile file(thumb);
             QVERIFY(file.open(QIODevice::WriteOnly) && file.write("jpeg") == 4);
             expected.replace("<thumb>", thumb);

@@ -8,13 +8,14 @@
 
 #include "../history/BubbleWorld.h"
 
+#include "ChatScreenWorld.h"
+
 #include "app/LinkTargets.h"
 #include "app/MediaRegistries.h"
 #include "chat/AttentionPanel.h"
 #include "chat/HistoryWidget.h"
 #include "core/settings.h"
 #include "files/OrvoCloudFileDownloader.h"
-#include "files/SessionDataTaskServices.h"
 #include "history/HistoryContactMedia.h"
 #include "history/HistoryFileMedia.h"
 #include "history/HistoryListHost.h"
@@ -35,12 +36,8 @@
 #include "storage/localstorage.h"
 #include "support/ImageBytes.h"
 #include "support/SessionFixture.h"
-#include "support/TempWorkingDir.h"
 #include "support/WidgetTestEnv.h"
-#include "support/fakes/FakeChatScreenHost.h"
 #include "support/fakes/FakeCloudImageLoaders.h"
-#include "support/fakes/FakeHistoryListContent.h"
-#include "support/fakes/FakeHistoryListTraffic.h"
 #include "support/fakes/FakeLinkTargets.h"
 #include "support/fakes/FakeSaveDialog.h"
 #include "support/fakes/RecordingAudioPlayer.h"
@@ -59,8 +56,6 @@ namespace {
 
 constexpr const char *kGroup = "u1_9";
 constexpr const char *kSender = "u7"; // "Annie"
-
-using ScopedStore = TestSupport::ScopedInstall<DataTaskServices, &setDataTaskServices>;
 
 class RecordingListHost : public HistoryListHost {
 public:
@@ -95,8 +90,8 @@ struct World : BubbleWorld::World {
     HistoryWorld::ScopedFactory useReal{&realFactory};
     TestSupport::FakeCloudImageLoaders loaders;
     TestSupport::ScopedCloudImageLoaders useLoaders{&loaders};
-    TestSupport::FakeMainContentTargets content{&history.log};
-    TestSupport::ScopedMainContentTargets useContent{&content};
+    TestSupport::FakeMainContentTargets targets{&history.log};
+    TestSupport::ScopedMainContentTargets useTargets{&targets};
     TestSupport::FakeFileOpener opener{&history.log};
     TestSupport::ScopedFileOpener useOpener{&opener};
     RecordingListHost listHost{&history.log};
@@ -197,22 +192,12 @@ bool near(const QColor &a, const QColor &b, int tolerance = 24) {
 
 // The chat screen over the world, 500 × 400 and shown, in security mode; the group is a
 // registered group and "u8" a user.
-struct Screen : World {
-    SessionDataTaskServices store;
-    ScopedStore useStore{&store};
-    TestSupport::FakeHistoryListTraffic traffic{&history.log};
-    TestSupport::ScopedHistoryListTraffic useTraffic{&traffic};
-    TestSupport::FakeHistoryListContent listContent{&history.log};
-    TestSupport::ScopedHistoryListContent useListContent{&listContent};
-    TestSupport::FakeChatScreenHost chatHost{&history.log};
-    TestSupport::ScopedChatScreenHost useChatHost{&chatHost};
+struct Screen : World, ChatScreenWorld::ScreenFakes {
     std::unique_ptr<HistoryWidget> w;
 
-    Screen() {
+    Screen() : ScreenFakes(&history.log) {
         cSetSecurityMode(true);
-        w = std::make_unique<HistoryWidget>(nullptr);
-        w->resize(500, 400);
-        w->show();
+        w = ChatScreenWorld::shownScreen();
     }
     ~Screen() {
         w.reset();
@@ -240,24 +225,19 @@ class PinnerTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestSupport::WidgetTestEnv> _env;
-    std::unique_ptr<TestSupport::TempWorkingDir> _dir;
+    std::unique_ptr<ChatScreenWorld::FreshStorage> _storage;
     InitOpenSSL _openssl;
 
 private slots:
     void initTestCase() { _env = std::make_unique<TestSupport::WidgetTestEnv>(); }
     void cleanupTestCase() { _env.reset(); }
     void init() {
-        _dir = std::make_unique<TestSupport::TempWorkingDir>();
         cSetWideMode(true);
-        Local::readSettings();
-        QCOMPARE(Local::readMap(QByteArray()), Local::ReadMapFailed);
-        Local::_writeMap(Local::WriteMapNow);
+        _storage = std::make_unique<ChatScreenWorld::FreshStorage>();
     }
     void cleanup() {
         deferredDeletes();
-        Local::reset();
-        Local::closeUserFolder();
-        _dir.reset();
+        _storage.reset();
     }
 
     // Each message type gets its view, the types without one the text view; a message, sender

@@ -129,6 +129,28 @@ private slots:
         QCOMPARE(h->getHeight(), 20 * (expected.count() - 3) + 90);
     }
 
+    // An unread bar that heads the history keeps the day of the message it was placed before;
+    // once that message is gone, an older slice still heads the first day left with its own
+    // separator, not the bar's old day.
+    void olderSliceAfterTheBarsMessageWent() {
+        Stored w;
+        History *h = w.h();
+        h->setWidth(400);
+        h->addNewMessage(w.store("a", dayMs(1, 9)), NewMessageLast);
+        h->addNewMessage(w.store("b", dayMs(5, 9)), NewMessageLast);
+        h->setUnreadCount(2, false);
+        h->setShowFrom(w.item("a"));
+        h->addUnreadBar();
+        QVERIFY(h->getUnreadBar());
+        w.item("a")->destroy();
+        w.store("o", dayMs(0, 9));
+        h->addOlderSlice({"o"});
+        QCOMPARE(kinds(h).first(), QString("date 2026-03-01"));
+        QVERIFY(!kinds(h).contains(QString("date 2026-03-02")));
+        QVERIFY(kinds(h).contains(QString("date 2026-03-06")));
+        QCOMPARE(checkInvariants(h), QString());
+    }
+
     // An item of the slice already shown moves into the new block; the list stays whole
     // while it leaves its old place.
     void olderSliceMovesShownItem() {

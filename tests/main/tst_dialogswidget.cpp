@@ -26,11 +26,14 @@
 #include "ui/widgets/scrollarea.h"
 
 #include <QProcess>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <memory>
+#include <thread>
 
 using namespace TestSupport;
 
@@ -39,6 +42,8 @@ namespace {
 // The stored chats and found messages the tasks read, by the worker thread.
 struct FakeData : DataTaskServices {
     QMutex mutex;
+    // When set, the chat list's reading waits for one release of it first.
+    QSemaphore *hold = nullptr;
     QMap<QString, Xmpp::Dialog> dialogs;
     QVector<Xmpp::Message *> found;
     int total = 0;
@@ -48,6 +53,7 @@ struct FakeData : DataTaskServices {
     void loadData() override {}
     void startFetch() override {}
     QMap<QString, Xmpp::Dialog *> lastDialogs(bool, bool) override {
+        if (hold) hold->acquire();
         QMutexLocker lock(&mutex);
         QMap<QString, Xmpp::Dialog *> made;
         for (auto i = dialogs.cbegin(); i != dialogs.cend(); ++i)
@@ -342,11 +348,20 @@ private slots:
     // A load the queue dropped without a result leaves the column free to load again.
     void droppedLoad() {
         Fixture fx;
-        fx.data.mutex.lock(); // the task waits inside its reading
+        // The task waits inside its reading, if the worker has reached it, until the queue is
+        // being stopped (stopping waits for the worker, so the reading is let go from a
+        // thread of its own).
+        QSemaphore hold;
+        fx.data.hold = &hold;
         fx.column->loadDialogs(true);
         QVERIFY(fx.column->dialogsLoading());
+        std::thread releaser([&hold] {
+            QThread::msleep(100);
+            hold.release();
+        });
         QMetaObject::invokeMethod(&fx.column->taskQueue(), "stop", Qt::DirectConnection);
-        fx.data.mutex.unlock();
+        releaser.join();
+        fx.data.hold = nullptr;
         QTRY_VERIFY(!fx.column->dialogsLoading());
         fx.column->loadDialogs(false);
         QVERIFY(fx.column->dialogsLoading());

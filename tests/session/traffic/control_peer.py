@@ -37,14 +37,35 @@ def describe(raw, ns):
             value = prop.find('{%s}value' % ns)
             properties[name.text or ''] = value.text or ''
     body = raw.find('{jabber:client}body')
+    if body is None:
+        body = raw.find('{jabber:component:accept}body')
     return {'from': raw.get('from'), 'to': raw.get('to'), 'id': raw.get('id'),
             'type': raw.get('type'), 'body': body.text if body is not None else None,
             'properties': properties}
 
 
+def printer(ns, count, done):
+    """A message handler that prints each message as one JSON line (describe) and sets done's
+    result once count messages came."""
+    seen = []
+
+    def on_message(message):
+        print(json.dumps(describe(message.xml, ns), ensure_ascii=False), flush=True)
+        seen.append(1)
+        if len(seen) >= count and not done.done():
+            done.set_result(True)
+
+    return on_message
+
+
 def run(client, loop, done, port, limit):
     """Connects, waits for done's result (False after limit seconds), signs off; exit code."""
     client.connect(address=('127.0.0.1', int(port)))
+    return wait(client, loop, done, limit)
+
+
+def wait(client, loop, done, limit):
+    """Waits for done's result (False after limit seconds) and signs off; the exit code."""
     try:
         ok = loop.run_until_complete(asyncio.wait_for(done, limit))
     except asyncio.TimeoutError:
@@ -56,12 +77,10 @@ def run(client, loop, done, port, limit):
 
 def main():
     count, port, jid, password, cafile, ns = sys.argv[1:7]
-    count = int(count)
     logging.basicConfig(level=logging.ERROR, stream=sys.stderr)
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)
     done = loop.create_future()
-    seen = []
 
     client = tls_client(jid, password, cafile)
 
@@ -69,14 +88,8 @@ def main():
         client.send_presence()
         print('ready', flush=True)
 
-    def on_message(message):
-        print(json.dumps(describe(message.xml, ns), ensure_ascii=False), flush=True)
-        seen.append(1)
-        if len(seen) >= count and not done.done():
-            done.set_result(True)
-
     client.add_event_handler('session_start', on_session_start)
-    client.add_event_handler('message', on_message)
+    client.add_event_handler('message', printer(ns, int(count), done))
     client.add_event_handler('failed_auth', lambda _: done.done() or done.set_result(False))
     return run(client, loop, done, port, TIMEOUT)
 
