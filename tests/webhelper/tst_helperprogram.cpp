@@ -167,6 +167,15 @@ private slots:
                           "Download report</a></body></html>"));
         QVERIFY(writeFile(pages + QStringLiteral("/report.bin"),
                           QByteArray("report body ").repeated(300)));
+        // Dated long ago: were a later helper allowed to take the page from the web engine's
+        // cache (a tenth of a page's age counts as fresh), it would do so in every run.
+        for (const QString &name :
+             {QStringLiteral("/article.html"), QStringLiteral("/report.bin")}) {
+            QFile file(pages + name);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addDays(-30),
+                                     QFileDevice::FileModificationTime));
+        }
         connect(&_pages, &QProcess::readyReadStandardOutput, this, [this] {
             while (_pages.canReadLine()) {
                 const QStringList f = QString::fromUtf8(_pages.readLine()).trimmed().split(' ');

@@ -2,7 +2,9 @@
 # Serves the files of a folder on several ports of 127.0.0.1 at once, each plain HTTP or
 # HTTPS with a given certificate and key, and writes one line per request to standard
 # output: "request <port> <Host header> <path> <X-Access-Token or ->". First it writes
-# "ready <port>..." with the ports it listens on, in the order of the arguments.
+# "ready <port>..." with the ports it listens on, in the order of the arguments. Every answer
+# forbids caching, so that each load of a page is a request here: a web engine keeps its disk
+# cache across the processes of one test run and would otherwise serve a page again itself.
 #
 #     webpages.py <folder> <server>...     server: "plain" or "tls:<certificate>:<key>"
 #
@@ -17,6 +19,10 @@ import threading
 class Handler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, format, *args):
         pass
+
+    def end_headers(self):
+        self.send_header("Cache-Control", "no-store")
+        super().end_headers()
 
     def do_GET(self):
         token = self.headers.get("X-Access-Token")
