@@ -63,26 +63,35 @@ QRect psDesktopRect() {
     return desktopRect;
 }
 
+// New flags for a window. A shown one keeps its native window and is never hidden: the
+// widget's own setWindowFlags hides it first, which closes a pop-up (and a pop-up menu deletes
+// itself when hidden), so there the native window takes the flags itself.
+namespace {
+
+void setWindowFlagsInPlace(QWidget *w, Qt::WindowFlags flags) {
+    if (flags == w->windowFlags()) return;
+    QWindow *native = w->isVisible() ? w->windowHandle() : nullptr;
+    if (native) {
+        w->overrideWindowFlags(flags);
+        native->setFlags(flags);
+    } else {
+        w->setWindowFlags(flags);
+    }
+}
+
+} // namespace
+
 void psShowOverAll(QWidget *w, bool canActivate) {
     if (!w) return;
     Qt::WindowFlags flags = w->windowFlags() | Qt::WindowStaysOnTopHint;
     if (!canActivate) flags |= Qt::WindowDoesNotAcceptFocus;
-    if (flags != w->windowFlags()) {
-        const bool visible = w->isVisible();
-        w->setWindowFlags(flags);
-        if (visible) w->show();
-    }
+    setWindowFlagsInPlace(w, flags);
 }
 
 void psBringToBack(QWidget *w) {
     if (!w) return;
-    const Qt::WindowFlags flags =
-        w->windowFlags() & ~(Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
-    if (flags != w->windowFlags()) {
-        const bool visible = w->isVisible();
-        w->setWindowFlags(flags);
-        if (visible) w->show();
-    }
+    setWindowFlagsInPlace(w, w->windowFlags() &
+                                 ~(Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus));
 }
 
 void psActivateProcess(uint64 pid) {

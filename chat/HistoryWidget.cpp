@@ -333,6 +333,7 @@ void HistoryWidget::updateControlsVisibility() {
         resizeEvent(nullptr);
         update();
     }
+    checkMentionDropdown();
 
     if (replyBarWanted()) {
         if (_replyCancel.isHidden()) {

@@ -295,11 +295,7 @@ void HistoryWidget::onClearOneSelected() {
 }
 
 void HistoryWidget::onMoveToCategorySelected() {
-    if (!_list) return;
-    // The list's category chooser: its slot, when the list has one.
-    if (!QMetaObject::invokeMethod(_list, "setMsgsToCategory")) {
-        LOG_W(QStringLiteral("Filing messages into a category is not available in this version"));
-    }
+    if (_list) _list->setMsgsToCategory();
 }
 
 // ---- group read status ----

@@ -365,13 +365,12 @@ void HistoryWidget::updateField() {
     update(0, top, width(), height() - top);
 }
 
+// Each panel answers for itself: covered means lying wholly under its opaque inside, so that a
+// widget may skip painting; a panel that only crosses the rectangle covers nothing.
 bool HistoryWidget::contentOverlapped(const QRect &globalRect) const {
-    const auto over = [&](const QWidget &panel) {
-        return !panel.isHidden() &&
-               QRect(panel.mapToGlobal(QPoint()), panel.size()).intersects(globalRect);
-    };
-    return over(_documentDrop) || over(_photoDrop) || over(_screenShotMenu) || over(_attachMenu) ||
-           over(_mentions) || over(_emojiPan);
+    return _documentDrop.overlaps(globalRect) || _photoDrop.overlaps(globalRect) ||
+           _screenShotMenu.overlaps(globalRect) || _attachMenu.overlaps(globalRect) ||
+           _mentions.overlaps(globalRect) || _emojiPan.overlaps(globalRect);
 }
 
 // ---- the slide ----

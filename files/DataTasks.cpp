@@ -75,7 +75,6 @@ void FileCacheTask::process() {
 }
 
 void FileCacheTask::finish() {
-    qDebug() << "FileCacheTask::finish(), callback addr:" << static_cast<const void *>(&_callback);
     if (_callback) _callback(_filePath, _fileName, _size);
 }
 
@@ -97,7 +96,6 @@ void FilesCacheTask::process() {
 }
 
 void FilesCacheTask::finish() {
-    qDebug() << "FilesCacheTask::finish(), callback addr:" << static_cast<const void *>(&_callback);
     if (_callback) _callback(_filePaths, _fileNames, _sizes);
 }
 

@@ -1,7 +1,7 @@
 #include "history/CategoryFiling.h"
 
 #include "history/HistoryInnerBase.h"
-#include "session/login/XmppManager.h"
+#include "history/HistoryListTraffic.h"
 
 #include <QPointer>
 
@@ -10,9 +10,7 @@ std::function<void(quint64)> categoryFilingCallback(const QVector<int> &seqNos,
     QPointer<HistoryInnerBase> guard(list);
     return [seqNos, guard, selection](quint64 category) {
         // The answer arrives as the session's setOrvoCloudCategoryMsgResult.
-        if (Xmpp::XmppManager *manager = Xmpp::manager()) {
-            (void)manager->setOrvoCloudCategoryMsg(category, seqNos, -1);
-        }
+        (void)historyListTraffic()->setOrvoCloudCategoryMsg(category, seqNos);
         if (selection && guard) guard->clearSelectedItems(false);
     };
 }

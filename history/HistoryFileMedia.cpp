@@ -204,7 +204,8 @@ void HistoryDocument::draw(Painter &p, const HistoryItem *parent, bool selected,
     const bool out = outgoing(parent);
     const bool onDisk = !_data->already(false).isEmpty();
     const bool downloading = _data->loader != nullptr;
-    const int height = parent->height();
+    // The media's own box: the message around it adds its margins, which are not the bubble's.
+    const int height = _height;
     int top = senderHeaderHeight(parent);
     width = qMin(width, _maxw);
 
@@ -305,7 +306,7 @@ void HistoryDocument::getState(TextLinkPtr &link, HistoryCursorState &state, int
     }
     const bool out = outgoing(parent);
     const bool downloading = _data->loader != nullptr;
-    const int height = parent->height();
+    const int height = _height;
     int top = senderHeaderHeight(parent);
     if (!out) {
         if (saveButtonRect(width, top, height).contains(x, y)) {

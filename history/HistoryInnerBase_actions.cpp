@@ -16,6 +16,7 @@
 #include "app/window.h"
 #include "core/logs.h"
 #include "core/settings.h"
+#include "history/CategoryFiling.h"
 #include "history/History.h"
 #include "history/HistoryContextMenu.h"
 #include "history/HistoryItem.h"
@@ -37,7 +38,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPointer>
 
 namespace {
 
@@ -82,13 +82,10 @@ void storeInCloud(const QString &uid) {
     }
 }
 
-void chooseCategoryFor(const QVector<int> &seqNos, std::function<void()> after) {
+void chooseCategoryFor(const QVector<int> &seqNos, HistoryInnerBase *list, bool selection) {
     HistoryListContent *content = historyListContent();
     if (!content) return;
-    content->chooseCloudCategory([seqNos, after](quint64 category) {
-        historyListTraffic()->setOrvoCloudCategoryMsg(category, seqNos);
-        if (after) after();
-    });
+    content->chooseCloudCategory(categoryFilingCallback(seqNos, list, selection));
 }
 
 } // namespace
@@ -148,7 +145,7 @@ void HistoryInnerBase::setMsgToCategory() {
     const int seqNo = item->message()->seqNo();
     // A message the server has not numbered yet cannot be filed.
     if (seqNo <= 0) return;
-    chooseCategoryFor({seqNo}, nullptr);
+    chooseCategoryFor({seqNo}, this, false);
 }
 
 void HistoryInnerBase::setMsgsToCategory() {
@@ -159,10 +156,7 @@ void HistoryInnerBase::setMsgsToCategory() {
         if (item->type() != HistoryItemMessage || !item->message()) continue;
         if (item->message()->seqNo() > 0) seqNos.push_back(item->message()->seqNo());
     }
-    QPointer<HistoryInnerBase> list(this);
-    chooseCategoryFor(seqNos, [list] {
-        if (list) list->clearSelectedItems(false);
-    });
+    chooseCategoryFor(seqNos, this, true);
 }
 
 void HistoryInnerBase::storeToOrvoCloud() {

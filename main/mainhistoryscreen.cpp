@@ -244,7 +244,8 @@ void MainHistoryScreen::cancelForwarding() { _content->cancelForwarding(); }
 
 void MainHistoryScreen::peerShown(Xmpp::Peer *peer) {
     if (MainTopBar *bar = _content->topBar()) bar->update();
-    Q_UNUSED(peer);
+    // As for any changed peer: the chat screen's controls and its status line follow.
+    if (peer) emit _content->peerUpdated(peer);
 }
 
 void MainHistoryScreen::topBarUpdate() {
@@ -300,11 +301,9 @@ void MainHistoryScreen::finishForwarding(History *history, bool, bool asAttentio
     _content->finishForwarding(history, asAttention);
 }
 
-QStringList MainHistoryScreen::forwardMessage(const QString &, const QString &, bool) {
-    // Forwarding a stored message into another chat is the forwarding part's; until it is
-    // built no copy is made.
-    LOG_W(QStringLiteral("Forward: forwarding a message is not available"));
-    return QStringList();
+QStringList MainHistoryScreen::forwardMessage(const QString &peerName, const QString &uid,
+                                              bool attention) {
+    return _content->forwardMessage(peerName, uid, attention);
 }
 
 void MainHistoryScreen::chooseCloudCategory(std::function<void(quint64)> chosen) {

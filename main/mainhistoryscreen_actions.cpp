@@ -134,9 +134,8 @@ void MainHistoryScreen::openPeerHistory(const QString &peerName) {
     _content->showPeerHistory(peerName, QString(), false);
 }
 
-void MainHistoryScreen::sendCardMessage(History *, Xmpp::Peer *contact, bool) {
-    LOG_W(QStringLiteral("Sending a contact card is not available in this version: %1")
-              .arg(contact ? contact->name() : QString()));
+void MainHistoryScreen::sendCardMessage(History *history, Xmpp::Peer *contact, bool attention) {
+    (void)_content->sendCardMessage(history, contact, attention);
 }
 
 AttentionPanel *MainHistoryScreen::createAttentionPanel(QWidget *) {

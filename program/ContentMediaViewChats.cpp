@@ -2,7 +2,6 @@
 
 #include "app/LinkTargets.h"
 #include "app/appaccessors.h"
-#include "core/logs.h"
 #include "history/History.h"
 #include "history/HistoryFileMedia.h"
 #include "history/HistoryPhotoMedia.h"
@@ -40,7 +39,10 @@ Xmpp::Peer *ContentMediaViewChats::itemFrom(const HistoryItem *item) const {
     return item ? item->from() : nullptr;
 }
 
-bool ContentMediaViewChats::itemCanDelete(const HistoryItem *) const { return false; }
+bool ContentMediaViewChats::itemCanDelete(const HistoryItem *item) const {
+    // The signed-in content asks before deleting; without it nothing could be deleted.
+    return item && item->canDelete() && qobject_cast<MainWidget *>(App::main());
+}
 
 PhotoData *ContentMediaViewChats::itemPhoto(const HistoryItem *item) const {
     HistoryMedia *media = item ? item->getMedia() : nullptr;
@@ -71,5 +73,6 @@ void ContentMediaViewChats::forwardContextItem() {
 }
 
 void ContentMediaViewChats::deleteContextItem() {
-    LOG_W("viewer: deleting a message is not available");
+    auto *content = qobject_cast<MainWidget *>(App::main());
+    if (content) content->deleteLayer(-1);
 }

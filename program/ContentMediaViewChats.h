@@ -2,8 +2,8 @@
 
 // What the photo viewer asks of the chats and the main content, answered by the histories and
 // the signed-in content. A forward from the viewer opens the content's target chooser for the
-// message under the context menu; the chat screen does not delete a message yet, so no item is
-// offered for deletion.
+// message under the context menu, a delete the content's question for that message, whose
+// answer the chat screen carries out; without the signed-in content neither is offered.
 //
 // User-interface thread only.
 

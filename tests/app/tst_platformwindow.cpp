@@ -1,7 +1,11 @@
 #include "app/PlatformWindow.h"
 #include "app/WindowPlacement.h"
+#include "support/WidgetTestEnv.h"
 #include "support/XServer.h"
 #include "support/fakes/FakeClock.h"
+#include "ui/style/style_auto.h"
+#include "ui/widgets/popupmenu.h"
+#include "ui/widgets/windowlevel.h"
 
 #include <QtTest>
 
@@ -32,6 +36,21 @@ struct DisplayVariable {
         }
     }
     QByteArray _old;
+};
+
+// The program's window level: the platform functions, as the application installs them.
+struct PlatformLevel : Ui::WindowLevel {
+    void updateOverlayed(QWidget *widget) override { psUpdateOverlayed(widget); }
+    void showOverAll(QWidget *widget, bool canFocus) override { psShowOverAll(widget, canFocus); }
+};
+
+// A window that counts how often it was hidden.
+class CountingWindow : public QWidget {
+public:
+    int hides = 0;
+
+protected:
+    void hideEvent(QHideEvent *) override { ++hides; }
 };
 
 } // namespace
@@ -196,6 +215,43 @@ private slots:
         QCOMPARE(areaReads, 3);
     }
 
+    // Raising a shown window over the others and back never hides it: a pop-up menu opened
+    // through the program's window level stays open (hiding would close and delete it), and
+    // a plain window keeps its native window while its flags change.
+    void windowLevelKeepsWindowsShown() {
+        TestSupport::WidgetTestEnv env;
+        PlatformLevel level;
+        Ui::WindowLevel *before = Ui::setWindowLevel(&level);
+        QPointer<PopupMenu> menu = new PopupMenu(st::defaultPopupMenu);
+        menu->addAction(new QAction(QStringLiteral("Copy"), menu));
+        menu->popup(QPoint(40, 40));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(menu);
+        QVERIFY(menu->isVisible());
+        QVERIFY(menu->windowFlags() & Qt::WindowStaysOnTopHint);
+        Ui::setWindowLevel(before);
+        delete menu;
+
+        CountingWindow window;
+        window.show();
+        QWindow *native = window.windowHandle();
+        psShowOverAll(&window, false);
+        QVERIFY(window.windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(window.windowFlags() & Qt::WindowDoesNotAcceptFocus);
+        QVERIFY(native->flags() & Qt::WindowStaysOnTopHint);
+        psBringToBack(&window);
+        QVERIFY(!(window.windowFlags() & Qt::WindowStaysOnTopHint));
+        QVERIFY(!(native->flags() & Qt::WindowStaysOnTopHint));
+        QCOMPARE(window.hides, 0);
+        QVERIFY(window.isVisible());
+        QCOMPARE(window.windowHandle(), native);
+        // A hidden window simply takes the flags.
+        window.hide();
+        psShowOverAll(&window, true);
+        QVERIFY(window.windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(window.isHidden());
+    }
+
     // Without a display, idle time counts from the last recorded user action.
     void idleWithoutDisplay() {
         DisplayVariable display("");
@@ -229,5 +285,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(PlatformWindowTest)
+QTEST_MAIN(PlatformWindowTest)
 #include "tst_platformwindow.moc"

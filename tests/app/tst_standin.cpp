@@ -15,7 +15,9 @@
 // the remembered account read back through the storage layer keeps no password, and no file
 // of the data folder holds one as typed. The code road goes through the window as well: the
 // account step's link (found on the screen by its picture), the account, the code the service
-// printed for it, and online, with neither the code nor the session id in the logs.
+// printed for it, and online, with neither the code nor the session id in the logs. And a
+// person's first text: a chat opened from the chat list by a click, a text typed and sent with
+// Return, received word for word by the other account's client.
 
 #include "core/logs.h"
 #include "servers/ProsodyServer.h"
@@ -623,6 +625,69 @@ private slots:
             ++read;
         }
         QVERIFY(read > 0);
+    }
+
+    // A person's first text, through the window: signed in, Ben's chat opened from the chat
+    // list with a click on his row (Ben, a client of the session layer, wrote first and stays
+    // online), a text typed into the composer that the open chat focuses and sent with
+    // Return. Ben's client receives it from u1001, sealed for him and opened with his key
+    // bundle, word for word as typed.
+    void textReachesTheOtherAccount() {
+        ScriptRun run;
+        if (!startRun(run)) return;
+        const auto log = [&run] { return run.bundle.log().right(3000); };
+        const Tools tools(run.display);
+        SessionClient ben;
+        QVERIFY(ben.start(run.deployment, run.bundle.root() + QStringLiteral("/ben")));
+        ben.say(
+            QStringLiteral("password u1002 %1").arg(run.accounts.value(QStringLiteral("u1002"))));
+        QCOMPARE(ben.waitFor(QStringLiteral("online")), QStringLiteral("online"));
+        ben.say(QStringLiteral("bundle u1001"));
+        QCOMPARE(ben.waitFor(QStringLiteral("bundle ")), QStringLiteral("bundle u1001 1"));
+        ben.say(QStringLiteral("send u1001 seed-ben are you there?"));
+        QVERIFY2(ben.waitFor(QStringLiteral("sent seed-ben")).startsWith("sent seed-ben 0 "),
+                 qPrintable(ben.said.join('\n')));
+        const Expected expected =
+            expectedPictures(run.display, run.bundle.root(), {QStringLiteral("u1002=Ben")});
+        const QImage benName = expected.names.value(QStringLiteral("u1002"));
+        QVERIFY(!benName.isNull());
+
+        const QString window = tools.window();
+        QVERIFY2(!window.isEmpty(), qPrintable(log()));
+        QVERIFY2(run.waitFor(QStringLiteral("server discovered.")), qPrintable(log()));
+        tools.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), window});
+        tools.key(QStringLiteral("Return"));
+        QVERIFY2(run.waitFor(QStringLiteral("Account step: shown")), qPrintable(log()));
+        tools.type(QStringLiteral("1001"));
+        tools.key(QStringLiteral("Return"));
+        tools.type(run.accounts.value(QStringLiteral("u1001")));
+        tools.key(QStringLiteral("Return"));
+        QVERIFY2(run.waitFor(QStringLiteral("online.")), qPrintable(log()));
+        tools.run(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QStringLiteral("1279"), QStringLiteral("1023")});
+        QList<QList<QPoint>> places;
+        tools.pictureShowing(QStringLiteral("standin_chats.png"), {benName}, &places);
+        QVERIFY2(places.value(0).size() == 1, qPrintable(log()));
+        const QPoint row = places[0][0] + QPoint(benName.width(), benName.height()) / 2;
+        tools.run(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QString::number(row.x()), QString::number(row.y()),
+                   QStringLiteral("click"), QStringLiteral("1")});
+        // The chat is open once its unread message is reported read to Ben.
+        QString read;
+        for (int lines = 0; lines < 50 && !read.endsWith(QLatin1String(" read_receipts")); ++lines)
+            read = ben.waitFor(QStringLiteral("stanza "));
+        QVERIFY2(read.contains(QLatin1String(" u1001@")) && read.endsWith(" read_receipts"),
+                 qPrintable(ben.said.join('\n') + '\n' + log()));
+
+        const QString text = QStringLiteral("Hello Ben, this is Ada");
+        tools.type(text);
+        tools.key(QStringLiteral("Return"));
+        const QStringList got =
+            ben.waitFor(QStringLiteral("received ")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        QVERIFY2(got.size() == 5, qPrintable(ben.said.join('\n') + '\n' + log()));
+        QCOMPARE(got.at(2), QStringLiteral("u1001"));
+        QCOMPARE(QString::fromUtf8(QByteArray::fromBase64(got.at(4).toLatin1())), text);
+        tools.picture(QStringLiteral("standin_sent.png"));
     }
 
     // The code road through the window: the account step's "Code Login" clicked; on the code

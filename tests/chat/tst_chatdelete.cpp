@@ -384,6 +384,27 @@ private slots:
         QVERIFY(s.list()->selectedItems().isEmpty());
     }
 
+    // The top bar's "Move To Category" files the selection of the own cloud folder through
+    // the list's chooser: the numbers of the selected messages go to the server with the
+    // category picked, and the selection is cleared; with no chat open nothing is asked.
+    void moveSelectionToCategory() {
+        Screen s;
+        s.item(kSelf, "c1", kSelf, 11);
+        s.item(kSelf, "c2", kSelf, 12);
+        s.item(kSelf, "c3", kSelf, 13);
+        s.w->onMoveToCategorySelected();
+        QVERIFY(s.log.calls("chooseCategory").isEmpty());
+        s.open(kSelf);
+        s.select({"c1", "c3"}, kSelf);
+        s.log.clear();
+        s.w->onMoveToCategorySelected();
+        QCOMPARE(s.log.calls("chooseCategory"), QStringList{"chooseCategory"});
+        QCOMPARE(s.list()->selectedItems().size(), 2);
+        s.content.chosen(7);
+        QCOMPARE(s.log.calls("category"), QStringList{"category 7 11,13"});
+        QVERIFY(s.list()->selectedItems().isEmpty());
+    }
+
     // The group read status is asked only for an own group message read or burnt by some.
     void groupReadStatus_data() {
         QTest::addColumn<QString>("chat");

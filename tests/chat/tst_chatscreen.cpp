@@ -336,6 +336,28 @@ private slots:
         if (photo.isValid()) QCOMPARE(s.w->photoDropArea()->geometry(), photo);
     }
 
+    // A shown panel covers only what lies wholly under it: the list beside or under a part of
+    // the attach menu is still painted (it skips painting only where it is covered), a spot
+    // inside the menu is covered, and a hidden menu covers nothing.
+    void panelsCoverOnlyWhatLiesUnder() {
+        Screen s;
+        s.open("u2");
+        Dropdown *menu = s.w->attachMenuPanel();
+        menu->showStart();
+        _env->step(1000);
+        QVERIFY(!menu->isHidden());
+        // A spot at the menu's middle, inside its shadow.
+        const QRect inner(menu->mapToGlobal(menu->rect().center()) - QPoint(3, 3), QSize(6, 6));
+        QVERIFY(s.w->contentOverlapped(inner));
+        QWidget *list = s.w->listWidget();
+        QVERIFY(list);
+        const QRect whole(list->mapToGlobal(QPoint()), list->size());
+        QVERIFY(whole.intersects(inner));
+        QVERIFY(!s.w->contentOverlapped(whole));
+        menu->fastHide();
+        QVERIFY(!s.w->contentOverlapped(inner));
+    }
+
     // Focus goes to the composer where writing is possible, else to the list.
     void focus_data() {
         QTest::addColumn<QString>("peer");

@@ -483,6 +483,10 @@ private slots:
         QCOMPARE(s.w->mentionsPanel()->filter(), shown);
         QCOMPARE(s.w->mentionsPanel()->isHidden() || s.w->mentionsPanel()->hidingNow(),
                  shown.isEmpty());
+        // Updating the controls asks again: the list comes back for the word at the cursor.
+        s.w->mentionsPanel()->hide();
+        s.w->updateControlsVisibility();
+        QCOMPARE(s.w->mentionsPanel()->isHidden(), shown.isEmpty());
         // A space ends the word: the list goes.
         if (!shown.isEmpty()) {
             QTest::keyClicks(s.w->composer()->textBar()->field(), " ");

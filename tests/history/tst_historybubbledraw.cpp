@@ -10,6 +10,7 @@
 #include "history/HistoryMessagePlacement.h"
 #include "history/HistoryTexts.h"
 #include "session/login/sessionstate.h"
+#include "session/message/Attachment.h"
 #include "session/peer/Bot.h"
 #include "session/registry/Messages.h"
 #include "session/sync/UserSettings.h"
@@ -260,6 +261,41 @@ private slots:
         const int left = placeBubble(item).left;
         for (const RecordedText &text : device.engine.texts) {
             QVERIFY(text.devicePosition.x() >= left);
+        }
+    }
+
+    // A message that is only its media paints inside its own height: the margin below the
+    // bubble stays the list's, so the next message is never painted over or under it.
+    void mediaStaysInsideItsItem_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("content");
+        QTest::newRow("contact card")
+            << int(Xmpp::Message::Card) << R"({"name":"u8","nickname":"Bert","orvoid":"b8"})";
+        QTest::newRow("file") << int(Xmpp::Message::File) << "";
+    }
+    void mediaStaysInsideItsItem() {
+        QFETCH(int, type);
+        QFETCH(QString, content);
+        World world;
+        Xmpp::Message *stored =
+            world.message("m", world.single, true, content, Xmpp::Message::ChatMessageType(type));
+        if (type == Xmpp::Message::File) {
+            Xmpp::Attachment attachment;
+            attachment.setSourceUrl(QStringLiteral("/nowhere/note.txt"));
+            attachment.setSourceKey(QStringLiteral("k_note.txt"));
+            (void)attachment.setSourceSize(27);
+            stored->setAttachment(attachment);
+        }
+        HistoryMessage *item = world.item(stored, world.single);
+        QVERIFY(item->justMedia());
+        const QImage image = paintImage(item, 600);
+        const int left = placeBubble(item).left;
+        const int middle = left + item->getMedia()->W() / 2;
+        QVERIFY(image.pixelColor(middle, item->height() - st::msgMargin.bottom() - 2) !=
+                QColor(Qt::white));
+        // The bubble's shadow takes the upper half of the margin.
+        for (int y = item->height() - st::msgMargin.bottom() / 2; y < item->height(); ++y) {
+            QCOMPARE(image.pixelColor(middle, y), QColor(Qt::white));
         }
     }
 

@@ -4,12 +4,16 @@
 // goes out when it is sent and in which order, the forwarding bar's texts, channel articles
 // (checked against Python's JSON writer), media handed to the uploads again from the local
 // copy, links put into drafts, drops onto chats, reading a chat on the server, and the
-// refresh of items whose web page changed.
+// refresh of items whose web page changed. With the real chat screen: what its list and its
+// panels hand to the content ("Store Message", a contact card, a file) goes out and shows, and
+// the title's status line follows the open chat.
 
 #include "app/BackgroundWidget.h"
 #include "app/ItemRegistry.h"
 #include "app/MediaRegistries.h"
 #include "app/appaccessors.h"
+#include "app/apputils.h"
+#include "chat/HistoryWidget.h"
 #include "core/settings.h"
 #include "crypto/filecrypt.h"
 #include "files/CloudFileManager.h"
@@ -19,6 +23,7 @@
 #include "files/QNConf.h"
 #include "files/SessionDataTaskServices.h"
 #include "history/History.h"
+#include "history/HistoryInner.h"
 #include "history/HistoryWorld.h"
 #include "lang/lang.h"
 #include "mainframeworld.h"
@@ -35,6 +40,7 @@
 #include "support/fakes/FakeCloudSessionServices.h"
 #include "support/fakes/RecordingFileUploader.h"
 #include "ui/widgets/flatbutton.h"
+#include "ui/widgets/scrollarea.h"
 
 #include <QDomDocument>
 #include <QFile>
@@ -940,6 +946,95 @@ private slots:
             QCOMPARE(two, one);
         }
         fileManager()->deinit();
+    }
+
+    // What the real chat screen and its list hand to the content arrives and goes out: "Store
+    // Message" on a received text sends a copy into the own cloud folder, queued for category
+    // 1; a contact card shared into the open chat is sent there.
+    void throughTheChatScreen_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("chat");
+        QTest::addColumn<int>("type");
+        QTest::newRow("store message") << "store"
+                                       << "u1" << int(Message::Text);
+        QTest::newRow("contact card") << "card"
+                                      << "u2" << int(Message::Card);
+    }
+    void throughTheChatScreen() {
+        QFETCH(QString, action);
+        QFETCH(QString, chat);
+        QFETCH(int, type);
+        World w(true);
+        cSetSecurityMode(true);
+        E2EKeyBundle::generate(QStringLiteral("u1")).loadEntire(w.keys);
+        E2EKeyBundle::generate(QStringLiteral("u2")).loadPublic(w.keys);
+        w.stored("t1", Message::Text, 1000, "kept words");
+        // The own cloud folder's chat is in the chat list, its history loaded.
+        App::history("u1");
+        w.main()->showPeerHistory("u2", QString(), false);
+        auto *screen = static_cast<MainHistoryScreen *>(w.main()->historyWidget());
+        QVERIFY(screen->screen()->listWidget());
+        if (action == "store") {
+            App::setContextItem("t1");
+            screen->screen()->listWidget()->storeToOrvoCloud();
+        } else {
+            screen->screen()->onShareContact("u2", Xmpp::peerData()->peer("u1_1"));
+        }
+        QTRY_COMPARE(w.sentUids().size(), 1);
+        const Message *sent = Xmpp::messageData()->message(w.sentUids().first());
+        QVERIFY(sent);
+        QCOMPARE(sent->with(), chat);
+        QCOMPARE(int(sent->type()), type);
+        if (action == "store") {
+            QCOMPARE(sent->content(), QString("kept words"));
+            QCOMPARE(App::cateogryOfUidToStoreOrvoCloud(sent->uniqueId(), true), qint64(1));
+        } else {
+            QVERIFY(sent->content().contains("\"name\":\"u1_1\""));
+        }
+    }
+
+    // The status line under the title is the open chat's: the own cloud folder's capacity
+    // goes when another chat opens, and comes back with the folder.
+    void statusLineFollowsTheChat() {
+        World w(true);
+        cSetSecurityMode(true);
+        auto *screen = static_cast<MainHistoryScreen *>(w.main()->historyWidget());
+        const QString capacity =
+            lng_orvo_cloud_capacity(lt_current, QString(), lt_max, QString()).section(' ', 0, 0);
+        w.main()->showPeerHistory("u1", QString(), false);
+        QVERIFY(screen->screen()->titlePeerText().plainText().startsWith(capacity));
+        w.main()->showPeerHistory("u2", QString(), false);
+        QCOMPARE(screen->screen()->titlePeerText().plainText(), QString());
+        w.main()->showPeerHistory("u1", QString(), false);
+        QVERIFY(screen->screen()->titlePeerText().plainText().startsWith(capacity));
+    }
+
+    // A file sent from the chat screen is in the open chat's list at once, at its end, in view.
+    void documentShowsAtOnce() {
+        World w(true);
+        cSetSecurityMode(true);
+        E2EKeyBundle::generate(QStringLiteral("u1")).loadEntire(w.keys);
+        E2EKeyBundle::generate(QStringLiteral("u2")).loadPublic(w.keys);
+        for (int i = 0; i < 12; ++i)
+            w.stored(QStringLiteral("d%1").arg(i), Message::Text, 1000 + i, "words");
+        w.main()->showPeerHistory("u2", QString(), false);
+        auto *screen = static_cast<MainHistoryScreen *>(w.main()->historyWidget());
+        HistoryInner *list = screen->screen()->listWidget();
+        QVERIFY(list);
+        QTRY_VERIFY(list->itemTop(App::histItemById("u2", "d11")) >= 0);
+        QTemporaryDir dir;
+        QFile file(dir.filePath("note.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("a small attachment");
+        file.close();
+        const QString uid = screen->uploadDocumentPath(file.fileName(), false, QString(), "u2");
+        QVERIFY(!uid.isEmpty());
+        HistoryItem *item = App::histItemById("u2", uid);
+        QVERIFY(item);
+        QCoreApplication::processEvents();
+        ScrollArea *scroll = screen->screen()->scrollArea();
+        QVERIFY(list->itemTop(item) >= 0);
+        QVERIFY(list->itemTop(item) + item->height() <= scroll->scrollTop() + scroll->height());
     }
 
     // Items showing a web page whose preview changed are laid out again once, on the next

@@ -8,14 +8,24 @@
 // chat, remote destroys of another chat's messages and of another account's whole chat, and
 // a log-collection command; none of it moves a read mark, removes a message or collects a
 // log, while the same account's receipt of its own chat's message does move the mark.
+//
+// The same road for a group's pinned message: a live mention of the user, or the server's
+// attention push for a message already shown, brings the pinned bar up on the open group's
+// chat screen, and a click on its close cross reaches the server as exactly one confirmation
+// request with the message's sequence number, read back by protoc against the schema.
 
 #include "app/ItemRegistry.h"
 #include "app/appaccessors.h"
 #include "app/window.h"
+#include "chat/HistoryWidget.h"
 #include "core/settings.h"
 #include "history/History.h"
 #include "history/HistoryWorld.h"
+#include "history/PinnerWidget.h"
 #include "main/mainwidget.h"
+#include "protocol/IqNamespace.h"
+#include "protocol/protobufLayer.h"
+#include "protocol/wire/messageSync.pb.h"
 #include "servers/ProsodyServer.h"
 #include "servers/TestCertificates.h"
 #include "session/message/DestroyMessages.h"
@@ -25,9 +35,11 @@
 #include "session/traffic/BundledSession.h"
 #include "support/ChatMessageFields.h"
 #include "support/ContactPeer.h"
+#include "support/IqResultRow.h"
 #include "support/LogCapture.h"
 #include "support/NotifyService.h"
 #include "support/ProsodyLogin.h"
+#include "support/SchemaDecode.h"
 #include "support/SessionBus.h"
 #include "support/WidgetTestEnv.h"
 #include "support/fakes/CallLog.h"
@@ -36,6 +48,7 @@
 #include "support/fakes/FakeWindowScreens.h"
 
 #include <QApplication>
+#include <QDomDocument>
 #include <QXmlStreamWriter>
 #include <QtTest/QtTest>
 
@@ -59,10 +72,55 @@ QByteArray chatFromU2(const QString &id) {
         .toUtf8();
 }
 
+constexpr char kGroup[] = "u1_1";
+constexpr char kConfirm[] = "sessiongrouptopmessageconfirm";
+
+// A live plain group message of u2 in u1_1 with the server's sequence number; `mentioned`
+// names the user in its mention list.
+QByteArray groupFromU2(const QString &id, int seqNo, bool mentioned) {
+    QString properties = QStringLiteral("type=message.prop.type.chat;im.msgtype=text;"
+                                        "chattype=group;id=%1;security=plain;timestamp=%2;"
+                                        "with=u1_1@localhost;seqNo=%3")
+                             .arg(id)
+                             .arg(1700000000000 + seqNo)
+                             .arg(seqNo);
+    if (mentioned) properties += QStringLiteral(";at=[\"u1\"]");
+    return stanza(properties, QStringLiteral("words of %1").arg(id),
+                  QStringLiteral("type='groupchat' id='%1' from='u1_1@conference.localhost/u2' "
+                                 "to='u1@localhost/desk'")
+                      .arg(id))
+        .toUtf8();
+}
+
+// The service's push that marks messages of u1_1 as attention messages.
+QByteArray attentionPush(quint64 seqNo) {
+    wire::AttentionMessageManagementPresence push;
+    push.set_sessionid("u1_u1_1");
+    push.add_seqnos(seqNo);
+    push.set_cancel(false);
+    return QStringLiteral("<presence from='localhost' to='u1@localhost/desk'><x xmlns='%1'>%2"
+                          "</x></presence>")
+        .arg(Xmpp::presenceNamespace(QStringLiteral("attentionmessagemanagement")),
+             QString::fromLatin1(protobuf::base64ByteArrayFrom(&push)))
+        .toUtf8();
+}
+
+// The payload of a custom request the server saw (the Base64 text of its "req").
+QByteArray requestPayload(const QByteArray &iq) {
+    QDomDocument document;
+    if (!document.setContent(iq)) return QByteArray();
+    return QByteArray::fromBase64(document.documentElement()
+                                      .firstChildElement()
+                                      .firstChildElement(QStringLiteral("req"))
+                                      .text()
+                                      .toLatin1());
+}
+
 // The window (its screens faked) and the content with its history layer, over a signed-in
 // session manager.
 struct Content {
-    // The peer's bundle is there: its plain messages are taken in at once.
+    // The peer's and the group's bundles are there: their plain messages are taken in at
+    // once.
     KeyBundleManager keys;
     ScopedKeyBundleManager installKeys{&keys};
     CallLog log;
@@ -81,6 +139,7 @@ struct Content {
 
     void start() {
         TrafficTest::loadBundle(keys, QStringLiteral("u2"), false);
+        TrafficTest::loadBundle(keys, QLatin1String(kGroup), true);
         cSetSecurityMode(true);
         cSetDesktopNotify(true);
         window = std::make_unique<TWindow>();
@@ -292,6 +351,75 @@ private slots:
         QVERIFY(world.deliver(QStringLiteral("live2")));
         QTest::qWait(800);
         QCOMPARE(_service.calls(QStringLiteral("Notify")).size(), before);
+    }
+
+    void pinnedPushAndDismissal_data() {
+        QTest::addColumn<bool>("mentioned");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("live mention") << true << "Nick u2 @ you";
+        QTest::newRow("attention push") << false << "Nick u2 send an attention message";
+    }
+    void pinnedPushAndDismissal() {
+        QFETCH(bool, mentioned);
+        QFETCH(QString, title);
+        World world;
+        QVERIFY(world.start(_certs));
+        TestServers::FakeXmppServer &server = world.session.server;
+        // The service's answers: the pinned-message page the short list asks for holds
+        // nothing older, and a confirmation is taken.
+        wire::GroupUnconfirmedTopMessageGetResponse none;
+        none.mutable_result()->set_return_code(0);
+        server.addRow("sessiongrouptopmessagequery",
+                      TestSupport::iqResultRow("sessiongrouptopmessagequery", none));
+        server.addRow(kConfirm, "<iq type='result' id='{id}'/>");
+        // What the group held before: the next live number follows on from it.
+        RegistryTest::Spec earlier;
+        earlier.uid = QStringLiteral("g56");
+        earlier.with = QLatin1String(kGroup);
+        earlier.src = QStringLiteral("u3");
+        earlier.seqNo = 56;
+        earlier.time = 1700000000056;
+        RegistryTest::store(earlier)->setReadState(Xmpp::Message::Read);
+
+        world.content.holder.show();
+        world.main->showPeerHistory(QLatin1String(kGroup), QString(), false);
+        auto *chat = world.main->findChild<HistoryWidget *>();
+        QVERIFY(chat);
+        QCOMPARE(chat->peer() ? chat->peer()->name() : QString(), QLatin1String(kGroup));
+        QVERIFY(!chat->pinnerWidget());
+
+        server.send(groupFromU2(QStringLiteral("g57"), 57, mentioned));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return App::histItemById(QLatin1String(kGroup), QStringLiteral("g57")); },
+            kWaitMs));
+        if (!mentioned) {
+            QVERIFY(!chat->pinnerWidget());
+            server.send(attentionPush(57));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(chat->pinnerWidget() && chat->pinnerWidget()->isVisible(),
+                                 kWaitMs);
+        PinnerWidget *bar = chat->pinnerWidget();
+        QCOMPARE(bar->pinMessageID(), QStringLiteral("g57"));
+        QVERIFY(bar->view());
+        QCOMPARE(bar->titleLabel()->text(), title);
+        QCOMPARE(server.countSeen(kConfirm), 0);
+
+        QTest::mouseClick(bar->closeButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(server.countSeen(kConfirm), 1, kWaitMs);
+        QTRY_VERIFY(!chat->pinnerWidget());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(chat->findChildren<PinnerWidget *>().isEmpty());
+        QVERIFY(Xmpp::messageData()->message(QStringLiteral("g57"))->topIsRead());
+        QByteArray confirmation;
+        for (const QByteArray &stanza : server.seenStanzas())
+            if (stanza.contains(kConfirm)) confirmation = stanza;
+        const QString read = WireTest::decodeWithSchema(requestPayload(confirmation),
+                                                        "wire.GroupTopMessageConfirmRequest");
+        if (read.isNull()) QSKIP("protoc or the schema is missing");
+        QCOMPARE(read, QStringLiteral("sessionId: \"u1_u1_1\"\nseqNos: 57"));
+        // Nothing further goes out for the dismissed message.
+        QTest::qWait(300);
+        QCOMPARE(server.countSeen(kConfirm), 1);
     }
 };
 

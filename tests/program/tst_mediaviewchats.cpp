@@ -1,14 +1,21 @@
 // The viewer's chats answered by real histories and the registered main content: the photo
 // lists, what an item carries, and the actions, with forwarding and deleting offered only
-// where the content can carry them out.
+// where the signed-in content can carry them out.
 
 #include "HistoryWorld.h"
 #include "app/AppResources.h"
+#include "app/BackgroundWidget.h"
+#include "app/window.h"
 #include "history/HistoryPhotoMedia.h"
+#include "lang/lang.h"
+#include "main/mainscreens.h"
 #include "media/viewer/MediaView.h"
 #include "program/ContentMediaViewChats.h"
+#include "support/ShownWindow.h"
 #include "support/WidgetTestEnv.h"
 #include "support/fakes/FakeLinkTargets.h"
+#include "support/fakes/FakeWindowScreens.h"
+#include "ui/boxes/ConfirmBox.h"
 
 #include <QtTest>
 
@@ -62,8 +69,8 @@ private slots:
     }
 
     // An item's sender and photo; media of the photo kind that carry no photo record, and
-    // items without media, give none. No item is offered for deletion while the chat screen
-    // cannot delete one.
+    // items without media, give none. Without the signed-in content no item is offered for
+    // deletion.
     void items() {
         World world;
         world.addUser("u1");
@@ -110,9 +117,34 @@ private slots:
                                            "content.showPeerProfileSignal u1"}));
     }
 
+    // With the signed-in content a message may be deleted from the viewer: the content asks
+    // about the context message before the chat screen deletes it.
+    void deleteAsksTheContent() {
+        World world;
+        world.addUser("u1");
+        History *h = world.histories->findOrInsert("u1", 0);
+        HistoryItem *item =
+            h->addNewMessage(world.message("m1", "u1", dayMs(0, 8)), NewMessageLast);
+        TestSupport::CallLog log;
+        TestSupport::FakeWindowScreens screens(&log);
+        MainScreens mainScreens(&screens);
+        TestSupport::ScopedInstall<WindowScreens, &setWindowScreens> useScreens(&mainScreens);
+        TestSupport::ShownWindow shown;
+        ContentMediaViewChats chats;
+        QVERIFY(chats.itemCanDelete(item));
+        QVERIFY(!chats.itemCanDelete(nullptr));
+        App::setContextItem("m1");
+        chats.deleteContextItem();
+        BackgroundWidget *layer = shown.window->layerHost();
+        auto *box = qobject_cast<ConfirmBox *>(layer ? layer->currentBox() : nullptr);
+        QVERIFY(box);
+        QCOMPARE(box->message().text().original(), lang(lng_selected_delete_sure_this));
+        App::setContextItem(QString());
+    }
+
     // The viewer on a real chat of three photo messages: it finds the shown one in the
     // history's list, steps to the next photo, goes to the message through the content, and
-    // offers no Delete.
+    // offers no Delete without the signed-in content.
     void viewerOnRealHistory() {
         World world;
         world.addUser("u1");
