@@ -4,19 +4,33 @@
 // certificate store live in a home of the run's own; it draws through Qt Quick's software
 // renderer with the GPU off, and refuses its sandbox to root. Called in main before the
 // application object; helper programs that the test starts inherit it. Header-only.
+//
+// The run needs a session bus of its own (SessionBus, made before this call). Without one,
+// under an X server, the D-Bus library starts a bus through dbus-launch from a child it forks
+// off the program's D-Bus thread while the engine's threads run; in a sanitized build that
+// child can hang in the sanitizer's allocator before its exec (a lock that another thread
+// held at the fork), and the thread waiting for its answer hangs with it: the page is then
+// never requested.
+
+#include "support/SessionBus.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
 namespace WebEngineRun {
 
-inline bool prepare(const QTemporaryDir &home) {
+inline bool prepare(const QTemporaryDir &home, const TestSupport::SessionBus &bus) {
     if (!home.isValid()) return false;
+    if (!bus.running()) {
+        std::fprintf(stderr, "dbus-daemon is missing: the web engine's run needs a session bus\n");
+        return false;
+    }
     const QByteArray root = home.path().toUtf8();
     QDir().mkpath(home.path() + QStringLiteral("/runtime"));
     QFile::setPermissions(home.path() + QStringLiteral("/runtime"),

@@ -4,8 +4,8 @@
 // page under the configured title bar, a title-bar click arriving as feedback, a box pushed
 // by the main program, a page download landing in the history and shown by the download
 // list, and the helper's end with the connection. The pages come from python3's
-// http.server on 127.0.0.1; ImageMagick's import takes the pictures, xdotool clicks and
-// xwininfo finds the helper's window.
+// http.server on 127.0.0.1; ImageMagick's import takes the pictures, xdotool clicks,
+// xwininfo finds the helper's window and xprop tells when the window manager runs.
 
 #include "app/PlatformWindow.h"
 #include "core/settings.h"
@@ -28,6 +28,7 @@
 #include "support/fakes/FakeWebBroswerHost.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QImage>
@@ -55,6 +56,8 @@ QString tool(const char *name) { return QStandardPaths::findExecutable(QLatin1St
 
 QByteArray runTool(const char *name, const QStringList &args) {
     QProcess process;
+    // What a tool says about its failure shows in the test's output.
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(tool(name), args);
     if (!process.waitForFinished(Wait)) {
         process.kill();
@@ -81,10 +84,32 @@ QRect helperWindow(const QString &title) {
     return QRect();
 }
 
+// Tries `done` until it holds or `ms` have passed on the clock, and tells which. QTRY's time
+// limit counts only its sleeps between tries, which an outside tool's run in every try
+// stretches past the test's own limit.
+template <typename Done>
+bool waitUntil(Done done, int ms = Wait) {
+    const QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QTest::qWait(50);
+    }
+    return true;
+}
+
+// Whether a window manager has taken the screen: it names its check window on the root.
+bool windowManagerRunning() {
+    return runTool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id #");
+}
+
 QImage screenShot(const QString &name) {
     const QString path = testOutputDir() + QLatin1Char('/') + name + QStringLiteral(".png");
+    // An earlier run's picture is never taken for this one's.
+    QFile::remove(path);
     runTool("import", {"-window", "root", path});
-    return QImage(path).convertToFormat(QImage::Format_RGB32);
+    const QImage shot(path);
+    if (shot.isNull()) qWarning("import left no readable picture at %s", qPrintable(path));
+    return shot.convertToFormat(QImage::Format_RGB32);
 }
 
 void click(const QPoint &at, int button = 1) {
@@ -143,8 +168,9 @@ class HelperProgramTest : public QObject {
 
 private slots:
     void initTestCase() {
-        if (tool("xwininfo").isEmpty() || tool("xdotool").isEmpty() || tool("import").isEmpty()) {
-            QSKIP("xwininfo, xdotool or ImageMagick is missing");
+        if (tool("xwininfo").isEmpty() || tool("xdotool").isEmpty() || tool("import").isEmpty() ||
+            tool("xprop").isEmpty()) {
+            QSKIP("xwininfo, xprop, xdotool or ImageMagick is missing");
         }
         QVERIFY(_root.isValid());
         // The helper in a bundle-like tree: a copy, so that its own folder is the bundle's.
@@ -271,7 +297,7 @@ private slots:
         const QString page = QStringLiteral("http://127.0.0.1:%1/article.html").arg(_pagePort);
         _requests.clear();
         auto run = startHelper(_helper, {QStringLiteral("test"), page});
-        QTRY_VERIFY_WITH_TIMEOUT(helperWindow(QStringLiteral("Lanternix")).isValid(), Wait);
+        QVERIFY(waitUntil([&] { return helperWindow(QStringLiteral("Lanternix")).isValid(); }));
         QTRY_VERIFY_WITH_TIMEOUT(_requests.contains(QStringLiteral("/article.html")), Wait);
         QTest::qWait(2000);
         const QRect window = helperWindow(QStringLiteral("Lanternix"));
@@ -297,7 +323,9 @@ private slots:
             if (tool("openbox").isEmpty()) QSKIP("openbox is missing");
             manager.start(tool("openbox"), {QStringLiteral("--sm-disable")});
             QVERIFY(manager.waitForStarted(Wait));
-            QTest::qWait(1000);
+            // The helper's window must come after the manager took the screen, or it would
+            // stay without a frame.
+            QVERIFY(waitUntil(windowManagerRunning));
         }
         style::startManager();
         Local::readSettings();
@@ -329,7 +357,7 @@ private slots:
         controller.showByUrl(page, false);
         QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 1, Wait);
         const QString title = QStringLiteral("Tessaly");
-        QTRY_VERIFY_WITH_TIMEOUT(helperWindow(title).isValid(), Wait);
+        QVERIFY(waitUntil([&] { return helperWindow(title).isValid(); }));
         QTRY_VERIFY_WITH_TIMEOUT(_requests.contains(QStringLiteral("/article.html")), Wait);
         QTest::qWait(2500);
         const QRect window = helperWindow(title);
@@ -410,7 +438,8 @@ private slots:
                  "1", "mousemove", QString::number(grip.x() - 60), QString::number(grip.y() + 30),
                  "mousemove", QString::number(grip.x() - 120), QString::number(grip.y() + 60),
                  "mouseup", "1"});
-        QTRY_COMPARE_WITH_TIMEOUT(helperWindow(title).topLeft(), moved, Wait);
+        waitUntil([&] { return helperWindow(title).topLeft() == moved; });
+        QCOMPARE(helperWindow(title).topLeft(), moved);
         // The report is the frame's: the client area itself without a window manager.
         const auto reported = [&] {
             const QStringList f =
@@ -424,19 +453,19 @@ private slots:
 
         // Logging out ends the connection; the helper's window goes with it.
         controller.close();
-        QTRY_VERIFY_WITH_TIMEOUT(!helperWindow(title).isValid(), Wait);
+        QVERIFY(waitUntil([&] { return !helperWindow(title).isValid(); }));
         QTRY_COMPARE_WITH_TIMEOUT(disconnected.size(), 1, Wait);
 
         // The next helper opens where the last one was left.
         controller.showByUrl(page, false);
         QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 2, Wait);
-        QTRY_VERIFY_WITH_TIMEOUT(helperWindow(title).isValid(), Wait);
+        QVERIFY(waitUntil([&] { return helperWindow(title).isValid(); }));
         // With a window manager the stored rectangle is the frame's, which the controller
         // keeps on the screen, and which the next helper takes as its client size.
         if (!windowManager) QCOMPARE(helperWindow(title), QRect(moved, window.size()));
         QVERIFY(QRect(0, 0, 1280, 1024).contains(helperWindow(title)));
         controller.close();
-        QTRY_VERIFY_WITH_TIMEOUT(!helperWindow(title).isValid(), Wait);
+        QVERIFY(waitUntil([&] { return !helperWindow(title).isValid(); }));
         if (windowManager) {
             manager.terminate();
             if (!manager.waitForFinished(Wait)) manager.kill();
@@ -448,9 +477,10 @@ private slots:
 };
 
 int main(int argc, char **argv) {
+    SessionBus bus;
     XvfbDisplay display("1280x1024x24");
     QTemporaryDir home;
-    if (!WebEngineRun::prepare(home)) return 1;
+    if (!WebEngineRun::prepare(home, bus)) return 1;
     QApplication app(argc, argv);
     if (!display.running()) {
         qWarning("Xvfb is missing: the helper program needs a real X server");

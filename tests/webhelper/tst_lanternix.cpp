@@ -581,9 +581,10 @@ private slots:
 };
 
 int main(int argc, char **argv) {
+    TestSupport::SessionBus bus;
     TestSupport::XvfbDisplay display;
     QTemporaryDir home;
-    if (!WebEngineRun::prepare(home)) return 1;
+    if (!WebEngineRun::prepare(home, bus)) return 1;
     QApplication app(argc, argv);
     if (!display.running()) {
         qWarning("Xvfb is missing: the helper's window needs a real X server");

@@ -488,9 +488,10 @@ private:
 };
 
 int main(int argc, char **argv) {
+    SessionBus bus;
     XvfbDisplay display;
     QTemporaryDir home;
-    if (!WebEngineRun::prepare(home)) return 1;
+    if (!WebEngineRun::prepare(home, bus)) return 1;
     QApplication app(argc, argv);
     WebViewTest test(display.running(), home.path());
     return QTest::qExec(&test, argc, argv);

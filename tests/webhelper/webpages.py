@@ -16,6 +16,17 @@ import sys
 import threading
 
 
+_output = threading.Lock()
+
+
+def report(line):
+    # Requests are answered in threads of their own: each line goes out whole, never
+    # interleaved with another thread's (print writes the text and its end apart).
+    with _output:
+        sys.stdout.write(line + "\n")
+        sys.stdout.flush()
+
+
 class Handler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, format, *args):
         pass
@@ -26,9 +37,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
     def do_GET(self):
         token = self.headers.get("X-Access-Token")
-        print("request %d %s %s %s" % (self.server.server_address[1], self.headers.get("Host"),
-                                       self.path, token if token is not None else "-"),
-              flush=True)
+        report("request %d %s %s %s" % (self.server.server_address[1], self.headers.get("Host"),
+                                        self.path, token if token is not None else "-"))
         super().do_GET()
 
 
@@ -54,7 +64,7 @@ def main():
                                                 do_handshake_on_connect=False)
         servers.append(server)
         threading.Thread(target=server.serve_forever, daemon=True).start()
-    print("ready " + " ".join(str(s.server_address[1]) for s in servers), flush=True)
+    report("ready " + " ".join(str(s.server_address[1]) for s in servers))
     sys.stdin.read()
     for server in servers:
         server.shutdown()
