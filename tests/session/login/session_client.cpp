@@ -13,16 +13,19 @@
 //   contacts                                 contacts <name,...>
 //   roster                                   roster <jid>=<subscription 0-3>,...
 //   bundle <peer>                            bundle <peer> <0|1>
-//   iq <element> <path> <payload>            iq <path> <result> <result text>
+//   iq <element> <path> <payload or ->       iq <path> <result> <result text>
 //   group <name> <member,...> <subject>      group-created <result>
 //   group-members <name>                     group-members <name> <member,...> <bundle 0|1>
 //   kick <group> <member>                    kicked <result>
+//   destroy <peer> <uid,...>                 destroy-sent <0|1> (a remote destroy)
 //   quiet                                    (nothing per stanza from here on)
 //   send-many <peer> <count> <prefix>        sent-all <prefix> <ok> <failed>
 //   counts                                   counts <sender>:<stanzas>:<distinct
 //   seq>:<low>-<high>,... logout                                   signed-out
 // Events: "received <uid> <src> <seq> <Base64 of the text>" for every new message,
-// "reflection <id> <seq>" and "receipt <id>" for the server's reflections and receipts,
+// "attachment <uid> <source key> <Base64 of the encryption head>" after it for a message
+// with a stored file, "destroyed <peer> <uid,...>" for every remote destroy carried out or
+// confirmed, "reflection <id> <seq>" and "receipt <id>" for the server's reflections and receipts,
 // "stanza <id> <from> <control type or ->" for every other message stanza as it came.
 // "ready" once the server is discovered; "error <text>" when a command cannot run.
 
@@ -41,6 +44,7 @@
 #include "session/login/XmppManager.h"
 #include "session/login/sessionlayer.h"
 #include "session/login/sessionstate.h"
+#include "session/message/Attachment.h"
 #include "session/message/ChatMessage.h"
 #include "session/message/Message.h"
 #include "session/message/MessageFactory.h"
@@ -160,7 +164,16 @@ public:
                     .arg(message->uniqueId(), message->src())
                     .arg(message->seqNo())
                     .arg(QString::fromLatin1(message->content().toUtf8().toBase64())));
+            const Attachment file = message->attachment();
+            if (!file.sourceKey().isEmpty())
+                say(QStringLiteral("attachment %1 %2 %3")
+                        .arg(message->uniqueId(), file.sourceKey(),
+                             QString::fromLatin1(file.encryptHead().toUtf8().toBase64())));
         });
+        connect(m, &XmppManager::remoteDestroyReceived, this,
+                [](const QString &peer, const QStringList &ids) {
+                    say(QStringLiteral("destroyed %1 %2").arg(peer, ids.join(QLatin1Char(','))));
+                });
         stamps = new ServerStamps;
         (void)m->client()->insertExtension(0, stamps); // the client's from here
     }
@@ -197,7 +210,7 @@ public:
             auto *iq = new ProtoBufBaseIQ();
             iq->setEle(w[1]);
             iq->setXmlns(iqNamespace(w[2]));
-            iq->setContent(w[3]);
+            iq->setContent(w[3] == QLatin1String("-") ? QString() : w[3]); // "-": an empty <req>
             iq->setType(JxIq::Get);
             m_iqPaths.insert(iq->id(), w[2]);
             (void)m->iqManager()->iqRequest(iq, resultCallback(&Client::onIq), 10, 1);
@@ -213,6 +226,9 @@ public:
                     .arg(m->hasKeyBundle(w[1]) ? 1 : 0));
         } else if (verb == "kick" && w.size() == 3) {
             (void)m->kickMembersFromGroup(w[1], {w[2]}, resultCallback(&Client::onKicked));
+        } else if (verb == "destroy" && w.size() == 3) {
+            say(QStringLiteral("destroy-sent %1")
+                    .arg(m->remoteDestroyMessages(w[1], w[2].split(QLatin1Char(','))) ? 1 : 0));
         } else if (verb == "quiet") {
             stamps->quiet = true;
         } else if (verb == "send-many" && w.size() == 4) {
