@@ -17,9 +17,12 @@
 // account step's link (found on the screen by its picture), the account, the code the service
 // printed for it, and online, with neither the code nor the session id in the logs. And a
 // person's first text: a chat opened from the chat list by a click, a text typed and sent with
-// Return, received word for word by the other account's client.
+// Return, received word for word by the other account's client; then a file pasted into the
+// composer and sent, which reaches the other account through the service's object store, and
+// the other account's remote destroy of its message, carried out and confirmed by the program.
 
 #include "core/logs.h"
+#include "crypto/filecrypt.h"
 #include "servers/ProsodyServer.h"
 #include "session/registry/AccountManager.h"
 #include "support/ProgramBundle.h"
@@ -688,6 +691,53 @@ private slots:
         QCOMPARE(got.at(2), QStringLiteral("u1001"));
         QCOMPARE(QString::fromUtf8(QByteArray::fromBase64(got.at(4).toLatin1())), text);
         tools.picture(QStringLiteral("standin_sent.png"));
+
+        // A file pasted into the composer (its address on the clipboard, as a file manager
+        // copies it) and sent from its preview with Return: the program takes an upload token
+        // from the service, posts the file encrypted to the service's object store and sends
+        // the message. Ben's client gets the stored file's key and head; the object fetched
+        // from the store's download address opens with that head to the file's bytes.
+        QByteArray original(60000, '\0');
+        for (int i = 0; i < original.size(); ++i) original[i] = char((qint64(i) * 7919) >> 5);
+        const QString sent = run.bundle.root() + QStringLiteral("/report.bin");
+        const QString uriList = run.bundle.root() + QStringLiteral("/clipboard.txt");
+        QVERIFY(writeFile(sent, original));
+        QVERIFY(writeFile(uriList, QUrl::fromLocalFile(sent).toEncoded() + "\r\n"));
+        tools.run(QStringLiteral("xclip"),
+                  {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+                   QStringLiteral("text/uri-list"), QStringLiteral("-i"), uriList});
+        tools.key(QStringLiteral("ctrl+v"));
+        tools.key(QStringLiteral("Return"));
+        const QStringList file =
+            ben.waitFor(QStringLiteral("attachment ")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        writeFile("/tmp/standin_debug.log", allLogs(run.bundle.workdir())); // TEMP
+        QVERIFY2(file.size() == 4, qPrintable(ben.said.join('\n') + '\n' + log()));
+        tools.picture(QStringLiteral("standin_file.png"));
+        const QString store =
+            QRegularExpression(QStringLiteral("\nuploadHost = (https://127\\.0\\.0\\.1:\\d+)\n"))
+                .match(QString::fromUtf8(readAll(run.deployment)))
+                .captured(1);
+        QVERIFY(!store.isEmpty());
+        const QString cipher = run.bundle.root() + QStringLiteral("/fetched.enc");
+        QCOMPARE(QProcess::execute(QStringLiteral("curl"),
+                                   {QStringLiteral("-sSf"), QStringLiteral("--cacert"), run.caFile,
+                                    QStringLiteral("-o"), cipher,
+                                    store + QLatin1Char('/') +
+                                        QString::fromLatin1(QUrl::toPercentEncoding(file.at(2)))}),
+                 0);
+        QVERIFY(readAll(cipher) != original);
+        QString plain = run.bundle.root() + QStringLiteral("/fetched.bin");
+        QVERIFY(Orvo::fileDecryption(
+                    cipher, plain,
+                    QString::fromUtf8(QByteArray::fromBase64(file.at(3).toLatin1()))) > 0);
+        QCOMPARE(readAll(plain), original);
+
+        // Ben destroys his first message remotely: the program carries it out and confirms
+        // through the service.
+        ben.say(QStringLiteral("destroy u1001 seed-ben"));
+        QCOMPARE(ben.waitFor(QStringLiteral("destroyed ")),
+                 QStringLiteral("destroyed u1001 seed-ben"));
+        tools.picture(QStringLiteral("standin_destroyed.png"));
     }
 
     // The code road through the window: the account step's "Code Login" clicked; on the code
