@@ -22,7 +22,6 @@
 // the other account's remote destroy of its message, carried out and confirmed by the program.
 
 #include "core/logs.h"
-#include "crypto/filecrypt.h"
 #include "servers/ProsodyServer.h"
 #include "session/registry/AccountManager.h"
 #include "support/ProgramBundle.h"
@@ -710,7 +709,6 @@ private slots:
         tools.key(QStringLiteral("Return"));
         const QStringList file =
             ben.waitFor(QStringLiteral("attachment ")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        writeFile("/tmp/standin_debug.log", allLogs(run.bundle.workdir())); // TEMP
         QVERIFY2(file.size() == 4, qPrintable(ben.said.join('\n') + '\n' + log()));
         tools.picture(QStringLiteral("standin_file.png"));
         const QString store =
@@ -726,10 +724,11 @@ private slots:
                                         QString::fromLatin1(QUrl::toPercentEncoding(file.at(2)))}),
                  0);
         QVERIFY(readAll(cipher) != original);
-        QString plain = run.bundle.root() + QStringLiteral("/fetched.bin");
-        QVERIFY(Orvo::fileDecryption(
-                    cipher, plain,
-                    QString::fromUtf8(QByteArray::fromBase64(file.at(3).toLatin1()))) > 0);
+        // Opened with Ben's own keys, in his client.
+        const QString plain = run.bundle.root() + QStringLiteral("/fetched.bin");
+        ben.say(QStringLiteral("decrypt %1 %2 %3").arg(cipher, file.at(3), plain));
+        QCOMPARE(ben.waitFor(QStringLiteral("decrypted ")),
+                 QStringLiteral("decrypted %1").arg(original.size()));
         QCOMPARE(readAll(plain), original);
 
         // Ben destroys his first message remotely: the program carries it out and confirms

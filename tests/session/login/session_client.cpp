@@ -18,6 +18,7 @@
 //   group-members <name>                     group-members <name> <member,...> <bundle 0|1>
 //   kick <group> <member>                    kicked <result>
 //   destroy <peer> <uid,...>                 destroy-sent <0|1> (a remote destroy)
+//   decrypt <cipher file> <Base64 head> <out> decrypted <plaintext bytes, 0 on failure>
 //   quiet                                    (nothing per stanza from here on)
 //   send-many <peer> <count> <prefix>        sent-all <prefix> <ok> <failed>
 //   counts                                   counts <sender>:<stanzas>:<distinct
@@ -35,6 +36,7 @@
 #include "core/logs.h"
 #include "core/settings.h"
 #include "core/types.h"
+#include "crypto/filecrypt.h"
 #include "crypto/keybundle.h"
 #include "protocol/IqNamespace.h"
 #include "protocol/ProtoBufBaseIQ.h"
@@ -229,6 +231,12 @@ public:
         } else if (verb == "destroy" && w.size() == 3) {
             say(QStringLiteral("destroy-sent %1")
                     .arg(m->remoteDestroyMessages(w[1], w[2].split(QLatin1Char(','))) ? 1 : 0));
+        } else if (verb == "decrypt" && w.size() == 4) {
+            // With this account's own keys, as its client opens a downloaded file.
+            QString plain = w[3];
+            say(QStringLiteral("decrypted %1")
+                    .arg(Orvo::fileDecryption(
+                        w[1], plain, QString::fromUtf8(QByteArray::fromBase64(w[2].toLatin1())))));
         } else if (verb == "quiet") {
             stamps->quiet = true;
         } else if (verb == "send-many" && w.size() == 4) {
