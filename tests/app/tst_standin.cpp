@@ -29,6 +29,7 @@
 #include "support/WidgetShots.h"
 #include "support/XServer.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -695,41 +696,62 @@ private slots:
         // copies it) and sent from its preview with Return: the program takes an upload token
         // from the service, posts the file encrypted to the service's object store and sends
         // the message. Ben's client gets the stored file's key and head; the object fetched
-        // from the store's download address opens with that head to the file's bytes.
-        QByteArray original(60000, '\0');
-        for (int i = 0; i < original.size(); ++i) original[i] = char((qint64(i) * 7919) >> 5);
-        const QString sent = run.bundle.root() + QStringLiteral("/report.bin");
-        const QString uriList = run.bundle.root() + QStringLiteral("/clipboard.txt");
-        QVERIFY(writeFile(sent, original));
-        QVERIFY(writeFile(uriList, QUrl::fromLocalFile(sent).toEncoded() + "\r\n"));
-        tools.run(QStringLiteral("xclip"),
-                  {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
-                   QStringLiteral("text/uri-list"), QStringLiteral("-i"), uriList});
-        tools.key(QStringLiteral("ctrl+v"));
-        tools.key(QStringLiteral("Return"));
-        const QStringList file =
-            ben.waitFor(QStringLiteral("attachment ")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        QVERIFY2(file.size() == 4, qPrintable(ben.said.join('\n') + '\n' + log()));
-        tools.picture(QStringLiteral("standin_file.png"));
+        // from the store's download address is not the plain file, and opens with Ben's own
+        // keys in his client to what was sent.
         const QString store =
             QRegularExpression(QStringLiteral("\nuploadHost = (https://127\\.0\\.0\\.1:\\d+)\n"))
                 .match(QString::fromUtf8(readAll(run.deployment)))
                 .captured(1);
         QVERIFY(!store.isEmpty());
-        const QString cipher = run.bundle.root() + QStringLiteral("/fetched.enc");
-        QCOMPARE(QProcess::execute(QStringLiteral("curl"),
-                                   {QStringLiteral("-sSf"), QStringLiteral("--cacert"), run.caFile,
-                                    QStringLiteral("-o"), cipher,
-                                    store + QLatin1Char('/') +
-                                        QString::fromLatin1(QUrl::toPercentEncoding(file.at(2)))}),
-                 0);
-        QVERIFY(readAll(cipher) != original);
-        // Opened with Ben's own keys, in his client.
-        const QString plain = run.bundle.root() + QStringLiteral("/fetched.bin");
-        ben.say(QStringLiteral("decrypt %1 %2 %3").arg(cipher, file.at(3), plain));
-        QCOMPARE(ben.waitFor(QStringLiteral("decrypted ")),
-                 QStringLiteral("decrypted %1").arg(original.size()));
-        QCOMPARE(readAll(plain), original);
+        const auto sendAndOpen = [&](const QString &name, const QByteArray &bytes) {
+            const QString path = run.bundle.root() + QLatin1Char('/') + name;
+            const QString uriList = run.bundle.root() + QStringLiteral("/clipboard.txt");
+            if (!writeFile(path, bytes) ||
+                !writeFile(uriList, QUrl::fromLocalFile(path).toEncoded() + "\r\n"))
+                return QByteArray("not written");
+            tools.run(QStringLiteral("xclip"), {QStringLiteral("-selection"),
+                                                QStringLiteral("clipboard"), QStringLiteral("-t"),
+                                                QStringLiteral("text/uri-list"),
+                                                QStringLiteral("-i"), uriList});
+            tools.key(QStringLiteral("ctrl+v"));
+            tools.key(QStringLiteral("Return"));
+            const QStringList file = ben.waitFor(QStringLiteral("attachment "))
+                                         .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (file.size() != 4) return QByteArray("no attachment");
+            const QString cipher = path + QStringLiteral(".fetched");
+            if (QProcess::execute(QStringLiteral("curl"),
+                                  {QStringLiteral("-sSf"), QStringLiteral("--cacert"), run.caFile,
+                                   QStringLiteral("-o"), cipher,
+                                   store + QLatin1Char('/') +
+                                       QString::fromLatin1(QUrl::toPercentEncoding(file.at(2)))}) !=
+                0)
+                return QByteArray("not in the store");
+            if (readAll(cipher) == bytes) return QByteArray("stored in the clear");
+            const QString plain = path + QStringLiteral(".opened");
+            ben.say(QStringLiteral("decrypt %1 %2 %3").arg(cipher, file.at(3), plain));
+            if (ben.waitFor(QStringLiteral("decrypted ")) == QLatin1String("decrypted 0"))
+                return QByteArray("not opened");
+            return readAll(plain);
+        };
+        QByteArray original(60000, '\0');
+        for (int i = 0; i < original.size(); ++i) original[i] = char((qint64(i) * 7919) >> 5);
+        QCOMPARE(sendAndOpen(QStringLiteral("report.bin"), original), original);
+        tools.picture(QStringLiteral("standin_file.png"));
+
+        // A photo the same way: what Ben opens is the picture, whatever form it travelled in.
+        QImage photo(320, 200, QImage::Format_RGB32);
+        photo.fill(QColor(200, 60, 40));
+        QByteArray png;
+        {
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            QVERIFY(photo.save(&buffer, "PNG"));
+        }
+        const QImage opened =
+            QImage::fromData(sendAndOpen(QStringLiteral("photo.png"), png));
+        QCOMPARE(opened.size(), photo.size());
+        QVERIFY(qAbs(opened.pixelColor(160, 100).red() - 200) < 12);
+        tools.picture(QStringLiteral("standin_photo.png"));
 
         // Ben destroys his first message remotely: the program carries it out and confirms
         // through the service.
