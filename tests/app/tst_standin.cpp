@@ -709,10 +709,10 @@ private slots:
             if (!writeFile(path, bytes) ||
                 !writeFile(uriList, QUrl::fromLocalFile(path).toEncoded() + "\r\n"))
                 return QByteArray("not written");
-            tools.run(QStringLiteral("xclip"), {QStringLiteral("-selection"),
-                                                QStringLiteral("clipboard"), QStringLiteral("-t"),
-                                                QStringLiteral("text/uri-list"),
-                                                QStringLiteral("-i"), uriList});
+            tools.run(QStringLiteral("xclip"),
+                      {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                       QStringLiteral("-t"), QStringLiteral("text/uri-list"), QStringLiteral("-i"),
+                       uriList});
             tools.key(QStringLiteral("ctrl+v"));
             tools.key(QStringLiteral("Return"));
             const QStringList file = ben.waitFor(QStringLiteral("attachment "))
@@ -747,8 +747,7 @@ private slots:
             buffer.open(QIODevice::WriteOnly);
             QVERIFY(photo.save(&buffer, "PNG"));
         }
-        const QImage opened =
-            QImage::fromData(sendAndOpen(QStringLiteral("photo.png"), png));
+        const QImage opened = QImage::fromData(sendAndOpen(QStringLiteral("photo.png"), png));
         QCOMPARE(opened.size(), photo.size());
         QVERIFY(qAbs(opened.pixelColor(160, 100).red() - 200) < 12);
         tools.picture(QStringLiteral("standin_photo.png"));

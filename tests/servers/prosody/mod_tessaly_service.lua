@@ -161,6 +161,20 @@ local function last_live(list)
 	end
 end
 
+-- ---- unread counts: per account and session, the messages from others since the account
+-- last cleared the count; listed with the sessions, kept across restarts.
+
+local unread_store = module:open_store("tessaly_unread");
+
+local function unread_of(user) return unread_store:get(user) or {}; end
+
+local function count_unread(user, session)
+	local counts = unread_of(user);
+	counts[session] = (counts[session] or 0) + 1;
+	local ok, err = unread_store:set(user, counts);
+	if not ok then module:log("error", "cannot keep the unread count of %s: %s", user, tostring(err)); end
+end
+
 -- ---- the custom IQ frame
 
 local function iq_ns(path) return base .. "/protocol/xmpp/iq/" .. path; end
@@ -168,7 +182,7 @@ local function iq_ns(path) return base .. "/protocol/xmpp/iq/" .. path; end
 -- A refusal in the payload's own terms: return_code != 0 with a description.
 local function refused(code, text) return { refused = true, code = code, text = text }; end
 
--- handler(user, fields, stanza) returns the reply's payload bytes, refused(...) or
+-- handler(user, fields, stanza, origin) returns the reply's payload bytes, refused(...) or
 -- { error = condition, text = ... } for an IQ error.
 local function serve(path, element, handler)
 	local ns = iq_ns(path);
@@ -191,7 +205,7 @@ local function serve(path, element, handler)
 			origin.send(st.error_reply(stanza, "modify", "bad-request", "malformed payload"));
 			return true;
 		end
-		local ok, answer = pcall(handler, origin.username, fields, stanza);
+		local ok, answer = pcall(handler, origin.username, fields, stanza, origin);
 		if not ok then
 			module:log("error", "tessaly-service: %s failed: %s", path, tostring(answer));
 			origin.send(st.error_reply(stanza, "cancel", "internal-server-error"));
@@ -457,11 +471,11 @@ end
 
 -- ChatSessionInfo { sessionId 1, username 2, peername 3, firstMessageSeqNo 5,
 --                   lastMessageSeqNo 6, unReadCount 7, lastMessage 8 }
-local function session_info(user, session, list)
+local function session_info(user, session, list, unread)
 	local first, last = list[1], list[#list];
 	return wire.bytes(1, session) .. wire.bytes(2, user)
 		.. wire.bytes(3, session_peer(user, session) or "")
-		.. wire.uint(5, first.seq) .. wire.uint(6, last.seq) .. wire.uint(7, 0)
+		.. wire.uint(5, first.seq) .. wire.uint(6, last.seq) .. wire.uint(7, unread)
 		.. wire.bytes(8, last_live(list).xml);
 end
 
@@ -472,8 +486,12 @@ serve("changedmessagesync", "changedmessagesync", function(user, fields)
 		local info = type(entry) == "string" and wire.decode(entry);
 		if not info then return { error = "bad-request", text = "session entry" }; end
 		local session = wire.first(info, 1);
-		if type(session) == "string" then held[session] = tonumber(wire.first(info, 3, 0)) or 0; end
+		if type(session) == "string" then
+			held[session] = { last = tonumber(wire.first(info, 3, 0)) or 0,
+				unread = tonumber(wire.first(info, 4, 0)) or 0 };
+		end
 	end
+	local counts = unread_of(user);
 	local added, updated = {}, {};
 	local sessions = {};
 	for session in pairs(history_of(user)) do sessions[#sessions + 1] = session; end
@@ -481,10 +499,11 @@ serve("changedmessagesync", "changedmessagesync", function(user, fields)
 	for _, session in ipairs(sessions) do
 		local list = history_of(user)[session];
 		if last_live(list) and session_peer(user, session) then
-			if held[session] == nil then
-				added[#added + 1] = wire.msg(2, session_info(user, session, list));
-			elseif held[session] < list[#list].seq then
-				updated[#updated + 1] = wire.msg(3, session_info(user, session, list));
+			local unread, mine = counts[session] or 0, held[session];
+			if mine == nil then
+				added[#added + 1] = wire.msg(2, session_info(user, session, list, unread));
+			elseif mine.last < list[#list].seq or mine.unread ~= unread then
+				updated[#updated + 1] = wire.msg(3, session_info(user, session, list, unread));
 			end
 		end
 	end
@@ -516,12 +535,26 @@ serve("sessionmessage", "sessionmessage", function(user, fields)
 	return table.concat(out);
 end);
 
--- ChatSessionCleanUnreadRequest { sessionId 1 }: the service counts no unread messages
--- (every session is listed with none), so there is nothing to clear but the answer.
-serve("session#cleanunread", "session", function(user, fields)
+-- ChatSessionCleanUnreadRequest { sessionId 1 }: the session's unread count goes back to
+-- none, and the account's other clients hear of it by the push ChatSessionCleanUnreadPresence
+-- { sessionId 1 }, a presence from the server.
+serve("session#cleanunread", "session", function(user, fields, _, origin)
 	local session = wire.first(fields, 1);
 	if type(session) ~= "string" then return { error = "bad-request", text = "sessionId missing" }; end
 	if not session_peer(user, session) then return refused(403, "not your session"); end
+	local counts = unread_of(user);
+	if counts[session] then
+		counts[session] = nil;
+		unread_store:set(user, counts);
+	end
+	local account = prosody.hosts[host].sessions[user];
+	for _, other in pairs(account and account.sessions or {}) do
+		if other ~= origin then
+			other.send(st.presence({ from = host, to = other.full_jid })
+				:tag("x", { xmlns = base .. "/protocol/xmpp/presence/session#cleanunread" })
+				:text(base64.encode(wire.bytes(1, session))));
+		end
+	end
 	return ok_result;
 end);
 
@@ -748,6 +781,7 @@ on_group_message = function(origin, stanza, name, props)
 		if seq and not known then
 			remember(member, session, { seq = seq, ts = ts, id = id, xml = tostring(copy),
 				security = security, src = sender });
+			if member ~= sender then count_unread(member, session); end
 		end
 		-- Straight to the member's clients: Prosody delivers no group message to a bare
 		-- address, and one signed out now pulls it from its history at sign-in. A resend
@@ -912,6 +946,7 @@ local function on_chat_message(event)
 		if their_seq and not their_known then
 			remember(peer, their_session, { seq = their_seq, ts = ts, id = id,
 				xml = tostring(stanza), security = security, src = sender });
+			count_unread(peer, their_session);
 		end
 	end
 

@@ -6,7 +6,7 @@
 //   tessaly-session-client <deployment file> <data folder>
 //
 // Commands                                  Output
-//   password <user> <password>               online | login-failed <code>
+//   password <user> <password> [<resource>]  online | login-failed <code>
 //   request-code <user>                      session <id> | session-failed <code>
 //   code <user> <session id> <code>          online | login-failed <code>
 //   send <peer> <uid> <text>                 sent <uid> <result> <seq>
@@ -26,8 +26,9 @@
 // Events: "received <uid> <src> <seq> <Base64 of the text>" for every new message,
 // "attachment <uid> <source key> <Base64 of the encryption head>" after it for a message
 // with a stored file, "destroyed <peer> <uid,...>" for every remote destroy carried out or
-// confirmed, "reflection <id> <seq>" and "receipt <id>" for the server's reflections and receipts,
-// "stanza <id> <from> <control type or ->" for every other message stanza as it came.
+// confirmed, "unread-cleared <peer>" when another client of the account cleared a chat's
+// unread count, "reflection <id> <seq>" and "receipt <id>" for the server's reflections and
+// receipts, "stanza <id> <from> <control type or ->" for every other message stanza as it came.
 // "ready" once the server is discovered; "error <text>" when a command cannot run.
 
 #include "OwnSessionParts.h"
@@ -172,6 +173,8 @@ public:
                         .arg(message->uniqueId(), file.sourceKey(),
                              QString::fromLatin1(file.encryptHead().toUtf8().toBase64())));
         });
+        connect(m, &XmppManager::cleanSessionUnreadReceived, this,
+                [](const QString &peer) { say(QStringLiteral("unread-cleared %1").arg(peer)); });
         connect(m, &XmppManager::remoteDestroyReceived, this,
                 [](const QString &peer, const QStringList &ids) {
                     say(QStringLiteral("destroyed %1 %2").arg(peer, ids.join(QLatin1Char(','))));
@@ -185,8 +188,9 @@ public:
         const QString verb = w.value(0);
         if (!m) {
             say("error no session layer");
-        } else if (verb == "password" && w.size() == 3) {
-            (void)m->passwordLogin(w[1], w[2], QStringLiteral("desktop-1"), false);
+        } else if (verb == "password" && (w.size() == 3 || w.size() == 4)) {
+            // A second client of one account needs a resource of its own.
+            (void)m->passwordLogin(w[1], w[2], w.value(3, QStringLiteral("desktop-1")), false);
         } else if (verb == "request-code" && w.size() == 2) {
             m->sendLoginRequest({{QStringLiteral("username"), w[1]},
                                  {QStringLiteral("platform"), LoginSettings::platform()}});

@@ -413,6 +413,60 @@ private slots:
         }
     }
 
+    // The unread count of a session: each message from the other side counts, the sessions
+    // are listed with it (as changed to a client that holds another count, not to one that
+    // holds the same), and the account's clearing sets it back to none, which the account's
+    // other clients hear of at once.
+    void unreadCounts() {
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1));
+        Client &alice = *m_alice, &bob = *m_bob;
+        const QString session = QStringLiteral("u1002_u1001");
+        // The count listed for the session (-1: not listed), the client holding `held` of it.
+        const auto listed = [&bob, &session](int held) {
+            wire::ChangedMessageSyncRequest request;
+            if (held >= 0) {
+                wire::ChangedChatSessionInfo *info = request.add_changedsessionlist();
+                info->set_sessionid(session.toStdString());
+                info->set_firstmessageseqno(1);
+                info->set_lastmessageseqno(1000000);
+                info->set_unreadcount(quint32(held));
+            }
+            const QString payload = base64Of(request);
+            bob.say(QStringLiteral("iq changedmessagesync changedmessagesync ") +
+                    (payload.isEmpty() ? QStringLiteral("-") : payload));
+            wire::ChangedMessageSyncResponse reply;
+            if (!reply.ParseFromString(
+                    QByteArray::fromBase64(iqReply(bob.waitFor("iq changedmessagesync")).second)
+                        .toStdString()))
+                return -2;
+            for (const auto *list : {&reply.addedsessionlist(), &reply.updatedsessionlist()})
+                for (const wire::ChatSessionInfo &info : *list)
+                    if (QString::fromStdString(info.sessionid()) == session)
+                        return int(info.unreadcount());
+            return -1;
+        };
+        const int before = listed(-1);
+        QVERIFY(before >= 0);
+        alice.say(QStringLiteral("send u1002 unread-1 one more to read"));
+        QCOMPARE(bob.received("unread-1").section(' ', 2), QStringLiteral("one more to read"));
+        QCOMPARE(listed(-1), before + 1);
+        QCOMPARE(listed(before + 1), -1);
+
+        Client other;
+        QVERIFY(other.start(m_deployment, folder(QStringLiteral("client-1-other"))));
+        other.say(QStringLiteral("password %1 %2 desktop-2")
+                      .arg(m_accounts.value(1).user, m_accounts.value(1).password));
+        QCOMPARE(other.waitFor(QStringLiteral("online")), QStringLiteral("online"));
+        wire::ChatSessionCleanUnreadRequest clean;
+        clean.set_sessionid(session.toStdString());
+        bob.say(QStringLiteral("iq session session#cleanunread ") + base64Of(clean));
+        QCOMPARE(iqReply(bob.waitFor("iq session#cleanunread")).first, 0);
+        QCOMPARE(other.waitFor("unread-cleared"), QStringLiteral("unread-cleared u1001"));
+        QCOMPARE(listed(-1), 0);
+        QCOMPARE(listed(0), -1);
+        QCOMPARE(listed(before + 1), 0);
+    }
+
     // The cloud files' requests: an upload token for a file to a peer (refused without a
     // receiver), the categories of the own cloud folder with one made and a file filed under
     // it, and the clearing of an unread count (of the own sessions only).
