@@ -16,10 +16,12 @@
 // of the data folder holds one as typed. The code road goes through the window as well: the
 // account step's link (found on the screen by its picture), the account, the code the service
 // printed for it, and online, with neither the code nor the session id in the logs. And a
-// person's first text: a chat opened from the chat list by a click, a text typed and sent with
-// Return, received word for word by the other account's client; then a file pasted into the
-// composer and sent, which reaches the other account through the service's object store, and
-// the other account's remote destroy of its message, carried out and confirmed by the program.
+// person's first text: a chat opened from the chat list by a click (its unread count cleared on
+// the service, which the account's other client hears of), a text typed and sent with Return,
+// received word for word by the other account's client; then a file and a photo pasted into
+// the composer and sent, which reach the other account through the service's object store and
+// open there with its keys, and the other account's remote destroy of its message, carried out
+// and confirmed by the program.
 
 #include "core/logs.h"
 #include "servers/ProsodyServer.h"
@@ -655,6 +657,14 @@ private slots:
         const QImage benName = expected.names.value(QStringLiteral("u1002"));
         QVERIFY(!benName.isNull());
 
+        // A second client of Ada's account, on a phone as it were: it hears when the program
+        // clears the chat's unread count on the service.
+        SessionClient phone;
+        QVERIFY(phone.start(run.deployment, run.bundle.root() + QStringLiteral("/phone")));
+        phone.say(QStringLiteral("password u1001 %1 phone-1")
+                      .arg(run.accounts.value(QStringLiteral("u1001"))));
+        QCOMPARE(phone.waitFor(QStringLiteral("online")), QStringLiteral("online"));
+
         const QString window = tools.window();
         QVERIFY2(!window.isEmpty(), qPrintable(log()));
         QVERIFY2(run.waitFor(QStringLiteral("server discovered.")), qPrintable(log()));
@@ -681,6 +691,8 @@ private slots:
             read = ben.waitFor(QStringLiteral("stanza "));
         QVERIFY2(read.contains(QLatin1String(" u1001@")) && read.endsWith(" read_receipts"),
                  qPrintable(ben.said.join('\n') + '\n' + log()));
+        QCOMPARE(phone.waitFor(QStringLiteral("unread-cleared ")),
+                 QStringLiteral("unread-cleared u1002"));
 
         const QString text = QStringLiteral("Hello Ben, this is Ada");
         tools.type(text);
