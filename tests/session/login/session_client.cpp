@@ -19,6 +19,12 @@
 //   kick <group> <member>                    kicked <result>
 //   destroy <peer> <uid,...>                 destroy-sent <0|1> (a remote destroy)
 //   decrypt <cipher file> <Base64 head> <out> decrypted <plaintext bytes, 0 on failure>
+//   category-create <name>                   category-created <ok 0|1> <id>
+//   categories                               categories <ok> <id>=<name>:<count>,...
+//   category-rename <id> <name>              category-renamed <ok>
+//   category-delete <id>                     category-deleted <ok>
+//   category-file <id> <seq,...>             category-filed <ok> (the own cloud folder's)
+//   category-files <id>                      category-files <ok> <total> <uid,...>
 //   quiet                                    (nothing per stanza from here on)
 //   send-many <peer> <count> <prefix>        sent-all <prefix> <ok> <failed>
 //   counts                                   counts <sender>:<stanzas>:<distinct
@@ -42,6 +48,7 @@
 #include "protocol/IqNamespace.h"
 #include "protocol/ProtoBufBaseIQ.h"
 #include "protocol/XmppIqManager.h"
+#include "protocol/tessaly.pb.h"
 #include "session/login/LoginSettings.h"
 #include "session/login/Server.h"
 #include "session/login/XmppManager.h"
@@ -173,6 +180,48 @@ public:
                         .arg(message->uniqueId(), file.sourceKey(),
                              QString::fromLatin1(file.encryptHead().toUtf8().toBase64())));
         });
+        connect(m, &XmppManager::createOrvoCloudCategoryResult, this,
+                [](bool ok, unsigned long long id, const QString &) {
+                    say(QStringLiteral("category-created %1 %2").arg(ok ? 1 : 0).arg(id));
+                });
+        connect(
+            m, &XmppManager::queryOrvoCloudCategoryResult, this,
+            [](bool ok, const QVector<wire::TavokDirectory *> &categories, const QString &) {
+                QStringList out;
+                for (const wire::TavokDirectory *c : categories)
+                    out << QStringLiteral("%1=%2:%3")
+                               .arg(c->directoryid())
+                               .arg(QString::fromStdString(c->name()))
+                               .arg(c->count());
+                say(QStringLiteral("categories %1 %2")
+                        .arg(ok ? 1 : 0)
+                        .arg(out.join(QLatin1Char(','))));
+            },
+            Qt::DirectConnection);
+        connect(m, &XmppManager::modifyOrvoCloudCategoryResult, this,
+                [](bool ok, unsigned long long, const QString &) {
+                    say(QStringLiteral("category-renamed %1").arg(ok ? 1 : 0));
+                });
+        connect(m, &XmppManager::deleteOrvoCloudCategoryResult, this,
+                [](bool ok, unsigned long long, const QString &) {
+                    say(QStringLiteral("category-deleted %1").arg(ok ? 1 : 0));
+                });
+        connect(m, &XmppManager::setOrvoCloudCategoryMsgResult, this,
+                [](bool ok, unsigned long long, const QVector<int> &, unsigned long long,
+                   const QString &) { say(QStringLiteral("category-filed %1").arg(ok ? 1 : 0)); });
+        connect(
+            m, &XmppManager::queryOrvoCloudCategoryMsgResult, this,
+            [](bool ok, unsigned long long, QVector<Message *> &messages, unsigned long long total,
+               const QString &) {
+                QStringList ids;
+                for (const Message *message : qAsConst(messages))
+                    if (message) ids << message->uniqueId();
+                say(QStringLiteral("category-files %1 %2 %3")
+                        .arg(ok ? 1 : 0)
+                        .arg(total)
+                        .arg(ids.join(QLatin1Char(','))));
+            },
+            Qt::DirectConnection);
         connect(m, &XmppManager::cleanSessionUnreadReceived, this,
                 [](const QString &peer) { say(QStringLiteral("unread-cleared %1").arg(peer)); });
         connect(m, &XmppManager::remoteDestroyReceived, this,
@@ -241,6 +290,20 @@ public:
             say(QStringLiteral("decrypted %1")
                     .arg(Orvo::fileDecryption(
                         w[1], plain, QString::fromUtf8(QByteArray::fromBase64(w[2].toLatin1())))));
+        } else if (verb == "category-create" && w.size() == 2) {
+            (void)m->createOrvoCloudCategory(w[1], 0);
+        } else if (verb == "categories") {
+            (void)m->queryOrvoCloudCategory();
+        } else if (verb == "category-rename" && w.size() == 3) {
+            (void)m->modifyOrvoCloudCategoryName(w[1].toULongLong(), w[2]);
+        } else if (verb == "category-delete" && w.size() == 2) {
+            (void)m->deleteOrvoCloudCategory(w[1].toULongLong());
+        } else if (verb == "category-file" && w.size() == 3) {
+            QVector<int> seqs;
+            for (const QString &n : w[2].split(QLatin1Char(','))) seqs << n.toInt();
+            (void)m->setOrvoCloudCategoryMsg(w[1].toULongLong(), seqs, -1);
+        } else if (verb == "category-files" && w.size() == 2) {
+            (void)m->queryOrvoCloudCategoryMsg(w[1].toULongLong(), 0, 100);
         } else if (verb == "quiet") {
             stamps->quiet = true;
         } else if (verb == "send-many" && w.size() == 4) {

@@ -536,6 +536,39 @@ private slots:
         QVERIFY(cleaned.result().return_code() != 0);
     }
 
+    // The categories of the own cloud folder through the client's own requests: one made, a
+    // file of the folder filed under it and listed there, renamed and deleted; a name that
+    // exists is refused. (After the requests' own test, which counts on the first records.)
+    void cloudCategoriesOfTheClient() {
+        QVERIFY(signedIn(m_alice, 0));
+        Client &alice = *m_alice;
+        alice.say(QStringLiteral("send u1001 cloud-1 a file of my own"));
+        const QStringList sent = alice.waitFor("sent cloud-1 ").split(' ');
+        QCOMPARE(sent.value(2), QStringLiteral("0"));
+        alice.say(QStringLiteral("category-create Receipts"));
+        const QStringList created = alice.waitFor("category-created ").split(' ');
+        QCOMPARE(created.value(1), QStringLiteral("1"));
+        const QString id = created.value(2);
+        alice.say(QStringLiteral("category-file %1 %2").arg(id, sent.value(3)));
+        QCOMPARE(alice.waitFor("category-filed "), QStringLiteral("category-filed 1"));
+        alice.say(QStringLiteral("categories"));
+        const QString listed = alice.waitFor("categories 1 ");
+        QVERIFY2(listed.contains(' ' + id + "=Receipts:1") ||
+                     listed.contains(',' + id + "=Receipts:1"),
+                 qPrintable(listed));
+        alice.say(QStringLiteral("category-files ") + id);
+        QCOMPARE(alice.waitFor("category-files "), QStringLiteral("category-files 1 1 cloud-1"));
+        alice.say(QStringLiteral("category-rename %1 Bills").arg(id));
+        QCOMPARE(alice.waitFor("category-renamed "), QStringLiteral("category-renamed 1"));
+        alice.say(QStringLiteral("category-create Bills"));
+        QCOMPARE(alice.waitFor("category-created ").section(' ', 1, 1), QStringLiteral("0"));
+        alice.say(QStringLiteral("category-delete ") + id);
+        QCOMPARE(alice.waitFor("category-deleted "), QStringLiteral("category-deleted 1"));
+        alice.say(QStringLiteral("categories"));
+        const QString left = alice.waitFor("categories 1 ");
+        QVERIFY2(!left.contains(id + "=") && left.contains("0=Default:"), qPrintable(left));
+    }
+
     // A request the service does not know gets an IQ error, one whose payload cannot be read
     // gets an IQ error, and the service answers the next request as before; an account's
     // history is refused to another account.
