@@ -19,6 +19,7 @@
 //   kick <group> <member>                    kicked <result>
 //   destroy <peer> <uid,...>                 destroy-sent <0|1> (a remote destroy)
 //   decrypt <cipher file> <Base64 head> <out> decrypted <plaintext bytes, 0 on failure>
+//   tasks                                    tasks <messages the client still delivers>
 //   category-create <name>                   category-created <ok 0|1> <id>
 //   categories                               categories <ok> <id>=<name>:<count>,...
 //   category-rename <id> <name>              category-renamed <ok>
@@ -58,6 +59,7 @@
 #include "session/message/ChatMessage.h"
 #include "session/message/Message.h"
 #include "session/message/MessageFactory.h"
+#include "session/message/XmppMessageManager.h"
 #include "session/message/XmppProperties.h"
 #include "session/peer/Group.h"
 #include "session/registry/Messages.h"
@@ -290,6 +292,8 @@ public:
             say(QStringLiteral("decrypted %1")
                     .arg(Orvo::fileDecryption(
                         w[1], plain, QString::fromUtf8(QByteArray::fromBase64(w[2].toLatin1())))));
+        } else if (verb == "tasks") {
+            say(QStringLiteral("tasks %1").arg(m->messageManager()->taskCount()));
         } else if (verb == "category-create" && w.size() == 2) {
             (void)m->createOrvoCloudCategory(w[1], 0);
         } else if (verb == "categories") {

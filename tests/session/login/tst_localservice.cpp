@@ -413,6 +413,32 @@ private slots:
         }
     }
 
+    // A remote destroy the service cannot carry out (no such account, a group of which the
+    // sender is no member) is answered with an error, on which the client stops sending it
+    // at once rather than for its minute of tries.
+    void refusedRemoteDestroy() {
+        QVERIFY(signedIn(m_alice, 0));
+        Client &alice = *m_alice;
+        // The number of messages the client still delivers, once it no longer changes.
+        const auto settled = [&alice](int wanted) {
+            int tasks = -1;
+            for (int i = 0; i < 150 && tasks != wanted; ++i) {
+                if (i) QTest::qWait(200);
+                alice.say(QStringLiteral("tasks"));
+                tasks = alice.waitFor("tasks ").section(' ', 1).toInt();
+            }
+            return tasks;
+        };
+        QCOMPARE(settled(0), 0);
+        for (const QString &command :
+             {QStringLiteral("destroy u1999 gone-x"), QStringLiteral("destroy u1999_1 g-1")}) {
+            alice.say(command);
+            QCOMPARE(alice.waitFor("destroy-sent"), QStringLiteral("destroy-sent 1"));
+            // Within half the minute its tries would take: the error ended it.
+            QCOMPARE(settled(0), 0);
+        }
+    }
+
     // The unread count of a session: each message from the other side counts, the sessions
     // are listed with it (as changed to a client that holds another count, not to one that
     // holds the same), and the account's clearing sets it back to none, which the account's
