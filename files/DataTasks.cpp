@@ -9,7 +9,6 @@
 #include "session/login/sessionstate.h"
 #include "storage/localpaths.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -60,7 +59,8 @@ CachedFile writeCacheFile(const QString &base, const QByteArray &content) {
     return result;
 }
 
-QString nowMs() { return QString::number(QDateTime::currentMSecsSinceEpoch()); }
+// The program's wall clock (a test's clock where one is installed).
+QString nowMs() { return QString::number(unixtimeMs()); }
 
 } // namespace
 

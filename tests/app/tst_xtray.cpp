@@ -24,6 +24,7 @@
 #include <QSystemTrayIcon>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 using namespace TestSupport;
@@ -165,15 +166,24 @@ private slots:
     void blinkPhases() {
         const QRect icon = iconOnScreen();
         QVERIFY(icon.isValid());
+        // The tray host redraws in its own time: each phase is taken once two grabs a moment
+        // apart agree and show what the phase should.
+        const auto settled = [&](const std::function<bool(const QImage &)> &wanted) {
+            QImage last;
+            for (int i = 0; i < 50; ++i) {
+                QTest::qWait(100);
+                const QImage now = grabScreen(icon);
+                if (!now.isNull() && now == last && wanted(now)) return now;
+                last = now;
+            }
+            return last;
+        };
         _tray->stopIconSplash();
-        QTest::qWait(300);
-        const QImage shown = grabScreen(icon);
+        const QImage shown = settled([&](const QImage &i) { return darkPixels(i) > 10; });
         _tray->onSplash();
-        QTest::qWait(300);
-        const QImage empty = grabScreen(icon);
+        const QImage empty = settled([&](const QImage &i) { return darkPixels(i) == 0; });
         _tray->onSplash();
-        QTest::qWait(300);
-        const QImage back = grabScreen(icon);
+        const QImage back = settled([&](const QImage &i) { return i == shown; });
         QVERIFY(!shown.isNull());
         // The tray's corner of the screen in each phase, for a person to look at.
         const QRect corner = icon.adjusted(-60, -8, 8, 8).intersected(QRect(0, 0, 800, 600));

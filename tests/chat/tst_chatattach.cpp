@@ -1071,6 +1071,8 @@ private slots:
         QCOMPARE(m->type(), Message::Audio);
         QCOMPARE(m->attachment().audioLength(), seconds);
         QCOMPARE(m->attachment().sourceSize(), qint64(clip.size()));
+        // A clip's cache file is named by the MD5 hex of the clock's milliseconds alone.
+        QCOMPARE(m->attachment().sourceUrl().section('/', -1), md5sum(QString::number(kNowMs)));
         AudioData *audio = App::audio(uid);
         QCOMPARE(audio->security, security);
         QCOMPARE(audio->status, int32(MediaFileUploading));
@@ -1475,9 +1477,12 @@ private slots:
         QCOMPARE(a.sourceKey(), prefix + a.sourceUrl().section('/', -1));
         QCOMPARE(a.thumbKey(), prefix + a.thumbUrl().section('/', -1));
         QCOMPARE(a.sourceKey().count("tavok_"), prefix.isEmpty() ? 0 : 1);
-        // The cache files are named by the MD5 hex of what they hold... as the cache writes them.
-        QVERIFY(
-            QRegularExpression("^[0-9a-f]{32}$").match(a.sourceUrl().section('/', -1)).hasMatch());
+        // The cache files are named by the MD5 hex of the own name, "_", the clock's
+        // milliseconds and the picture's index (full picture 0, thumbnail 1).
+        QCOMPARE(a.sourceUrl().section('/', -1),
+                 md5sum(QStringLiteral("u1_%1%2").arg(kNowMs).arg(0)));
+        QCOMPARE(a.thumbUrl().section('/', -1),
+                 md5sum(QStringLiteral("u1_%1%2").arg(kNowMs).arg(1)));
         if (result.startsWith("parked")) {
             QVERIFY(logged(capture, "E", result.section(' ', 1).arg(uid)));
             QVERIFY(s.log.calls("upload").isEmpty());

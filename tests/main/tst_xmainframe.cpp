@@ -87,6 +87,17 @@ private:
     }
     // A point of the content in the screen's coordinates.
     QPoint onScreen(int x, int y) const { return content()->mapToGlobal(QPoint(x, y)); }
+    // The screen once the window's frame has reached it: the first frame after the window
+    // was placed and sized can come late on a busy machine, and until it does the chat area
+    // is the server's black. Each case waits for it itself rather than on the cases before.
+    QImage paintedScreenshot(const QString &name) {
+        QImage shot;
+        for (int attempt = 0; attempt < 30; ++attempt) {
+            shot = screenshot(name);
+            if (!shot.isNull() && shot.pixelColor(onScreen(370, 60)).lightness() > 60) break;
+        }
+        return shot;
+    }
 
 private slots:
     void initTestCase() {
@@ -131,15 +142,18 @@ private slots:
         QCOMPARE(m->dialogsWidget()->geometry(), QRect(0, 0, 350, m->height()));
         QVERIFY(!m->historyWidget()->isHidden());
         QCOMPARE(m->historyWidget()->x(), 350);
-        const QImage shot = screenshot("wide");
+        const QImage shot = paintedScreenshot("wide");
         QVERIFY(!shot.isNull());
         // Below the column's filter: the list is white up to its edge, the chat's background
         // starts right after it.
         const int y = m->height() - 40;
         const QPoint lastOfList = onScreen(349, y), firstOfChat = onScreen(350, y);
         QVERIFY2(isWhite(shot.pixelColor(lastOfList)), qPrintable(dir.path()));
-        QVERIFY2(!isWhite(shot.pixelColor(firstOfChat)), qPrintable(dir.path()));
-        QVERIFY(!isWhite(shot.pixelColor(onScreen(700, y))));
+        // The chat area has its background: neither the list's white nor the server's black.
+        for (const QPoint &chat : {firstOfChat, onScreen(700, y)}) {
+            const QColor c = shot.pixelColor(chat);
+            QVERIFY2(!isWhite(c) && c.lightness() > 60, qPrintable(c.name() + " " + dir.path()));
+        }
     }
 
     void narrowedByTheWindowManagerTool() {
@@ -202,7 +216,7 @@ private slots:
             ->setPosInDialogsDate(QDateTime::fromSecsSinceEpoch(100000), true);
         auto *column = static_cast<DialogsWidget *>(m->dialogsWidget());
 
-        const QImage before = screenshot("chooser-before");
+        const QImage before = paintedScreenshot("chooser-before");
         m->shareContactLayer(Xmpp::peerData()->peer(QStringLiteral("u5")));
         HistoryHider *hider = m->hider();
         QVERIFY(hider);
@@ -213,6 +227,7 @@ private slots:
         // The chat area is dimmed to half its brightness; in the middle the darker capsule
         // holds the prompt in white letters.
         const QPoint chat = onScreen(370, 60);
+        QVERIFY2(before.pixelColor(chat).lightness() > 60, "the chat area was never painted");
         QVERIFY2(prompt.pixelColor(chat).lightness() < before.pixelColor(chat).lightness() * 0.6,
                  qPrintable(dir.path()));
         QVERIFY(isWhite(prompt.pixelColor(onScreen(349, m->height() - 40))));
