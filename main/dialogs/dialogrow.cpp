@@ -33,7 +33,7 @@ void DialogRowGeometry::skipMark() { name.setLeft(name.left() + int(st::dlgImgSk
 
 QString dialogDateText(const QDateTime &date, const QDate &today, bool monthDayStep) {
     const QDate day = date.date();
-    if (day == today) return date.time().toString(cTimeFormat());
+    if (day == today) return langTimeText(date.time());
     // The ISO week belongs to a week-based year: at New Year the same week spans two
     // calendar years, and week 1 of one year is not week 1 of another.
     int dayWeekYear = 0, todayWeekYear = 0;
