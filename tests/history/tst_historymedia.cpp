@@ -71,6 +71,15 @@ QString linkType(const HistoryMedia *media, const MediaItem *item, int x, int y,
     return link ? QString(link->type()) : QString();
 }
 
+// Writes the document's file at `path` and points the document at it: the file is on disk.
+bool putOnDisk(DocumentData *document, const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return false;
+    file.close();
+    document->location = FileLocation(StorageFileUnknown, path);
+    return true;
+}
+
 void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 } // namespace
@@ -347,12 +356,7 @@ private slots:
                                                        data->size, false, QString(),
                                                        LocationTypeDocument, QString(), true);
         } else if (state == "disk") {
-            const QString path = _dir->path() + "r.pdf";
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("pdf");
-            file.close();
-            data->location = FileLocation(StorageFileUnknown, path);
+            QVERIFY(putOnDisk(data.get(), _dir->path() + "r.pdf", "pdf"));
         }
         Hosted in(QStringLiteral("in"), false, std::make_unique<HistoryDocument>(data.get()));
         Hosted out(QStringLiteral("out"), true, std::make_unique<HistoryDocument>(data.get()));
@@ -407,12 +411,7 @@ private slots:
         QFETCH(bool, out);
         QFETCH(int, info);
         std::unique_ptr<DocumentData> data(newDocument(QStringLiteral("d"), "a.txt", 11));
-        const QString path = _dir->path() + "a.txt";
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("hello file\n");
-        file.close();
-        data->location = FileLocation(StorageFileUnknown, path);
+        QVERIFY(putOnDisk(data.get(), _dir->path() + "a.txt", "hello file\n"));
         Hosted hosted(QStringLiteral("f"), out, std::make_unique<HistoryDocument>(data.get()));
         hosted.item->info = info;
         hosted.item->initDimensions();
