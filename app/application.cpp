@@ -24,6 +24,7 @@
 #include "files/SessionCloudServices.h"
 #include "files/SessionDataTaskServices.h"
 #include "files/TessalyCrash.h"
+#include "lang/datewords.h"
 #include "lang/langloaderplain.h"
 #include "lang/langresources.h"
 #include "lang/translator.h"
@@ -156,7 +157,9 @@ Application::Application(int &argc, char **argv) : PsApplication(argc, argv) {
     LOG_I(QStringLiteral("Application Info: inited.."));
 
     QNetworkProxyFactory::setUseSystemConfiguration(true);
-    cChangeTimeFormat(QLocale::system().timeFormat(QLocale::ShortFormat));
+    // In the program's language, loaded above: a Chinese machine's "APh:mm" would write
+    // "下午" into an English interface.
+    cChangeTimeFormat(langLocale().timeFormat(QLocale::ShortFormat));
     // Loads the MIME database once, now rather than at the first file dropped on a chat.
     (void)QMimeDatabase().mimeTypeForName(QStringLiteral("text/plain"));
     psInstallEventFilter();
