@@ -21,6 +21,7 @@
 #include "files/CloudFileManager.h"
 #include "files/CloudFileTransmitterFactory.h"
 #include "files/FileUploader.h"
+#include "files/SessionCloudServices.h"
 #include "files/SessionDataTaskServices.h"
 #include "files/TessalyCrash.h"
 #include "lang/langloaderplain.h"
@@ -142,6 +143,8 @@ Application::Application(int &argc, char **argv) : PsApplication(argc, argv) {
     _previousConfigurator = Xmpp::setCloudStoreConfigurator(&cloudFile::configureFromServer);
     _dataTaskServices = std::make_unique<SessionDataTaskServices>();
     _previousDataTaskServices = setDataTaskServices(_dataTaskServices.get());
+    _cloudServices = std::make_unique<cloudFile::SessionCloudServices>();
+    _previousCloudServices = cloudFile::setCloudSessionServices(_cloudServices.get());
     // Made before the dumps are reported, which upload through it.
     _uploader = std::make_unique<FileUploader>();
     _previousUploader = App::setUploader(_uploader.get());
@@ -174,6 +177,9 @@ Application::~Application() {
     App::deinitMedia(true);
     if (browserHelperCloser) browserHelperCloser();
     deinitCloudFileManager();
+    // The transmitters are gone: nothing asks the session for tokens any more.
+    cloudFile::setCloudSessionServices(_previousCloudServices);
+    _cloudServices.reset();
     gApplication = nullptr;
 
     App::setUploader(_previousUploader);
