@@ -21,8 +21,10 @@
 #include "files/CloudFileManager.h"
 #include "files/CloudFileTransmitterFactory.h"
 #include "files/FileUploader.h"
+#include "files/SessionCloudServices.h"
 #include "files/SessionDataTaskServices.h"
 #include "files/TessalyCrash.h"
+#include "lang/datewords.h"
 #include "lang/langloaderplain.h"
 #include "lang/langresources.h"
 #include "lang/translator.h"
@@ -142,6 +144,8 @@ Application::Application(int &argc, char **argv) : PsApplication(argc, argv) {
     _previousConfigurator = Xmpp::setCloudStoreConfigurator(&cloudFile::configureFromServer);
     _dataTaskServices = std::make_unique<SessionDataTaskServices>();
     _previousDataTaskServices = setDataTaskServices(_dataTaskServices.get());
+    _cloudServices = std::make_unique<cloudFile::SessionCloudServices>();
+    _previousCloudServices = cloudFile::setCloudSessionServices(_cloudServices.get());
     // Made before the dumps are reported, which upload through it.
     _uploader = std::make_unique<FileUploader>();
     _previousUploader = App::setUploader(_uploader.get());
@@ -153,7 +157,9 @@ Application::Application(int &argc, char **argv) : PsApplication(argc, argv) {
     LOG_I(QStringLiteral("Application Info: inited.."));
 
     QNetworkProxyFactory::setUseSystemConfiguration(true);
-    cChangeTimeFormat(QLocale::system().timeFormat(QLocale::ShortFormat));
+    // In the program's language, loaded above: a Chinese machine's "APh:mm" would write
+    // "下午" into an English interface.
+    cChangeTimeFormat(langLocale().timeFormat(QLocale::ShortFormat));
     // Loads the MIME database once, now rather than at the first file dropped on a chat.
     (void)QMimeDatabase().mimeTypeForName(QStringLiteral("text/plain"));
     psInstallEventFilter();
@@ -174,6 +180,9 @@ Application::~Application() {
     App::deinitMedia(true);
     if (browserHelperCloser) browserHelperCloser();
     deinitCloudFileManager();
+    // The transmitters are gone: nothing asks the session for tokens any more.
+    cloudFile::setCloudSessionServices(_previousCloudServices);
+    _cloudServices.reset();
     gApplication = nullptr;
 
     App::setUploader(_previousUploader);

@@ -22,6 +22,11 @@
 
 #include <memory>
 
+namespace cloudFile {
+class CloudSessionServices;
+class SessionCloudServices;
+} // namespace cloudFile
+
 class ApplicationUpdates;
 class AwayPresence;
 class DataTaskServices;
@@ -141,6 +146,9 @@ private:
     std::unique_ptr<Installed> _installed;
     std::unique_ptr<FileUploader> _uploader;
     std::unique_ptr<SessionDataTaskServices> _dataTaskServices;
+    // What the cloud transmitters ask of the session (upload tokens above all).
+    std::unique_ptr<cloudFile::SessionCloudServices> _cloudServices;
+    cloudFile::CloudSessionServices *_previousCloudServices = nullptr;
     FileUploader *_previousUploader = nullptr;
     DataTaskServices *_previousDataTaskServices = nullptr;
     AppClientIdentity _identity;

@@ -30,6 +30,35 @@ QString songName(const SongInfo &song) {
     return song.title + QString::fromUtf8(" \xe2\x80\x93 ") + performer;
 }
 
+// The link row of a file on disk: "Show in Folder" and "Save As...", right to left before the
+// message's info line (time and marks), on the row's baseline. Drawing and hit testing share
+// it, so that a click lands on the link it is drawn over.
+struct DocLinkRow {
+    int openDirX = 0, openDirWidth = 0;
+    int saveAsX = 0, saveAsWidth = 0;
+    int top = 0, baseline = 0;
+};
+
+DocLinkRow docLinkRow(const HistoryItem *parent, int width, int height) {
+    const style::Font &font = st::msgDateFont;
+    DocLinkRow row;
+    row.saveAsWidth = font->width(lang(lng_msg_doc_save_as));
+    row.openDirWidth = font->width(lang(lng_msg_doc_open_dir));
+    row.saveAsX = width - st::msgPadding.right() - st::msgDateDelta.x() - parent->infoWidth() -
+                  row.saveAsWidth;
+    row.openDirX = row.saveAsX - (row.openDirWidth + int(st::msgDocLinkskip));
+    row.top = height - st::msgPadding.bottom() + st::msgDateDelta.y() - font->height;
+    row.baseline = row.top + font->ascent;
+    return row;
+}
+
+// The bubble width that holds the link row whole: the bubble's left padding, both links and
+// the info line after them.
+int docLinkRowWidth(const HistoryItem *parent) {
+    const DocLinkRow row = docLinkRow(parent, 0, 0);
+    return st::msgPadding.left() - row.openDirX;
+}
+
 } // namespace
 
 HistoryDocument::HistoryDocument(const Xmpp::Message *message)
@@ -94,6 +123,9 @@ void HistoryDocument::initDimensions(const HistoryItem *parent) {
         const int tleft =
             st::mediaPadding.left() + int(st::mediaThumbSize) + st::mediaPadding.right();
         _maxw = qMax(_maxw, _namew + tleft + st::mediaPadding.right());
+        // The links of a file on disk stay inside the bubble, left of the time: a narrow
+        // bubble would push "Show in Folder" out over its left edge.
+        if (parent) _maxw = qMax(_maxw, docLinkRowWidth(parent));
         if (!outgoing(parent)) _maxw += int(st::mediaSaveDelta) + mediaSaveButtonWidths().button;
         _minh = st::msgPadding.left() + int(st::mediaThumbSize) + st::msgPadding.left();
         _minh += senderHeaderHeight(parent);
@@ -271,17 +303,11 @@ void HistoryDocument::draw(Painter &p, const HistoryItem *parent, bool selected,
         p.setPen(!out ? st::msgDocLinkcolor
                       : (selected ? st::msgOutSelectDateColor : st::msgOutDateColor));
         const style::Font &font = st::msgDateFont;
-        const int baseline =
-            height - st::msgPadding.bottom() + st::msgDateDelta.y() - font->height + font->ascent;
-        const QString saveAs = lang(lng_msg_doc_save_as), openDir = lang(lng_msg_doc_open_dir);
-        const int saveAsWidth = font->width(saveAs), openDirWidth = font->width(openDir);
-        const int saveAsX = width - st::msgPadding.right() - st::msgDateDelta.x() -
-                            parent->infoWidth() - saveAsWidth;
-        const int openDirX = saveAsX - (openDirWidth + int(st::msgDocLinkskip));
+        const DocLinkRow row = docLinkRow(parent, width, height);
         p.setFont(textlnkOver() == _saveAsl ? font->underline()->qfont : font->qfont);
-        p.drawText(saveAsX, baseline, saveAs);
+        p.drawText(row.saveAsX, row.baseline, lang(lng_msg_doc_save_as));
         p.setFont(textlnkOver() == _openInFolderl ? font->underline()->qfont : font->qfont);
-        p.drawText(openDirX, baseline, openDir);
+        p.drawText(row.openDirX, row.baseline, lang(lng_msg_doc_open_dir));
     }
 
     p.setFont(st::msgDateFont);
@@ -328,18 +354,12 @@ void HistoryDocument::getState(TextLinkPtr &link, HistoryCursorState &state, int
         return;
     }
     if (downloading || _data->already(false).isEmpty()) return;
-    const style::Font &font = st::msgDateFont;
-    const int rowTop = height - st::msgPadding.bottom() + st::msgDateDelta.y() - font->height;
-    if (y < rowTop || y >= height) return;
-    const int saveAsWidth = font->width(lang(lng_msg_doc_save_as));
-    const int openDirWidth = font->width(lang(lng_msg_doc_open_dir));
-    const double right = out ? st::msgDocLinkOutRight : st::msgDocLinkInRight;
-    const int x1 = int(int(width - right) - (saveAsWidth + 2 * st::msgDocLinkskip));
-    const int x2 = int(x1 - (openDirWidth + st::msgDocLinkskip));
-    if (x >= x1 && x < x1 + saveAsWidth) {
+    const DocLinkRow row = docLinkRow(parent, width, height);
+    if (y < row.top || y >= height) return;
+    if (x >= row.saveAsX && x < row.saveAsX + row.saveAsWidth) {
         link = _saveAsl;
         state = HistoryInDateCursorState;
-    } else if (x >= x2 && x < x2 + openDirWidth) {
+    } else if (x >= row.openDirX && x < row.openDirX + row.openDirWidth) {
         link = _openInFolderl;
         state = HistoryInDateCursorState;
     }

@@ -10,6 +10,7 @@
 #include "history/HistoryListHost.h"
 #include "history/HistoryRights.h"
 #include "history/HistoryWidgetBase.h"
+#include "lang/datewords.h"
 #include "session/login/sessionstate.h"
 #include "session/message/Message.h"
 #include "session/peer/Group.h"
@@ -25,7 +26,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QToolTip>
 #include <QTouchEvent>
@@ -925,10 +925,7 @@ void HistoryInnerBase::onShowLinkTip() {
         QToolTip::showText(pointerScreenPos, link->readable(), this, keep);
     } else if (hoverCursorState == HistoryInDateCursorState && pointerAction == PointerIdle) {
         if (const HistoryItem *item = App::histItemById(App::hoveredItem())) {
-            QToolTip::showText(
-                pointerScreenPos,
-                item->date().toString(QLocale::system().dateTimeFormat(QLocale::LongFormat)), this,
-                keep);
+            QToolTip::showText(pointerScreenPos, langLongDateTimeText(item->date()), this, keep);
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "core/settings.h"
 #include "core/types.h"
+#include "lang/langresources.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -38,4 +39,28 @@ LangString langDayOfWeek(const QDate &date) {
     const int weekday = date.dayOfWeek();
     if (weekday < 1 || weekday > 7) return QStringLiteral("DAY_ERR");
     return lang(LangKey(lng_weekday1 + weekday - 1));
+}
+
+QLocale langLocaleFor(int32 language, const QLocale &system) {
+    if (language < 0 || language >= kLanguageCount) return system;
+    const QLocale own(QString::fromLatin1(LanguageCodes[language]));
+    return system.language() == own.language() ? system : own;
+}
+
+QLocale langLocale() {
+    // Asked for at every paint of a time: made again only when the language changes.
+    static int32 madeFor = -2;
+    static QLocale made;
+    if (madeFor != cLang()) {
+        made = langLocaleFor(cLang(), QLocale::system());
+        madeFor = cLang();
+    }
+    return made;
+}
+
+QString langTimeText(const QTime &time) { return langLocale().toString(time, cTimeFormat()); }
+
+QString langLongDateTimeText(const QDateTime &dateTime) {
+    const QLocale locale = langLocale();
+    return locale.toString(dateTime, locale.dateTimeFormat(QLocale::LongFormat));
 }

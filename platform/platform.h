@@ -48,6 +48,10 @@ struct PsLocale {
     QString country;
     QString language;
 };
+// The locale of a name as the toolkit gives it ("en_US", "de", "C"): the language, then the
+// country after "_". The C (POSIX) locale is the untranslated one: its texts are English, so
+// its language is "en", with no country.
+PsLocale psLocaleFromName(const QString &name);
 using PsLocaleSource = PsLocale (*)();
 // Replaces the system locale as the source (nullptr restores it); for tests.
 void psSetLocaleSource(PsLocaleSource source);

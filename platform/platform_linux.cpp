@@ -48,18 +48,9 @@ QString executableFolder(int argc, char **argv) {
     return QDir::cleanPath(info.absolutePath());
 }
 
-PsLocale systemLocale() {
-    // "en_US", "de", "C": language, then the country after "_".
-    const QString name = QLocale::system().name();
-    PsLocale result;
-    if (name == QLatin1String("C")) return result;
-    const int split = name.indexOf(QLatin1Char('_'));
-    result.language = split < 0 ? name : name.left(split);
-    if (split >= 0) result.country = name.mid(split + 1);
-    return result;
+PsLocale currentLocale() {
+    return localeSource ? localeSource() : psLocaleFromName(QLocale::system().name());
 }
-
-PsLocale currentLocale() { return localeSource ? localeSource() : systemLocale(); }
 
 QString xdgFolder(const char *variable, const QString &fallback) {
     // A relative XDG value is invalid and ignored, as the XDG base directory rules say.
@@ -173,6 +164,20 @@ void psSetMainBundlePath(const QString &path) {
     while (mainBundlePath.size() > 1 && mainBundlePath.endsWith(QLatin1Char('/'))) {
         mainBundlePath.chop(1);
     }
+}
+
+PsLocale psLocaleFromName(const QString &name) {
+    PsLocale result;
+    // A machine set to the C locale (LANG=C.UTF-8, as containers and servers are) asked for
+    // no translation; taking it as a locale without a language would pick DefaultLanguage.
+    if (name == QLatin1String("C") || name == QLatin1String("POSIX")) {
+        result.language = QStringLiteral("en");
+        return result;
+    }
+    const int split = name.indexOf(QLatin1Char('_'));
+    result.language = split < 0 ? name : name.left(split);
+    if (split >= 0) result.country = name.mid(split + 1);
+    return result;
 }
 
 void psSetLocaleSource(PsLocaleSource source) { localeSource = source; }

@@ -33,7 +33,7 @@ void DialogRowGeometry::skipMark() { name.setLeft(name.left() + int(st::dlgImgSk
 
 QString dialogDateText(const QDateTime &date, const QDate &today, bool monthDayStep) {
     const QDate day = date.date();
-    if (day == today) return date.time().toString(cTimeFormat());
+    if (day == today) return langTimeText(date.time());
     // The ISO week belongs to a week-based year: at New Year the same week spans two
     // calendar years, and week 1 of one year is not week 1 of another.
     int dayWeekYear = 0, todayWeekYear = 0;
@@ -160,6 +160,17 @@ QString draftOf(History *history) {
     return stored;
 }
 
+// The item's one-line preview in `r`, never in the active colours (the row's fill shows
+// that): a registered drawer's, else the item's own.
+void drawPreview(Painter &p, const QRect &r, HistoryItem *item, const HistoryItem *&cacheFor,
+                 Text &cache) {
+    if (DialogPreview *drawer = dialogPreview()) {
+        drawer->drawInDialog(p, r, item, false, cacheFor, cache);
+    } else {
+        item->drawInDialog(p, r, false, cacheFor, cache);
+    }
+}
+
 } // namespace
 
 void DialogRow::paint(Painter &p, int width, bool active, bool selected,
@@ -196,10 +207,8 @@ void DialogRow::paint(Painter &p, int width, bool active, bool selected,
         const QRect previewRect(g.nameLeft, g.secondTop,
                                 g.name.width() - dateWidth - int(st::dlgDateSkip),
                                 st::dlgFont->height);
-        if (DialogPreview *drawer = dialogPreview()) {
-            if (!preview) preview = std::make_unique<Text>(int(st::dlgRichMinWidth));
-            drawer->drawInDialog(p, previewRect, last, false, previewFor, *preview);
-        }
+        if (!preview) preview = std::make_unique<Text>(int(st::dlgRichMinWidth));
+        drawPreview(p, previewRect, last, previewFor, *preview);
         p.setFont(st::dlgDateFont);
         p.setPen(st::dlgDateColor);
         p.drawText(previewRect.left() + previewRect.width() + int(st::dlgDateSkip),
@@ -243,10 +252,8 @@ void FakeDialogRow::paint(Painter &p, int width, bool active, bool selected,
     p.drawText(g.name.left() + g.name.width() + int(st::dlgDateSkip),
                g.name.top() + st::msgNameFont->height - st::msgDateFont->descent, date);
 
-    if (DialogPreview *drawer = dialogPreview()) {
-        drawer->drawInDialog(p, QRect(g.nameLeft, g.secondTop, g.name.width(), st::dlgFont->height),
-                             item, false, cacheFor, cache);
-    }
+    drawPreview(p, QRect(g.nameLeft, g.secondTop, g.name.width(), st::dlgFont->height), item,
+                cacheFor, cache);
     paintName(p, g.name, dialogRowName(peer, g.name.width(), st::contactsNameFont),
               st::dlgNameColor);
 }

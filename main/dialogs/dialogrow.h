@@ -80,7 +80,7 @@ public:
     void *viewData = nullptr; // a list view's own data, never read by the model
 
     // The last message's laid-out preview, made on the first paint that needs one.
-    mutable HistoryItem *previewFor = nullptr;
+    mutable const HistoryItem *previewFor = nullptr;
     mutable std::unique_ptr<Text> preview;
 };
 
@@ -92,6 +92,6 @@ public:
     void paint(Painter &p, int width, bool active, bool selected, bool onlyBackground) const;
 
     HistoryItem *item; // not owned
-    mutable HistoryItem *cacheFor = nullptr;
+    mutable const HistoryItem *cacheFor = nullptr;
     mutable Text cache;
 };

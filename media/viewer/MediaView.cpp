@@ -1,4 +1,5 @@
 #include "media/viewer/MediaView.h"
+#include "lang/datewords.h"
 
 #include "app/AppCorners.h"
 #include "app/AppResources.h"
@@ -470,7 +471,7 @@ void MediaView::updateControls() {
     if (!_photo) return;
     const QDateTime now = QDateTime::fromSecsSinceEpoch(unixtime());
     const QDateTime date = QDateTime::fromMSecsSinceEpoch(qint64(_photo->date));
-    const QString time = date.time().toString(cTimeFormat());
+    const QString time = langTimeText(date.time());
     if (date.date() == now.date()) {
         _dateText = lng_mediaview_today(lt_time, time);
     } else if (date.date().addDays(1) == now.date()) {

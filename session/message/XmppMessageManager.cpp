@@ -137,9 +137,10 @@ bool XmppMessageManager::handleStanza(const QDomElement &element) {
     if (AckMessage::isAckMessage(element)) return handleReceipt(element);
     if (ChatMessage::isChatMessage(element)) {
         const QString id = element.attribute(QStringLiteral("id"));
-        // An error bounce of a pending message: the task resends it or times out.
-        if (m_tasks.contains(id) && element.attribute(QStringLiteral("type")) == "error")
+        if (m_tasks.contains(id) && element.attribute(QStringLiteral("type")) == "error") {
+            handleErrorBounce(id, element);
             return true;
+        }
         m_worker.handleChatStanza(element);
         return true;
     }
@@ -182,6 +183,32 @@ bool XmppMessageManager::handleReceipt(const QDomElement &element) {
         return true;
     }
     return false;
+}
+
+void XmppMessageManager::handleErrorBounce(const QString &id, const QDomElement &element) {
+    const XmppMessageTask *task = m_tasks.value(id);
+    if (!task) return;
+    // The refusal comes back from where the stanza went, or from the own server on the way;
+    // anyone else who knows the id cannot end the delivery.
+    const QString from = element.attribute(QStringLiteral("from"));
+    const QString to = task->message->to().section(QLatin1Char('/'), 0, 0);
+    if (from.section(QLatin1Char('/'), 0, 0).compare(to, Qt::CaseInsensitive) != 0 &&
+        !Senders::isServer(from)) {
+        LOG_W(QStringLiteral("message %1 error from another sender ignored.").arg(id));
+        return;
+    }
+    const QDomElement error = element.firstChildElement(QStringLiteral("error"));
+    const QString kind = error.attribute(QStringLiteral("type"));
+    const QString condition = error.firstChildElement().tagName();
+    // A temporary refusal ("wait") or a mere warning ("continue"): the task resends as if
+    // nothing had come back. Any other error is the service's answer, which the same stanza
+    // sent again gets again: the caller hears of the failure now.
+    if (kind == QLatin1String("wait") || kind == QLatin1String("continue")) {
+        LOG_I(QStringLiteral("message %1 refused for now (%2), resent later.").arg(id, condition));
+        return;
+    }
+    LOG_W(QStringLiteral("message %1 refused by the service: %2 %3.").arg(id, kind, condition));
+    taskDone(id, XmppResultFailure, true);
 }
 
 void XmppMessageManager::onReceiveChatMessage(QSharedPointer<ChatMessage> message) {

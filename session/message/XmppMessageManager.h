@@ -32,8 +32,9 @@ class XmppManager;
 // special control, system or stray group burn receipt. Its delivery engine sends every outgoing
 // message stanza as a task filed under its stanza id: a one-second tick counts each try
 // down, resends the same stanza when a try runs out and reports a time-out (2) when the
-// tries are used up; the receive side ends a task with success (0). The caller's handler
-// hears exactly one result per task, never while the task mutex is held.
+// tries are used up; the receive side ends a task with success (0), or with failure (1) when
+// the addressee or the server refuses the stanza for good (an error other than "wait"). The
+// caller's handler hears exactly one result per task, never while the task mutex is held.
 class XmppMessageManager : public JxClientExtension {
     Q_OBJECT
 
@@ -120,6 +121,9 @@ public slots:
 
 private:
     bool handleReceipt(const QDomElement &element);
+    // An error stanza under a pending task's id: a final refusal from the addressee or the
+    // own server ends the task with failure; a temporary one leaves it to its resends.
+    void handleErrorBounce(const QString &id, const QDomElement &element);
     void dispatchCtrl(const QSharedPointer<ChatMessage> &message);
     // Stores the reflected timestamp and sequence number and pulls a gap before it; false
     // when the stored message is unknown (the task then keeps running).

@@ -16,8 +16,12 @@
 // of the data folder holds one as typed. The code road goes through the window as well: the
 // account step's link (found on the screen by its picture), the account, the code the service
 // printed for it, and online, with neither the code nor the session id in the logs. And a
-// person's first text: a chat opened from the chat list by a click, a text typed and sent with
-// Return, received word for word by the other account's client.
+// person's first text: a chat opened from the chat list by a click (its unread count cleared on
+// the service, which the account's other client hears of), a text typed and sent with Return,
+// received word for word by the other account's client; then a file and a photo pasted into
+// the composer and sent, which reach the other account through the service's object store and
+// open there with its keys, and the other account's remote destroy of its message, carried out
+// and confirmed by the program.
 
 #include "core/logs.h"
 #include "servers/ProsodyServer.h"
@@ -27,6 +31,7 @@
 #include "support/WidgetShots.h"
 #include "support/XServer.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -652,6 +657,14 @@ private slots:
         const QImage benName = expected.names.value(QStringLiteral("u1002"));
         QVERIFY(!benName.isNull());
 
+        // A second client of Ada's account, on a phone as it were: it hears when the program
+        // clears the chat's unread count on the service.
+        SessionClient phone;
+        QVERIFY(phone.start(run.deployment, run.bundle.root() + QStringLiteral("/phone")));
+        phone.say(QStringLiteral("password u1001 %1 phone-1")
+                      .arg(run.accounts.value(QStringLiteral("u1001"))));
+        QCOMPARE(phone.waitFor(QStringLiteral("online")), QStringLiteral("online"));
+
         const QString window = tools.window();
         QVERIFY2(!window.isEmpty(), qPrintable(log()));
         QVERIFY2(run.waitFor(QStringLiteral("server discovered.")), qPrintable(log()));
@@ -678,6 +691,8 @@ private slots:
             read = ben.waitFor(QStringLiteral("stanza "));
         QVERIFY2(read.contains(QLatin1String(" u1001@")) && read.endsWith(" read_receipts"),
                  qPrintable(ben.said.join('\n') + '\n' + log()));
+        QCOMPARE(phone.waitFor(QStringLiteral("unread-cleared ")),
+                 QStringLiteral("unread-cleared u1002"));
 
         const QString text = QStringLiteral("Hello Ben, this is Ada");
         tools.type(text);
@@ -688,6 +703,73 @@ private slots:
         QCOMPARE(got.at(2), QStringLiteral("u1001"));
         QCOMPARE(QString::fromUtf8(QByteArray::fromBase64(got.at(4).toLatin1())), text);
         tools.picture(QStringLiteral("standin_sent.png"));
+
+        // A file pasted into the composer (its address on the clipboard, as a file manager
+        // copies it) and sent from its preview with Return: the program takes an upload token
+        // from the service, posts the file encrypted to the service's object store and sends
+        // the message. Ben's client gets the stored file's key and head; the object fetched
+        // from the store's download address is not the plain file, and opens with Ben's own
+        // keys in his client to what was sent.
+        const QString store =
+            QRegularExpression(QStringLiteral("\nuploadHost = (https://127\\.0\\.0\\.1:\\d+)\n"))
+                .match(QString::fromUtf8(readAll(run.deployment)))
+                .captured(1);
+        QVERIFY(!store.isEmpty());
+        const auto sendAndOpen = [&](const QString &name, const QByteArray &bytes) {
+            const QString path = run.bundle.root() + QLatin1Char('/') + name;
+            const QString uriList = run.bundle.root() + QStringLiteral("/clipboard.txt");
+            if (!writeFile(path, bytes) ||
+                !writeFile(uriList, QUrl::fromLocalFile(path).toEncoded() + "\r\n"))
+                return QByteArray("not written");
+            tools.run(QStringLiteral("xclip"),
+                      {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                       QStringLiteral("-t"), QStringLiteral("text/uri-list"), QStringLiteral("-i"),
+                       uriList});
+            tools.key(QStringLiteral("ctrl+v"));
+            tools.key(QStringLiteral("Return"));
+            const QStringList file = ben.waitFor(QStringLiteral("attachment "))
+                                         .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (file.size() != 4) return QByteArray("no attachment");
+            const QString cipher = path + QStringLiteral(".fetched");
+            if (QProcess::execute(QStringLiteral("curl"),
+                                  {QStringLiteral("-sSf"), QStringLiteral("--cacert"), run.caFile,
+                                   QStringLiteral("-o"), cipher,
+                                   store + QLatin1Char('/') +
+                                       QString::fromLatin1(QUrl::toPercentEncoding(file.at(2)))}) !=
+                0)
+                return QByteArray("not in the store");
+            if (readAll(cipher) == bytes) return QByteArray("stored in the clear");
+            const QString plain = path + QStringLiteral(".opened");
+            ben.say(QStringLiteral("decrypt %1 %2 %3").arg(cipher, file.at(3), plain));
+            if (ben.waitFor(QStringLiteral("decrypted ")) == QLatin1String("decrypted 0"))
+                return QByteArray("not opened");
+            return readAll(plain);
+        };
+        QByteArray original(60000, '\0');
+        for (int i = 0; i < original.size(); ++i) original[i] = char((qint64(i) * 7919) >> 5);
+        QCOMPARE(sendAndOpen(QStringLiteral("report.bin"), original), original);
+        tools.picture(QStringLiteral("standin_file.png"));
+
+        // A photo the same way: what Ben opens is the picture, whatever form it travelled in.
+        QImage photo(320, 200, QImage::Format_RGB32);
+        photo.fill(QColor(200, 60, 40));
+        QByteArray png;
+        {
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            QVERIFY(photo.save(&buffer, "PNG"));
+        }
+        const QImage opened = QImage::fromData(sendAndOpen(QStringLiteral("photo.png"), png));
+        QCOMPARE(opened.size(), photo.size());
+        QVERIFY(qAbs(opened.pixelColor(160, 100).red() - 200) < 12);
+        tools.picture(QStringLiteral("standin_photo.png"));
+
+        // Ben destroys his first message remotely: the program carries it out and confirms
+        // through the service.
+        ben.say(QStringLiteral("destroy u1001 seed-ben"));
+        QCOMPARE(ben.waitFor(QStringLiteral("destroyed ")),
+                 QStringLiteral("destroyed u1001 seed-ben"));
+        tools.picture(QStringLiteral("standin_destroyed.png"));
     }
 
     // The code road through the window: the account step's "Code Login" clicked; on the code

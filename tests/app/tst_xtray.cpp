@@ -135,8 +135,11 @@ private slots:
         _window->init();
         _window->setupIntro(false, false);
         _window->firstShow();
-        // Embedded in trayer, at the top right.
-        QTRY_VERIFY_WITH_TIMEOUT(iconOnScreen().x() > 400, 20000);
+        // Embedded in trayer, at the top right, and wholly on the screen: trayer first places
+        // the icon at the screen's edge and moves it in once it has grown to hold it, and a
+        // picture cut there would be the black outside the screen.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            iconOnScreen().x() > 400 && QRect(0, 0, 800, 600).contains(iconOnScreen()), 20000);
     }
     void cleanupTestCase() {
         App::setWnd(nullptr);

@@ -48,18 +48,17 @@ public:
     void drawInDialog(Painter &, const QRect &, bool, const HistoryItem *&, Text &) const override {
     }
     QString notificationText() const override { return QString(); }
-    int infoWidth() const override { return kInfoWidth; }
+    int infoWidth() const override { return info; }
     void drawInfo(Painter &p, int32 right, int32 bottom, bool, InfoDisplayType,
                   bool) const override {
-        p.fillRect(right - kInfoWidth, bottom - kInfoHeight - 4, kInfoWidth, kInfoHeight,
-                   infoColor());
+        p.fillRect(right - info, bottom - kInfoHeight - 4, info, kInfoHeight, infoColor());
     }
     bool pointInTime(int32 right, int32 bottom, int32 x, int32 y, InfoDisplayType) const override {
-        return x >= right - kInfoWidth && x < right && y >= bottom - kInfoHeight - 4 &&
-               y < bottom - 4;
+        return x >= right - info && x < right && y >= bottom - kInfoHeight - 4 && y < bottom - 4;
     }
 
     std::unique_ptr<HistoryMedia> media;
+    int info = kInfoWidth; // the width of the info line: a real message's time and marks
 };
 
 // A stored message of that direction, unread.

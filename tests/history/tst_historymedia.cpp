@@ -71,6 +71,15 @@ QString linkType(const HistoryMedia *media, const MediaItem *item, int x, int y,
     return link ? QString(link->type()) : QString();
 }
 
+// Writes the document's file at `path` and points the document at it: the file is on disk.
+bool putOnDisk(DocumentData *document, const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return false;
+    file.close();
+    document->location = FileLocation(StorageFileUnknown, path);
+    return true;
+}
+
 void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 } // namespace
@@ -347,12 +356,7 @@ private slots:
                                                        data->size, false, QString(),
                                                        LocationTypeDocument, QString(), true);
         } else if (state == "disk") {
-            const QString path = _dir->path() + "r.pdf";
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("pdf");
-            file.close();
-            data->location = FileLocation(StorageFileUnknown, path);
+            QVERIFY(putOnDisk(data.get(), _dir->path() + "r.pdf", "pdf"));
         }
         Hosted in(QStringLiteral("in"), false, std::make_unique<HistoryDocument>(data.get()));
         Hosted out(QStringLiteral("out"), true, std::make_unique<HistoryDocument>(data.get()));
@@ -378,12 +382,12 @@ private slots:
         // The outgoing file has no button: its right edge is body.
         QCOMPARE(linkType(out.media(), out.item.get(), out.media()->W() - 5, 20), bodyLink);
 
-        // The link row: "Save As..." from the right, "Show in Folder" left of it.
+        // The link row: "Save As..." before the info line, "Show in Folder" left of it.
         const style::Font &font = st::msgDateFont;
         const int body = width - widths.button - int(st::mediaSaveDelta);
         const int saveAsWidth = font->width(lang(lng_msg_doc_save_as));
         const int x1 =
-            int(body - st::msgDocLinkInRight) - (saveAsWidth + 2 * int(st::msgDocLinkskip));
+            body - st::msgPadding.right() - st::msgDateDelta.x() - kInfoWidth - saveAsWidth;
         const int x2 = x1 - (font->width(lang(lng_msg_doc_open_dir)) + int(st::msgDocLinkskip));
         HistoryCursorState cursor = HistoryDefaultCursorState;
         QCOMPARE(linkType(in.media(), in.item.get(), x1 + 1, height - 2, &cursor),
@@ -391,6 +395,52 @@ private slots:
         QCOMPARE(cursor, linkRow ? HistoryInDateCursorState : HistoryDefaultCursorState);
         QCOMPARE(linkType(in.media(), in.item.get(), x2 + 1, height - 2),
                  linkRow ? QString("DocumentOpenInFolderLink") : QString());
+    }
+
+    // The links of a file on disk are drawn inside the bubble, left of the info line, and a
+    // click on each drawn link opens that link, however wide the info line (a real message's
+    // security mark, time and receipt) is beside a short file name.
+    void fileLinkRow_data() {
+        QTest::addColumn<bool>("out");
+        QTest::addColumn<int>("info");
+        QTest::newRow("incoming, narrow info") << false << kInfoWidth;
+        QTest::newRow("incoming, wide info") << false << 160;
+        QTest::newRow("outgoing, wide info") << true << 160;
+    }
+    void fileLinkRow() {
+        QFETCH(bool, out);
+        QFETCH(int, info);
+        std::unique_ptr<DocumentData> data(newDocument(QStringLiteral("d"), "a.txt", 11));
+        QVERIFY(putOnDisk(data.get(), _dir->path() + "a.txt", "hello file\n"));
+        Hosted hosted(QStringLiteral("f"), out, std::make_unique<HistoryDocument>(data.get()));
+        hosted.item->info = info;
+        hosted.item->initDimensions();
+        hosted.item->resize(600);
+        HistoryMedia *media = hosted.media();
+        const int bubble =
+            media->W() - (out ? 0 : mediaSaveButtonWidths().button + int(st::mediaSaveDelta));
+
+        RecordingPaintDevice device(QSize(800, 400));
+        {
+            Painter p(&device);
+            media->draw(p, hosted.item.get(), false);
+        }
+        const style::Font &font = st::msgDateFont;
+        const int infoLeft = bubble - (st::msgPadding.right() - st::msgDateDelta.x()) - info;
+        int seen = 0;
+        for (const RecordedText &text : device.engine.texts) {
+            QString expected;
+            if (text.text == lang(lng_msg_doc_open_dir)) expected = "DocumentOpenInFolderLink";
+            if (text.text == lang(lng_msg_doc_save_as)) expected = "DocumentSaveAsLink";
+            if (expected.isEmpty()) continue;
+            ++seen;
+            const int left = int(text.position.x()), right = left + font->width(text.text);
+            QVERIFY2(left >= st::msgPadding.left(), qPrintable(text.text));
+            QVERIFY2(right <= infoLeft, qPrintable(text.text));
+            const int y = int(text.position.y()) - font->ascent / 2;
+            QCOMPARE(linkType(media, hosted.item.get(), (left + right) / 2, y), expected);
+        }
+        QCOMPARE(seen, 2);
     }
 
     // A file shown as its playing animated picture takes the picture's size, scaled down to a

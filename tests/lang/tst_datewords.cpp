@@ -72,6 +72,60 @@ private slots:
         QCOMPARE(date.toString(lang(lng_date_format)), QStringLiteral("5.03.18"));
         QCOMPARE(date.toString(lang(lng_date_m_d_format)), QStringLiteral("03.5"));
     }
+
+    // Times and dates speak the program's language, not the machine's: a Chinese machine
+    // running the English interface writes "PM", and its own language keeps its country.
+    void localeFollowsLanguage_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("system");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("time"); // 13:05 in "APh:mm"
+        QTest::newRow("English on a Chinese machine") << 0 << "zh_CN"
+                                                      << "en_US"
+                                                      << "PM1:05";
+        QTest::newRow("English on a British machine") << 0 << "en_GB"
+                                                      << "en_GB"
+                                                      << "PM1:05";
+        QTest::newRow("English on the C locale") << 0 << "C"
+                                                 << "en_US"
+                                                 << "PM1:05";
+        QTest::newRow("Chinese on an American machine") << 1 << "en_US"
+                                                        << "zh_CN"
+                                                        << "下午1:05";
+        QTest::newRow("Chinese on a Taiwanese machine") << 1 << "zh_TW"
+                                                        << "zh_TW"
+                                                        << "下午1:05";
+        QTest::newRow("own language file") << -1 << "de_DE"
+                                           << "de_DE"
+                                           << "PM1:05";
+        QTest::newRow("unknown setting") << 7 << "de_DE"
+                                         << "de_DE"
+                                         << "PM1:05";
+    }
+    void localeFollowsLanguage() {
+        QFETCH(int, language);
+        QFETCH(QString, system);
+        QFETCH(QString, expected);
+        const QLocale got = langLocaleFor(language, QLocale(system));
+        QCOMPARE(got.name(), expected);
+        QTEST(got.toString(QTime(13, 5), QStringLiteral("APh:mm")), "time");
+    }
+
+    // The interface's own time texts go through that locale in the time format set at start.
+    void timeTexts() {
+        const QString kept = cTimeFormat();
+        cSetLang(0);
+        cSetTimeFormat(QStringLiteral("h:mm AP"));
+        QCOMPARE(langTimeText(QTime(13, 5)), QStringLiteral("1:05 PM"));
+        cSetLang(1);
+        QCOMPARE(langTimeText(QTime(13, 5)), QStringLiteral("1:05 下午"));
+        cSetTimeFormat(kept);
+        const QDateTime at(QDate(2026, 12, 19), QTime(13, 5));
+        QVERIFY(langLongDateTimeText(at).contains(QStringLiteral("12月19日")));
+        cSetLang(0);
+        QVERIFY2(langLongDateTimeText(at).contains(QStringLiteral("December 19")),
+                 qPrintable(langLongDateTimeText(at)));
+    }
 };
 
 QTEST_GUILESS_MAIN(DateWordsTest)

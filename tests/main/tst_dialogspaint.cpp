@@ -5,6 +5,8 @@
 
 #include "app/AppResources.h"
 #include "core/settings.h"
+#include "history/HistoryMessageFactory.h"
+#include "history/HistoryTexts.h"
 #include "lang/datewords.h"
 #include "lang/lang.h"
 #include "main/dialogs/dialogsinner.h"
@@ -215,6 +217,29 @@ private slots:
         QVERIFY(texts(active).contains("hello"));
         QCOMPARE(texts(active).size(), 3); // preview, date, name
         QCOMPARE(fx.preview.layouts, 1);
+    }
+
+    // With no drawer registered (as in the program) the message item draws its own preview:
+    // a chat row's last message and a found message show their text on the second line.
+    void ownPreviewWithoutDrawer() {
+        Fixture fx;
+        ScopedDialogPreview none(nullptr);
+        HistoryMessageFactory items;
+        ChatListWorld::ScopedFactory useItems(&items);
+        historyInit();
+        History *h = fx.chat("u1", "anna", 1000, "see you at noon");
+        const int second = int(st::dlgPaddingVer + st::dlgFont->height + st::dlgSep);
+        const QStringList line = textsIn(fx.paintRow(fx.row("u1"), false, false), second, H);
+        QVERIFY2(line.join(' ').contains("noon"), qPrintable(line.join('|')));
+
+        FakeDialogRow found(h->getLastMsg());
+        fx.device.engine.clear();
+        {
+            Painter p(&fx.device);
+            found.paint(p, W, false, false, false);
+        }
+        QVERIFY(textsIn(fx.device.engine, second, H).join(' ').contains("noon"));
+        QCOMPARE(found.cacheFor, h->getLastMsg());
     }
 
     // Marks before the name, each st::dlgImgSkip further: speaking restricted, muted,

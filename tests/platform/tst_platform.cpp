@@ -223,6 +223,46 @@ private slots:
         QVERIFY(platformLog.contains(QStringLiteral("objc_currentCountry: ") + country));
     }
 
+    // The toolkit's locale names: the C (POSIX) locale, untranslated, speaks English and so
+    // does not fall back to DefaultLanguage; a name without a country keeps its language.
+    void localeNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("country");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("current");
+        QTest::newRow("C") << "C"
+                           << ""
+                           << "en"
+                           << "en";
+        QTest::newRow("POSIX") << "POSIX"
+                               << ""
+                               << "en"
+                               << "en";
+        QTest::newRow("en_US") << "en_US"
+                               << "US"
+                               << "en"
+                               << "en";
+        QTest::newRow("zh_CN") << "zh_CN"
+                               << "CN"
+                               << "zh"
+                               << "zh";
+        QTest::newRow("de") << "de"
+                            << ""
+                            << "de"
+                            << "de";
+    }
+    void localeNames() {
+        QFETCH(QString, name);
+        const PsLocale got = psLocaleFromName(name);
+        QTEST(got.country, "country");
+        QTEST(got.language, "language");
+        injectedLocale = got;
+        psSetLocaleSource(readInjectedLocale);
+        const QString current = psCurrentLanguage();
+        psSetLocaleSource(nullptr);
+        QTEST(current, "current");
+    }
+
     // The helper counts as installed as a folder or as a file; its launch passes no
     // arguments, and a helper that is missing or cannot run gives false with its line.
     void browserHelper() {

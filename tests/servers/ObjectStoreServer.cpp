@@ -36,9 +36,14 @@ ObjectStoreServer::~ObjectStoreServer() {
     }
 }
 
+void ObjectStoreServer::setCertificates(const TestCertificates &certificates) {
+    _certificates = certificates;
+    _ownCertificates = true;
+}
+
 bool ObjectStoreServer::start() {
     if (!_dir.isValid()) return false;
-    _certificates = TestCertificates::generate(QStringLiteral("127.0.0.1"));
+    if (!_ownCertificates) _certificates = TestCertificates::generate(QStringLiteral("127.0.0.1"));
     const QString cert = _dir.filePath(QStringLiteral("cert.pem"));
     const QString key = _dir.filePath(QStringLiteral("key.pem"));
     if (!writeFile(cert, _certificates.leaf.certificatePem) ||
@@ -47,8 +52,10 @@ bool ObjectStoreServer::start() {
     _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const QString python = TestSupport::systemPython();
     if (python.isEmpty()) return false;
-    _process.start(python, {QStringLiteral(TESSALY_OBJECT_STORE_SCRIPT), QStringLiteral("--cert"),
-                            cert, QStringLiteral("--key"), key});
+    QStringList args{QStringLiteral(TESSALY_OBJECT_STORE_SCRIPT), QStringLiteral("--cert"), cert,
+                     QStringLiteral("--key"), key};
+    if (!_folder.isEmpty()) args << QStringLiteral("--folder") << _folder;
+    _process.start(python, args);
     if (!_process.waitForStarted(kWaitMs)) return false;
     QByteArray line;
     if (!waitForLine("port ", &line)) return false;

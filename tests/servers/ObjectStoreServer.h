@@ -45,6 +45,11 @@ public:
     ObjectStoreServer() = default;
     ~ObjectStoreServer();
 
+    // Before start(): serve with this authority's server certificate (it must name
+    // 127.0.0.1) instead of a test CA of its own.
+    void setCertificates(const TestCertificates &certificates);
+    // Before start(): keep every object as a file in `folder` too, and read those there back.
+    void setFolder(const QString &folder) { _folder = folder; }
     bool start();
     quint16 port() const { return _port; }
     QString hostAndPort() const; // "127.0.0.1:<port>"
@@ -72,6 +77,8 @@ private:
     bool waitForLine(const QByteArray &prefix, QByteArray *line);
 
     TestCertificates _certificates;
+    bool _ownCertificates = false;
+    QString _folder;
     QTemporaryDir _dir;
     QProcess _process;
     quint16 _port = 0;

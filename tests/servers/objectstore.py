@@ -5,8 +5,10 @@ It takes the form upload (parts "token", "key", "file" posted to "/"), chunk pos
 "/<fid>" and manifest posts to "/<fid>?cm=true", assembles objects from manifests and serves
 them on GET. Per path it can answer a status, hang, redirect (also in a loop) or omit the
 length; a form upload also meets the rule of the object it names. Forms are read as they
-arrive, so that a large file costs little more than its one copy. Control is by JSON lines on standard input, each acknowledged with "ok"; every
-request is reported on standard output as "request <json>" once answered or hung.
+arrive, so that a large file costs little more than its one copy. Control is by JSON lines on
+standard input, each acknowledged with "ok"; every request is reported on standard output as
+"request <json>" once answered or hung. With --folder, every object is also kept there as a
+file (its path percent-encoded as the name) and read back at start.
 """
 
 import argparse
@@ -14,11 +16,12 @@ import base64
 import email.parser
 import email.policy
 import json
+import os
 import ssl
 import sys
 import threading
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
-from urllib.parse import urlsplit, unquote
+from urllib.parse import urlsplit, unquote, quote
 
 LOCK = threading.Lock()
 OUT_LOCK = threading.Lock()
@@ -26,6 +29,25 @@ OBJECTS = {}      # path without query -> bytes
 BEHAVIOURS = {}   # path without query -> dict
 STOP = threading.Event()
 SETTINGS = {"bodies": True}  # whether recorded requests carry their bodies and parts' data
+FOLDER = [None]   # where objects are kept as files, or None
+
+
+def keep(path, data):
+    """Stores an object (the caller holds LOCK), in the folder too when there is one."""
+    OBJECTS[path] = data
+    if FOLDER[0] is not None:
+        name = os.path.join(FOLDER[0], quote(path, safe=""))
+        with open(name + ".part", "wb") as out:
+            out.write(data)
+        os.replace(name + ".part", name)
+
+
+def load_folder():
+    for name in os.listdir(FOLDER[0]):
+        if name.endswith(".part"):
+            continue
+        with open(os.path.join(FOLDER[0], name), "rb") as stored:
+            OBJECTS[unquote(name)] = stored.read()
 
 
 def emit(line):
@@ -266,7 +288,7 @@ class Handler(BaseHTTPRequestHandler):
                 self.answer(400)
                 return
         with LOCK:
-            OBJECTS[path] = data
+            keep(path, data)
         self.record(body, parts, 201)
         self.answer(201, json.dumps({"size": len(data)}).encode(),
                     {"Content-Type": "application/json"})
@@ -288,7 +310,7 @@ def control():
                 else:
                     BEHAVIOURS[path] = rule
             if "put" in command:
-                OBJECTS[command["put"]] = base64.b64decode(command["data"])
+                keep(command["put"], base64.b64decode(command["data"]))
             if "get" in command:
                 data = OBJECTS.get(command["get"])
                 emit("object " + ("none" if data is None
@@ -301,7 +323,12 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--cert", required=True)
     parser.add_argument("--key", required=True)
+    parser.add_argument("--folder")
     args = parser.parse_args()
+    if args.folder:
+        os.makedirs(args.folder, exist_ok=True)
+        FOLDER[0] = args.folder
+        load_folder()
     server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)

@@ -70,7 +70,9 @@ end
 
 -- ---- history: per account, per session, in memory, loaded from the archive on first use
 
-local histories = {}; -- histories[user][session] = { { seq, ts, id, xml, security }, ... }
+-- histories[user][session] = { { seq, ts, id, xml, security, src, destroyed }, ... }; a
+-- destroyed entry keeps its number (the next message must not take it) but is served no more.
+local histories = {};
 
 local function history_of(user)
 	local h = histories[user];
@@ -82,13 +84,21 @@ local function history_of(user)
 			local session = with or "";
 			local list = h[session];
 			if not list then list = {}; h[session] = list; end
-			list[#list + 1] = {
-				seq = tonumber(item.attr.seq) or (#list + 1),
-				ts = tonumber(item.attr.ts) or math.floor((when or 0) * 1000),
-				id = item.attr.mid or "",
-				xml = item:get_child_text("xml") or "",
-				security = item.attr.security == "1",
-			};
+			if item.name == "destroyed" then
+				-- A remote destroy after the message: it stays destroyed after a restart.
+				for _, entry in ipairs(list) do
+					if entry.id == item.attr.mid then entry.destroyed = true; end
+				end
+			else
+				list[#list + 1] = {
+					seq = tonumber(item.attr.seq) or (#list + 1),
+					ts = tonumber(item.attr.ts) or math.floor((when or 0) * 1000),
+					id = item.attr.mid or "",
+					xml = item:get_child_text("xml") or "",
+					security = item.attr.security == "1",
+					src = item.attr.src,
+				};
+			end
 		end
 	end
 	histories[user] = h;
@@ -122,10 +132,47 @@ local function remember(user, session, entry)
 	local list = session_list(user, session);
 	list[#list + 1] = entry;
 	local item = st.stanza("entry", { seq = tostring(entry.seq), ts = tostring(entry.ts),
-		mid = entry.id, security = entry.security and "1" or "0" })
+		mid = entry.id, security = entry.security and "1" or "0", src = entry.src })
 		:text_tag("xml", entry.xml);
 	local ok, err = archive:append(user, nil, item, entry.ts // 1000, session);
 	if not ok then module:log("error", "cannot keep history of %s: %s", user, tostring(err)); end
+end
+
+-- Marks the session's entries that `matches` destroyed (a remote destroy): they are served
+-- no more, and the mark is kept. The ids destroyed.
+local function destroy_entries(user, session, matches)
+	local destroyed = {};
+	for _, entry in ipairs(session_list(user, session)) do
+		if not entry.destroyed and entry.id ~= "" and matches(entry) then
+			entry.destroyed = true;
+			destroyed[#destroyed + 1] = entry.id;
+			local ok, err = archive:append(user, nil, st.stanza("destroyed", { mid = entry.id }),
+				now_ms() // 1000, session);
+			if not ok then module:log("error", "cannot keep a destroy of %s: %s", user, tostring(err)); end
+		end
+	end
+	return destroyed;
+end
+
+-- The newest entry of a session that is still served.
+local function last_live(list)
+	for i = #list, 1, -1 do
+		if not list[i].destroyed then return list[i]; end
+	end
+end
+
+-- ---- unread counts: per account and session, the messages from others since the account
+-- last cleared the count; listed with the sessions, kept across restarts.
+
+local unread_store = module:open_store("tessaly_unread");
+
+local function unread_of(user) return unread_store:get(user) or {}; end
+
+local function count_unread(user, session)
+	local counts = unread_of(user);
+	counts[session] = (counts[session] or 0) + 1;
+	local ok, err = unread_store:set(user, counts);
+	if not ok then module:log("error", "cannot keep the unread count of %s: %s", user, tostring(err)); end
 end
 
 -- ---- the custom IQ frame
@@ -135,7 +182,7 @@ local function iq_ns(path) return base .. "/protocol/xmpp/iq/" .. path; end
 -- A refusal in the payload's own terms: return_code != 0 with a description.
 local function refused(code, text) return { refused = true, code = code, text = text }; end
 
--- handler(user, fields, stanza) returns the reply's payload bytes, refused(...) or
+-- handler(user, fields, stanza, origin) returns the reply's payload bytes, refused(...) or
 -- { error = condition, text = ... } for an IQ error.
 local function serve(path, element, handler)
 	local ns = iq_ns(path);
@@ -158,7 +205,7 @@ local function serve(path, element, handler)
 			origin.send(st.error_reply(stanza, "modify", "bad-request", "malformed payload"));
 			return true;
 		end
-		local ok, answer = pcall(handler, origin.username, fields, stanza);
+		local ok, answer = pcall(handler, origin.username, fields, stanza, origin);
 		if not ok then
 			module:log("error", "tessaly-service: %s failed: %s", path, tostring(answer));
 			origin.send(st.error_reply(stanza, "cancel", "internal-server-error"));
@@ -299,6 +346,120 @@ serve("seaweedfscapacity", "seaweedfscapacity", function()
 	return ok_result .. wire.uint(2, 0) .. wire.uint(3, capacity_max);
 end);
 
+-- GetUploadTokeRequest { policy 1, duration 2, receiver 3, type 4, size 5 }: a token for
+-- one upload to the object store tessaly-service runs beside this server (its address
+-- reaches the client through the deployment file and the server configuration). The
+-- store takes any token: it listens on 127.0.0.1 only.
+serve("uploadtoken", "uploadtoken", function(user, fields)
+	local receiver = wire.first(fields, 3);
+	if type(wire.first(fields, 1)) ~= "string" or type(receiver) ~= "string" or receiver == "" then
+		return { error = "bad-request", text = "policy and receiver are required" };
+	end
+	local size = wire.first(fields, 5, 0);
+	if math.type(size) ~= "integer" or size < 0 or size > capacity_max then
+		return refused(413, "The file is larger than the cloud folder.");
+	end
+	local token = user .. ":" .. require "util.id".long();
+	return ok_result .. wire.bytes(2, token);
+end);
+
+-- ---- cloud categories of the own cloud folder: { next, list = { { id, name, parent,
+-- seqs } } } per account. Every account starts with the default category 0, the
+-- favourites 1 and one of its own; files are filed by the sequence numbers of their
+-- messages in the account's chat with itself.
+
+local categories = module:open_store("tessaly_categories");
+
+local function categories_of(user)
+	local record = categories:get(user);
+	if record then return record; end
+	return { next = 3, list = {
+		{ id = 0, name = "Default", parent = 0, seqs = {} },
+		{ id = 1, name = "Favorites", parent = 0, seqs = {} },
+		{ id = 2, name = "Work", parent = 0, seqs = {} },
+	} };
+end
+
+local function find_category(record, id)
+	for index, category in ipairs(record.list) do
+		if category.id == id then return category, index; end
+	end
+end
+
+-- TavokDirectoryQueryResponse { result 1, tavokDirectory 2 (TavokDirectory { directoryId 1,
+-- name 2, count 3, parentDirectoryId 4 }) }; the request carries no message.
+serve("tavokdirectoryquery", "tavokdirectoryquery", function(user)
+	local out = { ok_result };
+	for _, category in ipairs(categories_of(user).list) do
+		out[#out + 1] = wire.msg(2, wire.uint(1, category.id) .. wire.bytes(2, category.name)
+			.. wire.uint(3, #category.seqs) .. wire.uint(4, category.parent or 0));
+	end
+	return table.concat(out);
+end);
+
+-- TavokDirectoryCreateRequest { name 1, parentDirectoryId 2 } -> { result 1, directoryId 2 }
+serve("tavokdirectorycreate", "tavokdirectorycreate", function(user, fields)
+	local name = wire.first(fields, 1);
+	if type(name) ~= "string" or name == "" then
+		return { error = "bad-request", text = "name missing" };
+	end
+	local record = categories_of(user);
+	for _, category in ipairs(record.list) do
+		if category.name == name then return refused(409, "The category exists."); end
+	end
+	local id = record.next;
+	record.next = id + 1;
+	record.list[#record.list + 1] = { id = id, name = name,
+		parent = tonumber(wire.first(fields, 2, 0)) or 0, seqs = {} };
+	categories:set(user, record);
+	return ok_result .. wire.uint(2, id);
+end);
+
+-- TavokDirectoryModifyRequest { directoryId 1, name 2 }
+serve("tavokdirectorymodify", "tavokdirectorymodify", function(user, fields)
+	local record = categories_of(user);
+	local category = find_category(record, wire.first(fields, 1));
+	local name = wire.first(fields, 2);
+	if not category or category.id <= 1 then return refused(404, "No such category."); end
+	if type(name) == "string" and name ~= "" then category.name = name; end
+	categories:set(user, record);
+	return ok_result;
+end);
+
+-- TavokDirectoryDeleteRequest { directoryId 1 }: its files go to the default category.
+serve("tavokdirectorydelete", "tavokdirectorydelete", function(user, fields)
+	local record = categories_of(user);
+	local category, index = find_category(record, wire.first(fields, 1));
+	if not category or category.id <= 1 then return refused(404, "No such category."); end
+	local default = find_category(record, 0);
+	for _, seq in ipairs(category.seqs) do default.seqs[#default.seqs + 1] = seq; end
+	table.remove(record.list, index);
+	categories:set(user, record);
+	return ok_result;
+end);
+
+-- TavokMessageSetRequest { directoryId 1, seqNos 2 }: the files move there from any other.
+serve("tavokmessageset", "tavokmessageset", function(user, fields)
+	local record = categories_of(user);
+	local target = find_category(record, wire.first(fields, 1));
+	if not target then return refused(404, "No such category."); end
+	local moving = {};
+	for _, seq in ipairs(fields[2] or {}) do
+		if math.type(seq) == "integer" then moving[seq] = true; end
+	end
+	for _, category in ipairs(record.list) do
+		local kept = {};
+		for _, seq in ipairs(category.seqs) do
+			if not moving[seq] then kept[#kept + 1] = seq; end
+		end
+		category.seqs = kept;
+	end
+	for seq in pairs(moving) do target.seqs[#target.seqs + 1] = seq; end
+	table.sort(target.seqs);
+	categories:set(user, record);
+	return ok_result;
+end);
+
 -- The session id names its owner first: "<self>_<peer>", a group's "<self>_<creator>_<n>".
 local function session_peer(user, session)
 	if type(session) ~= "string" then return nil; end
@@ -310,12 +471,12 @@ end
 
 -- ChatSessionInfo { sessionId 1, username 2, peername 3, firstMessageSeqNo 5,
 --                   lastMessageSeqNo 6, unReadCount 7, lastMessage 8 }
-local function session_info(user, session, list)
+local function session_info(user, session, list, unread)
 	local first, last = list[1], list[#list];
 	return wire.bytes(1, session) .. wire.bytes(2, user)
 		.. wire.bytes(3, session_peer(user, session) or "")
-		.. wire.uint(5, first.seq) .. wire.uint(6, last.seq) .. wire.uint(7, 0)
-		.. wire.bytes(8, last.xml);
+		.. wire.uint(5, first.seq) .. wire.uint(6, last.seq) .. wire.uint(7, unread)
+		.. wire.bytes(8, last_live(list).xml);
 end
 
 serve("changedmessagesync", "changedmessagesync", function(user, fields)
@@ -325,19 +486,24 @@ serve("changedmessagesync", "changedmessagesync", function(user, fields)
 		local info = type(entry) == "string" and wire.decode(entry);
 		if not info then return { error = "bad-request", text = "session entry" }; end
 		local session = wire.first(info, 1);
-		if type(session) == "string" then held[session] = tonumber(wire.first(info, 3, 0)) or 0; end
+		if type(session) == "string" then
+			held[session] = { last = tonumber(wire.first(info, 3, 0)) or 0,
+				unread = tonumber(wire.first(info, 4, 0)) or 0 };
+		end
 	end
+	local counts = unread_of(user);
 	local added, updated = {}, {};
 	local sessions = {};
 	for session in pairs(history_of(user)) do sessions[#sessions + 1] = session; end
 	table.sort(sessions);
 	for _, session in ipairs(sessions) do
 		local list = history_of(user)[session];
-		if #list > 0 and session_peer(user, session) then
-			if held[session] == nil then
-				added[#added + 1] = wire.msg(2, session_info(user, session, list));
-			elseif held[session] < list[#list].seq then
-				updated[#updated + 1] = wire.msg(3, session_info(user, session, list));
+		if last_live(list) and session_peer(user, session) then
+			local unread, mine = counts[session] or 0, held[session];
+			if mine == nil then
+				added[#added + 1] = wire.msg(2, session_info(user, session, list, unread));
+			elseif mine.last < list[#list].seq or mine.unread ~= unread then
+				updated[#updated + 1] = wire.msg(3, session_info(user, session, list, unread));
 			end
 		end
 	end
@@ -359,13 +525,55 @@ serve("sessionmessage", "sessionmessage", function(user, fields)
 	else low, high = start + len + 1, start; end
 	local out = { ok_result };
 	for _, entry in ipairs(session_list(user, session)) do
-		if entry.seq >= low and entry.seq <= high then
+		if entry.seq >= low and entry.seq <= high and not entry.destroyed then
 			-- IMMessage { id 1, seqNo 2, timestamp 3, content 4, status 6, security 7 }
 			out[#out + 1] = wire.msg(2, wire.bytes(1, entry.id) .. wire.uint(2, entry.seq)
 				.. wire.uint(3, entry.ts) .. wire.bytes(4, entry.xml) .. wire.uint(6, 0)
 				.. wire.bool(7, entry.security));
 		end
 	end
+	return table.concat(out);
+end);
+
+-- ChatSessionCleanUnreadRequest { sessionId 1 }: the session's unread count goes back to
+-- none, and the account's other clients hear of it by the push ChatSessionCleanUnreadPresence
+-- { sessionId 1 }, a presence from the server.
+serve("session#cleanunread", "session", function(user, fields, _, origin)
+	local session = wire.first(fields, 1);
+	if type(session) ~= "string" then return { error = "bad-request", text = "sessionId missing" }; end
+	if not session_peer(user, session) then return refused(403, "not your session"); end
+	local counts = unread_of(user);
+	if counts[session] then
+		counts[session] = nil;
+		unread_store:set(user, counts);
+	end
+	local account = prosody.hosts[host].sessions[user];
+	for _, other in pairs(account and account.sessions or {}) do
+		if other ~= origin then
+			other.send(st.presence({ from = host, to = other.full_jid })
+				:tag("x", { xmlns = base .. "/protocol/xmpp/presence/session#cleanunread" })
+				:text(base64.encode(wire.bytes(1, session))));
+		end
+	end
+	return ok_result;
+end);
+
+-- TavokMessageDirectoryQueryRequest { directoryId 1, index 2, len 3 } ->
+-- { result 1, totalCount 2, msgContent 3 }: the category's file messages of the own cloud
+-- folder (the account's chat with itself), as stanza texts, oldest first.
+serve("tavokmessagedirectoryquery", "tavokmessagedirectoryquery", function(user, fields)
+	local category = find_category(categories_of(user), wire.first(fields, 1));
+	if not category then return refused(404, "No such category."); end
+	local filed = {};
+	for _, seq in ipairs(category.seqs) do filed[seq] = true; end
+	local found = {};
+	for _, entry in ipairs(session_list(user, user .. "_" .. user)) do
+		if filed[entry.seq] and not entry.destroyed then found[#found + 1] = entry.xml; end
+	end
+	local index = tonumber(wire.first(fields, 2, 0)) or 0;
+	local len = tonumber(wire.first(fields, 3, #found)) or #found;
+	local out = { ok_result, wire.uint(2, #found) };
+	for i = index + 1, math.min(#found, index + len) do out[#out + 1] = wire.bytes(3, found[i]); end
 	return table.concat(out);
 end);
 
@@ -572,7 +780,8 @@ on_group_message = function(origin, stanza, name, props)
 		stamp(copy, known and known.ts or ts, seq);
 		if seq and not known then
 			remember(member, session, { seq = seq, ts = ts, id = id, xml = tostring(copy),
-				security = security });
+				security = security, src = sender });
+			if member ~= sender then count_unread(member, session); end
 		end
 		-- Straight to the member's clients: Prosody delivers no group message to a bare
 		-- address, and one signed out now pulls it from its history at sign-in. A resend
@@ -581,6 +790,113 @@ on_group_message = function(origin, stanza, name, props)
 	end
 	origin.send(st.message({ from = host }):tag("received",
 		{ xmlns = receipts_ns, id = id, timestamp = tostring(ts) }));
+	return true;
+end
+
+-- ---- remote destroy: "<peer>@remotedestroy.<domain>" and "gremotedestroy.<domain>"
+--
+-- A command removes messages from the other side's client and from the service's history
+-- of both sides (a client that pulls the history later finds them gone); the receipt a
+-- client sends once it carried a command out goes back to the command's sender. The
+-- service acts for the sender: the peer gets the command from "<sender>@remotedestroy.
+-- <domain>", a group's members from "<group>@<muc host>/<sender>", stamped with the
+-- server's time. Each is confirmed to its sender by a server receipt, which ends the
+-- client's resends. A member removes only its own messages of a group.
+
+local destroy_host = "remotedestroy." .. host;
+local group_destroy_host = "gremotedestroy." .. host;
+
+local function server_receipt(origin, id, ts)
+	origin.send(st.message({ from = host }):tag("received",
+		{ xmlns = receipts_ns, id = id, timestamp = tostring(ts or now_ms()) }));
+end
+
+local function id_set(list)
+	local set = {};
+	for _, id in ipairs(type(list) == "table" and list or {}) do
+		if type(id) == "string" and id ~= "" then set[id] = true; end
+	end
+	return set;
+end
+
+local peer_destroy_kinds = { remote_destroy = "one", bulk_remote_destroy = "list",
+	jid_remote_destroy = "all", remote_destroy_receipts = "receipt",
+	bulk_remote_destroy_receipts = "receipt", jid_destroy_all_receipts = "receipt" };
+
+local function on_peer_destroy(origin, stanza, peer, props)
+	local sender = origin.username;
+	local kind = peer_destroy_kinds[property(props, "message.prop.ctrl.msgtype") or ""];
+	if not kind then
+		origin.send(st.error_reply(stanza, "modify", "bad-request", "not a remote destroy"));
+		return true;
+	end
+	if not user_known(peer) then
+		origin.send(st.error_reply(stanza, "cancel", "item-not-found", "no such account"));
+		return true;
+	end
+	local body = stanza:get_child_text("body") or "";
+	local matches;
+	if kind == "one" then
+		matches = function(entry) return entry.id == body; end;
+	elseif kind == "list" then
+		local decoded = json.decode(body);
+		local ids = id_set(type(decoded) == "table" and decoded.destroy_msgs_id_list_key);
+		matches = function(entry) return ids[entry.id]; end;
+	elseif kind == "all" then
+		matches = function() return true; end;
+	end
+	if matches then
+		destroy_entries(sender, sender .. "_" .. peer, matches);
+		if peer ~= sender then destroy_entries(peer, peer .. "_" .. sender, matches); end
+	end
+	local ts = now_ms();
+	local copy = st.clone(stanza);
+	copy.attr.from = sender .. "@" .. destroy_host;
+	copy.attr.to = peer .. "@" .. host;
+	stamp(copy, ts, nil);
+	module:send(copy); -- kept offline for an account that is signed out
+	server_receipt(origin, stanza.attr.id or "", ts);
+	return true;
+end
+
+local group_destroy_kinds = { bulk_remote_destroy = "list", room_remote_destroy = "all",
+	muc_remote_destroy_receipts = "receipt", room_remote_destroy_receipts = "receipt" };
+
+local function on_group_destroy(origin, stanza)
+	local sender = origin.username;
+	local props = stanza:get_child("properties", props_ns);
+	local kind = props and group_destroy_kinds[property(props, "message.prop.ctrl.msgtype") or ""];
+	local request = json.decode(stanza:get_child_text("body") or "");
+	local name = type(request) == "table" and request.mucroom;
+	local group = type(name) == "string" and groups:get(name);
+	if not kind or not name then
+		origin.send(st.error_reply(stanza, "modify", "bad-request", "not a group remote destroy"));
+		return true;
+	end
+	if not group or not is_member(group, sender) then
+		origin.send(st.error_reply(stanza, "auth", "forbidden", "not a member of the group"));
+		return true;
+	end
+	local ts = now_ms();
+	-- The members' receipts end here: the sender's client does not wait for them.
+	if kind ~= "receipt" then
+		local ids = kind == "list" and id_set(request.messageidlist);
+		local function matches(entry)
+			return entry.src == sender and (not ids or ids[entry.id]);
+		end
+		local room = name .. "@" .. muc_host;
+		for _, member in ipairs(group.members) do
+			destroy_entries(member, member .. "_" .. name, matches);
+			if member ~= sender then
+				local copy = st.clone(stanza);
+				copy.attr.from = room .. "/" .. sender;
+				copy.attr.to = member .. "@" .. host;
+				stamp(copy, ts, nil);
+				module:send(copy);
+			end
+		end
+	end
+	server_receipt(origin, stanza.attr.id or "", ts);
 	return true;
 end
 
@@ -597,6 +913,7 @@ local function on_chat_message(event)
 		peer, peer_host = jid.split(stanza.attr.to);
 	end
 	if peer_host == muc_host and peer then return on_group_message(origin, stanza, peer, props); end
+	if peer_host == destroy_host and peer then return on_peer_destroy(origin, stanza, peer, props); end
 	if peer_host ~= host or not peer then return; end -- components route as they are
 	if not user_known(peer) then return; end -- Prosody bounces it
 	-- The sender is the stream's, whatever the stanza says.
@@ -615,7 +932,7 @@ local function on_chat_message(event)
 	stamp(reflection, own_known and own_known.ts or ts, own_seq);
 	if own_seq and not own_known then
 		remember(sender, own_session, { seq = own_seq, ts = ts, id = id,
-			xml = tostring(reflection), security = security });
+			xml = tostring(reflection), security = security, src = sender });
 	end
 
 	local their_known_any = false;
@@ -628,7 +945,8 @@ local function on_chat_message(event)
 		stamp(stanza, their_known and their_known.ts or ts, their_seq);
 		if their_seq and not their_known then
 			remember(peer, their_session, { seq = their_seq, ts = ts, id = id,
-				xml = tostring(stanza), security = security });
+				xml = tostring(stanza), security = security, src = sender });
+			count_unread(peer, their_session);
 		end
 	end
 
@@ -646,6 +964,10 @@ end
 local receipts_host = "serverreceipts." .. host;
 module:hook("pre-message/host", function(event)
 	local stanza = event.stanza;
+	if stanza.attr.to == group_destroy_host and event.origin.type == "c2s"
+		and event.origin.username then
+		return on_group_destroy(event.origin, stanza);
+	end
 	if stanza.attr.to ~= receipts_host then return; end
 	local received = stanza:get_child("received", receipts_ns);
 	module:log("debug", "tessaly-service: %s confirmed %s", event.origin.username or "?",

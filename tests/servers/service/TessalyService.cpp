@@ -50,6 +50,7 @@ TessalyService::TessalyService(const Options &options, std::function<void(const 
     : m_options(options), m_print(std::move(print)) {}
 
 TessalyService::~TessalyService() {
+    m_store.reset();
     m_app.reset();
     m_prosody.reset(); // stops Prosody; a temporary folder goes with it
 }
@@ -61,6 +62,8 @@ QString TessalyService::folder() const { return m_prosody ? m_prosody->directory
 QString TessalyService::caFile() const { return folder() + QStringLiteral("/ca.pem"); }
 
 QString TessalyService::discovery() const { return m_app ? m_app->hostPort() : QString(); }
+
+QString TessalyService::store() const { return m_store ? m_store->baseUrl() : QString(); }
 
 bool TessalyService::start(QString *error) {
     if (!ProsodyServer::isAvailable()) {
@@ -94,14 +97,32 @@ bool TessalyService::start(QString *error) {
         return false;
     }
 
+    // The cloud files: the client asks Prosody's module for an upload token, posts the
+    // encrypted file to this store and fetches files from it; the files live beside the
+    // accounts (in a kept folder across restarts).
+    m_store = std::make_unique<ObjectStoreServer>();
+    m_store->setCertificates(m_certificates);
+    m_store->setFolder(folder() + QStringLiteral("/objects"));
+    if (!m_store->start() || !m_store->recordBodies(false)) {
+        *error = QStringLiteral("the object store cannot start (python3 is needed)");
+        return false;
+    }
+
     m_app = std::make_unique<AppServerStandIn>(m_certificates);
     if (!m_app->start()) {
         *error = QStringLiteral("the application server cannot listen");
         return false;
     }
+    QJsonObject cloudfs;
+    cloudfs.insert(QStringLiteral("cloudfstype"), QStringLiteral("qiniu"));
+    cloudfs.insert(QStringLiteral("upload_url"), store());
+    cloudfs.insert(QStringLiteral("download_url_prefix"), QString(store() + QLatin1Char('/')));
+    cloudfs.insert(QStringLiteral("file_bucket_name"), QStringLiteral("tessaly"));
+    QJsonObject cloud;
+    cloud.insert(QStringLiteral("cloudfs"), cloudfs);
     m_app->serveDiscovery(
         AppServerStandIn::serverConfig(m_prosody->host(), m_prosody->port(), m_options.domain,
-                                       QStringLiteral("127.0.0.1"), m_app->port()));
+                                       QStringLiteral("127.0.0.1"), m_app->port(), cloud));
     m_app->setJsonHandler("/app/desktopLogin", [this](const HttpTestServer::Request &request) {
         return desktopLogin(request);
     });
@@ -116,6 +137,7 @@ bool TessalyService::start(QString *error) {
                 .arg(m_options.domain));
     m_print(QStringLiteral("discovery %1").arg(discovery()));
     m_print(QStringLiteral("ca %1").arg(caFile()));
+    m_print(QStringLiteral("store %1").arg(store()));
     for (const DemoAccount &account : m_accounts)
         m_print(QStringLiteral("account %1 %2 %3")
                     .arg(account.user, account.password, account.nickname));
@@ -217,8 +239,8 @@ bool TessalyService::writeDeployment(QString *error) {
     const QString ca = caFile();
     const QString text = QStringLiteral("; Written by tessaly-service: its local service, while it "
                                         "runs.\n[login]\ndiscoveryHost = %1\nappServerCaFile = "
-                                        "%2\nxmppCaFile = %2\n")
-                             .arg(discovery(), ca);
+                                        "%2\nxmppCaFile = %2\n[fileServer]\nuploadHost = %3\n")
+                             .arg(discovery(), ca, store());
     if (serviceWriteFile(m_options.deployment, text.toUtf8(), false)) return true;
     *error = QStringLiteral("cannot write ") + m_options.deployment;
     return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "servers/AppServerStandIn.h"
+#include "servers/ObjectStoreServer.h"
 #include "servers/ProsodyServer.h"
 #include "servers/TestCertificates.h"
 
@@ -15,11 +16,12 @@ namespace TestServers {
 
 // The local service that several clients sign in to and chat through (the program
 // tessaly-service, tests/servers/README.md): Prosody with the service's modules of
-// tests/servers/prosody/ and multi-user chat, and the application server beside it, both on
-// 127.0.0.1 with fresh ports and one certificate authority made at start. Demo accounts
+// tests/servers/prosody/ and multi-user chat, the application server and the object store of
+// the cloud files beside it, all on 127.0.0.1 with fresh ports and one certificate authority
+// made at start. Demo accounts
 // get passwords made at start (none is built in), key bundles made at start, and are
 // mutual friends. With a kept folder the accounts, their passwords and bundles, rosters
-// and history are read back at the next start instead.
+// and history, and the stored files, are read back at the next start instead.
 class TessalyService : public QObject {
 public:
     struct Options {
@@ -44,6 +46,7 @@ public:
 
     QString caFile() const;
     QString discovery() const; // "127.0.0.1:<port>"
+    QString store() const;     // the object store's "https://127.0.0.1:<port>"
     const QList<DemoAccount> &accounts() const { return m_accounts; }
     ProsodyServer &prosody() { return *m_prosody; }
 
@@ -64,6 +67,7 @@ private:
     TestCertificates m_certificates;
     std::unique_ptr<ProsodyServer> m_prosody;
     std::unique_ptr<AppServerStandIn> m_app;
+    std::unique_ptr<ObjectStoreServer> m_store;
     QList<DemoAccount> m_accounts;
     bool m_newAccounts = false;
 };

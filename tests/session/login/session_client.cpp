@@ -6,24 +6,36 @@
 //   tessaly-session-client <deployment file> <data folder>
 //
 // Commands                                  Output
-//   password <user> <password>               online | login-failed <code>
+//   password <user> <password> [<resource>]  online | login-failed <code>
 //   request-code <user>                      session <id> | session-failed <code>
 //   code <user> <session id> <code>          online | login-failed <code>
 //   send <peer> <uid> <text>                 sent <uid> <result> <seq>
 //   contacts                                 contacts <name,...>
 //   roster                                   roster <jid>=<subscription 0-3>,...
 //   bundle <peer>                            bundle <peer> <0|1>
-//   iq <element> <path> <payload>            iq <path> <result> <result text>
+//   iq <element> <path> <payload or ->       iq <path> <result> <result text>
 //   group <name> <member,...> <subject>      group-created <result>
 //   group-members <name>                     group-members <name> <member,...> <bundle 0|1>
 //   kick <group> <member>                    kicked <result>
+//   destroy <peer> <uid,...>                 destroy-sent <0|1> (a remote destroy)
+//   decrypt <cipher file> <Base64 head> <out> decrypted <plaintext bytes, 0 on failure>
+//   tasks                                    tasks <messages the client still delivers>
+//   category-create <name>                   category-created <ok 0|1> <id>
+//   categories                               categories <ok> <id>=<name>:<count>,...
+//   category-rename <id> <name>              category-renamed <ok>
+//   category-delete <id>                     category-deleted <ok>
+//   category-file <id> <seq,...>             category-filed <ok> (the own cloud folder's)
+//   category-files <id>                      category-files <ok> <total> <uid,...>
 //   quiet                                    (nothing per stanza from here on)
 //   send-many <peer> <count> <prefix>        sent-all <prefix> <ok> <failed>
 //   counts                                   counts <sender>:<stanzas>:<distinct
 //   seq>:<low>-<high>,... logout                                   signed-out
 // Events: "received <uid> <src> <seq> <Base64 of the text>" for every new message,
-// "reflection <id> <seq>" and "receipt <id>" for the server's reflections and receipts,
-// "stanza <id> <from> <control type or ->" for every other message stanza as it came.
+// "attachment <uid> <source key> <Base64 of the encryption head>" after it for a message
+// with a stored file, "destroyed <peer> <uid,...>" for every remote destroy carried out or
+// confirmed, "unread-cleared <peer>" when another client of the account cleared a chat's
+// unread count, "reflection <id> <seq>" and "receipt <id>" for the server's reflections and
+// receipts, "stanza <id> <from> <control type or ->" for every other message stanza as it came.
 // "ready" once the server is discovered; "error <text>" when a command cannot run.
 
 #include "OwnSessionParts.h"
@@ -32,18 +44,22 @@
 #include "core/logs.h"
 #include "core/settings.h"
 #include "core/types.h"
+#include "crypto/filecrypt.h"
 #include "crypto/keybundle.h"
 #include "protocol/IqNamespace.h"
 #include "protocol/ProtoBufBaseIQ.h"
 #include "protocol/XmppIqManager.h"
+#include "protocol/tessaly.pb.h"
 #include "session/login/LoginSettings.h"
 #include "session/login/Server.h"
 #include "session/login/XmppManager.h"
 #include "session/login/sessionlayer.h"
 #include "session/login/sessionstate.h"
+#include "session/message/Attachment.h"
 #include "session/message/ChatMessage.h"
 #include "session/message/Message.h"
 #include "session/message/MessageFactory.h"
+#include "session/message/XmppMessageManager.h"
 #include "session/message/XmppProperties.h"
 #include "session/peer/Group.h"
 #include "session/registry/Messages.h"
@@ -160,7 +176,60 @@ public:
                     .arg(message->uniqueId(), message->src())
                     .arg(message->seqNo())
                     .arg(QString::fromLatin1(message->content().toUtf8().toBase64())));
+            const Attachment file = message->attachment();
+            if (!file.sourceKey().isEmpty())
+                say(QStringLiteral("attachment %1 %2 %3")
+                        .arg(message->uniqueId(), file.sourceKey(),
+                             QString::fromLatin1(file.encryptHead().toUtf8().toBase64())));
         });
+        connect(m, &XmppManager::createOrvoCloudCategoryResult, this,
+                [](bool ok, unsigned long long id, const QString &) {
+                    say(QStringLiteral("category-created %1 %2").arg(ok ? 1 : 0).arg(id));
+                });
+        connect(
+            m, &XmppManager::queryOrvoCloudCategoryResult, this,
+            [](bool ok, const QVector<wire::TavokDirectory *> &categories, const QString &) {
+                QStringList out;
+                for (const wire::TavokDirectory *c : categories)
+                    out << QStringLiteral("%1=%2:%3")
+                               .arg(c->directoryid())
+                               .arg(QString::fromStdString(c->name()))
+                               .arg(c->count());
+                say(QStringLiteral("categories %1 %2")
+                        .arg(ok ? 1 : 0)
+                        .arg(out.join(QLatin1Char(','))));
+            },
+            Qt::DirectConnection);
+        connect(m, &XmppManager::modifyOrvoCloudCategoryResult, this,
+                [](bool ok, unsigned long long, const QString &) {
+                    say(QStringLiteral("category-renamed %1").arg(ok ? 1 : 0));
+                });
+        connect(m, &XmppManager::deleteOrvoCloudCategoryResult, this,
+                [](bool ok, unsigned long long, const QString &) {
+                    say(QStringLiteral("category-deleted %1").arg(ok ? 1 : 0));
+                });
+        connect(m, &XmppManager::setOrvoCloudCategoryMsgResult, this,
+                [](bool ok, unsigned long long, const QVector<int> &, unsigned long long,
+                   const QString &) { say(QStringLiteral("category-filed %1").arg(ok ? 1 : 0)); });
+        connect(
+            m, &XmppManager::queryOrvoCloudCategoryMsgResult, this,
+            [](bool ok, unsigned long long, QVector<Message *> &messages, unsigned long long total,
+               const QString &) {
+                QStringList ids;
+                for (const Message *message : qAsConst(messages))
+                    if (message) ids << message->uniqueId();
+                say(QStringLiteral("category-files %1 %2 %3")
+                        .arg(ok ? 1 : 0)
+                        .arg(total)
+                        .arg(ids.join(QLatin1Char(','))));
+            },
+            Qt::DirectConnection);
+        connect(m, &XmppManager::cleanSessionUnreadReceived, this,
+                [](const QString &peer) { say(QStringLiteral("unread-cleared %1").arg(peer)); });
+        connect(m, &XmppManager::remoteDestroyReceived, this,
+                [](const QString &peer, const QStringList &ids) {
+                    say(QStringLiteral("destroyed %1 %2").arg(peer, ids.join(QLatin1Char(','))));
+                });
         stamps = new ServerStamps;
         (void)m->client()->insertExtension(0, stamps); // the client's from here
     }
@@ -170,8 +239,9 @@ public:
         const QString verb = w.value(0);
         if (!m) {
             say("error no session layer");
-        } else if (verb == "password" && w.size() == 3) {
-            (void)m->passwordLogin(w[1], w[2], QStringLiteral("desktop-1"), false);
+        } else if (verb == "password" && (w.size() == 3 || w.size() == 4)) {
+            // A second client of one account needs a resource of its own.
+            (void)m->passwordLogin(w[1], w[2], w.value(3, QStringLiteral("desktop-1")), false);
         } else if (verb == "request-code" && w.size() == 2) {
             m->sendLoginRequest({{QStringLiteral("username"), w[1]},
                                  {QStringLiteral("platform"), LoginSettings::platform()}});
@@ -197,7 +267,7 @@ public:
             auto *iq = new ProtoBufBaseIQ();
             iq->setEle(w[1]);
             iq->setXmlns(iqNamespace(w[2]));
-            iq->setContent(w[3]);
+            iq->setContent(w[3] == QLatin1String("-") ? QString() : w[3]); // "-": an empty <req>
             iq->setType(JxIq::Get);
             m_iqPaths.insert(iq->id(), w[2]);
             (void)m->iqManager()->iqRequest(iq, resultCallback(&Client::onIq), 10, 1);
@@ -213,6 +283,31 @@ public:
                     .arg(m->hasKeyBundle(w[1]) ? 1 : 0));
         } else if (verb == "kick" && w.size() == 3) {
             (void)m->kickMembersFromGroup(w[1], {w[2]}, resultCallback(&Client::onKicked));
+        } else if (verb == "destroy" && w.size() == 3) {
+            say(QStringLiteral("destroy-sent %1")
+                    .arg(m->remoteDestroyMessages(w[1], w[2].split(QLatin1Char(','))) ? 1 : 0));
+        } else if (verb == "decrypt" && w.size() == 4) {
+            // With this account's own keys, as its client opens a downloaded file.
+            QString plain = w[3];
+            say(QStringLiteral("decrypted %1")
+                    .arg(Orvo::fileDecryption(
+                        w[1], plain, QString::fromUtf8(QByteArray::fromBase64(w[2].toLatin1())))));
+        } else if (verb == "tasks") {
+            say(QStringLiteral("tasks %1").arg(m->messageManager()->taskCount()));
+        } else if (verb == "category-create" && w.size() == 2) {
+            (void)m->createOrvoCloudCategory(w[1], 0);
+        } else if (verb == "categories") {
+            (void)m->queryOrvoCloudCategory();
+        } else if (verb == "category-rename" && w.size() == 3) {
+            (void)m->modifyOrvoCloudCategoryName(w[1].toULongLong(), w[2]);
+        } else if (verb == "category-delete" && w.size() == 2) {
+            (void)m->deleteOrvoCloudCategory(w[1].toULongLong());
+        } else if (verb == "category-file" && w.size() == 3) {
+            QVector<int> seqs;
+            for (const QString &n : w[2].split(QLatin1Char(','))) seqs << n.toInt();
+            (void)m->setOrvoCloudCategoryMsg(w[1].toULongLong(), seqs, -1);
+        } else if (verb == "category-files" && w.size() == 2) {
+            (void)m->queryOrvoCloudCategoryMsg(w[1].toULongLong(), 0, 100);
         } else if (verb == "quiet") {
             stamps->quiet = true;
         } else if (verb == "send-many" && w.size() == 4) {

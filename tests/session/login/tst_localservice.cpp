@@ -3,8 +3,10 @@
 // and by verification code, the bootstrap answered from the server's state, secure texts
 // both ways with the server's reflections, sequence numbers and receipts, messages kept for
 // an account that is signed out, the requests the service does not know or cannot read,
-// groups, and a third account of an ordinary XMPP client (slixmpp) that sees presences and
-// group messages and whose claimed sender the server replaces with its own stream's.
+// groups, remote destroys one to one and in a group, the cloud requests (upload token,
+// categories, the unread count), and a third account of an ordinary XMPP client (slixmpp)
+// that sees presences and group messages and whose claimed sender the server replaces with
+// its own stream's.
 
 #include "protocol/tessaly.pb.h"
 #include "servers/ProsodyServer.h"
@@ -121,6 +123,23 @@ QString base64Of(const google::protobuf::MessageLite &message) {
     return QString::fromLatin1(QByteArray::fromStdString(message.SerializeAsString()).toBase64());
 }
 
+// The message ids of a session's history on the service, as the client's pull gets them.
+QStringList historyIds(Client &client, const QString &session) {
+    wire::ChatSessionMessageGetRequest request;
+    request.set_sessionid(session.toStdString());
+    request.set_messageseqno(0);
+    request.set_len(1000);
+    client.say(QStringLiteral("iq sessionmessage sessionmessage ") + base64Of(request));
+    wire::ChatSessionMessageGetResponse page;
+    QStringList ids;
+    if (!page.ParseFromString(
+            QByteArray::fromBase64(iqReply(client.waitFor("iq sessionmessage")).second)
+                .toStdString()))
+        return {QStringLiteral("unreadable")};
+    for (const wire::IMMessage &m : page.msgs()) ids << QString::fromStdString(m.id());
+    return ids;
+}
+
 } // namespace
 
 class TestLocalService : public QObject {
@@ -191,6 +210,10 @@ private slots:
                               m_service.all(QStringLiteral("discovery ")).value(0).mid(10)));
         QVERIFY(text.contains(QStringLiteral("xmppCaFile = ") + m_ca));
         QVERIFY(text.contains(QStringLiteral("appServerCaFile = ") + m_ca));
+        // And the object store of the cloud files, on the loopback address too.
+        const QString store = m_service.all(QStringLiteral("store ")).value(0).mid(6);
+        QVERIFY2(store.startsWith(QStringLiteral("https://127.0.0.1:")), qPrintable(store));
+        QVERIFY(text.contains(QStringLiteral("[fileServer]\nuploadHost = ") + store + '\n'));
     }
     void cleanupTestCase() {
         m_alice.reset();
@@ -347,6 +370,229 @@ private slots:
         cleo.say(QStringLiteral("send %1 group-5 still here?").arg(group));
         QCOMPARE(cleo.waitFor("stanza group-5 "),
                  QStringLiteral("stanza group-5 %1@conference.localhost -").arg(group));
+
+        // A destroys its first message in the group: B's client carries it out, from the
+        // room in A's name; A may not destroy B's message there.
+        alice.say(QStringLiteral("destroy %1 group-1").arg(group));
+        QCOMPARE(alice.waitFor("destroy-sent"), QStringLiteral("destroy-sent 1"));
+        QCOMPARE(bob.waitFor("destroyed " + group),
+                 QStringLiteral("destroyed %1 group-1").arg(group));
+        alice.say(QStringLiteral("destroy %1 group-4").arg(group));
+        // None of the ids is its own there: B removes nothing.
+        QCOMPARE(bob.waitFor("destroyed " + group), QStringLiteral("destroyed ") + group);
+        // Gone from B's history of the group too; B's own message is still there.
+        QCOMPARE(historyIds(bob, QStringLiteral("u1002_") + group),
+                 (QStringList{"group-2", "group-3", "group-4"}));
+    }
+
+    // A remote destroy one to one: A's command reaches B from the service that acts for A,
+    // B's client removes the message and confirms, the confirmation reaches A; the message
+    // is gone from both accounts' history on the service, the other messages stay.
+    void remoteDestroy() {
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1));
+        Client &alice = *m_alice, &bob = *m_bob;
+        alice.say(QStringLiteral("send u1002 keep-1 this one stays"));
+        QCOMPARE(bob.received("keep-1").section(' ', 2), QStringLiteral("this one stays"));
+        alice.say(QStringLiteral("send u1002 gone-1 this one goes"));
+        QCOMPARE(bob.received("gone-1").section(' ', 2), QStringLiteral("this one goes"));
+
+        alice.say(QStringLiteral("destroy u1002 gone-1"));
+        QCOMPARE(alice.waitFor("destroy-sent"), QStringLiteral("destroy-sent 1"));
+        QCOMPARE(bob.waitFor("destroyed u1001"), QStringLiteral("destroyed u1001 gone-1"));
+        const QStringList command = bob.all(QStringLiteral("stanza ")).filter(" remote_destroy");
+        QCOMPARE(command.size(), 1);
+        QVERIFY2(command[0].contains(QStringLiteral(" u1001@remotedestroy.localhost ")),
+                 qPrintable(command[0]));
+        QCOMPARE(alice.waitFor("destroyed u1002"), QStringLiteral("destroyed u1002 gone-1"));
+
+        for (const QString &session :
+             {QStringLiteral("u1001_u1002"), QStringLiteral("u1002_u1001")}) {
+            Client &owner = session.startsWith(QLatin1String("u1001")) ? alice : bob;
+            const QStringList ids = historyIds(owner, session);
+            QVERIFY2(ids.contains("keep-1") && !ids.contains("gone-1"), qPrintable(ids.join(',')));
+        }
+    }
+
+    // A remote destroy the service cannot carry out (no such account, a group of which the
+    // sender is no member) is answered with an error, on which the client stops sending it
+    // at once rather than for its minute of tries.
+    void refusedRemoteDestroy() {
+        QVERIFY(signedIn(m_alice, 0));
+        Client &alice = *m_alice;
+        // The number of messages the client still delivers, once it no longer changes.
+        const auto settled = [&alice](int wanted) {
+            int tasks = -1;
+            for (int i = 0; i < 150 && tasks != wanted; ++i) {
+                if (i) QTest::qWait(200);
+                alice.say(QStringLiteral("tasks"));
+                tasks = alice.waitFor("tasks ").section(' ', 1).toInt();
+            }
+            return tasks;
+        };
+        QCOMPARE(settled(0), 0);
+        for (const QString &command :
+             {QStringLiteral("destroy u1999 gone-x"), QStringLiteral("destroy u1999_1 g-1")}) {
+            alice.say(command);
+            QCOMPARE(alice.waitFor("destroy-sent"), QStringLiteral("destroy-sent 1"));
+            // Within half the minute its tries would take: the error ended it.
+            QCOMPARE(settled(0), 0);
+        }
+    }
+
+    // The unread count of a session: each message from the other side counts, the sessions
+    // are listed with it (as changed to a client that holds another count, not to one that
+    // holds the same), and the account's clearing sets it back to none, which the account's
+    // other clients hear of at once.
+    void unreadCounts() {
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1));
+        Client &alice = *m_alice, &bob = *m_bob;
+        const QString session = QStringLiteral("u1002_u1001");
+        // The count listed for the session (-1: not listed), the client holding `held` of it.
+        const auto listed = [&bob, &session](int held) {
+            wire::ChangedMessageSyncRequest request;
+            if (held >= 0) {
+                wire::ChangedChatSessionInfo *info = request.add_changedsessionlist();
+                info->set_sessionid(session.toStdString());
+                info->set_firstmessageseqno(1);
+                info->set_lastmessageseqno(1000000);
+                info->set_unreadcount(quint32(held));
+            }
+            const QString payload = base64Of(request);
+            bob.say(QStringLiteral("iq changedmessagesync changedmessagesync ") +
+                    (payload.isEmpty() ? QStringLiteral("-") : payload));
+            wire::ChangedMessageSyncResponse reply;
+            if (!reply.ParseFromString(
+                    QByteArray::fromBase64(iqReply(bob.waitFor("iq changedmessagesync")).second)
+                        .toStdString()))
+                return -2;
+            for (const auto *list : {&reply.addedsessionlist(), &reply.updatedsessionlist()})
+                for (const wire::ChatSessionInfo &info : *list)
+                    if (QString::fromStdString(info.sessionid()) == session)
+                        return int(info.unreadcount());
+            return -1;
+        };
+        const int before = listed(-1);
+        QVERIFY(before >= 0);
+        alice.say(QStringLiteral("send u1002 unread-1 one more to read"));
+        QCOMPARE(bob.received("unread-1").section(' ', 2), QStringLiteral("one more to read"));
+        QCOMPARE(listed(-1), before + 1);
+        QCOMPARE(listed(before + 1), -1);
+
+        Client other;
+        QVERIFY(other.start(m_deployment, folder(QStringLiteral("client-1-other"))));
+        other.say(QStringLiteral("password %1 %2 desktop-2")
+                      .arg(m_accounts.value(1).user, m_accounts.value(1).password));
+        QCOMPARE(other.waitFor(QStringLiteral("online")), QStringLiteral("online"));
+        wire::ChatSessionCleanUnreadRequest clean;
+        clean.set_sessionid(session.toStdString());
+        bob.say(QStringLiteral("iq session session#cleanunread ") + base64Of(clean));
+        QCOMPARE(iqReply(bob.waitFor("iq session#cleanunread")).first, 0);
+        QCOMPARE(other.waitFor("unread-cleared"), QStringLiteral("unread-cleared u1001"));
+        QCOMPARE(listed(-1), 0);
+        QCOMPARE(listed(0), -1);
+        QCOMPARE(listed(before + 1), 0);
+    }
+
+    // The cloud files' requests: an upload token for a file to a peer (refused without a
+    // receiver), the categories of the own cloud folder with one made and a file filed under
+    // it, and the clearing of an unread count (of the own sessions only).
+    void cloudRequests() {
+        QVERIFY(signedIn(m_alice, 0));
+        Client &alice = *m_alice;
+        const auto ask = [&alice](const QString &path, const QString &element,
+                                  const google::protobuf::MessageLite *request) {
+            alice.say(QStringLiteral("iq %1 %2 %3")
+                          .arg(element, path, request ? base64Of(*request) : QStringLiteral("-")));
+            const auto reply = iqReply(alice.waitFor(QStringLiteral("iq %1 ").arg(path)));
+            return qMakePair(reply.first, QByteArray::fromBase64(reply.second).toStdString());
+        };
+
+        wire::GetUploadTokeRequest token;
+        token.set_policy("{}");
+        token.set_duration(43200);
+        token.set_receiver("u1002");
+        token.set_type(wire::SingleChat);
+        token.set_size(300000);
+        wire::GetUploadToketResponse tokenReply;
+        const auto given = ask("uploadtoken", "uploadtoken", &token);
+        QCOMPARE(given.first, 0);
+        QVERIFY(tokenReply.ParseFromString(given.second));
+        QCOMPARE(tokenReply.result().return_code(), 0u);
+        QVERIFY(tokenReply.uploadtoken().size() >= 16);
+        token.clear_receiver();
+        QCOMPARE(ask("uploadtoken", "uploadtoken", &token).first, 1);
+
+        const auto categories = [&] {
+            wire::TavokDirectoryQueryResponse reply;
+            const auto got = ask("tavokdirectoryquery", "tavokdirectoryquery", nullptr);
+            QStringList out;
+            if (got.first != 0 || !reply.ParseFromString(got.second)) return out;
+            for (const wire::TavokDirectory &d : reply.tavokdirectory())
+                out << QStringLiteral("%1=%2:%3")
+                           .arg(d.directoryid())
+                           .arg(QString::fromStdString(d.name()))
+                           .arg(d.count());
+            return out;
+        };
+        QCOMPARE(categories(), (QStringList{"0=Default:0", "1=Favorites:0", "2=Work:0"}));
+        wire::TavokDirectoryCreateRequest create;
+        create.set_name("Trips");
+        create.set_parentdirectoryid(0);
+        wire::TavokDirectoryCreateResponse created;
+        QVERIFY(created.ParseFromString(
+            ask("tavokdirectorycreate", "tavokdirectorycreate", &create).second));
+        QCOMPARE(created.result().return_code(), 0u);
+        QCOMPARE(created.directoryid(), 3u);
+        wire::TavokMessageSetRequest file;
+        file.set_directoryid(3);
+        file.add_seqnos(4);
+        file.add_seqnos(9);
+        QCOMPARE(ask("tavokmessageset", "tavokmessageset", &file).first, 0);
+        QCOMPARE(categories(),
+                 (QStringList{"0=Default:0", "1=Favorites:0", "2=Work:0", "3=Trips:2"}));
+
+        wire::ChatSessionCleanUnreadRequest clean;
+        wire::ChatSessionCleanUnreadResponse cleaned;
+        clean.set_sessionid("u1001_u1002");
+        QVERIFY(cleaned.ParseFromString(ask("session#cleanunread", "session", &clean).second));
+        QCOMPARE(cleaned.result().return_code(), 0u);
+        clean.set_sessionid("u1002_u1001");
+        QVERIFY(
+            cleaned.ParsePartialFromString(ask("session#cleanunread", "session", &clean).second));
+        QVERIFY(cleaned.result().return_code() != 0);
+    }
+
+    // The categories of the own cloud folder through the client's own requests: one made, a
+    // file of the folder filed under it and listed there, renamed and deleted; a name that
+    // exists is refused. (After the requests' own test, which counts on the first records.)
+    void cloudCategoriesOfTheClient() {
+        QVERIFY(signedIn(m_alice, 0));
+        Client &alice = *m_alice;
+        alice.say(QStringLiteral("send u1001 cloud-1 a file of my own"));
+        const QStringList sent = alice.waitFor("sent cloud-1 ").split(' ');
+        QCOMPARE(sent.value(2), QStringLiteral("0"));
+        alice.say(QStringLiteral("category-create Receipts"));
+        const QStringList created = alice.waitFor("category-created ").split(' ');
+        QCOMPARE(created.value(1), QStringLiteral("1"));
+        const QString id = created.value(2);
+        alice.say(QStringLiteral("category-file %1 %2").arg(id, sent.value(3)));
+        QCOMPARE(alice.waitFor("category-filed "), QStringLiteral("category-filed 1"));
+        alice.say(QStringLiteral("categories"));
+        const QString listed = alice.waitFor("categories 1 ");
+        QVERIFY2(listed.contains(' ' + id + "=Receipts:1") ||
+                     listed.contains(',' + id + "=Receipts:1"),
+                 qPrintable(listed));
+        alice.say(QStringLiteral("category-files ") + id);
+        QCOMPARE(alice.waitFor("category-files "), QStringLiteral("category-files 1 1 cloud-1"));
+        alice.say(QStringLiteral("category-rename %1 Bills").arg(id));
+        QCOMPARE(alice.waitFor("category-renamed "), QStringLiteral("category-renamed 1"));
+        alice.say(QStringLiteral("category-create Bills"));
+        QCOMPARE(alice.waitFor("category-created ").section(' ', 1, 1), QStringLiteral("0"));
+        alice.say(QStringLiteral("category-delete ") + id);
+        QCOMPARE(alice.waitFor("category-deleted "), QStringLiteral("category-deleted 1"));
+        alice.say(QStringLiteral("categories"));
+        const QString left = alice.waitFor("categories 1 ");
+        QVERIFY2(!left.contains(id + "=") && left.contains("0=Default:"), qPrintable(left));
     }
 
     // A request the service does not know gets an IQ error, one whose payload cannot be read

@@ -1,6 +1,7 @@
 // The delivery engine: when a message stanza is written and when its caller hears the one
-// result, per id for control messages, across pauses, replaced ids, handlers that send
-// again and sends from another thread. Ticks are driven by hand.
+// result, per id for control messages, after the addressee's refusal, across pauses,
+// replaced ids, handlers that send again and sends from another thread. Ticks are driven by
+// hand.
 
 #include "MessageManagerFixture.h"
 #include "session/message/ChatMessage.h"
@@ -10,6 +11,7 @@
 #include "support/TempWorkingDir.h"
 #include "xmpp/xmpptestutil.h"
 
+#include <QDomDocument>
 #include <QThread>
 #include <QtTest/QtTest>
 
@@ -85,35 +87,48 @@ class TestDelivery : public QObject {
 
 private slots:
     // One task from start to end: the ticks it is written at, and what its caller hears
-    // and when. A finish tick ends it as the receive road does (the reflection).
+    // and when. A finish tick ends it as the receive road does (the reflection), or brings
+    // the addressee's error of the given type.
     void schedule_data() {
         QTest::addColumn<int>("timeout");
         QTest::addColumn<int>("retries");
         QTest::addColumn<bool>("online");
         QTest::addColumn<int>("finishTick"); // -1: never
+        QTest::addColumn<QString>("bounce"); // error type at the finish tick; "": reflection
         QTest::addColumn<bool>("returned");
         QTest::addColumn<QList<int>>("sendTicks");
         QTest::addColumn<int>("result");
         QTest::addColumn<int>("resultTick");
 
         QTest::newRow("10s x6 unanswered")
-            << 10 << 6 << true << -1 << true << QList<int>{0, 10, 20, 30, 40, 50} << 2 << 60;
-        QTest::newRow("1s x1") << 1 << 1 << true << -1 << true << QList<int>{0} << 2 << 1;
+            << 10 << 6 << true << -1 << "" << true << QList<int>{0, 10, 20, 30, 40, 50} << 2 << 60;
+        QTest::newRow("1s x1") << 1 << 1 << true << -1 << "" << true << QList<int>{0} << 2 << 1;
         QTest::newRow("3s x0 counts as one")
-            << 3 << 0 << true << -1 << true << QList<int>{0} << 2 << 3;
-        QTest::newRow("plain send") << 0 << 0 << true << -1 << true << QList<int>{0} << 0 << 0;
+            << 3 << 0 << true << -1 << "" << true << QList<int>{0} << 2 << 3;
+        QTest::newRow("plain send")
+            << 0 << 0 << true << -1 << "" << true << QList<int>{0} << 0 << 0;
         QTest::newRow("plain send offline")
-            << 0 << 0 << false << -1 << false << QList<int>{} << 1 << 0;
+            << 0 << 0 << false << -1 << "" << false << QList<int>{} << 1 << 0;
         QTest::newRow("reflected after five resends")
-            << 10 << 6 << true << 55 << true << QList<int>{0, 10, 20, 30, 40, 50} << 0 << 55;
+            << 10 << 6 << true << 55 << "" << true << QList<int>{0, 10, 20, 30, 40, 50} << 0 << 55;
+        // The same stanza sent again would only be refused again: the caller hears of the
+        // failure at once, and nothing more is written.
+        QTest::newRow("refused for good after one resend")
+            << 10 << 6 << true << 15 << "cancel" << true << QList<int>{0, 10} << 1 << 15;
+        QTest::newRow("refused as malformed")
+            << 10 << 6 << true << 3 << "modify" << true << QList<int>{0} << 1 << 3;
+        // A temporary refusal is no answer: the tries go on to their time-out.
+        QTest::newRow("refused for now") << 10 << 6 << true << 15 << "wait" << true
+                                         << QList<int>{0, 10, 20, 30, 40, 50} << 2 << 60;
         QTest::newRow("first send offline, resent by the tick")
-            << 2 << 2 << false << -1 << false << QList<int>{} << 2 << 4;
+            << 2 << 2 << false << -1 << "" << false << QList<int>{} << 2 << 4;
     }
     void schedule() {
         QFETCH(int, timeout);
         QFETCH(int, retries);
         QFETCH(bool, online);
         QFETCH(int, finishTick);
+        QFETCH(QString, bounce);
         QFETCH(bool, returned);
         QFETCH(QList<int>, sendTicks);
         QFETCH(int, result);
@@ -131,9 +146,21 @@ private slots:
                  returned);
         if (timeout == 0) QCOMPARE(engine.taskCount(), 0);
         for (int t = 1; t <= 70 && recorder.calls.isEmpty(); ++t) {
-            if (t == finishTick) {
+            if (t == finishTick && bounce.isEmpty()) {
                 ++wire.tick;
                 emit engine.taskFinish(QStringLiteral("m1"));
+            } else if (t == finishTick) {
+                ++wire.tick;
+                QDomDocument doc;
+                QVERIFY(doc.setContent(
+                    QStringLiteral("<message xmlns='jabber:client' type='error' id='m1' "
+                                   "from='u2@example.com'><error type='%1'><not-allowed "
+                                   "xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error>"
+                                   "</message>")
+                        .arg(bounce),
+                    true));
+                QVERIFY(engine.handleStanza(doc.documentElement()));
+                engine.timeoutHandler(); // the second goes on
             } else {
                 tick(engine, wire);
             }

@@ -31,6 +31,15 @@ QString receipt(const QString &id, const QString &from) {
         .arg(from, id);
 }
 
+// An error stanza under `id`, of `type`, with the stanza condition `condition`.
+QString bounce(const QString &id, const QString &from, const QString &type,
+               const QString &condition) {
+    return QStringLiteral("<message xmlns='jabber:client' type='error' id='%1' from='%2'><error "
+                          "type='%3'><%4 xmlns='urn:ietf:params:xml:ns:xmpp-stanzas'/></error>"
+                          "</message>")
+        .arg(id, from, type, condition);
+}
+
 QString chatStanza(const QString &id, const QString &from, const QString &extra = QString(),
                    const QString &type = QStringLiteral("chat")) {
     return TestSupport::stanza(
@@ -98,8 +107,22 @@ private slots:
                                    "type='chat' from='u2@example.org'")
             << false << "" << true;
         QTest::newRow("stray group burn receipt") << ctrlNoId << true << "ctrl" << true;
-        QTest::newRow("error bounce of a pending task")
-            << chatStanza("chat1", "example.org", "", "error") << true << "" << true;
+        // A final refusal from the addressee or the server ends the task with failure; a
+        // temporary one, or one from anybody else, leaves it to its resends.
+        QTest::newRow("refusal of a pending task")
+            << bounce("chat1", "u2@example.org/pc", "cancel", "not-allowed") << true << "1:chat1"
+            << false;
+        QTest::newRow("refusal by the server")
+            << bounce("chat1", "example.org", "modify", "bad-request") << true << "1:chat1"
+            << false;
+        QTest::newRow("refusal of a control task")
+            << bounce("ctrl1", "u2@example.org", "cancel", "not-allowed") << true << "1:u2:m7"
+            << true;
+        QTest::newRow("temporary refusal")
+            << bounce("chat1", "u2@example.org", "wait", "resource-constraint") << true << ""
+            << true;
+        QTest::newRow("refusal from another sender")
+            << bounce("chat1", "u3@example.org", "cancel", "not-allowed") << true << "" << true;
         QTest::newRow("cipher-text destroy order")
             << TestSupport::stanza("type=message.prop.type.ctrl;ctrl.msgtype=ciphertext_destroy;"
                                    "id=c1",

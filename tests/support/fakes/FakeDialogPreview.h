@@ -15,8 +15,8 @@ namespace TestSupport {
 
 class FakeDialogPreview : public DialogPreview {
 public:
-    void drawInDialog(Painter &p, const QRect &r, HistoryItem *item, bool, HistoryItem *&cacheFor,
-                      Text &) override {
+    void drawInDialog(Painter &p, const QRect &r, HistoryItem *item, bool,
+                      const HistoryItem *&cacheFor, Text &) override {
         ++calls;
         if (cacheFor != item) {
             cacheFor = item;
