@@ -263,10 +263,12 @@ private slots:
         QCOMPARE(alice.waitFor("receipt chat-1"), QStringLiteral("receipt chat-1"));
         QCOMPARE(alice.waitFor("sent chat-1"), QStringLiteral("sent chat-1 0 1"));
         QCOMPARE(bob.received("chat-1"), QStringLiteral("u1001 1 hello <&> from A"));
-        // B acknowledges the message: its receipt reaches A from B's own stream.
+        // B acknowledges the message: its receipt reaches A from B's own stream. It may come
+        // before A's own "sent" line, so the search starts from A's first line.
         QString ack;
+        int from = 0;
         do {
-            ack = alice.waitFor(QStringLiteral("stanza "));
+            ack = alice.waitFor(QStringLiteral("stanza "), &from);
         } while (!ack.isNull() && !ack.endsWith(QStringLiteral(" recv_receipts")));
         QVERIFY2(ack.contains(QStringLiteral(" u1002@localhost/desktop-1 ")), qPrintable(ack));
 
