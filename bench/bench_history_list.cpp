@@ -13,6 +13,7 @@
 #include "files/SessionDataTaskServices.h"
 #include "history/ListWorld.h"
 #include "session/login/sessionstate.h"
+#include "session/message/Message.h"
 #include "session/registry/Messages.h"
 #include "storage/localdb.h"
 #include "support/ShownWindow.h"
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -129,11 +131,21 @@ void BM_ItemByPointOf100(benchmark::State &state) { lookups(state, 100); }
 // leaves the 100,000 messages in 17 tables of level 2 where leveldb's own work after the
 // first pages leaves 1 table of level 1 and 17 of level 2: the same walk for a page. The
 // store of 1,000 is one table either way.
+//
+// The storage layer reports a failed write only by its return value, which the message
+// registry does not pass on: a store whose writes failed part way (a full disk, a file size
+// limit) would open as a chat whose last message is missing, and as the store is written
+// once, every round of every repetition would place nothing. So the written store is read
+// back before any round, and one that lacks a message ends the case with how many it holds.
 struct StoredAccount {
     QString account;
     int count;
+    std::string fault; // empty when the store holds every message
     StoredAccount(int messages, const QString &name) : account(name), count(messages) {
-        if (!Local::DB::initDB(account, QByteArray(32, '\x42'))) return;
+        fault = write();
+    }
+    std::string write() {
+        if (!Local::DB::initDB(account, QByteArray(32, '\x42'))) return "the store did not open";
         Xmpp::setSelf(QStringLiteral("u100"));
         TestSupport::writeStoredChats(1, count);
         Xmpp::messageData()->clear();
@@ -142,15 +154,30 @@ struct StoredAccount {
         Local::DB::closeDB();
         for (const QString &path :
              {Local::DB::infoDBPath(account), Local::DB::messageDBPath(account)})
-            compact(path);
+            if (!compact(path)) return "the store did not open for compacting";
+        return check();
     }
-    static void compact(const QString &path) {
+    std::string check() const {
+        if (!Local::DB::initDB(account, QByteArray(32, '\x42'))) return "the store did not reopen";
+        const QString chat = TestSupport::storedChatName(0);
+        int present = 0;
+        for (int k = 0; k < count; ++k)
+            present += Xmpp::Message::cached(QStringLiteral("%1-m%2").arg(chat).arg(k)) ? 1 : 0;
+        Local::DB::closeDB();
+        if (present == count) return std::string();
+        return QStringLiteral("the store holds %1 of its %2 messages: a write failed")
+            .arg(present)
+            .arg(count)
+            .toStdString();
+    }
+    static bool compact(const QString &path) {
         leveldb::DB *raw = nullptr;
         if (!leveldb::DB::Open(leveldb::Options(), QFile::encodeName(path).toStdString(), &raw)
                  .ok())
-            return;
+            return false;
         std::unique_ptr<leveldb::DB> db(raw);
         db->CompactRange(nullptr, nullptr); // returns when the whole key range is compacted
+        return true;
     }
 };
 
@@ -163,6 +190,10 @@ void firstPage(benchmark::State &state, int count) {
     static std::map<int, std::unique_ptr<StoredAccount>> accounts;
     auto &stored = accounts[count];
     if (!stored) stored = std::make_unique<StoredAccount>(count, name);
+    if (!stored->fault.empty()) {
+        state.SkipWithError(stored->fault.c_str());
+        return;
+    }
     const bool mode = cSecurityMode();
     cSetSecurityMode(true);
     SessionDataTaskServices data;
