@@ -461,8 +461,13 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 2, Wait);
         QVERIFY(waitUntil([&] { return helperWindow(title).isValid(); }));
         // With a window manager the stored rectangle is the frame's, which the controller
-        // keeps on the screen, and which the next helper takes as its client size.
-        if (!windowManager) QCOMPARE(helperWindow(title), QRect(moved, window.size()));
+        // keeps on the screen, and which the next helper takes as its client size. The
+        // window is listed as soon as it exists, at the toolkit's 640x480 at 0,0, before the
+        // helper has placed it: its place is read once it has one.
+        if (!windowManager) {
+            waitUntil([&] { return helperWindow(title) == QRect(moved, window.size()); });
+            QCOMPARE(helperWindow(title), QRect(moved, window.size()));
+        }
         QVERIFY(QRect(0, 0, 1280, 1024).contains(helperWindow(title)));
         controller.close();
         QVERIFY(waitUntil([&] { return !helperWindow(title).isValid(); }));
