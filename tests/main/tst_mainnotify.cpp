@@ -41,6 +41,7 @@
 #include "support/ProsodyLogin.h"
 #include "support/SchemaDecode.h"
 #include "support/SessionBus.h"
+#include "support/ShownWindow.h"
 #include "support/WidgetTestEnv.h"
 #include "support/fakes/CallLog.h"
 #include "support/fakes/FakeClientIdentity.h"
@@ -131,8 +132,7 @@ struct Content {
     FakeClientIdentity identity;
     ScopedClientIdentity useIdentity{&identity};
     HistoryWorld::ContentHistories histories{&log};
-    std::unique_ptr<TWindow> window;
-    TWindow *previous = nullptr;
+    std::unique_ptr<ShownWindow> shown;
     QWidget holder;
     std::unique_ptr<MainWidget> main;
     const bool securityBefore = cSecurityMode();
@@ -142,21 +142,15 @@ struct Content {
         TrafficTest::loadBundle(keys, QLatin1String(kGroup), true);
         cSetSecurityMode(true);
         cSetDesktopNotify(true);
-        window = std::make_unique<TWindow>();
-        previous = App::setWnd(window.get());
-        window->createWinId();
-        window->init();
-        window->setupMain(false);
-        window->disconnectXmppSignals();
-        window->firstShow();
-        window->hide();
+        shown = std::make_unique<ShownWindow>(
+            true, [](TWindow &window) { window.disconnectXmppSignals(); });
+        shown->window->hide();
         holder.resize(800, 600);
         main = std::make_unique<MainWidget>(&holder, nullptr);
     }
     ~Content() {
         main.reset();
-        App::setWnd(previous);
-        window.reset();
+        shown.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         cSetSecurityMode(securityBefore);
     }
@@ -173,7 +167,7 @@ struct World {
         if (!session.connect(certs)) return false;
         content.start();
         main = content.main.get();
-        window = content.window.get();
+        window = content.shown->window.get();
         return true;
     }
     // The server delivers the message; true once its item is in the peer's history.

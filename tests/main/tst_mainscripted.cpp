@@ -42,6 +42,7 @@
 #include "session/registry/Peers.h"
 #include "session/registry/ScriptedSession.h"
 #include "support/IqResultRow.h"
+#include "support/ShownWindow.h"
 #include "support/WidgetTestEnv.h"
 #include "support/fakes/CallLog.h"
 #include "support/fakes/E2EKeyBundles.h"
@@ -85,32 +86,27 @@ struct World {
     // The own bundle whole; the contact's comes from the server when it is asked for.
     KeyBundleManager keys;
     ScopedKeyBundleManager useKeys{&keys};
-    std::unique_ptr<TWindow> window;
-    TWindow *previous = nullptr;
+    std::unique_ptr<ShownWindow> shown;
     const bool securityBefore = cSecurityMode();
 
     bool start(const TestServers::TestCertificates &certs) {
         if (!session.connect(certs)) return false;
         cSetSecurityMode(true);
         cSetWideMode(true);
-        window = std::make_unique<TWindow>();
-        previous = App::setWnd(window.get());
-        window->createWinId();
-        window->init();
-        window->setupMain(false);
-        window->disconnectXmppSignals();
-        window->resize(1100, 700);
-        window->firstShow();
+        shown = std::make_unique<ShownWindow>(true, [](TWindow &window) {
+            window.disconnectXmppSignals();
+            window.resize(1100, 700);
+        });
         return main() != nullptr;
     }
     ~World() {
-        App::setWnd(previous);
-        window.reset();
+        shown.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         cSetSecurityMode(securityBefore);
     }
+    TWindow *window() const { return shown ? shown->window.get() : nullptr; }
     MainWidget *main() const {
-        return window ? qobject_cast<MainWidget *>(window->mainWidget()) : nullptr;
+        return shown ? qobject_cast<MainWidget *>(window()->mainWidget()) : nullptr;
     }
     HistoryWidget *chatScreen() const {
         auto *screen = qobject_cast<MainHistoryScreen *>(main()->historyWidget());
@@ -333,11 +329,11 @@ private slots:
         const QPoint onMark(placeBubble(item).left - st::msgPadding.left() - mark.width() / 2,
                             list->itemTop(item) + item->height() / 2);
         QVERIFY(list->visibleRegion().contains(onMark));
-        QWindow *handle = world.window->windowHandle();
-        const QPoint inWindow = list->mapTo(world.window.get(), onMark);
+        QWindow *handle = world.window()->windowHandle();
+        const QPoint inWindow = list->mapTo(world.window(), onMark);
         QTest::mouseMove(handle, inWindow);
         QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, inWindow);
-        BackgroundWidget *layer = world.window->layerHost();
+        BackgroundWidget *layer = world.window()->layerHost();
         QVERIFY2(layer, "the click asked nothing");
         auto *asked = qobject_cast<ResendComfirmBox *>(layer->currentBox());
         QVERIFY(asked);
@@ -395,7 +391,7 @@ private slots:
         QVERIFY(!bar->remoteDestroyButton()->isHidden());
 
         QTest::mouseClick(bar->remoteDestroyButton(), Qt::LeftButton);
-        auto *asked = qobject_cast<ConfirmBox *>(world.window->layerHost()->currentBox());
+        auto *asked = qobject_cast<ConfirmBox *>(world.window()->layerHost()->currentBox());
         QVERIFY(asked);
         QVERIFY(App::histItemById(kGroup, "d1"));
         QTest::mouseClick(asked->confirmButton(), Qt::LeftButton);
