@@ -17,6 +17,7 @@
 #include "storage/clearmanager.h"
 #include "storage/localstorage.h"
 #include "storage/localwindow.h"
+#include "ui/inputs/globalmenu.h"
 #include "ui/style/style_auto.h"
 #include "ui/widgets/filedialog.h"
 
@@ -28,18 +29,21 @@
 #include <QWindow>
 
 // What the window is to the layers below it while it exists: the parent of file dialogs, the
-// window the loaders tell about finished pictures, and the window local storage asks about
-// the tray and notifications.
+// window the loaders tell about finished pictures, the window local storage asks about the
+// tray and notifications, and the edit menu that follows the focused input.
 class TWindow::Registrations : public FileDialogParent,
                                public cloudFile::LoaderWindow,
-                               public Local::LocalWindow {
+                               public Local::LocalWindow,
+                               public Ui::GlobalMenu {
 public:
     explicit Registrations(TWindow *window) : _window(window) {
         _previousDialogParent = setFileDialogParent(this);
         _previousLoaderWindow = cloudFile::setLoaderWindow(this);
         Local::setLocalWindow(this);
+        _previousMenu = Ui::setGlobalMenu(this);
     }
     ~Registrations() override {
+        if (Ui::globalMenu() == this) Ui::setGlobalMenu(_previousMenu);
         Local::setLocalWindow(nullptr);
         cloudFile::setLoaderWindow(_previousLoaderWindow);
         setFileDialogParent(_previousDialogParent);
@@ -53,9 +57,11 @@ public:
     void updateTrayMenu() override { _window->updateTrayMenu(); }
     // Notifications go to the desktop's notification service; none are drawn by the program.
     bool hasNativeNotifications() const override { return true; }
+    void updateGlobalMenu() override { _window->updateGlobalMenu(); }
 
 private:
     TWindow *_window;
+    Ui::GlobalMenu *_previousMenu = nullptr;
     FileDialogParent *_previousDialogParent = nullptr;
     cloudFile::LoaderWindow *_previousLoaderWindow = nullptr;
 };

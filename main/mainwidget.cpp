@@ -7,6 +7,7 @@
 #include "chat/HistoryHider.h"
 #include "core/logs.h"
 #include "core/settings.h"
+#include "main/MainContentSeams.h"
 #include "main/mainpages.h"
 #include "media/audio/AudioPlayer.h"
 #include "media/audio/audio.h"
@@ -67,6 +68,7 @@ MainWidget::MainWidget(QWidget *parent, TWindow *window)
 
     _previousTargets = App::setMainContentTargets(this);
     _previousHost = setHistoryHost(this);
+    _seams = std::make_unique<MainContentSeams>(this);
 }
 
 MainWidget::~MainWidget() {
@@ -86,6 +88,7 @@ MainWidget::~MainWidget() {
     _hider = nullptr;
     qDeleteAll(findChildren<HistoryHider *>(QString(), Qt::FindDirectChildrenOnly));
     if (TWindow *window = App::wnd()) window->noMain(this);
+    _seams.reset();
     if (App::mainContentTargets() == this) App::setMainContentTargets(_previousTargets);
     if (historyHost() == this) setHistoryHost(_previousHost);
     if (dialogsHost() == &_dialogsHost) setDialogsHost(_previousDialogsHost);

@@ -63,6 +63,7 @@ class OrvoCloudFileDownloader;
 class QMimeData;
 class QPainter;
 class LayeredWidget;
+class MainContentSeams;
 struct AudioMsgUid;
 struct SongMsgUid;
 
@@ -809,6 +810,8 @@ private:
     // The download a failure box retries.
     QString _retryId, _retryFileName;
     std::unique_ptr<App::MediaDownloadReceiver> _mediaReceiver;
+    // The message list's host and the animated pictures' content, for the content's life.
+    std::unique_ptr<MainContentSeams> _seams;
     App::MediaDownloadReceiver *_previousMediaReceiver = nullptr;
 
     // ---- state: the chat screen ----

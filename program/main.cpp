@@ -1,39 +1,17 @@
 // The entry of the Tessaly program. It brings the process-wide services up, installs what
-// the layers above the shell provide into the shell's narrow interfaces, builds the
-// application object, checks for a running instance of the data folder (which gets this
-// start's requests, and this process ends), starts the application otherwise and runs the
+// the layers above the shell provide into the shell's narrow interfaces (ProgramComposition),
+// builds the application object, checks for a running instance of the data folder (which gets
+// this start's requests, and this process ends), starts the application otherwise and runs the
 // event loop; after the loop it takes everything down again. The exit code is the event
 // loop's.
 
-#include "app/AppResources.h"
 #include "app/ProcessEntry.h"
 #include "app/PsQuitSignals.h"
-#include "app/appaccessors.h"
 #include "app/application.h"
-#include "app/window.h"
-#include "boxes/BackgroundBox.h"
-#include "boxes/SelectCategoryBox.h"
-#include "boxes/VoipInCallBox.h"
-#include "boxes/WindowDialogs.h"
 #include "core/commandline.h"
-#include "core/phonenumbers.h"
 #include "core/types.h"
-#include "history/History.h"
-#include "history/HistoryMessageFactory.h"
 #include "history/HistoryTexts.h"
-#include "history/ItemAnimations.h"
-#include "main/intro/introscreens.h"
-#include "main/mainpages.h"
-#include "main/mainscreens.h"
-#include "main/mainshell.h"
-#include "main/mainwidget.h"
-#include "media/viewer/MediaView.h"
-#include "platform/platform.h"
-#include "program/ContentMediaViewChats.h"
-#include "ui/inputs/phonenumberparse.h"
-#include "webhelper/ChannelWebBroswer.h"
-#include "webhelper/WebFileCloudTransfers.h"
-#include "webhelper/WebFileManager.h"
+#include "program/ProgramComposition.h"
 
 #include <QTextCodec>
 
@@ -49,90 +27,14 @@ int main(int argc, char *argv[]) {
 
     PsQuitSignals quitSignals;
     ProcessEntry::start(argc, argv);
-    Application::setBrowserHelperCloser([] { ChannelWebBroswer::destory(); });
-    TWindow::setBrowserHelperLinkCloser([] {
-        if (ChannelWebBroswer *helper = ChannelWebBroswer::existingInstance()) helper->close();
-    });
-    // The web downloads of the helper's pages run on the cloud file manager.
-    WebFileCloudTransfers webTransfers;
-    WebFileManager::setTransfers(&webTransfers);
-
-    // Photos open in the full-screen viewer.
-    MediaViewer::MediaViewMaker photoViewer;
-    setWindowViewer(&photoViewer);
-    // The viewer steps through a chat's photos and acts through the histories and the content.
-    ContentMediaViewChats viewerChats;
-    MediaViewer::setMediaViewChats(&viewerChats);
-
-    // The phone inputs group digits by the login steps' table of calling codes.
-    Ui::setPhoneNumberParser(&phoneNumberParse);
-    // The window signs in through the login container.
-    IntroScreens screens;
-    setWindowScreens(&screens);
-
-    // The signed-in window shows the main content; links open in the browser helper.
-    MainScreens mainScreens(windowScreens());
-    setWindowScreens(&mainScreens);
-    setBrowserHelperOpeners(
-        {&psCheckWebbroswer,
-         [](const QString &url, bool withToken) {
-             ChannelWebBroswer::shareInstance()->showByUrl(url, withToken);
-         },
-         [](const QString &user, const QString &channel, const QString &article,
-            const QString &json) {
-             ChannelWebBroswer::shareInstance()->showChannelArticle(user, channel, article, json);
-         },
-         [] { return ChannelWebBroswer::shareInstance()->currentArticleContent(); }});
-
-    // The title bar's About box and the window's upgrade boxes.
-    WindowDialogs dialogs;
-
-    // A wallpaper chosen in the background box goes to the signed-in content.
-    struct ContentBackground : ChatBackgroundTarget {
-        void setChatBackground(const App::WallPaper &paper) override {
-            if (auto *content = qobject_cast<MainWidget *>(App::main())) {
-                content->setChatBackground(paper);
-            }
-        }
-    } contentBackground;
-    setChatBackgroundTarget(&contentBackground);
-
-    // The box of an incoming call and the cloud category chooser that the content opens; the
-    // read-status box of a group message has no box yet.
-    struct ContentEventBoxes : MainEventBoxes {
-        LayeredWidget *createMembersReadBox(const QString &, int, const QStringList &,
-                                            const QStringList &) override {
-            return nullptr;
-        }
-        LayeredWidget *createIncomingCallBox(const QString &callId, const QString &subject,
-                                             const QString &caller, const QList<QVariant> &callees,
-                                             bool video, bool conference) override {
-            return new VoipInCallBox(true, callId, subject, caller, callees, video, conference,
-                                     QString());
-        }
-        LayeredWidget *createCategoryChooser(std::function<void(quint64)> chosen) override {
-            return new SelectCategoryBox(std::move(chosen));
-        }
-    } contentEventBoxes;
-    setMainEventBoxes(&contentEventBoxes);
-
-    // The icons, sheets, corners and backgrounds the interface paints with; loaded when the
-    // application starts its media.
-    App::BuiltInMedia media;
-    App::setMediaResources(&media);
+    // What the layers above the shell provide to its narrow interfaces.
+    ProgramComposition composition;
 
     int result = 0;
     {
-        // Stored messages become message items; the factory outlives the histories.
-        HistoryMessageFactory itemFactory;
-        setHistoryItemFactory(&itemFactory);
         // The conversations' histories, from before the application starts until after it
         // took its media down.
-        Histories histories;
-        App::setHistoryRegistry(&histories);
-        // The links find an item's peer and play animated files through the history.
-        HistoryLinkItems linkItems;
-        App::setLinkItems(&linkItems);
+        ProgramComposition::Histories histories;
         // The toolkit sees the program path and a style argument; the other arguments reached
         // the program through the settings.
         char style[] = "-style=0";
@@ -145,12 +47,7 @@ int main(int argc, char *argv[]) {
         application.checkSingleInstance();
         result = ProcessEntry::run();
     }
-    setChatBackgroundTarget(nullptr);
-    MediaViewer::setMediaViewChats(nullptr);
-    App::setLinkItems(nullptr);
-    setHistoryItemFactory(nullptr);
-    App::setHistoryRegistry(nullptr);
-    App::setMediaResources(nullptr);
+    composition.takeDown();
     ProcessEntry::finish(result);
     return result;
 }

@@ -707,6 +707,8 @@ bool hasDraftPositions(const QString &peer) { return _draftsPositionsMap.contain
 
 void setBackgroundApplier(BackgroundApplier applier) { _backgroundApplier = std::move(applier); }
 
+bool backgroundApplierInstalled() { return bool(_backgroundApplier); }
+
 void writeBackground(int32 id, const QImage &image) {
     if (!sideFilesWritable()) return;
     QByteArray bmp;

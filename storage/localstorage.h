@@ -141,6 +141,7 @@ bool hasDraftPositions(const QString &peer);
 // Registered by the layer that draws the chat background.
 using BackgroundApplier = std::function<void(int32 id, const QImage &image, bool noWrite)>;
 void setBackgroundApplier(BackgroundApplier applier);
+bool backgroundApplierInstalled();
 
 // Stores the chat background: ids 0 and 21 are built in and carry no image.
 void writeBackground(int32 id, const QImage &image);

@@ -46,7 +46,11 @@ WebFileManager *WebFileManager::shareInstance() {
 
 void WebFileManager::setTransfers(WebFileTransfers *transfers) { installedTransfers = transfers; }
 
+WebFileTransfers *WebFileManager::transfersInstalled() { return installedTransfers; }
+
 void WebFileManager::setRevealer(Revealer function) { revealer() = std::move(function); }
+
+bool WebFileManager::revealerInstalled() { return bool(revealer()); }
 
 WebFileManager::WebFileManager(WebFileTransfers *transfers) : transfers(transfers) {}
 

@@ -30,9 +30,12 @@ public:
     static WebFileManager *shareInstance();
     // Installed at start by the layer that runs plain-file transfers.
     static void setTransfers(WebFileTransfers *transfers);
+    // The installed transfers, or null.
+    static WebFileTransfers *transfersInstalled();
     // Shows a saved file in the file manager; installed at start by the platform side.
     using Revealer = std::function<void(const QString &path)>;
     static void setRevealer(Revealer revealer);
+    static bool revealerInstalled();
 
     // Tests create their own managers; the program uses shareInstance().
     explicit WebFileManager(WebFileTransfers *transfers);

@@ -1,0 +1,119 @@
+#include "program/ProgramComposition.h"
+
+#include "app/AppMedia.h"
+#include "app/LinkTargets.h"
+#include "app/OpenWith.h"
+#include "app/WindowScreens.h"
+#include "app/WindowViewer.h"
+#include "app/appaccessors.h"
+#include "app/application.h"
+#include "app/window.h"
+#include "boxes/SelectCategoryBox.h"
+#include "boxes/VoipInCallBox.h"
+#include "core/phonenumbers.h"
+#include "history/HistoryItem.h"
+#include "main/mainpages.h"
+#include "main/mainwidget.h"
+#include "media/viewer/MediaViewChats.h"
+#include "platform/platform.h"
+#include "ui/inputs/phonenumberparse.h"
+#include "webhelper/ChannelWebBroswer.h"
+#include "webhelper/WebFileManager.h"
+
+// The members are made in the order of the comments below; MainScreens wraps the sign-in
+// steps' screens, registered just before it.
+ProgramComposition::ProgramComposition() : _mainScreens(&_screens) {
+    Application::setBrowserHelperCloser([] { ChannelWebBroswer::destory(); });
+    TWindow::setBrowserHelperLinkCloser([] {
+        if (ChannelWebBroswer *helper = ChannelWebBroswer::existingInstance()) helper->close();
+    });
+    // The web downloads of the helper's pages run on the cloud file manager.
+    WebFileManager::setTransfers(&_webTransfers);
+    // A file the helper saved is shown in the system's file browser.
+    WebFileManager::setRevealer([](const QString &path) { psShowInFolder(path); });
+
+    // Photos open in the full-screen viewer.
+    setWindowViewer(&_photoViewer);
+    // The viewer steps through a chat's photos and acts through the histories and the content.
+    MediaViewer::setMediaViewChats(&_viewerChats);
+
+    // The phone inputs group digits by the login steps' table of calling codes.
+    Ui::setPhoneNumberParser(&phoneNumberParse);
+    // The window signs in through the login container.
+    setWindowScreens(&_screens);
+
+    // The signed-in window shows the main content; links open in the browser helper.
+    setWindowScreens(&_mainScreens);
+    setBrowserHelperOpeners(
+        {&psCheckWebbroswer,
+         [](const QString &url, bool withToken) {
+             ChannelWebBroswer::shareInstance()->showByUrl(url, withToken);
+         },
+         [](const QString &user, const QString &channel, const QString &article,
+            const QString &json) {
+             ChannelWebBroswer::shareInstance()->showChannelArticle(user, channel, article, json);
+         },
+         [] { return ChannelWebBroswer::shareInstance()->currentArticleContent(); }});
+
+    // The title bar's About box and the window's upgrade boxes: _dialogs registers itself.
+
+    setChatBackgroundTarget(&_contentBackground);
+    setMainEventBoxes(&_contentEventBoxes);
+    setCallBoxRegistry(&_contentCallBoxes);
+
+    // The icons, sheets, corners and backgrounds the interface paints with; loaded when the
+    // application starts its media.
+    App::setMediaResources(&_media);
+}
+
+ProgramComposition::~ProgramComposition() = default;
+
+ProgramComposition::Histories::Histories() {
+    setHistoryItemFactory(&_itemFactory);
+    // From before the application starts until after it took its media down.
+    App::setHistoryRegistry(&_histories);
+    App::setLinkItems(&_linkItems);
+}
+
+void ProgramComposition::takeDown() {
+    setCallBoxRegistry(nullptr);
+    setChatBackgroundTarget(nullptr);
+    MediaViewer::setMediaViewChats(nullptr);
+    App::setLinkItems(nullptr);
+    setHistoryItemFactory(nullptr);
+    App::setHistoryRegistry(nullptr);
+    App::setMediaResources(nullptr);
+}
+
+void ProgramComposition::ContentBackground::setChatBackground(const App::WallPaper &paper) {
+    if (auto *content = qobject_cast<MainWidget *>(App::main())) {
+        content->setChatBackground(paper);
+    }
+}
+
+LayeredWidget *ProgramComposition::ContentEventBoxes::createMembersReadBox(const QString &, int,
+                                                                           const QStringList &,
+                                                                           const QStringList &) {
+    return nullptr;
+}
+
+LayeredWidget *ProgramComposition::ContentEventBoxes::createIncomingCallBox(
+    const QString &callId, const QString &subject, const QString &caller,
+    const QList<QVariant> &callees, bool video, bool conference) {
+    return new VoipInCallBox(true, callId, subject, caller, callees, video, conference, QString());
+}
+
+LayeredWidget *
+ProgramComposition::ContentEventBoxes::createCategoryChooser(std::function<void(quint64)> chosen) {
+    return new SelectCategoryBox(std::move(chosen));
+}
+
+void ProgramComposition::ContentCallBoxes::setVideoConference(VoipInCallBox *box) {
+    if (auto *content = qobject_cast<MainWidget *>(App::main())) content->setVideoConference(box);
+}
+
+void ProgramComposition::ContentCallBoxes::destoryVideoConference(VoipInCallBox *box) {
+    if (auto *content = qobject_cast<MainWidget *>(App::main())) {
+        (void)content->destoryVideoConference(box);
+    }
+}
