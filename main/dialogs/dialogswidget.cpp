@@ -196,11 +196,12 @@ DialogsWidget::DialogsWidget(QWidget *parent, DialogsHost *host)
 DialogsWidget::~DialogsWidget() {
     // A result finishing while the members go must not reach them.
     revokeCallbacks();
+    // The scroll area lets go of its content when it goes: the list is the column's. First:
+    // hiding the list ends a hover of the pointer, which repaints the hovered row.
+    _scroll->takeWidget();
     // At quit the histories are freed before the window: the rows must not reach back into
     // them when the list goes.
     if (App::quiting()) _inner->dialogsList().clear();
-    // The scroll area lets go of its content when it goes: the list is the column's.
-    _scroll->takeWidget();
     delete _inner;
 }
 

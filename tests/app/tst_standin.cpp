@@ -21,7 +21,9 @@
 // received word for word by the other account's client; then a file and a photo pasted into
 // the composer and sent, which reach the other account through the service's object store and
 // open there with its keys, and the other account's remote destroy of its message, carried out
-// and confirmed by the program.
+// and confirmed by the program. And two windows: the script with --second beside a running
+// first run joins its service and display with a data folder of its own and leaves the first
+// run's deployment file as it is; a text typed in the first window reaches the second live.
 
 #include "core/logs.h"
 #include "servers/ProsodyServer.h"
@@ -77,20 +79,38 @@ struct ReportingBundle {
         if (!writeFile(program(), "#!/bin/sh\nroot=$(dirname \"$0\")/../../..\n"
                                   "cat \"$root/Tessaly.app/Contents/Resources/deployment.ini\" "
                                   "> \"$root/deployment\"\nprintf '%s\\n' \"$@\" > "
-                                  "\"$root/arguments\"\n")) {
+                                  "\"$root/arguments\"\n"
+                                  "while [ -e \"$root/hold\" ]; do sleep 0.1; done\n")) {
             return false;
         }
         return QFile::setPermissions(program(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                     QFileDevice::ExeOwner);
     }
-    // Runs the script with these arguments before the program; its exit code.
-    int run(const QStringList &args, QString *said = nullptr) {
-        QProcess script;
+    // Starts the script with these arguments before the program.
+    void start(QProcess &script, const QStringList &args) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":reported")); // no X server
         env.insert(QStringLiteral("TESSALY_SERVICE_PROGRAM"), serviceProgram());
         script.setProcessEnvironment(env);
         script.start(scriptPath(), args + QStringList{program(), QStringLiteral("-debug")});
+    }
+    // While the file "hold" exists, the program waits before it ends.
+    QString hold() const { return root.path() + QStringLiteral("/hold"); }
+    // Waits until the program wrote down its arguments (the file "arguments" exists).
+    bool waitForProgram(QProcess &script) const {
+        const QString arguments = root.path() + QStringLiteral("/arguments");
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFileInfo::exists(arguments) && waited.elapsed() < kWaitMs &&
+               script.state() != QProcess::NotRunning) {
+            script.waitForFinished(100);
+        }
+        return QFileInfo::exists(arguments);
+    }
+    // Runs the script with these arguments before the program; its exit code.
+    int run(const QStringList &args, QString *said = nullptr) {
+        QProcess script;
+        start(script, args);
         if (!script.waitForFinished(kWaitMs)) {
             script.kill();
             script.waitForFinished();
@@ -496,9 +516,63 @@ private slots:
         QVERIFY(bundle.seen("arguments").startsWith(QStringLiteral("-workdir\n")));
         QVERIFY(bundle.seen("arguments").endsWith(QStringLiteral("-debug\n")));
 
+        // Without a first run there is no second window.
+        QCOMPARE(bundle.run({QStringLiteral("--second")}, &said), 2);
+        QVERIFY2(said.contains(QStringLiteral("no first window runs")), qPrintable(said));
+        QVERIFY(bundle.seen("arguments").endsWith(QStringLiteral("-debug\n"))); // not run again
+
         // Its own file is its to write again; named with --service it runs as it is.
         QCOMPARE(bundle.run({QStringLiteral("--service"), own}), 0);
         QVERIFY(QFileInfo(bundle.deployment()).isSymLink());
+    }
+
+    // A second window beside a running stand-in run: it reads the deployment file that run
+    // wrote and leaves it as it is, prints the same demo accounts, and gives its program a
+    // data folder of its own; once the first run has ended there is none to join.
+    void secondWindowDeployment() {
+        ReportingBundle bundle;
+        QVERIFY(bundle.create());
+        QVERIFY(writeFile(bundle.hold(), QByteArray()));
+        // What each script says is read from a file: reading it for a message would take it.
+        const QString firstSaidFile = bundle.root.path() + QStringLiteral("/said-first");
+        const QString secondSaidFile = bundle.root.path() + QStringLiteral("/said-second");
+        QProcess first;
+        first.setStandardErrorFile(firstSaidFile);
+        bundle.start(first, {});
+        QVERIFY2(bundle.waitForProgram(first), readAll(firstSaidFile).constData());
+        const QString written = bundle.seen("deployment");
+        const QStringList firstArguments = bundle.seen("arguments").split(QLatin1Char('\n'));
+        QVERIFY(written.startsWith(QStringLiteral("; Written by scripts/run")));
+        QVERIFY(QFile::remove(bundle.root.path() + QStringLiteral("/arguments")));
+
+        QProcess second;
+        second.setStandardErrorFile(secondSaidFile);
+        bundle.start(second, {QStringLiteral("--second")});
+        QVERIFY2(bundle.waitForProgram(second), readAll(secondSaidFile).constData());
+        QCOMPARE(bundle.seen("deployment"), written);
+        QCOMPARE(QString::fromUtf8(readAll(bundle.deployment())), written);
+        const QStringList secondArguments = bundle.seen("arguments").split(QLatin1Char('\n'));
+        QCOMPARE(secondArguments.value(0), QStringLiteral("-workdir"));
+        QCOMPARE(firstArguments.value(0), QStringLiteral("-workdir"));
+        QVERIFY(!secondArguments.value(1).isEmpty());
+        QVERIFY(secondArguments.value(1) != firstArguments.value(1));
+        QVERIFY(QFileInfo(secondArguments.value(1)).isDir());
+
+        QVERIFY(QFile::remove(bundle.hold()));
+        QVERIFY(second.waitForFinished(kWaitMs));
+        QCOMPARE(second.exitCode(), 0);
+        const QString secondSaid = QString::fromLocal8Bit(readAll(secondSaidFile));
+        QVERIFY(first.waitForFinished(kWaitMs));
+        QCOMPARE(first.exitCode(), 0);
+        const QString firstSaid = QString::fromLocal8Bit(readAll(firstSaidFile));
+        QCOMPARE(printedAccounts(secondSaid), printedAccounts(firstSaid));
+        QVERIFY(!printedAccounts(firstSaid).isEmpty());
+        // The second data folder went with the second window.
+        QVERIFY(!QFileInfo::exists(secondArguments.value(1)));
+
+        QString said;
+        QCOMPARE(bundle.run({QStringLiteral("--second")}, &said), 2);
+        QVERIFY2(said.contains(QStringLiteral("no first window runs")), qPrintable(said));
     }
 
     // A newcomer's sign-in through the window against the stand-in service.
@@ -770,6 +844,157 @@ private slots:
         QCOMPARE(ben.waitFor(QStringLiteral("destroyed ")),
                  QStringLiteral("destroyed u1001 seed-ben"));
         tools.picture(QStringLiteral("standin_destroyed.png"));
+    }
+
+    // Two windows as a person opens them: the first run of the script (its X server and
+    // service), then the script with --second, which opens a second program on that display
+    // against that service with a data folder of its own, which ends alone. Ada (u1001) signs in in
+    // the first window, Ben (u1002) in the second; Ben's phone wrote to Ada before, so her list
+    // holds his chat. Her text, typed there and sent with Return, reaches Ben's window live.
+    void secondWindowChats() {
+        ScriptRun run;
+        if (!startRun(run)) return;
+        const auto log = [&run] { return run.bundle.log().right(3000); };
+        const Tools tools(run.display);
+        const QString failed = openChatWithU1001(
+            run.deployment, run.bundle.root() + QStringLiteral("/phone"), QStringLiteral("u1002"),
+            run.accounts.value(QStringLiteral("u1002")), QStringLiteral("are you there?"));
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        const Expected expected =
+            expectedPictures(run.display, run.bundle.root(), {QStringLiteral("u1002=Ben")});
+        const QImage benName = expected.names.value(QStringLiteral("u1002"));
+        QVERIFY(!benName.isNull());
+
+        const QString first = tools.window();
+        QVERIFY2(!first.isEmpty(), qPrintable(log()));
+        QVERIFY2(run.waitFor(QStringLiteral("server discovered.")), qPrintable(log()));
+        tools.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), first});
+        tools.key(QStringLiteral("Return"));
+        QVERIFY2(run.waitFor(QStringLiteral("Account step: shown")), qPrintable(log()));
+        tools.type(QStringLiteral("1001"));
+        tools.key(QStringLiteral("Return"));
+        tools.type(run.accounts.value(QStringLiteral("u1001")));
+        tools.key(QStringLiteral("Return"));
+        QVERIFY2(run.waitFor(QStringLiteral("online.")), qPrintable(log()));
+
+        // The second window, started without a display of its own.
+        const QByteArray deployment = readAll(run.deployment);
+        QProcess second;
+        QProcessEnvironment env = run.script.processEnvironment();
+        second.setProcessEnvironment(env);
+        const QString secondSaidFile = run.bundle.root() + QStringLiteral("/said-second.txt");
+        second.setStandardErrorFile(secondSaidFile);
+        second.setStandardOutputFile(run.bundle.root() + QStringLiteral("/out-second.txt"));
+        // Its data folder is named here, so that its log outlives it (the script's own one
+        // goes with it, which secondWindowDeployment shows).
+        const QString secondFolder = run.bundle.root() + QStringLiteral("/second/");
+        QVERIFY(QDir().mkpath(secondFolder));
+        second.start(scriptPath(), {QStringLiteral("--second"), run.bundle.program(),
+                                    QStringLiteral("-workdir"), secondFolder});
+        QVERIFY(second.waitForStarted(kWaitMs));
+        // A failing check ends the script as `timeout` would, so that it takes its program.
+        struct EndsAtExit {
+            QProcess &script;
+            ~EndsAtExit() {
+                if (script.state() == QProcess::NotRunning) return;
+                ::kill(pid_t(script.processId()), SIGTERM);
+                script.waitForFinished(kWaitMs);
+            }
+        } endsAtExit{second};
+        const auto secondSaid = [&] { return QString::fromLocal8Bit(readAll(secondSaidFile)); };
+        QElapsedTimer waited;
+        waited.start();
+        while (!secondSaid().contains(QStringLiteral("the first one's display")) &&
+               waited.elapsed() < kWaitMs && second.state() == QProcess::Running) {
+            second.waitForFinished(200);
+        }
+        QVERIFY2(secondSaid().contains(QStringLiteral("the first one's display ") + run.display),
+                 qPrintable(secondSaid()));
+        QCOMPARE(printedAccounts(secondSaid()), run.accounts);
+        const auto secondLog = [&] { return run.bundle.log(secondFolder); };
+        const auto secondWaitFor = [&](const QString &line) {
+            QElapsedTimer w;
+            w.start();
+            while (!secondLog().contains(line) && w.elapsed() < kWaitMs &&
+                   second.state() == QProcess::Running) {
+                second.waitForFinished(100);
+            }
+            return secondLog().contains(line);
+        };
+        QVERIFY2(secondWaitFor(QStringLiteral("server discovered.")),
+                 qPrintable(secondSaid() + secondLog().right(3000)));
+        // Its window is the one that is not the first.
+        QString other;
+        for (waited.restart(); other.isEmpty() && waited.elapsed() < kWaitMs;) {
+            const QStringList ids =
+                tools
+                    .run(QStringLiteral("xdotool"),
+                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                          QStringLiteral("--name"), QStringLiteral("^Tessaly( |$)")})
+                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            for (const QString &id : ids) {
+                if (id != first) other = id;
+            }
+            if (other.isEmpty()) QThread::msleep(100);
+        }
+        QVERIFY2(!other.isEmpty(), qPrintable(secondLog().right(3000)));
+        tools.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), other});
+        tools.key(QStringLiteral("Return"));
+        QVERIFY2(secondWaitFor(QStringLiteral("Account step: shown")),
+                 qPrintable(secondLog().right(3000)));
+        tools.type(QStringLiteral("1002"));
+        tools.key(QStringLiteral("Return"));
+        tools.type(run.accounts.value(QStringLiteral("u1002")));
+        tools.key(QStringLiteral("Return"));
+        QVERIFY2(secondWaitFor(QStringLiteral("online.")), qPrintable(secondLog().right(3000)));
+        // The first run's deployment file and service serve both.
+        QCOMPARE(readAll(run.deployment), deployment);
+        QCOMPARE(run.script.state(), QProcess::Running);
+        tools.picture(QStringLiteral("standin_two_windows.png"));
+
+        // Ada writes to Ben from the first window, on top again.
+        const QString received = QStringLiteral("message received: ");
+        const int before = secondLog().count(received);
+        tools.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), first});
+        tools.run(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QStringLiteral("1279"), QStringLiteral("1023")});
+        QList<QList<QPoint>> places;
+        tools.pictureShowing(QStringLiteral("standin_second_chats.png"), {benName}, &places);
+        QVERIFY2(places.value(0).size() == 1, qPrintable(log()));
+        const QPoint row = places[0][0] + QPoint(benName.width(), benName.height()) / 2;
+        const int receiptsBefore = allLogs(run.bundle.workdir()).count("read_receipts");
+        tools.run(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QString::number(row.x()), QString::number(row.y()),
+                   QStringLiteral("click"), QStringLiteral("1")});
+        // The chat is open once Ada's window reports Ben's message read.
+        for (waited.restart();
+             allLogs(run.bundle.workdir()).count("read_receipts") <= receiptsBefore &&
+             waited.elapsed() < kWaitMs;) {
+            QThread::msleep(100);
+        }
+        tools.type(QStringLiteral("Hello Ben, this is Ada"));
+        tools.key(QStringLiteral("Return"));
+        for (waited.restart();
+             secondLog().count(received) <= before && waited.elapsed() < kWaitMs;) {
+            second.waitForFinished(100);
+        }
+        QVERIFY2(secondLog().count(received) > before,
+                 qPrintable(log() + QLatin1Char('\n') + secondLog().right(3000)));
+        tools.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), other});
+        tools.picture(QStringLiteral("standin_second_received.png"));
+
+        // The second window ends alone; the first run keeps on.
+        ::kill(pid_t(second.processId()), SIGTERM);
+        QVERIFY(second.waitForFinished(kWaitMs));
+        // What the second run said, kept for a person beside the pictures.
+        QFile::remove(testOutputDir() + QStringLiteral("/standin_second_said.txt"));
+        QFile::copy(secondSaidFile, testOutputDir() + QStringLiteral("/standin_second_said.txt"));
+        QVERIFY2(second.exitCode() == 0,
+                 qPrintable(QString::number(second.exitCode()) + QLatin1Char(' ') +
+                            secondSaid().right(3000) + secondLog().right(6000)));
+        QVERIFY(secondLog().contains(QStringLiteral("Tessaly done, result: 0")));
+        QCOMPARE(run.script.state(), QProcess::Running);
+        QCOMPARE(readAll(run.deployment), deployment);
     }
 
     // The code road through the window: the account step's "Code Login" clicked; on the code
