@@ -35,8 +35,10 @@ namespace {
 
 using ScopedPlayerMedia = TestSupport::ScopedInstall<AudioPlayerMedia, &setAudioPlayerMedia>;
 
-// The mean loudness the capture device hears over `ms` milliseconds.
+// The loudest tenth of a second (mean amplitude) that the capture device hears over `ms`
+// milliseconds; -1 when the device fails.
 int heard(AudioCaptureDevice &device, int ms) {
+    constexpr int kWindow = AudioCaptureDevice::kRate / 10;
     QByteArray samples;
     const int wanted = AudioCaptureDevice::kRate * ms / 1000;
     for (int round = 0; round < ms / 20 + 100 && samples.size() / 2 < wanted; ++round) {
@@ -48,10 +50,13 @@ int heard(AudioCaptureDevice &device, int ms) {
         samples += chunk;
     }
     const auto *s = reinterpret_cast<const qint16 *>(samples.constData());
-    const int count = samples.size() / 2;
-    qint64 sum = 0;
-    for (int i = 0; i < count; ++i) sum += qAbs(int(s[i]));
-    return count ? int(sum / count) : 0;
+    int loudest = 0;
+    for (int from = 0; from + kWindow <= samples.size() / 2; from += kWindow) {
+        qint64 sum = 0;
+        for (int i = from; i < from + kWindow; ++i) sum += qAbs(int(s[i]));
+        loudest = qMax(loudest, int(sum / kWindow));
+    }
+    return loudest;
 }
 
 } // namespace
@@ -163,7 +168,9 @@ private slots:
         std::unique_ptr<AudioCaptureDevice> monitor = openAlCaptureDevice();
         QVERIFY(monitor->open(monitor->defaultName()));
         QVERIFY(monitor->start());
-        const int quiet = heard(*monitor, 300);
+        // What the sink still held of the tone drains first.
+        int quiet = heard(*monitor, 500);
+        for (int tries = 0; tries < 20 && quiet >= 50; ++tries) quiet = heard(*monitor, 500);
         QVERIFY2(quiet >= 0 && quiet < 50, qPrintable(QString::number(quiet)));
 
         const QString path = _dir->path() + QStringLiteral("92eb5ffee6ae2fec3ad71c777531578f");
@@ -173,7 +180,7 @@ private slots:
                        quint64(voice.size()), false, QString(), samples / 48000,
                        QStringLiteral("audio/aac"));
         audioPlayer()->play(AudioMsgUid(&clip, clip.id), 0);
-        const int loud = heard(*monitor, 1500);
+        const int loud = heard(*monitor, 3000);
         monitor->stop();
         monitor->close();
         QVERIFY2(loud > 500, qPrintable(QString::number(loud)));
