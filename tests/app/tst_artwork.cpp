@@ -47,34 +47,50 @@ bool drawn(const QImage &source) {
     return false;
 }
 
-// The cells of the style table: every sprite value, in entries and inside records.
+// The names of the cells that the artwork table leaves empty on purpose ("-" with no shape:
+// fields whose icon would sit under their text).
+QSet<QString> emptyCells() {
+    QFile file(QStringLiteral(ARTWORK_TABLE_PATH));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QSet<QString> names;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        const QStringList words = line.simplified().split(QLatin1Char(' '));
+        if (words.size() >= 4 && words[0] == QLatin1String("cell") &&
+            words[2] == QLatin1String("-") && !line.contains(QLatin1String("bg="))) {
+            names.insert(words[1]);
+        }
+    }
+    return names;
+}
+
+// The cells of the style table: every sprite value, in entries and inside records (named
+// "entry.field"), but those left empty on purpose.
 QVector<QRect> styleCells() {
     QFile file(QStringLiteral(STYLE_TABLE_PATH));
     if (!file.open(QIODevice::ReadOnly)) return {};
-    const QString text = QString::fromUtf8(file.readAll());
+    const QSet<QString> empty = emptyCells();
     QVector<QRect> cells;
     static const QRegularExpression sprite(
-        QStringLiteral("(?:\\bsprite\\s+|\\w+=)(\\d+),(\\d+),(\\d+),(\\d+)(?=\\s|$)"));
-    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        QStringLiteral("^(\\w+)\\s+sprite\\s+(\\d+),(\\d+),(\\d+),(\\d+)"));
+    // Record fields with four numbers are sprites only in the fields that name icons,
+    // arrows and shadows (margins and paddings have four numbers too).
+    static const QRegularExpression field(
+        QStringLiteral("\\b(\\w*(?:[iI]con|arrow|shadow))=(\\d+),(\\d+),(\\d+),(\\d+)"));
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
         if (line.trimmed().startsWith(QLatin1Char('#'))) continue;
-        const bool spriteEntry = line.contains(QLatin1String(" sprite "));
-        // Record fields with four numbers are sprites only in the fields that name icons,
-        // arrows and shadows (margins and paddings have four numbers too).
-        static const QRegularExpression field(
-            QStringLiteral("\\b(\\w*(?:[iI]con|arrow|shadow))=(\\d+),(\\d+),(\\d+),(\\d+)"));
-        if (spriteEntry) {
-            const auto m = sprite.match(line);
-            if (m.hasMatch()) {
-                cells << QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
-                               m.captured(4).toInt());
-            }
+        const auto m = sprite.match(line);
+        if (m.hasMatch()) {
+            cells << QRect(m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt(),
+                           m.captured(5).toInt());
             continue;
         }
+        const QString entry = line.section(QLatin1Char(' '), 0, 0);
         for (auto it = field.globalMatch(line); it.hasNext();) {
-            const auto m = it.next();
-            const QRect r(m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt(),
-                          m.captured(5).toInt());
-            if (!r.isEmpty()) cells << r;
+            const auto f = it.next();
+            const QRect r(f.captured(2).toInt(), f.captured(3).toInt(), f.captured(4).toInt(),
+                          f.captured(5).toInt());
+            if (r.isEmpty()) continue;
+            if (!empty.contains(entry + QLatin1Char('.') + f.captured(1))) cells << r;
         }
     }
     return cells;
