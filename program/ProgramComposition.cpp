@@ -10,10 +10,12 @@
 #include "app/window.h"
 #include "boxes/SelectCategoryBox.h"
 #include "boxes/VoipInCallBox.h"
+#include "chat/ComposerHost.h"
 #include "core/phonenumbers.h"
 #include "history/HistoryItem.h"
 #include "main/mainpages.h"
 #include "main/mainwidget.h"
+#include "media/audio/AudioPlayerMedia.h"
 #include "media/viewer/MediaViewChats.h"
 #include "platform/platform.h"
 #include "ui/inputs/phonenumberparse.h"
@@ -36,6 +38,10 @@ ProgramComposition::ProgramComposition() : _mainScreens(&_screens) {
     setWindowViewer(&_photoViewer);
     // The viewer steps through a chat's photos and acts through the histories and the content.
     MediaViewer::setMediaViewChats(&_viewerChats);
+    // Voice messages, songs and the ring play from the media records (the output is OpenAL's
+    // default device); the composer records with the process-wide recorder into the open chat.
+    setAudioPlayerMedia(&_playerRecords);
+    Chat::setComposerHost(&_composerHost);
 
     // The phone inputs group digits by the login steps' table of calling codes.
     Ui::setPhoneNumberParser(&phoneNumberParse);
@@ -79,6 +85,8 @@ void ProgramComposition::takeDown() {
     setCallBoxRegistry(nullptr);
     setChatBackgroundTarget(nullptr);
     MediaViewer::setMediaViewChats(nullptr);
+    setAudioPlayerMedia(nullptr);
+    Chat::setComposerHost(nullptr);
     App::setLinkItems(nullptr);
     setHistoryItemFactory(nullptr);
     App::setHistoryRegistry(nullptr);

@@ -17,6 +17,7 @@
 // User-interface thread only.
 
 #include "app/AppResources.h"
+#include "app/AudioPlayerRecords.h"
 #include "boxes/BackgroundBox.h"
 #include "boxes/VoipInCallBox.h"
 #include "boxes/WindowDialogs.h"
@@ -26,6 +27,7 @@
 #include "main/intro/introscreens.h"
 #include "main/mainshell.h"
 #include "media/viewer/MediaView.h"
+#include "program/ContentComposerHost.h"
 #include "program/ContentMediaViewChats.h"
 #include "program/ProgramScreens.h"
 #include "webhelper/WebFileCloudTransfers.h"
@@ -83,6 +85,8 @@ private:
     WebFileCloudTransfers _webTransfers;
     MediaViewer::MediaViewMaker _photoViewer;
     ContentMediaViewChats _viewerChats;
+    App::AudioPlayerRecords _playerRecords;
+    ContentComposerHost _composerHost;
     IntroScreens _screens;
     ProgramScreens _mainScreens;
     WindowDialogs _dialogs;

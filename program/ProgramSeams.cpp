@@ -149,6 +149,8 @@ const std::vector<Seam> &seams() {
          kComposition, nullptr},
         {"setChatBackgroundTarget", S::Start,
          &held<ChatBackgroundTarget *, &setChatBackgroundTarget>, kComposition, nullptr},
+        {"setAudioPlayerMedia", S::Start, &present<&audioPlayerMedia>, kComposition, nullptr},
+        {"Chat::setComposerHost", S::Start, &present<&Chat::composerHost>, kComposition, nullptr},
         {"setCallBoxRegistry", S::Start, &held<CallBoxRegistry *, &setCallBoxRegistry>,
          kComposition, nullptr},
         {"setMainEventBoxes", S::Start, &present<&mainEventBoxes>, kComposition, nullptr},
@@ -200,8 +202,6 @@ const std::vector<Seam> &seams() {
         {"Local::setLocalWindow", S::Start, &present<&Local::localWindow>, kWindow, nullptr},
         {"Ui::setGlobalMenu", S::Start, &present<&Ui::globalMenu>, kWindow, nullptr},
 
-        {"setAudioPlayerMedia", S::Start, &present<&audioPlayerMedia>, kComposition,
-         ParallelChange},
         {"setWebBroswerHost", S::Start, &present<&webBroswerHost>, kComposition, ParallelChange},
         {"setTextClickTargets", S::Start, &present<&textClickTargets>, kComposition,
          ParallelChange},
@@ -241,8 +241,6 @@ const std::vector<Seam> &seams() {
         {"Chat::setChatScreenView", S::SignedIn, &present<&Chat::chatScreenView>, kChatScreen,
          nullptr},
 
-        {"Chat::setComposerHost", S::SignedIn, &present<&Chat::composerHost>, kChatScreen,
-         ParallelChange},
         {"setHistoryHighlight", S::SignedIn, &present<&historyHighlight>, kContent, ParallelChange},
 
         {"setMainPages", S::SignedIn, &held<MainPages *, &setMainPages>, kNobody,
