@@ -4,6 +4,7 @@
 // chat, and the searches the filter starts (which server searches go out for a query, the
 // caches, paging, stale answers).
 
+#include "app/appaccessors.h"
 #include "core/settings.h"
 #include "files/DataTaskServices.h"
 #include "lang/lang.h"
@@ -678,6 +679,25 @@ private slots:
         fx.column->animStep_show(240);
         QVERIFY(!fx.column->filter()->isHidden());
         QVERIFY(!fx.column->scrollArea()->isHidden());
+    }
+
+    // At the quit the column's rows go with it; a row under the pointer is let go of first,
+    // since hiding the list ends the hover, which repaints that row. Last: the quit stays.
+    void quitWithAHoveredRow() {
+        Fixture fx;
+        fx.world.addUser("u1", "one");
+        fx.stored("m1", "u1", 1000);
+        fx.data.dialogs.insert("u1", {"u1", "", "m1", 0, 0});
+        fx.column->loadDialogs(true);
+        QTRY_VERIFY(!fx.column->dialogsLoading());
+        QCOMPARE(fx.column->dialogsList().list.count, 1);
+        QVERIFY(QTest::qWaitForWindowExposed(&fx.parent));
+        DialogsInner *list = fx.column->list();
+        QTest::mouseMove(list, QPoint(list->width() / 2, 10));
+        QTRY_VERIFY(list->testAttribute(Qt::WA_UnderMouse));
+        App::setQuiting();
+        fx.column.reset();
+        QVERIFY(App::quiting());
     }
 };
 
