@@ -26,10 +26,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QTimer>
 #include <QWindow>
-
-#include <utility>
 
 // What the window is to the layers below it while it exists: the parent of file dialogs, the
 // window the loaders tell about finished pictures, the window local storage asks about the
@@ -60,21 +57,11 @@ public:
     void updateTrayMenu() override { _window->updateTrayMenu(); }
     // Notifications go to the desktop's notification service; none are drawn by the program.
     bool hasNativeNotifications() const override { return true; }
-    // Once the event loop is back: an input reports its selection also while it is being
-    // destroyed (with its window's content at the quit), when the focused widget must not be
-    // looked at; one update serves every report until then.
-    void updateGlobalMenu() override {
-        if (std::exchange(_menuUpdateQueued, true)) return;
-        QTimer::singleShot(0, _window, [this] {
-            _menuUpdateQueued = false;
-            _window->updateGlobalMenu();
-        });
-    }
+    void updateGlobalMenu() override { _window->updateGlobalMenu(); }
 
 private:
     TWindow *_window;
     Ui::GlobalMenu *_previousMenu = nullptr;
-    bool _menuUpdateQueued = false;
     FileDialogParent *_previousDialogParent = nullptr;
     cloudFile::LoaderWindow *_previousLoaderWindow = nullptr;
 };
