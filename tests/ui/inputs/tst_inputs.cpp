@@ -7,6 +7,7 @@
 #include "inputfixture.h"
 #include "support/WidgetShots.h"
 #include "support/fakes/FakeGlobalMenu.h"
+#include "ui/inputs/inputcommon.h"
 #include "ui/inputs/inputstyle.h"
 #include "ui/inputs/inputtouch.h"
 

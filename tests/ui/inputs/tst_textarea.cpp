@@ -301,11 +301,11 @@ private slots:
                                 << QStringLiteral("cancelled") << false;
         QTest::newRow("Tab") << int(Qt::Key_Tab) << 0 << -1 << QStringLiteral("ab")
                              << QStringLiteral("tabbed") << false;
-        // Meta is no Ctrl outside macOS: Super+Shift+Enter is Shift+Enter.
-        QTest::newRow("Meta+Shift+Enter: a line break")
-            << int(Qt::Key_Return) << (meta | shift) << -1
-            << (Ui::macKeyConventions() ? QStringLiteral("ab") : QStringLiteral("ab\n"))
-            << QString() << false;
+        // Meta is no Ctrl outside macOS: Super+Shift+Enter sends nothing there and
+        // is left to the parent.
+        QTest::newRow("Meta+Shift+Enter")
+            << int(Qt::Key_Return) << (meta | shift) << (Ui::macKeyConventions() ? 1 : -1)
+            << QStringLiteral("ab") << QString() << !Ui::macKeyConventions();
         QTest::newRow("Find is left to the parent")
             << int(Qt::Key_F) << ctrl << -1 << QStringLiteral("ab") << QString() << true;
         QTest::newRow("Ctrl+Tab is left to the parent")
