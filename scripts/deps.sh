@@ -12,7 +12,7 @@ TESSALY_PACKAGES=(
     libbenchmark-dev
     prosody python3-slixmpp python3-phonenumbers iso-codes
     libopenal-dev libavcodec-dev libavformat-dev libavutil-dev libswresample-dev
-    ffmpeg sox
+    ffmpeg sox pulseaudio pulseaudio-utils
     libleveldb-dev python3-plyvel python3-cryptography
     fonts-open-sans unicode-data fonts-wqy-microhei
     liblzma-dev xz-utils libxss-dev libglib2.0-bin xvfb
