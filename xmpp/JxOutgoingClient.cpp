@@ -366,9 +366,9 @@ public:
     // The connection was lost while the socket was still open or closing: it is ended
     // (aborted) as soon as possible, at the latest by the next connection attempt.
     bool lostOpen = false;
-    // This attempt's loss was reported. One loss reaches this side in several ways at once
-    // (the server's closing tag, its TLS close and the socket's end in one read): it is one
-    // socket error, so the client's back-off counts it once.
+    // The loss of this connection was reported. One loss reaches this side in several ways
+    // at once (the server's closing tag, its TLS close and the socket's end in one read): it
+    // is one socket error, so the client's back-off counts it once.
     bool lossReported = false;
 };
 
@@ -872,6 +872,8 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
 
 void JxOutgoingClient::handleStart() {
     resetReader();
+    // A stream starts only on a live connection: no loss of it was reported yet.
+    d->lossReported = false;
     d->streamId.clear();
     d->streamFrom.clear();
     d->streamVersion.clear();
