@@ -29,7 +29,9 @@
 #include "main/mainwidget.h"
 #include "media/viewer/MediaView.h"
 #include "platform/platform.h"
+#include "program/ContentHistoryHighlight.h"
 #include "program/ContentMediaViewChats.h"
+#include "program/ContentTextClicks.h"
 #include "ui/inputs/phonenumberparse.h"
 #include "webhelper/ChannelWebBroswer.h"
 #include "webhelper/WebFileCloudTransfers.h"
@@ -121,6 +123,13 @@ int main(int argc, char *argv[]) {
     App::BuiltInMedia media;
     App::setMediaResources(&media);
 
+    // Links in texts reach the signed-in content, the browser helper and the window's layer;
+    // the message a chat was opened at is highlighted by the content's chat screen.
+    ContentTextClicks textClicks;
+    setTextClickTargets(&textClicks);
+    ContentHistoryHighlight highlight;
+    setHistoryHighlight(&highlight);
+
     int result = 0;
     {
         // Stored messages become message items; the factory outlives the histories.
@@ -146,6 +155,8 @@ int main(int argc, char *argv[]) {
         result = ProcessEntry::run();
     }
     setChatBackgroundTarget(nullptr);
+    setTextClickTargets(nullptr);
+    setHistoryHighlight(nullptr);
     MediaViewer::setMediaViewChats(nullptr);
     App::setLinkItems(nullptr);
     setHistoryItemFactory(nullptr);
