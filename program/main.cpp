@@ -29,7 +29,6 @@
 #include "main/mainwidget.h"
 #include "media/viewer/MediaView.h"
 #include "platform/platform.h"
-#include "program/ContentHistoryHighlight.h"
 #include "program/ContentMediaViewChats.h"
 #include "program/ContentTextClicks.h"
 #include "ui/inputs/phonenumberparse.h"
@@ -123,12 +122,9 @@ int main(int argc, char *argv[]) {
     App::BuiltInMedia media;
     App::setMediaResources(&media);
 
-    // Links in texts reach the signed-in content, the browser helper and the window's layer;
-    // the message a chat was opened at is highlighted by the content's chat screen.
+    // Links in texts reach the signed-in content, the browser helper and the window's layer.
     ContentTextClicks textClicks;
     setTextClickTargets(&textClicks);
-    ContentHistoryHighlight highlight;
-    setHistoryHighlight(&highlight);
 
     int result = 0;
     {
@@ -156,7 +152,6 @@ int main(int argc, char *argv[]) {
     }
     setChatBackgroundTarget(nullptr);
     setTextClickTargets(nullptr);
-    setHistoryHighlight(nullptr);
     MediaViewer::setMediaViewChats(nullptr);
     App::setLinkItems(nullptr);
     setHistoryItemFactory(nullptr);

@@ -1,9 +1,9 @@
-// The program's answers to the text links and to the highlight of a jumped-to message, over the
-// whole signed-in content (the program's own pages, chat screen and message items) connected to
-// the scripted XMPP server: a hashtag clicked in a received text opens its topic panel, a web
-// address clicked there goes to the browser helper, a mention opens the profile of the user it
-// names and the profile's Share button opens the target chooser for that user's card, a link
-// whose text is not its address asks first; a message the chat is opened at is painted
+// The program's answers to the text links, and the signed-in content's highlight of a jumped-to
+// message, over the whole signed-in content (the program's own pages, chat screen and message
+// items) connected to the scripted XMPP server: a hashtag clicked in a received text opens its
+// topic panel, a web address clicked there goes to the browser helper, a mention opens the profile
+// of the user it names and the profile's Share button opens the target chooser for that user's
+// card, a link whose text is not its address asks first; a message the chat is opened at is painted
 // highlighted until its fade is over. The directory's first load measures the sender lines
 // again.
 
@@ -28,7 +28,6 @@
 #include "main/mainpages.h"
 #include "main/mainscreens.h"
 #include "main/mainwidget.h"
-#include "program/ContentHistoryHighlight.h"
 #include "program/ContentTextClicks.h"
 #include "servers/TestCertificates.h"
 #include "session/peer/User.h"
@@ -58,7 +57,7 @@ const QString kContact = QStringLiteral("u2");
 const QString kGroup = QStringLiteral("u1_1");
 
 // u1 signed in to the scripted server; the window with the program's own content pages and
-// message items; the program's link and highlight answers installed.
+// message items; the program's link answers installed.
 struct World {
     RegistryTest::ScriptedSession session;
     CallLog log;
@@ -73,7 +72,6 @@ struct World {
     BubbleWorld::Environment environment;
     ScopedPeerEnvironment useEnvironment{&environment};
     ContentTextClicks clicks;
-    ContentHistoryHighlight highlight;
     std::unique_ptr<ShownWindow> shown;
     QStringList helperPages;
     BrowserHelperOpeners helperBefore;
@@ -82,7 +80,6 @@ struct World {
     bool start(const TestServers::TestCertificates &certs) {
         if (!session.connect(certs)) return false;
         setTextClickTargets(&clicks);
-        setHistoryHighlight(&highlight);
         BrowserHelperOpeners helper;
         helper.installed = [] { return true; };
         helper.showByUrl = [this](const QString &url, bool) { helperPages << url; };
@@ -99,7 +96,6 @@ struct World {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         setBrowserHelperOpeners(helperBefore);
         setTextClickTargets(nullptr);
-        setHistoryHighlight(nullptr);
         setTextlnkOver(TextLinkPtr());
         textlnkDown(TextLinkPtr());
         cSetWideMode(wideBefore);
@@ -243,6 +239,7 @@ private slots:
         HistoryItem *target = world.received(kContact, "h2", "the words looked for", 2);
         HistoryInner *list = world.openChat(kContact);
         QVERIFY(list);
+        QCOMPARE(historyHighlight(), static_cast<HistoryHighlight *>(world.main()));
         const QImage plain = world.itemPicture(list, target);
         const QImage firstPlain = world.itemPicture(list, first);
 
