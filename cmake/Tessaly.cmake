@@ -234,10 +234,11 @@ endfunction()
 # header forgot to include; the build of scripts/run has neither and fails on it. Each unit
 # is one line and its object is cached by the compiler cache like any other; it is compiled
 # without optimisation, as it holds next to no code. Libraries join with
-# set_property(GLOBAL APPEND PROPERTY TESSALY_HEADER_CHECKED <target>) (tessaly_library does).
+# set_property(GLOBAL APPEND PROPERTY TESSALY_HEADER_CHECKED <target>) (tessaly_library does);
+# a header that is only ever part of another file is marked with the source property
+# TESSALY_HEADER_FRAGMENT by its folder.
 function(tessaly_header_checks)
     get_property(_targets GLOBAL PROPERTY TESSALY_HEADER_CHECKED)
-    message(STATUS "header checks: ${_targets}")
     foreach(_target IN LISTS _targets)
         get_target_property(_sources ${_target} SOURCES)
         get_target_property(_dir ${_target} SOURCE_DIR)
@@ -250,8 +251,9 @@ function(tessaly_header_checks)
                 set(_src ${_dir}/${_src})
             endif()
             cmake_path(IS_PREFIX CMAKE_BINARY_DIR ${_src} NORMALIZE _generated)
-            if(_generated)
-                continue() # made by the build, whole
+            get_source_file_property(_fragment ${_src} DIRECTORY ${_dir} TESSALY_HEADER_FRAGMENT)
+            if(_generated OR _fragment)
+                continue() # made by the build whole, or a part of a file
             endif()
             file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR} ${_src})
             set(_unit ${CMAKE_BINARY_DIR}/header-check/${_rel}.cpp)
