@@ -68,6 +68,7 @@ MainWidget::MainWidget(QWidget *parent, TWindow *window)
 
     _previousTargets = App::setMainContentTargets(this);
     _previousHost = setHistoryHost(this);
+    _previousHighlight = setHistoryHighlight(this);
     _seams = std::make_unique<MainContentSeams>(this);
 }
 
@@ -91,6 +92,7 @@ MainWidget::~MainWidget() {
     _seams.reset();
     if (App::mainContentTargets() == this) App::setMainContentTargets(_previousTargets);
     if (historyHost() == this) setHistoryHost(_previousHost);
+    if (historyHighlight() == this) setHistoryHighlight(_previousHighlight);
     if (dialogsHost() == &_dialogsHost) setDialogsHost(_previousDialogsHost);
     if (App::backgroundWatcher() == this) App::setBackgroundWatcher(_previousWatcher);
 }

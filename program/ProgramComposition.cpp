@@ -19,6 +19,7 @@
 #include "media/viewer/MediaViewChats.h"
 #include "platform/platform.h"
 #include "ui/inputs/phonenumberparse.h"
+#include "ui/text/textlinks.h"
 #include "webhelper/ChannelWebBroswer.h"
 #include "webhelper/WebFileManager.h"
 
@@ -70,6 +71,9 @@ ProgramComposition::ProgramComposition() : _mainScreens(&_screens) {
     // The icons, sheets, corners and backgrounds the interface paints with; loaded when the
     // application starts its media.
     App::setMediaResources(&_media);
+
+    // Links in texts reach the signed-in content, the browser helper and the window's layer.
+    setTextClickTargets(&_textClicks);
 }
 
 ProgramComposition::~ProgramComposition() = default;
@@ -84,6 +88,7 @@ ProgramComposition::Histories::Histories() {
 void ProgramComposition::takeDown() {
     setCallBoxRegistry(nullptr);
     setChatBackgroundTarget(nullptr);
+    setTextClickTargets(nullptr);
     MediaViewer::setMediaViewChats(nullptr);
     setAudioPlayerMedia(nullptr);
     Chat::setComposerHost(nullptr);

@@ -29,6 +29,7 @@
 #include "media/viewer/MediaView.h"
 #include "program/ContentComposerHost.h"
 #include "program/ContentMediaViewChats.h"
+#include "program/ContentTextClicks.h"
 #include "program/ProgramScreens.h"
 #include "webhelper/WebFileCloudTransfers.h"
 
@@ -94,4 +95,5 @@ private:
     ContentEventBoxes _contentEventBoxes;
     ContentCallBoxes _contentCallBoxes;
     App::BuiltInMedia _media;
+    ContentTextClicks _textClicks;
 };

@@ -203,8 +203,7 @@ const std::vector<Seam> &seams() {
         {"Ui::setGlobalMenu", S::Start, &present<&Ui::globalMenu>, kWindow, nullptr},
 
         {"setWebBroswerHost", S::Start, &present<&webBroswerHost>, kComposition, ParallelChange},
-        {"setTextClickTargets", S::Start, &present<&textClickTargets>, kComposition,
-         ParallelChange},
+        {"setTextClickTargets", S::Start, &present<&textClickTargets>, kComposition, nullptr},
         {"setEnterpriseBoxMaker", S::Start, &present<&enterpriseBoxMaker>, kComposition,
          ParallelChange},
 
@@ -241,7 +240,7 @@ const std::vector<Seam> &seams() {
         {"Chat::setChatScreenView", S::SignedIn, &present<&Chat::chatScreenView>, kChatScreen,
          nullptr},
 
-        {"setHistoryHighlight", S::SignedIn, &present<&historyHighlight>, kContent, ParallelChange},
+        {"setHistoryHighlight", S::SignedIn, &present<&historyHighlight>, kContent, nullptr},
 
         {"setMainPages", S::SignedIn, &held<MainPages *, &setMainPages>, kNobody,
          "the profile pages, the shared files and the poll and review windows"},

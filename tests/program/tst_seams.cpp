@@ -108,9 +108,9 @@ private slots:
     }
 
     // Every installer that a header of the layers below declares (a setter that takes a
-    // provider and hands back the one it replaces, or a void one taking a pointer) is a seam
-    // of the table or a listed default of its own, each named once: a new interface cannot
-    // be left out of the walk.
+    // provider, not a plain value, and hands back the one it replaces, or a void one taking a
+    // pointer) is a seam of the table or a listed default of its own, each named once: a new
+    // interface cannot be left out of the walk.
     void everyInstallerIsListed() {
         QSet<QString> listed;
         const auto add = [&listed](const char *name) {
@@ -145,7 +145,9 @@ private slots:
                         m.captured(1) == m.captured(4) && m.captured(2) == m.captured(5);
                     const bool takes = m.captured(1) == QLatin1String("void") &&
                                        m.captured(5) == QLatin1String("*");
-                    if (!replaces && !takes) continue;
+                    // A plain value (a switch, a number) is a setting, not a provider.
+                    const bool value = m.captured(5).isEmpty() && m.captured(4).at(0).isLower();
+                    if ((!replaces && !takes) || value) continue;
                     ++found;
                     if (!listed.contains(m.captured(3)))
                         missing << m.captured(3) + QStringLiteral(" (") + headers.filePath() +
