@@ -561,6 +561,27 @@ private slots:
         world.tray.available = true;
         QVERIFY(!window->hideWindowNoQuit());
     }
+
+    // Quit is in the application menu with Ctrl+Q, and the key reaches it from the window,
+    // also while a text field has the focus. (After closing: quitting is set for good.)
+    void quitKey() {
+        TempWorkingDir dir;
+        WindowWorld world;
+        world.show(true);
+        TWindow *window = world.window.get();
+        QAction *quit =
+            menuAction(window, lng_mac_menu_quit_norvello(lt_norvello, lang(lng_app_title)));
+        QVERIFY(quit);
+        QCOMPARE(quit->menuRole(), QAction::QuitRole);
+        QSignalSpy triggered(quit, &QAction::triggered);
+        QApplication::setActiveWindow(window);
+        auto *field = new QLineEdit(window->body());
+        field->show();
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(triggered.size(), 1);
+        QApplication::setActiveWindow(nullptr);
+    }
 };
 
 int main(int argc, char **argv) {
