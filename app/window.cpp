@@ -245,9 +245,6 @@ void TWindow::clearPasscode() {
 
 void TWindow::clearWidgets() {
     hideLayer(true);
-    // The viewer shows a chat's photos by its history and items: it goes with the screens,
-    // before the session's histories do.
-    if (_mediaView) std::exchange(_mediaView, nullptr)->deleteLater();
     if (_passcode) dropScreen(std::exchange(_passcode, nullptr));
     const auto drop = [](auto *&screen) {
         if (!screen) return;

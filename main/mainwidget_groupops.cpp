@@ -6,6 +6,7 @@
 #include "main/mainwidget.h"
 
 #include "app/ItemRegistry.h"
+#include "app/appaccessors.h"
 #include "app/window.h"
 #include "core/logs.h"
 #include "core/types.h"

@@ -147,7 +147,7 @@ void XmppManager::onDeleteSessionResult(XmppResult result, JxStanza *stanza) {
     const QString peer = request.ParseFromArray(asked.constData(), asked.size())
                              ? pushPeer(QString::fromStdString(request.sessionid()))
                              : QString();
-    if (answered && result == XmppResultSuccess)
+    if (answered)
         LOG_W(QStringLiteral("delete session %1 refused(%2)").arg(reply.id).arg(reply.code));
     emit deleteSessionFailed(peer, reply.text);
 }
@@ -162,7 +162,7 @@ void XmppManager::onDeleteSessionMsgsResult(XmppResult result, JxStanza *stanza)
     const IqReply reply = readIqReply(result, stanza, ReplyTexts(), &response);
     if (!reply.ok()) {
         // The messages are gone here already: the user learns that the server keeps them.
-        if (answered && result == XmppResultSuccess)
+        if (answered)
             LOG_W(
                 QStringLiteral("delete session msgs %1 refused(%2)").arg(reply.id).arg(reply.code));
         emit deleteSessionMsgsFailed(iq->peerName(), reply.text);

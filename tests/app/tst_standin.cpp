@@ -164,6 +164,23 @@ QList<QPoint> placesOf(const QImage &screen, const QImage &part) {
     return places;
 }
 
+// The centre of the pixels of `colour` (each channel within a small tolerance) in `screen`;
+// null when there are none.
+QPoint centreOfColour(const QImage &screen, const QColor &colour) {
+    const QImage s = screen.convertToFormat(QImage::Format_RGB32);
+    QRect found;
+    for (int y = 0; y < s.height(); ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(s.constScanLine(y));
+        for (int x = 0; x < s.width(); ++x) {
+            if (std::abs(qRed(row[x]) - colour.red()) <= 6 &&
+                std::abs(qGreen(row[x]) - colour.green()) <= 6 &&
+                std::abs(qBlue(row[x]) - colour.blue()) <= 6)
+                found |= QRect(x, y, 1, 1);
+        }
+    }
+    return found.isNull() ? QPoint() : found.center();
+}
+
 class Tools {
 public:
     explicit Tools(const QString &display) {
@@ -795,7 +812,9 @@ private slots:
     void logOutAndSignInAgain() {
         ScriptRun run;
         if (!startRun(run)) return;
-        const auto log = [&run] { return run.bundle.log().right(3000) + run.said().right(3000); };
+        const auto log = [&run]() -> QString {
+            return run.bundle.log().right(3000) + run.said().right(3000);
+        };
         const Tools tools(run.display);
         SessionClient ben;
         QVERIFY(ben.start(run.deployment, run.bundle.root() + QStringLiteral("/ben")));
@@ -847,17 +866,23 @@ private slots:
             QCOMPARE(QString::fromUtf8(QByteArray::fromBase64(got.at(4).toLatin1())), text);
             tools.picture(QStringLiteral("standin_logout_%1_sent.png").arg(round));
 
-            // Log Out from the menu's key, the question answered.
+            // Log Out from the menu's key, the question answered with a click on its button,
+            // the one text in the box's blue while the layer dims everything else.
             tools.key(QStringLiteral("ctrl+l"));
             QVERIFY2(run.waitForCount(QStringLiteral("Window layer: ConfirmBox shown"), round),
                      qPrintable(log()));
-            for (int tries = 0;
-                 tries < 20 && !run.waitForCount(QStringLiteral("reset data done."), round) &&
-                 run.script.state() == QProcess::Running;
-                 ++tries) {
-                tools.key(QStringLiteral("Return"));
+            QPoint button;
+            for (int tries = 0; tries < 100 && button.isNull(); ++tries) {
+                if (tries) QThread::msleep(200);
+                button = centreOfColour(
+                    tools.picture(QStringLiteral("standin_logout_%1_asked.png").arg(round)),
+                    QColor(0x2f, 0x9f, 0xea));
             }
-            QVERIFY2(run.bundle.log().count(QStringLiteral("reset data done.")) >= round,
+            QVERIFY2(!button.isNull(), qPrintable(log()));
+            tools.run(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(button.x()),
+                       QString::number(button.y()), QStringLiteral("click"), QStringLiteral("1")});
+            QVERIFY2(run.waitForCount(QStringLiteral("reset data done."), round),
                      qPrintable(log()));
             tools.picture(QStringLiteral("standin_logout_%1_out.png").arg(round));
             QVERIFY2(run.script.state() == QProcess::Running, qPrintable(log()));
