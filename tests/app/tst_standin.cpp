@@ -806,9 +806,10 @@ private slots:
     // Logging out and signing in again, three times in a row, in the window of the program
     // built with the sanitizers: each round Ada signs in on the account step, opens Ben's chat
     // from the chat list with a click, writes to him (his client gets it, word for word) and
-    // logs out with the menu's Ctrl+L and the question confirmed with Return; the program lives
-    // on through each logout and shows the sign-in steps again. At the end Ctrl+Q quits it from
-    // the keyboard, and the script ends with the program's clean exit.
+    // logs out with the menu's Ctrl+L and the question confirmed; the program lives on through
+    // each logout and shows the sign-in steps again. Signed in a fourth time, with the chat
+    // open, Ctrl+Q quits it from the keyboard, and the script ends with the program's clean
+    // exit.
     void logOutAndSignInAgain() {
         ScriptRun run;
         if (!startRun(run)) return;
@@ -834,7 +835,7 @@ private slots:
         const QString window = tools.window();
         QVERIFY2(!window.isEmpty(), qPrintable(log()));
         QVERIFY2(run.waitFor(QStringLiteral("server discovered.")), qPrintable(log()));
-        for (int round = 1; round <= 3; ++round) {
+        for (int round = 1; round <= 4; ++round) {
             tools.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), window});
             tools.key(QStringLiteral("Return"));
             QVERIFY2(run.waitForCount(QStringLiteral("Account step: shown"), round),
@@ -865,6 +866,7 @@ private slots:
             QVERIFY2(got.size() == 5, qPrintable(ben.said.join('\n') + '\n' + log()));
             QCOMPARE(QString::fromUtf8(QByteArray::fromBase64(got.at(4).toLatin1())), text);
             tools.picture(QStringLiteral("standin_logout_%1_sent.png").arg(round));
+            if (round == 4) break; // signed in a fourth time: the chat stays open for Ctrl+Q
 
             // Log Out from the menu's key, the question answered with a click on its button,
             // the one text in the box's blue while the layer dims everything else.
@@ -888,12 +890,16 @@ private slots:
             QVERIFY2(run.script.state() == QProcess::Running, qPrintable(log()));
         }
 
-        // Ctrl+Q quits, as the menu's Quit does; the script and the program end cleanly.
+        // Ctrl+Q from the open chat's composer quits, as the menu's Quit does, cleanly; the
+        // service stays for Ben, who is still signed in to it, and once he has gone the script
+        // ends with the program's exit code.
         tools.key(QStringLiteral("ctrl+q"));
+        QVERIFY2(run.waitFor(QStringLiteral("Tessaly done, result: 0")), qPrintable(log()));
+        ben.say(QStringLiteral("logout"));
+        QCOMPARE(ben.waitFor(QStringLiteral("signed-out")), QStringLiteral("signed-out"));
         QVERIFY2(run.script.waitForFinished(kWaitMs), qPrintable(log()));
         QVERIFY2(run.script.exitStatus() == QProcess::NormalExit && run.script.exitCode() == 0,
                  qPrintable(log()));
-        QVERIFY(run.bundle.log().contains(QStringLiteral("Tessaly done, result: 0")));
     }
 
     // A crash of the program (killed outright) leaves the service running for the clients
