@@ -21,7 +21,10 @@
 // received word for word by the other account's client; then a file and a photo pasted into
 // the composer and sent, which reach the other account through the service's object store and
 // open there with its keys, and the other account's remote destroy of its message, carried out
-// and confirmed by the program. And two windows: the script with --second beside a running
+// and confirmed by the program. Logging out and in again three times in a row, each time
+// with a text sent, with the program alive through every logout and quit by Ctrl+Q at the
+// end; and a crash of the program, after which the service stays for the client still signed
+// in to it until that one signs out. And two windows: the script with --second beside a running
 // first run joins its service and display with a data folder of its own and leaves the first
 // run's deployment file as it is; a text typed in the first window reaches the second live.
 
@@ -179,6 +182,23 @@ QList<QPoint> placesOf(const QImage &screen, const QImage &part) {
         }
     }
     return places;
+}
+
+// The centre of the pixels of `colour` (each channel within a small tolerance) in `screen`;
+// null when there are none.
+QPoint centreOfColour(const QImage &screen, const QColor &colour) {
+    const QImage s = screen.convertToFormat(QImage::Format_RGB32);
+    QRect found;
+    for (int y = 0; y < s.height(); ++y) {
+        const QRgb *row = reinterpret_cast<const QRgb *>(s.constScanLine(y));
+        for (int x = 0; x < s.width(); ++x) {
+            if (std::abs(qRed(row[x]) - colour.red()) <= 6 &&
+                std::abs(qGreen(row[x]) - colour.green()) <= 6 &&
+                std::abs(qBlue(row[x]) - colour.blue()) <= 6)
+                found |= QRect(x, y, 1, 1);
+        }
+    }
+    return found.isNull() ? QPoint() : found.center();
 }
 
 class Tools {
@@ -373,6 +393,17 @@ struct ScriptRun {
     }
     QString said() const { return QString::fromLocal8Bit(readAll(saidFile)); }
     bool waitFor(const QString &line) { return waitForLog(bundle, script, line); }
+    // Waits until the program's debug log holds the line `times` times, or the script ended.
+    bool waitForCount(const QString &line, int times) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < kWaitMs) {
+            if (bundle.log().count(line) >= times) return true;
+            if (script.state() == QProcess::NotRunning) return false;
+            script.waitForFinished(100);
+        }
+        return false;
+    }
 
     // Starts the script for the created bundle; empty when it runs with its X server and
     // its service, else what went wrong.
@@ -844,6 +875,148 @@ private slots:
         QCOMPARE(ben.waitFor(QStringLiteral("destroyed ")),
                  QStringLiteral("destroyed u1001 seed-ben"));
         tools.picture(QStringLiteral("standin_destroyed.png"));
+    }
+
+    // Logging out and signing in again, three times in a row, in the window of the program
+    // built with the sanitizers: each round Ada signs in on the account step, opens Ben's chat
+    // from the chat list with a click, writes to him (his client gets it, word for word) and
+    // logs out with the menu's Ctrl+L and the question confirmed; the program lives on through
+    // each logout and shows the sign-in steps again. Signed in a fourth time, with the chat
+    // open, Ctrl+Q quits it from the keyboard, and the script ends with the program's clean
+    // exit.
+    void logOutAndSignInAgain() {
+        ScriptRun run;
+        if (!startRun(run)) return;
+        const auto log = [&run]() -> QString {
+            return run.bundle.log().right(3000) + run.said().right(3000);
+        };
+        const Tools tools(run.display);
+        SessionClient ben;
+        QVERIFY(ben.start(run.deployment, run.bundle.root() + QStringLiteral("/ben")));
+        ben.say(
+            QStringLiteral("password u1002 %1").arg(run.accounts.value(QStringLiteral("u1002"))));
+        QCOMPARE(ben.waitFor(QStringLiteral("online")), QStringLiteral("online"));
+        ben.say(QStringLiteral("bundle u1001"));
+        QCOMPARE(ben.waitFor(QStringLiteral("bundle ")), QStringLiteral("bundle u1001 1"));
+        ben.say(QStringLiteral("send u1001 seed-ben are you there?"));
+        QVERIFY2(ben.waitFor(QStringLiteral("sent seed-ben")).startsWith("sent seed-ben 0 "),
+                 qPrintable(ben.said.join('\n')));
+        const Expected expected =
+            expectedPictures(run.display, run.bundle.root(), {QStringLiteral("u1002=Ben")});
+        const QImage benName = expected.names.value(QStringLiteral("u1002"));
+        QVERIFY(!benName.isNull());
+
+        const QString window = tools.window();
+        QVERIFY2(!window.isEmpty(), qPrintable(log()));
+        QVERIFY2(run.waitFor(QStringLiteral("server discovered.")), qPrintable(log()));
+        for (int round = 1; round <= 4; ++round) {
+            tools.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), window});
+            tools.key(QStringLiteral("Return"));
+            QVERIFY2(run.waitForCount(QStringLiteral("Account step: shown"), round),
+                     qPrintable(log()));
+            // Whatever the step offers from the last sign-in makes way for the account typed.
+            tools.key(QStringLiteral("ctrl+a"));
+            tools.key(QStringLiteral("BackSpace"));
+            tools.type(QStringLiteral("1001"));
+            tools.key(QStringLiteral("Return"));
+            tools.type(run.accounts.value(QStringLiteral("u1001")));
+            tools.key(QStringLiteral("Return"));
+            QVERIFY2(run.waitForCount(QStringLiteral("online."), round), qPrintable(log()));
+            tools.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"),
+                                                  QStringLiteral("1279"), QStringLiteral("1023")});
+            QList<QList<QPoint>> places;
+            tools.pictureShowing(QStringLiteral("standin_logout_%1_chats.png").arg(round),
+                                 {benName}, &places);
+            QVERIFY2(places.value(0).size() == 1, qPrintable(log()));
+            const QPoint row = places[0][0] + QPoint(benName.width(), benName.height()) / 2;
+            tools.run(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(row.x()),
+                       QString::number(row.y()), QStringLiteral("click"), QStringLiteral("1")});
+            const QString text = QStringLiteral("Round %1 from Ada").arg(round);
+            tools.type(text);
+            tools.key(QStringLiteral("Return"));
+            const QStringList got = ben.waitFor(QStringLiteral("received "))
+                                        .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            QVERIFY2(got.size() == 5, qPrintable(ben.said.join('\n') + '\n' + log()));
+            QCOMPARE(QString::fromUtf8(QByteArray::fromBase64(got.at(4).toLatin1())), text);
+            tools.picture(QStringLiteral("standin_logout_%1_sent.png").arg(round));
+            if (round == 4) break; // signed in a fourth time: the chat stays open for Ctrl+Q
+
+            // Log Out from the menu's key, the question answered with a click on its button,
+            // the one text in the box's blue while the layer dims everything else.
+            tools.key(QStringLiteral("ctrl+l"));
+            QVERIFY2(run.waitForCount(QStringLiteral("Window layer: ConfirmBox shown"), round),
+                     qPrintable(log()));
+            QPoint button;
+            for (int tries = 0; tries < 100 && button.isNull(); ++tries) {
+                if (tries) QThread::msleep(200);
+                button = centreOfColour(
+                    tools.picture(QStringLiteral("standin_logout_%1_asked.png").arg(round)),
+                    QColor(0x2f, 0x9f, 0xea));
+            }
+            QVERIFY2(!button.isNull(), qPrintable(log()));
+            tools.run(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(button.x()),
+                       QString::number(button.y()), QStringLiteral("click"), QStringLiteral("1")});
+            QVERIFY2(run.waitForCount(QStringLiteral("reset data done."), round),
+                     qPrintable(log()));
+            tools.picture(QStringLiteral("standin_logout_%1_out.png").arg(round));
+            QVERIFY2(run.script.state() == QProcess::Running, qPrintable(log()));
+        }
+
+        // Ctrl+Q from the open chat's composer quits, as the menu's Quit does, cleanly; the
+        // service stays for Ben, who is still signed in to it, and once he has gone the script
+        // ends with the program's exit code.
+        tools.key(QStringLiteral("ctrl+q"));
+        QVERIFY2(run.waitFor(QStringLiteral("Tessaly done, result: 0")), qPrintable(log()));
+        ben.say(QStringLiteral("logout"));
+        QCOMPARE(ben.waitFor(QStringLiteral("signed-out")), QStringLiteral("signed-out"));
+        QVERIFY2(run.script.waitForFinished(kWaitMs), qPrintable(log()));
+        QVERIFY2(run.script.exitStatus() == QProcess::NormalExit && run.script.exitCode() == 0,
+                 qPrintable(log()));
+    }
+
+    // A crash of the program (killed outright) leaves the service running for the clients
+    // still signed in to it: Ben's client goes on sending through it, and only once he has
+    // signed out does the script stop the service and end, with the program's exit status.
+    void serviceOutlivesACrash() {
+        ScriptRun run;
+        if (!startRun(run)) return;
+        const Tools tools(run.display);
+        SessionClient ben;
+        QVERIFY(ben.start(run.deployment, run.bundle.root() + QStringLiteral("/ben")));
+        ben.say(
+            QStringLiteral("password u1002 %1").arg(run.accounts.value(QStringLiteral("u1002"))));
+        QCOMPARE(ben.waitFor(QStringLiteral("online")), QStringLiteral("online"));
+        const QString window = tools.window();
+        QVERIFY(!window.isEmpty());
+        QVERIFY2(run.waitFor(QStringLiteral("server discovered.")), qPrintable(run.said()));
+        const qint64 program =
+            tools.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), window})
+                .trimmed()
+                .toLongLong();
+        QVERIFY(program > 1);
+        QCOMPARE(::kill(pid_t(program), SIGKILL), 0);
+        QElapsedTimer waited;
+        waited.start();
+        while (!run.said().contains(QLatin1String("keeps running")) && waited.elapsed() < kWaitMs &&
+               run.script.state() == QProcess::Running)
+            run.script.waitForFinished(100);
+        QVERIFY2(run.said().contains(QLatin1String("keeps running for the 1 other client")),
+                 qPrintable(run.said()));
+        QCOMPARE(run.script.state(), QProcess::Running);
+        ben.say(QStringLiteral("bundle u1003"));
+        QCOMPARE(ben.waitFor(QStringLiteral("bundle ")), QStringLiteral("bundle u1003 1"));
+        ben.say(QStringLiteral("send u1003 after-crash still served"));
+        QVERIFY2(ben.waitFor(QStringLiteral("sent after-crash")).startsWith("sent after-crash 0 "),
+                 qPrintable(ben.said.join('\n')));
+        QVERIFY(QFileInfo::exists(run.caFile));
+
+        ben.say(QStringLiteral("logout"));
+        QCOMPARE(ben.waitFor(QStringLiteral("signed-out")), QStringLiteral("signed-out"));
+        QVERIFY2(run.script.waitForFinished(kWaitMs), qPrintable(run.said()));
+        QCOMPARE(run.script.exitCode(), 128 + SIGKILL);
+        QVERIFY(!QFileInfo::exists(run.caFile));
     }
 
     // Two windows as a person opens them: the first run of the script (its X server and

@@ -13,6 +13,8 @@
 --   seaweedfscapacity        the cloud folder's capacity
 --   changedmessagesync       the account's sessions with their newest message
 --   sessionmessage           a page of a session's history
+--   singlechatmessage#delete messages of one of the account's sessions, by number
+--   session#delete           a whole session of the account
 --   mucroomkeysbundlequery   a group's bundle, to its members only
 --   joinallmucroom           answered (group messages reach members without rooms)
 -- and the group requests with JSON payloads: "mucroom" create (the group takes one of the
@@ -555,6 +557,70 @@ serve("session#cleanunread", "session", function(user, fields, _, origin)
 				:text(base64.encode(wire.bytes(1, session))));
 		end
 	end
+	return ok_result;
+end);
+
+-- ---- deletes: messages of a session, or the whole session, from the account's own copy
+-- of the conversation (each account keeps its own; the other side's copy stays, as a remote
+-- destroy is what reaches it). The account's other clients hear of it by the push of the
+-- same path. A session the account does not have is refused (404), one of another account
+-- too (403).
+
+local function push_to_other_clients(user, origin, path, payload)
+	local account = prosody.hosts[host].sessions[user];
+	for _, other in pairs(account and account.sessions or {}) do
+		if other ~= origin then
+			other.send(st.presence({ from = host, to = other.full_jid })
+				:tag("x", { xmlns = base .. "/protocol/xmpp/presence/" .. path })
+				:text(base64.encode(payload)));
+		end
+	end
+end
+
+-- The session named by a delete request, or the refusal.
+local function deletable_session(user, fields)
+	local session = wire.first(fields, 1);
+	if type(session) ~= "string" then return nil, { error = "bad-request", text = "sessionId missing" }; end
+	if not session_peer(user, session) then return nil, refused(403, "not your session"); end
+	if not last_live(history_of(user)[session] or {}) then return nil, refused(404, "No such chat."); end
+	return session;
+end
+
+-- ChatMessageDeleteRequest { sessionId 1, seqNos 2 } -> ChatMessageDeleteResponse { result 1 };
+-- the push ChatMessageDeletePresence { sessionId 1, seqNos 2 } names the numbers deleted now.
+serve("singlechatmessage#delete", "singlechatmessage", function(user, fields, _, origin)
+	local session, refusal = deletable_session(user, fields);
+	if not session then return refusal; end
+	local asked = {};
+	for _, seq in ipairs(fields[2] or {}) do
+		if math.type(seq) == "integer" then asked[seq] = true; end
+	end
+	local numbers = {};
+	for _, entry in ipairs(session_list(user, session)) do
+		if asked[entry.seq] and not entry.destroyed then numbers[#numbers + 1] = entry.seq; end
+	end
+	destroy_entries(user, session, function(entry) return asked[entry.seq]; end);
+	if #numbers > 0 then
+		local push = { wire.bytes(1, session) };
+		for _, seq in ipairs(numbers) do push[#push + 1] = wire.uint(2, seq); end
+		push_to_other_clients(user, origin, "singlechatmessage#delete", table.concat(push));
+	end
+	return ok_result;
+end);
+
+-- ChatSessionDeleteRequest { sessionId 1 } -> ChatSessionDeleteResponse { result 1 }: every
+-- message of the session goes, with its unread count; the push ChatSessionDeletePresence
+-- { sessionId 1 }.
+serve("session#delete", "session", function(user, fields, _, origin)
+	local session, refusal = deletable_session(user, fields);
+	if not session then return refusal; end
+	destroy_entries(user, session, function() return true; end);
+	local counts = unread_of(user);
+	if counts[session] then
+		counts[session] = nil;
+		unread_store:set(user, counts);
+	end
+	push_to_other_clients(user, origin, "session#delete", wire.bytes(1, session));
 	return ok_result;
 end);
 

@@ -241,6 +241,12 @@ bool TessalyService::writeDeployment(QString *error) {
                                         "runs.\n[login]\ndiscoveryHost = %1\nappServerCaFile = "
                                         "%2\nxmppCaFile = %2\n[fileServer]\nuploadHost = %3\n")
                              .arg(discovery(), ca, store());
+    // A bundle fresh from the build has no resources folder yet.
+    const QString folder = QFileInfo(m_options.deployment).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        *error = QStringLiteral("cannot make the folder ") + folder;
+        return false;
+    }
     if (serviceWriteFile(m_options.deployment, text.toUtf8(), false)) return true;
     *error = QStringLiteral("cannot write ") + m_options.deployment;
     return false;

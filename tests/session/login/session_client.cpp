@@ -18,6 +18,8 @@
 //   group-members <name>                     group-members <name> <member,...> <bundle 0|1>
 //   kick <group> <member>                    kicked <result>
 //   destroy <peer> <uid,...>                 destroy-sent <0|1> (a remote destroy)
+//   delete <peer> <seq,...>                  delete-sent <0|1> (the messages on the server)
+//   delete-session <peer>                    delete-sent <0|1> (the chat on the server)
 //   decrypt <cipher file> <Base64 head> <out> decrypted <plaintext bytes, 0 on failure>
 //   tasks                                    tasks <messages the client still delivers>
 //   category-create <name>                   category-created <ok 0|1> <id>
@@ -34,9 +36,12 @@
 // "attachment <uid> <source key> <Base64 of the encryption head>" after it for a message
 // with a stored file, "destroyed <peer> <uid,...>" for every remote destroy carried out or
 // confirmed, "unread-cleared <peer>" when another client of the account cleared a chat's
-// unread count, "reflection <id> <seq>" and "receipt <id>" for the server's reflections and
-// receipts, "stanza <id> <from> <control type or ->" for every other message stanza as it came.
-// "ready" once the server is discovered; "error <text>" when a command cannot run.
+// unread count, "deleted <peer> <uid,...>" and "session-deleted <peer>" when another client
+// of the account deleted messages or the chat on the server, "delete-failed <peer> <Base64
+// of the text for the user>" and "delete-session-failed ..." when the server kept them, "reflection
+// <id> <seq>" and "receipt <id>" for the server's reflections and receipts, "stanza <id> <from>
+// <control type or ->" for every other message stanza as it came. "ready" once the server is
+// discovered; "error <text>" when a command cannot run.
 
 #include "OwnSessionParts.h"
 
@@ -230,6 +235,21 @@ public:
                 [](const QString &peer, const QStringList &ids) {
                     say(QStringLiteral("destroyed %1 %2").arg(peer, ids.join(QLatin1Char(','))));
                 });
+        connect(m, &XmppManager::deleteLocalMsgReceived, this,
+                [](const QString &peer, const QStringList &ids) {
+                    say(QStringLiteral("deleted %1 %2").arg(peer, ids.join(QLatin1Char(','))));
+                });
+        connect(m, &XmppManager::deleteSessionReceived, this,
+                [](const QString &peer) { say(QStringLiteral("session-deleted %1").arg(peer)); });
+        const auto failed = [](const char *what) {
+            return [what](const QString &peer, const QString &info) {
+                say(QStringLiteral("%1 %2 %3")
+                        .arg(QLatin1String(what), peer,
+                             QString::fromLatin1(info.toUtf8().toBase64())));
+            };
+        };
+        connect(m, &XmppManager::deleteSessionMsgsFailed, this, failed("delete-failed"));
+        connect(m, &XmppManager::deleteSessionFailed, this, failed("delete-session-failed"));
         stamps = new ServerStamps;
         (void)m->client()->insertExtension(0, stamps); // the client's from here
     }
@@ -286,6 +306,12 @@ public:
         } else if (verb == "destroy" && w.size() == 3) {
             say(QStringLiteral("destroy-sent %1")
                     .arg(m->remoteDestroyMessages(w[1], w[2].split(QLatin1Char(','))) ? 1 : 0));
+        } else if (verb == "delete" && w.size() == 3) {
+            QList<int> seqNos;
+            for (const QString &n : w[2].split(QLatin1Char(','))) seqNos << n.toInt();
+            say(QStringLiteral("delete-sent %1").arg(m->deleteSessionMsgs(w[1], seqNos) ? 1 : 0));
+        } else if (verb == "delete-session" && w.size() == 2) {
+            say(QStringLiteral("delete-sent %1").arg(m->deleteSession(w[1]) ? 1 : 0));
         } else if (verb == "decrypt" && w.size() == 4) {
             // With this account's own keys, as its client opens a downloaded file.
             QString plain = w[3];

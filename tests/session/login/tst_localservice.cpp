@@ -175,11 +175,14 @@ private slots:
         if (QStandardPaths::findExecutable(QStringLiteral("prosody")).isEmpty())
             QSKIP("prosody is not installed");
         QVERIFY(m_dir.isValid());
-        m_deployment = m_dir.filePath(QStringLiteral("deployment.ini"));
+        // Where a launcher puts it: in a bundle fresh from the build, whose resources folder
+        // the service makes.
+        m_deployment =
+            m_dir.filePath(QStringLiteral("Tessaly.app/Contents/Resources/deployment.ini"));
         QVERIFY(m_service.start(QStringLiteral(TESSALY_SERVICE_PROGRAM),
                                 {QStringLiteral("--deployment"), m_deployment,
                                  QStringLiteral("--allow-plain"), QStringLiteral("--group-bundles"),
-                                 QStringLiteral("2"), QStringLiteral("--until-stdin-closes")}));
+                                 QStringLiteral("3"), QStringLiteral("--until-stdin-closes")}));
         QVERIFY2(!m_service.waitFor(QStringLiteral("ready")).isNull(),
                  qPrintable(m_service.errors()));
         for (const QString &line : m_service.all(QStringLiteral("account "))) {
@@ -439,6 +442,77 @@ private slots:
             // Within half the minute its tries would take: the error ended it.
             QCOMPARE(settled(0), 0);
         }
+    }
+
+    // Deleting messages on the service, from the own copy of a chat: one to one, A's second
+    // client hears of it and drops the message too, A's history no longer holds it and B's
+    // copy keeps it; in a group, a member's delete leaves the other members' copies alone.
+    // A delete the service refuses (a chat the account does not have) reaches the client
+    // as a failure with the service's text, and so does a whole-session delete of one.
+    void deletes() {
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1));
+        Client &alice = *m_alice, &bob = *m_bob;
+        Client other;
+        QVERIFY(other.start(m_deployment, folder(QStringLiteral("client-0-other"))));
+        other.say(QStringLiteral("password %1 %2 desktop-2")
+                      .arg(m_accounts.value(0).user, m_accounts.value(0).password));
+        QCOMPARE(other.waitFor(QStringLiteral("online")), QStringLiteral("online"));
+        // The number A's session gave each message: "sent <uid> 0 <seq>".
+        const auto sent = [&alice](const QString &uid, const QString &text) {
+            alice.say(QStringLiteral("send u1002 %1 %2").arg(uid, text));
+            return alice.waitFor(QStringLiteral("sent %1 0 ").arg(uid)).section(' ', 3).toInt();
+        };
+        const int first = sent(QStringLiteral("del-1"), QStringLiteral("to be deleted"));
+        const int second = sent(QStringLiteral("del-2"), QStringLiteral("to be kept"));
+        QVERIFY(first > 0 && second > first);
+        QCOMPARE(bob.received("del-2").section(' ', 2), QStringLiteral("to be kept"));
+        QVERIFY(!other.waitFor(QStringLiteral("received del-2 ")).isNull());
+
+        alice.say(QStringLiteral("delete u1002 %1").arg(first));
+        QCOMPARE(alice.waitFor("delete-sent"), QStringLiteral("delete-sent 1"));
+        QCOMPARE(other.waitFor("deleted "), QStringLiteral("deleted u1002 del-1"));
+        const QStringList mine = historyIds(alice, QStringLiteral("u1001_u1002"));
+        QVERIFY2(!mine.contains("del-1") && mine.contains("del-2"), qPrintable(mine.join(',')));
+        QVERIFY(historyIds(bob, QStringLiteral("u1002_u1001")).contains("del-1"));
+        QVERIFY(alice.all("delete-failed").isEmpty());
+
+        // In a group: B deletes A's message from B's copy.
+        const QString group = QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch());
+        alice.say(QStringLiteral("group %1 u1002 Deleting").arg(group));
+        QCOMPARE(alice.waitFor("group-created"), QStringLiteral("group-created 0"));
+        QString members;
+        QDeadlineTimer deadline(kWait);
+        do {
+            alice.say(QStringLiteral("group-members ") + group);
+            members = alice.waitFor("group-members");
+        } while (!members.endsWith(QStringLiteral(" 1")) && !deadline.hasExpired() &&
+                 (QTest::qWait(100), true));
+        alice.say(QStringLiteral("send %1 gdel-1 in the group").arg(group));
+        const QStringList got = bob.waitFor(QStringLiteral("received gdel-1 ")).split(' ');
+        QCOMPARE(got.value(2), QStringLiteral("u1001"));
+        bob.say(QStringLiteral("delete %1 %2").arg(group, got.value(3)));
+        QCOMPARE(bob.waitFor("delete-sent"), QStringLiteral("delete-sent 1"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !historyIds(bob, QStringLiteral("u1002_") + group).contains("gdel-1"), kWait);
+        QVERIFY(historyIds(alice, QStringLiteral("u1001_") + group).contains("gdel-1"));
+        QVERIFY(bob.all("delete-failed").isEmpty());
+
+        // Refused: no chat with an account that does not exist.
+        alice.say(QStringLiteral("delete u1999 1"));
+        QCOMPARE(alice.waitFor("delete-sent"), QStringLiteral("delete-sent 1"));
+        const QStringList refused = alice.waitFor("delete-failed ").split(' ');
+        QCOMPARE(refused.value(1), QStringLiteral("u1999"));
+        QCOMPARE(QString::fromUtf8(QByteArray::fromBase64(refused.value(2).toLatin1())),
+                 QStringLiteral("No such chat."));
+        alice.say(QStringLiteral("delete-session u1999"));
+        QCOMPARE(alice.waitFor("delete-sent"), QStringLiteral("delete-sent 1"));
+        QCOMPARE(alice.waitFor("delete-session-failed ").section(' ', 1, 1),
+                 QStringLiteral("u1999"));
+        // The whole chat with B: A's other client drops it, A's history of it is empty.
+        alice.say(QStringLiteral("delete-session u1002"));
+        QCOMPARE(other.waitFor("session-deleted "), QStringLiteral("session-deleted u1002"));
+        QCOMPARE(historyIds(alice, QStringLiteral("u1001_u1002")), QStringList());
+        QVERIFY(alice.all("delete-session-failed u1002").isEmpty());
     }
 
     // The unread count of a session: each message from the other side counts, the sessions
