@@ -12,6 +12,7 @@
 #include "app/application.h"
 #include "app/window.h"
 #include "boxes/BackgroundBox.h"
+#include "boxes/EnterpriseBox.h"
 #include "boxes/SelectCategoryBox.h"
 #include "boxes/VoipInCallBox.h"
 #include "boxes/WindowDialogs.h"
@@ -22,6 +23,7 @@
 #include "history/HistoryMessageFactory.h"
 #include "history/HistoryTexts.h"
 #include "history/ItemAnimations.h"
+#include "main/intro/countryinput.h"
 #include "main/intro/introscreens.h"
 #include "main/mainpages.h"
 #include "main/mainscreens.h"
@@ -69,6 +71,8 @@ int main(int argc, char *argv[]) {
     // The window signs in through the login container.
     IntroScreens screens;
     setWindowScreens(&screens);
+    // The sign-in steps' server field opens the server search box.
+    setEnterpriseBoxMaker([]() -> LayeredWidget * { return new EnterpriseBox; });
 
     // The signed-in window shows the main content; links open in the browser helper.
     MainScreens mainScreens(windowScreens());
@@ -146,6 +150,7 @@ int main(int argc, char *argv[]) {
         result = ProcessEntry::run();
     }
     setChatBackgroundTarget(nullptr);
+    setEnterpriseBoxMaker(nullptr);
     MediaViewer::setMediaViewChats(nullptr);
     App::setLinkItems(nullptr);
     setHistoryItemFactory(nullptr);

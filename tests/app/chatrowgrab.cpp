@@ -8,12 +8,14 @@
 //
 // Prints, a line each: "row <peer> <file> <x> <y>" for each chat (where the picture lies in its
 // row), "rowheight <pixels>" (the distance between two rows of the list), "error <file>",
-// "link <file>" (a link of the sign-in steps with that text), then "done".
+// "link <file>" (a link of the sign-in steps with that text), "server <file>" (the sign-in
+// steps' server field before a server is chosen), then "done".
 
 #include "app/AppResources.h"
 #include "history/History.h"
 #include "main/dialogs/dialogrow.h"
 #include "main/dialogs/dialogsinner.h"
+#include "main/intro/countryinput.h"
 #include "support/ChatListWorld.h"
 #include "support/TempWorkingDir.h"
 #include "support/fakes/FakeDialogPreview.h"
@@ -144,6 +146,17 @@ int main(int argc, char **argv) {
     const QString linkFile = out.filePath(QStringLiteral("link.png"));
     if (linkInk.isEmpty() || !linkImage.copy(linkInk).save(linkFile)) return 1;
     report(QStringLiteral("link %1").arg(linkFile));
+
+    // The server field, its text area and no more (the strip under it is the page's).
+    EnterpriseInput server(&page, st::introCountry);
+    page.resize(server.width() + 8, server.height() + 8);
+    server.move(4, 4);
+    const QImage serverImage = page.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QString serverFile = out.filePath(QStringLiteral("server.png"));
+    if (!serverImage.copy(QRect(QPoint(4, 4), QSize(server.width(), int(st::introCountry.height))))
+             .save(serverFile))
+        return 1;
+    report(QStringLiteral("server %1").arg(serverFile));
     report(QStringLiteral("done"));
     return result;
 }

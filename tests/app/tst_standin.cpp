@@ -21,7 +21,8 @@
 // received word for word by the other account's client; then a file and a photo pasted into
 // the composer and sent, which reach the other account through the service's object store and
 // open there with its keys, and the other account's remote destroy of its message, carried out
-// and confirmed by the program.
+// and confirmed by the program. The account step's "Choose Server" field, clicked, opens the
+// server search box.
 
 #include "core/logs.h"
 #include "servers/ProsodyServer.h"
@@ -296,6 +297,7 @@ struct Expected {
     QMap<QString, QPoint> inRow; // where each name's picture lies in its row
     QImage error;                // the account step's error line
     QImage link;                 // the account step's "Code Login" link
+    QImage server;               // the sign-in steps' server field, "Choose Server"
     int rowHeight = 0;
 };
 
@@ -325,6 +327,8 @@ Expected expectedPictures(const QString &display, const QString &folder, const Q
             expected.error = QImage(w.value(1));
         } else if (w.value(0) == QLatin1String("link")) {
             expected.link = QImage(w.value(1));
+        } else if (w.value(0) == QLatin1String("server")) {
+            expected.server = QImage(w.value(1));
         } else if (w.value(0) == QLatin1String("rowheight")) {
             expected.rowHeight = w.value(1).toInt();
         }
@@ -770,6 +774,35 @@ private slots:
         QCOMPARE(ben.waitFor(QStringLiteral("destroyed ")),
                  QStringLiteral("destroyed u1001 seed-ben"));
         tools.picture(QStringLiteral("standin_destroyed.png"));
+    }
+
+    // The account step's server field, found on the screen by its picture and clicked, opens
+    // the server search box.
+    void serverBoxThroughTheWindow() {
+        ScriptRun run;
+        if (!startRun(run)) return;
+        const auto log = [&run] { return run.bundle.log().right(3000); };
+        const Tools tools(run.display);
+        const Expected expected = expectedPictures(run.display, run.bundle.root(), {});
+        QVERIFY(!expected.server.isNull());
+        const QString window = tools.window();
+        QVERIFY2(!window.isEmpty(), qPrintable(log()));
+        QVERIFY2(run.waitFor(QStringLiteral("server discovered.")), qPrintable(log()));
+        tools.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), window});
+        tools.key(QStringLiteral("Return"));
+        QVERIFY2(run.waitFor(QStringLiteral("Account step: shown")), qPrintable(log()));
+        QList<QList<QPoint>> places;
+        tools.pictureShowing(QStringLiteral("standin_server_field.png"), {expected.server},
+                             &places);
+        QCOMPARE(places.value(0).size(), 1);
+        const QPoint field =
+            places[0][0] + QPoint(expected.server.width(), expected.server.height()) / 2;
+        tools.run(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QString::number(field.x()),
+                   QString::number(field.y()), QStringLiteral("click"), QStringLiteral("1")});
+        QVERIFY2(run.waitFor(QStringLiteral("Server box: shown")), qPrintable(log()));
+        QVERIFY(!run.bundle.log().contains(QStringLiteral("no server search box to open")));
+        tools.picture(QStringLiteral("standin_server_box.png"));
     }
 
     // The code road through the window: the account step's "Code Login" clicked; on the code
