@@ -4,12 +4,12 @@
 // step's error line and a link of the sign-in steps (to find and click it). Each picture is cut to
 // its ink with a margin of background around it.
 //
-//   app_chatrowgrab <output folder> <error text> <link text> <peer>=<name> ...
+//   app_chatrowgrab <output folder> <error text> <link text> [--server=<name>] <peer>=<name> ...
 //
 // Prints, a line each: "row <peer> <file> <x> <y>" for each chat (where the picture lies in its
 // row), "rowheight <pixels>" (the distance between two rows of the list), "error <file>",
 // "link <file>" (a link of the sign-in steps with that text), "server <file>" (the sign-in
-// steps' server field before a server is chosen), then "done".
+// steps' server field showing the server's name, "Choose Server" without one), then "done".
 
 #include "app/AppResources.h"
 #include "history/History.h"
@@ -86,6 +86,7 @@ int main(int argc, char **argv) {
         world.host.list = &list;
         const QColor background = st::dlgBG->color;
         for (int i = 4; i < args.size(); ++i) {
+            if (args.at(i).startsWith(QLatin1String("--server="))) continue;
             const QString peer = args.at(i).section(QLatin1Char('='), 0, 0);
             world.addUser(peer, args.at(i).section(QLatin1Char('='), 1));
             History *h = world.history(peer);
@@ -149,6 +150,8 @@ int main(int argc, char **argv) {
 
     // The server field, its text area and no more (the strip under it is the page's).
     EnterpriseInput server(&page, st::introCountry);
+    for (const QString &arg : args)
+        if (arg.startsWith(QLatin1String("--server="))) server.setText(arg.mid(9));
     page.resize(server.width() + 8, server.height() + 8);
     server.move(4, 4);
     const QImage serverImage = page.grab().toImage().convertToFormat(QImage::Format_RGB32);

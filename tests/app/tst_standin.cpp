@@ -21,8 +21,8 @@
 // received word for word by the other account's client; then a file and a photo pasted into
 // the composer and sent, which reach the other account through the service's object store and
 // open there with its keys, and the other account's remote destroy of its message, carried out
-// and confirmed by the program. The account step's "Choose Server" field, clicked, opens the
-// server search box.
+// and confirmed by the program. The account step's server field, which names the server
+// discovered, clicked, opens the server search box.
 
 #include "core/logs.h"
 #include "servers/ProsodyServer.h"
@@ -297,7 +297,7 @@ struct Expected {
     QMap<QString, QPoint> inRow; // where each name's picture lies in its row
     QImage error;                // the account step's error line
     QImage link;                 // the account step's "Code Login" link
-    QImage server;               // the sign-in steps' server field, "Choose Server"
+    QImage server;               // the sign-in steps' server field with the server's name
     int rowHeight = 0;
 };
 
@@ -783,7 +783,9 @@ private slots:
         if (!startRun(run)) return;
         const auto log = [&run] { return run.bundle.log().right(3000); };
         const Tools tools(run.display);
-        const Expected expected = expectedPictures(run.display, run.bundle.root(), {});
+        // The step shows the name of the server it discovered (the stand-in's "Test").
+        const Expected expected =
+            expectedPictures(run.display, run.bundle.root(), {QStringLiteral("--server=Test")});
         QVERIFY(!expected.server.isNull());
         const QString window = tools.window();
         QVERIFY2(!window.isEmpty(), qPrintable(log()));
