@@ -35,6 +35,7 @@
 #include "platform/platform.h"
 #include "program/ContentComposerHost.h"
 #include "program/ContentMediaViewChats.h"
+#include "program/ContentTextClicks.h"
 #include "ui/inputs/phonenumberparse.h"
 #include "webhelper/ChannelWebBroswer.h"
 #include "webhelper/WebFileCloudTransfers.h"
@@ -134,6 +135,10 @@ int main(int argc, char *argv[]) {
     App::BuiltInMedia media;
     App::setMediaResources(&media);
 
+    // Links in texts reach the signed-in content, the browser helper and the window's layer.
+    ContentTextClicks textClicks;
+    setTextClickTargets(&textClicks);
+
     int result = 0;
     {
         // Stored messages become message items; the factory outlives the histories.
@@ -160,6 +165,7 @@ int main(int argc, char *argv[]) {
     }
     setChatBackgroundTarget(nullptr);
     setEnterpriseBoxMaker(nullptr);
+    setTextClickTargets(nullptr);
     MediaViewer::setMediaViewChats(nullptr);
     setAudioPlayerMedia(nullptr);
     Chat::setComposerHost(nullptr);
