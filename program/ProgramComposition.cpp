@@ -8,11 +8,13 @@
 #include "app/appaccessors.h"
 #include "app/application.h"
 #include "app/window.h"
+#include "boxes/EnterpriseBox.h"
 #include "boxes/SelectCategoryBox.h"
 #include "boxes/VoipInCallBox.h"
 #include "chat/ComposerHost.h"
 #include "core/phonenumbers.h"
 #include "history/HistoryItem.h"
+#include "main/intro/countryinput.h"
 #include "main/mainpages.h"
 #include "main/mainwidget.h"
 #include "media/audio/AudioPlayerMedia.h"
@@ -48,6 +50,8 @@ ProgramComposition::ProgramComposition() : _mainScreens(&_screens) {
     Ui::setPhoneNumberParser(&phoneNumberParse);
     // The window signs in through the login container.
     setWindowScreens(&_screens);
+    // The sign-in steps' server field opens the server search box.
+    setEnterpriseBoxMaker([]() -> LayeredWidget * { return new EnterpriseBox; });
 
     // The signed-in window shows the main content; links open in the browser helper.
     setWindowScreens(&_mainScreens);
@@ -88,6 +92,7 @@ ProgramComposition::Histories::Histories() {
 void ProgramComposition::takeDown() {
     setCallBoxRegistry(nullptr);
     setChatBackgroundTarget(nullptr);
+    setEnterpriseBoxMaker(nullptr);
     setTextClickTargets(nullptr);
     MediaViewer::setMediaViewChats(nullptr);
     setAudioPlayerMedia(nullptr);

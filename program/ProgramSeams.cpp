@@ -204,8 +204,7 @@ const std::vector<Seam> &seams() {
 
         {"setWebBroswerHost", S::Start, &present<&webBroswerHost>, kComposition, ParallelChange},
         {"setTextClickTargets", S::Start, &present<&textClickTargets>, kComposition, nullptr},
-        {"setEnterpriseBoxMaker", S::Start, &present<&enterpriseBoxMaker>, kComposition,
-         ParallelChange},
+        {"setEnterpriseBoxMaker", S::Start, &present<&enterpriseBoxMaker>, kComposition, nullptr},
 
         {"Xmpp::setDeliveryReceipts", S::Start, &present<&Xmpp::deliveryReceipts>, kNobody,
          "the delivery receipts of the session manager"},

@@ -24,9 +24,11 @@
 // and confirmed by the program. Logging out and in again three times in a row, each time
 // with a text sent, with the program alive through every logout and quit by Ctrl+Q at the
 // end; and a crash of the program, after which the service stays for the client still signed
-// in to it until that one signs out. And two windows: the script with --second beside a running
-// first run joins its service and display with a data folder of its own and leaves the first
-// run's deployment file as it is; a text typed in the first window reaches the second live.
+// in to it until that one signs out. The account step's server field, which names the server
+// discovered, clicked, opens the server search box. And two windows: the script with --second
+// beside a running first run joins its service and display with a data folder of its own and
+// leaves the first run's deployment file as it is; a text typed in the first window reaches the
+// second live.
 
 #include "core/logs.h"
 #include "servers/ProsodyServer.h"
@@ -336,6 +338,7 @@ struct Expected {
     QMap<QString, QPoint> inRow; // where each name's picture lies in its row
     QImage error;                // the account step's error line
     QImage link;                 // the account step's "Code Login" link
+    QImage server;               // the sign-in steps' server field with the server's name
     int rowHeight = 0;
 };
 
@@ -365,6 +368,8 @@ Expected expectedPictures(const QString &display, const QString &folder, const Q
             expected.error = QImage(w.value(1));
         } else if (w.value(0) == QLatin1String("link")) {
             expected.link = QImage(w.value(1));
+        } else if (w.value(0) == QLatin1String("server")) {
+            expected.server = QImage(w.value(1));
         } else if (w.value(0) == QLatin1String("rowheight")) {
             expected.rowHeight = w.value(1).toInt();
         }
@@ -1017,6 +1022,37 @@ private slots:
         QVERIFY2(run.script.waitForFinished(kWaitMs), qPrintable(run.said()));
         QCOMPARE(run.script.exitCode(), 128 + SIGKILL);
         QVERIFY(!QFileInfo::exists(run.caFile));
+    }
+
+    // The account step's server field, found on the screen by its picture and clicked, opens
+    // the server search box.
+    void serverBoxThroughTheWindow() {
+        ScriptRun run;
+        if (!startRun(run)) return;
+        const auto log = [&run] { return run.bundle.log().right(3000); };
+        const Tools tools(run.display);
+        // The step shows the name of the server it discovered (the stand-in's "Test").
+        const Expected expected =
+            expectedPictures(run.display, run.bundle.root(), {QStringLiteral("--server=Test")});
+        QVERIFY(!expected.server.isNull());
+        const QString window = tools.window();
+        QVERIFY2(!window.isEmpty(), qPrintable(log()));
+        QVERIFY2(run.waitFor(QStringLiteral("server discovered.")), qPrintable(log()));
+        tools.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), window});
+        tools.key(QStringLiteral("Return"));
+        QVERIFY2(run.waitFor(QStringLiteral("Account step: shown")), qPrintable(log()));
+        QList<QList<QPoint>> places;
+        tools.pictureShowing(QStringLiteral("standin_server_field.png"), {expected.server},
+                             &places);
+        QCOMPARE(places.value(0).size(), 1);
+        const QPoint field =
+            places[0][0] + QPoint(expected.server.width(), expected.server.height()) / 2;
+        tools.run(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QString::number(field.x()),
+                   QString::number(field.y()), QStringLiteral("click"), QStringLiteral("1")});
+        QVERIFY2(run.waitFor(QStringLiteral("Server box: shown")), qPrintable(log()));
+        QVERIFY(!run.bundle.log().contains(QStringLiteral("no server search box to open")));
+        tools.picture(QStringLiteral("standin_server_box.png"));
     }
 
     // Two windows as a person opens them: the first run of the script (its X server and

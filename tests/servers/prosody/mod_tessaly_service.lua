@@ -7,8 +7,9 @@
 -- written and read by tessaly_wire.lib.lua):
 --   keysbundlequery          the own bundle, private keys included
 --   friendkeysbundlequery    another account's public bundle
---   allinfosync              the own profile and the friends (the roster's mutual
---                            subscriptions) with their public bundles
+--   allinfosync              the own profile, the own settings (public in the directory)
+--                            and the friends (the roster's mutual subscriptions) with
+--                            their public bundles
 --   allbotsinfosync          no bots
 --   seaweedfscapacity        the cloud folder's capacity
 --   changedmessagesync       the account's sessions with their newest message
@@ -17,6 +18,8 @@
 --   session#delete           a whole session of the account
 --   mucroomkeysbundlequery   a group's bundle, to its members only
 --   joinallmucroom           answered (group messages reach members without rooms)
+--   publicuser               the organisation directory's public people, or those found
+--   publicuserdepartment     the demo departments and a department's people
 -- and the group requests with JSON payloads: "mucroom" create (the group takes one of the
 -- bundles tessaly-service made at start) and "mucroom#kickmember" (the owner's); the
 -- members hear of either by a muc#user message from the group's address, and ask for
@@ -331,6 +334,12 @@ local function groups_section(user)
 	return table.concat(out);
 end
 
+-- UserPrivateSyncResponse { username 1, versioncode 2, publicSwitch 18 }: every demo account
+-- is listed in the organisation directory, so its address book and discovery are open.
+local function private_settings(user)
+	return wire.bytes(1, user) .. wire.uint(2, 1) .. wire.bool(18, true);
+end
+
 serve("allinfosync", "allinfosync", function(user)
 	local friends, version = friends_of(user);
 	local section = { wire.uint(1, version) };
@@ -338,8 +347,8 @@ serve("allinfosync", "allinfosync", function(user)
 	for _, friend in ipairs(friends) do
 		section[#section + 1] = wire.msg(3, public_profile(friend, version));
 	end
-	return ok_result .. wire.msg(2, public_profile(user, 1)) .. wire.msg(5, table.concat(section))
-		.. wire.msg(6, groups_section(user));
+	return ok_result .. wire.msg(2, public_profile(user, 1)) .. wire.msg(3, private_settings(user))
+		.. wire.msg(5, table.concat(section)) .. wire.msg(6, groups_section(user));
 end);
 
 serve("allbotsinfosync", "allbotsinfosync", function() return ok_result; end);
@@ -363,6 +372,102 @@ serve("uploadtoken", "uploadtoken", function(user, fields)
 	end
 	local token = user .. ":" .. require "util.id".long();
 	return ok_result .. wire.bytes(2, token);
+end);
+
+-- ---- the organisation directory: demo departments, every account public in one of them
+
+-- Department { departmentId 1, name 2, count 3, parentDepartmentId 4, priority 5 }; the
+-- accounts, in name order, take the leaf departments in turn.
+local demo_departments = {
+	{ id = 100, parent = 0, name = "Tessaly Demo", priority = 1 },
+	{ id = 110, parent = 100, name = "Engineering", priority = 1 },
+	{ id = 120, parent = 100, name = "Sales", priority = 2 },
+};
+local demo_leaves = { 110, 120 };
+
+-- Every account with its department, in name order.
+local function directory_people()
+	local names = {};
+	for name in accounts:users() do names[#names + 1] = name; end
+	table.sort(names);
+	local people = {};
+	for i, name in ipairs(names) do
+		local account = accounts:get(name) or {};
+		people[#people + 1] = { name = name, nickname = account.nickname or name,
+			department = demo_leaves[(i - 1) % #demo_leaves + 1] };
+	end
+	return people;
+end
+
+-- StrangerInfo { username 1, nickname 2, departmentId 10 }
+local function directory_entry(person)
+	return wire.bytes(1, person.name) .. wire.bytes(2, person.nickname)
+		.. wire.uint(10, person.department);
+end
+
+-- The departments with their member counts (a department counts its sub-departments' too).
+local function directory_departments(people)
+	local counts = {};
+	for _, person in ipairs(people) do
+		local id = person.department;
+		while id and id ~= 0 do
+			counts[id] = (counts[id] or 0) + 1;
+			local parent;
+			for _, d in ipairs(demo_departments) do if d.id == id then parent = d.parent; end end
+			id = parent;
+		end
+	end
+	local out = {};
+	for _, d in ipairs(demo_departments) do
+		out[#out + 1] = wire.msg(2, wire.uint(1, d.id) .. wire.bytes(2, d.name)
+			.. wire.uint(3, counts[d.id] or 0) .. wire.uint(4, d.parent) .. wire.uint(5, d.priority));
+	end
+	return table.concat(out);
+end
+
+local function page_of(list, index, len)
+	local out = {};
+	index = math.tointeger(index) or 0;
+	len = math.tointeger(len) or 0;
+	for i = index + 1, math.min(#list, index + len) do out[#out + 1] = list[i]; end
+	return out;
+end
+
+-- PublicUserGetRequest { index 1, len 2, filter 3 } -> { result 1, totalCount 2,
+-- publicUserList 3 }: the public people, those whose name or nickname holds the filter
+-- (letter case aside) when there is one.
+serve("publicuser", "publicuser", function(_, fields)
+	local filter = wire.first(fields, 3, "");
+	filter = type(filter) == "string" and filter:lower() or "";
+	local found = {};
+	for _, person in ipairs(directory_people()) do
+		if filter == "" or person.name:lower():find(filter, 1, true)
+			or person.nickname:lower():find(filter, 1, true) then
+			found[#found + 1] = person;
+		end
+	end
+	local out = { ok_result, wire.uint(2, #found) };
+	for _, person in ipairs(page_of(found, wire.first(fields, 1, 0), wire.first(fields, 2, 0))) do
+		out[#out + 1] = wire.msg(3, directory_entry(person));
+	end
+	return table.concat(out);
+end);
+
+-- PublicUserDepartmentRequest { departmentId 1, needDepartmentId 2, index 3, len 4 } ->
+-- { result 1, department 2, totalCount 3, publicUserList 4 }: the departments and a page
+-- of the department's own people (department 0: those without one, nobody here).
+serve("publicuserdepartment", "publicuserdepartment", function(_, fields)
+	local wanted = wire.first(fields, 1, 0);
+	local people = directory_people();
+	local members = {};
+	for _, person in ipairs(people) do
+		if person.department == wanted then members[#members + 1] = person; end
+	end
+	local out = { ok_result, directory_departments(people), wire.uint(3, #members) };
+	for _, person in ipairs(page_of(members, wire.first(fields, 3, 0), wire.first(fields, 4, 0))) do
+		out[#out + 1] = wire.msg(4, directory_entry(person));
+	end
+	return table.concat(out);
 end);
 
 -- ---- cloud categories of the own cloud folder: { next, list = { { id, name, parent,

@@ -28,6 +28,10 @@
 //   category-delete <id>                     category-deleted <ok>
 //   category-file <id> <seq,...>             category-filed <ok> (the own cloud folder's)
 //   category-files <id>                      category-files <ok> <total> <uid,...>
+//   settings                                 settings public <0|1> (the own switch)
+//   public                                   public <total> <user>:<department>,...
+//   directory <department>                   directory <ok> <department> <user,...>
+//                                              <id>/<parent>/<count>/<name>|... (the tree)
 //   quiet                                    (nothing per stanza from here on)
 //   send-many <peer> <count> <prefix>        sent-all <prefix> <ok> <failed>
 //   counts                                   counts <sender>:<stanzas>:<distinct
@@ -67,10 +71,13 @@
 #include "session/message/XmppMessageManager.h"
 #include "session/message/XmppProperties.h"
 #include "session/peer/Group.h"
+#include "session/peer/User.h"
+#include "session/registry/DepartmentManager.h"
 #include "session/registry/Messages.h"
 #include "session/registry/NetworkMonitoring.h"
 #include "session/registry/Peers.h"
 #include "session/sync/ManagerAccountSync.h"
+#include "session/sync/UserSettings.h"
 #include "storage/localdb.h"
 #include "support/fakes/E2EKeyBundles.h"
 #include "xmpp/JxClient.h"
@@ -229,6 +236,35 @@ public:
                         .arg(ids.join(QLatin1Char(','))));
             },
             Qt::DirectConnection);
+        connect(
+            m, &XmppManager::publicUserQueryReceived, this,
+            [](const QString &, QVector<Peer *> *users, quint64 total, const QString &) {
+                QStringList out;
+                for (Peer *peer : users ? *users : QVector<Peer *>())
+                    if (const User *user = peer ? peer->asUser() : nullptr)
+                        out << QStringLiteral("%1:%2").arg(user->name()).arg(user->departmentID());
+                say(QStringLiteral("public %1 %2").arg(total).arg(out.join(QLatin1Char(','))));
+            },
+            Qt::DirectConnection);
+        connect(
+            m, &XmppManager::queryDepartmentPublicUserResult, this,
+            [](bool ok, quint64 department, const QVector<User *> &users, quint64, const QString &,
+               const QString &) {
+                QStringList people, tree;
+                for (const User *user : users)
+                    if (user) people << user->name();
+                for (const DepartmentInfo &d : DepartmentManager::shareInstance()->departments())
+                    tree << QStringLiteral("%1/%2/%3/%4")
+                                .arg(d.id)
+                                .arg(d.parentId)
+                                .arg(d.memberCount)
+                                .arg(d.name);
+                say(QStringLiteral("directory %1 %2 %3 %4")
+                        .arg(ok ? 1 : 0)
+                        .arg(department)
+                        .arg(people.join(QLatin1Char(',')), tree.join(QLatin1Char('|'))));
+            },
+            Qt::DirectConnection);
         connect(m, &XmppManager::cleanSessionUnreadReceived, this,
                 [](const QString &peer) { say(QStringLiteral("unread-cleared %1").arg(peer)); });
         connect(m, &XmppManager::remoteDestroyReceived, this,
@@ -334,6 +370,13 @@ public:
             (void)m->setOrvoCloudCategoryMsg(w[1].toULongLong(), seqs, -1);
         } else if (verb == "category-files" && w.size() == 2) {
             (void)m->queryOrvoCloudCategoryMsg(w[1].toULongLong(), 0, 100);
+        } else if (verb == "settings") {
+            say(QStringLiteral("settings public %1")
+                    .arg(userSettings(userSettingsName(), false).publicSwitch ? 1 : 0));
+        } else if (verb == "public") {
+            (void)m->queryPublicUser(0, 300, QString());
+        } else if (verb == "directory" && w.size() == 2) {
+            (void)m->queryDepartmentPublicUser(w[1].toULongLong(), 0, 300, QString());
         } else if (verb == "quiet") {
             stamps->quiet = true;
         } else if (verb == "send-many" && w.size() == 4) {

@@ -4,9 +4,10 @@
 // both ways with the server's reflections, sequence numbers and receipts, messages kept for
 // an account that is signed out, the requests the service does not know or cannot read,
 // groups, remote destroys one to one and in a group, the cloud requests (upload token,
-// categories, the unread count), and a third account of an ordinary XMPP client (slixmpp)
-// that sees presences and group messages and whose claimed sender the server replaces with
-// its own stream's.
+// categories, the unread count), the own settings that list the account in the directory and
+// the directory's demo departments with their people, and a third account of an ordinary XMPP
+// client (slixmpp) that sees presences and group messages and whose claimed sender the server
+// replaces with its own stream's.
 
 #include "protocol/tessaly.pb.h"
 #include "servers/ProsodyServer.h"
@@ -669,6 +670,26 @@ private slots:
         alice.say(QStringLiteral("categories"));
         const QString left = alice.waitFor("categories 1 ");
         QVERIFY2(!left.contains(id + "=") && left.contains("0=Default:"), qPrintable(left));
+    }
+
+    // The account data lists the own account as public, which opens the address book; the
+    // directory holds the demo departments, the accounts in name order taking its two leaf
+    // departments in turn, the whole organisation as one public list.
+    void directory() {
+        QVERIFY(signedIn(m_alice, 0));
+        Client &alice = *m_alice;
+        alice.say(QStringLiteral("settings"));
+        QCOMPARE(alice.waitFor("settings "), QStringLiteral("settings public 1"));
+        const QString tree =
+            QStringLiteral("100/0/3/Tessaly Demo|110/100/2/Engineering|120/100/1/Sales");
+        alice.say(QStringLiteral("directory 0"));
+        QCOMPARE(alice.waitFor("directory "), QStringLiteral("directory 1 0  ") + tree);
+        alice.say(QStringLiteral("directory 110"));
+        QCOMPARE(alice.waitFor("directory "),
+                 QStringLiteral("directory 1 110 u1001,u1003 ") + tree);
+        alice.say(QStringLiteral("public"));
+        QCOMPARE(alice.waitFor("public "),
+                 QStringLiteral("public 3 u1001:110,u1002:120,u1003:110"));
     }
 
     // A request the service does not know gets an IQ error, one whose payload cannot be read
