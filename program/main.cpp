@@ -30,6 +30,7 @@
 #include "media/viewer/MediaView.h"
 #include "platform/platform.h"
 #include "program/ContentMediaViewChats.h"
+#include "program/ContentWebBroswerHost.h"
 #include "ui/inputs/phonenumberparse.h"
 #include "webhelper/ChannelWebBroswer.h"
 #include "webhelper/WebFileCloudTransfers.h"
@@ -83,6 +84,9 @@ int main(int argc, char *argv[]) {
              ChannelWebBroswer::shareInstance()->showChannelArticle(user, channel, article, json);
          },
          [] { return ChannelWebBroswer::shareInstance()->currentArticleContent(); }});
+    // The helper's title-bar actions and page downloads act through the signed-in content.
+    ContentWebBroswerHost webBroswerHost;
+    setWebBroswerHost(&webBroswerHost);
 
     // The title bar's About box and the window's upgrade boxes.
     WindowDialogs dialogs;
@@ -146,6 +150,7 @@ int main(int argc, char *argv[]) {
         result = ProcessEntry::run();
     }
     setChatBackgroundTarget(nullptr);
+    setWebBroswerHost(nullptr);
     MediaViewer::setMediaViewChats(nullptr);
     App::setLinkItems(nullptr);
     setHistoryItemFactory(nullptr);

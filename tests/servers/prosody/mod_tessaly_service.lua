@@ -9,7 +9,8 @@
 --   friendkeysbundlequery    another account's public bundle
 --   allinfosync              the own profile and the friends (the roster's mutual
 --                            subscriptions) with their public bundles
---   allbotsinfosync          no bots
+--   allbotsinfosync          the demo bot (tessaly_demo.lib.lua), with the demo channel in
+--                            allinfosync and their messages in every history
 --   seaweedfscapacity        the cloud folder's capacity
 --   changedmessagesync       the account's sessions with their newest message
 --   sessionmessage           a page of a session's history
@@ -48,6 +49,7 @@ local base64 = require "util.encodings".base64;
 local rostermanager = require "core.rostermanager";
 local usermanager = require "core.usermanager";
 local wire = module:require("tessaly_wire");
+local demo = module:require("tessaly_demo");
 
 local host = module.host;
 local base = module:get_option_string("tessaly_namespace_base", "http://im.tessaly.im");
@@ -73,6 +75,8 @@ end
 -- histories[user][session] = { { seq, ts, id, xml, security, src, destroyed }, ... }; a
 -- destroyed entry keeps its number (the next message must not take it) but is served no more.
 local histories = {};
+
+local seed_demo; -- below: the demo messages of an account's first sign-in
 
 local function history_of(user)
 	local h = histories[user];
@@ -102,6 +106,7 @@ local function history_of(user)
 		end
 	end
 	histories[user] = h;
+	seed_demo(user, h);
 	return h;
 end
 
@@ -337,10 +342,12 @@ serve("allinfosync", "allinfosync", function(user)
 		section[#section + 1] = wire.msg(3, public_profile(friend, version));
 	end
 	return ok_result .. wire.msg(2, public_profile(user, 1)) .. wire.msg(5, table.concat(section))
-		.. wire.msg(6, groups_section(user));
+		.. wire.msg(6, groups_section(user)) .. wire.msg(8, demo.channels_section());
 end);
 
-serve("allbotsinfosync", "allbotsinfosync", function() return ok_result; end);
+serve("allbotsinfosync", "allbotsinfosync", function(_, fields)
+	return demo.bots_answer(ok_result, fields);
+end);
 
 serve("seaweedfscapacity", "seaweedfscapacity", function()
 	return ok_result .. wire.uint(2, 0) .. wire.uint(3, capacity_max);
@@ -725,6 +732,21 @@ local function stamp(stanza, ts, seq)
 	if seq then values[#values + 1] = { "message.prop.seqNo", tostring(seq) }; end
 	set_properties(props, values);
 	return stanza;
+end
+
+-- The demo channel's article and the demo bot's share, each stamped with the first number of
+-- its session, in an account's history from its first use on (kept like any message).
+seed_demo = function(user, h)
+	if not accounts:get(user) then return; end
+	for _, message in ipairs(demo.messages(user, host, props_ns)) do
+		if not h[message.session] or #h[message.session] == 0 then
+			local ts = now_ms();
+			local stanza = stamp(message.stanza, ts, 1);
+			remember(user, message.session, { seq = 1, ts = ts, id = message.id,
+				xml = tostring(stanza), security = false, src = message.src });
+			count_unread(user, message.session);
+		end
+	end
 end
 
 local function is_secure(stanza)
