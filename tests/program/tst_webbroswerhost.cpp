@@ -6,6 +6,7 @@
 
 #include "HistoryWorld.h"
 #include "app/AppResources.h"
+#include "app/ItemRegistry.h"
 #include "app/apputils.h"
 #include "app/window.h"
 #include "core/settings.h"

@@ -155,13 +155,14 @@ bool TessalyService::start(QString *error) {
 
 namespace {
 
-QByteArray demoPage(const QByteArray &title, const QByteArray &text) {
+QByteArray demoPage(const QByteArray &title, const QByteArray &text,
+                    const QByteArray &more = QByteArray()) {
     return HttpTestServer::response(
         200,
         "<!DOCTYPE html><html><head><meta charset='utf-8'><title>" + title +
             "</title></head><body style='font-family:sans-serif;margin:24px;background:#fff'>"
             "<h1 style='color:#2a6ebb'>" +
-            title + "</h1><p>" + text + "</p></body></html>",
+            title + "</h1><p>" + text + "</p>" + more + "</body></html>",
         {{"Content-Type", "text/html; charset=utf-8"}, {"Cache-Control", "no-store"}});
 }
 
@@ -170,9 +171,16 @@ QByteArray demoPage(const QByteArray &title, const QByteArray &text) {
 bool TessalyService::startDemoPages(QString *error) {
     // The demo bot's menu entry and its share open this page in the browser helper.
     m_pages = std::make_unique<HttpTestServer>();
+    // Its link downloads a small file through the program.
     m_pages->setResponse("/demo/bot.html",
-                         demoPage("The demo page", "A page of the local service, opened from "
-                                                   "the Demo Bot's menu or its share."));
+                         demoPage("The demo page",
+                                  "A page of the local service, opened from the Demo Bot's "
+                                  "menu or its share.",
+                                  "<p><a id='notes' href='/demo/notes.txt' download='notes.txt' "
+                                  "style='font-size:24px'>Download the notes</a></p>"));
+    m_pages->setResponse("/demo/notes.txt",
+                         HttpTestServer::response(200, "Notes of the local service.\n",
+                                                  {{"Content-Type", "text/plain"}}));
     if (m_pages->start()) return true;
     *error = QStringLiteral("the demo page server cannot listen");
     return false;

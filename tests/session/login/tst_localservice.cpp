@@ -654,13 +654,10 @@ private slots:
         QCOMPARE(historyIds(alice, user + QStringLiteral("_bot_demo")),
                  QStringList{QStringLiteral("demo-share-") + user});
 
-        const PythonResult fetched = runPython(
-            QStringLiteral("import ssl,sys,urllib.request
-                           "
-                           "print(urllib.request.urlopen(sys.argv[1]).read().decode())
-                           "
-                           "c=ssl.create_default_context(cafile=sys.argv[3])
-                           "
+        const TestSupport::PythonResult fetched = TestSupport::runPython(
+            QStringLiteral("import ssl,sys,urllib.request\n"
+                           "print(urllib.request.urlopen(sys.argv[1]).read().decode())\n"
+                           "c=ssl.create_default_context(cafile=sys.argv[3])\n"
                            "print(urllib.request.urlopen(sys.argv[2],context=c).read().decode())"),
             {page,
              QStringLiteral("https://127.0.0.1:%1/app/show_article?article_id=welcome")
