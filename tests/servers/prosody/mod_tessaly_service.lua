@@ -735,12 +735,13 @@ local function stamp(stanza, ts, seq)
 end
 
 -- The demo channel's article and the demo bot's share, each stamped with the first number of
--- its session, in an account's history from its first use on (kept like any message).
+-- its session and the demo's date, in an account's history from its first use on (kept like
+-- any message).
 seed_demo = function(user, h)
 	if not accounts:get(user) then return; end
 	for _, message in ipairs(demo.messages(user, host, props_ns)) do
 		if not h[message.session] or #h[message.session] == 0 then
-			local ts = now_ms();
+			local ts = demo.created;
 			local stanza = stamp(message.stanza, ts, 1);
 			remember(user, message.session, { seq = 1, ts = ts, id = message.id,
 				xml = tostring(stanza), security = false, src = message.src });

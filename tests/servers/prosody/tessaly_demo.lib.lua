@@ -24,6 +24,9 @@ M.bot_name = "Demo Bot";
 -- The demo records never change: one version and one time for all of them.
 local version = 1;
 local created = 1767225600000; -- 2026-01-01
+-- The demo messages are dated then too: older than anything the accounts write, their chats
+-- come last in the chat list.
+M.created = created;
 
 -- The plain-HTTP page server on 127.0.0.1 that tessaly-service starts ("" when none).
 local pages = module:get_option_string("tessaly_demo_pages", "");
