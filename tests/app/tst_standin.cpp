@@ -23,7 +23,8 @@
 // open there with its keys, and the other account's remote destroy of its message, carried out
 // and confirmed by the program. And the browser helper from the chat screen: the demo bot's
 // share opens its page in the helper, whose Favor files the page into the account's cloud
-// folder on the service and whose page download lands in the download folder.
+// folder on the service and whose page download lands in the download folder; the demo
+// channel's article opens its page there too.
 
 #include "core/logs.h"
 #include "servers/ProsodyServer.h"
@@ -876,7 +877,8 @@ private slots:
     // the build lays it out, run as the program starts it) shows the page, its heading in the
     // page's blue. The helper's Favor stores the page into the cloud folder: another client of
     // the account finds the program's message in the folder's Favorites. The page's link
-    // downloads the notes through the program into the download folder.
+    // downloads the notes through the program into the download folder. Then the demo
+    // channel's article, opened from its chat, shows its page in the helper.
     void helperFromTheDemoBot() {
         QTemporaryDir home;
         SessionBus bus;
@@ -891,8 +893,9 @@ private slots:
         if (!startRun(run)) return;
         const auto log = [&run] { return run.bundle.log().right(3000); };
         const Tools tools(run.display);
-        const Expected expected =
-            expectedPictures(run.display, run.bundle.root(), {QStringLiteral("u1999=Demo Bot")});
+        const Expected expected = expectedPictures(
+            run.display, run.bundle.root(),
+            {QStringLiteral("u1999=Demo Bot"), QStringLiteral("u1998=Tessaly News")});
         // The name as a chat row paints it (the picture tool paints users' rows).
         const QImage botName = expected.names.value(QStringLiteral("u1999"));
         QVERIFY(!botName.isNull());
@@ -996,6 +999,59 @@ private slots:
             QThread::msleep(300);
         QCOMPARE(readAll(notes), QByteArray("Notes of the local service.\n"));
         tools.picture(QStringLiteral("standin_helper_download.png"));
+
+        // The channel's article: its chat opened from the chat list, its "Read All" clicked
+        // (on the card's last line); the helper shows the article's page, the application
+        // server's over HTTPS with the service's own authority, on its own background.
+        tools.run(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QString::number(ok.x()), QString::number(ok.y()),
+                   QStringLiteral("click"), QStringLiteral("1")});
+        const QImage channelName = expected.names.value(QStringLiteral("u1998"));
+        QVERIFY(!channelName.isNull());
+        tools.pictureShowing(QStringLiteral("standin_demo_chats2.png"), {channelName}, &places);
+        QVERIFY2(places.value(0).size() == 1, qPrintable(log()));
+        const QPoint channelRow =
+            places[0][0] + QPoint(channelName.width(), channelName.height()) / 2;
+        tools.run(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QString::number(channelRow.x()),
+                   QString::number(channelRow.y()), QStringLiteral("click"), QStringLiteral("1")});
+        QRect article;
+        QImage channelChat;
+        for (int tries = 0; tries < 100 && article.height() < 3; ++tries) {
+            QThread::msleep(300);
+            tools.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"),
+                                                  QStringLiteral("1279"), QStringLiteral("1023")});
+            channelChat = tools.picture(QStringLiteral("standin_demo_channel.png"));
+            article = whiteCard(channelChat, channelRow.x() + 150, 1279, 100, 1000);
+        }
+        QVERIFY2(article.height() >= 3, qPrintable(log()));
+        // The card's bottom: its left margin is white down to there.
+        int bottom = article.top();
+        while (bottom + 1 < channelChat.height() &&
+               channelChat.pixel(article.left() + 2, bottom + 1) == qRgb(255, 255, 255))
+            ++bottom;
+        QPoint articlePage(-1, -1);
+        for (int y = bottom - 10; y > bottom - 30 && articlePage.x() < 0; y -= 3) {
+            tools.run(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(article.left() + 20),
+                       QString::number(y - 1)});
+            QThread::msleep(300);
+            tools.run(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(article.left() + 20),
+                       QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
+            waited.restart();
+            while (articlePage.x() < 0 && waited.elapsed() < 8000) {
+                QThread::msleep(500);
+                helper = helperWindow(tools, QStringLiteral("Tessaly"));
+                if (helper.isEmpty()) continue;
+                page = tools.picture(QStringLiteral("standin_helper_article.png"));
+                articlePage =
+                    firstPixel(page, helper.adjusted(0, 40, 0, -200), qRgb(0xfd, 0xf6, 0xe3), 2);
+            }
+        }
+        QVERIFY2(articlePage.x() >= 0, qPrintable(log()));
+        QVERIFY(firstPixel(page, helper.adjusted(0, 40, 0, -200), qRgb(0x2a, 0x6e, 0xbb), 6).x() >=
+                0);
 
         ::kill(pid_t(run.script.processId()), SIGTERM);
         QVERIFY(run.script.waitForFinished(kWaitMs));

@@ -155,13 +155,14 @@ bool TessalyService::start(QString *error) {
 
 namespace {
 
-QByteArray demoPage(const QByteArray &title, const QByteArray &text,
+// A page of its own background, so that one can tell the pages apart on the screen.
+QByteArray demoPage(const QByteArray &title, const QByteArray &text, const QByteArray &background,
                     const QByteArray &more = QByteArray()) {
     return HttpTestServer::response(
         200,
         "<!DOCTYPE html><html><head><meta charset='utf-8'><title>" + title +
-            "</title></head><body style='font-family:sans-serif;margin:24px;background:#fff'>"
-            "<h1 style='color:#2a6ebb'>" +
+            "</title></head><body style='font-family:sans-serif;margin:24px;background:" +
+            background + "'><h1 style='color:#2a6ebb'>" +
             title + "</h1><p>" + text + "</p>" + more + "</body></html>",
         {{"Content-Type", "text/html; charset=utf-8"}, {"Cache-Control", "no-store"}});
 }
@@ -176,6 +177,7 @@ bool TessalyService::startDemoPages(QString *error) {
                          demoPage("The demo page",
                                   "A page of the local service, opened from the Demo Bot's "
                                   "menu or its share.",
+                                  "#ffffff",
                                   "<p><a id='notes' href='/demo/notes.txt' download='notes.txt' "
                                   "style='font-size:24px'>Download the notes</a></p>"));
     m_pages->setResponse("/demo/notes.txt",
@@ -190,8 +192,9 @@ void TessalyService::serveDemoArticle() {
     // The article page of the demo channel, which the program asks the application server
     // for ("/app/show_article?article_id=welcome&username=...").
     m_app->setRawRow("/app/show_article",
-                     demoPage("Welcome to Tessaly", "The Tessaly News channel of the local "
-                                                    "service: its first article."));
+                     demoPage("Welcome to Tessaly",
+                              "The Tessaly News channel of the local service: its first article.",
+                              "#fdf6e3"));
 }
 
 bool TessalyService::loadOrMakeAccounts(QString *error) {
