@@ -162,8 +162,8 @@ QByteArray demoPage(const QByteArray &title, const QByteArray &text, const QByte
         200,
         "<!DOCTYPE html><html><head><meta charset='utf-8'><title>" + title +
             "</title></head><body style='font-family:sans-serif;margin:24px;background:" +
-            background + "'><h1 style='color:#2a6ebb'>" +
-            title + "</h1><p>" + text + "</p>" + more + "</body></html>",
+            background + "'><h1 style='color:#2a6ebb'>" + title + "</h1><p>" + text + "</p>" +
+            more + "</body></html>",
         {{"Content-Type", "text/html; charset=utf-8"}, {"Cache-Control", "no-store"}});
 }
 
