@@ -468,7 +468,8 @@ QRect whiteCard(const QImage &screen, int left, int right, int top, int bottom) 
             while (x < right && s.pixel(x, y) == qRgb(255, 255, 255)) ++x;
             const int length = x - start;
             const QRgb before = s.pixel(start - 1, y);
-            const bool onBackground = qBlue(before) > qRed(before) + 20;
+            // The chat's light blue background, not a page's darker blue text.
+            const bool onBackground = qBlue(before) > qRed(before) + 20 && qRed(before) > 150;
             if (length >= 250 && length <= 500 && onBackground) {
                 const QRect row(start, y, length, 1);
                 if (card.isNull() || card.bottom() + 1 == y) card |= row;
@@ -1015,6 +1016,8 @@ private slots:
         tools.run(QStringLiteral("xdotool"),
                   {QStringLiteral("mousemove"), QString::number(channelRow.x()),
                    QString::number(channelRow.y()), QStringLiteral("click"), QStringLiteral("1")});
+        // The main window over the helper's, so that the chat's card can be seen and clicked.
+        tools.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), window});
         QRect article;
         QImage channelChat;
         for (int tries = 0; tries < 100 && article.height() < 3; ++tries) {
