@@ -11,6 +11,8 @@
 --                            subscriptions) with their public bundles
 --   allbotsinfosync          the demo bot (tessaly_demo.lib.lua), with the demo channel in
 --                            allinfosync and their messages in every history
+--   querychannel, querybot   the demo channel and bot found by a search
+--   channelarticlehistory    the demo channel's article list, toparticle the top articles
 --   seaweedfscapacity        the cloud folder's capacity
 --   changedmessagesync       the account's sessions with their newest message
 --   sessionmessage           a page of a session's history
@@ -347,6 +349,16 @@ end);
 
 serve("allbotsinfosync", "allbotsinfosync", function(_, fields)
 	return demo.bots_answer(ok_result, fields);
+end);
+serve("querychannel", "querychannel", function(_, fields)
+	return demo.channel_query(ok_result, fields);
+end);
+serve("querybot", "querybot", function(_, fields) return demo.bot_query(ok_result, fields); end);
+serve("channelarticlehistory", "channelarticlehistory", function(_, fields)
+	return demo.article_history(ok_result, fields);
+end);
+serve("toparticle", "toparticle", function(_, fields)
+	return demo.top_articles(ok_result, fields);
 end);
 
 serve("seaweedfscapacity", "seaweedfscapacity", function()

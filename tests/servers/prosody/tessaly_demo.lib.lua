@@ -3,7 +3,8 @@
 -- "tessalynews" that every account follows, with one article, and the bot "bot_demo" that
 -- every account has subscribed, whose menu entry opens a page of the service's page server,
 -- and which has shared that page in its chat. Every account finds the article and the
--- bot's share in its history at its first sign-in.
+-- bot's share in its history at its first sign-in. Searches find the channel and the bot,
+-- and the channel's article list and the top articles hold the one article.
 --
 -- The records are those of protocol/wire: ChannelInfo, Article, Articles, BotInfo,
 -- BotMenuItem, OVWebShare, written with tessaly_wire.lib.lua.
@@ -71,14 +72,64 @@ function M.bots_answer(ok_result, fields)
 end
 
 -- Article { article_id 1, channel_inner_id 2, title 3, digest 4, title_img_key 5,
---           update_time 6, channel_name 7, allow_forwarding 8 }, in Articles { articles 1 }
-local function articles_body()
-	local article = wire.bytes(1, M.article) .. wire.bytes(2, M.channel)
+--           update_time 6, channel_name 7, allow_forwarding 8 }
+local function article()
+	return wire.bytes(1, M.article) .. wire.bytes(2, M.channel)
 		.. wire.bytes(3, M.article_title)
 		.. wire.bytes(4, "What the local service offers, and where to find it.")
 		.. wire.bytes(5, "") .. wire.uint(6, created) .. wire.bytes(7, M.channel_name)
 		.. wire.bool(8, true);
-	return base64.encode(wire.msg(1, article));
+end
+
+-- Articles { articles 1 }: the body of the article message.
+local function articles_body()
+	return base64.encode(wire.msg(1, article()));
+end
+
+-- Whether a search text (ChannelQueryRequest or BotQueryRequest { query_type 1, filter 2 })
+-- finds the record: its inner id exactly, or a part of its public id or name.
+local function found(fields, inner_id, public_id, name)
+	local filter = wire.first(fields, 2);
+	if type(filter) ~= "string" or filter == "" then return false; end
+	if filter == inner_id then return true; end
+	filter = filter:lower();
+	return public_id:lower():find(filter, 1, true) ~= nil
+		or name:lower():find(filter, 1, true) ~= nil;
+end
+
+-- ChannelQueryResponse { result 1, channels 2 }
+function M.channel_query(ok_result, fields)
+	if found(fields, M.channel, M.channel, M.channel_name) then
+		return ok_result .. wire.msg(2, channel_info());
+	end
+	return ok_result;
+end
+
+-- BotQueryResponse { result 1, bots 2 }
+function M.bot_query(ok_result, fields)
+	if found(fields, M.bot, "demobot", M.bot_name) then return ok_result .. wire.msg(2, bot_info()); end
+	return ok_result;
+end
+
+-- The one article as a page (index, len) of a list: totalCount 2, articles 3.
+local function article_page(ok_result, index, len)
+	local out = ok_result .. wire.uint(2, 1);
+	if math.type(index) == "integer" and math.type(len) == "integer" and index == 0 and len > 0 then
+		out = out .. wire.msg(3, article());
+	end
+	return out;
+end
+
+-- ChannelArticleHistoryQueryRequest { channel_inner_id 1, index 2, len 3 }: the channel's
+-- articles; another channel has none.
+function M.article_history(ok_result, fields)
+	if wire.first(fields, 1) ~= M.channel then return ok_result .. wire.uint(2, 0); end
+	return article_page(ok_result, wire.first(fields, 2), wire.first(fields, 3));
+end
+
+-- TopArticleQueryRequest { index 1, len 2 }: the top articles of all channels.
+function M.top_articles(ok_result, fields)
+	return article_page(ok_result, wire.first(fields, 1), wire.first(fields, 2));
 end
 
 -- OVWebShare { webUrl 1, title 2, description 3, webLogoUrl 4, appId 5, appName 6,
