@@ -1,4 +1,5 @@
 #include "app/AppResources.h"
+#include "app/PlatformWindow.h"
 
 #include "app/AppBackground.h"
 #include "app/AppCorners.h"
@@ -285,6 +286,8 @@ const QImage *BuiltInMedia::cornersMask() const {
     const QImage *masks = App::cornersMask();
     return masks[0].isNull() ? nullptr : masks;
 }
+
+bool BuiltInMedia::translucentWindows() const { return psCompositingActive(); }
 
 const QPixmap &BuiltInMedia::emojiSingle(const EmojiData *emoji, int fontHeight) const {
     return App::emojiSingle(emoji, fontHeight);

@@ -90,6 +90,7 @@ public:
     const style::Color &msgServiceBg() const override;
     const QImage *cornersMask() const override;
     const QPixmap &emojiSingle(const EmojiData *emoji, int fontHeight) const override;
+    bool translucentWindows() const override;
 
 private:
     void unregister();

@@ -46,6 +46,19 @@ bool xIdleTime(uint64 *ms) {
 
 } // namespace
 
+bool psCompositingActive() {
+    // Without an X display (Wayland, the offscreen platform) the platform composes itself.
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return true;
+    Display *display = XOpenDisplay(nullptr);
+    if (!display) return true;
+    // A compositing manager owns the selection "_NET_WM_CM_S<screen>" while it runs.
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(display));
+    const Atom selection = XInternAtom(display, name.constData(), False);
+    const bool active = selection != None && XGetSelectionOwner(display, selection) != None;
+    XCloseDisplay(display);
+    return active;
+}
+
 void psSetMainWindowGetter(PsMainWindowGetter getter) { mainWindowGetter = getter; }
 
 void psSetScreenAreaReader(PsScreenAreaReader reader) {

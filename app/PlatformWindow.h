@@ -34,6 +34,9 @@ void psUpdateOverlayed(QWidget *w);
 void psUserActionDone();
 // Whether the system's idle time can be read (the X screen-saver extension on the display).
 bool psIdleSupported();
+// Whether a compositing manager shows the see-through parts of top-level windows; true where
+// the platform composes itself (not X11).
+bool psCompositingActive();
 // The system's idle time in ms; without it, the time since the last psUserActionDone.
 uint64 psIdleTime();
 

@@ -1,11 +1,16 @@
 #pragma once
 
-// The process-wide voice recorder (media/audio) as the composer's recorder: the chat screen's
-// host hands this out. The recorder's reports pass through unchanged.
+// The process-wide voice recorder (media/audio) as the composer's recorder: the program's
+// composer host hands this out. The recorder is looked up at each start and stop, since the
+// audio set-up creates it after the host is installed and may make a new one; its reports
+// pass through unchanged. Without a recorder a start reports an error, so the composer does
+// not wait for a recording that never runs.
 
 #include "chat/ComposerHost.h"
 
 #include <QPointer>
+
+#include <functional>
 
 class AudioCapture;
 
@@ -13,11 +18,18 @@ class AudioCaptureRecorder final : public ComposerRecorder {
     Q_OBJECT
 
 public:
-    explicit AudioCaptureRecorder(AudioCapture *capture, QObject *parent = nullptr);
+    using Lookup = std::function<AudioCapture *()>;
+    // `lookup` finds the recorder; the process-wide one (audioCapture()) when empty.
+    explicit AudioCaptureRecorder(Lookup lookup = {}, QObject *parent = nullptr);
 
     void start() override;
     void stop(bool needResult) override;
 
 private:
+    // The recorder now in place, with its reports connected; null when there is none.
+    AudioCapture *follow();
+
+    Lookup _lookup;
     QPointer<AudioCapture> _capture;
+    QMetaObject::Connection _done, _update, _error;
 };

@@ -1,18 +1,15 @@
 #pragma once
 
 // What the composer's voice recording needs of the window around it: the recorder, the main
-// content to activate when a recording starts or stops, and the peer of the open chat. The
-// chat screen registers the host; without one there is no recorder, nothing is activated and
-// no chat is open, so no recording is ever delivered.
+// content to activate when a recording starts or stops, and the name of the open chat. The
+// program registers the host; without one there is no recorder, nothing is activated and no
+// chat is open, so no recording is ever delivered.
 //
 // User-interface thread only.
 
 #include <QByteArray>
 #include <QObject>
-
-namespace Xmpp {
-class Peer;
-}
+#include <QString>
 
 // The voice recorder as the composer sees it. Its signals come from the recorder's own thread
 // and reach the composer queued.
@@ -37,8 +34,8 @@ public:
     // Null while audio is not started.
     virtual ComposerRecorder *recorder() = 0;
     virtual void activateContent() = 0;
-    // Null while no chat is open.
-    virtual Xmpp::Peer *openChatPeer() const = 0;
+    // The open chat's peer name; empty while no chat is open.
+    virtual QString openChatName() const = 0;
 
 protected:
     ~ComposerHost() = default;

@@ -242,7 +242,7 @@ public:
     void onAudioRecordDone(QByteArray data, int samples, QString text) override;
     void onClickURL(QString url) override;
     void onClickText(QString text) override;
-    void onAudioRecordDoneFor(Xmpp::Peer *peer, QByteArray data, int samples) override;
+    void onAudioRecordDoneFor(const QString &peerName, QByteArray data, int samples) override;
 
     // ---- the key-bundle wait and the uploads (HistoryWidget_keybundle.cpp) ----
     // Parks a message to `peerName` until that peer's key bundle is known; a uid already

@@ -242,15 +242,16 @@ void HistoryWidget::onAudioRecordDone(QByteArray data, int samples, QString text
     cancelReply(false);
 }
 
-void HistoryWidget::onAudioRecordDoneFor(Xmpp::Peer *peer, QByteArray data, int samples) {
-    if (!peer) {
+void HistoryWidget::onAudioRecordDoneFor(const QString &peerName, QByteArray data, int samples) {
+    if (peerName.isEmpty()) {
         onAudioRecordDone(data, samples, QString());
         return;
     }
     // The clip belongs to the chat it was recorded in; the open chat's modes count only there.
-    const bool open = _peer && _peer->name() == peer->name();
+    // A chat that is gone by now gets nothing (the upload finds no target).
+    const bool open = _peer && _peer->name() == peerName;
     (void)uploadAudioContent(data, samples / kVoiceSampleRate, open && isInAttention(), QString(),
-                             peer->name());
+                             peerName);
     if (open) cancelReply(false);
 }
 

@@ -519,10 +519,10 @@ void InputToolBarText::startRecording() {
 
 void InputToolBarText::stopRecording(bool send) {
     ComposerHost *host = Chat::composerHost();
-    Xmpp::Peer *peer = host ? host->openChatPeer() : nullptr;
-    const bool needResult = send && peer;
+    const QString chat = host ? host->openChatName() : QString();
+    const bool needResult = send && !chat.isEmpty();
     if (ComposerRecorder *rec = recorder()) {
-        if (needResult) _pendingPeers.enqueue(peer);
+        if (needResult) _pendingChats.enqueue(chat);
         rec->stop(needResult);
     }
     _level = anim::ivalue(0);
@@ -551,7 +551,14 @@ bool InputToolBarText::eventFilter(QObject *obj, QEvent *e) {
 }
 
 void InputToolBarText::onRecordError() {
-    if (_recording) stopRecording(false);
+    if (_recording) {
+        stopRecording(false);
+    } else if (!_pendingChats.isEmpty()) {
+        // An error after the stop: the recording it was stopped for had already ended (its
+        // start or its device failed), so no result follows for its chat. The results of
+        // earlier recordings came before this report.
+        _pendingChats.dequeue();
+    }
 }
 
 void InputToolBarText::onRecordUpdate(qint16 level, qint32 samples) {
@@ -564,8 +571,8 @@ void InputToolBarText::onRecordUpdate(qint16 level, qint32 samples) {
 }
 
 void InputToolBarText::onRecordDone(QByteArray data, qint32 samples) {
-    if (!_pendingPeers.isEmpty()) {
-        _delegate->onAudioRecordDoneFor(_pendingPeers.dequeue(), data, samples);
+    if (!_pendingChats.isEmpty()) {
+        _delegate->onAudioRecordDoneFor(_pendingChats.dequeue(), data, samples);
     } else {
         _delegate->onAudioRecordDone(data, samples, QString());
     }

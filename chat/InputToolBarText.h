@@ -24,10 +24,6 @@ class ImageButton;
 class MessageFieldDelegate;
 class PlainShadow;
 
-namespace Xmpp {
-class Peer;
-}
-
 class InputToolBarText : public TWidget {
     Q_OBJECT
 
@@ -180,7 +176,9 @@ private:
     anim::fvalue _downFraction;
     anim::cvalue _cancelColor;
     bool _filterInstalled = false;
-    // The chats open when recordings were stopped for sending, oldest first: each result the
-    // recorder delivers belongs to the next one.
-    QQueue<Xmpp::Peer *> _pendingPeers;
+    // The names of the chats open when recordings were stopped for sending, oldest first: each
+    // result the recorder delivers belongs to the next one. A recording that ended without a
+    // result (its start failed, the device failed) reports an error after the stop instead,
+    // which drops its chat.
+    QQueue<QString> _pendingChats;
 };

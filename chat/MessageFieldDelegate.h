@@ -7,10 +7,6 @@
 #include <QImage>
 #include <QString>
 
-namespace Xmpp {
-class Peer;
-}
-
 // How an upload asks to be prepared: 1 as a photo, 4 as a document.
 using PrepareMediaType = int;
 constexpr PrepareMediaType PrepareMediaPhoto = 1;
@@ -48,9 +44,10 @@ public:
     virtual void onAudioRecordDone(QByteArray data, int samples, QString text) = 0;
     virtual void onClickURL(QString url) = 0;
     virtual void onClickText(QString text) = 0;
-    // A finished recording, with the chat that was open when it was stopped: it belongs there
-    // even when another chat is open by the time the encoded data arrives.
-    virtual void onAudioRecordDoneFor(Xmpp::Peer *peer, QByteArray data, int samples) = 0;
+    // A finished recording, with the name of the chat that was open when it was stopped: it
+    // belongs there even when another chat is open by the time the encoded data arrives, and
+    // goes nowhere when that chat is gone by then.
+    virtual void onAudioRecordDoneFor(const QString &peerName, QByteArray data, int samples) = 0;
 
 protected:
     // The owner is never deleted through this interface.

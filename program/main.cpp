@@ -6,6 +6,7 @@
 // loop's.
 
 #include "app/AppResources.h"
+#include "app/AudioPlayerRecords.h"
 #include "app/ProcessEntry.h"
 #include "app/PsQuitSignals.h"
 #include "app/appaccessors.h"
@@ -27,8 +28,10 @@
 #include "main/mainscreens.h"
 #include "main/mainshell.h"
 #include "main/mainwidget.h"
+#include "media/audio/AudioPlayerMedia.h"
 #include "media/viewer/MediaView.h"
 #include "platform/platform.h"
+#include "program/ContentComposerHost.h"
 #include "program/ContentMediaViewChats.h"
 #include "program/ContentWebBroswerHost.h"
 #include "ui/inputs/phonenumberparse.h"
@@ -64,6 +67,12 @@ int main(int argc, char *argv[]) {
     // The viewer steps through a chat's photos and acts through the histories and the content.
     ContentMediaViewChats viewerChats;
     MediaViewer::setMediaViewChats(&viewerChats);
+    // Voice messages, songs and the ring play from the media records (the output is OpenAL's
+    // default device); the composer records with the process-wide recorder into the open chat.
+    App::AudioPlayerRecords playerRecords;
+    setAudioPlayerMedia(&playerRecords);
+    ContentComposerHost composerHost;
+    Chat::setComposerHost(&composerHost);
 
     // The phone inputs group digits by the login steps' table of calling codes.
     Ui::setPhoneNumberParser(&phoneNumberParse);
@@ -152,6 +161,8 @@ int main(int argc, char *argv[]) {
     setChatBackgroundTarget(nullptr);
     setWebBroswerHost(nullptr);
     MediaViewer::setMediaViewChats(nullptr);
+    setAudioPlayerMedia(nullptr);
+    Chat::setComposerHost(nullptr);
     App::setLinkItems(nullptr);
     setHistoryItemFactory(nullptr);
     App::setHistoryRegistry(nullptr);

@@ -12,13 +12,13 @@ TESSALY_PACKAGES=(
     libbenchmark-dev
     prosody python3-slixmpp python3-phonenumbers iso-codes
     libopenal-dev libavcodec-dev libavformat-dev libavutil-dev libswresample-dev
-    ffmpeg sox
+    ffmpeg sox pulseaudio pulseaudio-utils
     libleveldb-dev python3-plyvel python3-cryptography
     fonts-open-sans unicode-data fonts-wqy-microhei
     liblzma-dev xz-utils libxss-dev libglib2.0-bin xvfb
     python3-pil imagemagick gifsicle
     xdotool xclip libfribidi-bin openbox x11-utils x11-xserver-utils
-    fonts-noto-color-emoji webp qt5-image-formats-plugins
+    fonts-noto-color-emoji webp qt5-image-formats-plugins fonts-material-design-icons-iconfont
     qtwebengine5-dev libqt5webchannel5-dev libnss3-tools
     dbus-daemon python3-dbus python3-gi trayer xdg-utils
     libqrencode-dev qrencode zbar-tools

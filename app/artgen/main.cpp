@@ -1,19 +1,23 @@
-// The build's writer of placeholder artwork: every icon of the interface at its 100 % size and
-// as its "@2x" twin, the two QR-code pictures, the vote background, and the two built-in chat
-// backgrounds, with a resource list naming them under ":/gui/art/" (and the peers' default
-// pictures, artgen/avatars.h, under ":/ava/art/"). Each icon is a rounded
-// tile of a colour of its own (from its name) with a light disc inside and a darker outline,
-// so that a screenshot shows which icon went where and at which size.
+// The build's writer of the application's artwork: every icon of the interface at its 100 %
+// size and as its "@2x" twin, the two QR-code pictures, the vote background, and the two
+// built-in chat backgrounds (a tiled pattern and a plain one), with a resource list naming
+// them under ":/gui/art/" (and the peers' default pictures, artgen/avatars.h, under
+// ":/ava/art/"). Icons are drawn from their rows of the artwork table in the icon font; an
+// icon without a row stops the build. Without the artwork arguments each icon is a
+// placeholder instead: a rounded tile of a colour of its own (from its name) with a light
+// disc inside and a darker outline, so that a screenshot shows which icon went where.
 //
-// Usage: app_artgen <output folder>. Only Qt Core and Gui; nothing here needs a screen.
+// Usage: app_artgen <output folder> [--art <artwork table> <glyph list> <font> <style table>].
+// Qt Core and Gui; glyphs are drawn on an offscreen application, nothing needs a screen.
 
 #include "app/AppIcons.h"
 #include "app/artgen/avatars.h"
+#include "ui/style/codegen/artwork.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -38,6 +42,12 @@ const Icon kIcons[] = {
 #define TESSALY_ARTGEN_ICON(accessor, name, width, height, kind) {name, width, height, Kind::kind},
     TESSALY_APP_ICONS(TESSALY_ARTGEN_ICON)
 #undef TESSALY_ARTGEN_ICON
+    // The program's own mark outside the icon list: the window icon (one file each, read by
+    // the main window and copied for the desktop entry) and the tray's two marks.
+    {"tessaly_icon256", 256, 256, Kind::Stretched},
+    {"tessaly_icon256big", 256, 256, Kind::Stretched},
+    {"systray_black_16", 16, 16, Kind::Common},
+    {"systray_white_16", 16, 16, Kind::Common},
 };
 
 // A stable colour per name: its hue from the name's digest.
@@ -102,6 +112,13 @@ QImage qrCode(const QString &name, int w, int h) {
     return image;
 }
 
+// The plain chat background: one soft colour.
+QImage plainBackground(int side, const QColor &color) {
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
+
 // A chat background that tiles: a flat colour with two grids of faint dots whose periods
 // divide the side.
 QImage background(int side, const QColor &color) {
@@ -133,11 +150,39 @@ bool save(const QImage &image, const QDir &dir, const QString &file, QStringList
 } // namespace
 
 int main(int argc, char *argv[]) {
-    QCoreApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: app_artgen <output folder>\n");
+    const bool drawn = argc == 7 && QByteArray(argv[2]) == "--art";
+    if (argc != 2 && !drawn) {
+        std::fprintf(stderr, "usage: app_artgen <output folder> "
+                             "[--art <artwork table> <glyph list> <font> <style table>]\n");
         return 2;
     }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int appArgc = 1;
+    QGuiApplication app(appArgc, argv);
+    artwork::Table art;
+    if (drawn) {
+        QStringList errors;
+        if (!artwork::readTable(QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[6]),
+                                QString::fromLocal8Bit(argv[4]), QString::fromLocal8Bit(argv[5]),
+                                &art, &errors)) {
+            for (const QString &e : errors) std::fprintf(stderr, "%s\n", qPrintable(e));
+            return 1;
+        }
+        bool complete = true;
+        for (const Icon &icon : kIcons) {
+            const QString name = QString::fromLatin1(icon.name);
+            if (icon.kind != Kind::AsIs && !art.icons.contains(name)) {
+                std::fprintf(stderr, "artwork.table: no row for the icon '%s'\n", icon.name);
+                complete = false;
+            }
+        }
+        if (!complete) return 1;
+    }
+    // The icon's picture at w x h, `unit` device pixels to a logical one.
+    const auto picture = [&](const QString &name, int w, int h, int unit) {
+        return drawn ? artwork::render(art.icons.value(name), art.fontFamily, w, h, unit)
+                     : tile(name, w, h, unit);
+    };
     QDir dir(QString::fromLocal8Bit(argv[1]));
     if (!dir.mkpath(QStringLiteral("."))) return 1;
 
@@ -153,14 +198,14 @@ int main(int argc, char *argv[]) {
             if (!save(qrCode(name, icon.width, icon.height), dir, plain, &files)) return 1;
             break;
         case Kind::Stretched:
-            if (!save(tile(name, icon.width, icon.height, 1), dir, plain, &files)) return 1;
+            if (!save(picture(name, icon.width, icon.height, 1), dir, plain, &files)) return 1;
             break;
         case Kind::Common:
         case Kind::Circled: {
             const bool odd = name == QLatin1String("main_video");
             const int w2 = odd ? 102 : icon.width * 2, h2 = odd ? 108 : icon.height * 2;
-            if (!save(tile(name, icon.width, icon.height, 1), dir, plain, &files) ||
-                !save(tile(name, w2, h2, 2), dir, name + QStringLiteral("@2x.png"), &files)) {
+            if (!save(picture(name, icon.width, icon.height, 1), dir, plain, &files) ||
+                !save(picture(name, w2, h2, 2), dir, name + QStringLiteral("@2x.png"), &files)) {
                 return 1;
             }
             break;
@@ -168,7 +213,8 @@ int main(int argc, char *argv[]) {
         }
     }
     if (!save(background(512, QColor(202, 220, 190)), dir, QStringLiteral("bg.jpg"), &files) ||
-        !save(background(512, QColor(190, 206, 228)), dir, QStringLiteral("bg0.jpg"), &files)) {
+        !save(plainBackground(512, QColor(206, 218, 230)), dir, QStringLiteral("bg0.jpg"),
+              &files)) {
         return 1;
     }
 

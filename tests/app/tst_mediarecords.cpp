@@ -333,7 +333,7 @@ private slots:
                                 "openOnSave:0, openOnSaveMsgUid:"));
     }
 
-    // One ring record whatever the racing callers; without the resource it holds no bytes.
+    // One ring record whatever the racing callers, holding the resource's bytes when there is one.
     void ringRecord() {
         std::vector<AudioData *> seen(8, nullptr);
         std::vector<std::thread> threads;
@@ -347,8 +347,11 @@ private slots:
         QCOMPARE(ring->cloudKey.second, ring->id + "_:/audio/art/ring.mp3");
         QCOMPARE(ring->duration, 1);
         QVERIFY(ring->date > 0);
-        QCOMPARE(ring->size(), uint64(0));
-        QVERIFY(ring->data().isEmpty());
+        // The bytes of the built-in sound where its resource is linked in, else none.
+        QFile resource(QStringLiteral(":/audio/art/ring.mp3"));
+        const QByteArray shipped = resource.open(QIODevice::ReadOnly) ? resource.readAll() : "";
+        QCOMPARE(ring->data(), shipped);
+        QCOMPARE(ring->size(), uint64(shipped.size()));
     }
 
     void notifySettingsAfterLogout() {

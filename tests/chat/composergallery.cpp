@@ -87,10 +87,8 @@ public:
     ThreadRecorder rec;
     ComposerRecorder *recorder() override { return &rec; }
     void activateContent() override {}
-    // A group is open; the composer only carries its address.
-    Xmpp::Peer *openChatPeer() const override {
-        return reinterpret_cast<Xmpp::Peer *>(quintptr(0x1000));
-    }
+    // A group is open; the composer only carries its name.
+    QString openChatName() const override { return QStringLiteral("group"); }
 };
 
 // The chat screen of a group, as far as the composer asks.
@@ -126,7 +124,7 @@ public:
     }
     void onClickURL(QString url) override { report(QStringLiteral("url ") + url); }
     void onClickText(QString text) override { report(QStringLiteral("text ") + text); }
-    void onAudioRecordDoneFor(Xmpp::Peer *, QByteArray, int samples) override {
+    void onAudioRecordDoneFor(const QString &, QByteArray, int samples) override {
         report(QStringLiteral("onAudioRecordDone %1").arg(samples));
     }
 };

@@ -72,9 +72,9 @@ public:
     }
     void onClickURL(QString url) override { calls << "27 " + url; }
     void onClickText(QString text) override { calls << "28 " + text; }
-    void onAudioRecordDoneFor(Xmpp::Peer *peer, QByteArray data, int samples) override {
+    void onAudioRecordDoneFor(const QString &peerName, QByteArray data, int samples) override {
         calls << QStringLiteral("29 %1 %2 %3")
-                     .arg(peer ? "peer" : "none")
+                     .arg(peerName)
                      .arg(QString::fromLatin1(data))
                      .arg(samples);
     }
@@ -96,15 +96,14 @@ public:
 class FakeHost final : public ComposerHost {
 public:
     FakeRecorder rec;
-    Xmpp::Peer *peer = nullptr;
+    QString chat;
     int activated = 0;
     ComposerRecorder *recorder() override { return &rec; }
     void activateContent() override { ++activated; }
-    Xmpp::Peer *openChatPeer() const override { return peer; }
+    QString openChatName() const override { return chat; }
 };
 
-// Any non-null address stands for the open chat: the composer only carries it.
-Xmpp::Peer *const kChat = reinterpret_cast<Xmpp::Peer *>(quintptr(0x1000));
+const QString kChat = QStringLiteral("chat");
 
 } // namespace
 
@@ -130,6 +129,8 @@ private slots:
     void recordPress();
     void recordStops_data();
     void recordStops();
+    void recordResultsFollowTheirChats_data();
+    void recordResultsFollowTheirChats();
     void typingWhileHovered();
     void signalRadius();
     void applicationFilter();
@@ -180,7 +181,7 @@ void TestComposer::init() {
     cSetNoFile(false);
     cSetDefaultAttach(dbidaDocument);
     cSetScreenShotType(dbisstCaptureNow);
-    _host.peer = kChat;
+    _host.chat = kChat;
     _host.rec.calls.clear();
     _delegate.at = _delegate.video = _delegate.group = true;
     _window = std::make_unique<QWidget>();
@@ -423,7 +424,7 @@ void TestComposer::recordStops() {
     QFETCH(bool, openChat);
     QFETCH(bool, recording);
     QFETCH(QString, stop);
-    _host.peer = openChat ? kChat : nullptr;
+    _host.chat = openChat ? kChat : QString();
     startRecording();
     _host.rec.calls.clear();
     const QPoint outside(bar()->width() / 2, -20);
@@ -446,15 +447,50 @@ void TestComposer::recordStops() {
         QVERIFY(bar()->field()->isVisible());
         // A late update after the stop changes nothing; the result is passed on, with the
         // chat that was open when the recording stopped for sending.
-        _host.peer = nullptr;
+        _host.chat.clear();
         emit _host.rec.onUpdate(500, 48000);
         emit _host.rec.onDone("ogg", 96000);
         QCoreApplication::processEvents();
         QCOMPARE(bar()->recordedSamples(), 0);
         QCOMPARE(_delegate.calls.filter(QRegularExpression("^2[69] ")),
-                 QStringList{stop == "stop 1" ? QStringLiteral("29 peer ogg 96000")
+                 QStringList{stop == "stop 1" ? QStringLiteral("29 chat ogg 96000")
                                               : QStringLiteral("26 ogg 96000 ")});
     }
+}
+
+// Each result goes to the chat its recording was stopped in. A recording that ended before
+// its stop (its start or its device failed) reports an error after the stop and no result:
+// its chat must not take the next recording's result.
+void TestComposer::recordResultsFollowTheirChats_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("results");
+    QTest::newRow("results in order")
+        << "send alice,send bob,done 1,done 2" << QStringList{"29 alice 1 48000", "29 bob 2 48000"};
+    QTest::newRow("late error drops its chat")
+        << "send alice,error,send bob,done 1" << QStringList{"29 bob 1 48000"};
+    QTest::newRow("error after the result") << "send alice,done 1,error,send bob,done 2"
+                                            << QStringList{"29 alice 1 48000", "29 bob 2 48000"};
+    QTest::newRow("error while recording drops nothing")
+        << "send alice,record bob,error,done 1" << QStringList{"29 alice 1 48000"};
+}
+
+void TestComposer::recordResultsFollowTheirChats() {
+    QFETCH(QString, script);
+    QFETCH(QStringList, results);
+    for (const QString &step : script.split(',')) {
+        if (step.startsWith("send ") || step.startsWith("record ")) {
+            _host.chat = step.section(' ', 1);
+            startRecording();
+            if (step.startsWith("send "))
+                QTest::mouseRelease(bar(), Qt::LeftButton, {}, recordPoint());
+        } else if (step == "error") {
+            emit _host.rec.onError();
+        } else {
+            emit _host.rec.onDone(step.section(' ', 1).toLatin1(), 48000);
+        }
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(_delegate.calls.filter(QRegularExpression("^2[69] ")), results);
 }
 
 void TestComposer::typingWhileHovered() {

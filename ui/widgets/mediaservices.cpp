@@ -24,6 +24,8 @@ void MediaServices::outBubble(QPainter &p, const QRect &rect, const style::Color
     roundRect(p, rect, bg);
 }
 
+bool MediaServices::translucentWindows() const { return true; }
+
 MediaServices *mediaServices() { return gServices; }
 
 MediaServices *setMediaServices(MediaServices *services) {

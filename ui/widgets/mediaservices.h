@@ -50,6 +50,10 @@ public:
     // its own corners; this form is what the plain rounded fill can draw.
     virtual void outBubble(QPainter &p, const QRect &rect, const style::Color &bg,
                            const style::Color &shadow) const;
+    // Whether the screen shows the see-through parts of top-level windows (a compositing
+    // window manager runs). Where it does not, popups draw a plain edge instead of a shadow,
+    // which would show as a solid black frame. Providers that cannot tell say true.
+    virtual bool translucentWindows() const;
 };
 
 // The registered services, or null. Not owned; the provider outlives its registration. The

@@ -3,6 +3,7 @@
 #include "core/rtl.h"
 #include "core/snap.h"
 #include "ui/style/style_auto.h"
+#include "ui/widgets/mediaservices.h"
 #include "ui/widgets/windowlevel.h"
 
 #include <QGuiApplication>
@@ -29,14 +30,15 @@ PopupMenu::PopupMenu(QMenu *menu, const style::PopupMenu &st) : PopupMenu(st) {
 }
 
 void PopupMenu::init() {
-    _padding = _shadow.getDimensions(int(_st.shadowShift));
+    _opaque = Ui::mediaServices() && !Ui::mediaServices()->translucentWindows();
+    _padding = _opaque ? QMargins(1, 1, 1, 1) : _shadow.getDimensions(int(_st.shadowShift));
     resize(int(_st.widthMin), int(_padding.top() + 2 * _st.skip + _padding.bottom()));
     setWindowFlags(Qt::FramelessWindowHint | Qt::BypassWindowManagerHint | Qt::Popup |
                    Qt::NoDropShadowWindowHint);
     setMouseTracking(true);
     hide();
     setAttribute(Qt::WA_NoSystemBackground, true);
-    setAttribute(Qt::WA_TranslucentBackground, true);
+    setAttribute(Qt::WA_TranslucentBackground, !_opaque);
 }
 
 QAction *PopupMenu::addAction(const QString &text, const QObject *receiver, const char *member) {
@@ -129,10 +131,14 @@ void PopupMenu::paintEvent(QPaintEvent *e) {
         p.drawPixmap(0, 0, _cache);
         return;
     }
-    p.fillRect(r, st::almostTransparent->brush);
-    p.setCompositionMode(previous);
-
-    _shadow.paint(p, _inner, int(_st.shadowShift));
+    if (_opaque) {
+        p.fillRect(r, st::dropdownDef.borderColor->brush);
+        p.setCompositionMode(previous);
+    } else {
+        p.fillRect(r, st::almostTransparent->brush);
+        p.setCompositionMode(previous);
+        _shadow.paint(p, _inner, int(_st.shadowShift));
+    }
     const int skip = int(_st.skip), innerw = _inner.width();
     const QRect topStrip(_padding.left(), _padding.top(), innerw, skip);
     const QRect bottomStrip(_padding.left(), height() - _padding.bottom() - skip, innerw, skip);

@@ -90,6 +90,8 @@ private:
     QPoint _mouse;
     bool _mouseSelection = false;
     BoxShadow _shadow;
+    // No compositing window manager: no see-through shadow margin, a one-pixel edge instead.
+    bool _opaque = false;
     int _selected = -1;
     int _childMenuIndex = -1;
     QPixmap _cache;

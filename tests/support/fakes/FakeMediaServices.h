@@ -81,6 +81,9 @@ public:
     }
     const style::Color &msgServiceBg() const override { return _serviceBg; }
     const QImage *cornersMask() const override { return _corners; }
+    bool translucentWindows() const override { return translucent; }
+    // Whether the screen is said to show see-through windows (a compositing manager runs).
+    bool translucent = true;
 
     // The colour of an emoji's square: from its key's fields (the code and the second code or
     // skin-tone modifier), opaque, never white or transparent.

@@ -16,9 +16,13 @@ struct Run {
     QString errors;
 };
 
-Run generate(const QString &input, const QString &outDir) {
+Run generate(const QString &input, const QString &outDir, const QStringList &more = {}) {
     QProcess p;
-    p.start(QStringLiteral(STYLE_CODEGEN_PATH), {input, outDir});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // Glyphs are drawn on the offscreen platform, whose screen the leak checker sees at exit.
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(STYLE_CODEGEN_PATH), QStringList{input, outDir} + more);
     if (!p.waitForFinished(60000)) return {};
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
             QString::fromLocal8Bit(p.readAllStandardError())};
@@ -137,6 +141,78 @@ private slots:
         QCOMPARE(run.errors.count(QLatin1Char('\n')), 1); // the fine lines pass
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("out/style_auto.cpp"))));
     }
+
+#ifdef TESSALY_ICON_FONT
+    // The sheets drawn from the artwork table: a glyph lands in its cell in its colour, and a
+    // row that names nothing real, or a cell without a row, stops the build naming it.
+    void artwork_data() {
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<QString>("font");
+        QTest::addColumn<QString>("why");
+        const QString font = QStringLiteral(TESSALY_ICON_FONT);
+        QTest::newRow("drawn") << "cell tick done red\n" << font << QString();
+        QTest::newRow("badge and shape") << "cell tick cloud+lock red bg=white shape=circle\n"
+                                         << font << QString();
+        QTest::newRow("no row") << "# nothing\n" << font << "no row for the sprite cell 'tick'";
+        QTest::newRow("unknown glyph") << "cell tick sendd red\n"
+                                       << font << "artwork.table:1: unknown glyph 'sendd'";
+        QTest::newRow("unknown colour") << "cell tick done blue\n"
+                                        << font << "unknown colour 'blue'";
+        QTest::newRow("unknown key") << "cell tick done red wobble=1\n"
+                                     << font << "unknown key 'wobble'";
+        QTest::newRow("shape without colour") << "cell tick done red shape=circle\n"
+                                              << font << "a shape needs bg=<colour>";
+        QTest::newRow("two rows") << "cell tick done red\ncell tick done red\n"
+                                  << font << "artwork.table:2: 'tick' has a row already";
+        QTest::newRow("no font") << "cell tick done red\n"
+                                 << QStringLiteral("/nonexistent/Icons.ttf")
+                                 << "cannot load the icon font";
+    }
+
+    void artwork() {
+        QFETCH(QString, rows);
+        QFETCH(QString, font);
+        QFETCH(QString, why);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString table = dir.filePath(QStringLiteral("small.table"));
+        QVERIFY(TestSupport::writeFileBytes(
+            table, "spriteFile string \":/a.png\" \":/b.png\" \":/c.png\" \":/d.png\"\n"
+                   "red color 255,0,0\nwhite color 255,255,255\ntick sprite 10,10,20,20\n"));
+        const QString art = dir.filePath(QStringLiteral("artwork.table"));
+        QVERIFY(TestSupport::writeFileBytes(art, rows.toUtf8()));
+        const QString out = dir.filePath(QStringLiteral("out"));
+        const Run run =
+            generate(table, out,
+                     {QStringLiteral("--art"), art, QStringLiteral(TESSALY_ICON_CODEPOINTS), font});
+        if (!why.isEmpty()) {
+            QCOMPARE(run.exitCode, 1);
+            QVERIFY2(run.errors.contains(why), qPrintable(run.errors));
+            QVERIFY(!QFile::exists(out + QStringLiteral("/d.png")));
+            return;
+        }
+        QCOMPARE(run.exitCode, 0);
+        for (const QString &sheet : {QStringLiteral("a.png"), QStringLiteral("d.png")}) {
+            const QImage image(out + QLatin1Char('/') + sheet);
+            QVERIFY(!image.isNull());
+            const int scale = sheet == QLatin1String("a.png") ? 1 : 2;
+            int red = 0, outside = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QRgb pixel = image.pixel(x, y);
+                    if (!qAlpha(pixel)) continue;
+                    const bool in =
+                        QRect(10 * scale, 10 * scale, 20 * scale, 20 * scale).contains(x, y);
+                    if (!in) ++outside;
+                    if (in && qAlpha(pixel) == 255 && qRed(pixel) == 255 && qGreen(pixel) == 0)
+                        ++red;
+                }
+            }
+            QCOMPARE(outside, 0);
+            QVERIFY2(red > 20 * scale, qPrintable(sheet));
+        }
+    }
+#endif
 };
 
 QTEST_GUILESS_MAIN(CodegenTest)

@@ -121,6 +121,31 @@ private slots:
         delete menu;
     }
 
+    // Where the screen shows see-through windows the menu keeps a shadow margin around its
+    // items; where nothing composes the screen it would show black, so the menu is opaque
+    // with a one-pixel edge in the dropdown border's colour.
+    void shadowOrEdge() {
+        for (const bool translucent : {true, false}) {
+            _env->media->translucent = translucent;
+            QPointer<PopupMenu> menu = makeMenu({{"Copy"}, {"Paste"}});
+            const QMargins m = menu->shadowMargins();
+            QCOMPARE(menu->testAttribute(Qt::WA_TranslucentBackground), translucent);
+            if (translucent) {
+                QVERIFY(m.left() > 1 && m.bottom() > 1);
+            } else {
+                QCOMPARE(m, QMargins(1, 1, 1, 1));
+                menu->popup(QPoint(100, 100));
+                const QImage shot = menu->grab().toImage();
+                QCOMPARE(shot.pixelColor(0, shot.height() / 2).rgb(),
+                         st::dropdownDef.borderColor->color.rgb());
+                QCOMPARE(shot.pixelColor(shot.width() / 2, 3).rgb(),
+                         st::defaultPopupMenu.itemBgColor->color.rgb());
+            }
+            delete menu;
+        }
+        _env->media->translucent = true;
+    }
+
     void keys_data() {
         QTest::addColumn<QVector<Item>>("items");
         QTest::addColumn<QVector<int>>("keys");

@@ -1,0 +1,189 @@
+// The English texts read as written for people: none is its key's name cut into words ("Bg
+// from gallery" for lng_settings_bg_from_gallery) unless it is on the reviewed list of texts
+// that rightly say what their key says.
+
+#include "lang/lang.h"
+
+#include <QSet>
+#include <QStringList>
+#include <QtTest>
+
+namespace {
+
+// Keys whose built-in text equals a run of their own words and is the right caption all the
+// same: the text a control must show, reviewed.
+const char *const kReviewed[] = {
+    "lng_add_contact",
+    "lng_add_contact_button",
+    "lng_allow_discover_self",
+    "lng_bad_access_token",
+    "lng_channel_add_admin",
+    "lng_channel_add_admins",
+    "lng_channel_add_members",
+    "lng_channel_hide_comments",
+    "lng_channel_webbroswer_webfile_download_again",
+    "lng_choose_images",
+    "lng_confirm_contact_data",
+    "lng_context_cancel_upload",
+    "lng_context_close_file",
+    "lng_context_close_image",
+    "lng_context_copy_hashtag",
+    "lng_context_view_bot_profile",
+    "lng_context_view_channel_profile",
+    "lng_context_view_group_profile",
+    "lng_context_view_user_profile",
+    "lng_create_group_invite_link",
+    "lng_create_group_link",
+    "lng_create_group_photo",
+    "lng_create_private_channel_title",
+    "lng_create_public_channel_title",
+    "lng_custom_stickers",
+    "lng_deleted_message",
+    "lng_disable_notifications_from_tray",
+    "lng_dlg_new_channel_name",
+    "lng_dlg_new_group_name",
+    "lng_dlg_search_for_messages",
+    "lng_enable_notifications_from_tray",
+    "lng_forwarded_from",
+    "lng_group_review_close_review",
+    "lng_group_review_export_feedback",
+    "lng_group_review_my_feedback_title",
+    "lng_group_review_score_title",
+    "lng_group_review_submit_success",
+    "lng_group_vote_close_vote",
+    "lng_group_vote_export_feedback",
+    "lng_group_vote_msg_option_1",
+    "lng_group_vote_msg_option_2",
+    "lng_group_vote_my_feedback_title",
+    "lng_group_vote_submit_success",
+    "lng_in_reply_to",
+    "lng_intro_sign_up",
+    "lng_join_group_application_sent",
+    "lng_join_group_submit_application",
+    "lng_join_group_title",
+    "lng_lack_of_orvo_cloud_capacity",
+    "lng_mac_menu_add_contact",
+    "lng_mac_menu_hide_others",
+    "lng_mac_menu_new_channel",
+    "lng_mac_menu_new_group",
+    "lng_mac_menu_show_all",
+    "lng_mediaview_channel_photo",
+    "lng_mediaview_group_photo",
+    "lng_mediaview_profile_photo",
+    "lng_message_channel_article",
+    "lng_minimize_to_tray",
+    "lng_organization_no_department_member",
+    "lng_orvo_cloud_store_file",
+    "lng_profile_add_contact",
+    "lng_profile_block_bot",
+    "lng_profile_block_user",
+    "lng_profile_bot_help",
+    "lng_profile_bot_info",
+    "lng_profile_bot_settings",
+    "lng_profile_channel_info",
+    "lng_profile_clear_history",
+    "lng_profile_cloud_storage",
+    "lng_profile_create_public_link",
+    "lng_profile_delete_channel",
+    "lng_profile_delete_conversation",
+    "lng_profile_edit_contact",
+    "lng_profile_edit_public_link",
+    "lng_profile_enable_group_auto_agree_request",
+    "lng_profile_enable_group_member_invisible",
+    "lng_profile_group_info",
+    "lng_profile_group_vote",
+    "lng_profile_leave_channel",
+    "lng_profile_set_group_photo",
+    "lng_profile_shared_media",
+    "lng_profile_unblock_bot",
+    "lng_profile_unblock_user",
+    "lng_public_load_more",
+    "lng_receipts_group_all_read",
+    "lng_reconnecting_try_now",
+    "lng_save_audio",
+    "lng_save_file",
+    "lng_screen_shot_with_app",
+    "lng_screen_shot_without_app",
+    "lng_settings_open_group_to_public",
+    "lng_settings_open_self_to_public_user",
+    "lng_settings_restart_later",
+    "lng_settings_restart_now",
+    "lng_settings_screenshot_punish",
+    "lng_settings_section_cloud_storage",
+    "lng_settings_section_contact_info",
+    "lng_start_chat_button",
+    "lng_subscribe_user_submit_application",
+};
+
+// Whether the text is a run of two or more of the key's words, written as a sentence: the
+// first letter raised, the rest as the key spells it ("Workmode tray").
+bool cutFromKey(const QString &key, const QString &text) {
+    const QStringList words = key.mid(4).split(QLatin1Char('_'), Qt::SkipEmptyParts);
+    for (int from = 0; from < words.size(); ++from) {
+        for (int to = from + 2; to <= words.size(); ++to) {
+            QString run = words.mid(from, to - from).join(QLatin1Char(' '));
+            run[0] = run[0].toUpper();
+            if (run == text) return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+class WordingTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The detector itself: what it takes for cut-up key names and what it leaves.
+    void detector_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("whole key") << "lng_settings_bg_tile"
+                                   << "Settings bg tile" << true;
+        QTest::newRow("tail of the key") << "lng_settings_bg_tile"
+                                         << "Bg tile" << true;
+        QTest::newRow("reworded") << "lng_settings_bg_tile"
+                                  << "Tile background" << false;
+        QTest::newRow("title case") << "lng_context_copy_link"
+                                    << "Copy Link" << false;
+        QTest::newRow("one word") << "lng_cancel"
+                                  << "Cancel" << false;
+        QTest::newRow("a word of its own") << "lng_topbar_info"
+                                           << "Info" << false;
+    }
+
+    void detector() {
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        QFETCH(bool, cut);
+        QCOMPARE(cutFromKey(key, text), cut);
+    }
+
+    void everyEnglishText() {
+        QSet<QString> reviewed;
+        for (const char *key : kReviewed) reviewed.insert(QLatin1String(key));
+        QStringList cut, stale;
+        QSet<QString> flagged;
+        for (int k = 0; k < lngkeys_cnt; ++k) {
+            const LangKey key = LangKey(k);
+            const QString name = QLatin1String(langKeyName(key));
+            const QString text = langOriginal(key);
+            if (!cutFromKey(name, text)) continue;
+            flagged.insert(name);
+            if (!reviewed.contains(name)) cut << name + QStringLiteral(" = \"") + text + '"';
+        }
+        // A reviewed key that no longer reads as its name leaves the list.
+        for (const QString &name : reviewed) {
+            if (!flagged.contains(name)) stale << name;
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("texts cut from their key's name:\n  ") +
+                                           cut.join(QStringLiteral("\n  "))));
+        QVERIFY2(stale.isEmpty(), qPrintable(QStringLiteral("reviewed keys whose text changed: ") +
+                                             stale.join(QStringLiteral(", "))));
+    }
+};
+
+QTEST_GUILESS_MAIN(WordingTest)
+#include "tst_wording.moc"
