@@ -105,6 +105,8 @@ HistoryItemsByUuid *fetchMsgsData(QString peer, bool create) {
     return create ? &peerMsgsData[peer] : nullptr;
 }
 
+const QHash<QString, HistoryItemsByUuid> &allMsgData() { return peerMsgsData; }
+
 HistoryItem *histItemById(QString peer, QString uuid) {
     const auto found = peerMsgsData.constFind(peer);
     return found == peerMsgsData.cend() ? nullptr : found->value(uuid);

@@ -44,6 +44,9 @@ typedef QHash<QString, HistoryItem *> HistoryItemsByUuid;
 // The peer's item map, or null when it has none and `create` is off (with it, made empty).
 HistoryItemsByUuid *fetchMsgsData(QString peer, bool create);
 
+// Every peer's item map, by peer name. The order of a hash.
+const QHash<QString, HistoryItemsByUuid> &allMsgData();
+
 // The item registered under the peer and uuid, or null.
 HistoryItem *histItemById(QString peer, QString uuid);
 // The item of the message with that uuid (its peer is the message's chat), or null. An empty

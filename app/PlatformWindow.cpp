@@ -7,6 +7,9 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -49,13 +52,30 @@ bool xIdleTime(uint64 *ms) {
 bool psCompositingActive() {
     // Without an X display (Wayland, the offscreen platform) the platform composes itself.
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return true;
-    Display *display = XOpenDisplay(nullptr);
-    if (!display) return true;
+    // A connection of its own through xcb alone: Xlib's display would load locale modules
+    // that it never frees.
+    int screen = 0;
+    xcb_connection_t *connection = xcb_connect(nullptr, &screen);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return true;
+    }
     // A compositing manager owns the selection "_NET_WM_CM_S<screen>" while it runs.
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(display));
-    const Atom selection = XInternAtom(display, name.constData(), False);
-    const bool active = selection != None && XGetSelectionOwner(display, selection) != None;
-    XCloseDisplay(display);
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen);
+    bool active = false;
+    if (xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 1, uint16_t(name.size()), name.constData()),
+            nullptr)) {
+        if (atom->atom != XCB_ATOM_NONE) {
+            if (xcb_get_selection_owner_reply_t *owner = xcb_get_selection_owner_reply(
+                    connection, xcb_get_selection_owner(connection, atom->atom), nullptr)) {
+                active = owner->owner != XCB_WINDOW_NONE;
+                free(owner);
+            }
+        }
+        free(atom);
+    }
+    xcb_disconnect(connection);
     return active;
 }
 

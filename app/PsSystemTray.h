@@ -17,9 +17,8 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QSystemTrayIcon>
 #include <QTimer>
-
-class QSystemTrayIcon;
 
 class PsSystemTray : public QObject, public WindowTray {
     Q_OBJECT

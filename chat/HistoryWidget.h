@@ -157,6 +157,9 @@ public:
     // top bar; `over` the arrow's hover (0 to 1), `decreaseWidth` the room of the bar's own
     // buttons at the right. While the screen slides, the two pictures of the top bar.
     void paintTopBar(QPainter &p, double over, int decreaseWidth);
+    // Where the top bar's arrow is painted, in the bar: forward at the right in the wide
+    // layout, back at the left in the narrow one.
+    QRect topBarArrowRect() const;
     void paintPartHistory(QPainter &) {}
     // A click on the top bar: the chat list in the narrow layout, nothing in the wide one.
     void topBarClick();

@@ -492,16 +492,19 @@ void HistoryWidget::paintTopBar(QPainter &painter, double over, int decreaseWidt
     }
 
     p.setOpacity(st::topBarForwardAlpha + (1 - st::topBarForwardAlpha) * over);
-    if (cWideMode()) {
-        p.drawSprite(QPoint(width() - (pad.right() + st::topBarForwardImg.pxWidth()) / 2,
-                            (st::topBarHeight - st::topBarForwardImg.pxHeight()) / 2),
-                     st::topBarForwardImg);
-    } else {
-        p.drawSprite(QPoint((pad.right() - st::topBarBackwardImg.pxWidth()) / 2,
-                            (st::topBarHeight - st::topBarBackwardImg.pxHeight()) / 2),
-                     st::topBarBackwardImg);
-    }
+    p.drawSprite(topBarArrowRect().topLeft(),
+                 cWideMode() ? st::topBarForwardImg : st::topBarBackwardImg);
     p.setOpacity(1);
+}
+
+// The arrow is centred in the padding's right-hand column: at the right edge in the wide
+// layout, at the left edge (where the narrow layout moves the name past it) in the narrow one.
+QRect HistoryWidget::topBarArrowRect() const {
+    const int column = st::topBarForwardPadding.right();
+    const bool wide = cWideMode();
+    const style::sprite &arrow = wide ? st::topBarForwardImg : st::topBarBackwardImg;
+    const int x = wide ? width() - (column + arrow.pxWidth()) / 2 : (column - arrow.pxWidth()) / 2;
+    return QRect(x, (st::topBarHeight - arrow.pxHeight()) / 2, arrow.pxWidth(), arrow.pxHeight());
 }
 
 void HistoryWidget::topBarClick() {

@@ -225,6 +225,50 @@ function(tessaly_library name)
     if(ARG_LIBS)
         target_link_libraries(${name} PUBLIC ${ARG_LIBS})
     endif()
+    set_property(GLOBAL APPEND PROPERTY TESSALY_HEADER_CHECKED ${name})
+endfunction()
+
+# Every header of the libraries compiled on its own, in a unit that includes only it, without
+# the shared precompiled header and outside any unity unit (targets <library>_headers, part
+# of the test build). A fresh machine compiles the libraries with both, which supply what a
+# header forgot to include; the build of scripts/run has neither and fails on it. Each unit
+# is one line and its object is cached by the compiler cache like any other; it is compiled
+# without optimisation, as it holds next to no code. Libraries join with
+# set_property(GLOBAL APPEND PROPERTY TESSALY_HEADER_CHECKED <target>) (tessaly_library does);
+# a header that is only ever part of another file is marked with the source property
+# TESSALY_HEADER_FRAGMENT by its folder.
+function(tessaly_header_checks)
+    get_property(_targets GLOBAL PROPERTY TESSALY_HEADER_CHECKED)
+    foreach(_target IN LISTS _targets)
+        get_target_property(_sources ${_target} SOURCES)
+        get_target_property(_dir ${_target} SOURCE_DIR)
+        set(_units)
+        foreach(_src IN LISTS _sources)
+            if(NOT _src MATCHES "\\.h$")
+                continue()
+            endif()
+            if(NOT IS_ABSOLUTE ${_src})
+                set(_src ${_dir}/${_src})
+            endif()
+            cmake_path(IS_PREFIX CMAKE_BINARY_DIR ${_src} NORMALIZE _generated)
+            get_source_file_property(_fragment ${_src} DIRECTORY ${_dir} TESSALY_HEADER_FRAGMENT)
+            if(_generated OR _fragment)
+                continue() # made by the build whole, or a part of a file
+            endif()
+            file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR} ${_src})
+            set(_unit ${CMAKE_BINARY_DIR}/header-check/${_rel}.cpp)
+            file(CONFIGURE OUTPUT ${_unit} CONTENT "#include \"${_rel}\"\n" @ONLY)
+            list(APPEND _units ${_unit})
+        endforeach()
+        if(NOT _units)
+            continue()
+        endif()
+        add_library(${_target}_headers OBJECT ${_units})
+        target_link_libraries(${_target}_headers PRIVATE ${_target})
+        target_compile_options(${_target}_headers PRIVATE -O0)
+        set_target_properties(${_target}_headers PROPERTIES AUTOMOC OFF UNITY_BUILD OFF
+            DISABLE_PRECOMPILE_HEADERS ON)
+    endforeach()
 endfunction()
 
 # tessaly_program(<name> SOURCES <files>... [LIBS <libs>...])

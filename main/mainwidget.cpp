@@ -67,6 +67,7 @@ MainWidget::MainWidget(QWidget *parent, TWindow *window)
 
     _previousTargets = App::setMainContentTargets(this);
     _previousHost = setHistoryHost(this);
+    _previousHighlight = setHistoryHighlight(this);
 }
 
 MainWidget::~MainWidget() {
@@ -88,6 +89,7 @@ MainWidget::~MainWidget() {
     if (TWindow *window = App::wnd()) window->noMain(this);
     if (App::mainContentTargets() == this) App::setMainContentTargets(_previousTargets);
     if (historyHost() == this) setHistoryHost(_previousHost);
+    if (historyHighlight() == this) setHistoryHighlight(_previousHighlight);
     if (dialogsHost() == &_dialogsHost) setDialogsHost(_previousDialogsHost);
     if (App::backgroundWatcher() == this) App::setBackgroundWatcher(_previousWatcher);
 }

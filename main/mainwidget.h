@@ -8,7 +8,8 @@
 //
 // The pages it does not build itself come from the registered MainPages provider
 // (main/mainpages.h). It registers itself as the links' main content (App::MainContentTargets)
-// the history model's host (HistoryHost) and the background's watcher for its life.
+// the history model's host (HistoryHost), the message items' highlight (HistoryHighlight) and
+// the background's watcher for its life.
 //
 // The code is split by area: mainwidget.cpp construction, the show slide and the stacking;
 // mainwidget_navigation.cpp the pages and the back stack with the poll and review windows;
@@ -32,6 +33,7 @@
 #include "core/types.h"
 #include "files/CloudFileCallBack.h"
 #include "files/LogsUploadOwner.h"
+#include "history/HistoryHighlight.h"
 #include "history/HistoryHost.h"
 #include "main/contentslide.h"
 #include "main/maindialogshost.h"
@@ -69,6 +71,7 @@ struct SongMsgUid;
 class MainWidget : public MainScreen,
                    public App::MainContentTargets,
                    public HistoryHost,
+                   public HistoryHighlight,
                    public App::BackgroundWatcher,
                    public Xmpp::XmppCallBack,
                    public CloudFileCallBack,
@@ -232,8 +235,9 @@ public:
                    QString &outMsgUid) const;
     void searchMessages(const QString &query, Xmpp::Peer *inPeer);
     void updateReplyTo();
-    uint64 animActiveTime(const QString &uid) const;
-    void stopAnimActive();
+    // ---- HistoryHighlight: the chat screen's highlight of the message it was opened at ----
+    uint64 animActiveTime(const QString &uid) const override;
+    void stopAnimActive() override;
     void updateAfterDrag();
     // The chat screen's message area in the content's coordinates.
     QRect historyRect() const;
@@ -756,6 +760,7 @@ private:
 
     App::MainContentTargets *_previousTargets = nullptr;
     HistoryHost *_previousHost = nullptr;
+    HistoryHighlight *_previousHighlight = nullptr;
     App::BackgroundWatcher *_previousWatcher = nullptr;
 
     // ---- state: back stack, side panel and relays ----

@@ -5,14 +5,25 @@
 
 #include "main/mainwidget.h"
 
+#include "app/ItemRegistry.h"
 #include "app/appaccessors.h"
 #include "app/window.h"
 #include "history/History.h"
+#include "history/HistoryMessage.h"
 #include "main/mainpages.h"
 
 #include "media/audio/audioplayertypes.h"
 
-void MainWidget::onLoadedDepartment() {}
+// The directory's first load may lengthen the names that sender lines show: every message item
+// measures its sender line again.
+void MainWidget::onLoadedDepartment() {
+    for (const App::HistoryItemsByUuid &items : App::allMsgData()) {
+        for (HistoryItem *item : items) {
+            if (!item || item->type() != HistoryItemMessage) continue;
+            if (HistoryMessage *message = item->toHistoryMessage()) message->fromNameUpdated();
+        }
+    }
+}
 
 // What the window, the title bar and the links ask of the content that belongs to the same
 // later work: bot commands, the requests panel, marking media read and resending.

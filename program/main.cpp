@@ -33,7 +33,11 @@
 #include "platform/platform.h"
 #include "program/ContentComposerHost.h"
 #include "program/ContentMediaViewChats.h"
+<<<<<<< HEAD
 #include "program/ContentWebBroswerHost.h"
+=======
+#include "program/ContentTextClicks.h"
+>>>>>>> refs/heads/main
 #include "ui/inputs/phonenumberparse.h"
 #include "webhelper/ChannelWebBroswer.h"
 #include "webhelper/WebFileCloudTransfers.h"
@@ -134,6 +138,10 @@ int main(int argc, char *argv[]) {
     App::BuiltInMedia media;
     App::setMediaResources(&media);
 
+    // Links in texts reach the signed-in content, the browser helper and the window's layer.
+    ContentTextClicks textClicks;
+    setTextClickTargets(&textClicks);
+
     int result = 0;
     {
         // Stored messages become message items; the factory outlives the histories.
@@ -159,7 +167,11 @@ int main(int argc, char *argv[]) {
         result = ProcessEntry::run();
     }
     setChatBackgroundTarget(nullptr);
+<<<<<<< HEAD
     setWebBroswerHost(nullptr);
+=======
+    setTextClickTargets(nullptr);
+>>>>>>> refs/heads/main
     MediaViewer::setMediaViewChats(nullptr);
     setAudioPlayerMedia(nullptr);
     Chat::setComposerHost(nullptr);

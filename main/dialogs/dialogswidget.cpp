@@ -557,7 +557,10 @@ void DialogsWidget::keyPressEvent(QKeyEvent *e) {
             _inner->selectSkip(1);
             _inner->choosePeer();
         } else {
+            // The rows of what is typed are not all there yet: the search runs now, and its
+            // answer opens the first of them.
             onSearchMessages(false);
+            if (_searchTaskId) _chooseWhenFound = _searchQuery;
         }
         return;
     }

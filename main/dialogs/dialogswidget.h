@@ -234,6 +234,9 @@ private:
     QString _searchQuery, _peopleQuery, _channelQuery, _botQuery;
     bool _searchFull = false;
     TaskId _searchTaskId = nullptr;
+    // The query of a Return pressed before its message search answered: the first row is
+    // opened once it has (empty when none waits).
+    QString _chooseWhenFound;
     QString _usersRequest, _groupsRequest, _channelRequest, _botRequest;
     // First pages by query, as message uids (the registry may free the messages themselves)
     // with the total found for that query.

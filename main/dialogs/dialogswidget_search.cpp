@@ -40,6 +40,8 @@ QVector<Xmpp::Peer *> plain(const Xmpp::PeerRefs &refs) {
 void DialogsWidget::onFilterUpdate(bool force) {
     if (_a_show.animating() && !force) return;
     const QString text = _filter->getLastText();
+    // A Return waits for the search of the text it was pressed on, not of another.
+    if (text.trimmed() != _chooseWhenFound) _chooseWhenFound.clear();
     int gap = st::dlgFilterPadding;
     if (addressShown()) {
         if (_address) _address->updateFilter(text);
@@ -162,6 +164,15 @@ void DialogsWidget::searchReceived(bool fromStart, int total, QVector<Xmpp::Mess
     if (messages.isEmpty()) _searchFull = true;
     _searchTaskId = nullptr;
     onListScroll();
+    if (!_chooseWhenFound.isEmpty()) {
+        const bool same = _chooseWhenFound == _searchQuery;
+        _chooseWhenFound.clear();
+        const DialogsInner::State now = _inner->state();
+        if (same && (now == DialogsInner::FilterState || now == DialogsInner::FoundState)) {
+            _inner->selectSkip(1);
+            _inner->choosePeer();
+        }
+    }
 }
 
 void DialogsWidget::onListScroll() {

@@ -541,6 +541,13 @@ void MediaView::updateHeader() {
                            st::mvThickFont->height);
 }
 
+QString MediaView::senderLine() const {
+    // The box is the name's whole-pixel width when the name fits; the eliding measures in
+    // fractions of a pixel and would cut a name that fits by less than one ("Ada" to "A...").
+    if (st::mvFont->width(_senderName) <= _nameNav.width()) return _senderName;
+    return st::mvFont->elided(_senderName, _nameNav.width());
+}
+
 QList<MediaView::Action> MediaView::visibleActions() const {
     QList<Action> result;
     App::HistoryRegistry *histories = App::historyRegistry();
@@ -1334,8 +1341,7 @@ void MediaView::paintControls(QPainter &p, const QRect &r, const QRegion &region
         p.setFont(font->qfont);
         p.setOpacity(iconOpacity(o));
         // Only the sender's name is cut to its box; the header is cut when it is laid out.
-        p.drawText(nav.x(), nav.y() + font->ascent,
-                   nav == _nameNav ? font->elided(line, nav.width()) : line);
+        p.drawText(nav.x(), nav.y() + font->ascent, nav == _nameNav ? senderLine() : line);
         if (o > 0) {
             p.setOpacity(o * co);
             p.drawLine(nav.x(), nav.y() + font->ascent + 1, nav.x() + nav.width(),

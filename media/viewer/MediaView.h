@@ -76,6 +76,8 @@ public:
     QString headerText() const { return _headerText; }
     QString dateText() const { return _dateText; }
     QString senderText() const { return _senderName; }
+    // The sender's name as it is painted in its box: whole when it fits, else elided.
+    QString senderLine() const;
     bool leftNavVisible() const { return _leftNavVisible; }
     bool rightNavVisible() const { return _rightNavVisible; }
     bool saveVisible() const { return _saveVisible; }

@@ -184,12 +184,25 @@ private slots:
                                            "content.peerPhotoChanged ann"}));
     }
 
+    // Once the main content is gone its notices and link clicks are dropped: a content that
+    // was installed and is no more hears nothing of them.
     void noticesWithoutMainContent() {
         App::installPeerEnvironment();
         Xmpp::User user("bob");
         user.setAutoSave(false);
-        Xmpp::peerEnvironment()->peerPhotoChanged(&user); // dropped, nothing to crash on
+        CallLog log;
+        FakeMainContentTargets content(&log);
+        {
+            ScopedMainContentTargets useContent(&content);
+            Xmpp::peerEnvironment()->peerPhotoChanged(&user);
+            QCOMPARE(log.calls(), QStringList{"content.peerPhotoChanged bob"});
+        }
+        QVERIFY(!App::mainContentTargets());
+        log.clear();
+        Xmpp::peerEnvironment()->peerPhotoChanged(&user);
+        Xmpp::peerEnvironment()->peerNameChanged(&user, "", "bob");
         user.link()->onClick(Qt::LeftButton);
+        QCOMPARE(log.calls(), QStringList());
     }
 
     void ownUserSettings() {

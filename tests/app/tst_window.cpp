@@ -513,31 +513,36 @@ private slots:
         QTRY_COMPARE(window->tempDirState(), 2);
     }
 
-    // Everything queued covers the download folder too.
+    // Everything queued covers the download folder too: while the clearing of everything is at
+    // work, the download folder reads as being cleared, never as there. The state is read
+    // right after the clearing starts; a run whose thread had already finished (the folder gone)
+    // shows nothing and is repeated until one caught the thread at work.
     void clearingEverythingCoversDownloads() {
         TempWorkingDir dir;
         WindowWorld world;
         world.show();
         TWindow *window = world.window.get();
-        // Enough files that the clearing thread is usually still at work when the state is read;
-        // a thread that was quicker has already removed the folder, and the state says so.
         const QString folder = cTempDir();
-        for (int i = 0; i < 40; ++i) {
-            const QString sub = folder + QStringLiteral("d%1/").arg(i);
-            QVERIFY(QDir().mkpath(sub));
-            for (int j = 0; j < 100; ++j) {
-                QFile file(sub + QString::number(j));
-                QVERIFY(file.open(QIODevice::WriteOnly));
+        bool caughtAtWork = false;
+        for (int run = 0; run < 10 && !caughtAtWork; ++run) {
+            for (int i = 0; i < 40; ++i) {
+                const QString sub = folder + QStringLiteral("d%1/").arg(i);
+                QVERIFY(QDir().mkpath(sub));
+                for (int j = 0; j < 100; ++j) {
+                    QFile file(sub + QString::number(j));
+                    QVERIFY(file.open(QIODevice::WriteOnly));
+                }
             }
+            QSignalSpy cleared(window, &TWindow::tempDirCleared);
+            window->tempDirDelete(Local::ClearManagerAll);
+            const int state = window->tempDirState();
+            QVERIFY2(state != 1, "the folder reads as there while everything is being cleared");
+            caughtAtWork = (state == 0);
+            QTRY_COMPARE_WITH_TIMEOUT(cleared.size(), 1, 30000);
+            QCOMPARE(cleared.first().first().toInt(), int(Local::ClearManagerAll));
+            QCOMPARE(window->tempDirState(), 2);
         }
-        QSignalSpy cleared(window, &TWindow::tempDirCleared);
-        window->tempDirDelete(Local::ClearManagerAll);
-        const int state = window->tempDirState();
-        QVERIFY2(state == 0 || (state == 2 && !QDir(folder).exists()),
-                 qPrintable(QString::number(state)));
-        QTRY_COMPARE_WITH_TIMEOUT(cleared.size(), 1, 30000);
-        QCOMPARE(cleared.first().first().toInt(), int(Local::ClearManagerAll));
-        QCOMPARE(window->tempDirState(), 2);
+        QVERIFY2(caughtAtWork, "every clearing had finished before its state was read");
     }
 
     // Closing hides to the tray only while signed in and a tray is there; otherwise it quits.

@@ -1096,15 +1096,16 @@ private slots:
         s.w->onPhotoBtnClick();
         QCOMPARE(dialog.shown.size(), 1);
         QCOMPARE(cDefaultAttach(), dbidaPhoto);
-        QCOMPARE(dialog.shown[0], QStringLiteral("Images|Image files (*.jpg *.jpeg *.png *.gif);;"
-                                                 "Photo files (*.jpg *.jpeg);;") +
-                                      cFileFilterAll());
+        QCOMPARE(dialog.shown[0],
+                 QStringLiteral("Choose images|Image files (*.jpg *.jpeg *.png *.gif);;"
+                                "Photo files (*.jpg *.jpeg);;") +
+                     cFileFilterAll());
 
         s.open(QStringLiteral("u2"));
         dialog.answer = QStringList{sparseFile("one.txt", 10), sparseFile("two.txt", 20)};
         s.w->onDocumentBtnClick();
         QCOMPARE(cDefaultAttach(), dbidaDocument);
-        QCOMPARE(dialog.shown[1], QStringLiteral("Files|") + cFileFilterAll() +
+        QCOMPARE(dialog.shown[1], QStringLiteral("Choose Files|") + cFileFilterAll() +
                                       ";;Image files (*.jpg *.jpeg *.png *.gif);;"
                                       "Photo files (*.jpg *.jpeg)");
         QCOMPARE(s.shown().size(), 2);

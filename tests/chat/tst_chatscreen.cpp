@@ -33,6 +33,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QWheelEvent>
 #include <QtTest>
@@ -1170,6 +1171,48 @@ private slots:
             bar.copy(iconRight, 0, 440 - iconRight, bar.height()), y, QColor(Qt::white).rgb());
         QCOMPARE(title.first + iconRight - plain, shift);
     }
+    // The arrow painted into the top bar lies whole inside the bar, in the column the bar's
+    // buttons leave free at the right (wide) or left of the name (narrow), and is painted
+    // where it is said to be.
+    void topBarArrow_data() {
+        QTest::addColumn<bool>("wide");
+        QTest::addColumn<QString>("peer");
+        QTest::newRow("wide, user") << true << "u1";
+        QTest::newRow("wide, group") << true << "u1_5";
+        QTest::newRow("narrow, user") << false << "u1";
+        QTest::newRow("narrow, group") << false << "u1_5";
+    }
+    void topBarArrow() {
+        QFETCH(bool, wide);
+        QFETCH(QString, peer);
+        struct Restore {
+            ~Restore() { cSetWideMode(true); }
+        } restore;
+        Screen s;
+        cSetWideMode(wide);
+        s.open(peer);
+        const int width = s.w->width(), column = st::topBarForwardPadding.right();
+        const QRect arrow = s.w->topBarArrowRect();
+        QVERIFY2(
+            QRect(0, 0, width, st::topBarHeight).contains(arrow),
+            qPrintable(
+                QString("arrow at %1..%2 of %3").arg(arrow.left()).arg(arrow.right()).arg(width)));
+        if (wide) {
+            QVERIFY(arrow.left() >= width - column);
+        } else {
+            QVERIFY(arrow.right() < column);
+        }
+        QImage bar(width, st::topBarHeight, QImage::Format_ARGB32_Premultiplied);
+        bar.fill(Qt::white);
+        {
+            Painter p(&bar);
+            s.w->paintTopBar(p, 1., 0);
+        }
+        const QPair<int, int> ink =
+            inkedSpan(bar.copy(arrow), arrow.height() / 2, QColor(Qt::white).rgb());
+        QVERIFY(ink.first >= 0);
+    }
+
     void topBarClick_data() {
         QTest::addColumn<bool>("wide");
         QTest::addColumn<int>("shown");
@@ -1730,14 +1773,25 @@ private slots:
         QVERIFY(s.w->photoDropArea()->hidingNow());
     }
 
-    // Deleting the screen with a chat open lets go of the list before the rest.
+    // Deleting the screen with a chat open lets go of the list before the rest: when the list
+    // goes, the composer (destroyed before the scroll area that holds the list, were the list
+    // left to it) still stands, and the message keeps its registered item.
     void destroyedWithAChatOpen() {
         Screen s;
         s.item("u1", "m1");
         s.open("u1");
+        QVERIFY(s.settled());
         s.type("x");
+        QPointer<QWidget> list = s.w->listWidget();
+        QPointer<QWidget> field = s.field();
+        bool fieldAtListEnd = false;
+        QObject::connect(list.data(), &QObject::destroyed,
+                         [&] { fieldAtListEnd = !field.isNull(); });
         s.w.reset();
-        QVERIFY(true);
+        QVERIFY(list.isNull());
+        QVERIFY(fieldAtListEnd);
+        QVERIFY(field.isNull());
+        QVERIFY(App::histItemById(QStringLiteral("m1")));
     }
 };
 

@@ -71,6 +71,8 @@ public:
     int resize(int width) override {
         ++layouts;
         _height = width > 0 ? heightOf(_type) : 0;
+        // A text that wraps onto a second line below that width.
+        if (width > 0 && width < wrapBelow) _height *= 2;
         return _height;
     }
     int type() const override { return _type; }
@@ -87,6 +89,7 @@ public:
 
     int layouts = 0;
     int dims = 0;
+    int wrapBelow = 0;
     mutable int draws = 0;
     mutable uint32 lastSelection = 0;
     int info = 0;

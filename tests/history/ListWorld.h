@@ -31,8 +31,13 @@ constexpr int kLinkFrom = 23, kLinkTo = 28; // "link!"
 
 class RecordingLink : public ITextLink {
 public:
+    // The type is copied: a caller's temporary (qPrintable of a table cell) dies at the end of
+    // its statement, and the latin-1 view must keep pointing at live bytes.
     RecordingLink(TestSupport::CallLog *log, const char *type, QString name)
-        : _log(log), _type(type), _name(std::move(name)) {}
+        : _log(log),
+          _typeBytes(type),
+          _type(_typeBytes.constData(), _typeBytes.size()),
+          _name(std::move(name)) {}
     void onClick(Qt::MouseButton button) const override {
         _log->add(QStringLiteral("click %1 %2").arg(_name).arg(int(button)));
     }
@@ -40,6 +45,7 @@ public:
 
 private:
     TestSupport::CallLog *_log;
+    QByteArray _typeBytes;
     QLatin1String _type;
     QString _name;
 };
@@ -269,10 +275,14 @@ public:
             }
         }
     }
+    // Top to bottom, as the real list gives it: the selection is keyed by item address, whose
+    // order is the allocator's and reverses rows on some runs.
     QString getSelectedText() const override {
         QStringList parts;
-        for (auto i = selection.cbegin(); i != selection.cend(); ++i)
-            parts << static_cast<const RowItem *>(i.key())->selectedText(i.value());
+        for (const RowItem *row : rows) {
+            const auto i = selection.constFind(const_cast<RowItem *>(row));
+            if (i != selection.cend()) parts << row->selectedText(i.value());
+        }
         return parts.join(QStringLiteral("\n\n"));
     }
     void onDragExec() override {

@@ -368,9 +368,12 @@ private slots:
         QCOMPARE(m2->layouts, layouts); // only the resized item
         QCOMPARE(m1->layouts, 2);
 
+        // A narrower list wraps m0 onto two lines: the point 5 px into m1 follows m1 down.
+        static_cast<TestItem *>(App::histItemById("u1", "m0"))->wrapBelow = 300;
         int y = 20 + 30 + 5; // inside m1
-        h->geomResize(200, &y);
-        QCOMPARE(y, 20 + 30 + 5);
+        QCOMPARE(h->geomResize(200, &y), 20 + 60 + 30 + 30);
+        QCOMPARE(m1->y(), 60);
+        QCOMPARE(y, 20 + 60 + 5);
         QCOMPARE(checkInvariants(h), QString());
 
         h->setUnreadCount(2, false);

@@ -44,6 +44,8 @@ struct FakeData : DataTaskServices {
     QMutex mutex;
     // When set, the chat list's reading waits for one release of it first.
     QSemaphore *hold = nullptr;
+    // When set, a message search waits for one release of it first.
+    QSemaphore *holdSearch = nullptr;
     QMap<QString, Xmpp::Dialog> dialogs;
     QVector<Xmpp::Message *> found;
     int total = 0;
@@ -76,6 +78,7 @@ struct FakeData : DataTaskServices {
     }
     QVector<Xmpp::Message *> searchMessages(const QString &text, const QString &peer,
                                             const QString &from, int, int &count, bool) override {
+        if (holdSearch) holdSearch->acquire();
         QMutexLocker lock(&mutex);
         searches << QStringLiteral("%1|%2|%3").arg(text, peer, from);
         count = total;
@@ -618,6 +621,54 @@ private slots:
         QVERIFY(!fx.column->searchFull());
         QTest::keyClick(fx.column.get(), Qt::Key_Return);
         QTRY_COMPARE(fx.data.searches, QStringList{"zz||"});
+    }
+
+    // A Return pressed right after typing, before the search the text asks for has answered,
+    // opens the first result once it has: a chat the filter finds, else a found message. A
+    // text changed in between drops that Return.
+    void returnRightAfterTyping_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("changedTo");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("a chat") << "three" << QString() << "choosePeer u3";
+        QTest::newRow("a found message") << "qwz" << QString() << "choosePeer u1 fm1";
+        QTest::newRow("text changed before the answer") << "qwz"
+                                                        << "qw" << QString();
+    }
+    void returnRightAfterTyping() {
+        QFETCH(QString, typed);
+        QFETCH(QString, changedTo);
+        QFETCH(QString, chosen);
+        QSemaphore answer;
+        Fixture fx;
+        fx.world.addUser("u1", "one");
+        fx.world.addUser("u3", "user three");
+        Xmpp::peerData()->setContacts({"u3"}, false);
+        fx.world.place("u3", 100);
+        fx.data.found = {fx.stored("fm1", "u1", 1000)};
+        fx.data.total = 1;
+        // The worker answers only when let go, so the Return surely comes first.
+        fx.data.holdSearch = &answer;
+        fx.column->list()->refresh(false);
+        FlatInput *filter = fx.column->filter();
+        filter->setFocus();
+        QTest::keyClicks(filter, typed);
+        QTest::keyClick(filter, Qt::Key_Return);
+        QVERIFY(fx.world.log.calls().filter("choosePeer").isEmpty());
+        if (!changedTo.isEmpty()) {
+            filter->setText(changedTo);
+            fx.column->onFilterUpdate(false);
+        }
+        // Later searches are not held.
+        fx.data.holdSearch = nullptr;
+        answer.release();
+        if (chosen.isEmpty()) {
+            QTRY_COMPARE(fx.column->list()->state(), DialogsInner::FoundState);
+            QVERIFY(fx.world.log.calls().filter("choosePeer").isEmpty());
+        } else {
+            QTRY_COMPARE(fx.world.log.calls().filter("choosePeer"), QStringList{chosen});
+        }
+        QCOMPARE(fx.data.searches.value(0), typed + "||");
     }
 
     // Escape inside a search in one chat: first empties the filter and stays, the second

@@ -32,6 +32,7 @@
 #include "support/FileBytes.h"
 #include "support/PythonScript.h"
 #include "support/ShownWindow.h"
+#include "support/WidgetShots.h"
 #include "support/WidgetTestEnv.h"
 #include "support/fakes/CallLog.h"
 #include "support/fakes/FakeClientIdentity.h"
@@ -599,18 +600,25 @@ private slots:
         QVERIFY(!_main->hider());
     }
 
-    // For a person: the failure box on the window (TESSALY_SHOTS=<folder>).
+    // The failure box on the window, saved for a person to look at (test-output): it is shown
+    // and painted over the window.
     void screenshots() {
-        const QString folder = qEnvironmentVariable("TESSALY_SHOTS");
-        if (folder.isEmpty()) QSKIP("set TESSALY_SHOTS to a folder to write the pictures");
-        QDir().mkpath(folder);
+        closeLayer();
+        TWindow *window = _shown->window.get();
+        const QImage before = window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
         const QString uid = QStringLiteral("shot%1").arg(++_n);
         App::document(uid)->cloudKey = MediaCloudKey(uid, "missing");
         OrvoCloudFileDownloader loader(uid, "missing", 10, false, QString(), LocationTypeDocument,
                                        fresh("f.pdf"), true);
         _main->documentLoadFailed(&loader, true, CloudFileDownloadFailed);
         _env->step(1000);
-        QVERIFY(_shown->window->grab().save(folder + "/main-download-failed.png"));
+        ConfirmBox *box = shownBox();
+        QVERIFY(box && box->isVisible());
+        const QImage shot = TestSupport::saveShot(window->grab(), "main-download-failed");
+        const QRect area(box->mapTo(window, QPoint()), box->size());
+        QVERIFY(window->rect().contains(area));
+        QVERIFY(shot.copy(area) != before.copy(area));
+        closeLayer();
     }
 
     // Played from memory, a clip the decoder cannot read is offered for saving as MP3; one it

@@ -22,6 +22,7 @@
 #include "support/SessionFixture.h"
 #include "support/ShownWindow.h"
 #include "support/TempWorkingDir.h"
+#include "support/WidgetShots.h"
 #include "support/WidgetTestEnv.h"
 #include "support/fakes/CallLog.h"
 #include "support/fakes/FakeWindowScreens.h"
@@ -1046,20 +1047,27 @@ private slots:
         QCOMPARE(world.state(), QString("none [] list shown chat hidden"));
     }
 
-    // For a person: the content area with the stand-in pages (TESSALY_SHOTS=<folder>).
+    // The content area with the stand-in pages, saved for a person to look at (test-output):
+    // each page changes the picture, and halfway through the slide back the picture is neither
+    // of its two ends.
     void screenshots() {
-        const QString folder = qEnvironmentVariable("TESSALY_SHOTS");
-        if (folder.isEmpty()) QSKIP("set TESSALY_SHOTS to a folder to write the pictures");
-        QDir().mkpath(folder);
         for (bool wide : {true, false}) {
+            // The real chat screen shows a chat through its history, which holds the world's
+            // peers: one for each world.
+            Histories histories;
+            ScopedInstall<App::HistoryRegistry, &App::setHistoryRegistry> useHistories(&histories);
             World world(wide, true);
             TWindow *window = world.shown->window.get();
             window->resize(wide ? 1000 : 600, 600);
             MainWidget *m = world.main();
             const QString mode = wide ? "wide" : "narrow";
-            auto shot = [&](const QString &name) {
-                env->step(st::slideDuration + 10);
-                QVERIFY(window->grab().save(folder + "/main-" + mode + "-" + name + ".png"));
+            QImage last;
+            auto shot = [&](const QString &name, int wait = st::slideDuration + 10) {
+                env->step(wait);
+                const QImage image =
+                    TestSupport::saveShot(window->grab(), "main-" + mode + "-" + name);
+                QVERIFY2(image != last, qPrintable(mode + " " + name + " shows the page before"));
+                last = image;
             };
             shot("list");
             m->showPeerHistory("u1", QString(), false);
@@ -1069,8 +1077,8 @@ private slots:
             m->showMediaOverview(world.peer("u2"), OverviewFiles, -2);
             shot("overview");
             m->showBackFromStack();
-            env->step(st::slideDuration / 3);
-            QVERIFY(window->grab().save(folder + "/main-" + mode + "-sliding.png"));
+            shot("sliding", st::slideDuration / 3);
+            shot("back");
         }
     }
 

@@ -22,6 +22,7 @@
 #include <QtTest/QtTest>
 
 #include <algorithm>
+#include <vector>
 
 using namespace TestSupport;
 
@@ -74,10 +75,10 @@ struct Bar {
     Xmpp::Group *group() { return Xmpp::peerData()->group(kGroup); }
     Xmpp::Peer *peer(const QString &name) { return Xmpp::peerData()->peer(name); }
 
-    // The visible buttons in declaration order.
-    QString visible() {
+    // The buttons in declaration order, with their names.
+    std::vector<std::pair<QWidget *, const char *>> buttons() {
         TopBarWidget *b = bar();
-        const std::pair<QWidget *, const char *> all[] = {
+        return {
             {b->clearSelectionButton(), "cancel"},
             {b->remoteDestroyButton(), "remoteDestroy"},
             {b->forwardButton(), "forward"},
@@ -100,8 +101,11 @@ struct Bar {
             {b->scanTypeButton(), "scanType"},
             {b->storeFileButton(), "storeFile"},
         };
+    }
+    // The visible buttons in declaration order.
+    QString visible() {
         QStringList names;
-        for (const auto &[w, name] : all) {
+        for (const auto &[w, name] : buttons()) {
             if (!w->isHidden()) names << name;
         }
         return names.join(' ');
@@ -327,6 +331,29 @@ private slots:
         }
         b.bar()->showAll();
         QCOMPARE(b.visible(), visible);
+        // Every button shown lies whole inside the bar, and the bar inside the window.
+        QWidget *window = b.bar()->window();
+        const QRect bar(b.bar()->mapTo(window, QPoint()), b.bar()->size());
+        QVERIFY2(window->rect().contains(bar), qPrintable(QString("bar %1,%2 %3x%4 in %5 px")
+                                                              .arg(bar.x())
+                                                              .arg(bar.y())
+                                                              .arg(bar.width())
+                                                              .arg(bar.height())
+                                                              .arg(window->width())));
+        // Over a chat in the wide layout the column at the right is the title's arrow.
+        const bool arrow = kind == "chat" && !target.isEmpty() && cWideMode();
+        const QRect free =
+            arrow ? b.bar()->rect().adjusted(0, 0, -st::topBarForwardPadding.right(), 0)
+                  : b.bar()->rect();
+        for (const auto &[button, name] : b.buttons()) {
+            if (button->isHidden()) continue;
+            QVERIFY2(free.contains(button->geometry()),
+                     qPrintable(QString("%1 at %2..%3 of %4")
+                                    .arg(name)
+                                    .arg(button->x())
+                                    .arg(button->geometry().right())
+                                    .arg(b.bar()->width())));
+        }
     }
 
     // The texts follow the peer: the info and files texts of each kind, the group's member

@@ -193,11 +193,14 @@ private slots:
         // incoming picture begins.
         QVERIFY2(under.red() > under.green() + 50, qPrintable(under.name()));
         QCOMPARE(besideEdge, under);
-        for (const int x : {over - sw + 2, over - 2}) {
-            const QColor edge = shot.pixelColor(onScreen(x, y));
-            QVERIFY2(qAbs(edge.green() - under.green()) > 30,
-                     qPrintable(edge.name() + " / " + under.name() + " " + dir.path()));
-        }
+        // The band is a shadow: darkest against the incoming picture, fading out away from
+        // it.
+        const QColor outer = shot.pixelColor(onScreen(over - sw + 2, y));
+        const QColor inner = shot.pixelColor(onScreen(over - 2, y));
+        QVERIFY2(under.red() - inner.red() > 20,
+                 qPrintable(inner.name() + " / " + under.name() + " " + dir.path()));
+        QVERIFY2(outer.red() - inner.red() > 15 && qAbs(outer.red() - under.red()) < 12,
+                 qPrintable(outer.name() + " / " + inner.name() + " " + dir.path()));
         m->stopAnimation();
     }
 

@@ -70,11 +70,12 @@ private slots:
         const QImage screen = shot(QStringLiteral("xsignup_datastep"));
         const QColor background = screen.pixelColor(photo.left() - 40, photo.center().y());
 
-        // The photo placeholder: its outline along the square's edges, the inside clear.
-        const QRect edge(photo.left(), photo.top(), photo.width(), 3);
-        QVERIFY2(painted(screen, edge, background) > edge.width() * 2, "no photo placeholder");
-        QVERIFY2(painted(screen, photo.adjusted(12, 12, -12, -12), background) < 10,
-                 "the placeholder's inside is painted over");
+        // The photo placeholder: a round picture inviting to add a photo, filling most of its
+        // square (a circle covers more than three quarters of it) and leaving its corners.
+        QVERIFY2(painted(screen, photo, background) > photo.width() * photo.height() / 2,
+                 "no photo placeholder");
+        QVERIFY2(painted(screen, QRect(photo.topLeft(), QSize(4, 4)), background) < 4,
+                 "the placeholder fills its square's corner");
 
         // Each avatar has its icon under it; the chosen one (male, at first) differs from the
         // other.

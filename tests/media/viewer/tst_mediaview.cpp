@@ -19,6 +19,7 @@
 #include "core/rtl.h"
 #include "core/settings.h"
 #include "lang/lang.h"
+#include "ui/style/style_auto.h"
 #include "ui/text/textlinks.h"
 #include "ui/widgets/popupmenu.h"
 
@@ -758,6 +759,34 @@ private slots:
         QCOMPARE(view->nameNav().y(), 900 - 24);
         QCOMPARE(view->pictureRect(), QRect(45, 0, 1350, 900));
         cSetRtl(was);
+    }
+
+    // The sender's name is painted whole when it fits in a third of the window, and elided to
+    // its box only when it does not.
+    void senderNameFits_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("whole");
+        for (const char *name : {"Ada", "Bo", "Eve", "Ann Lee", "Ian", "Mo Li", "Ada Lovelace"})
+            QTest::newRow(name) << QString::fromLatin1(name) << true;
+        QTest::newRow("wider than a third") << QString(200, QLatin1Char('W')) << false;
+    }
+    void senderNameFits() {
+        QFETCH(QString, name);
+        QFETCH(bool, whole);
+        ViewerWorld world(1, 1);
+        world.user.setNickname(name);
+        auto view = makeView();
+        view->showPhoto(world.photo(0), world.item(0));
+        showOn1440(view.get());
+        QCOMPARE(view->senderText(), name);
+        if (whole) {
+            QCOMPARE(view->senderLine(), name);
+            QCOMPARE(view->nameNav().width(), st::mvFont->width(name));
+        } else {
+            QCOMPARE(view->nameNav().width(), 1440 / 3);
+            QVERIFY(view->senderLine().size() < name.size());
+            QVERIFY(st::mvFont->width(view->senderLine()) <= view->nameNav().width());
+        }
     }
 
     // A photo that reports no size is shown as an empty frame.

@@ -348,8 +348,12 @@ private slots:
         QCOMPARE(sheet.height(), int(scaled(400, _scale.cells)));
         for (const style::sprite &cell :
              {st::boxShadow, st::cbDefFlat.checkedIcon, st::sysCls.icon}) {
-            QCOMPARE(qAlpha(sheet.pixel(cell.topLeft())), 255);
-            QCOMPARE(qAlpha(sheet.pixel(cell.bottomRight())), 255);
+            int opaque = 0;
+            for (int y = cell.top(); y <= cell.bottom(); ++y) {
+                for (int x = cell.left(); x <= cell.right(); ++x)
+                    opaque += qAlpha(sheet.pixel(x, y)) == 255;
+            }
+            QVERIFY(opaque > cell.width() * cell.height() / 4);
         }
     }
 

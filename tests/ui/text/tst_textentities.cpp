@@ -75,6 +75,11 @@ private slots:
         row("query", "example.net?x=1", 0, "url:0:15");
         row("unlisted domain", "example.zz here", 0, "");
         row("machine name with protocol and port", "http://localhost:8080/path", 0, "url:0:26");
+        // A numeric address after a protocol: its first label is taken for a machine name, and a
+        // machine name glued to a full stop is no address; the labels after it start after a
+        // full stop. Without a protocol a name needs a dot.
+        row("numeric address with protocol", "http://127.0.0.1:8765/page", 0, "");
+        row("machine name and port without protocol", "localhost:8765/page", 0, "");
         row("protocol in capitals", "HTTP://Example.COM", 0, "url:0:18");
         row("protocol outside the set", "file://example.com/x", 0, "");
         row("host glued to a hash", "example.com#x", 0, "");
