@@ -33,11 +33,8 @@
 #include "platform/platform.h"
 #include "program/ContentComposerHost.h"
 #include "program/ContentMediaViewChats.h"
-<<<<<<< HEAD
-#include "program/ContentWebBroswerHost.h"
-=======
 #include "program/ContentTextClicks.h"
->>>>>>> refs/heads/main
+#include "program/ContentWebBroswerHost.h"
 #include "ui/inputs/phonenumberparse.h"
 #include "webhelper/ChannelWebBroswer.h"
 #include "webhelper/WebFileCloudTransfers.h"
@@ -167,11 +164,8 @@ int main(int argc, char *argv[]) {
         result = ProcessEntry::run();
     }
     setChatBackgroundTarget(nullptr);
-<<<<<<< HEAD
     setWebBroswerHost(nullptr);
-=======
     setTextClickTargets(nullptr);
->>>>>>> refs/heads/main
     MediaViewer::setMediaViewChats(nullptr);
     setAudioPlayerMedia(nullptr);
     Chat::setComposerHost(nullptr);
