@@ -67,6 +67,12 @@ void cSetServerBackgrounds(const QList<WallPaper> &list) { serverBackgrounds() =
 const QList<WallPaper> &cServerBackgrounds() { return serverBackgrounds(); }
 
 const style::Color &msgServiceBg() { return st::msgServiceBg; }
+const style::Color &msgServiceSelectBg() { return st::msgServiceSelectBg; }
+const style::Color &historyScrollBarColor() { return st::historyScroll.barColor; }
+const style::Color &historyScrollBgColor() { return st::historyScroll.bgColor; }
+const style::Color &historyScrollBarOverColor() { return st::historyScroll.barOverColor; }
+const style::Color &historyScrollBgOverColor() { return st::historyScroll.bgOverColor; }
+const style::Color &introPointHoverColor() { return st::introPointHoverColor; }
 
 BackgroundAverages backgroundAverages(const QImage &picture) {
     BackgroundAverages result;

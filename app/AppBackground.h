@@ -39,8 +39,16 @@ constexpr int32 kFileBackground = -1;
 void initBackground(int32 backgroundId = kDefaultBackground, const QImage &picture = QImage(),
                     bool skipStore = false);
 
-// The colour of service-message bubbles, as the background last set it.
+// The colours derived from the background, as it last set them: service-message bubbles
+// (plain and selected), the message list's scroll bar and track (plain and under the mouse),
+// and the sign-in screens' point hover colour.
 const style::Color &msgServiceBg();
+const style::Color &msgServiceSelectBg();
+const style::Color &historyScrollBarColor();
+const style::Color &historyScrollBgColor();
+const style::Color &historyScrollBarOverColor();
+const style::Color &historyScrollBgOverColor();
+const style::Color &introPointHoverColor();
 
 // What the main content keeps of the background: its scaled copy, dropped on a change, and
 // the scroll colours it applied, applied again. Registered by the main content while it

@@ -68,8 +68,9 @@ bool launch(const DesktopApp &app, const QString &file);
 // The application's icon, or a null icon.
 QIcon iconOf(const DesktopApp &app);
 
-// Whether opening the file with its default handler could run it: the executable bit, a
-// desktop entry, a script or a program by its type.
+// Whether opening the file with its default handler could run it: the executable bit, or a
+// MIME type (of any type its name may be, or of its content, in the shared MIME database)
+// that is or inherits from a program, script, desktop-entry or installer type.
 bool runsAsProgram(const QString &path);
 
 } // namespace DesktopApps

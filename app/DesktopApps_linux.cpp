@@ -364,32 +364,50 @@ QIcon iconOf(const DesktopApp &app) {
 bool runsAsProgram(const QString &path) {
     const QFileInfo info(path);
     if (info.isFile() && info.isExecutable()) return true;
-    if (info.suffix().compare(QLatin1String("desktop"), Qt::CaseInsensitive) == 0) return true;
-    static const char *const kRunnable[] = {
+    // The families of the shared MIME database whose members a default handler may run: a
+    // type counts when it is one of these or inherits from one (the database makes most
+    // scripts, JavaScript and AppImages children of the executable type).
+    static const char *const kRunnableFamilies[] = {
+        // programs and libraries
         "application/x-executable",
         "application/x-sharedlib",
         "application/x-pie-executable",
-        "application/x-shellscript",
-        "application/x-desktop",
         "application/x-ms-dos-executable",
+        "application/x-ms-ne-executable",
         "application/x-msdownload",
-        "application/x-msi",
-        "application/x-perl",
+        // scripts
+        "application/x-shellscript",
+        "application/ecmascript",
         "text/x-python",
-        "text/x-python3",
+        "application/x-perl",
         "application/x-ruby",
-        "application/x-java-archive",
+        "application/x-ms-shortcut",
+        // desktop entries
+        "application/x-desktop",
+        // installers and packages
+        "application/x-msi",
+        "application/vnd.debian.binary-package",
+        "application/x-rpm",
+        "application/vnd.flatpak",
+        "application/vnd.flatpak.ref",
+        "application/vnd.flatpak.repo",
+        "application/vnd.snap",
         "application/vnd.appimage",
-        "application/x-executable-script",
-        "application/x-csh",
+        "application/x-java-archive",
+        "application/x-java-jnlp-file",
+        "application/x-xpinstall",
     };
-    QMimeDatabase db;
-    // By name and by content: a script with another extension is still a script.
-    const QMimeType byName = db.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
-    const QMimeType byContent = db.mimeTypeForFile(path, QMimeDatabase::MatchContent);
-    for (const char *type : kRunnable) {
-        const QString name = QLatin1String(type);
-        if (byName.inherits(name) || byContent.inherits(name)) return true;
+    static const QMimeDatabase db;
+    // Every type the name could be (a pattern may fit several) and the type of the content:
+    // a script or program under another extension is still one.
+    QList<QMimeType> types = db.mimeTypesForFileName(info.fileName());
+    types << db.mimeTypeForFile(path, QMimeDatabase::MatchExtension)
+          << db.mimeTypeForFile(path, QMimeDatabase::MatchContent);
+    for (const QMimeType &type : qAsConst(types)) {
+        if (!type.isValid()) continue;
+        for (const char *family : kRunnableFamilies) {
+            if (type.inherits(QLatin1String(family))) return true;
+        }
     }
     return false;
 }

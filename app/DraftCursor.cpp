@@ -23,8 +23,13 @@ void applyDraftCursor(const MessageCursor &cursor, DraftCursorField *field, bool
     if (!field) return;
     if (lock) *lock = true;
     QTextCursor text = field->fieldTextCursor();
-    text.setPosition(cursor.anchor, QTextCursor::MoveAnchor);
-    text.setPosition(cursor.position, QTextCursor::KeepAnchor);
+    // A stored cursor may lie beyond a text that changed since (or a damaged file): it
+    // stops at the text's end.
+    QTextCursor end = text;
+    end.movePosition(QTextCursor::End);
+    const int last = end.position();
+    text.setPosition(qBound(0, cursor.anchor, last), QTextCursor::MoveAnchor);
+    text.setPosition(qBound(0, cursor.position, last), QTextCursor::KeepAnchor);
     field->setFieldTextCursor(text);
     if (field->fieldVSBarValue() >= 0) field->fieldVSBarScrollTo(cursor.scroll);
     if (lock) *lock = false;

@@ -30,8 +30,8 @@ public:
 void fillDraftCursor(MessageCursor &cursor, const DraftCursorField *field);
 // A new cursor filled from the field (the empty cursor for a null field).
 MessageCursor draftCursorOf(const DraftCursorField *field);
-// Puts the cursor back; *lock (when given) is true while the field changes, so the chat
-// screen's text-change handlers do not save the draft again.
+// Puts the cursor back, each end limited to the field's text; *lock (when given) is true while the
+// field changes, so the chat screen's text-change handlers do not save the draft again.
 void applyDraftCursor(const MessageCursor &cursor, DraftCursorField *field, bool *lock);
 
 } // namespace App

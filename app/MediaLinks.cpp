@@ -2,11 +2,13 @@
 
 #include "app/ItemRegistry.h"
 #include "app/LinkTargets.h"
+#include "app/MediaRegistries.h"
 #include "app/OpenWith.h"
 #include "app/appaccessors.h"
 #include "app/savefilename.h"
 #include "app/structs.h"
 #include "app/window.h"
+#include "core/logs.h"
 #include "core/settings.h"
 #include "lang/lang.h"
 #include "media/audio/AudioPlayer.h"
@@ -84,14 +86,50 @@ SaveValues valuesOf(const DocumentData *document, const QString &) {
             App::documentSaveName(document->name, document->mime)};
 }
 
+VideoData *findRegistered(const VideoData *, const QString &id) { return App::findVideo(id); }
+AudioData *findRegistered(const AudioData *, const QString &id) { return App::findAudio(id); }
+DocumentData *findRegistered(const DocumentData *, const QString &id) {
+    return App::findDocument(id);
+}
+
+// A record held across a modal step (the save dialog, the box about the file's extension),
+// meanwhile a reload of the session's data may delete every record: it is found again by
+// its id afterwards, and the record registered then is the one to act on. Without one, the
+// record given is still good only when no clear ran (the registries never held it).
+template <typename Record>
+class HeldRecord {
+public:
+    explicit HeldRecord(Record *record)
+        : _record(record), _id(record->id), _clears(App::mediaRegistriesClears()) {}
+
+    // The record to act on, or null when it went away (or is only a placeholder now).
+    Record *get() const {
+        Record *now = findRegistered(_record, _id);
+        if (!now && App::mediaRegistriesClears() == _clears) now = _record;
+        if (!now || !now->date) {
+            LOG_W(QStringLiteral("media %1 went away while its file was chosen").arg(_id));
+            return nullptr;
+        }
+        return now;
+    }
+
+private:
+    Record *_record; // never read through once the registries may have been cleared
+    QString _id;
+    quint64 _clears;
+};
+
 // No local copy: the user picks a file, and the record downloads into it to be opened (or
 // played) when it arrives. A cancelled dialog changes nothing.
 template <typename Record>
-void downloadForOpening(Record *record) {
-    const SaveValues values = valuesOf(record, QString());
+void downloadForOpening(Record *given) {
+    const HeldRecord<Record> held(given);
+    const SaveValues values = valuesOf(given, QString());
     const QString file =
         App::saveFileName(values.title, values.filter, values.prefix, values.name, false, QDir());
     if (file.isEmpty()) return;
+    Record *record = held.get();
+    if (!record) return;
     record->openOnSave = 1;
     record->openOnSaveMsgUid = record->id;
     record->save(file);
@@ -121,15 +159,16 @@ void finishSave(Record *record, bool savingAs, const QString &file) {
 }
 
 template <typename Record>
-void saveRecord(Record *record, bool savingAs, bool marksRead) {
-    if (!record || !record->date) return;
-    if (marksRead) markRead(record);
-    const QString path = record->already(true);
+void saveRecord(Record *given, bool savingAs, bool marksRead) {
+    if (!given || !given->date) return;
+    if (marksRead) markRead(given);
+    const QString path = given->already(true);
     if (!path.isEmpty() && !savingAs) {
         openFileWith(path);
         return;
     }
-    const SaveValues values = valuesOf(record, path);
+    const HeldRecord<Record> held(given);
+    const SaveValues values = valuesOf(given, path);
     const QDir dir = path.isEmpty() ? QDir() : QFileInfo(path).absoluteDir();
     const QString file =
         App::saveFileName(values.title, values.filter, values.prefix, values.name, savingAs, dir);
@@ -137,12 +176,14 @@ void saveRecord(Record *record, bool savingAs, bool marksRead) {
     // Saving onto the record's own copy would cancel it and download over it: a failed
     // download would lose the only copy. The file is already there.
     if (!path.isEmpty() && sameFile(file, path)) return;
+    Record *record = held.get();
+    if (!record) return;
 
     if (savingAs && suffixDisagrees(values.name, file)) {
         TWindow *window = App::wnd();
         if (!window) return;
-        const auto confirmed = [record, savingAs, file](const QMap<QString, QString> &) {
-            finishSave(record, savingAs, file);
+        const auto confirmed = [held, savingAs, file](const QMap<QString, QString> &) {
+            if (Record *now = held.get()) finishSave(now, savingAs, file);
         };
         const auto cancelled = [](const QMap<QString, QString> &) {};
         window->showLayer(new ConfirmBox(lang(lng_file_save_as_suffix_info), confirmed, cancelled,

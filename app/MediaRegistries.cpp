@@ -27,6 +27,8 @@ QHash<QString, DocumentData *> documentsData;
 // Never cleared: plain-file records live until the process ends.
 std::map<QString, std::unique_ptr<NormalFileData>> normalFilesData;
 QHash<QString, WebPageData *> webPagesData;
+// How many times clearMediaRegistries() ran.
+quint64 registryClears = 0;
 // Records moved to an id that another record holds: still ours, freed with the tables.
 std::vector<std::unique_ptr<VideoData>> retiredVideos;
 std::vector<std::unique_ptr<WebPageData>> retiredWebPages;
@@ -190,6 +192,11 @@ VideoData *feedVideo(const Xmpp::Message *message, VideoData *) {
     return feedVideo(message->uniqueId(), message->attachment(), message->security(),
                      message->timestamp().toULongLong());
 }
+
+VideoData *findVideo(const QString &id) { return videosData.value(id); }
+AudioData *findAudio(const QString &id) { return audiosData.value(id); }
+DocumentData *findDocument(const QString &id) { return documentsData.value(id); }
+quint64 mediaRegistriesClears() { return registryClears; }
 
 AudioData *audio(const QString &id) {
     AudioData *&record = audiosData[id];
@@ -381,6 +388,7 @@ void unregWebPageItem(WebPageData *data, HistoryItem *item) { webPageItemsData[d
 WebPageItems *webPageItems() { return &webPageItemsData; }
 
 AudioData *clearMediaRegistries(AudioData *keep) {
+    ++registryClears;
     deleteAll(photosData);
     deleteAll(videosData);
     retiredVideos.clear();

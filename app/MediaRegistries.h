@@ -74,6 +74,14 @@ QList<PhotoData *> lastPhotos();
 // Every photo, video and document forgets its decoded pictures; the recent list empties.
 void forgetMedia();
 
+// The record registered under the id, or null; these make nothing.
+VideoData *findVideo(const QString &id);
+AudioData *findAudio(const QString &id);
+DocumentData *findDocument(const QString &id);
+// How many times the registries were cleared (every record deleted): a record pointer held
+// across a wait that may clear them is good only while this stays the same.
+quint64 mediaRegistriesClears();
+
 // Which history items show a record.
 typedef QMap<HistoryItem *, bool> HistoryItemsMap;
 typedef QHash<VideoData *, HistoryItemsMap> VideoItems;

@@ -188,6 +188,13 @@ void PsMainWindow::psBuildMenuBar() {
         main->addAction(lang(lng_mac_menu_preferences), window, &TWindow::showSettings,
                         QKeySequence(Qt::CTRL | Qt::Key_Comma));
     preferences->setMenuRole(QAction::PreferencesRole);
+    // Where the platform adds no Quit of its own to the application menu, this is the one the
+    // keyboard reaches: Ctrl+Q, as every desktop program has it.
+    main->addSeparator();
+    QAction *quit = main->addAction(
+        lng_mac_menu_quit_norvello(lt_norvello, lang(lng_app_title)), this, [] { App::quit(); },
+        QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setMenuRole(QAction::QuitRole);
 
     QMenu *file = _menuBar->addMenu(lang(lng_mac_menu_file));
     _psLogout = file->addAction(lang(lng_mac_menu_logout), window, &TWindow::onLogout,

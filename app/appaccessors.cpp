@@ -88,8 +88,11 @@ void logOut() {
 
 bool loggedOut() {
     if (cHasPasscode()) cSetHasPasscode(false);
-    if (appMainWindow) appMainWindow->setupIntro(true, false);
+    // The main content lets go of the chats, items and peers it shows while it is still the
+    // window's: the window deletes a dropped screen only later, after the registries below
+    // are cleared, and a screen that still held them would reach into freed histories.
     if (MainScreen *content = main()) content->destroyData();
+    if (appMainWindow) appMainWindow->setupIntro(true, false);
     Local::reset();
     XmppStorage::AccountManager *accounts = XmppStorage::AccountManager::shareInstance();
     accounts->updateUserPassword(accounts->currentUser(), QString());

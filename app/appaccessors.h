@@ -44,8 +44,9 @@ void securityModeOper(bool on);
 void destroyData();
 // Logs out: the window's part, the session manager's logout, then loggedOut().
 void logOut();
-// Drops all per-user state and shows the sign-in steps; true. The databases are closed
-// before the clearing of the user's local files starts.
+// Drops all per-user state and shows the sign-in steps; true. The main content drops its
+// data before the window replaces it and before the registries are cleared; the databases
+// are closed before the clearing of the user's local files starts.
 bool loggedOut();
 
 // Peers whose display must be refreshed; a flush tells the main content about each once,

@@ -26,8 +26,19 @@ namespace {
 constexpr char kCheckPath[] = "/app/firmware/upgrade";
 constexpr int kDefaultHttpsPort = 443;
 
+// The platform whose package the update service is asked for: the one this program was
+// built for, so that a downloaded package replaces it with its own kind. (The platform word of
+// the settings names the client to the service at sign-in and in crash reports; it stays
+// "mac" on every build and is no package name.)
+#ifdef Q_OS_MACOS
+constexpr char kBuiltModule[] = "mac";
+#else
+constexpr char kBuiltModule[] = "linux";
+#endif
+
 // What the update service knows this client by; the deployment may replace any of them.
 struct Words {
+    QString module = QString::fromLatin1(kBuiltModule);
     QString version = QString::fromLatin1(AppVersionStr);
 };
 Words gWords;
@@ -125,7 +136,7 @@ QUrl UpdateCheck::checkUrl() {
     url.setPath(QLatin1String(kCheckPath));
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("device_type"), cUpdateDeviceType());
-    query.addQueryItem(QStringLiteral("module"), cUpdatePlatform());
+    query.addQueryItem(QStringLiteral("module"), gWords.module);
     query.addQueryItem(QStringLiteral("current_version"), gWords.version);
     query.addQueryItem(QStringLiteral("serial_number"), serialNumber());
     if (cDevVersion()) query.addQueryItem(QStringLiteral("dev"), QStringLiteral("1"));
@@ -246,14 +257,13 @@ void UpdateCheck::loadWords(const DeploymentFile &file) {
         if (file.contains(QLatin1String(key))) set(file.value(QLatin1String(key)));
     };
     take(kWordKeys[0], [](QString v) { cSetUpdateDeviceType(v); });
-    take(kWordKeys[1], [](QString v) { cSetUpdatePlatform(v); });
+    take(kWordKeys[1], [](QString v) { gWords.module = v; });
     take(kWordKeys[2], [](QString v) { cSetAppDevMode(v); });
     take(kWordKeys[3], [](QString v) { gWords.version = v; });
 }
 
 void UpdateCheck::resetWords() {
     cSetUpdateDeviceType(QStringLiteral("Desktop"));
-    cSetUpdatePlatform(QStringLiteral("mac"));
     cSetAppDevMode(QStringLiteral("Release"));
     gWords = Words();
 }

@@ -60,7 +60,8 @@ public:
     QString applicationServerHost() const override;
 
     // The query words the update service knows this client by come with the deployment:
-    // [update] deviceType ("Desktop"), module ("mac"), serialNumber ("Release" when the local
+    // [update] deviceType ("Desktop"), module (the platform the program was built for,
+    // "linux" or "mac", whose package is asked for), serialNumber ("Release" when the local
     // settings hold none) and currentVersion (the program's own version).
     static bool checkWords(const DeploymentFile &file, QString *error);
     static void loadWords(const DeploymentFile &file);

@@ -216,7 +216,8 @@ public:
     void hideConnecting();
     ConnectingWidget *connectingWidget() const { return _connecting; }
     // The window's part of logging out (App::logOut() calls it first): the credential boxes
-    // forgotten, the session manager no longer followed, the browser helper's link closed.
+    // forgotten, the photo viewer dropped, the session manager no longer followed, the
+    // browser helper's link closed.
     void logout();
     // How the window closes the link to the browser helper (a layer above) at logout; the
     // program entry sets it. Returns the closer it replaces.

@@ -2,6 +2,7 @@
 
 #include "app/BackgroundWidget.h"
 #include "app/window.h"
+#include "core/logs.h"
 #include "ui/boxes/LayeredWidget.h"
 
 #include <QPointer>
@@ -14,6 +15,8 @@ void TWindow::showLayer(LayeredWidget *box, bool forceFast, bool hold, bool noSh
     _layerBg->setLayerHold(hold);
     if (fast) _layerBg->showFast();
     fixOrder();
+    LOG_I(QStringLiteral("Window layer: %1 shown")
+              .arg(QLatin1String(box ? box->metaObject()->className() : "nothing")));
 }
 
 void TWindow::replaceLayer(LayeredWidget *box, bool forceFast, bool hold, bool noShadow) {

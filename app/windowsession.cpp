@@ -8,6 +8,7 @@
 #include "app/ConnectingWidget.h"
 #include "app/WindowBoxes.h"
 #include "app/WindowScreens.h"
+#include "app/WindowViewer.h"
 #include "app/appaccessors.h"
 #include "app/window.h"
 #include "core/logs.h"
@@ -324,6 +325,12 @@ void TWindow::onLogoutAndQuitSure() {
 void TWindow::logout() {
     _codeBox = nullptr;
     _passwordBox = nullptr;
+    // The viewer shows a chat's photos by its history and items: it goes with the session,
+    // before the session's histories do.
+    if (_mediaView) {
+        _mediaView->hide();
+        std::exchange(_mediaView, nullptr)->deleteLater();
+    }
     disconnectXmppSignals();
     if (sessionHelperLinkCloser) sessionHelperLinkCloser();
 }

@@ -3,6 +3,7 @@
 #include "app/DefaultAvatars.h"
 #include "boxes/BoxSession.h"
 #include "boxes/SecretBoxParts.h"
+#include "core/logs.h"
 #include "lang/lang.h"
 #include "ui/boxes/BoxLayer.h"
 #include "ui/boxes/ConfirmBox.h"
@@ -173,4 +174,7 @@ void EnterpriseBox::showAll() {
     AbstractBox::showAll();
 }
 
-void EnterpriseBox::showDone() { _field->setFocus(); }
+void EnterpriseBox::showDone() {
+    LOG_I(QStringLiteral("Server box: shown"));
+    _field->setFocus();
+}

@@ -47,7 +47,13 @@ void PasscodeBox::onSubmit() {
 void PasscodeBox::onSave() {
     // As typed: an empty passcode is checked like any other.
     const QString passcode = _field->getLastText();
-    if (!passcodeCanTry(cOrvoPasscodeBadTries(), cOrvoPasscodeLastTry())) {
+    // Guesses still waiting for their verdict count as tries: without them, Enter pressed
+    // quickly would send any number of guesses before the first wrong one is counted. Once
+    // those could reach the throttle, the next guess waits for their verdicts.
+    const int32 bad = cOrvoPasscodeBadTries();
+    const bool throttled = !passcodeCanTry(bad, cOrvoPasscodeLastTry()) ||
+                           (!_pending.isEmpty() && bad + _pending.size() >= kPasscodeFreeTries);
+    if (throttled) {
         _error = lang(lng_flood_error);
         _field->setFocus();
         _field->showError();
@@ -55,11 +61,16 @@ void PasscodeBox::onSave() {
         return;
     }
     _requestId = boxSession()->authenticatePasscode(passcode);
-    if (_requestId.isEmpty()) onBadOldPasscode(true);
+    if (_requestId.isEmpty()) {
+        onBadOldPasscode(true);
+        return;
+    }
+    _pending.insert(_requestId);
 }
 
 void PasscodeBox::orvoPasscodeAuthSucc(QString id) {
-    if (id.isEmpty() || id != _requestId) return;
+    if (id.isEmpty() || !_pending.remove(id)) return;
+    _pending.clear();
     cSetOrvoPasscodeBadTries(0);
     boxSession()->refreshTitleButtons();
     onClose();
@@ -67,7 +78,7 @@ void PasscodeBox::orvoPasscodeAuthSucc(QString id) {
 }
 
 void PasscodeBox::orvoPasscodeAuthFail(QString id, int code) {
-    if (id.isEmpty() || id != _requestId) return;
+    if (id.isEmpty() || !_pending.remove(id)) return;
     if (code != 0) {
         onBadOldPasscode(true);
         return;

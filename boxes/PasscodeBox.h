@@ -2,9 +2,11 @@
 
 // The box that asks for the security key's passcode before security mode is switched on. It
 // does not compare the passcode itself: the session's passcode check does, and the box takes
-// only the verdict that carries its latest request id. Wrong passcodes are throttled by the
-// same rule as the lock screen's (passcodeCanTry), on the security key's own pair of
-// counters, which outlive the box; a check the service could not answer is not counted.
+// the verdict of every check it sent (each once; other ids are not its own). Every wrong
+// passcode counts, however quickly the guesses went out, and guesses waiting for their
+// verdicts count toward the throttle. Wrong passcodes are throttled by the same rule as the
+// lock screen's (passcodeCanTry), on the security key's own pair of counters, which outlive
+// the box; a check the service could not answer is not counted.
 // Accepted: the title bar's buttons refresh, the box closes and emits passcodeAuthed().
 //
 // The typed passcode goes to the check only; it is never logged or kept.
@@ -13,6 +15,8 @@
 
 #include "ui/boxes/AbstractBox.h"
 #include "ui/text/text.h"
+
+#include <QSet>
 
 class BoxButton;
 class PasswordField;
@@ -27,6 +31,7 @@ public:
     BoxButton *submitButton() const { return _submit; }
     BoxButton *cancelButton() const { return _cancel; }
     const QString &errorText() const { return _error; }
+    // The id of the latest check sent.
     const QString &requestId() const { return _requestId; }
 
 signals:
@@ -57,5 +62,7 @@ private:
     BoxButton *_cancel = nullptr;
     PasswordField *_field = nullptr;
     QString _requestId;
+    // The checks sent whose verdict has not come yet.
+    QSet<QString> _pending;
     QString _error;
 };

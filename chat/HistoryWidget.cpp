@@ -132,6 +132,7 @@ HistoryWidget::HistoryWidget(QWidget *parent)
 }
 
 HistoryWidget::~HistoryWidget() {
+    _tearingDown = true;
     // The list points into the history and at this screen: it goes before anything else.
     deleteList();
     failParkedMessages();

@@ -589,6 +589,9 @@ private:
     int _selectedCount = 0;
     TaskQueue _fileCacheQueue;
     bool _syntheticFieldChange = false;
+    // Set once the destructor runs: a member widget under the pointer that goes sends this
+    // screen a leave event while members it would read are already gone.
+    bool _tearingDown = false;
     Text _titlePeerText;
     Animation _showAnimation;
     QPixmap _cacheUnder, _cacheOver, _cacheTopBarUnder, _cacheTopBarOver;

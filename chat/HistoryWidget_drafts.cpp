@@ -3,6 +3,7 @@
 #include "chat/ChatScreenHost.h"
 #include "chat/HistoryWidget.h"
 
+#include "app/DraftCursor.h"
 #include "app/ItemRegistry.h"
 #include "core/settings.h"
 #include "history/History.h"
@@ -18,21 +19,11 @@
 #include <QTextCursor>
 
 void HistoryWidget::fillCursor(MessageCursor &cursor) const {
-    const QTextCursor c = _field.fieldTextCursor();
-    cursor.position = c.position();
-    cursor.anchor = c.anchor();
-    cursor.scroll = _field.fieldVSBarValue();
+    App::fillDraftCursor(cursor, &_field);
 }
 
 void HistoryWidget::applyCursor(const MessageCursor &cursor) {
-    _syntheticFieldChange = true;
-    QTextCursor c = _field.fieldTextCursor();
-    const int length = _field.getFieldLastText().size();
-    c.setPosition(qBound(0, cursor.anchor, length));
-    c.setPosition(qBound(0, cursor.position, length), QTextCursor::KeepAnchor);
-    _field.setFieldTextCursor(c);
-    _field.fieldVSBarScrollTo(cursor.scroll);
-    _syntheticFieldChange = false;
+    App::applyDraftCursor(cursor, &_field, &_syntheticFieldChange);
 }
 
 // ---- replies ----
@@ -277,19 +268,9 @@ void HistoryWidget::applyDraft(bool parseLinks) {
 
 void HistoryWidget::restoreDraft() {
     const bool forwarding = readyToForward();
-    if (!_history->getDraftToUid().isEmpty() || !_history->getDraft().isEmpty()) {
-        applyDraft(false);
-        _replyToUid = forwarding ? QString() : _history->getDraftToUid();
-        return;
-    }
-    const Local::MessageDraft draft = Local::readDraft(_peer->name());
-    setFieldText(draft.text);
-    _field.setFieldFocus();
-    if (!draft.text.isEmpty()) {
-        applyCursor(Local::readDraftPositions(_peer->name()));
-    }
-    _replyToUid = forwarding ? QString() : draft.replyTo;
-    _previewCancelled = draft.previewCancelled;
+    _history->takeStoredDraft();
+    applyDraft(false);
+    _replyToUid = forwarding ? QString() : _history->getDraftToUid();
 }
 
 void HistoryWidget::onFieldTextChange() {

@@ -111,6 +111,7 @@ void HistoryWidget::resetDrag() {
 void HistoryWidget::mouseReleaseEvent(QMouseEvent *) { resetDrag(); }
 
 void HistoryWidget::leaveEvent(QEvent *e) {
+    if (_tearingDown) return;
     resetDrag();
     if (hasMouseTracking()) {
         mouseMoveEvent(nullptr);

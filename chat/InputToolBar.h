@@ -6,13 +6,14 @@
 //
 // User-interface thread only.
 
+#include "app/DraftCursor.h"
 #include "chat/InputToolBarBotMenu.h"
 #include "chat/InputToolBarText.h"
 
 class ImageButton;
 class QStackedWidget;
 
-class InputToolBar : public TWidget {
+class InputToolBar : public TWidget, public App::DraftCursorField {
     Q_OBJECT
 
 public:
@@ -30,8 +31,8 @@ public:
     void setFieldFocus() { _text->setFieldFocus(); }
     void setFieldText(const QString &text) { _text->setFieldText(text); }
     QString getFieldLastText() const { return _text->getFieldLastText(); }
-    QTextCursor fieldTextCursor() const { return _text->fieldTextCursor(); }
-    void setFieldTextCursor(QTextCursor &c) { _text->setFieldTextCursor(c); }
+    QTextCursor fieldTextCursor() const override { return _text->fieldTextCursor(); }
+    void setFieldTextCursor(const QTextCursor &c) override { _text->setFieldTextCursor(c); }
     void fieldMentionHashtagOrBotCommandInsert(QString str, QString jid) {
         _text->fieldMentionHashtagOrBotCommandInsert(str, jid);
     }
@@ -39,8 +40,8 @@ public:
         _text->fieldGetMentionHashtagOrBotCommandInsert(start);
     }
     bool fieldHasSendText() const { return _text->fieldHasSendText(); }
-    int fieldVSBarValue() const { return _text->fieldVSBarValue(); }
-    void fieldVSBarScrollTo(int value) { _text->fieldVSBarScrollTo(value); }
+    int fieldVSBarValue() const override { return _text->fieldVSBarValue(); }
+    void fieldVSBarScrollTo(int value) override { _text->fieldVSBarScrollTo(value); }
     void setFieldAcceptDrops(bool accept) { _text->setFieldAcceptDrops(accept); }
     QStringList fieldLinksList() const { return _text->fieldLinksList(); }
     void fieldParseLinks() { _text->fieldParseLinks(); }

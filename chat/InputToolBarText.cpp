@@ -167,7 +167,9 @@ QString InputToolBarText::getFieldLastText() const { return _field->getLastText(
 
 QTextCursor InputToolBarText::fieldTextCursor() const { return _field->textCursor(); }
 
-void InputToolBarText::setFieldTextCursor(QTextCursor &cursor) { _field->setTextCursor(cursor); }
+void InputToolBarText::setFieldTextCursor(const QTextCursor &cursor) {
+    _field->setTextCursor(cursor);
+}
 
 void InputToolBarText::fieldMentionHashtagOrBotCommandInsert(QString str, QString jid) {
     _field->onMentionHashtagOrBotCommandInsert(str, jid);

@@ -45,7 +45,7 @@ public:
     void setFieldText(const QString &text);
     QString getFieldLastText() const;
     QTextCursor fieldTextCursor() const;
-    void setFieldTextCursor(QTextCursor &cursor);
+    void setFieldTextCursor(const QTextCursor &cursor);
     void fieldMentionHashtagOrBotCommandInsert(QString str, QString jid);
     void fieldGetMentionHashtagOrBotCommandInsert(QString &start) const;
     bool fieldHasSendText() const;

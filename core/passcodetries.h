@@ -8,5 +8,8 @@
 
 #include "core/types.h"
 
+// The failed tries allowed before any wait.
+inline constexpr int32 kPasscodeFreeTries = 3;
+
 // Whether a try is allowed now (getms(true)).
 [[nodiscard]] bool passcodeCanTry(int32 badTries, uint64 lastTry);

@@ -259,7 +259,7 @@ void CloudFileDownloadPathTask::onDownloadFinished() {
     }
     writeReceived();
     _tempFile.close();
-    LOG_DOWNLOAD(DebugLogLevelError,
+    LOG_DOWNLOAD(DebugLogLevelInfo,
                  QStringLiteral("task (%1) download http finished").arg(_key.second));
     reply->disconnect(this);
     reply->deleteLater();
@@ -280,7 +280,8 @@ void CloudFileDownloadPathTask::onDownloadFinished() {
     if (!copied) LOG_E(QStringLiteral("copy file error :%1").arg(_targetPath));
     finishWith(copied ? CloudFileSucceed : CloudFileOutputFailed, _targetPath);
     QFile::remove(_tempPath);
-    LOG_DOWNLOAD(DebugLogLevelError,
+    // A failed copy was logged as the error it is; the end of the task is news only.
+    LOG_DOWNLOAD(DebugLogLevelInfo,
                  QStringLiteral("task (%1) download finished without decryption").arg(_key.second));
 }
 
@@ -292,7 +293,7 @@ void CloudFileDownloadPathTask::fileDecryptionResult(bool ok, QString path) {
                      QStringLiteral("task (%1) decryption failed.").arg(_key.second));
     finishWith(ok ? CloudFileSucceed : CloudFileOutputFailed, path);
     QFile::remove(_tempPath);
-    LOG_DOWNLOAD(DebugLogLevelError,
+    LOG_DOWNLOAD(DebugLogLevelInfo,
                  QStringLiteral("task (%1) download finished with decryption").arg(_key.second));
 }
 

@@ -139,6 +139,8 @@ bool CloudFileManager::request(RequestKind kind, const CloudFileKey &key, uint16
     if (!task) return false;
     if (taskThread) task->moveToThread(taskThread);
     connect(task, &CloudFileTask::progress, this, &CloudFileManager::onTaskProgress);
+    if (kind != Download)
+        connect(task, &CloudFileTask::progress, this, &CloudFileManager::onUploadTaskProgress);
     connect(task, &CloudFileTask::progressWithTotal, this,
             &CloudFileManager::onTaskProgressWithTotal);
     connect(task, &CloudFileTask::finished, this, &CloudFileManager::onTaskFinished);
@@ -308,6 +310,10 @@ void CloudFileManager::onTaskProgress(CloudFileKey key, int32 ready) {
         LOG_TRANSFER(
             keyText(QStringLiteral("file task (%1, %2) on progress ready %3."), key).arg(ready));
     emit onProgress(key, ready);
+}
+
+void CloudFileManager::onUploadTaskProgress(CloudFileKey key, int32 ready) {
+    emit onUploadProgress(key, ready);
 }
 
 void CloudFileManager::onTaskProgressWithTotal(CloudFileKey key, int32 ready, int32 total) {

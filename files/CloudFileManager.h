@@ -77,12 +77,17 @@ public:
     QList<CloudFileKey> runningKeys() const;
 
 signals:
+    // Every task's progress, uploads and downloads alike.
     void onProgress(CloudFileKey key, int32 ready);
+    // The progress of upload tasks only (path and dump uploads): what the upload front end
+    // follows, which knows nothing of downloads.
+    void onUploadProgress(CloudFileKey key, int32 ready);
     void onProgressWithTotal(CloudFileKey key, int32 ready, int32 total);
     void execTask(CloudFileTask *task);
 
 public slots:
     void onTaskProgress(CloudFileKey key, int32 ready);
+    void onUploadTaskProgress(CloudFileKey key, int32 ready);
     void onTaskProgressWithTotal(CloudFileKey key, int32 ready, int32 total);
     void onTaskFinished(CloudFileKey key);
     void onExecTask(CloudFileTask *task);

@@ -18,7 +18,9 @@ FileUploader *App::uploader() { return gUploader.load(); }
 FileUploader *App::setUploader(FileUploader *uploader) { return gUploader.exchange(uploader); }
 
 FileUploader::FileUploader(QObject *parent) : QObject(parent) {
-    connect(fileManager(), &CloudFileManager::onProgress, this,
+    // Uploads only: downloads' progress is not this front end's, and every report of one
+    // would have read as a task it lost.
+    connect(fileManager(), &CloudFileManager::onUploadProgress, this,
             &FileUploader::onUploadTaskProgress);
 }
 
@@ -152,9 +154,11 @@ void FileUploader::onUploadTaskProgress(CloudFileKey key, int32 ready) {
         QReadLocker lock(&_lock);
         task = _tasks.value(key.first);
     }
-    // Downloads report here too: each of their reports is logged so.
+    // An upload this front end did not start (the log collection's): nothing to follow, and
+    // nothing wrong.
     if (!task) {
-        LOG_W(QStringLiteral("progress %1 with invalid task id %2").arg(ready).arg(key.first));
+        LOG_D(
+            QStringLiteral("progress %1 of upload %2, not one of ours").arg(ready).arg(key.first));
         return;
     }
     task->setReady(key.first, ready);

@@ -10,6 +10,7 @@
 #include "session/peer/Peer.h"
 #include "session/registry/Messages.h"
 #include "session/registry/Peers.h"
+#include "storage/localstorage.h"
 #include "ui/style/style_auto.h"
 
 #include <utility>
@@ -34,6 +35,16 @@ History::~History() {
         }
         qDeleteAll(own);
     }
+}
+
+void History::takeStoredDraft() {
+    if (hasDraft()) return;
+    const Local::MessageDraft stored = Local::readDraft(_peerName);
+    if (stored.replyTo.isEmpty() && stored.text.isEmpty()) return;
+    _draftToUid = stored.replyTo;
+    _draft = stored.text;
+    _draftPreviewCancelled = stored.previewCancelled;
+    _draftCursor = Local::readDraftPositions(_peerName);
 }
 
 void History::setUnreadCount(int count, bool updateCounter) {

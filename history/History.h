@@ -77,6 +77,12 @@ public:
     MessageCursor &getDraftCursor() { return _draftCursor; }
     bool getDraftPreviewCancelled() const { return _draftPreviewCancelled; }
     void setDraftPreviewCancelled(bool cancelled) { _draftPreviewCancelled = cancelled; }
+    // Whether a draft is held in memory: a reply or a text.
+    bool hasDraft() const { return !_draftToUid.isEmpty() || !_draft.isEmpty(); }
+    // Without a draft in memory, takes the peer's stored draft whole: its reply, text, link
+    // preview choice and cursor. Storage gives a chat's draft once per run, so whoever asks
+    // first (the chat list painting its row, or the chat screen) must keep all of it.
+    void takeStoredDraft();
     int getLastWidth() const { return _lastWidth; }
     void setLastWidth(int width) { _lastWidth = width; }
     int getLastScrollTop() const { return _lastScrollTop; }

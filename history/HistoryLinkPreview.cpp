@@ -63,7 +63,10 @@ QString firstWebLink(const QString &text, const QList<EntityInText> &entities) {
 }
 
 QString linkOfMessage(const Xmpp::Message *message) {
-    if (!message || message->burnType() == Xmpp::Message::BurnShould) return QString();
+    // The link of an end-to-end encrypted message is part of what it says: it never goes to
+    // the application server, which would learn it in the clear.
+    if (!message || message->burnType() == Xmpp::Message::BurnShould || message->security())
+        return QString();
     QList<EntityInText> entities;
     const QString prepared = prepareTextWithEntities(textClean(message->content()), entities,
                                                      itemTextOptions(nullptr, nullptr).flags);

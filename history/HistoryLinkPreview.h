@@ -6,9 +6,9 @@
 // picture address. These four values are stored in the message's attachment, where they
 // persist, and the message's item then shows a web-page card.
 //
-// Only the link goes to the server, never the rest of the text: for an end-to-end message
-// that would put its clear text on the application server. A burn-after-reading message asks
-// for no preview at all.
+// Only the link goes to the server, never the rest of the text. An end-to-end encrypted
+// message asks for no preview at all: its link is part of what it says, which the server
+// must not read; nor does a burn-after-reading message.
 //
 // The reply handler keeps the message's uid and the chat's peer name, never the item: it
 // finds both again when the reply arrives, so an item that went away meanwhile is simply not
@@ -36,16 +36,16 @@ namespace HistoryLinkPreview {
 QString firstWebLink(const QString &text, const QList<EntityInText> &entities);
 
 // The link the preview of the message is asked for: the first web link of its cleaned and
-// prepared text; empty for a burn-after-reading message, a message without a web link or
-// none.
+// prepared text; empty for an end-to-end encrypted or burn-after-reading message, a message
+// without a web link or none.
 QString linkOfMessage(const Xmpp::Message *message);
 
 // "https://" + the application server's host [":" port] + "/app/parse_content_url"; empty
 // while no application server is known.
 QString requestUrl();
 
-// Sends the request for the message of that chat; false when nothing was sent (no link, a
-// burn-after-reading message, no application server).
+// Sends the request for the message of that chat; false when nothing was sent (no link, an
+// encrypted or burn-after-reading message, no application server).
 bool request(const QString &peerName, const Xmpp::Message *message);
 
 // The reply handler of a request for message `uid` of chat `peerName`.

@@ -1,5 +1,6 @@
 #include "main/mainhistoryscreen.h"
 
+#include "app/AppBackground.h"
 #include "app/appaccessors.h"
 #include "app/window.h"
 #include "chat/AttachmentRules.h"
@@ -11,6 +12,7 @@
 #include "main/mainshell.h"
 #include "main/mainwidget.h"
 #include "ui/boxes/LayeredWidget.h"
+#include "ui/style/style_core.h"
 
 #include <QKeyEvent>
 #include <QResizeEvent>
@@ -280,9 +282,19 @@ void MainHistoryScreen::windowCheckHistoryActivation() {
     if (TWindow *window = App::wnd()) window->checkHistoryActivation();
 }
 
-bool MainHistoryScreen::scrollBarColors(QColor &, QColor &, QColor &, QColor &) const {
-    // The chat backgrounds here give no scroll-bar colours of their own.
-    return false;
+bool MainHistoryScreen::scrollBarColors(QColor &bar, QColor &bg, QColor &barOver,
+                                        QColor &bgOver) const {
+    // The colours the chat background derived; none before a background was set.
+    const style::Color &barColor = App::historyScrollBarColor();
+    if (!barColor || !App::historyScrollBgColor() || !App::historyScrollBarOverColor() ||
+        !App::historyScrollBgOverColor()) {
+        return false;
+    }
+    bar = barColor->color;
+    bg = App::historyScrollBgColor()->color;
+    barOver = App::historyScrollBarOverColor()->color;
+    bgOver = App::historyScrollBgOverColor()->color;
+    return true;
 }
 
 void MainHistoryScreen::newMessageReceived(Xmpp::Message *message) {

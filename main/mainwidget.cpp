@@ -125,6 +125,8 @@ void MainWidget::connectSession() {
         connect(m, &M::peerRemoteDestroyReceived, this, &MainWidget::peerRemoteDestroyReceived);
         connect(m, &M::deleteLocalMsgReceived, this, &MainWidget::onDeleteLocalMsgReceived);
         connect(m, &M::deleteSessionReceived, this, &MainWidget::onDeleteSessionReceived);
+        connect(m, &M::deleteSessionMsgsFailed, this, &MainWidget::onDeleteSessionMsgsFailed);
+        connect(m, &M::deleteSessionFailed, this, &MainWidget::onDeleteSessionFailed);
         connect(m, &M::cleanSessionUnreadReceived, this, &MainWidget::onCleanSessionUnreadReceived);
         connect(m, &M::deleteAllDialog, this, &MainWidget::onDeleteAllSessions);
         connect(m, &M::logsCollectionCmdReceived, this, &MainWidget::onLogsCollection);

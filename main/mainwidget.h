@@ -600,6 +600,9 @@ public slots:
     void peerRemoteDestroyReceived(QString peer, QString who, quint64 time);
     void onDeleteLocalMsgReceived(QString peer, QStringList uids);
     void onDeleteSessionReceived(QString peer);
+    // A delete the server refused or never answered: the user is told that it held here only.
+    void onDeleteSessionMsgsFailed(QString peer, QString info);
+    void onDeleteSessionFailed(QString peer, QString info);
     void onCleanSessionUnreadReceived(QString peer);
     void onDeleteAllSessions();
     void onLogsCollection(QString collectId, QString startTime, QString endTime);

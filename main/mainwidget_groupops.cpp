@@ -6,16 +6,19 @@
 #include "main/mainwidget.h"
 
 #include "app/ItemRegistry.h"
+#include "app/appaccessors.h"
 #include "app/window.h"
 #include "core/logs.h"
 #include "core/types.h"
 #include "history/History.h"
 #include "history/HistoryItem.h"
+#include "lang/lang.h"
 #include "main/mainshell.h"
 #include "session/login/sessionstate.h"
 #include "session/message/Message.h"
 #include "session/peer/Peer.h"
 #include "session/registry/Messages.h"
+#include "ui/boxes/ConfirmBox.h"
 
 #include <QPainter>
 
@@ -93,6 +96,18 @@ void MainWidget::deleteMessages(Xmpp::Peer *peer, const QVector<QString> &uids) 
         }
     }
     _history->deleteMessages(peer, uids);
+}
+
+void MainWidget::onDeleteSessionMsgsFailed(QString peer, QString info) {
+    LOG_W(QStringLiteral("the server kept the deleted messages of %1").arg(peer));
+    if (TWindow *window = App::wnd())
+        window->showLayer(new InformBox(lng_delete_msgs_failed(lt_error, info)));
+}
+
+void MainWidget::onDeleteSessionFailed(QString peer, QString info) {
+    LOG_W(QStringLiteral("the server kept the deleted chat with %1").arg(peer));
+    if (TWindow *window = App::wnd())
+        window->showLayer(new InformBox(lng_delete_session_failed(lt_error, info)));
 }
 
 void MainWidget::deleteMessages(QString peerName, QStringList senders) {

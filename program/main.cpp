@@ -13,6 +13,7 @@
 #include "app/application.h"
 #include "app/window.h"
 #include "boxes/BackgroundBox.h"
+#include "boxes/EnterpriseBox.h"
 #include "boxes/SelectCategoryBox.h"
 #include "boxes/VoipInCallBox.h"
 #include "boxes/WindowDialogs.h"
@@ -23,6 +24,7 @@
 #include "history/HistoryMessageFactory.h"
 #include "history/HistoryTexts.h"
 #include "history/ItemAnimations.h"
+#include "main/intro/countryinput.h"
 #include "main/intro/introscreens.h"
 #include "main/mainpages.h"
 #include "main/mainscreens.h"
@@ -80,6 +82,8 @@ int main(int argc, char *argv[]) {
     // The window signs in through the login container.
     IntroScreens screens;
     setWindowScreens(&screens);
+    // The sign-in steps' server field opens the server search box.
+    setEnterpriseBoxMaker([]() -> LayeredWidget * { return new EnterpriseBox; });
 
     // The signed-in window shows the main content; links open in the browser helper.
     MainScreens mainScreens(windowScreens());
@@ -165,6 +169,7 @@ int main(int argc, char *argv[]) {
     }
     setChatBackgroundTarget(nullptr);
     setWebBroswerHost(nullptr);
+    setEnterpriseBoxMaker(nullptr);
     setTextClickTargets(nullptr);
     MediaViewer::setMediaViewChats(nullptr);
     setAudioPlayerMedia(nullptr);

@@ -13,11 +13,14 @@
 #include <QMetaType>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSet>
+#include <QStringList>
 
 #include <leveldb/db.h>
 #include <leveldb/options.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace Local {
@@ -34,8 +37,13 @@ std::unique_ptr<leveldb::DB> gInfoDB;
 std::unique_ptr<leveldb::DB> gMessageDB;
 QByteArray gHeadKey;
 QHash<QString, QVariant> gCache;
+// The keys whose stored value was found unreadable since the databases opened.
+QSet<QString> gUnreadable;
 
 #define DB_LOG(level, text) LOG_MODULE((level), DebugLogModuleDB, (text))
+
+std::optional<QVariant> decodeStored(const QByteArray &stored, const QByteArray &key);
+QString loggedKeyShape(const QString &key);
 
 leveldb::Slice keySlice(const QByteArray &utf8) {
     return leveldb::Slice(utf8.constData(), size_t(utf8.size()));
@@ -73,6 +81,7 @@ void closeLocked() {
     gInfoDB.reset();
     gMessageDB.reset();
     gCache.clear();
+    gUnreadable.clear();
     gHeadKey = QByteArray();
 }
 
@@ -91,8 +100,22 @@ QVariant read(const std::unique_ptr<leveldb::DB> &handle, const QString &key, bo
     }
     std::string stored;
     if (!db->Get(leveldb::ReadOptions(), keySlice(key.toUtf8()), &stored).ok()) return QVariant();
-    const QVariant value =
-        decodeValue(QByteArray::fromRawData(stored.data(), int(stored.size())), gHeadKey);
+    const std::optional<QVariant> decoded =
+        decodeStored(QByteArray::fromRawData(stored.data(), int(stored.size())), gHeadKey);
+    if (!decoded) {
+        // Once per key while the databases stay open: a view that reads the value again and
+        // again would otherwise fill the log. Never the value, nor the key's identifiers.
+        if (!gUnreadable.contains(key)) {
+            gUnreadable.insert(key);
+            DB_LOG(DebugLogLevelError,
+                   QStringLiteral("stored value of %1 (%2 bytes) does not decrypt under the "
+                                  "account key: read as none")
+                       .arg(loggedKeyShape(key))
+                       .arg(stored.size()));
+        }
+        return QVariant();
+    }
+    const QVariant &value = *decoded;
     if (value.isValid() && (cache || gCache.contains(key))) gCache.insert(key, value);
     return value;
 }
@@ -199,6 +222,64 @@ bool plausibleValue(const QByteArray &plain) {
     return ValueWalk(plain).variant(0) != ValueWalk::Bad;
 }
 
+// The stored value, or none when it is no value under that key (it does not decrypt, or
+// decrypts to bytes that are no serialised value). A stored invalid value is a value.
+std::optional<QVariant> decodeStored(const QByteArray &stored, const QByteArray &key) {
+    if (stored.isEmpty() || stored.size() % 16 != 0) return std::nullopt;
+    QByteArray plain;
+    if (!EncryptManager::decryptHead_ECDH(stored, plain, key) || !plausibleValue(plain))
+        return std::nullopt;
+    QDataStream stream(plain);
+    stream.setVersion(kValueStreamVersion);
+    QVariant value;
+    stream >> value;
+    if (stream.status() != QDataStream::Ok) return std::nullopt;
+    return value;
+}
+
+// A key as the log may show it: the shape of the key table (storage/dbkeys.h) with every
+// identifier, name or number replaced by "*"; the property names stay. The identifiers are
+// peers' and messages' names, which the log does not need to say which kind of value failed.
+QString loggedKeyShape(const QString &key) {
+    // Most specific first: "user:settings:<jid>" also has the shape "user:<id>:<property>".
+    static const char *const kShapes[] = {
+        Key::OrvoDBVersion,     Key::UpgradeSyncFlag,    Key::ContactsKey,
+        Key::GroupsKey,         Key::ChannelsKey,        Key::BotsKey,
+        Key::PeerSortedKey,     Key::SyncDBVersionKey,   Key::SyncVersionKey,
+        Key::UserSettingsKey,   Key::GroupLastTopMsgKey, Key::TopicListKey,
+        Key::MessageSeqnoKey,   Key::UserGenericKey,     Key::GroupGenericKey,
+        Key::ChannelGenericKey, Key::BotGenericKey,      Key::MessageGenericKey,
+        Key::TopicGenericKey,
+    };
+    const QStringList parts = key.split(QLatin1Char(':'));
+    for (const char *shape : kShapes) {
+        const QStringList shapeParts = QString::fromLatin1(shape).split(QLatin1Char(':'));
+        if (shapeParts.size() != parts.size()) continue;
+        QStringList shown;
+        bool fits = true;
+        for (int i = 0; fits && i < parts.size(); ++i) {
+            const QString &want = shapeParts.at(i);
+            if (want == QLatin1String("%1")) {
+                fits = !parts.at(i).isEmpty();
+                shown << QStringLiteral("*");
+            } else if (want == QLatin1String("%2")) {
+                // The last part of a generic key is the property's own name; a second
+                // identifier otherwise (the sequence number of "message:peer").
+                fits = !parts.at(i).isEmpty();
+                const bool property = shapeParts.size() == 3;
+                shown << (property ? parts.at(i) : QStringLiteral("*"));
+            } else {
+                fits = parts.at(i) == want;
+                shown << want;
+            }
+        }
+        if (fits) return shown.join(QLatin1Char(':'));
+    }
+    if (key.startsWith(QLatin1String(Key::LocalFileKeyPrefix)))
+        return QLatin1String(Key::LocalFileKeyPrefix) + QLatin1Char('*');
+    return QStringLiteral("(a key of no known shape, %1 characters)").arg(key.size());
+}
+
 } // namespace
 
 QMutex &databaseMutex() { return gMutex; }
@@ -245,16 +326,7 @@ QByteArray encodeValue(const QVariant &value, const QByteArray &key) {
 }
 
 QVariant decodeValue(const QByteArray &stored, const QByteArray &key) {
-    if (stored.isEmpty() || stored.size() % 16 != 0) return QVariant();
-    QByteArray plain;
-    if (!EncryptManager::decryptHead_ECDH(stored, plain, key) || !plausibleValue(plain))
-        return QVariant();
-    QDataStream stream(plain);
-    stream.setVersion(kValueStreamVersion);
-    QVariant value;
-    stream >> value;
-    if (stream.status() != QDataStream::Ok) return QVariant();
-    return value;
+    return decodeStored(stored, key).value_or(QVariant());
 }
 
 bool initDB(const QString &name, const QByteArray &key) {

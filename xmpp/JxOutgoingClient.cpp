@@ -366,6 +366,10 @@ public:
     // The connection was lost while the socket was still open or closing: it is ended
     // (aborted) as soon as possible, at the latest by the next connection attempt.
     bool lostOpen = false;
+    // The loss of this connection was reported. One loss reaches this side in several ways
+    // at once (the server's closing tag, its TLS close and the socket's end in one read): it
+    // is one socket error, so the client's back-off counts it once.
+    bool lossReported = false;
 };
 
 JxOutgoingClient::JxOutgoingClient(QObject *parent)
@@ -451,7 +455,14 @@ QByteArray JxOutgoingClient::streamHeader(const QString &domain) {
 
 // ---- connecting ------------------------------------------------------------------------
 
+void JxOutgoingClient::reportLoss() {
+    if (d->lossReported) return;
+    d->lossReported = true;
+    emit error(JxClient::SocketError, QDomElement());
+}
+
 void JxOutgoingClient::connectToHost() {
+    d->lossReported = false;
     const JxConfiguration &config = d->configuration;
     if (config.useSASLAuthentication()) {
         // Values that would rewrite the mechanism's directive list are refused before any
@@ -502,6 +513,7 @@ void JxOutgoingClient::_connectToHost(const QString &host, quint16 port) {
         d->socket->abort();
     }
     d->closing = false;
+    d->lossReported = false;
     ++d->attempt;
     const JxConfiguration &config = d->configuration;
     if (!config.caCertificates().isEmpty()) {
@@ -595,7 +607,7 @@ void JxOutgoingClient::_q_socketError(QAbstractSocket::SocketError code) {
     }
     // A connection this side is closing (a logout, a redirect) is not lost: nothing is
     // reported, and nothing reconnects.
-    if (!d->closing) emit error(JxClient::SocketError, QDomElement());
+    if (!d->closing) reportLoss();
 }
 
 void JxOutgoingClient::serverEndedStream() {
@@ -618,7 +630,7 @@ void JxOutgoingClient::serverEndedStream() {
         d->socket->flush();
     }
     d->socket->abort();
-    emit error(JxClient::SocketError, QDomElement());
+    reportLoss();
 }
 
 void JxOutgoingClient::_q_socketDisconnected() {
@@ -723,7 +735,7 @@ void JxOutgoingClient::failMalformed(const QString &reason, const char *conditio
     d->ignoreInput = true;
     _connectionTimerStop();
     d->socket->abort();
-    emit error(JxClient::SocketError, QDomElement());
+    reportLoss();
 }
 
 void JxOutgoingClient::_q_socketReadyRead() { parseReceived(d->socket->readAll()); }
@@ -860,6 +872,8 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
 
 void JxOutgoingClient::handleStart() {
     resetReader();
+    // A stream starts only on a live connection: no loss of it was reported yet.
+    d->lossReported = false;
     d->streamId.clear();
     d->streamFrom.clear();
     d->streamVersion.clear();
@@ -1240,6 +1254,8 @@ void JxOutgoingClient::pingTimeout() {
     // Abort rather than close: a graceful close can linger on a dead connection, and the
     // reconnection that the client schedules for this error would then find the socket busy.
     d->socket->abort();
+    // The loss is this error: nothing reported after it counts again.
+    d->lossReported = true;
     emit error(JxClient::KeepAliveError, QDomElement());
 }
 
@@ -1251,7 +1267,7 @@ void JxOutgoingClient::_connectionTimeout() {
                 .arg(int(QAbstractSocket::SocketTimeoutError))
                 .arg(QStringLiteral("Connection timed out")));
     _connectionTimerStop();
-    emit error(JxClient::SocketError, QDomElement());
+    reportLoss();
 }
 
 void JxOutgoingClient::_connectionTimerRestart() {

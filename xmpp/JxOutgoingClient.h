@@ -114,6 +114,8 @@ private:
     void sessionRequest();
     void failMalformed(const QString &reason, const char *condition = "not-well-formed");
     void serverEndedStream();
+    // Emits the socket error of this attempt's loss, once per attempt.
+    void reportLoss();
     void resetReader();
 
     JxOutgoingClientPrivate *d;

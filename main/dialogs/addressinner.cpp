@@ -159,6 +159,18 @@ void AddressInner::readyToShow() {
     _foldAll->hide();
     if (!searchMode()) _refresh->show();
     Xmpp::XmppManager *manager = Xmpp::manager();
+    if (!_departmentsRequestId.isEmpty()) return; // the first page follows its answer
+    // Nothing else may have asked for the departments yet: without them the tree would hold
+    // nobody who belongs to one.
+    if (!_departmentsAsked && manager &&
+        DepartmentManager::shareInstance()->departments().isEmpty()) {
+        _departmentsAsked = true;
+        _departmentsRequestId = manager->queryDepartmentPublicUser(0, 0, 1, QString());
+        if (!_departmentsRequestId.isEmpty()) {
+            updateStatus();
+            return;
+        }
+    }
     _rootRequestId = manager ? manager->queryPublicUser(0, _pageSize, QString()) : QString();
     if (!_rootRequestId.isEmpty()) {
         _rootLoad = false;
@@ -185,6 +197,10 @@ void AddressInner::onPublicPeerQueryReceived(QString id, QVector<Xmpp::Peer *> *
 void AddressInner::onQueryDepartmentPublicUserResult(bool flag, quint64 departmentid,
                                                      const QVector<Xmpp::User *> &users, quint64,
                                                      QString, QString info) {
+    if (!_departmentsRequestId.isEmpty() && info == _departmentsRequestId) {
+        departmentsAnswered();
+        return;
+    }
     const auto pending = _pending.constFind(departmentid);
     if (pending == _pending.cend() || pending.value() != info) return;
     _pending.remove(departmentid);
@@ -224,8 +240,18 @@ void AddressInner::onQueryDepartmentPublicUserResult(bool flag, quint64 departme
     updateStatus();
 }
 
+void AddressInner::departmentsAnswered() {
+    // A refused or lost list leaves the directory as it was: the people come all the same.
+    _departmentsRequestId.clear();
+    readyToShow();
+}
+
 void AddressInner::onDirectoryQueryFailed(QString id) {
     if (id.isEmpty()) return;
+    if (id == _departmentsRequestId) {
+        departmentsAnswered();
+        return;
+    }
     if (id == _searchRequestId) {
         // The search is over without results: the band reads "No result".
         _searchRequestId.clear();
@@ -587,6 +613,8 @@ void AddressInner::onRefresh() {
     _peers.clear();
     _pending.clear();
     _rootRequestId.clear();
+    _departmentsRequestId.clear();
+    _departmentsAsked = false;
     _rootReceived = 0;
     _chosenPeerName.clear();
     _rootLoad = true;
@@ -609,7 +637,8 @@ QString AddressInner::statusText() const {
                    ? lang(lng_public_load_excute)
                    : lang(lng_public_load_empty);
     }
-    if (!_rootRequestId.isEmpty() || !_pending.isEmpty()) return lang(lng_channel_filtering);
+    if (!_rootRequestId.isEmpty() || !_departmentsRequestId.isEmpty() || !_pending.isEmpty())
+        return lang(lng_channel_filtering);
     if (_shown.size() <= 1) return lang(lng_public_load_finished);
     return QString();
 }

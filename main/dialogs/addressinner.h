@@ -135,6 +135,7 @@ private:
     void removeFromShow(int index);
     // A failed request of a department (0: the whole organisation) that was awaited.
     void failed(quint64 departmentId, const QString &id);
+    void departmentsAnswered();
     // Ends a department's wait after a failure: it may ask again.
     void endWait(quint64 departmentId);
     // Members of the department asked so far: the next page starts there. For the whole
@@ -155,6 +156,10 @@ private:
     QHash<QString, Xmpp::Peer *> _peers; // owned copies
     QHash<quint64, QString> _pending;
     QString _rootRequestId;
+    // The department list asked before the first page when none is known yet (department 0,
+    // one person): its answer fills the department directory that the tree is built from.
+    QString _departmentsRequestId;
+    bool _departmentsAsked = false;
     int _rootReceived = 0;
     bool _rootLoad = true;
     qint64 _lastDoubleClick = 0;

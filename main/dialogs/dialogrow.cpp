@@ -16,7 +16,6 @@
 #include "session/registry/GroupTopManager.h"
 #include "session/registry/Messages.h"
 #include "session/registry/Peers.h"
-#include "storage/localstorage.h"
 #include "ui/style/style_auto.h"
 #include "ui/widgets/twidget.h"
 
@@ -150,14 +149,11 @@ void paintChatMarks(Painter &p, DialogRowGeometry &g, Xmpp::Peer *peer) {
     }
 }
 
-// The draft a chat row shows: the history's, else the stored one (read once per run).
+// The draft a chat row shows: the history's, else the stored one, which the history then
+// keeps whole for the chat screen.
 QString draftOf(History *history) {
-    if (!history->getDraftToUid().isEmpty() || !history->getDraft().isEmpty()) {
-        return history->getDraft();
-    }
-    const QString stored = Local::readDraft(history->peerName()).text;
-    history->setDraft(stored);
-    return stored;
+    history->takeStoredDraft();
+    return history->getDraft();
 }
 
 // The item's one-line preview in `r`, never in the active colours (the row's fill shows

@@ -135,6 +135,12 @@ EnterpriseInput::EnterpriseInput(QWidget *parent, const style::countryInput &st)
 
 void EnterpriseInput::setText(const QString &text) { _text = elidedFieldText(_st, text, width()); }
 
+void EnterpriseInput::showServerName() {
+    const QString name = Xmpp::server().serverInfo.name;
+    setText(name.isEmpty() ? lang(lng_orvoserver_title) : name);
+    update();
+}
+
 void EnterpriseInput::onEServerSelected() {
     setText(Xmpp::server().serverInfo.name);
     update();

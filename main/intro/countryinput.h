@@ -74,6 +74,9 @@ public:
     // The shown text, cut to the field's width; the caller repaints.
     void setText(const QString &text);
     const QString &text() const { return _text; }
+    // Shows the server name of the server configuration, or "Choose Server" without one, and
+    // repaints: what the steps show when they come up.
+    void showServerName();
 
 public slots:
     // The selected server's name from the server configuration.

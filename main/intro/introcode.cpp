@@ -51,7 +51,6 @@ IntroCode::IntroCode(IntroWidget *parent) : IntroErrorStage(parent) {
 
     hide();
     if (IntroWidget *container = intro()) setGeometry(container->innerRect());
-    _server->hide();
 
     const int skip = int(st::introSkip);
     _getCode->resize(convertScale(120), _code->height());
@@ -125,6 +124,7 @@ void IntroCode::activate() {
     if (IntroWidget *container = intro()) _countdown->setSeconds(container->getCallTimeout());
     clearError();
     _sentCode.clear();
+    _server->showServerName();
     show();
     _code->setEnabled(true);
     _code->setFocus();

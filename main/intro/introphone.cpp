@@ -89,7 +89,8 @@ IntroPhone::IntroPhone(IntroWidget *parent)
     _reset = new LinkButton(this, lang(lng_login_password_reset_link), st::btnDefLink);
     _store = new FlatCheckbox(this, lang(lng_signin_store_password), false, st::cbDefFlat);
 
-    _server->hide();
+    // The token road signs in to the server it was started for: no server to choose there.
+    _server->setVisible(!_tokenRoad);
     hide();
     if (IntroWidget *container = intro()) setGeometry(container->innerRect());
 
@@ -165,6 +166,7 @@ void IntroPhone::activate() {
     LOG_I(QStringLiteral("Account step: shown"));
     clearError();
     showError(QString());
+    _server->showServerName();
     show();
     enableAll(true);
 }

@@ -56,6 +56,7 @@ public:
     FlatButton *nextButton() const { return _next; }
     FlatCheckbox *storePassword() const { return _store; }
     CountryInput *countryInput() const { return _country; }
+    EnterpriseInput *serverField() const { return _server; }
     ImageButton *historyArrow() const { return _historyArrow; }
     QWidget *historyList() const { return _history; }
     const QList<IconedButton *> &historyRows() const { return _historyRows; }

@@ -38,7 +38,6 @@ IntroSignupRequest::IntroSignupRequest(IntroWidget *intro, const QString &phone)
     hide();
     if (intro) setGeometry(intro->innerRect());
     _resend->setEnabled(true);
-    _server->hide();
     _resend->resize(convertScale(120), _code->height());
     _code->resize(_next->width() - _resend->width() - convertScale(10), _code->height());
 
@@ -66,6 +65,7 @@ bool IntroSignupRequest::forbidden() {
 }
 
 void IntroSignupRequest::activate() {
+    _server->showServerName();
     show();
     if (_phoneInput->text().isEmpty()) {
         _phoneInput->setFocus();

@@ -683,6 +683,11 @@ signals:
     void deleteSessionReceived(QString peer);
     void deleteLocalMsgReceived(QString peer, QStringList uids);
     void cleanSessionUnreadReceived(QString peer);
+    // The server refused, or never answered, a delete of the chat with `peer` (the whole
+    // session) or of some of its messages: they are gone here only and stay on the server
+    // and the account's other devices. `info` is the text for the user.
+    void deleteSessionFailed(QString peer, QString info);
+    void deleteSessionMsgsFailed(QString peer, QString info);
 
     // ---- key-bundle gating ----
     void friendBundleQueried(bool result, QString friendName);

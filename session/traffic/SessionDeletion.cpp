@@ -134,19 +134,42 @@ bool deletionAnswered(XmppManager *manager, XmppResult result, JxStanza *stanza,
 } // namespace
 
 void XmppManager::onDeleteSessionResult(XmppResult result, JxStanza *stanza) {
-    if (!deletionAnswered(this, result, stanza, "delete session %1 failed(%2)")) return;
-    LOG_I(QStringLiteral("onDeleteSessionResult"));
+    const bool answered = deletionAnswered(this, result, stanza, "delete session %1 failed(%2)");
+    auto *iq = dynamic_cast<DeleteSessionIq *>(stanza);
+    if (!iq) return;
+    if (answered) LOG_I(QStringLiteral("onDeleteSessionResult"));
+    wire::ChatSessionDeleteResponse response;
+    const IqReply reply = readIqReply(result, stanza, ReplyTexts(), &response);
+    if (reply.ok()) return;
+    // The chat is gone here already: the user learns that the server still has it.
+    wire::ChatSessionDeleteRequest request;
+    const QByteArray asked = QByteArray::fromBase64(iq->payload().toLatin1());
+    const QString peer = request.ParseFromArray(asked.constData(), asked.size())
+                             ? pushPeer(QString::fromStdString(request.sessionid()))
+                             : QString();
+    if (answered)
+        LOG_W(QStringLiteral("delete session %1 refused(%2)").arg(reply.id).arg(reply.code));
+    emit deleteSessionFailed(peer, reply.text);
 }
 
 void XmppManager::onDeleteSessionMsgsResult(XmppResult result, JxStanza *stanza) {
-    if (!deletionAnswered(this, result, stanza, "delete session msgs %1 failed(%2)")) return;
-    LOG_I(QStringLiteral("onDeleteSessionMsgsResult"));
+    const bool answered =
+        deletionAnswered(this, result, stanza, "delete session msgs %1 failed(%2)");
     auto *iq = dynamic_cast<DeleteSessionMsgsIq *>(stanza);
     if (!iq) return;
+    if (answered) LOG_I(QStringLiteral("onDeleteSessionMsgsResult"));
     wire::ChatMessageDeleteResponse response;
     const IqReply reply = readIqReply(result, stanza, ReplyTexts(), &response);
+    if (!reply.ok()) {
+        // The messages are gone here already: the user learns that the server keeps them.
+        if (answered)
+            LOG_W(
+                QStringLiteral("delete session msgs %1 refused(%2)").arg(reply.id).arg(reply.code));
+        emit deleteSessionMsgsFailed(iq->peerName(), reply.text);
+        return;
+    }
     // Files deleted from the personal cloud folder free its space.
-    if (reply.ok() && iq->peerName() == selfName()) (void)queryOrvoCloudCapacity();
+    if (iq->peerName() == selfName()) (void)queryOrvoCloudCapacity();
 }
 
 void XmppManager::onCleanSessionUnreadResult(XmppResult result, JxStanza *stanza) {

@@ -4,16 +4,18 @@
 // step's error line and a link of the sign-in steps (to find and click it). Each picture is cut to
 // its ink with a margin of background around it.
 //
-//   app_chatrowgrab <output folder> <error text> <link text> <peer>=<name> ...
+//   app_chatrowgrab <output folder> <error text> <link text> [--server=<name>] <peer>=<name> ...
 //
 // Prints, a line each: "row <peer> <file> <x> <y>" for each chat (where the picture lies in its
 // row), "rowheight <pixels>" (the distance between two rows of the list), "error <file>",
-// "link <file>" (a link of the sign-in steps with that text), then "done".
+// "link <file>" (a link of the sign-in steps with that text), "server <file>" (the sign-in
+// steps' server field showing the server's name, "Choose Server" without one), then "done".
 
 #include "app/AppResources.h"
 #include "history/History.h"
 #include "main/dialogs/dialogrow.h"
 #include "main/dialogs/dialogsinner.h"
+#include "main/intro/countryinput.h"
 #include "support/ChatListWorld.h"
 #include "support/TempWorkingDir.h"
 #include "support/fakes/FakeDialogPreview.h"
@@ -84,6 +86,7 @@ int main(int argc, char **argv) {
         world.host.list = &list;
         const QColor background = st::dlgBG->color;
         for (int i = 4; i < args.size(); ++i) {
+            if (args.at(i).startsWith(QLatin1String("--server="))) continue;
             const QString peer = args.at(i).section(QLatin1Char('='), 0, 0);
             world.addUser(peer, args.at(i).section(QLatin1Char('='), 1));
             History *h = world.history(peer);
@@ -144,6 +147,19 @@ int main(int argc, char **argv) {
     const QString linkFile = out.filePath(QStringLiteral("link.png"));
     if (linkInk.isEmpty() || !linkImage.copy(linkInk).save(linkFile)) return 1;
     report(QStringLiteral("link %1").arg(linkFile));
+
+    // The server field, its text area and no more (the strip under it is the page's).
+    EnterpriseInput server(&page, st::introCountry);
+    for (const QString &arg : args)
+        if (arg.startsWith(QLatin1String("--server="))) server.setText(arg.mid(9));
+    page.resize(server.width() + 8, server.height() + 8);
+    server.move(4, 4);
+    const QImage serverImage = page.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QString serverFile = out.filePath(QStringLiteral("server.png"));
+    if (!serverImage.copy(QRect(QPoint(4, 4), QSize(server.width(), int(st::introCountry.height))))
+             .save(serverFile))
+        return 1;
+    report(QStringLiteral("server %1").arg(serverFile));
     report(QStringLiteral("done"));
     return result;
 }

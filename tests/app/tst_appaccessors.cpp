@@ -129,8 +129,10 @@ private slots:
                               "main.openLocalUrl ov://join?x"}));
     }
 
-    // Logging out drops the per-user state in order and shows the sign-in steps; the clearing
-    // of the user's files starts only after the databases are closed.
+    // Logging out drops the per-user state in order and shows the sign-in steps: the main
+    // content lets go of its data while it is the window's, before the sign-in steps replace
+    // it (the window deletes it later) and before the histories are cleared; the clearing of
+    // the user's files starts only after the databases are closed.
     void loggedOut() {
         TempWorkingDir dir;
         LogCapture capture;
@@ -178,8 +180,9 @@ private slots:
         const int intro = calls.indexOf(QStringLiteral("create intro"));
         const int clear = calls.indexOf(QStringLiteral("histories.clear"));
         const int title = calls.lastIndexOf(QStringLiteral("title.relayout"));
-        QVERIFY2(intro >= 0 && intro < clear && clear < title, qPrintable(calls.join(", ")));
-        QVERIFY(!calls.contains(QStringLiteral("main.destroyData"))); // gone with the screen
+        const int dropped = calls.indexOf(QStringLiteral("main.destroyData"));
+        QVERIFY2(dropped >= 0 && dropped < intro && intro < clear && clear < title,
+                 qPrintable(calls.join(", ")));
         const QStringList lines = capture.lines();
         int reset = -1, clearing = -1;
         for (int i = 0; i < lines.size(); ++i) {

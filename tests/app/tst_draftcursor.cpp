@@ -60,6 +60,18 @@ private slots:
         QCOMPARE(to.edit.textCursor().position(), 2);
     }
 
+    // A stored cursor beyond a shorter text stops at its end, selection and all.
+    void cursorBeyondTheText() {
+        EditField field;
+        fill(field, 1); // "line 0"
+        App::applyDraftCursor(MessageCursor(40, 2, MessageCursor::kNoScroll), &field, nullptr);
+        QCOMPARE(field.edit.textCursor().anchor(), 2);
+        QCOMPARE(field.edit.textCursor().position(), 6);
+        App::applyDraftCursor(MessageCursor(-3, 90, MessageCursor::kNoScroll), &field, nullptr);
+        QCOMPARE(field.edit.textCursor().anchor(), 6);
+        QCOMPARE(field.edit.textCursor().position(), 0);
+    }
+
     void withoutField() {
         MessageCursor cursor(1, 2, 3);
         App::fillDraftCursor(cursor, nullptr);

@@ -10,6 +10,7 @@
 #include "app/ItemRegistry.h"
 #include "app/MediaDownloadReceiver.h"
 #include "app/MediaLinks.h"
+#include "app/MediaRegistries.h"
 #include "app/structs.h"
 #include "core/settings.h"
 #include "core/types.h"
@@ -702,6 +703,65 @@ private slots:
                              : kind == "audio" ? audio->location.fname
                                                : document->location.fname;
         QCOMPARE(kept, copy);
+    }
+
+    // A reload of the session's data while the save dialog or the extension box waits deletes
+    // every record: the link then acts on the record registered under the id afterwards, or,
+    // when the reload brought none back, on nothing (one line, no use of the deleted record).
+    void reloadWhileChoosing_data() {
+        QTest::addColumn<QString>("road"); // "open", "save as" or "extension box"
+        QTest::addColumn<bool>("back");    // the reload registers the document again
+        for (const char *road : {"open", "save as", "extension box"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, back").arg(road))) << road << true;
+            QTest::newRow(qPrintable(QStringLiteral("%1, gone").arg(road))) << road << false;
+        }
+    }
+
+    void reloadWhileChoosing() {
+        QFETCH(QString, road);
+        QFETCH(bool, back);
+        const auto registerDocument = [] {
+            return App::documentSet("rl-d", "r.pdf", "missing-rl-d", false, {}, 1000, ImagePtr(),
+                                    10);
+        };
+        DocumentData *held = registerDocument();
+        held->status = MediaFileReady;
+        DocumentData *again = nullptr;
+        const auto reload = [&] {
+            (void)App::clearMediaRegistries();
+            if (back) {
+                again = registerDocument();
+                again->status = MediaFileReady;
+            }
+        };
+        const QString target = fresh(road == "extension box" ? "r.txt" : "r.pdf");
+        LogCapture log;
+        _dialogs.answerFor = [&](const QStringList &) {
+            if (road != "extension box") reload();
+            return target;
+        };
+        if (road == "open") {
+            DocumentOpenLink(held).onClick(Qt::LeftButton);
+        } else {
+            DocumentSaveAsLink(held).onClick(Qt::LeftButton);
+        }
+        _dialogs.answerFor = nullptr;
+        if (road == "extension box") {
+            ConfirmBox *box = shownBox();
+            QVERIFY(box);
+            reload();
+            box->onConfirmed();
+        }
+        QCOMPARE(_dialogs.shown.size(), 1);
+        if (back) {
+            QVERIFY(again->loader);
+            QCOMPARE(again->openOnSave, road == "open" ? 1 : 0);
+            again->cancel(false);
+        } else {
+            QCOMPARE(log.lines().filter("media rl-d went away while its file was chosen").size(),
+                     1);
+        }
+        (void)App::clearMediaRegistries();
     }
 
     // ---- Documents ----

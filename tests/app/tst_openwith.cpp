@@ -403,6 +403,52 @@ private slots:
         }
     }
 
+    // What could run when opened, decided by the file's types in the shared MIME database
+    // (by name and by content) and the run bit: programs, scripts, desktop entries and
+    // installers of any kind the database knows, and what inherits from them.
+    void programsByType_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("text") << "notes.txt" << QByteArray("plain\n") << false;
+        QTest::newRow("PDF") << "paper.pdf" << QByteArray("%PDF-1.4\n%\xe2\xe3\n") << false;
+        QTest::newRow("picture") << "photo.png" << QByteArray("\x89PNG\r\n\x1a\n") << false;
+        QTest::newRow("Debian package")
+            << "tool.deb" << QByteArray("!<arch>\ndebian-binary   ") << true;
+        QTest::newRow("RPM package")
+            << "tool.rpm" << QByteArray("\xed\xab\xee\xdb\x03\x00") << true;
+        QTest::newRow("Flatpak reference")
+            << "app.flatpakref" << QByteArray("[Flatpak Ref]\nName=org.example.App\n") << true;
+        QTest::newRow("snap") << "app.snap" << QByteArray("hsqs") << true;
+        QTest::newRow("Java Web Start")
+            << "start.jnlp" << QByteArray("<?xml version='1.0'?><jnlp/>") << true;
+        QTest::newRow("browser add-on") << "addon.xpi" << QByteArray("PK\x03\x04") << true;
+        QTest::newRow("Lua script, a child of the executable type")
+            << "run.lua" << QByteArray("print(1)\n") << true;
+        QTest::newRow("Windows program") << "setup.exe" << QByteArray("MZ\x90\x00") << true;
+        QTest::newRow("desktop entry, any case")
+            << "Evil.DESKTOP" << QByteArray("[Desktop Entry]\nType=Application\n") << true;
+        QTest::newRow("script named as text")
+            << "notes2.txt" << QByteArray("#!/bin/sh\necho\n") << true;
+        QTest::newRow("ELF named as a picture")
+            << "cat.png"
+            << (QByteArray("\x7f"
+                           "ELF\x02\x01\x01",
+                           7) +
+                QByteArray(9, '\0') + QByteArray("\x02\x00\x3e\x00", 4) + QByteArray(44, '\0'))
+            << true;
+    }
+    void programsByType() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, runs);
+        const QString file = _files + QLatin1Char('/') + name;
+        writeFile(file, content);
+        QCOMPARE(DesktopApps::runsAsProgram(file), runs);
+        writeFile(file, content, true);
+        QVERIFY(DesktopApps::runsAsProgram(file));
+    }
+
     // Opening: a data file goes to its default application; anything that could run is
     // revealed in the file manager and never started. The same through the document links,
     // whose open-in-folder link reveals any file.

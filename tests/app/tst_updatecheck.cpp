@@ -34,8 +34,15 @@ namespace {
 constexpr int32 kNow = 1700000000;
 constexpr quint32 kSeed = 62;
 constexpr char kPath[] = "/app/firmware/upgrade";
+// The module is the platform the program was built for: a Linux build asks for the Linux
+// package, never the macOS one that the settings' platform word names.
+#ifdef Q_OS_MACOS
 const QByteArray kQuery = "device_type=Desktop&module=mac&current_version=2.2.18&"
                           "serial_number=Release";
+#else
+const QByteArray kQuery = "device_type=Desktop&module=linux&current_version=2.2.18&"
+                          "serial_number=Release";
+#endif
 
 // The random part the check draws at its n-th decision (1-based).
 int randomPart(int n) {
@@ -379,7 +386,7 @@ private slots:
     // a plain word refuses the file.
     void deploymentWords() {
         const std::optional<DeploymentFile> file =
-            DeploymentFile::parse("[update]\ndeviceType = Kiosk\nmodule = linux\n"
+            DeploymentFile::parse("[update]\ndeviceType = Kiosk\nmodule = beta-x64\n"
                                   "serialNumber = Beta\ncurrentVersion = 2.3.0\n",
                                   QStringLiteral("d.ini"));
         QVERIFY(file);
@@ -392,8 +399,10 @@ private slots:
         Xmpp::server().appSrvPort = 0;
         QCOMPARE(UpdateCheck::checkUrl().toString(),
                  QStringLiteral("https://app.example.org:443/app/firmware/upgrade?"
-                                "device_type=Kiosk&module=linux&current_version=2.3.0&"
+                                "device_type=Kiosk&module=beta-x64&current_version=2.3.0&"
                                 "serial_number=Beta"));
+        // The module names the package only: sign-in and crash reports keep their word.
+        QCOMPARE(cUpdatePlatform(), QStringLiteral("mac"));
         UpdateCheck::resetWords();
         cSetCurrentDevMode(QString());
         Xmpp::server().clear();

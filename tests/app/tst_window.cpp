@@ -29,6 +29,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -430,6 +431,24 @@ private slots:
         QVERIFY(viewer->isHidden());
     }
 
+    // The viewer shows a chat's photos by its history and items: the window's part of logging
+    // out takes it along, so that it is gone before the histories are, while the lock and
+    // the new main screen of the same session leave it alone (above).
+    void viewerGoesAtLogout() {
+        TempWorkingDir dir;
+        WindowWorld world;
+        world.show(true);
+        TWindow *window = world.window.get();
+        window->showSingleMsgPhoto(reinterpret_cast<PhotoData *>(quintptr(0x10)));
+        QPointer<QWidget> viewer = window->mediaView();
+        QVERIFY(viewer && viewer->isVisible());
+        window->logout();
+        QVERIFY(!window->mediaView());
+        QVERIFY(!viewer || viewer->isHidden());
+        flushDeletions();
+        QVERIFY(!viewer);
+    }
+
     // The automatic lock: idle time against the limit, and a timer that fired late.
     void autoLock_data() {
         QTest::addColumn<bool>("passcode");
@@ -565,6 +584,29 @@ private slots:
         // Quitting: the tray no longer takes the window.
         world.tray.available = true;
         QVERIFY(!window->hideWindowNoQuit());
+    }
+
+    // Quit is in the application menu with Ctrl+Q, and the key reaches it from the window,
+    // also while a text field has the focus. (After closing: quitting is set for good.)
+    void quitKey() {
+        TempWorkingDir dir;
+        WindowWorld world;
+        world.show(true);
+        TWindow *window = world.window.get();
+        QAction *quit =
+            menuAction(window, lng_mac_menu_quit_norvello(lt_norvello, lang(lng_app_title)));
+        QVERIFY(quit);
+        QCOMPARE(quit->menuRole(), QAction::QuitRole);
+        QSignalSpy triggered(quit, &QAction::triggered);
+        QApplication::setActiveWindow(window);
+        auto *field = new QLineEdit(window->body());
+        field->show();
+        field->setFocus();
+        // The menu bar's keys work once it shows, as it does in the first turns of the loop.
+        QTRY_VERIFY(window->psMenuBar()->isVisible());
+        QTest::keyClick(field, Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(triggered.size(), 1);
+        QApplication::setActiveWindow(nullptr);
     }
 };
 

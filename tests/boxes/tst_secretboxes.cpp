@@ -409,8 +409,9 @@ private slots:
         QCOMPARE(_session->calls.filter("authenticate").size(), 1);
     }
 
-    // Only the verdict of the latest try counts; a wrong passcode counts, a service failure
-    // does not; an empty passcode is sent; no check started reads as a service failure.
+    // Only the verdicts of the box's own checks count; a wrong passcode counts, a service
+    // failure does not; an empty passcode is sent; no check started reads as a service
+    // failure.
     void verdicts_data() {
         QTest::addColumn<QString>("id");
         QTest::addColumn<int>("code");
@@ -434,6 +435,36 @@ private slots:
         QCOMPARE(box->errorText(), error);
         QCOMPARE(cOrvoPasscodeBadTries(), badTries);
         QCOMPARE(_world.layer->current, static_cast<LayeredWidget *>(box));
+    }
+
+    // Guesses sent quickly, before any verdict: each wrong one counts once, and guesses in
+    // flight count toward the throttle, so the fourth waits for the verdicts of the first
+    // three; then the throttle's wait holds as for guesses sent one by one.
+    void everyGuessCounts() {
+        FakeClock clock(100000);
+        ScopedClock useClock(&clock);
+        auto *box = _world.show(new PasscodeBox());
+        for (int i = 1; i <= 4; ++i) {
+            _session->nextId = QStringLiteral("q%1").arg(i);
+            box->submitButton()->clicked();
+        }
+        QCOMPARE(_session->calls.filter("authenticate").size(), 3);
+        QCOMPARE(box->errorText(), QStringLiteral("Too many tries. Please try again later."));
+        for (const char *id : {"q2", "q1", "q3", "q2", "q4"}) {
+            emit _session->passcodeAuthFailed(QString::fromLatin1(id), 0);
+        }
+        QCOMPARE(cOrvoPasscodeBadTries(), 3);
+        QCOMPARE(box->errorText(), QStringLiteral("Wrong Orvo passcode"));
+        box->submitButton()->clicked();
+        QCOMPARE(_session->calls.filter("authenticate").size(), 3);
+        clock.advance(5000);
+        box->submitButton()->clicked();
+        QCOMPARE(_session->calls.filter("authenticate").size(), 4);
+        // One guess at a time from here on, and an earlier check's acceptance still opens.
+        box->submitButton()->clicked();
+        QCOMPARE(_session->calls.filter("authenticate").size(), 4);
+        emit _session->passcodeAuthSucceed(QStringLiteral("q4"));
+        QCOMPARE(cOrvoPasscodeBadTries(), 0);
     }
 
     void noCheckStarted() {

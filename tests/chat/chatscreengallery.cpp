@@ -11,13 +11,16 @@
 // "geometry toend ...", "geometry composer ..." and last "geometry field x y width height"
 // for the composer's text field (global coordinates); "areas" prints
 // "area document|photo <shown 0 or 1> x y width height" for the two drop areas (global) and
-// "drag <state>".
+// "drag <state>". "reply <uid>" replies to that message as its menu does; "row <peer>" paints
+// the chat's chat-list row as the chat list does before a chat is opened (it reads the stored
+// draft first) and reports "row <peer> <draft text>".
 
 #include "../history/HistoryWorld.h"
 #include "../history/ListWorld.h"
 
 #include "GalleryRun.h"
 
+#include "app/ItemRegistry.h"
 #include "chat/HistoryWidget.h"
 #include "core/logs.h"
 #include "core/settings.h"
@@ -25,12 +28,14 @@
 #include "files/SessionDataTaskServices.h"
 #include "history/HistoryListContent.h"
 #include "lang/lang.h"
+#include "main/dialogs/dialogrow.h"
 #include "session/login/Server.h"
 #include "session/login/sessionstate.h"
 #include "session/peer/Group.h"
 #include "session/registry/Messages.h"
 #include "storage/localstorage.h"
 #include "ui/style/style_auto.h"
+#include "ui/widgets/twidget.h"
 
 #include <QApplication>
 
@@ -126,6 +131,19 @@ int main(int argc, char *argv[]) {
                     words.value(1) == QLatin1String("1");
                 screen.onSupportGroupWaterMarkChanged();
                 reportState(&screen);
+            } else if (words.value(0) == QLatin1String("reply") && words.size() == 2) {
+                App::setContextItem(words[1]);
+                screen.onReplyToMessage();
+                reportState(&screen);
+            } else if (words.value(0) == QLatin1String("row") && words.size() == 2) {
+                History *history = world.histories->findOrInsert(words[1], 0);
+                QPixmap picture(350, int(st::dlgHeight));
+                picture.fill(Qt::white);
+                {
+                    Painter p(&picture);
+                    DialogRow(history).paint(p, picture.width(), false, false, false);
+                }
+                report(QStringLiteral("row %1 %2").arg(words[1], history->getDraft()));
             } else if (line == QLatin1String("state")) {
                 reportState(&screen);
             } else if (line.startsWith(QLatin1String("open"))) {

@@ -502,6 +502,43 @@ private slots:
         QCOMPARE(again.w->composer()->fieldTextCursor().position(), 4);
     }
 
+    // After a restart the stored reply, text and cursor come back whole, also when the chat
+    // list took the stored draft for its row before the chat was opened.
+    void storedReplyAndCursorAfterRestart_data() {
+        QTest::addColumn<bool>("rowFirst");
+        QTest::newRow("chat opened first") << false;
+        QTest::newRow("row painted first") << true;
+    }
+    void storedReplyAndCursorAfterRestart() {
+        QFETCH(bool, rowFirst);
+        {
+            Screen s;
+            s.item("u1", "m1");
+            s.open("u1");
+            App::setContextItem("m1");
+            s.w->onReplyToMessage();
+            s.type("kept");
+            QTest::keyClick(s.field(), Qt::Key_Left);
+            s.open("u2");
+        }
+        restartStorage();
+        Screen again;
+        again.item("u1", "m1");
+        if (rowFirst) {
+            History *history = again.historyOf("u1");
+            history->takeStoredDraft();
+            QCOMPARE(history->getDraft(), QStringLiteral("kept"));
+            QCOMPARE(history->getDraftToUid(), QStringLiteral("m1"));
+            history->takeStoredDraft(); // storage gives it once: what the history holds stays
+            QCOMPARE(history->getDraftToUid(), QStringLiteral("m1"));
+        }
+        again.open("u1");
+        QCOMPARE(again.w->composer()->getFieldLastText(), QStringLiteral("kept"));
+        QCOMPARE(again.w->composer()->fieldTextCursor().position(), 3);
+        QCOMPARE(again.w->replyToUid(), QStringLiteral("m1"));
+        QVERIFY(!again.w->replyCancelButton()->isHidden());
+    }
+
     // A voice message that plays in the chat left is paused; any other state is left alone.
     void voiceMessagePaused_data() {
         QTest::addColumn<int>("state");

@@ -2,7 +2,10 @@
 // real local storage in a temporary account folder: text typed with the X keyboard into one
 // chat comes back with its cursor after another chat was opened and left; the stored draft is
 // nowhere in the folder in clear; a second start of the program on the same folder shows it
-// in the composer. A group with the server's water mark shows it in its colour along lines
+// in the composer. A reply with text typed after it and the cursor moved back into the text
+// come back whole after a second start on the same folder, also when the chat list painted
+// the chat's row (and so read the stored draft) before the chat was opened: the reply bar
+// shows over the composer. A group with the server's water mark shows it in its colour along lines
 // rising at 30 degrees; turning the wheel up a long chat brings the to-end button up centred
 // over the composer, and a click on it shows the end again. Shots land in the test output
 // folder. A file dragged from a second program (main_dragsource) by the X drag-and-drop
@@ -209,6 +212,56 @@ private slots:
         // (The list paints its messages only inside the main content: the shot is for a
         // person, the end is what the program reports.)
         _x.screen().save(testOutputDir() + QStringLiteral("/xchatscreen_at_the_end.png"));
+        QVERIFY(_x.tell(QStringLiteral("quit")));
+        QVERIFY(_x.waitForLine(QStringLiteral("geometry field")));
+    }
+
+    void replyAndCursorSurviveRestart() {
+        QTemporaryDir folder;
+        const QString text = QStringLiteral("answer typed on X");
+        QVERIFY2(_x.startProgram(_gallery, {folder.path()}), qPrintable(_x.error()));
+        QVERIFY(command(QStringLiteral("fill u1 3")));
+        QVERIFY(command(QStringLiteral("open u1")));
+        QVERIFY(command(QStringLiteral("reply u1-1")));
+        QCOMPARE(lastLine(QStringLiteral("reply")), QStringLiteral("u1-1"));
+        const QRect field = _x.geometry(QStringLiteral("field"));
+        QVERIFY(_x.xdotool({QStringLiteral("mousemove"), QString::number(field.center().x()),
+                            QString::number(field.center().y())}));
+        QVERIFY(_x.xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+        QTest::qWait(200);
+        QVERIFY(_x.xdotool(
+            {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text}));
+        QVERIFY(_x.xdotool({QStringLiteral("key"), QStringLiteral("Left"), QStringLiteral("Left"),
+                            QStringLiteral("Left"), QStringLiteral("Left")}));
+        QTest::qWait(300);
+        QVERIFY(command(QStringLiteral("state")));
+        const QString cursor = QString::number(text.size() - 4);
+        QCOMPARE(lastLine(QStringLiteral("cursor")), cursor);
+        QVERIFY(_x.tell(QStringLiteral("quit")));
+        QVERIFY(_x.waitForLine(QStringLiteral("geometry field")));
+        QTest::qWait(500);
+
+        // A second start: the chat list's row first, then the chat.
+        QVERIFY2(_x.startProgram(_gallery, {folder.path()}), qPrintable(_x.error()));
+        QVERIFY(command(QStringLiteral("fill u1 3")));
+        QVERIFY(_x.tell(QStringLiteral("row u1")));
+        QVERIFY(_x.waitForLine(QStringLiteral("row u1")));
+        QCOMPARE(lastLine(QStringLiteral("row u1")), text);
+        QVERIFY(command(QStringLiteral("open u1")));
+        QCOMPARE(lastLine(QStringLiteral("reply")), QStringLiteral("u1-1"));
+        QCOMPARE(lastLine(QStringLiteral("text")), text);
+        QCOMPARE(lastLine(QStringLiteral("cursor")), cursor);
+        QTest::qWait(300);
+        const QImage shot = _x.screen();
+        shot.save(testOutputDir() + QStringLiteral("/xchatscreen_reply_restored.png"));
+        // The reply bar over the composer: the quoted message's name and text in it.
+        const QRect composer = _x.geometry(QStringLiteral("composer"));
+        const QRect bar(composer.x() + 60, composer.y() - 40, composer.width() - 120, 36);
+        QVERIFY2(ink(shot, bar) > 20, qPrintable(QString::number(ink(shot, bar))));
+        QVERIFY(command(QStringLiteral("open u2")));
+        QTest::qWait(300);
+        QCOMPARE(lastLine(QStringLiteral("reply")), QString());
+        QVERIFY(ink(_x.screen(), bar) < ink(shot, bar));
         QVERIFY(_x.tell(QStringLiteral("quit")));
         QVERIFY(_x.waitForLine(QStringLiteral("geometry field")));
     }

@@ -11,6 +11,7 @@
 #include "files/CloudFileDownloadPathTask.h"
 #include "files/CloudFileManager.h"
 #include "files/CloudFileTransmitterFactory.h"
+#include "files/FileUploader.h"
 #include "files/QNConf.h"
 #include "servers/HttpTestServer.h"
 #include "servers/ObjectStoreServer.h"
@@ -154,10 +155,20 @@ private slots:
     }
 
     // A plain download from the public store: written whole, no token, no temporary left.
+    // Its progress never reaches the upload front end, and its end is news, not an error.
     void plainDownload() {
         const QString to = target();
+        FileUploader uploader;
+        LogCapture log;
         const auto r = download("plain.bin", to);
         QCOMPARE(r.result, CloudFileSucceed);
+        QVERIFY2(!log.contains("task id"), qPrintable(log.text()));
+        for (const char *line :
+             {"download http finished", "download finished without decryption"}) {
+            const QStringList found = log.lines().filter(QLatin1String(line));
+            QCOMPARE(found.size(), 1);
+            QVERIFY2(found.first().contains(" I "), qPrintable(found.first()));
+        }
         QCOMPARE(r.path, to);
         QCOMPARE(readFileBytes(to), TestSupport::patternedBytes(3000));
         QVERIFY(!gets("/plain.bin").last().headers.contains("x-access-token"));
@@ -270,8 +281,12 @@ private slots:
 
         const QString to = target();
         if (targetTaken) QVERIFY(writeFileBytes(to, "taken"));
+        LogCapture log;
         const auto r = download(key, to, 3, true, _head);
         QCOMPARE(r.result, CloudFileSucceed);
+        const QStringList finished = log.lines().filter("download finished with decryption");
+        QCOMPARE(finished.size(), 1);
+        QVERIFY2(finished.first().contains(" I "), qPrintable(finished.first()));
         QCOMPARE(r.path, targetTaken ? to + "1" : to);
         QCOMPARE(readFileBytes(r.path), TestSupport::patternedBytes(size));
         if (targetTaken) QCOMPARE(readFileBytes(to), QByteArray("taken"));

@@ -177,8 +177,12 @@ private slots:
         FileUploader uploader;
         Calls calls;
         LogCapture log;
+        // A download's progress is not the front end's to hear; another upload's (the log
+        // collection's) is nothing wrong.
         emit fileManager()->onProgress({"download1", "x"}, 5);
-        QVERIFY(log.contains("progress 5 with invalid task id download1"));
+        emit fileManager()->onUploadProgress({"collect1", "logs.zip"}, 5);
+        QVERIFY(!log.contains("download1"));
+        for (const QString &line : log.lines().filter("collect1")) QVERIFY(!line.contains(" W "));
         uploader.uploadDocument("u1", "d2", "k", _a, false, {}, calls.single(), calls.onProgress());
         uploader.clear();
         uploader.fileTaskUploaded(CloudFileSucceed, _a, {"d2", "k"}, "s");

@@ -143,6 +143,10 @@ private slots:
         QCOMPARE(HistoryLinkPreview::linkOfMessage(&m), link);
         m.setBurnType(Xmpp::Message::BurnShould);
         QCOMPARE(HistoryLinkPreview::linkOfMessage(&m), QString());
+        Xmpp::Message encrypted(QStringLiteral("e"));
+        encrypted.setContent(text);
+        encrypted.setSecurity(true);
+        QCOMPARE(HistoryLinkPreview::linkOfMessage(&encrypted), QString());
     }
 
     // Every answer of the table: one request with the one query key, exactly its log line,
@@ -221,7 +225,8 @@ private slots:
     }
 
     // Many paints of one bubble ask once; a new item of the same message asks again; a
-    // burn-after-reading message asks nothing, painted or asked directly.
+    // burn-after-reading and an end-to-end encrypted message ask nothing, painted or asked
+    // directly: the server never sees an encrypted message's link.
     void oncePerItem() {
         Preview preview;
         QVERIFY(preview.started);
@@ -243,6 +248,15 @@ private slots:
         HistoryMessage *burnItem = preview.item(burn);
         preview.paint(burnItem);
         burnItem->parseArticle();
+        QVERIFY(preview.settle());
+        QCOMPARE(preview.app.requestsTo(kPath).size(), 2);
+
+        Xmpp::Message *secret = preview.message("m3", "go https://secret.example/z");
+        secret->setSecurity(true);
+        HistoryMessage *secretItem = preview.item(secret);
+        QVERIFY(secretItem);
+        preview.paint(secretItem);
+        secretItem->parseArticle();
         QVERIFY(preview.settle());
         QCOMPARE(preview.app.requestsTo(kPath).size(), 2);
     }

@@ -177,6 +177,46 @@ private slots:
         QCOMPARE(b.book->listViewCount(b.book->listView()), 4);
     }
 
+    // With no department known yet, the first load asks for the department list (department
+    // 0, one person) and the first page once it is answered; its departments make the tree.
+    // A refused list still brings the people, without departments.
+    void departmentsAskedFirst_data() {
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("answered") << true;
+        QTest::newRow("refused") << false;
+    }
+    void departmentsAskedFirst() {
+        QFETCH(bool, answered);
+        Book b;
+        DepartmentManager::shareInstance()->clear();
+        b.book->readyToShow();
+        QCOMPARE(b.requests(), 1);
+        const SentStanza list = b.last();
+        QCOMPARE(list.element, QStringLiteral("publicuserdepartment"));
+        QCOMPARE(departmentRequest(list).departmentid(), quint64(0));
+        QCOMPARE(departmentRequest(list).len(), quint64(1));
+        QCOMPARE(b.book->statusText(), QStringLiteral("Searching..."));
+        b.book->readyToShow(); // waiting for the list: nothing more
+        QCOMPARE(b.requests(), 1);
+        if (answered) {
+            b.answer(list, {}, 0);
+        } else {
+            QVERIFY(b.session.answerError(list));
+        }
+        QCOMPARE(b.requests(), 2);
+        QCOMPARE(b.last().element, QStringLiteral("publicuser"));
+        b.answer(b.last(), {QStringLiteral("u90000")}, 0);
+        const QVector<Key> rows = b.book->shownRows();
+        QCOMPARE(rows.contains(dep(1)), answered);
+        QCOMPARE(rows.contains(dep(2)), answered);
+        QVERIFY(rows.contains(person("u90000")));
+        // Known now (or refused once): a refresh goes straight to the first page.
+        b.book->onRefresh();
+        QCOMPARE(b.requests(), 3);
+        QCOMPARE(b.last().element,
+                 answered ? QStringLiteral("publicuser") : QStringLiteral("publicuserdepartment"));
+    }
+
     // 650 people in Sales, 300 a page: "Load more", "Loading", "Load more", "Finished".
     void pagingADepartment() {
         Book b;

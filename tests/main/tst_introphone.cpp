@@ -443,6 +443,23 @@ private slots:
     // Started with an access token: the header, "LOGIN" and nothing else; Enter signs in
     // with the token, remembering nothing. Signed in, the databases opened are those of the
     // account the session manager signed in as (the account field is empty on this road).
+    // The server field shows above the country: "Choose Server" until the server
+    // configuration names a server, then its name, each time the step is shown.
+    void serverField() {
+        PhoneWorld world;
+        EnterpriseInput *field = world.step->serverField();
+        QVERIFY(field->isVisibleTo(world.step));
+        QVERIFY(field->y() + field->height() <= world.step->countryInput()->y());
+        QCOMPARE(field->text(), QString(lang(lng_orvoserver_title)));
+        Xmpp::server().serverInfo.name = QStringLiteral("Acme Works");
+        world.step->deactivate();
+        world.step->activate();
+        QCOMPARE(field->text(), QStringLiteral("Acme Works"));
+        Xmpp::server().serverInfo.name.clear();
+        world.step->activate();
+        QCOMPARE(field->text(), QString(lang(lng_orvoserver_title)));
+    }
+
     void tokenRoad() {
         KeyBundleManager bundles;
         ScopedKeyBundleManager useBundles(&bundles);
@@ -457,6 +474,7 @@ private slots:
         QVERIFY(world.step->ldapLink()->isHidden());
         QVERIFY(world.step->resetLink()->isHidden());
         QVERIFY(world.step->countryInput()->isHidden());
+        QVERIFY(world.step->serverField()->isHidden());
         const QString current = accounts()->currentUser();
         QSignalSpy failed(&world.manager, QOverload<XmppAuthFailCode, QString>::of(
                                               &Xmpp::XmppManager::loginFailed));

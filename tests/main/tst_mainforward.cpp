@@ -8,6 +8,7 @@
 // panels hand to the content ("Store Message", a contact card, a file) goes out and shows, and
 // the title's status line follows the open chat.
 
+#include "app/AppBackground.h"
 #include "app/BackgroundWidget.h"
 #include "app/ItemRegistry.h"
 #include "app/MediaRegistries.h"
@@ -991,6 +992,26 @@ private slots:
         } else {
             QVERIFY(sent->content().contains("\"name\":\"u1_1\""));
         }
+    }
+
+    // A new chat background gives the chat screen's scroll bar the colours derived from it.
+    void scrollBarFollowsTheBackground() {
+        World w(true);
+        auto *screen = static_cast<MainHistoryScreen *>(w.main()->historyWidget());
+        QImage picture(64, 64, QImage::Format_RGB32);
+        QList<QColor> bars;
+        for (const QColor &colour : {QColor(250, 240, 230), QColor(20, 60, 120)}) {
+            picture.fill(colour);
+            App::initBackground(App::kFileBackground, picture, true);
+            const style::flatScroll &scroll = screen->screen()->scrollArea()->scrollStyle();
+            QCOMPARE(scroll.barColor->color, App::historyScrollBarColor()->color);
+            QCOMPARE(scroll.bgColor->color, App::historyScrollBgColor()->color);
+            QCOMPARE(scroll.barOverColor->color, App::historyScrollBarOverColor()->color);
+            QCOMPARE(scroll.bgOverColor->color, App::historyScrollBgOverColor()->color);
+            bars << scroll.barColor->color;
+        }
+        QVERIFY(bars[0] != bars[1]);
+        App::initBackground(App::kDefaultBackground, QImage(), true);
     }
 
     // The status line under the title is the open chat's: the own cloud folder's capacity

@@ -7,13 +7,16 @@
 #include "history/HistoryWorld.h"
 #include "mainframeworld.h"
 
+#include "app/BackgroundWidget.h"
 #include "app/ItemRegistry.h"
 #include "history/History.h"
+#include "lang/lang.h"
 #include "protocol/wire/messageSync.pb.h"
 #include "session/login/sessionstate.h"
 #include "session/registry/Messages.h"
 #include "support/WidgetTestEnv.h"
 #include "support/fakes/FakeClock.h"
+#include "ui/boxes/ConfirmBox.h"
 
 #include <QtTest/QtTest>
 
@@ -215,6 +218,57 @@ private slots:
         QCOMPARE(seqs.join(','), sent);
         QCOMPARE(ops.calls("history.deleteMessages"),
                  QStringList{"history.deleteMessages " + chat + " " + uids.join(',')});
+    }
+
+    // The server's answer to a delete of messages or of the whole chat: a refusal (its
+    // return code with its description) or an error reply puts up a box that says the
+    // delete held here only, with the reason; an accepted delete puts up none.
+    void refusedDeleteTellsTheUser_data() {
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<int>("answer"); // 0 accepted, 1 refused, 2 error reply
+        for (const bool whole : {false, true}) {
+            const char *what = whole ? "chat" : "messages";
+            QTest::addRow("%s accepted", what) << whole << 0;
+            QTest::addRow("%s refused", what) << whole << 1;
+            QTest::addRow("%s error reply", what) << whole << 2;
+        }
+    }
+    void refusedDeleteTellsTheUser() {
+        QFETCH(bool, whole);
+        QFETCH(int, answer);
+        Ops ops;
+        ops.message("u1", "a", 7);
+        ops.clear();
+        if (whole) {
+            ops.main()->clearHistory(ops.peer("u1"));
+        } else {
+            ops.main()->deleteMessages(ops.peer("u1"), QVector<QString>{"a"});
+        }
+        QList<SentStanza> iqs;
+        for (const SentStanza &s : ops.frame.session.iqs())
+            if (s.xmlns.endsWith(whole ? "/session#delete" : "/singlechatmessage#delete")) iqs << s;
+        QCOMPARE(iqs.size(), 1);
+        const auto box = [&ops]() -> QString {
+            BackgroundWidget *host = ops.frame.window()->layerHost();
+            auto *shown = qobject_cast<ConfirmBox *>(host ? host->currentBox() : nullptr);
+            return shown && shown->informative() ? shown->message().text().original() : "none";
+        };
+        QCOMPARE(box(), QString("none"));
+        wire::ChatMessageDeleteResponse response; // the same fields as a session delete's
+        response.mutable_result()->set_return_code(answer == 1 ? 404 : 0);
+        response.mutable_result()->set_description(answer == 1 ? "No such chat." : "");
+        QVERIFY(answer == 2 ? ops.frame.session.answerError(iqs.first())
+                            : ops.frame.session.answerResult(iqs.first(), response));
+        if (answer == 0) {
+            QCOMPARE(box(), QString("none"));
+            return;
+        }
+        const QString shown = box();
+        const QString said = whole ? lng_delete_session_failed(lt_error, "@")
+                                   : lng_delete_msgs_failed(lt_error, "@");
+        QVERIFY2(shown.startsWith(said.section('@', 0, 0)) && shown.endsWith(said.section('@', 1)),
+                 qPrintable(shown));
+        if (answer == 1) QVERIFY2(shown.contains("No such chat."), qPrintable(shown));
     }
 
     // The members' messages of every age leave the registry through the chat screen.

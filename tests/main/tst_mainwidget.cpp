@@ -336,6 +336,8 @@ private slots:
             SIGNAL(deleteLocalMsgReceived(QString, QStringList)),
             SIGNAL(deleteSessionReceived(QString)),
             SIGNAL(cleanSessionUnreadReceived(QString)),
+            SIGNAL(deleteSessionFailed(QString, QString)),
+            SIGNAL(deleteSessionMsgsFailed(QString, QString)),
             SIGNAL(deleteAllDialog()),
             SIGNAL(logsCollectionCmdReceived(QString, QString, QString)),
             SIGNAL(sslFatalError()),

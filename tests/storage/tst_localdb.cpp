@@ -403,6 +403,54 @@ private slots:
         QVERIFY(reopened > 0);
     }
 
+    // A value that does not decrypt under the account's key is read as none and logged once
+    // per key, by the key's pattern: neither the value nor the key's identifiers reach the
+    // log. A stored invalid value is a value, and logs nothing.
+    void undecryptableValueLogged_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("pattern");
+        QTest::newRow("message property") << "message:3f2a-uid-77:content"
+                                          << "message:*:content";
+        QTest::newRow("user property") << "user:u1001:nickname"
+                                       << "user:*:nickname";
+        QTest::newRow("user settings") << "user:settings:u1001@corp.example"
+                                       << "user:settings:*";
+        QTest::newRow("sequence index") << "message:peer:u1002:42"
+                                        << "message:peer:*:*";
+        QTest::newRow("file key") << "localfilekey::f9e8d7"
+                                  << "localfilekey::*";
+        QTest::newRow("fixed key") << "contacts"
+                                   << "contacts";
+        QTest::newRow("unknown shape") << "zq7:u1003"
+                                       << "(a key of no known shape, 9 characters)";
+    }
+    void undecryptableValueLogged() {
+        QFETCH(QString, key);
+        QFETCH(QString, pattern);
+        DB::closeDB();
+        QVERIFY(DB::initDB("abc", kOtherKey));
+        QVERIFY(DB::setValueForKey(key, QStringLiteral("visible-value-text")));
+        reopen();
+        QVERIFY(DB::setValueForKey(QStringLiteral("user:u1001:none"), QVariant()));
+        TestSupport::LogCapture log;
+        QVERIFY(!DB::valueForKey(key, true).isValid());
+        QVERIFY(!DB::valueForKey(key, false).isValid());
+        QVERIFY(!DB::valueForKey(QStringLiteral("user:u1001:none")).isValid());
+        const QStringList lines = log.lines().filter("does not decrypt");
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().contains(QStringLiteral("stored value of %1 (").arg(pattern)),
+                 qPrintable(lines.first()));
+        QVERIFY(lines.first().contains(" E "));
+        const QString text = log.text();
+        QVERIFY(!text.contains("visible-value-text"));
+        for (const char *secret : {"3f2a", "u1001", "u1002", "corp.example", "f9e8d7", "u1003"})
+            QVERIFY2(!text.contains(QLatin1String(secret)), secret);
+        // Opened again, a failing key is told again once.
+        reopen();
+        QVERIFY(!DB::valueForKey(key).isValid());
+        QCOMPARE(log.lines().filter("does not decrypt").size(), 2);
+    }
+
     void nothingSecretLogged() {
         TestSupport::LogCapture log;
         reopen();

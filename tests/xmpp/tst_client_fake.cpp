@@ -1005,6 +1005,8 @@ void TestClientFake::pingTimeoutReconnects() {
 // The server ends the stream: the client answers the closing tag, ends the connection itself
 // and reconnects after the first delay, whether the server then ends the connection
 // (closing TLS and TCP) or never does. Waiting for the server would leave the client dead.
+// The closing tag with TLS and TCP closed behind it is one loss: one socket error, and the
+// first step of the back-off (1 ms), not the second (5 s).
 void TestClientFake::serverEndsStream_data() {
     QTest::addColumn<bool>("serverCloses");
     QTest::newRow("connection left open") << false;
@@ -1021,9 +1023,13 @@ void TestClientFake::serverEndsStream() {
     m_server->takeReceived();
     QSignalSpy disconnected(&client, &JxClient::disconnected);
     QSignalSpy errors(&client, &JxClient::error);
+    auto *timer = client.findChild<QTimer *>(QStringLiteral("jx_reconnection_timer"));
+    QVERIFY(timer);
     m_server->send("</stream:stream>");
     if (serverCloses) m_server->closeConnection();
     QVERIFY(m_server->waitForConnections(2));
+    QCOMPARE(timer->interval(), 1);
+    QCOMPARE(errors.count(), 1);
     // Answered while the connection is there to answer on.
     if (!serverCloses)
         QVERIFY(m_server->receivedOnEarlierConnections().contains("</stream:stream>"));

@@ -522,7 +522,7 @@ bool FlatTextarea::viewportEvent(QEvent *e) {
 void FlatTextarea::keyPressEvent(QKeyEvent *e) {
     const Qt::KeyboardModifiers mods = e->modifiers();
     const bool shift = mods.testFlag(Qt::ShiftModifier);
-    const bool ctrl = mods & (Qt::ControlModifier | Qt::MetaModifier);
+    const bool ctrl = Ui::ctrlHeld(mods);
     const bool enter = (e->key() == Qt::Key_Enter || e->key() == Qt::Key_Return);
 
     if (e->key() == Qt::Key_Backspace && Ui::commandAlone(mods)) {

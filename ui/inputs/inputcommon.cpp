@@ -1,6 +1,6 @@
 #include "ui/inputs/inputcommon.h"
 
-#include "core/settings.h"
+#include "ui/inputs/inputdocument.h"
 #include "ui/style/style_auto.h"
 #include "ui/widgets/popupmenu.h"
 #include "ui/widgets/twidget.h"
@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+
+#include <utility>
 
 namespace Ui {
 
@@ -39,12 +41,23 @@ QString elidePlaceholder(const style::Font &font, const QString &full, int room)
     return (font->width(full) > room) ? font->elided(full, room, Qt::ElideRight) : full;
 }
 
+namespace {
+
+#ifdef Q_OS_MACOS
+bool gMacKeys = true;
+#else
+bool gMacKeys = false;
+#endif
+
+} // namespace
+
+bool macKeyConventions() { return gMacKeys; }
+
+bool setMacKeyConventions(bool on) { return std::exchange(gMacKeys, on); }
+
 bool ctrlShiftHeld(const QKeyEvent *e) {
     const Qt::KeyboardModifiers mods = e->modifiers();
-    const Qt::KeyboardModifiers ctrl = (cPlatform() == 1)
-                                           ? (Qt::ControlModifier | Qt::MetaModifier)
-                                           : Qt::KeyboardModifiers(Qt::ControlModifier);
-    return (mods & Qt::ShiftModifier) && (mods & ctrl);
+    return (mods & Qt::ShiftModifier) && ctrlHeld(mods);
 }
 
 void correctLineEditText(QLineEdit *edit, const QString &text, bool &correcting) {

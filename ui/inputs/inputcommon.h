@@ -39,9 +39,16 @@ QRect inputTextRect(const QRect &widget, const QMargins &textMargins);
 // The placeholder elided at the right to the room, whole when it fits.
 QString elidePlaceholder(const style::Font &font, const QString &full, int room);
 
-// Shift and Control held (for Control-Shift-Return). On macOS (platform code 1) the toolkit
-// reports Command as Control and Control as Meta, and either counts; elsewhere Meta is the
-// system key (Super on Linux) and only Control counts.
+// Whether keys follow macOS's conventions: there the toolkit reports Command as Control and
+// Control as Meta, either counts as Ctrl, and Command-Backspace removes back to the line's
+// start. Elsewhere Meta is the system key (Super on Linux), only Control counts, and
+// Control-Backspace is the editor's own (a word back). It follows the system the program was
+// built for; the platform code of the settings names the platform to the service and decides
+// no key. The setter (for tests) returns the value it replaces.
+bool macKeyConventions();
+bool setMacKeyConventions(bool on);
+
+// Shift and Ctrl held (for Ctrl-Shift-Return), Ctrl as macKeyConventions() says.
 bool ctrlShiftHeld(const QKeyEvent *e);
 
 // Makes the editor's text `text` as a correction of the edit in progress. Characters that are

@@ -2,6 +2,7 @@
 
 #include "core/settings.h"
 #include "ui/emoji/emojiconfig.h"
+#include "ui/inputs/inputcommon.h"
 #include "ui/style/style_auto.h"
 #include "ui/widgets/mediaservices.h"
 
@@ -389,14 +390,14 @@ void replaceInDocument(QTextDocument *doc, const DocumentPass &pass, int positio
 }
 
 bool ctrlHeld(Qt::KeyboardModifiers mods) {
-    const Qt::KeyboardModifiers ctrl = (cPlatform() == 1)
+    const Qt::KeyboardModifiers ctrl = macKeyConventions()
                                            ? (Qt::ControlModifier | Qt::MetaModifier)
                                            : Qt::KeyboardModifiers(Qt::ControlModifier);
     return mods & ctrl;
 }
 
 bool commandAlone(Qt::KeyboardModifiers mods) {
-    return (cPlatform() == 1) && mods.testFlag(Qt::ControlModifier) &&
+    return macKeyConventions() && mods.testFlag(Qt::ControlModifier) &&
            !mods.testFlag(Qt::MetaModifier) && !mods.testFlag(Qt::AltModifier);
 }
 

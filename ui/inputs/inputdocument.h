@@ -76,10 +76,10 @@ void correctDocumentChange(QTextDocument *doc, const DocumentPass &pass, int max
 void replaceInDocument(QTextDocument *doc, const DocumentPass &pass, int position, int charsAdded,
                        const std::function<void(int, int, int)> &emoji = {});
 
-// Control, or on macOS (platform code 1, where the toolkit reports Command as Control and
-// Control as Meta) either of them.
+// Control, or under macOS's conventions (macKeyConventions(), where the toolkit reports
+// Command as Control and Control as Meta) either of them.
 bool ctrlHeld(Qt::KeyboardModifiers mods);
-// Command alone on macOS: the Control flag without Meta or Alt.
+// Command alone under macOS's conventions: the Control flag without Meta or Alt.
 bool commandAlone(Qt::KeyboardModifiers mods);
 
 // Removes from the start of the cursor's visual line to the cursor (Command-Backspace).

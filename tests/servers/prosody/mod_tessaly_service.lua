@@ -7,8 +7,9 @@
 -- written and read by tessaly_wire.lib.lua):
 --   keysbundlequery          the own bundle, private keys included
 --   friendkeysbundlequery    another account's public bundle
---   allinfosync              the own profile and the friends (the roster's mutual
---                            subscriptions) with their public bundles
+--   allinfosync              the own profile, the own settings (public in the directory)
+--                            and the friends (the roster's mutual subscriptions) with
+--                            their public bundles
 --   allbotsinfosync          the demo bot (tessaly_demo.lib.lua), with the demo channel in
 --                            allinfosync and their messages in every history
 --   querychannel, querybot   the demo channel and bot found by a search
@@ -16,8 +17,12 @@
 --   seaweedfscapacity        the cloud folder's capacity
 --   changedmessagesync       the account's sessions with their newest message
 --   sessionmessage           a page of a session's history
+--   singlechatmessage#delete messages of one of the account's sessions, by number
+--   session#delete           a whole session of the account
 --   mucroomkeysbundlequery   a group's bundle, to its members only
 --   joinallmucroom           answered (group messages reach members without rooms)
+--   publicuser               the organisation directory's public people, or those found
+--   publicuserdepartment     the demo departments and a department's people
 -- and the group requests with JSON payloads: "mucroom" create (the group takes one of the
 -- bundles tessaly-service made at start) and "mucroom#kickmember" (the owner's); the
 -- members hear of either by a muc#user message from the group's address, and ask for
@@ -336,6 +341,12 @@ local function groups_section(user)
 	return table.concat(out);
 end
 
+-- UserPrivateSyncResponse { username 1, versioncode 2, publicSwitch 18 }: every demo account
+-- is listed in the organisation directory, so its address book and discovery are open.
+local function private_settings(user)
+	return wire.bytes(1, user) .. wire.uint(2, 1) .. wire.bool(18, true);
+end
+
 serve("allinfosync", "allinfosync", function(user)
 	local friends, version = friends_of(user);
 	local section = { wire.uint(1, version) };
@@ -343,8 +354,9 @@ serve("allinfosync", "allinfosync", function(user)
 	for _, friend in ipairs(friends) do
 		section[#section + 1] = wire.msg(3, public_profile(friend, version));
 	end
-	return ok_result .. wire.msg(2, public_profile(user, 1)) .. wire.msg(5, table.concat(section))
-		.. wire.msg(6, groups_section(user)) .. wire.msg(8, demo.channels_section());
+	return ok_result .. wire.msg(2, public_profile(user, 1)) .. wire.msg(3, private_settings(user))
+		.. wire.msg(5, table.concat(section)) .. wire.msg(6, groups_section(user))
+		.. wire.msg(8, demo.channels_section());
 end);
 
 serve("allbotsinfosync", "allbotsinfosync", function(_, fields)
@@ -380,6 +392,102 @@ serve("uploadtoken", "uploadtoken", function(user, fields)
 	end
 	local token = user .. ":" .. require "util.id".long();
 	return ok_result .. wire.bytes(2, token);
+end);
+
+-- ---- the organisation directory: demo departments, every account public in one of them
+
+-- Department { departmentId 1, name 2, count 3, parentDepartmentId 4, priority 5 }; the
+-- accounts, in name order, take the leaf departments in turn.
+local demo_departments = {
+	{ id = 100, parent = 0, name = "Tessaly Demo", priority = 1 },
+	{ id = 110, parent = 100, name = "Engineering", priority = 1 },
+	{ id = 120, parent = 100, name = "Sales", priority = 2 },
+};
+local demo_leaves = { 110, 120 };
+
+-- Every account with its department, in name order.
+local function directory_people()
+	local names = {};
+	for name in accounts:users() do names[#names + 1] = name; end
+	table.sort(names);
+	local people = {};
+	for i, name in ipairs(names) do
+		local account = accounts:get(name) or {};
+		people[#people + 1] = { name = name, nickname = account.nickname or name,
+			department = demo_leaves[(i - 1) % #demo_leaves + 1] };
+	end
+	return people;
+end
+
+-- StrangerInfo { username 1, nickname 2, departmentId 10 }
+local function directory_entry(person)
+	return wire.bytes(1, person.name) .. wire.bytes(2, person.nickname)
+		.. wire.uint(10, person.department);
+end
+
+-- The departments with their member counts (a department counts its sub-departments' too).
+local function directory_departments(people)
+	local counts = {};
+	for _, person in ipairs(people) do
+		local id = person.department;
+		while id and id ~= 0 do
+			counts[id] = (counts[id] or 0) + 1;
+			local parent;
+			for _, d in ipairs(demo_departments) do if d.id == id then parent = d.parent; end end
+			id = parent;
+		end
+	end
+	local out = {};
+	for _, d in ipairs(demo_departments) do
+		out[#out + 1] = wire.msg(2, wire.uint(1, d.id) .. wire.bytes(2, d.name)
+			.. wire.uint(3, counts[d.id] or 0) .. wire.uint(4, d.parent) .. wire.uint(5, d.priority));
+	end
+	return table.concat(out);
+end
+
+local function page_of(list, index, len)
+	local out = {};
+	index = math.tointeger(index) or 0;
+	len = math.tointeger(len) or 0;
+	for i = index + 1, math.min(#list, index + len) do out[#out + 1] = list[i]; end
+	return out;
+end
+
+-- PublicUserGetRequest { index 1, len 2, filter 3 } -> { result 1, totalCount 2,
+-- publicUserList 3 }: the public people, those whose name or nickname holds the filter
+-- (letter case aside) when there is one.
+serve("publicuser", "publicuser", function(_, fields)
+	local filter = wire.first(fields, 3, "");
+	filter = type(filter) == "string" and filter:lower() or "";
+	local found = {};
+	for _, person in ipairs(directory_people()) do
+		if filter == "" or person.name:lower():find(filter, 1, true)
+			or person.nickname:lower():find(filter, 1, true) then
+			found[#found + 1] = person;
+		end
+	end
+	local out = { ok_result, wire.uint(2, #found) };
+	for _, person in ipairs(page_of(found, wire.first(fields, 1, 0), wire.first(fields, 2, 0))) do
+		out[#out + 1] = wire.msg(3, directory_entry(person));
+	end
+	return table.concat(out);
+end);
+
+-- PublicUserDepartmentRequest { departmentId 1, needDepartmentId 2, index 3, len 4 } ->
+-- { result 1, department 2, totalCount 3, publicUserList 4 }: the departments and a page
+-- of the department's own people (department 0: those without one, nobody here).
+serve("publicuserdepartment", "publicuserdepartment", function(_, fields)
+	local wanted = wire.first(fields, 1, 0);
+	local people = directory_people();
+	local members = {};
+	for _, person in ipairs(people) do
+		if person.department == wanted then members[#members + 1] = person; end
+	end
+	local out = { ok_result, directory_departments(people), wire.uint(3, #members) };
+	for _, person in ipairs(page_of(members, wire.first(fields, 3, 0), wire.first(fields, 4, 0))) do
+		out[#out + 1] = wire.msg(4, directory_entry(person));
+	end
+	return table.concat(out);
 end);
 
 -- ---- cloud categories of the own cloud folder: { next, list = { { id, name, parent,
@@ -574,6 +682,70 @@ serve("session#cleanunread", "session", function(user, fields, _, origin)
 				:text(base64.encode(wire.bytes(1, session))));
 		end
 	end
+	return ok_result;
+end);
+
+-- ---- deletes: messages of a session, or the whole session, from the account's own copy
+-- of the conversation (each account keeps its own; the other side's copy stays, as a remote
+-- destroy is what reaches it). The account's other clients hear of it by the push of the
+-- same path. A session the account does not have is refused (404), one of another account
+-- too (403).
+
+local function push_to_other_clients(user, origin, path, payload)
+	local account = prosody.hosts[host].sessions[user];
+	for _, other in pairs(account and account.sessions or {}) do
+		if other ~= origin then
+			other.send(st.presence({ from = host, to = other.full_jid })
+				:tag("x", { xmlns = base .. "/protocol/xmpp/presence/" .. path })
+				:text(base64.encode(payload)));
+		end
+	end
+end
+
+-- The session named by a delete request, or the refusal.
+local function deletable_session(user, fields)
+	local session = wire.first(fields, 1);
+	if type(session) ~= "string" then return nil, { error = "bad-request", text = "sessionId missing" }; end
+	if not session_peer(user, session) then return nil, refused(403, "not your session"); end
+	if not last_live(history_of(user)[session] or {}) then return nil, refused(404, "No such chat."); end
+	return session;
+end
+
+-- ChatMessageDeleteRequest { sessionId 1, seqNos 2 } -> ChatMessageDeleteResponse { result 1 };
+-- the push ChatMessageDeletePresence { sessionId 1, seqNos 2 } names the numbers deleted now.
+serve("singlechatmessage#delete", "singlechatmessage", function(user, fields, _, origin)
+	local session, refusal = deletable_session(user, fields);
+	if not session then return refusal; end
+	local asked = {};
+	for _, seq in ipairs(fields[2] or {}) do
+		if math.type(seq) == "integer" then asked[seq] = true; end
+	end
+	local numbers = {};
+	for _, entry in ipairs(session_list(user, session)) do
+		if asked[entry.seq] and not entry.destroyed then numbers[#numbers + 1] = entry.seq; end
+	end
+	destroy_entries(user, session, function(entry) return asked[entry.seq]; end);
+	if #numbers > 0 then
+		local push = { wire.bytes(1, session) };
+		for _, seq in ipairs(numbers) do push[#push + 1] = wire.uint(2, seq); end
+		push_to_other_clients(user, origin, "singlechatmessage#delete", table.concat(push));
+	end
+	return ok_result;
+end);
+
+-- ChatSessionDeleteRequest { sessionId 1 } -> ChatSessionDeleteResponse { result 1 }: every
+-- message of the session goes, with its unread count; the push ChatSessionDeletePresence
+-- { sessionId 1 }.
+serve("session#delete", "session", function(user, fields, _, origin)
+	local session, refusal = deletable_session(user, fields);
+	if not session then return refusal; end
+	destroy_entries(user, session, function() return true; end);
+	local counts = unread_of(user);
+	if counts[session] then
+		counts[session] = nil;
+		unread_store:set(user, counts);
+	end
+	push_to_other_clients(user, origin, "session#delete", wire.bytes(1, session));
 	return ok_result;
 end);
 

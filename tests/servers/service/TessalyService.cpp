@@ -286,10 +286,17 @@ bool TessalyService::seedRosters() {
 
 bool TessalyService::writeDeployment(QString *error) {
     const QString ca = caFile();
-    const QString text = QStringLiteral("; Written by tessaly-service: its local service, while it "
-                                        "runs.\n[login]\ndiscoveryHost = %1\nappServerCaFile = "
-                                        "%2\nxmppCaFile = %2\n[fileServer]\nuploadHost = %3\n")
-                             .arg(discovery(), ca, store());
+    const QString text =
+        QStringLiteral("; Written by tessaly-service: its local service, while it "
+                       "runs.\n[login]\ndiscoveryHost = %1\ncodeHosts = demo=%1\nappServerCaFile = "
+                       "%2\nxmppCaFile = %2\n[fileServer]\nuploadHost = %3\n")
+            .arg(discovery(), ca, store());
+    // A bundle fresh from the build has no resources folder yet.
+    const QString folder = QFileInfo(m_options.deployment).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        *error = QStringLiteral("cannot make the folder ") + folder;
+        return false;
+    }
     if (serviceWriteFile(m_options.deployment, text.toUtf8(), false)) return true;
     *error = QStringLiteral("cannot write ") + m_options.deployment;
     return false;

@@ -18,6 +18,8 @@
 //   group-members <name>                     group-members <name> <member,...> <bundle 0|1>
 //   kick <group> <member>                    kicked <result>
 //   destroy <peer> <uid,...>                 destroy-sent <0|1> (a remote destroy)
+//   delete <peer> <seq,...>                  delete-sent <0|1> (the messages on the server)
+//   delete-session <peer>                    delete-sent <0|1> (the chat on the server)
 //   decrypt <cipher file> <Base64 head> <out> decrypted <plaintext bytes, 0 on failure>
 //   tasks                                    tasks <messages the client still delivers>
 //   category-create <name>                   category-created <ok 0|1> <id>
@@ -26,6 +28,10 @@
 //   category-delete <id>                     category-deleted <ok>
 //   category-file <id> <seq,...>             category-filed <ok> (the own cloud folder's)
 //   category-files <id>                      category-files <ok> <total> <uid,...>
+//   settings                                 settings public <0|1> (the own switch)
+//   public                                   public <total> <user>:<department>,...
+//   directory <department>                   directory <ok> <department> <user,...>
+//                                              <id>/<parent>/<count>/<name>|... (the tree)
 //   quiet                                    (nothing per stanza from here on)
 //   send-many <peer> <count> <prefix>        sent-all <prefix> <ok> <failed>
 //   counts                                   counts <sender>:<stanzas>:<distinct
@@ -34,9 +40,12 @@
 // "attachment <uid> <source key> <Base64 of the encryption head>" after it for a message
 // with a stored file, "destroyed <peer> <uid,...>" for every remote destroy carried out or
 // confirmed, "unread-cleared <peer>" when another client of the account cleared a chat's
-// unread count, "reflection <id> <seq>" and "receipt <id>" for the server's reflections and
-// receipts, "stanza <id> <from> <control type or ->" for every other message stanza as it came.
-// "ready" once the server is discovered; "error <text>" when a command cannot run.
+// unread count, "deleted <peer> <uid,...>" and "session-deleted <peer>" when another client
+// of the account deleted messages or the chat on the server, "delete-failed <peer> <Base64
+// of the text for the user>" and "delete-session-failed ..." when the server kept them, "reflection
+// <id> <seq>" and "receipt <id>" for the server's reflections and receipts, "stanza <id> <from>
+// <control type or ->" for every other message stanza as it came. "ready" once the server is
+// discovered; "error <text>" when a command cannot run.
 
 #include "OwnSessionParts.h"
 
@@ -62,10 +71,13 @@
 #include "session/message/XmppMessageManager.h"
 #include "session/message/XmppProperties.h"
 #include "session/peer/Group.h"
+#include "session/peer/User.h"
+#include "session/registry/DepartmentManager.h"
 #include "session/registry/Messages.h"
 #include "session/registry/NetworkMonitoring.h"
 #include "session/registry/Peers.h"
 #include "session/sync/ManagerAccountSync.h"
+#include "session/sync/UserSettings.h"
 #include "storage/localdb.h"
 #include "support/fakes/E2EKeyBundles.h"
 #include "xmpp/JxClient.h"
@@ -224,12 +236,56 @@ public:
                         .arg(ids.join(QLatin1Char(','))));
             },
             Qt::DirectConnection);
+        connect(
+            m, &XmppManager::publicUserQueryReceived, this,
+            [](const QString &, QVector<Peer *> *users, quint64 total, const QString &) {
+                QStringList out;
+                for (Peer *peer : users ? *users : QVector<Peer *>())
+                    if (const User *user = peer ? peer->asUser() : nullptr)
+                        out << QStringLiteral("%1:%2").arg(user->name()).arg(user->departmentID());
+                say(QStringLiteral("public %1 %2").arg(total).arg(out.join(QLatin1Char(','))));
+            },
+            Qt::DirectConnection);
+        connect(
+            m, &XmppManager::queryDepartmentPublicUserResult, this,
+            [](bool ok, quint64 department, const QVector<User *> &users, quint64, const QString &,
+               const QString &) {
+                QStringList people, tree;
+                for (const User *user : users)
+                    if (user) people << user->name();
+                for (const DepartmentInfo &d : DepartmentManager::shareInstance()->departments())
+                    tree << QStringLiteral("%1/%2/%3/%4")
+                                .arg(d.id)
+                                .arg(d.parentId)
+                                .arg(d.memberCount)
+                                .arg(d.name);
+                say(QStringLiteral("directory %1 %2 %3 %4")
+                        .arg(ok ? 1 : 0)
+                        .arg(department)
+                        .arg(people.join(QLatin1Char(',')), tree.join(QLatin1Char('|'))));
+            },
+            Qt::DirectConnection);
         connect(m, &XmppManager::cleanSessionUnreadReceived, this,
                 [](const QString &peer) { say(QStringLiteral("unread-cleared %1").arg(peer)); });
         connect(m, &XmppManager::remoteDestroyReceived, this,
                 [](const QString &peer, const QStringList &ids) {
                     say(QStringLiteral("destroyed %1 %2").arg(peer, ids.join(QLatin1Char(','))));
                 });
+        connect(m, &XmppManager::deleteLocalMsgReceived, this,
+                [](const QString &peer, const QStringList &ids) {
+                    say(QStringLiteral("deleted %1 %2").arg(peer, ids.join(QLatin1Char(','))));
+                });
+        connect(m, &XmppManager::deleteSessionReceived, this,
+                [](const QString &peer) { say(QStringLiteral("session-deleted %1").arg(peer)); });
+        const auto failed = [](const char *what) {
+            return [what](const QString &peer, const QString &info) {
+                say(QStringLiteral("%1 %2 %3")
+                        .arg(QLatin1String(what), peer,
+                             QString::fromLatin1(info.toUtf8().toBase64())));
+            };
+        };
+        connect(m, &XmppManager::deleteSessionMsgsFailed, this, failed("delete-failed"));
+        connect(m, &XmppManager::deleteSessionFailed, this, failed("delete-session-failed"));
         stamps = new ServerStamps;
         (void)m->client()->insertExtension(0, stamps); // the client's from here
     }
@@ -286,6 +342,12 @@ public:
         } else if (verb == "destroy" && w.size() == 3) {
             say(QStringLiteral("destroy-sent %1")
                     .arg(m->remoteDestroyMessages(w[1], w[2].split(QLatin1Char(','))) ? 1 : 0));
+        } else if (verb == "delete" && w.size() == 3) {
+            QList<int> seqNos;
+            for (const QString &n : w[2].split(QLatin1Char(','))) seqNos << n.toInt();
+            say(QStringLiteral("delete-sent %1").arg(m->deleteSessionMsgs(w[1], seqNos) ? 1 : 0));
+        } else if (verb == "delete-session" && w.size() == 2) {
+            say(QStringLiteral("delete-sent %1").arg(m->deleteSession(w[1]) ? 1 : 0));
         } else if (verb == "decrypt" && w.size() == 4) {
             // With this account's own keys, as its client opens a downloaded file.
             QString plain = w[3];
@@ -308,6 +370,13 @@ public:
             (void)m->setOrvoCloudCategoryMsg(w[1].toULongLong(), seqs, -1);
         } else if (verb == "category-files" && w.size() == 2) {
             (void)m->queryOrvoCloudCategoryMsg(w[1].toULongLong(), 0, 100);
+        } else if (verb == "settings") {
+            say(QStringLiteral("settings public %1")
+                    .arg(userSettings(userSettingsName(), false).publicSwitch ? 1 : 0));
+        } else if (verb == "public") {
+            (void)m->queryPublicUser(0, 300, QString());
+        } else if (verb == "directory" && w.size() == 2) {
+            (void)m->queryDepartmentPublicUser(w[1].toULongLong(), 0, 300, QString());
         } else if (verb == "quiet") {
             stamps->quiet = true;
         } else if (verb == "send-many" && w.size() == 4) {

@@ -4,9 +4,10 @@
 // both ways with the server's reflections, sequence numbers and receipts, messages kept for
 // an account that is signed out, the requests the service does not know or cannot read,
 // groups, remote destroys one to one and in a group, the cloud requests (upload token,
-// categories, the unread count), and a third account of an ordinary XMPP client (slixmpp)
-// that sees presences and group messages and whose claimed sender the server replaces with
-// its own stream's.
+// categories, the unread count), the own settings that list the account in the directory and
+// the directory's demo departments with their people, and a third account of an ordinary XMPP
+// client (slixmpp) that sees presences and group messages and whose claimed sender the server
+// replaces with its own stream's.
 
 #include "protocol/tessaly.pb.h"
 #include "servers/ProsodyServer.h"
@@ -175,11 +176,14 @@ private slots:
         if (QStandardPaths::findExecutable(QStringLiteral("prosody")).isEmpty())
             QSKIP("prosody is not installed");
         QVERIFY(m_dir.isValid());
-        m_deployment = m_dir.filePath(QStringLiteral("deployment.ini"));
+        // Where a launcher puts it: in a bundle fresh from the build, whose resources folder
+        // the service makes.
+        m_deployment =
+            m_dir.filePath(QStringLiteral("Tessaly.app/Contents/Resources/deployment.ini"));
         QVERIFY(m_service.start(QStringLiteral(TESSALY_SERVICE_PROGRAM),
                                 {QStringLiteral("--deployment"), m_deployment,
                                  QStringLiteral("--allow-plain"), QStringLiteral("--group-bundles"),
-                                 QStringLiteral("2"), QStringLiteral("--until-stdin-closes")}));
+                                 QStringLiteral("3"), QStringLiteral("--until-stdin-closes")}));
         QVERIFY2(!m_service.waitFor(QStringLiteral("ready")).isNull(),
                  qPrintable(m_service.errors()));
         for (const QString &line : m_service.all(QStringLiteral("account "))) {
@@ -439,6 +443,77 @@ private slots:
             // Within half the minute its tries would take: the error ended it.
             QCOMPARE(settled(0), 0);
         }
+    }
+
+    // Deleting messages on the service, from the own copy of a chat: one to one, A's second
+    // client hears of it and drops the message too, A's history no longer holds it and B's
+    // copy keeps it; in a group, a member's delete leaves the other members' copies alone.
+    // A delete the service refuses (a chat the account does not have) reaches the client
+    // as a failure with the service's text, and so does a whole-session delete of one.
+    void deletes() {
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1));
+        Client &alice = *m_alice, &bob = *m_bob;
+        Client other;
+        QVERIFY(other.start(m_deployment, folder(QStringLiteral("client-0-other"))));
+        other.say(QStringLiteral("password %1 %2 desktop-2")
+                      .arg(m_accounts.value(0).user, m_accounts.value(0).password));
+        QCOMPARE(other.waitFor(QStringLiteral("online")), QStringLiteral("online"));
+        // The number A's session gave each message: "sent <uid> 0 <seq>".
+        const auto sent = [&alice](const QString &uid, const QString &text) {
+            alice.say(QStringLiteral("send u1002 %1 %2").arg(uid, text));
+            return alice.waitFor(QStringLiteral("sent %1 0 ").arg(uid)).section(' ', 3).toInt();
+        };
+        const int first = sent(QStringLiteral("del-1"), QStringLiteral("to be deleted"));
+        const int second = sent(QStringLiteral("del-2"), QStringLiteral("to be kept"));
+        QVERIFY(first > 0 && second > first);
+        QCOMPARE(bob.received("del-2").section(' ', 2), QStringLiteral("to be kept"));
+        QVERIFY(!other.waitFor(QStringLiteral("received del-2 ")).isNull());
+
+        alice.say(QStringLiteral("delete u1002 %1").arg(first));
+        QCOMPARE(alice.waitFor("delete-sent"), QStringLiteral("delete-sent 1"));
+        QCOMPARE(other.waitFor("deleted "), QStringLiteral("deleted u1002 del-1"));
+        const QStringList mine = historyIds(alice, QStringLiteral("u1001_u1002"));
+        QVERIFY2(!mine.contains("del-1") && mine.contains("del-2"), qPrintable(mine.join(',')));
+        QVERIFY(historyIds(bob, QStringLiteral("u1002_u1001")).contains("del-1"));
+        QVERIFY(alice.all("delete-failed").isEmpty());
+
+        // In a group: B deletes A's message from B's copy.
+        const QString group = QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch());
+        alice.say(QStringLiteral("group %1 u1002 Deleting").arg(group));
+        QCOMPARE(alice.waitFor("group-created"), QStringLiteral("group-created 0"));
+        QString members;
+        QDeadlineTimer deadline(kWait);
+        do {
+            alice.say(QStringLiteral("group-members ") + group);
+            members = alice.waitFor("group-members");
+        } while (!members.endsWith(QStringLiteral(" 1")) && !deadline.hasExpired() &&
+                 (QTest::qWait(100), true));
+        alice.say(QStringLiteral("send %1 gdel-1 in the group").arg(group));
+        const QStringList got = bob.waitFor(QStringLiteral("received gdel-1 ")).split(' ');
+        QCOMPARE(got.value(2), QStringLiteral("u1001"));
+        bob.say(QStringLiteral("delete %1 %2").arg(group, got.value(3)));
+        QCOMPARE(bob.waitFor("delete-sent"), QStringLiteral("delete-sent 1"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !historyIds(bob, QStringLiteral("u1002_") + group).contains("gdel-1"), kWait);
+        QVERIFY(historyIds(alice, QStringLiteral("u1001_") + group).contains("gdel-1"));
+        QVERIFY(bob.all("delete-failed").isEmpty());
+
+        // Refused: no chat with an account that does not exist.
+        alice.say(QStringLiteral("delete u1999 1"));
+        QCOMPARE(alice.waitFor("delete-sent"), QStringLiteral("delete-sent 1"));
+        const QStringList refused = alice.waitFor("delete-failed ").split(' ');
+        QCOMPARE(refused.value(1), QStringLiteral("u1999"));
+        QCOMPARE(QString::fromUtf8(QByteArray::fromBase64(refused.value(2).toLatin1())),
+                 QStringLiteral("No such chat."));
+        alice.say(QStringLiteral("delete-session u1999"));
+        QCOMPARE(alice.waitFor("delete-sent"), QStringLiteral("delete-sent 1"));
+        QCOMPARE(alice.waitFor("delete-session-failed ").section(' ', 1, 1),
+                 QStringLiteral("u1999"));
+        // The whole chat with B: A's other client drops it, A's history of it is empty.
+        alice.say(QStringLiteral("delete-session u1002"));
+        QCOMPARE(other.waitFor("session-deleted "), QStringLiteral("session-deleted u1002"));
+        QCOMPARE(historyIds(alice, QStringLiteral("u1001_u1002")), QStringList());
+        QVERIFY(alice.all("delete-session-failed u1002").isEmpty());
     }
 
     // The unread count of a session: each message from the other side counts, the sessions
@@ -716,98 +791,119 @@ private slots:
         QVERIFY2(fetched.ok, qPrintable(fetched.error));
         QVERIFY(fetched.output.contains("<title>The demo page</title>"));
         QVERIFY(fetched.output.contains("<title>Welcome to Tessaly</title>"));
-    }
+        // The account data lists the own account as public, which opens the address book; the
+        // directory holds the demo departments, the accounts in name order taking its two leaf
+        // departments in turn, the whole organisation as one public list.
+        void directory() {
+            QVERIFY(signedIn(m_alice, 0));
+            Client &alice = *m_alice;
+            alice.say(QStringLiteral("settings"));
+            QCOMPARE(alice.waitFor("settings "), QStringLiteral("settings public 1"));
+            const QString tree =
+                QStringLiteral("100/0/3/Tessaly Demo|110/100/2/Engineering|120/100/1/Sales");
+            alice.say(QStringLiteral("directory 0"));
+            QCOMPARE(alice.waitFor("directory "), QStringLiteral("directory 1 0  ") + tree);
+            alice.say(QStringLiteral("directory 110"));
+            QCOMPARE(alice.waitFor("directory "),
+                     QStringLiteral("directory 1 110 u1001,u1003 ") + tree);
+            alice.say(QStringLiteral("public"));
+            QCOMPARE(alice.waitFor("public "),
+                     QStringLiteral("public 3 u1001:110,u1002:120,u1003:110"));
+        }
 
-    // A request the service does not know gets an IQ error, one whose payload cannot be read
-    // gets an IQ error, and the service answers the next request as before; an account's
-    // history is refused to another account.
-    void unknownAndMalformedRequests() {
-        QVERIFY(signedIn(m_alice, 0));
-        Client &alice = *m_alice;
-        wire::FriendE2EKeyBundleQueryRequest friendQuery;
-        friendQuery.set_username(m_accounts[1].user.toStdString());
-        wire::ChatSessionMessageGetRequest othersHistory;
-        othersHistory.set_sessionid("u1002_u1001");
-        othersHistory.set_messageseqno(0);
-        othersHistory.set_len(10);
+        // A request the service does not know gets an IQ error, one whose payload cannot be read
+        // gets an IQ error, and the service answers the next request as before; an account's
+        // history is refused to another account.
+        void unknownAndMalformedRequests() {
+            QVERIFY(signedIn(m_alice, 0));
+            Client &alice = *m_alice;
+            wire::FriendE2EKeyBundleQueryRequest friendQuery;
+            friendQuery.set_username(m_accounts[1].user.toStdString());
+            wire::ChatSessionMessageGetRequest othersHistory;
+            othersHistory.set_sessionid("u1002_u1001");
+            othersHistory.set_messageseqno(0);
+            othersHistory.set_len(10);
 
-        alice.say(QStringLiteral("iq nosuchrequest nosuchrequest AAAA"));
-        QCOMPARE(iqReply(alice.waitFor("iq nosuchrequest")).first, 1);
-        // A length past the end of the payload.
-        alice.say(QStringLiteral("iq friendkeysbundlequery friendkeysbundlequery ChBhYmM="));
-        QCOMPARE(iqReply(alice.waitFor("iq friendkeysbundlequery")).first, 1);
-        alice.say(QStringLiteral("iq friendkeysbundlequery friendkeysbundlequery ") +
-                  base64Of(friendQuery));
-        const auto ok = iqReply(alice.waitFor("iq friendkeysbundlequery"));
-        QCOMPARE(ok.first, 0);
-        wire::FriendE2EKeyBundleQueryResponse bundle;
-        QVERIFY(bundle.ParseFromString(QByteArray::fromBase64(ok.second).toStdString()));
-        QCOMPARE(bundle.result().return_code(), 0u);
-        QCOMPARE(bundle.keybundle().onetimeprekeys_size(), 100);
-        QCOMPARE(bundle.keybundle().identitykey().publickey().size(), size_t(64));
+            alice.say(QStringLiteral("iq nosuchrequest nosuchrequest AAAA"));
+            QCOMPARE(iqReply(alice.waitFor("iq nosuchrequest")).first, 1);
+            // A length past the end of the payload.
+            alice.say(QStringLiteral("iq friendkeysbundlequery friendkeysbundlequery ChBhYmM="));
+            QCOMPARE(iqReply(alice.waitFor("iq friendkeysbundlequery")).first, 1);
+            alice.say(QStringLiteral("iq friendkeysbundlequery friendkeysbundlequery ") +
+                      base64Of(friendQuery));
+            const auto ok = iqReply(alice.waitFor("iq friendkeysbundlequery"));
+            QCOMPARE(ok.first, 0);
+            wire::FriendE2EKeyBundleQueryResponse bundle;
+            QVERIFY(bundle.ParseFromString(QByteArray::fromBase64(ok.second).toStdString()));
+            QCOMPARE(bundle.result().return_code(), 0u);
+            QCOMPARE(bundle.keybundle().onetimeprekeys_size(), 100);
+            QCOMPARE(bundle.keybundle().identitykey().publickey().size(), size_t(64));
 
-        alice.say(QStringLiteral("iq sessionmessage sessionmessage ") + base64Of(othersHistory));
-        const auto refused = iqReply(alice.waitFor("iq sessionmessage"));
-        wire::ChatSessionMessageGetResponse history;
-        QVERIFY(
-            history.ParsePartialFromString(QByteArray::fromBase64(refused.second).toStdString()));
-        QVERIFY(history.result().return_code() != 0);
-        QCOMPARE(history.msgs_size(), 0);
-    }
+            alice.say(QStringLiteral("iq sessionmessage sessionmessage ") +
+                      base64Of(othersHistory));
+            const auto refused = iqReply(alice.waitFor("iq sessionmessage"));
+            wire::ChatSessionMessageGetResponse history;
+            QVERIFY(history.ParsePartialFromString(
+                QByteArray::fromBase64(refused.second).toStdString()));
+            QVERIFY(history.result().return_code() != 0);
+            QCOMPARE(history.msgs_size(), 0);
+        }
 
-    // A third account of an ordinary XMPP client (slixmpp) on the same service: it sees its
-    // friend A come online, the group A makes with it and A's message there; and a message
-    // it writes in B's name reaches A from its own stream.
-    void ordinaryClientPeer() {
-        if (!TestSupport::runPython(QStringLiteral("import slixmpp")).ok)
-            QSKIP("python3-slixmpp is not installed");
-        LineProcess peer;
-        QVERIFY(peer.start(TestSupport::systemPython(),
-                           {TestServers::ProsodyServer::contactPeerScript(),
-                            QString::number(m_xmppPort), m_accounts[2].user + "@localhost",
-                            m_accounts[2].password, m_ca}));
-        QVERIFY2(!peer.waitFor(QStringLiteral("{\"ready\"")).isNull(), qPrintable(peer.errors()));
-        peer.say(QStringLiteral("{\"watch\": true}"));
-        QVERIFY(!peer.waitFor(QStringLiteral("{\"watching\"")).isNull());
+        // A third account of an ordinary XMPP client (slixmpp) on the same service: it sees its
+        // friend A come online, the group A makes with it and A's message there; and a message
+        // it writes in B's name reaches A from its own stream.
+        void ordinaryClientPeer() {
+            if (!TestSupport::runPython(QStringLiteral("import slixmpp")).ok)
+                QSKIP("python3-slixmpp is not installed");
+            LineProcess peer;
+            QVERIFY(peer.start(TestSupport::systemPython(),
+                               {TestServers::ProsodyServer::contactPeerScript(),
+                                QString::number(m_xmppPort), m_accounts[2].user + "@localhost",
+                                m_accounts[2].password, m_ca}));
+            QVERIFY2(!peer.waitFor(QStringLiteral("{\"ready\"")).isNull(),
+                     qPrintable(peer.errors()));
+            peer.say(QStringLiteral("{\"watch\": true}"));
+            QVERIFY(!peer.waitFor(QStringLiteral("{\"watching\"")).isNull());
 
-        QVERIFY(signedIn(m_alice, 0));
-        Client &alice = *m_alice;
-        // A, its friend, is available (asked, since it may have come online before).
-        peer.say(QStringLiteral("{\"presence\": \"probe\", \"to\": \"u1001@localhost\"}"));
-        QVERIFY(!peer.waitFor(QStringLiteral(
-                                  "{\"presence\": \"available\", \"from\": \"u1001@localhost/"))
-                     .isNull());
+            QVERIFY(signedIn(m_alice, 0));
+            Client &alice = *m_alice;
+            // A, its friend, is available (asked, since it may have come online before).
+            peer.say(QStringLiteral("{\"presence\": \"probe\", \"to\": \"u1001@localhost\"}"));
+            QVERIFY(!peer.waitFor(QStringLiteral(
+                                      "{\"presence\": \"available\", \"from\": \"u1001@localhost/"))
+                         .isNull());
 
-        const QString group = QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch());
-        const QString room = group + QStringLiteral("@conference.localhost");
-        alice.say(QStringLiteral("group %1 u1003 With a peer").arg(group));
-        QCOMPARE(alice.waitFor("group-created"), QStringLiteral("group-created 0"));
-        // The group's announcement, from the room.
-        QVERIFY(peer.waitFor(QStringLiteral("{\"message\": \"group-")).contains(room));
-        QString members;
-        QDeadlineTimer deadline(kWait);
-        do {
-            alice.say(QStringLiteral("group-members ") + group);
-            members = alice.waitFor("group-members");
-        } while (!members.endsWith(QStringLiteral(" 1")) && !deadline.hasExpired() &&
-                 (QTest::qWait(100), true));
-        alice.say(QStringLiteral("send %1 peer-1 to the group").arg(group));
-        QCOMPARE(alice.waitFor("sent peer-1"), QStringLiteral("sent peer-1 0 1"));
-        // Sealed for the group's key: slixmpp sees the message, not the text.
-        const QString seen = peer.waitFor(QStringLiteral("{\"message\": \"peer-1\""));
-        QVERIFY2(seen.contains(room + QStringLiteral("/u1001")), qPrintable(seen));
-        QVERIFY(!seen.contains(QStringLiteral("to the group")));
+            const QString group =
+                QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch());
+            const QString room = group + QStringLiteral("@conference.localhost");
+            alice.say(QStringLiteral("group %1 u1003 With a peer").arg(group));
+            QCOMPARE(alice.waitFor("group-created"), QStringLiteral("group-created 0"));
+            // The group's announcement, from the room.
+            QVERIFY(peer.waitFor(QStringLiteral("{\"message\": \"group-")).contains(room));
+            QString members;
+            QDeadlineTimer deadline(kWait);
+            do {
+                alice.say(QStringLiteral("group-members ") + group);
+                members = alice.waitFor("group-members");
+            } while (!members.endsWith(QStringLiteral(" 1")) && !deadline.hasExpired() &&
+                     (QTest::qWait(100), true));
+            alice.say(QStringLiteral("send %1 peer-1 to the group").arg(group));
+            QCOMPARE(alice.waitFor("sent peer-1"), QStringLiteral("sent peer-1 0 1"));
+            // Sealed for the group's key: slixmpp sees the message, not the text.
+            const QString seen = peer.waitFor(QStringLiteral("{\"message\": \"peer-1\""));
+            QVERIFY2(seen.contains(room + QStringLiteral("/u1001")), qPrintable(seen));
+            QVERIFY(!seen.contains(QStringLiteral("to the group")));
 
-        peer.say(QStringLiteral(
-            "{\"raw\": \"<message to='u1001@localhost' from='u1002@localhost/desktop-1' "
-            "id='forged-1' type='chat'><body>hi</body><properties xmlns='"
-            "http://www.jivesoftware.com/xmlns/xmpp/properties'/></message>\"}"));
-        const QString got = alice.waitFor(QStringLiteral("stanza forged-1 "));
-        QVERIFY2(got.startsWith(QStringLiteral("stanza forged-1 u1003@localhost/")),
-                 qPrintable(got));
-        peer.say(QStringLiteral("{\"quit\": true}"));
-    }
-};
+            peer.say(QStringLiteral(
+                "{\"raw\": \"<message to='u1001@localhost' from='u1002@localhost/desktop-1' "
+                "id='forged-1' type='chat'><body>hi</body><properties xmlns='"
+                "http://www.jivesoftware.com/xmlns/xmpp/properties'/></message>\"}"));
+            const QString got = alice.waitFor(QStringLiteral("stanza forged-1 "));
+            QVERIFY2(got.startsWith(QStringLiteral("stanza forged-1 u1003@localhost/")),
+                     qPrintable(got));
+            peer.say(QStringLiteral("{\"quit\": true}"));
+        }
+    };
 
-QTEST_GUILESS_MAIN(TestLocalService)
+    QTEST_GUILESS_MAIN(TestLocalService)
 #include "tst_localservice.moc"

@@ -7,6 +7,7 @@
 #include "inputfixture.h"
 #include "support/WidgetShots.h"
 #include "support/fakes/FakeGlobalMenu.h"
+#include "ui/inputs/inputcommon.h"
 #include "ui/inputs/inputstyle.h"
 #include "ui/inputs/inputtouch.h"
 
@@ -201,9 +202,9 @@ private slots:
         QTRY_VERIFY(counter.paints.value(probe.masked) > 0);
     }
 
-    // Return submits, true only with Control and Shift (on macOS, platform code 1, the
-    // toolkit's Meta, the Control key there, counts as Control too); Escape cancels, and in
-    // the masked field also travels on to the parent.
+    // Return submits, true only with Control and Shift (under macOS's key conventions, column
+    // 1, the toolkit's Meta, the Control key there, counts as Control too; 2 is Linux's);
+    // Escape cancels, and in the masked field also travels on to the parent.
     void keys_data() {
         addKindColumn();
         QTest::addColumn<int>("platform");
@@ -238,9 +239,8 @@ private slots:
         QFETCH(int, modifiers);
         QFETCH(int, submitted);
         QFETCH(bool, cancelled);
-        const int platformBefore = cPlatform();
-        cSetPlatform(platform);
-        const auto restore = qScopeGuard([platformBefore] { cSetPlatform(platformBefore); });
+        const bool macBefore = Ui::setMacKeyConventions(platform == 1);
+        const auto restore = qScopeGuard([macBefore] { Ui::setMacKeyConventions(macBefore); });
         const Probe probe = make(kind);
         probe.edit()->setFocus();
         QSignalSpy submits(probe.edit(), SIGNAL(submitted(bool)));

@@ -9,11 +9,13 @@
 #include "support/fakes/FakeGlobalMenu.h"
 #include "ui/emoji/emojiconfig.h"
 #include "ui/inputs/inputarea.h"
+#include "ui/inputs/inputcommon.h"
 #include "ui/inputs/inputfield.h"
 #include "ui/inputs/inputtouch.h"
 
 #include <QClipboard>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QTextDocument>
 
 #include <optional>
@@ -387,27 +389,41 @@ private slots:
         QVERIFY(input->isRedoAvailable());
     }
 
-    // On macOS (platform code 1) Command-Backspace removes back to the start of the visual
-    // line; elsewhere Control-Backspace is the editor's own (a word back).
+    // Under macOS's key conventions Command-Backspace removes back to the start of the visual
+    // line; elsewhere Control-Backspace is the editor's own (a word back). The keys follow the
+    // system the program was built for, whatever platform code the settings hold (the macOS
+    // code 1, as they start, on every build).
     void commandBackspace_data() {
-        QTest::addColumn<int>("platform");
+        QTest::addColumn<QString>("keys"); // "mac", "linux" or "as built"
         QTest::addColumn<QString>("left");
-        QTest::newRow("macOS") << 1 << QString();
-        QTest::newRow("Linux") << 2 << QStringLiteral("abc ");
+        QTest::newRow("macOS") << "mac" << QString();
+        QTest::newRow("Linux") << "linux" << QStringLiteral("abc ");
+#ifdef Q_OS_MACOS
+        QTest::newRow("as built, macOS") << "as built" << QString();
+#else
+        QTest::newRow("as built, Linux") << "as built" << QStringLiteral("abc ");
+#endif
     }
     void commandBackspace() {
-        QFETCH(int, platform);
+        QFETCH(QString, keys);
         QFETCH(QString, left);
-        const int before = cPlatform();
-        cSetPlatform(platform);
-        LabelledInput *input = make(Which::Field, QStringLiteral("abc def"));
-        input->inner()->setFocus();
-        QTextCursor c = input->inner()->textCursor();
-        c.movePosition(QTextCursor::End);
-        input->inner()->setTextCursor(c);
-        QTest::keyClick(input->inner(), Qt::Key_Backspace, Qt::ControlModifier);
-        cSetPlatform(before);
-        QCOMPARE(input->getLastText(), left);
+        const int platformBefore = cPlatform();
+        cSetPlatform(1);
+        const bool macBefore = Ui::macKeyConventions();
+        if (keys != QLatin1String("as built")) Ui::setMacKeyConventions(keys == "mac");
+        const auto restore = qScopeGuard([=] {
+            cSetPlatform(platformBefore);
+            Ui::setMacKeyConventions(macBefore);
+        });
+        for (const Which which : {Which::Field, Which::Area}) {
+            LabelledInput *input = make(which, QStringLiteral("abc def"));
+            input->inner()->setFocus();
+            QTextCursor c = input->inner()->textCursor();
+            c.movePosition(QTextCursor::End);
+            input->inner()->setTextCursor(c);
+            QTest::keyClick(input->inner(), Qt::Key_Backspace, Qt::ControlModifier);
+            QCOMPARE(input->getLastText(), left);
+        }
     }
 
     // A picture of the field and the area with text, emoji images and a second line: the

@@ -11,9 +11,11 @@
 #include "support/WidgetShots.h"
 #include "support/fakes/FakeGlobalMenu.h"
 #include "textareafixture.h"
+#include "ui/inputs/inputcommon.h"
 #include "ui/inputs/inputtouch.h"
 
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QTextDocument>
 
 using namespace TextareaTests;
@@ -283,7 +285,7 @@ private slots:
         QTest::addColumn<QString>("text");   // after the key, typed after "ab"
         QTest::addColumn<QString>("signal"); // "cancelled", "tabbed" or empty
         QTest::addColumn<bool>("reachesParent");
-        const int ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier;
+        const int ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier, meta = Qt::MetaModifier;
         QTest::newRow("Enter sends")
             << int(Qt::Key_Return) << 0 << 0 << QStringLiteral("ab") << QString() << false;
         QTest::newRow("keypad Enter sends")
@@ -299,9 +301,11 @@ private slots:
                                 << QStringLiteral("cancelled") << false;
         QTest::newRow("Tab") << int(Qt::Key_Tab) << 0 << -1 << QStringLiteral("ab")
                              << QStringLiteral("tabbed") << false;
-        // Command-Backspace of macOS, the platform the client is built for.
-        QTest::newRow("Command+Backspace: back to the line's start")
-            << int(Qt::Key_Backspace) << ctrl << -1 << QString() << QString() << false;
+        // Meta is no Ctrl outside macOS: Super+Shift+Enter sends nothing there and
+        // is left to the parent.
+        QTest::newRow("Meta+Shift+Enter")
+            << int(Qt::Key_Return) << (meta | shift) << (Ui::macKeyConventions() ? 1 : -1)
+            << QStringLiteral("ab") << QString() << !Ui::macKeyConventions();
         QTest::newRow("Find is left to the parent")
             << int(Qt::Key_F) << ctrl << -1 << QStringLiteral("ab") << QString() << true;
         QTest::newRow("Ctrl+Tab is left to the parent")
@@ -326,6 +330,37 @@ private slots:
         QCOMPARE(cancelled.size(), signal == QLatin1String("cancelled") ? 1 : 0);
         QCOMPARE(tabbed.size(), signal == QLatin1String("tabbed") ? 1 : 0);
         QCOMPARE(_f->host->keys.contains(key), reachesParent);
+    }
+
+    // Ctrl+Backspace removes a word back, as the editor does, and Command+Backspace under
+    // macOS's conventions back to the line's start; the keys follow the system the program was
+    // built for, whatever platform code the settings hold (the macOS code 1 on every build).
+    void wordOrLineBack_data() {
+        QTest::addColumn<QString>("keys"); // "mac", "linux" or "as built"
+        QTest::addColumn<QString>("left");
+        QTest::newRow("macOS") << "mac" << QString();
+        QTest::newRow("Linux") << "linux" << QStringLiteral("one ");
+#ifdef Q_OS_MACOS
+        QTest::newRow("as built, macOS") << "as built" << QString();
+#else
+        QTest::newRow("as built, Linux") << "as built" << QStringLiteral("one ");
+#endif
+    }
+    void wordOrLineBack() {
+        QFETCH(QString, keys);
+        QFETCH(QString, left);
+        const int platformBefore = cPlatform();
+        cSetPlatform(1);
+        const bool macBefore = Ui::macKeyConventions();
+        if (keys != QLatin1String("as built")) Ui::setMacKeyConventions(keys == "mac");
+        const auto restore = qScopeGuard([=] {
+            cSetPlatform(platformBefore);
+            Ui::setMacKeyConventions(macBefore);
+        });
+        FlatTextarea *area = _f->area();
+        typeText(area, QStringLiteral("one two"));
+        QTest::keyClick(area, Qt::Key_Backspace, Qt::ControlModifier);
+        QCOMPARE(area->getLastText(), left);
     }
 
     // Up in the first line goes to the start of the text; pressed there it is the owner's.
