@@ -21,15 +21,15 @@
 // received word for word by the other account's client; then a file and a photo pasted into
 // the composer and sent, which reach the other account through the service's object store and
 // open there with its keys, and the other account's remote destroy of its message, carried out
-// and confirmed by the program. And the browser helper from the chat screen: the demo bot's
-// share opens its page in the helper, whose Favor files the page into the account's cloud
-// folder on the service and whose page download lands in the download folder; the demo
-// channel's article opens its page there too.
-// Logging out and in again three times in a row, each time
+// and confirmed by the program. Logging out and in again three times in a row, each time
 // with a text sent, with the program alive through every logout and quit by Ctrl+Q at the
 // end; and a crash of the program, after which the service stays for the client still signed
 // in to it until that one signs out. The account step's server field, which names the server
 // discovered, clicked, opens the server search box.
+// And the browser helper from the chat screen: the demo bot's share opens its page in the
+// helper, whose Favor files the page into the account's cloud folder on the service and whose
+// page download lands in the download folder; the demo channel's article opens its page there
+// too.
 
 #include "core/logs.h"
 #include "servers/ProsodyServer.h"
@@ -412,17 +412,6 @@ struct ScriptRun {
         XServer::addSanitizerOptions(env);
         addProgramOnXSanitizerOptions(env);
         env.insert(QStringLiteral("TESSALY_SERVICE_PROGRAM"), serviceProgram());
-        for (auto it = extraEnvironment.cbegin(); it != extraEnvironment.cend(); ++it)
-            env.insert(it.key(), it.value());
-        if (withHelper) {
-            // A copy: the helper finds the program's socket from its own folder.
-            const QString helper =
-                QStringLiteral("/Tessaly.app/Contents/WebBroswer/Lanternix.app/Contents/MacOS");
-            if (!QDir().mkpath(bundle.root() + helper) ||
-                !QFile::copy(binaryDir() + helper + QStringLiteral("/Lanternix"),
-                             bundle.root() + helper + QStringLiteral("/Lanternix")))
-                return QStringLiteral("the browser helper is not built");
-        }
         QDir().mkpath(bundle.workdir());
         script.setProcessEnvironment(env);
         // Read from a file: the pipe of a process nobody reads while waiting would fill.
@@ -909,6 +898,179 @@ private slots:
         tools.picture(QStringLiteral("standin_destroyed.png"));
     }
 
+    // Logging out and signing in again, three times in a row, in the window of the program
+    // built with the sanitizers: each round Ada signs in on the account step, opens Ben's chat
+    // from the chat list with a click, writes to him (his client gets it, word for word) and
+    // logs out with the menu's Ctrl+L and the question confirmed; the program lives on through
+    // each logout and shows the sign-in steps again. Signed in a fourth time, with the chat
+    // open, Ctrl+Q quits it from the keyboard, and the script ends with the program's clean
+    // exit.
+    void logOutAndSignInAgain() {
+        ScriptRun run;
+        if (!startRun(run)) return;
+        const auto log = [&run]() -> QString {
+            return run.bundle.log().right(3000) + run.said().right(3000);
+        };
+        const Tools tools(run.display);
+        SessionClient ben;
+        QVERIFY(ben.start(run.deployment, run.bundle.root() + QStringLiteral("/ben")));
+        ben.say(
+            QStringLiteral("password u1002 %1").arg(run.accounts.value(QStringLiteral("u1002"))));
+        QCOMPARE(ben.waitFor(QStringLiteral("online")), QStringLiteral("online"));
+        ben.say(QStringLiteral("bundle u1001"));
+        QCOMPARE(ben.waitFor(QStringLiteral("bundle ")), QStringLiteral("bundle u1001 1"));
+        ben.say(QStringLiteral("send u1001 seed-ben are you there?"));
+        QVERIFY2(ben.waitFor(QStringLiteral("sent seed-ben")).startsWith("sent seed-ben 0 "),
+                 qPrintable(ben.said.join('\n')));
+        const Expected expected =
+            expectedPictures(run.display, run.bundle.root(), {QStringLiteral("u1002=Ben")});
+        const QImage benName = expected.names.value(QStringLiteral("u1002"));
+        QVERIFY(!benName.isNull());
+
+        const QString window = tools.window();
+        QVERIFY2(!window.isEmpty(), qPrintable(log()));
+        QVERIFY2(run.waitFor(QStringLiteral("server discovered.")), qPrintable(log()));
+        for (int round = 1; round <= 4; ++round) {
+            tools.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), window});
+            tools.key(QStringLiteral("Return"));
+            QVERIFY2(run.waitForCount(QStringLiteral("Account step: shown"), round),
+                     qPrintable(log()));
+            // Whatever the step offers from the last sign-in makes way for the account typed.
+            tools.key(QStringLiteral("ctrl+a"));
+            tools.key(QStringLiteral("BackSpace"));
+            tools.type(QStringLiteral("1001"));
+            tools.key(QStringLiteral("Return"));
+            tools.type(run.accounts.value(QStringLiteral("u1001")));
+            tools.key(QStringLiteral("Return"));
+            QVERIFY2(run.waitForCount(QStringLiteral("online."), round), qPrintable(log()));
+            tools.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"),
+                                                  QStringLiteral("1279"), QStringLiteral("1023")});
+            QList<QList<QPoint>> places;
+            tools.pictureShowing(QStringLiteral("standin_logout_%1_chats.png").arg(round),
+                                 {benName}, &places);
+            QVERIFY2(places.value(0).size() == 1, qPrintable(log()));
+            const QPoint row = places[0][0] + QPoint(benName.width(), benName.height()) / 2;
+            tools.run(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(row.x()),
+                       QString::number(row.y()), QStringLiteral("click"), QStringLiteral("1")});
+            const QString text = QStringLiteral("Round %1 from Ada").arg(round);
+            tools.type(text);
+            tools.key(QStringLiteral("Return"));
+            const QStringList got = ben.waitFor(QStringLiteral("received "))
+                                        .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            QVERIFY2(got.size() == 5, qPrintable(ben.said.join('\n') + '\n' + log()));
+            QCOMPARE(QString::fromUtf8(QByteArray::fromBase64(got.at(4).toLatin1())), text);
+            tools.picture(QStringLiteral("standin_logout_%1_sent.png").arg(round));
+            if (round == 4) break; // signed in a fourth time: the chat stays open for Ctrl+Q
+
+            // Log Out from the menu's key, the question answered with a click on its button,
+            // the one text in the box's blue while the layer dims everything else.
+            tools.key(QStringLiteral("ctrl+l"));
+            QVERIFY2(run.waitForCount(QStringLiteral("Window layer: ConfirmBox shown"), round),
+                     qPrintable(log()));
+            QPoint button;
+            for (int tries = 0; tries < 100 && button.isNull(); ++tries) {
+                if (tries) QThread::msleep(200);
+                button = centreOfColour(
+                    tools.picture(QStringLiteral("standin_logout_%1_asked.png").arg(round)),
+                    QColor(0x2f, 0x9f, 0xea));
+            }
+            QVERIFY2(!button.isNull(), qPrintable(log()));
+            tools.run(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(button.x()),
+                       QString::number(button.y()), QStringLiteral("click"), QStringLiteral("1")});
+            QVERIFY2(run.waitForCount(QStringLiteral("reset data done."), round),
+                     qPrintable(log()));
+            tools.picture(QStringLiteral("standin_logout_%1_out.png").arg(round));
+            QVERIFY2(run.script.state() == QProcess::Running, qPrintable(log()));
+        }
+
+        // Ctrl+Q from the open chat's composer quits, as the menu's Quit does, cleanly; the
+        // service stays for Ben, who is still signed in to it, and once he has gone the script
+        // ends with the program's exit code.
+        tools.key(QStringLiteral("ctrl+q"));
+        QVERIFY2(run.waitFor(QStringLiteral("Tessaly done, result: 0")), qPrintable(log()));
+        ben.say(QStringLiteral("logout"));
+        QCOMPARE(ben.waitFor(QStringLiteral("signed-out")), QStringLiteral("signed-out"));
+        QVERIFY2(run.script.waitForFinished(kWaitMs), qPrintable(log()));
+        QVERIFY2(run.script.exitStatus() == QProcess::NormalExit && run.script.exitCode() == 0,
+                 qPrintable(log()));
+    }
+
+    // A crash of the program (killed outright) leaves the service running for the clients
+    // still signed in to it: Ben's client goes on sending through it, and only once he has
+    // signed out does the script stop the service and end, with the program's exit status.
+    void serviceOutlivesACrash() {
+        ScriptRun run;
+        if (!startRun(run)) return;
+        const Tools tools(run.display);
+        SessionClient ben;
+        QVERIFY(ben.start(run.deployment, run.bundle.root() + QStringLiteral("/ben")));
+        ben.say(
+            QStringLiteral("password u1002 %1").arg(run.accounts.value(QStringLiteral("u1002"))));
+        QCOMPARE(ben.waitFor(QStringLiteral("online")), QStringLiteral("online"));
+        const QString window = tools.window();
+        QVERIFY(!window.isEmpty());
+        QVERIFY2(run.waitFor(QStringLiteral("server discovered.")), qPrintable(run.said()));
+        const qint64 program =
+            tools.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), window})
+                .trimmed()
+                .toLongLong();
+        QVERIFY(program > 1);
+        QCOMPARE(::kill(pid_t(program), SIGKILL), 0);
+        QElapsedTimer waited;
+        waited.start();
+        while (!run.said().contains(QLatin1String("keeps running")) && waited.elapsed() < kWaitMs &&
+               run.script.state() == QProcess::Running)
+            run.script.waitForFinished(100);
+        QVERIFY2(run.said().contains(QLatin1String("keeps running for the 1 other client")),
+                 qPrintable(run.said()));
+        QCOMPARE(run.script.state(), QProcess::Running);
+        ben.say(QStringLiteral("bundle u1003"));
+        QCOMPARE(ben.waitFor(QStringLiteral("bundle ")), QStringLiteral("bundle u1003 1"));
+        ben.say(QStringLiteral("send u1003 after-crash still served"));
+        QVERIFY2(ben.waitFor(QStringLiteral("sent after-crash")).startsWith("sent after-crash 0 "),
+                 qPrintable(ben.said.join('\n')));
+        QVERIFY(QFileInfo::exists(run.caFile));
+
+        ben.say(QStringLiteral("logout"));
+        QCOMPARE(ben.waitFor(QStringLiteral("signed-out")), QStringLiteral("signed-out"));
+        QVERIFY2(run.script.waitForFinished(kWaitMs), qPrintable(run.said()));
+        QCOMPARE(run.script.exitCode(), 128 + SIGKILL);
+        QVERIFY(!QFileInfo::exists(run.caFile));
+    }
+
+    // The account step's server field, found on the screen by its picture and clicked, opens
+    // the server search box.
+    void serverBoxThroughTheWindow() {
+        ScriptRun run;
+        if (!startRun(run)) return;
+        const auto log = [&run] { return run.bundle.log().right(3000); };
+        const Tools tools(run.display);
+        // The step shows the name of the server it discovered (the stand-in's "Test").
+        const Expected expected =
+            expectedPictures(run.display, run.bundle.root(), {QStringLiteral("--server=Test")});
+        QVERIFY(!expected.server.isNull());
+        const QString window = tools.window();
+        QVERIFY2(!window.isEmpty(), qPrintable(log()));
+        QVERIFY2(run.waitFor(QStringLiteral("server discovered.")), qPrintable(log()));
+        tools.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), window});
+        tools.key(QStringLiteral("Return"));
+        QVERIFY2(run.waitFor(QStringLiteral("Account step: shown")), qPrintable(log()));
+        QList<QList<QPoint>> places;
+        tools.pictureShowing(QStringLiteral("standin_server_field.png"), {expected.server},
+                             &places);
+        QCOMPARE(places.value(0).size(), 1);
+        const QPoint field =
+            places[0][0] + QPoint(expected.server.width(), expected.server.height()) / 2;
+        tools.run(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QString::number(field.x()),
+                   QString::number(field.y()), QStringLiteral("click"), QStringLiteral("1")});
+        QVERIFY2(run.waitFor(QStringLiteral("Server box: shown")), qPrintable(log()));
+        QVERIFY(!run.bundle.log().contains(QStringLiteral("no server search box to open")));
+        tools.picture(QStringLiteral("standin_server_box.png"));
+    }
+
     // The browser helper from the chat screen: signed in, the demo bot's chat opened from the
     // chat list, its share of the demo page clicked; the helper (a program of the bundle, as
     // the build lays it out, run as the program starts it) shows the page, its heading in the
@@ -937,414 +1099,240 @@ private slots:
         const QImage botName = expected.names.value(QStringLiteral("u1999"));
         QVERIFY(!botName.isNull());
 
-        // Logging out and signing in again, three times in a row, in the window of the program
-        // built with the sanitizers: each round Ada signs in on the account step, opens Ben's chat
-        // from the chat list with a click, writes to him (his client gets it, word for word) and
-        // logs out with the menu's Ctrl+L and the question confirmed; the program lives on through
-        // each logout and shows the sign-in steps again. Signed in a fourth time, with the chat
-        // open, Ctrl+Q quits it from the keyboard, and the script ends with the program's clean
-        // exit.
-        void logOutAndSignInAgain() {
-            ScriptRun run;
-            if (!startRun(run)) return;
-            const auto log = [&run]() -> QString {
-                return run.bundle.log().right(3000) + run.said().right(3000);
-            };
-            const Tools tools(run.display);
-            SessionClient ben;
-            QVERIFY(ben.start(run.deployment, run.bundle.root() + QStringLiteral("/ben")));
-            ben.say(QStringLiteral("password u1002 %1")
-                        .arg(run.accounts.value(QStringLiteral("u1002"))));
-            QCOMPARE(ben.waitFor(QStringLiteral("online")), QStringLiteral("online"));
-            ben.say(QStringLiteral("bundle u1001"));
-            QCOMPARE(ben.waitFor(QStringLiteral("bundle ")), QStringLiteral("bundle u1001 1"));
-            ben.say(QStringLiteral("send u1001 seed-ben are you there?"));
-            QVERIFY2(ben.waitFor(QStringLiteral("sent seed-ben")).startsWith("sent seed-ben 0 "),
-                     qPrintable(ben.said.join('\n')));
-            const Expected expected =
-                expectedPictures(run.display, run.bundle.root(), {QStringLiteral("u1002=Ben")});
-            const QImage benName = expected.names.value(QStringLiteral("u1002"));
-            QVERIFY(!benName.isNull());
+        const QString window = tools.window();
+        QVERIFY2(!window.isEmpty(), qPrintable(log()));
+        QVERIFY2(run.waitFor(QStringLiteral("server discovered.")), qPrintable(log()));
+        tools.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), window});
+        tools.key(QStringLiteral("Return"));
+        QVERIFY2(run.waitFor(QStringLiteral("Account step: shown")), qPrintable(log()));
+        tools.type(QStringLiteral("1001"));
+        tools.key(QStringLiteral("Return"));
+        tools.type(run.accounts.value(QStringLiteral("u1001")));
+        tools.key(QStringLiteral("Return"));
+        QVERIFY2(run.waitFor(QStringLiteral("online.")), qPrintable(log()));
+        tools.run(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QStringLiteral("1279"), QStringLiteral("1023")});
+        QList<QList<QPoint>> places;
+        tools.pictureShowing(QStringLiteral("standin_demo_chats.png"), {botName}, &places);
+        QVERIFY2(places.value(0).size() == 1, qPrintable(log()));
+        const QPoint row = places[0][0] + QPoint(botName.width(), botName.height()) / 2;
+        tools.run(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QString::number(row.x()), QString::number(row.y()),
+                   QStringLiteral("click"), QStringLiteral("1")});
 
-            const QString window = tools.window();
-            QVERIFY2(!window.isEmpty(), qPrintable(log()));
-            QVERIFY2(run.waitFor(QStringLiteral("server discovered.")), qPrintable(log()));
-            for (int round = 1; round <= 4; ++round) {
-                tools.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), window});
-                tools.key(QStringLiteral("Return"));
-                QVERIFY2(run.waitForCount(QStringLiteral("Account step: shown"), round),
-                         qPrintable(log()));
-                // Whatever the step offers from the last sign-in makes way for the account typed.
-                tools.key(QStringLiteral("ctrl+a"));
-                tools.key(QStringLiteral("BackSpace"));
-                tools.type(QStringLiteral("1001"));
-                tools.key(QStringLiteral("Return"));
-                tools.type(run.accounts.value(QStringLiteral("u1001")));
-                tools.key(QStringLiteral("Return"));
-                QVERIFY2(run.waitForCount(QStringLiteral("online."), round), qPrintable(log()));
-                tools.run(
-                    QStringLiteral("xdotool"),
-                    {QStringLiteral("mousemove"), QStringLiteral("1279"), QStringLiteral("1023")});
-                QList<QList<QPoint>> places;
-                tools.pictureShowing(QStringLiteral("standin_logout_%1_chats.png").arg(round),
-                                     {benName}, &places);
-                QVERIFY2(places.value(0).size() == 1, qPrintable(log()));
-                const QPoint row = places[0][0] + QPoint(benName.width(), benName.height()) / 2;
-                tools.run(QStringLiteral("xdotool"),
-                          {QStringLiteral("mousemove"), QString::number(row.x()),
-                           QString::number(row.y()), QStringLiteral("click"), QStringLiteral("1")});
-                const QString text = QStringLiteral("Round %1 from Ada").arg(round);
-                tools.type(text);
-                tools.key(QStringLiteral("Return"));
-                const QStringList got = ben.waitFor(QStringLiteral("received "))
-                                            .split(QLatin1Char(' '), Qt::SkipEmptyParts);
-                QVERIFY2(got.size() == 5, qPrintable(ben.said.join('\n') + '\n' + log()));
-                QCOMPARE(QString::fromUtf8(QByteArray::fromBase64(got.at(4).toLatin1())), text);
-                tools.picture(QStringLiteral("standin_logout_%1_sent.png").arg(round));
-                if (round == 4) break; // signed in a fourth time: the chat stays open for Ctrl+Q
-
-                // Log Out from the menu's key, the question answered with a click on its button,
-                // the one text in the box's blue while the layer dims everything else.
-                tools.key(QStringLiteral("ctrl+l"));
-                QVERIFY2(run.waitForCount(QStringLiteral("Window layer: ConfirmBox shown"), round),
-                         qPrintable(log()));
-                QPoint button;
-                for (int tries = 0; tries < 100 && button.isNull(); ++tries) {
-                    if (tries) QThread::msleep(200);
-                    button = centreOfColour(
-                        tools.picture(QStringLiteral("standin_logout_%1_asked.png").arg(round)),
-                        QColor(0x2f, 0x9f, 0xea));
-                }
-                QVERIFY2(!button.isNull(), qPrintable(log()));
-                tools.run(QStringLiteral("xdotool"),
-                          {QStringLiteral("mousemove"), QString::number(button.x()),
-                           QString::number(button.y()), QStringLiteral("click"),
-                           QStringLiteral("1")});
-                QVERIFY2(run.waitForCount(QStringLiteral("reset data done."), round),
-                         qPrintable(log()));
-                tools.picture(QStringLiteral("standin_logout_%1_out.png").arg(round));
-                QVERIFY2(run.script.state() == QProcess::Running, qPrintable(log()));
-            }
-
-            // Ctrl+Q from the open chat's composer quits, as the menu's Quit does, cleanly; the
-            // service stays for Ben, who is still signed in to it, and once he has gone the script
-            // ends with the program's exit code.
-            tools.key(QStringLiteral("ctrl+q"));
-            QVERIFY2(run.waitFor(QStringLiteral("Tessaly done, result: 0")), qPrintable(log()));
-            ben.say(QStringLiteral("logout"));
-            QCOMPARE(ben.waitFor(QStringLiteral("signed-out")), QStringLiteral("signed-out"));
-            QVERIFY2(run.script.waitForFinished(kWaitMs), qPrintable(log()));
-            QVERIFY2(run.script.exitStatus() == QProcess::NormalExit && run.script.exitCode() == 0,
-                     qPrintable(log()));
-        }
-
-        // A crash of the program (killed outright) leaves the service running for the clients
-        // still signed in to it: Ben's client goes on sending through it, and only once he has
-        // signed out does the script stop the service and end, with the program's exit status.
-        void serviceOutlivesACrash() {
-            ScriptRun run;
-            if (!startRun(run)) return;
-            const Tools tools(run.display);
-            SessionClient ben;
-            QVERIFY(ben.start(run.deployment, run.bundle.root() + QStringLiteral("/ben")));
-            ben.say(QStringLiteral("password u1002 %1")
-                        .arg(run.accounts.value(QStringLiteral("u1002"))));
-            QCOMPARE(ben.waitFor(QStringLiteral("online")), QStringLiteral("online"));
-            const QString window = tools.window();
-            QVERIFY(!window.isEmpty());
-            QVERIFY2(run.waitFor(QStringLiteral("server discovered.")), qPrintable(run.said()));
-            const qint64 program =
-                tools.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), window})
-                    .trimmed()
-                    .toLongLong();
-            QVERIFY(program > 1);
-            QCOMPARE(::kill(pid_t(program), SIGKILL), 0);
-            QElapsedTimer waited;
-            waited.start();
-            while (!run.said().contains(QLatin1String("keeps running")) &&
-                   waited.elapsed() < kWaitMs && run.script.state() == QProcess::Running)
-                run.script.waitForFinished(100);
-            QVERIFY2(run.said().contains(QLatin1String("keeps running for the 1 other client")),
-                     qPrintable(run.said()));
-            QCOMPARE(run.script.state(), QProcess::Running);
-            ben.say(QStringLiteral("bundle u1003"));
-            QCOMPARE(ben.waitFor(QStringLiteral("bundle ")), QStringLiteral("bundle u1003 1"));
-            ben.say(QStringLiteral("send u1003 after-crash still served"));
-            QVERIFY2(
-                ben.waitFor(QStringLiteral("sent after-crash")).startsWith("sent after-crash 0 "),
-                qPrintable(ben.said.join('\n')));
-            QVERIFY(QFileInfo::exists(run.caFile));
-
-            ben.say(QStringLiteral("logout"));
-            QCOMPARE(ben.waitFor(QStringLiteral("signed-out")), QStringLiteral("signed-out"));
-            QVERIFY2(run.script.waitForFinished(kWaitMs), qPrintable(run.said()));
-            QCOMPARE(run.script.exitCode(), 128 + SIGKILL);
-            QVERIFY(!QFileInfo::exists(run.caFile));
-        }
-
-        // The account step's server field, found on the screen by its picture and clicked, opens
-        // the server search box.
-        void serverBoxThroughTheWindow() {
-            ScriptRun run;
-            if (!startRun(run)) return;
-            const auto log = [&run] { return run.bundle.log().right(3000); };
-            const Tools tools(run.display);
-            // The step shows the name of the server it discovered (the stand-in's "Test").
-            const Expected expected =
-                expectedPictures(run.display, run.bundle.root(), {QStringLiteral("--server=Test")});
-            QVERIFY(!expected.server.isNull());
-            const QString window = tools.window();
-            QVERIFY2(!window.isEmpty(), qPrintable(log()));
-            QVERIFY2(run.waitFor(QStringLiteral("server discovered.")), qPrintable(log()));
-            tools.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), window});
-            tools.key(QStringLiteral("Return"));
-            QVERIFY2(run.waitFor(QStringLiteral("Account step: shown")), qPrintable(log()));
-            tools.type(QStringLiteral("1001"));
-            tools.key(QStringLiteral("Return"));
-            tools.type(run.accounts.value(QStringLiteral("u1001")));
-            tools.key(QStringLiteral("Return"));
-            QVERIFY2(run.waitFor(QStringLiteral("online.")), qPrintable(log()));
+        // The share's card in the bot's chat, right of the chat list.
+        QRect card;
+        for (int tries = 0; tries < 100 && card.height() < 3; ++tries) {
+            QThread::msleep(300);
             tools.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"),
                                                   QStringLiteral("1279"), QStringLiteral("1023")});
-            QList<QList<QPoint>> places;
-            tools.pictureShowing(QStringLiteral("standin_demo_chats.png"), {botName}, &places);
-            QVERIFY2(places.value(0).size() == 1, qPrintable(log()));
-            const QPoint row = places[0][0] + QPoint(botName.width(), botName.height()) / 2;
-            tools.run(QStringLiteral("xdotool"),
-                      {QStringLiteral("mousemove"), QString::number(row.x()),
-                       QString::number(row.y()), QStringLiteral("click"), QStringLiteral("1")});
+            const QImage chat = tools.picture(QStringLiteral("standin_demo_bot.png"));
+            card = whiteCard(chat, row.x() + 150, 1279, 100, 1000);
+        }
+        QVERIFY2(card.height() >= 3, qPrintable(log()));
+        const QPoint share = card.topLeft() + QPoint(60, 22);
+        tools.run(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QString::number(share.x()),
+                   QString::number(share.y() - 2)});
+        QThread::msleep(300);
+        tools.run(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QString::number(share.x()),
+                   QString::number(share.y()), QStringLiteral("click"), QStringLiteral("1")});
 
-            // The share's card in the bot's chat, right of the chat list.
-            QRect card;
-            for (int tries = 0; tries < 100 && card.height() < 3; ++tries) {
-                QThread::msleep(300);
-                tools.run(
-                    QStringLiteral("xdotool"),
-                    {QStringLiteral("mousemove"), QStringLiteral("1279"), QStringLiteral("1023")});
-                const QImage chat = tools.picture(QStringLiteral("standin_demo_bot.png"));
-                card = whiteCard(chat, row.x() + 150, 1279, 100, 1000);
-            }
-            QVERIFY2(card.height() >= 3, qPrintable(log()));
-            const QPoint share = card.topLeft() + QPoint(60, 22);
+        // The helper's window with the page: its heading's blue under the title bar.
+        QRect helper;
+        QImage page;
+        QPoint heading(-1, -1);
+        QElapsedTimer waited;
+        waited.start();
+        while (heading.x() < 0 && waited.elapsed() < kWaitMs) {
+            QThread::msleep(500);
+            helper = helperWindow(tools, QStringLiteral("Tessaly"));
+            if (helper.isEmpty()) continue;
+            page = tools.picture(QStringLiteral("standin_helper_page.png"));
+            heading = firstPixel(page, helper.adjusted(0, 40, 0, -200), qRgb(0x2a, 0x6e, 0xbb), 6);
+        }
+        QVERIFY2(heading.x() >= 0, qPrintable(log()));
+        QVERIFY(log().contains(QStringLiteral("[WebBroswer]")) || ::geteuid() != 0);
+
+        // Favor: the page's address goes to the own account and into its Favorites.
+        const QList<QRect> texts = titleBarTexts(page, helper);
+        QVERIFY2(texts.size() >= 4, qPrintable(QString::number(texts.size())));
+        const QPoint favor = texts.at(1).center();
+        tools.run(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QString::number(favor.x()),
+                   QString::number(favor.y()), QStringLiteral("click"), QStringLiteral("1")});
+        SessionClient phone;
+        QVERIFY(phone.start(run.deployment, run.bundle.root() + QStringLiteral("/phone")));
+        phone.say(QStringLiteral("password u1001 %1 phone-1")
+                      .arg(run.accounts.value(QStringLiteral("u1001"))));
+        QCOMPARE(phone.waitFor(QStringLiteral("online")), QStringLiteral("online"));
+        QString filed;
+        for (int tries = 0; tries < 60 && !filed.startsWith(QLatin1String("category-files 1 1 "));
+             ++tries) {
+            QThread::msleep(500);
+            phone.say(QStringLiteral("category-files 1"));
+            filed = phone.waitFor(QStringLiteral("category-files "));
+        }
+        QVERIFY2(filed.startsWith(QLatin1String("category-files 1 1 ")),
+                 qPrintable(filed + '\n' + log()));
+        tools.picture(QStringLiteral("standin_helper_stored.png"));
+
+        // The box's OK (the box is 300 x 100 in the window's middle), then the page's link:
+        // the notes land in the download folder.
+        const QPoint ok = helper.center() + QPoint(150 - 22 - 15, 50 - 16 - 14);
+        tools.run(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QString::number(ok.x()), QString::number(ok.y()),
+                   QStringLiteral("click"), QStringLiteral("1")});
+        QThread::msleep(1000);
+        const QImage again = tools.picture(QStringLiteral("standin_helper_page2.png"));
+        const QPoint link =
+            firstPixel(again, helper.adjusted(0, 40, 0, -200), qRgb(0, 0, 0xee), 10);
+        QVERIFY(link.x() >= 0);
+        tools.run(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QString::number(link.x() + 2),
+                   QString::number(link.y() + 2), QStringLiteral("click"), QStringLiteral("1")});
+        const QString notes = home.path() + QStringLiteral("/Downloads/Tessaly/notes.txt");
+        waited.restart();
+        while (readAll(notes) != "Notes of the local service.\n" && waited.elapsed() < kWaitMs)
+            QThread::msleep(300);
+        QCOMPARE(readAll(notes), QByteArray("Notes of the local service.\n"));
+        tools.picture(QStringLiteral("standin_helper_download.png"));
+
+        // The channel's article: its chat opened from the chat list, its "Read All" clicked
+        // (on the card's last line); the helper shows the article's page, the application
+        // server's over HTTPS with the service's own authority, on its own background.
+        tools.run(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QString::number(ok.x()), QString::number(ok.y()),
+                   QStringLiteral("click"), QStringLiteral("1")});
+        const QImage channelName = expected.names.value(QStringLiteral("u1998"));
+        QVERIFY(!channelName.isNull());
+        tools.pictureShowing(QStringLiteral("standin_demo_chats2.png"), {channelName}, &places);
+        QVERIFY2(places.value(0).size() == 1, qPrintable(log()));
+        const QPoint channelRow =
+            places[0][0] + QPoint(channelName.width(), channelName.height()) / 2;
+        tools.run(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QString::number(channelRow.x()),
+                   QString::number(channelRow.y()), QStringLiteral("click"), QStringLiteral("1")});
+        // The main window over the helper's, so that the chat's card can be seen and clicked.
+        tools.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), window});
+        QRect article;
+        QImage channelChat;
+        for (int tries = 0; tries < 100 && article.height() < 3; ++tries) {
+            QThread::msleep(300);
+            tools.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"),
+                                                  QStringLiteral("1279"), QStringLiteral("1023")});
+            channelChat = tools.picture(QStringLiteral("standin_demo_channel.png"));
+            article = whiteCard(channelChat, channelRow.x() + 150, 1279, 100, 1000);
+        }
+        QVERIFY2(article.height() >= 3, qPrintable(log()));
+        // The card's bottom: its left margin is white down to there.
+        int bottom = article.top();
+        while (bottom + 1 < channelChat.height() &&
+               channelChat.pixel(article.left() + 2, bottom + 1) == qRgb(255, 255, 255))
+            ++bottom;
+        QPoint articlePage(-1, -1);
+        for (int y = bottom - 10; y > bottom - 30 && articlePage.x() < 0; y -= 3) {
             tools.run(QStringLiteral("xdotool"),
-                      {QStringLiteral("mousemove"), QString::number(share.x()),
-                       QString::number(share.y() - 2)});
+                      {QStringLiteral("mousemove"), QString::number(article.left() + 20),
+                       QString::number(y - 1)});
             QThread::msleep(300);
             tools.run(QStringLiteral("xdotool"),
-                      {QStringLiteral("mousemove"), QString::number(share.x()),
-                       QString::number(share.y()), QStringLiteral("click"), QStringLiteral("1")});
-
-            // The helper's window with the page: its heading's blue under the title bar.
-            QRect helper;
-            QImage page;
-            QPoint heading(-1, -1);
-            QElapsedTimer waited;
-            waited.start();
-            while (heading.x() < 0 && waited.elapsed() < kWaitMs) {
+                      {QStringLiteral("mousemove"), QString::number(article.left() + 20),
+                       QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
+            waited.restart();
+            while (articlePage.x() < 0 && waited.elapsed() < 8000) {
                 QThread::msleep(500);
                 helper = helperWindow(tools, QStringLiteral("Tessaly"));
                 if (helper.isEmpty()) continue;
-                page = tools.picture(QStringLiteral("standin_helper_page.png"));
-                heading =
-                    firstPixel(page, helper.adjusted(0, 40, 0, -200), qRgb(0x2a, 0x6e, 0xbb), 6);
+                page = tools.picture(QStringLiteral("standin_helper_article.png"));
+                articlePage =
+                    firstPixel(page, helper.adjusted(0, 40, 0, -200), qRgb(0xfd, 0xf6, 0xe3), 2);
             }
-            QVERIFY2(heading.x() >= 0, qPrintable(log()));
-            QVERIFY(log().contains(QStringLiteral("[WebBroswer]")) || ::geteuid() != 0);
-
-            // Favor: the page's address goes to the own account and into its Favorites.
-            const QList<QRect> texts = titleBarTexts(page, helper);
-            QVERIFY2(texts.size() >= 4, qPrintable(QString::number(texts.size())));
-            const QPoint favor = texts.at(1).center();
-            tools.run(QStringLiteral("xdotool"),
-                      {QStringLiteral("mousemove"), QString::number(favor.x()),
-                       QString::number(favor.y()), QStringLiteral("click"), QStringLiteral("1")});
-            SessionClient phone;
-            QVERIFY(phone.start(run.deployment, run.bundle.root() + QStringLiteral("/phone")));
-            phone.say(QStringLiteral("password u1001 %1 phone-1")
-                          .arg(run.accounts.value(QStringLiteral("u1001"))));
-            QCOMPARE(phone.waitFor(QStringLiteral("online")), QStringLiteral("online"));
-            QString filed;
-            for (int tries = 0;
-                 tries < 60 && !filed.startsWith(QLatin1String("category-files 1 1 ")); ++tries) {
-                QThread::msleep(500);
-                phone.say(QStringLiteral("category-files 1"));
-                filed = phone.waitFor(QStringLiteral("category-files "));
-            }
-            QVERIFY2(filed.startsWith(QLatin1String("category-files 1 1 ")),
-                     qPrintable(filed + '\n' + log()));
-            tools.picture(QStringLiteral("standin_helper_stored.png"));
-
-            // The box's OK (the box is 300 x 100 in the window's middle), then the page's link:
-            // the notes land in the download folder.
-            const QPoint ok = helper.center() + QPoint(150 - 22 - 15, 50 - 16 - 14);
-            tools.run(QStringLiteral("xdotool"),
-                      {QStringLiteral("mousemove"), QString::number(ok.x()),
-                       QString::number(ok.y()), QStringLiteral("click"), QStringLiteral("1")});
-            QThread::msleep(1000);
-            const QImage again = tools.picture(QStringLiteral("standin_helper_page2.png"));
-            const QPoint link =
-                firstPixel(again, helper.adjusted(0, 40, 0, -200), qRgb(0, 0, 0xee), 10);
-            QVERIFY(link.x() >= 0);
-            tools.run(QStringLiteral("xdotool"),
-                      {QStringLiteral("mousemove"), QString::number(link.x() + 2),
-                       QString::number(link.y() + 2), QStringLiteral("click"),
-                       QStringLiteral("1")});
-            const QString notes = home.path() + QStringLiteral("/Downloads/Tessaly/notes.txt");
-            waited.restart();
-            while (readAll(notes) != "Notes of the local service.\n" && waited.elapsed() < kWaitMs)
-                QThread::msleep(300);
-            QCOMPARE(readAll(notes), QByteArray("Notes of the local service.\n"));
-            tools.picture(QStringLiteral("standin_helper_download.png"));
-
-            // The channel's article: its chat opened from the chat list, its "Read All" clicked
-            // (on the card's last line); the helper shows the article's page, the application
-            // server's over HTTPS with the service's own authority, on its own background.
-            tools.run(QStringLiteral("xdotool"),
-                      {QStringLiteral("mousemove"), QString::number(ok.x()),
-                       QString::number(ok.y()), QStringLiteral("click"), QStringLiteral("1")});
-            const QImage channelName = expected.names.value(QStringLiteral("u1998"));
-            QVERIFY(!channelName.isNull());
-            tools.pictureShowing(QStringLiteral("standin_demo_chats2.png"), {channelName}, &places);
-            QVERIFY2(places.value(0).size() == 1, qPrintable(log()));
-            const QPoint channelRow =
-                places[0][0] + QPoint(channelName.width(), channelName.height()) / 2;
-            tools.run(QStringLiteral("xdotool"),
-                      {QStringLiteral("mousemove"), QString::number(channelRow.x()),
-                       QString::number(channelRow.y()), QStringLiteral("click"),
-                       QStringLiteral("1")});
-            // The main window over the helper's, so that the chat's card can be seen and clicked.
-            tools.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), window});
-            QRect article;
-            QImage channelChat;
-            for (int tries = 0; tries < 100 && article.height() < 3; ++tries) {
-                QThread::msleep(300);
-                tools.run(
-                    QStringLiteral("xdotool"),
-                    {QStringLiteral("mousemove"), QStringLiteral("1279"), QStringLiteral("1023")});
-                channelChat = tools.picture(QStringLiteral("standin_demo_channel.png"));
-                article = whiteCard(channelChat, channelRow.x() + 150, 1279, 100, 1000);
-            }
-            QVERIFY2(article.height() >= 3, qPrintable(log()));
-            // The card's bottom: its left margin is white down to there.
-            int bottom = article.top();
-            while (bottom + 1 < channelChat.height() &&
-                   channelChat.pixel(article.left() + 2, bottom + 1) == qRgb(255, 255, 255))
-                ++bottom;
-            QPoint articlePage(-1, -1);
-            for (int y = bottom - 10; y > bottom - 30 && articlePage.x() < 0; y -= 3) {
-                tools.run(QStringLiteral("xdotool"),
-                          {QStringLiteral("mousemove"), QString::number(article.left() + 20),
-                           QString::number(y - 1)});
-                QThread::msleep(300);
-                tools.run(QStringLiteral("xdotool"),
-                          {QStringLiteral("mousemove"), QString::number(article.left() + 20),
-                           QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
-                waited.restart();
-                while (articlePage.x() < 0 && waited.elapsed() < 8000) {
-                    QThread::msleep(500);
-                    helper = helperWindow(tools, QStringLiteral("Tessaly"));
-                    if (helper.isEmpty()) continue;
-                    page = tools.picture(QStringLiteral("standin_helper_article.png"));
-                    articlePage = firstPixel(page, helper.adjusted(0, 40, 0, -200),
-                                             qRgb(0xfd, 0xf6, 0xe3), 2);
-                }
-            }
-            QVERIFY2(articlePage.x() >= 0, qPrintable(log()));
-            QVERIFY(
-                firstPixel(page, helper.adjusted(0, 40, 0, -200), qRgb(0x2a, 0x6e, 0xbb), 6).x() >=
+        }
+        QVERIFY2(articlePage.x() >= 0, qPrintable(log()));
+        QVERIFY(firstPixel(page, helper.adjusted(0, 40, 0, -200), qRgb(0x2a, 0x6e, 0xbb), 6).x() >=
                 0);
 
-            ::kill(pid_t(run.script.processId()), SIGTERM);
-            QVERIFY(run.script.waitForFinished(kWaitMs));
-            QList<QList<QPoint>> places;
-            tools.pictureShowing(QStringLiteral("standin_server_field.png"), {expected.server},
-                                 &places);
-            QCOMPARE(places.value(0).size(), 1);
-            const QPoint field =
-                places[0][0] + QPoint(expected.server.width(), expected.server.height()) / 2;
-            tools.run(QStringLiteral("xdotool"),
-                      {QStringLiteral("mousemove"), QString::number(field.x()),
-                       QString::number(field.y()), QStringLiteral("click"), QStringLiteral("1")});
-            QVERIFY2(run.waitFor(QStringLiteral("Server box: shown")), qPrintable(log()));
-            QVERIFY(!run.bundle.log().contains(QStringLiteral("no server search box to open")));
-            tools.picture(QStringLiteral("standin_server_box.png"));
+        ::kill(pid_t(run.script.processId()), SIGTERM);
+        QVERIFY(run.script.waitForFinished(kWaitMs));
+    }
+
+    // The code road through the window: the account step's "Code Login" clicked; on the code
+    // step Return asks for the account, its digits and Return ask the service for a code;
+    // the code the service "sent to the phone" typed with Return signs in. Prosody's module
+    // accepted the code mechanism for the account, with the session id the service handed
+    // out; neither the code nor that session id was written down by the program.
+    void codeRoadThroughTheWindow() {
+        ScriptRun run;
+        if (!startRun(run)) return;
+        const auto log = [&run] { return run.bundle.log().right(3000); };
+        const Tools tools(run.display);
+        const Expected expected = expectedPictures(run.display, run.bundle.root(), {});
+        QVERIFY(!expected.link.isNull());
+
+        const QString window = tools.window();
+        QVERIFY2(!window.isEmpty(), qPrintable(log()));
+        QVERIFY2(run.waitFor(QStringLiteral("server discovered.")), qPrintable(log()));
+        tools.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), window});
+        tools.key(QStringLiteral("Return"));
+        QVERIFY2(run.waitFor(QStringLiteral("Account step: shown")), qPrintable(log()));
+        QList<QList<QPoint>> places;
+        tools.pictureShowing(QStringLiteral("standin_code_link.png"), {expected.link}, &places);
+        QCOMPARE(places.value(0).size(), 1);
+        const QPoint link =
+            places[0][0] + QPoint(expected.link.width(), expected.link.height()) / 2;
+        tools.run(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QString::number(link.x()),
+                   QString::number(link.y()), QStringLiteral("click"), QStringLiteral("1")});
+        // The code field has the focus and no account is there yet: Return asks for it.
+        QVERIFY2(run.waitFor(QStringLiteral("Code step: shown")), qPrintable(log()));
+        tools.key(QStringLiteral("Return"));
+        tools.type(QStringLiteral("1001"));
+        tools.key(QStringLiteral("Return"));
+        QVERIFY2(run.waitFor(QStringLiteral("Code step: asking a code for u1001")),
+                 qPrintable(log()));
+        QVERIFY2(run.waitFor(QStringLiteral("desktopLoginRequestResult error code: 0")),
+                 qPrintable(log()));
+        QString code;
+        for (const QString &line : run.serviceLines())
+            if (line.startsWith(QLatin1String("code u1001 "))) code = line.section(' ', 2);
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{5}$")).match(code).hasMatch(),
+                 qPrintable(code));
+        tools.picture(QStringLiteral("standin_code_sent.png"));
+        tools.type(code);
+        tools.key(QStringLiteral("Return"));
+        QVERIFY2(run.waitFor(QStringLiteral("online.")), qPrintable(log()));
+        QVERIFY(run.bundle.log().contains(QStringLiteral("Code step: signed in")));
+        tools.picture(QStringLiteral("standin_code_online.png"));
+
+        // The session id the service gave for the code, as Prosody's module holds it, and
+        // the module's record of the sign-in by the code mechanism.
+        const QString serviceFolder = QFileInfo(run.caFile).path();
+        QString session;
+        QDirIterator records(serviceFolder, {QStringLiteral("u1001.dat")}, QDir::Files,
+                             QDirIterator::Subdirectories);
+        while (records.hasNext()) {
+            const QString record = records.next();
+            if (!record.contains(QLatin1String("/accounts/"))) continue;
+            session = QRegularExpression(QStringLiteral("\\[\"session\"\\] = \"([0-9a-f]+)\""))
+                          .match(QString::fromUtf8(readAll(record)))
+                          .captured(1);
         }
+        QVERIFY(!session.isEmpty());
+        const QString prosodyLog =
+            QString::fromUtf8(readAll(serviceFolder + QStringLiteral("/prosody.log")));
+        QVERIFY2(prosodyLog.contains(QStringLiteral("mechanism=ZIRA-DESKTOP user=u1001 ")),
+                 qPrintable(prosodyLog.right(3000)));
+        const QByteArray logs = allLogs(run.bundle.workdir());
+        QVERIFY(logs.contains("Code step: signing in as u1001"));
+        QVERIFY(!logs.contains(session.toUtf8()));
+        // The code as a word of its own (five digits may occur inside longer numbers).
+        QVERIFY(!QRegularExpression(QStringLiteral("(^|\\D)%1(\\D|$)").arg(code))
+                     .match(QString::fromUtf8(logs))
+                     .hasMatch());
+    }
+};
 
-        // The code road through the window: the account step's "Code Login" clicked; on the code
-        // step Return asks for the account, its digits and Return ask the service for a code;
-        // the code the service "sent to the phone" typed with Return signs in. Prosody's module
-        // accepted the code mechanism for the account, with the session id the service handed
-        // out; neither the code nor that session id was written down by the program.
-        void codeRoadThroughTheWindow() {
-            ScriptRun run;
-            if (!startRun(run)) return;
-            const auto log = [&run] { return run.bundle.log().right(3000); };
-            const Tools tools(run.display);
-            const Expected expected = expectedPictures(run.display, run.bundle.root(), {});
-            QVERIFY(!expected.link.isNull());
-
-            const QString window = tools.window();
-            QVERIFY2(!window.isEmpty(), qPrintable(log()));
-            QVERIFY2(run.waitFor(QStringLiteral("server discovered.")), qPrintable(log()));
-            tools.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), window});
-            tools.key(QStringLiteral("Return"));
-            QVERIFY2(run.waitFor(QStringLiteral("Account step: shown")), qPrintable(log()));
-            QList<QList<QPoint>> places;
-            tools.pictureShowing(QStringLiteral("standin_code_link.png"), {expected.link}, &places);
-            QCOMPARE(places.value(0).size(), 1);
-            const QPoint link =
-                places[0][0] + QPoint(expected.link.width(), expected.link.height()) / 2;
-            tools.run(QStringLiteral("xdotool"),
-                      {QStringLiteral("mousemove"), QString::number(link.x()),
-                       QString::number(link.y()), QStringLiteral("click"), QStringLiteral("1")});
-            // The code field has the focus and no account is there yet: Return asks for it.
-            QVERIFY2(run.waitFor(QStringLiteral("Code step: shown")), qPrintable(log()));
-            tools.key(QStringLiteral("Return"));
-            tools.type(QStringLiteral("1001"));
-            tools.key(QStringLiteral("Return"));
-            QVERIFY2(run.waitFor(QStringLiteral("Code step: asking a code for u1001")),
-                     qPrintable(log()));
-            QVERIFY2(run.waitFor(QStringLiteral("desktopLoginRequestResult error code: 0")),
-                     qPrintable(log()));
-            QString code;
-            for (const QString &line : run.serviceLines())
-                if (line.startsWith(QLatin1String("code u1001 "))) code = line.section(' ', 2);
-            QVERIFY2(QRegularExpression(QStringLiteral("^\\d{5}$")).match(code).hasMatch(),
-                     qPrintable(code));
-            tools.picture(QStringLiteral("standin_code_sent.png"));
-            tools.type(code);
-            tools.key(QStringLiteral("Return"));
-            QVERIFY2(run.waitFor(QStringLiteral("online.")), qPrintable(log()));
-            QVERIFY(run.bundle.log().contains(QStringLiteral("Code step: signed in")));
-            tools.picture(QStringLiteral("standin_code_online.png"));
-
-            // The session id the service gave for the code, as Prosody's module holds it, and
-            // the module's record of the sign-in by the code mechanism.
-            const QString serviceFolder = QFileInfo(run.caFile).path();
-            QString session;
-            QDirIterator records(serviceFolder, {QStringLiteral("u1001.dat")}, QDir::Files,
-                                 QDirIterator::Subdirectories);
-            while (records.hasNext()) {
-                const QString record = records.next();
-                if (!record.contains(QLatin1String("/accounts/"))) continue;
-                session = QRegularExpression(QStringLiteral("\\[\"session\"\\] = \"([0-9a-f]+)\""))
-                              .match(QString::fromUtf8(readAll(record)))
-                              .captured(1);
-            }
-            QVERIFY(!session.isEmpty());
-            const QString prosodyLog =
-                QString::fromUtf8(readAll(serviceFolder + QStringLiteral("/prosody.log")));
-            QVERIFY2(prosodyLog.contains(QStringLiteral("mechanism=ZIRA-DESKTOP user=u1001 ")),
-                     qPrintable(prosodyLog.right(3000)));
-            const QByteArray logs = allLogs(run.bundle.workdir());
-            QVERIFY(logs.contains("Code step: signing in as u1001"));
-            QVERIFY(!logs.contains(session.toUtf8()));
-            // The code as a word of its own (five digits may occur inside longer numbers).
-            QVERIFY(!QRegularExpression(QStringLiteral("(^|\\D)%1(\\D|$)").arg(code))
-                         .match(QString::fromUtf8(logs))
-                         .hasMatch());
-        }
-    };
-
-    QTEST_GUILESS_MAIN(StandInTest)
+QTEST_GUILESS_MAIN(StandInTest)
 #include "tst_standin.moc"

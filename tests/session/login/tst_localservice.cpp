@@ -791,119 +791,118 @@ private slots:
         QVERIFY2(fetched.ok, qPrintable(fetched.error));
         QVERIFY(fetched.output.contains("<title>The demo page</title>"));
         QVERIFY(fetched.output.contains("<title>Welcome to Tessaly</title>"));
-        // The account data lists the own account as public, which opens the address book; the
-        // directory holds the demo departments, the accounts in name order taking its two leaf
-        // departments in turn, the whole organisation as one public list.
-        void directory() {
-            QVERIFY(signedIn(m_alice, 0));
-            Client &alice = *m_alice;
-            alice.say(QStringLiteral("settings"));
-            QCOMPARE(alice.waitFor("settings "), QStringLiteral("settings public 1"));
-            const QString tree =
-                QStringLiteral("100/0/3/Tessaly Demo|110/100/2/Engineering|120/100/1/Sales");
-            alice.say(QStringLiteral("directory 0"));
-            QCOMPARE(alice.waitFor("directory "), QStringLiteral("directory 1 0  ") + tree);
-            alice.say(QStringLiteral("directory 110"));
-            QCOMPARE(alice.waitFor("directory "),
-                     QStringLiteral("directory 1 110 u1001,u1003 ") + tree);
-            alice.say(QStringLiteral("public"));
-            QCOMPARE(alice.waitFor("public "),
-                     QStringLiteral("public 3 u1001:110,u1002:120,u1003:110"));
-        }
+    }
 
-        // A request the service does not know gets an IQ error, one whose payload cannot be read
-        // gets an IQ error, and the service answers the next request as before; an account's
-        // history is refused to another account.
-        void unknownAndMalformedRequests() {
-            QVERIFY(signedIn(m_alice, 0));
-            Client &alice = *m_alice;
-            wire::FriendE2EKeyBundleQueryRequest friendQuery;
-            friendQuery.set_username(m_accounts[1].user.toStdString());
-            wire::ChatSessionMessageGetRequest othersHistory;
-            othersHistory.set_sessionid("u1002_u1001");
-            othersHistory.set_messageseqno(0);
-            othersHistory.set_len(10);
+    // The account data lists the own account as public, which opens the address book; the
+    // directory holds the demo departments, the accounts in name order taking its two leaf
+    // departments in turn, the whole organisation as one public list.
+    void directory() {
+        QVERIFY(signedIn(m_alice, 0));
+        Client &alice = *m_alice;
+        alice.say(QStringLiteral("settings"));
+        QCOMPARE(alice.waitFor("settings "), QStringLiteral("settings public 1"));
+        const QString tree =
+            QStringLiteral("100/0/3/Tessaly Demo|110/100/2/Engineering|120/100/1/Sales");
+        alice.say(QStringLiteral("directory 0"));
+        QCOMPARE(alice.waitFor("directory "), QStringLiteral("directory 1 0  ") + tree);
+        alice.say(QStringLiteral("directory 110"));
+        QCOMPARE(alice.waitFor("directory "),
+                 QStringLiteral("directory 1 110 u1001,u1003 ") + tree);
+        alice.say(QStringLiteral("public"));
+        QCOMPARE(alice.waitFor("public "),
+                 QStringLiteral("public 3 u1001:110,u1002:120,u1003:110"));
+    }
 
-            alice.say(QStringLiteral("iq nosuchrequest nosuchrequest AAAA"));
-            QCOMPARE(iqReply(alice.waitFor("iq nosuchrequest")).first, 1);
-            // A length past the end of the payload.
-            alice.say(QStringLiteral("iq friendkeysbundlequery friendkeysbundlequery ChBhYmM="));
-            QCOMPARE(iqReply(alice.waitFor("iq friendkeysbundlequery")).first, 1);
-            alice.say(QStringLiteral("iq friendkeysbundlequery friendkeysbundlequery ") +
-                      base64Of(friendQuery));
-            const auto ok = iqReply(alice.waitFor("iq friendkeysbundlequery"));
-            QCOMPARE(ok.first, 0);
-            wire::FriendE2EKeyBundleQueryResponse bundle;
-            QVERIFY(bundle.ParseFromString(QByteArray::fromBase64(ok.second).toStdString()));
-            QCOMPARE(bundle.result().return_code(), 0u);
-            QCOMPARE(bundle.keybundle().onetimeprekeys_size(), 100);
-            QCOMPARE(bundle.keybundle().identitykey().publickey().size(), size_t(64));
+    // A request the service does not know gets an IQ error, one whose payload cannot be read
+    // gets an IQ error, and the service answers the next request as before; an account's
+    // history is refused to another account.
+    void unknownAndMalformedRequests() {
+        QVERIFY(signedIn(m_alice, 0));
+        Client &alice = *m_alice;
+        wire::FriendE2EKeyBundleQueryRequest friendQuery;
+        friendQuery.set_username(m_accounts[1].user.toStdString());
+        wire::ChatSessionMessageGetRequest othersHistory;
+        othersHistory.set_sessionid("u1002_u1001");
+        othersHistory.set_messageseqno(0);
+        othersHistory.set_len(10);
 
-            alice.say(QStringLiteral("iq sessionmessage sessionmessage ") +
-                      base64Of(othersHistory));
-            const auto refused = iqReply(alice.waitFor("iq sessionmessage"));
-            wire::ChatSessionMessageGetResponse history;
-            QVERIFY(history.ParsePartialFromString(
-                QByteArray::fromBase64(refused.second).toStdString()));
-            QVERIFY(history.result().return_code() != 0);
-            QCOMPARE(history.msgs_size(), 0);
-        }
+        alice.say(QStringLiteral("iq nosuchrequest nosuchrequest AAAA"));
+        QCOMPARE(iqReply(alice.waitFor("iq nosuchrequest")).first, 1);
+        // A length past the end of the payload.
+        alice.say(QStringLiteral("iq friendkeysbundlequery friendkeysbundlequery ChBhYmM="));
+        QCOMPARE(iqReply(alice.waitFor("iq friendkeysbundlequery")).first, 1);
+        alice.say(QStringLiteral("iq friendkeysbundlequery friendkeysbundlequery ") +
+                  base64Of(friendQuery));
+        const auto ok = iqReply(alice.waitFor("iq friendkeysbundlequery"));
+        QCOMPARE(ok.first, 0);
+        wire::FriendE2EKeyBundleQueryResponse bundle;
+        QVERIFY(bundle.ParseFromString(QByteArray::fromBase64(ok.second).toStdString()));
+        QCOMPARE(bundle.result().return_code(), 0u);
+        QCOMPARE(bundle.keybundle().onetimeprekeys_size(), 100);
+        QCOMPARE(bundle.keybundle().identitykey().publickey().size(), size_t(64));
 
-        // A third account of an ordinary XMPP client (slixmpp) on the same service: it sees its
-        // friend A come online, the group A makes with it and A's message there; and a message
-        // it writes in B's name reaches A from its own stream.
-        void ordinaryClientPeer() {
-            if (!TestSupport::runPython(QStringLiteral("import slixmpp")).ok)
-                QSKIP("python3-slixmpp is not installed");
-            LineProcess peer;
-            QVERIFY(peer.start(TestSupport::systemPython(),
-                               {TestServers::ProsodyServer::contactPeerScript(),
-                                QString::number(m_xmppPort), m_accounts[2].user + "@localhost",
-                                m_accounts[2].password, m_ca}));
-            QVERIFY2(!peer.waitFor(QStringLiteral("{\"ready\"")).isNull(),
-                     qPrintable(peer.errors()));
-            peer.say(QStringLiteral("{\"watch\": true}"));
-            QVERIFY(!peer.waitFor(QStringLiteral("{\"watching\"")).isNull());
+        alice.say(QStringLiteral("iq sessionmessage sessionmessage ") + base64Of(othersHistory));
+        const auto refused = iqReply(alice.waitFor("iq sessionmessage"));
+        wire::ChatSessionMessageGetResponse history;
+        QVERIFY(
+            history.ParsePartialFromString(QByteArray::fromBase64(refused.second).toStdString()));
+        QVERIFY(history.result().return_code() != 0);
+        QCOMPARE(history.msgs_size(), 0);
+    }
 
-            QVERIFY(signedIn(m_alice, 0));
-            Client &alice = *m_alice;
-            // A, its friend, is available (asked, since it may have come online before).
-            peer.say(QStringLiteral("{\"presence\": \"probe\", \"to\": \"u1001@localhost\"}"));
-            QVERIFY(!peer.waitFor(QStringLiteral(
-                                      "{\"presence\": \"available\", \"from\": \"u1001@localhost/"))
-                         .isNull());
+    // A third account of an ordinary XMPP client (slixmpp) on the same service: it sees its
+    // friend A come online, the group A makes with it and A's message there; and a message
+    // it writes in B's name reaches A from its own stream.
+    void ordinaryClientPeer() {
+        if (!TestSupport::runPython(QStringLiteral("import slixmpp")).ok)
+            QSKIP("python3-slixmpp is not installed");
+        LineProcess peer;
+        QVERIFY(peer.start(TestSupport::systemPython(),
+                           {TestServers::ProsodyServer::contactPeerScript(),
+                            QString::number(m_xmppPort), m_accounts[2].user + "@localhost",
+                            m_accounts[2].password, m_ca}));
+        QVERIFY2(!peer.waitFor(QStringLiteral("{\"ready\"")).isNull(), qPrintable(peer.errors()));
+        peer.say(QStringLiteral("{\"watch\": true}"));
+        QVERIFY(!peer.waitFor(QStringLiteral("{\"watching\"")).isNull());
 
-            const QString group =
-                QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch());
-            const QString room = group + QStringLiteral("@conference.localhost");
-            alice.say(QStringLiteral("group %1 u1003 With a peer").arg(group));
-            QCOMPARE(alice.waitFor("group-created"), QStringLiteral("group-created 0"));
-            // The group's announcement, from the room.
-            QVERIFY(peer.waitFor(QStringLiteral("{\"message\": \"group-")).contains(room));
-            QString members;
-            QDeadlineTimer deadline(kWait);
-            do {
-                alice.say(QStringLiteral("group-members ") + group);
-                members = alice.waitFor("group-members");
-            } while (!members.endsWith(QStringLiteral(" 1")) && !deadline.hasExpired() &&
-                     (QTest::qWait(100), true));
-            alice.say(QStringLiteral("send %1 peer-1 to the group").arg(group));
-            QCOMPARE(alice.waitFor("sent peer-1"), QStringLiteral("sent peer-1 0 1"));
-            // Sealed for the group's key: slixmpp sees the message, not the text.
-            const QString seen = peer.waitFor(QStringLiteral("{\"message\": \"peer-1\""));
-            QVERIFY2(seen.contains(room + QStringLiteral("/u1001")), qPrintable(seen));
-            QVERIFY(!seen.contains(QStringLiteral("to the group")));
+        QVERIFY(signedIn(m_alice, 0));
+        Client &alice = *m_alice;
+        // A, its friend, is available (asked, since it may have come online before).
+        peer.say(QStringLiteral("{\"presence\": \"probe\", \"to\": \"u1001@localhost\"}"));
+        QVERIFY(!peer.waitFor(QStringLiteral(
+                                  "{\"presence\": \"available\", \"from\": \"u1001@localhost/"))
+                     .isNull());
 
-            peer.say(QStringLiteral(
-                "{\"raw\": \"<message to='u1001@localhost' from='u1002@localhost/desktop-1' "
-                "id='forged-1' type='chat'><body>hi</body><properties xmlns='"
-                "http://www.jivesoftware.com/xmlns/xmpp/properties'/></message>\"}"));
-            const QString got = alice.waitFor(QStringLiteral("stanza forged-1 "));
-            QVERIFY2(got.startsWith(QStringLiteral("stanza forged-1 u1003@localhost/")),
-                     qPrintable(got));
-            peer.say(QStringLiteral("{\"quit\": true}"));
-        }
-    };
+        const QString group = QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch());
+        const QString room = group + QStringLiteral("@conference.localhost");
+        alice.say(QStringLiteral("group %1 u1003 With a peer").arg(group));
+        QCOMPARE(alice.waitFor("group-created"), QStringLiteral("group-created 0"));
+        // The group's announcement, from the room.
+        QVERIFY(peer.waitFor(QStringLiteral("{\"message\": \"group-")).contains(room));
+        QString members;
+        QDeadlineTimer deadline(kWait);
+        do {
+            alice.say(QStringLiteral("group-members ") + group);
+            members = alice.waitFor("group-members");
+        } while (!members.endsWith(QStringLiteral(" 1")) && !deadline.hasExpired() &&
+                 (QTest::qWait(100), true));
+        alice.say(QStringLiteral("send %1 peer-1 to the group").arg(group));
+        QCOMPARE(alice.waitFor("sent peer-1"), QStringLiteral("sent peer-1 0 1"));
+        // Sealed for the group's key: slixmpp sees the message, not the text.
+        const QString seen = peer.waitFor(QStringLiteral("{\"message\": \"peer-1\""));
+        QVERIFY2(seen.contains(room + QStringLiteral("/u1001")), qPrintable(seen));
+        QVERIFY(!seen.contains(QStringLiteral("to the group")));
 
-    QTEST_GUILESS_MAIN(TestLocalService)
+        peer.say(QStringLiteral(
+            "{\"raw\": \"<message to='u1001@localhost' from='u1002@localhost/desktop-1' "
+            "id='forged-1' type='chat'><body>hi</body><properties xmlns='"
+            "http://www.jivesoftware.com/xmlns/xmpp/properties'/></message>\"}"));
+        const QString got = alice.waitFor(QStringLiteral("stanza forged-1 "));
+        QVERIFY2(got.startsWith(QStringLiteral("stanza forged-1 u1003@localhost/")),
+                 qPrintable(got));
+        peer.say(QStringLiteral("{\"quit\": true}"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLocalService)
 #include "tst_localservice.moc"
