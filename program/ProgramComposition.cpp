@@ -65,6 +65,8 @@ ProgramComposition::ProgramComposition() : _mainScreens(&_screens) {
              ChannelWebBroswer::shareInstance()->showChannelArticle(user, channel, article, json);
          },
          [] { return ChannelWebBroswer::shareInstance()->currentArticleContent(); }});
+    // The helper's title-bar actions and page downloads act through the signed-in content.
+    setWebBroswerHost(&_webBroswerHost);
 
     // The title bar's About box and the window's upgrade boxes: _dialogs registers itself.
 
@@ -94,6 +96,7 @@ void ProgramComposition::takeDown() {
     setChatBackgroundTarget(nullptr);
     setEnterpriseBoxMaker(nullptr);
     setTextClickTargets(nullptr);
+    setWebBroswerHost(nullptr);
     MediaViewer::setMediaViewChats(nullptr);
     setAudioPlayerMedia(nullptr);
     Chat::setComposerHost(nullptr);

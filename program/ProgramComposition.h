@@ -30,6 +30,7 @@
 #include "program/ContentComposerHost.h"
 #include "program/ContentMediaViewChats.h"
 #include "program/ContentTextClicks.h"
+#include "program/ContentWebBroswerHost.h"
 #include "program/ProgramScreens.h"
 #include "webhelper/WebFileCloudTransfers.h"
 
@@ -88,6 +89,7 @@ private:
     ContentMediaViewChats _viewerChats;
     App::AudioPlayerRecords _playerRecords;
     ContentComposerHost _composerHost;
+    ContentWebBroswerHost _webBroswerHost;
     IntroScreens _screens;
     ProgramScreens _mainScreens;
     WindowDialogs _dialogs;

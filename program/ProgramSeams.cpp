@@ -202,7 +202,7 @@ const std::vector<Seam> &seams() {
         {"Local::setLocalWindow", S::Start, &present<&Local::localWindow>, kWindow, nullptr},
         {"Ui::setGlobalMenu", S::Start, &present<&Ui::globalMenu>, kWindow, nullptr},
 
-        {"setWebBroswerHost", S::Start, &present<&webBroswerHost>, kComposition, ParallelChange},
+        {"setWebBroswerHost", S::Start, &present<&webBroswerHost>, kComposition},
         {"setTextClickTargets", S::Start, &present<&textClickTargets>, kComposition, nullptr},
         {"setEnterpriseBoxMaker", S::Start, &present<&enterpriseBoxMaker>, kComposition, nullptr},
 

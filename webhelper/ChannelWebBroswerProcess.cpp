@@ -111,6 +111,12 @@ void ChannelWebBroswerProcess::showWebBroswer() {
         emit clientConnected();
         return;
     }
+    // The helper's web engine refuses its sandbox to root; the helper switches it off then.
+    if (psCurrentUid() == 0) {
+        LOG_MODULE(DebugLogLevelInfo, DebugLogModuleWebBrowser,
+                   QStringLiteral("running as root: the browser helper starts without the web "
+                                  "engine's sandbox"));
+    }
     psExecWebbroswer();
 }
 

@@ -28,7 +28,10 @@
 // discovered, clicked, opens the server search box. And two windows: the script with --second
 // beside a running first run joins its service and display with a data folder of its own and
 // leaves the first run's deployment file as it is; a text typed in the first window reaches the
-// second live.
+// second live. And the browser helper from the chat screen: the demo bot's share opens its page
+// in the helper, whose Favor files the page into the account's cloud folder on the service and
+// whose page download lands in the download folder; the demo channel's article opens its page
+// there too.
 
 #include "core/logs.h"
 #include "servers/ProsodyServer.h"
@@ -48,6 +51,7 @@
 #include <QtTest>
 
 #include <signal.h>
+#include <unistd.h>
 
 using namespace TestSupport;
 
@@ -390,6 +394,8 @@ struct ScriptRun {
     int displayPid = 0;
     QMap<QString, QString> accounts; // demo account -> password
     QString caFile;                  // in the service's folder, beside Prosody's log
+    bool withHelper = false;         // the browser helper in the bundle, as the build lays it
+    QMap<QString, QString> extraEnvironment;
 
     ~ScriptRun() {
         if (script.state() == QProcess::NotRunning) return;
@@ -470,6 +476,89 @@ struct ScriptRun {
         return {};
     }
 };
+
+// The client area of the browser helper's window with this title, on the screen; empty when
+// there is none.
+QRect helperWindow(const Tools &tools, const QString &title) {
+    static const QRegularExpression geometry(
+        QStringLiteral("(\\d+)x(\\d+)\\+-?\\d+\\+-?\\d+\\s+\\+(-?\\d+)\\+(-?\\d+)\\s*$"));
+    const QString tree =
+        tools.run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+    for (const QString &line : tree.split(QLatin1Char('\n'))) {
+        if (!line.contains(QLatin1Char('"') + title + QStringLiteral("\": (\"Lanternix\"")))
+            continue;
+        const QRegularExpressionMatch m = geometry.match(line);
+        if (m.hasMatch())
+            return QRect(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(),
+                         m.captured(2).toInt());
+    }
+    return QRect();
+}
+
+// The top of the topmost white card in the chat's message list: the rows of the picture whose
+// white run, between `left` and `right`, is card-wide and starts on the chat's background
+// (above the card's first text line); their rectangle, empty when none.
+QRect whiteCard(const QImage &screen, int left, int right, int top, int bottom) {
+    const QImage s = screen.convertToFormat(QImage::Format_RGB32);
+    QRect card;
+    for (int y = top; y < bottom; ++y) {
+        int x = left;
+        while (x < right) {
+            if (s.pixel(x, y) != qRgb(255, 255, 255)) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < right && s.pixel(x, y) == qRgb(255, 255, 255)) ++x;
+            const int length = x - start;
+            const QRgb before = s.pixel(start - 1, y);
+            // The chat's light blue background, not a page's darker blue text.
+            const bool onBackground = qBlue(before) > qRed(before) + 20 && qRed(before) > 150;
+            if (length >= 250 && length <= 500 && onBackground) {
+                const QRect row(start, y, length, 1);
+                if (card.isNull() || card.bottom() + 1 == y) card |= row;
+                else return card;
+            }
+        }
+    }
+    return card;
+}
+
+// Whether a pixel of this colour lies in the area of the picture, and where the first is.
+QPoint firstPixel(const QImage &screen, const QRect &area, QRgb colour, int slack) {
+    const QImage s = screen.convertToFormat(QImage::Format_RGB32);
+    const QRect inside = area & s.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QRgb p = s.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(colour)) <= slack &&
+                std::abs(qGreen(p) - qGreen(colour)) <= slack &&
+                std::abs(qBlue(p) - qBlue(colour)) <= slack)
+                return QPoint(x, y);
+        }
+    return QPoint(-1, -1);
+}
+
+// The texts of the helper's title bar, left to right: the column ranges holding white text on
+// the bar's grey, words whose gaps are wider than a letter's apart.
+QList<QRect> titleBarTexts(const QImage &screen, const QRect &window) {
+    const QImage s = screen.convertToFormat(QImage::Format_RGB32);
+    QList<QRect> texts;
+    int gap = 1000;
+    for (int x = window.left() + 30; x < window.right(); ++x) {
+        bool white = false;
+        for (int y = window.top() + 12; y < window.top() + 30 && !white; ++y)
+            white = qRed(s.pixel(x, y)) > 200 && qGreen(s.pixel(x, y)) > 200;
+        if (!white) {
+            ++gap;
+            continue;
+        }
+        if (gap > 6 || texts.isEmpty()) texts << QRect(x, window.top() + 12, 1, 18);
+        else texts.last().setRight(x);
+        gap = 0;
+    }
+    return texts;
+}
 
 } // namespace
 
@@ -1204,6 +1293,193 @@ private slots:
         QVERIFY(secondLog().contains(QStringLiteral("Tessaly done, result: 0")));
         QCOMPARE(run.script.state(), QProcess::Running);
         QCOMPARE(readAll(run.deployment), deployment);
+    }
+
+    // The browser helper from the chat screen: signed in, the demo bot's chat opened from the
+    // chat list, its share of the demo page clicked; the helper (a program of the bundle, as
+    // the build lays it out, run as the program starts it) shows the page, its heading in the
+    // page's blue. The helper's Favor stores the page into the cloud folder: another client of
+    // the account finds the program's message in the folder's Favorites. The page's link
+    // downloads the notes through the program into the download folder. Then the demo
+    // channel's article, opened from its chat, shows its page in the helper.
+    void helperFromTheDemoBot() {
+        QTemporaryDir home;
+        SessionBus bus;
+        ScriptRun run;
+        run.withHelper = true;
+        run.extraEnvironment.insert(QStringLiteral("HOME"), home.path());
+        if (bus.running())
+            run.extraEnvironment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+        QString missingTool;
+        if (!XServer::haveTools({QStringLiteral("xwininfo")}, &missingTool))
+            QSKIP("xwininfo is not installed");
+        if (!startRun(run)) return;
+        const auto log = [&run] { return run.bundle.log().right(3000); };
+        const Tools tools(run.display);
+        const Expected expected = expectedPictures(
+            run.display, run.bundle.root(),
+            {QStringLiteral("u1999=Demo Bot"), QStringLiteral("u1998=Tessaly News")});
+        // The name as a chat row paints it (the picture tool paints users' rows).
+        const QImage botName = expected.names.value(QStringLiteral("u1999"));
+        QVERIFY(!botName.isNull());
+
+        const QString window = tools.window();
+        QVERIFY2(!window.isEmpty(), qPrintable(log()));
+        QVERIFY2(run.waitFor(QStringLiteral("server discovered.")), qPrintable(log()));
+        tools.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), window});
+        tools.key(QStringLiteral("Return"));
+        QVERIFY2(run.waitFor(QStringLiteral("Account step: shown")), qPrintable(log()));
+        tools.type(QStringLiteral("1001"));
+        tools.key(QStringLiteral("Return"));
+        tools.type(run.accounts.value(QStringLiteral("u1001")));
+        tools.key(QStringLiteral("Return"));
+        QVERIFY2(run.waitFor(QStringLiteral("online.")), qPrintable(log()));
+        tools.run(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QStringLiteral("1279"), QStringLiteral("1023")});
+        QList<QList<QPoint>> places;
+        tools.pictureShowing(QStringLiteral("standin_demo_chats.png"), {botName}, &places);
+        QVERIFY2(places.value(0).size() == 1, qPrintable(log()));
+        const QPoint row = places[0][0] + QPoint(botName.width(), botName.height()) / 2;
+        tools.run(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QString::number(row.x()), QString::number(row.y()),
+                   QStringLiteral("click"), QStringLiteral("1")});
+
+        // The share's card in the bot's chat, right of the chat list.
+        QRect card;
+        for (int tries = 0; tries < 100 && card.height() < 3; ++tries) {
+            QThread::msleep(300);
+            tools.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"),
+                                                  QStringLiteral("1279"), QStringLiteral("1023")});
+            const QImage chat = tools.picture(QStringLiteral("standin_demo_bot.png"));
+            card = whiteCard(chat, row.x() + 150, 1279, 100, 1000);
+        }
+        QVERIFY2(card.height() >= 3, qPrintable(log()));
+        const QPoint share = card.topLeft() + QPoint(60, 22);
+        tools.run(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QString::number(share.x()),
+                   QString::number(share.y() - 2)});
+        QThread::msleep(300);
+        tools.run(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QString::number(share.x()),
+                   QString::number(share.y()), QStringLiteral("click"), QStringLiteral("1")});
+
+        // The helper's window with the page: its heading's blue under the title bar.
+        QRect helper;
+        QImage page;
+        QPoint heading(-1, -1);
+        QElapsedTimer waited;
+        waited.start();
+        while (heading.x() < 0 && waited.elapsed() < kWaitMs) {
+            QThread::msleep(500);
+            helper = helperWindow(tools, QStringLiteral("Tessaly"));
+            if (helper.isEmpty()) continue;
+            page = tools.picture(QStringLiteral("standin_helper_page.png"));
+            heading = firstPixel(page, helper.adjusted(0, 40, 0, -200), qRgb(0x2a, 0x6e, 0xbb), 6);
+        }
+        QVERIFY2(heading.x() >= 0, qPrintable(log()));
+        QVERIFY(log().contains(QStringLiteral("[WebBroswer]")) || ::geteuid() != 0);
+
+        // Favor: the page's address goes to the own account and into its Favorites.
+        const QList<QRect> texts = titleBarTexts(page, helper);
+        QVERIFY2(texts.size() >= 4, qPrintable(QString::number(texts.size())));
+        const QPoint favor = texts.at(1).center();
+        tools.run(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QString::number(favor.x()),
+                   QString::number(favor.y()), QStringLiteral("click"), QStringLiteral("1")});
+        SessionClient phone;
+        QVERIFY(phone.start(run.deployment, run.bundle.root() + QStringLiteral("/phone")));
+        phone.say(QStringLiteral("password u1001 %1 phone-1")
+                      .arg(run.accounts.value(QStringLiteral("u1001"))));
+        QCOMPARE(phone.waitFor(QStringLiteral("online")), QStringLiteral("online"));
+        QString filed;
+        for (int tries = 0; tries < 60 && !filed.startsWith(QLatin1String("category-files 1 1 "));
+             ++tries) {
+            QThread::msleep(500);
+            phone.say(QStringLiteral("category-files 1"));
+            filed = phone.waitFor(QStringLiteral("category-files "));
+        }
+        QVERIFY2(filed.startsWith(QLatin1String("category-files 1 1 ")),
+                 qPrintable(filed + '\n' + log()));
+        tools.picture(QStringLiteral("standin_helper_stored.png"));
+
+        // The box's OK (the box is 300 x 100 in the window's middle), then the page's link:
+        // the notes land in the download folder.
+        const QPoint ok = helper.center() + QPoint(150 - 22 - 15, 50 - 16 - 14);
+        tools.run(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QString::number(ok.x()), QString::number(ok.y()),
+                   QStringLiteral("click"), QStringLiteral("1")});
+        QThread::msleep(1000);
+        const QImage again = tools.picture(QStringLiteral("standin_helper_page2.png"));
+        const QPoint link =
+            firstPixel(again, helper.adjusted(0, 40, 0, -200), qRgb(0, 0, 0xee), 10);
+        QVERIFY(link.x() >= 0);
+        tools.run(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QString::number(link.x() + 2),
+                   QString::number(link.y() + 2), QStringLiteral("click"), QStringLiteral("1")});
+        const QString notes = home.path() + QStringLiteral("/Downloads/Tessaly/notes.txt");
+        waited.restart();
+        while (readAll(notes) != "Notes of the local service.\n" && waited.elapsed() < kWaitMs)
+            QThread::msleep(300);
+        QCOMPARE(readAll(notes), QByteArray("Notes of the local service.\n"));
+        tools.picture(QStringLiteral("standin_helper_download.png"));
+
+        // The channel's article: its chat opened from the chat list, its "Read All" clicked
+        // (on the card's last line); the helper shows the article's page, the application
+        // server's over HTTPS with the service's own authority, on its own background.
+        tools.run(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QString::number(ok.x()), QString::number(ok.y()),
+                   QStringLiteral("click"), QStringLiteral("1")});
+        const QImage channelName = expected.names.value(QStringLiteral("u1998"));
+        QVERIFY(!channelName.isNull());
+        tools.pictureShowing(QStringLiteral("standin_demo_chats2.png"), {channelName}, &places);
+        QVERIFY2(places.value(0).size() == 1, qPrintable(log()));
+        const QPoint channelRow =
+            places[0][0] + QPoint(channelName.width(), channelName.height()) / 2;
+        tools.run(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QString::number(channelRow.x()),
+                   QString::number(channelRow.y()), QStringLiteral("click"), QStringLiteral("1")});
+        // The main window over the helper's, so that the chat's card can be seen and clicked.
+        tools.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), window});
+        QRect article;
+        QImage channelChat;
+        for (int tries = 0; tries < 100 && article.height() < 3; ++tries) {
+            QThread::msleep(300);
+            tools.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"),
+                                                  QStringLiteral("1279"), QStringLiteral("1023")});
+            channelChat = tools.picture(QStringLiteral("standin_demo_channel.png"));
+            article = whiteCard(channelChat, channelRow.x() + 150, 1279, 100, 1000);
+        }
+        QVERIFY2(article.height() >= 3, qPrintable(log()));
+        // The card's bottom: its left margin is white down to there.
+        int bottom = article.top();
+        while (bottom + 1 < channelChat.height() &&
+               channelChat.pixel(article.left() + 2, bottom + 1) == qRgb(255, 255, 255))
+            ++bottom;
+        QPoint articlePage(-1, -1);
+        for (int y = bottom - 10; y > bottom - 30 && articlePage.x() < 0; y -= 3) {
+            tools.run(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(article.left() + 20),
+                       QString::number(y - 1)});
+            QThread::msleep(300);
+            tools.run(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(article.left() + 20),
+                       QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
+            waited.restart();
+            while (articlePage.x() < 0 && waited.elapsed() < 8000) {
+                QThread::msleep(500);
+                helper = helperWindow(tools, QStringLiteral("Tessaly"));
+                if (helper.isEmpty()) continue;
+                page = tools.picture(QStringLiteral("standin_helper_article.png"));
+                articlePage =
+                    firstPixel(page, helper.adjusted(0, 40, 0, -200), qRgb(0xfd, 0xf6, 0xe3), 2);
+            }
+        }
+        QVERIFY2(articlePage.x() >= 0, qPrintable(log()));
+        QVERIFY(firstPixel(page, helper.adjusted(0, 40, 0, -200), qRgb(0x2a, 0x6e, 0xbb), 6).x() >=
+                0);
+
+        ::kill(pid_t(run.script.processId()), SIGTERM);
+        QVERIFY(run.script.waitForFinished(kWaitMs));
     }
 
     // The code road through the window: the account step's "Code Login" clicked; on the code

@@ -3,9 +3,10 @@
 // a local page, and the whole road with the main program's real server and controller: the
 // page under the configured title bar, a title-bar click arriving as feedback, a box pushed
 // by the main program, a page download landing in the history and shown by the download
-// list, and the helper's end with the connection. The pages come from python3's
-// http.server on 127.0.0.1; ImageMagick's import takes the pictures, xdotool clicks,
-// xwininfo finds the helper's window and xprop tells when the window manager runs.
+// list, and the helper's end with the connection. Run as root, the helper starts its web
+// engine without the sandbox by itself (the test's environment does not switch it off). The pages
+// come from python3's http.server on 127.0.0.1; ImageMagick's import takes the pictures, xdotool
+// clicks, xwininfo finds the helper's window and xprop tells when the window manager runs.
 
 #include "app/PlatformWindow.h"
 #include "core/settings.h"
@@ -300,6 +301,10 @@ private slots:
         QVERIFY(waitUntil([&] { return helperWindow(QStringLiteral("Lanternix")).isValid(); }));
         QTRY_VERIFY_WITH_TIMEOUT(_requests.contains(QStringLiteral("/article.html")), Wait);
         QTest::qWait(2000);
+        // As root the page shows only with the engine's sandbox off, which the helper says.
+        run->output += run->process.readAll();
+        QCOMPARE(run->output.contains("the web engine's sandbox is switched off"),
+                 ::geteuid() == 0);
         const QRect window = helperWindow(QStringLiteral("Lanternix"));
         const QImage shot = screenShot(QStringLiteral("lanternix_testmode"));
         // The built-in light grey title bar, then the page's green link below.
@@ -486,6 +491,9 @@ int main(int argc, char **argv) {
     XvfbDisplay display("1280x1024x24");
     QTemporaryDir home;
     if (!WebEngineRun::prepare(home, bus)) return 1;
+    // The helper runs as the program starts it: as root it must switch its engine's sandbox
+    // off itself.
+    unsetenv("QTWEBENGINE_DISABLE_SANDBOX");
     QApplication app(argc, argv);
     if (!display.running()) {
         qWarning("Xvfb is missing: the helper program needs a real X server");

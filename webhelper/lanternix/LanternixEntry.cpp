@@ -1,5 +1,6 @@
 #include "webhelper/lanternix/LanternixEntry.h"
 
+#include "webhelper/lanternix/DeploymentAuthority.h"
 #include "webhelper/lanternix/Lanternix.h"
 #include "webhelper/lanternix/LanternixConfigure.h"
 #include "webhelper/lanternix/transport.h"
@@ -32,10 +33,19 @@ StartMode startMode(const QStringList &arguments) {
     return {true, arguments.size() == 2 ? arguments[1] : QString::fromLatin1(TestPage)};
 }
 
+void prepareEngineSandbox(unsigned effectiveUid) {
+    if (effectiveUid != 0) return;
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+    qDebug("Lanternix: running as root, the web engine's sandbox is switched off");
+}
+
 int run(const QStringList &arguments) {
     LanternixConfigure::init();
     const QString folder = QCoreApplication::applicationDirPath();
     const StartMode mode = startMode(arguments);
+    if (!folder.isEmpty()) loadDeploymentAuthority(folder);
     if (mode.test) {
         Lanternix::newLanternix(mode.url, nullptr);
         return QApplication::exec();

@@ -30,6 +30,11 @@ struct StartMode {
 // test mode; anything else, three arguments or more included, the normal mode.
 StartMode startMode(const QStringList &arguments);
 
+// The web engine refuses to start with its sandbox when the program runs as root (so would
+// every page): for root the sandbox is switched off, and the debug output says so. Called
+// before the application object exists; a sandbox switched off already stays so.
+void prepareEngineSandbox(unsigned effectiveUid);
+
 // The whole program: the application object must exist. Returns the exit code.
 int run(const QStringList &arguments);
 

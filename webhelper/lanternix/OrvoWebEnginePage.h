@@ -1,7 +1,9 @@
 #pragma once
 
 // The helper's web page. Certificate errors are never passed over: a request whose
-// certificate does not verify fails, whatever the error.
+// certificate does not verify fails, whatever the error, unless the engine refused the chain
+// only for its authority and the deployment's application-server authority verifies it for
+// the page's host (DeploymentAuthority.h).
 
 #include <QWebEnginePage>
 

@@ -7,7 +7,10 @@
 #include <QApplication>
 #include <QStringList>
 
+#include <unistd.h>
+
 int main(int argc, char *argv[]) {
+    lanternix::prepareEngineSandbox(unsigned(::geteuid()));
     QApplication app(argc, argv);
     QStringList arguments;
     for (int i = 1; i < argc; ++i) arguments << QString::fromUtf8(argv[i]);

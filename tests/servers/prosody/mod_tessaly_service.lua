@@ -10,7 +10,10 @@
 --   allinfosync              the own profile, the own settings (public in the directory)
 --                            and the friends (the roster's mutual subscriptions) with
 --                            their public bundles
---   allbotsinfosync          no bots
+--   allbotsinfosync          the demo bot (tessaly_demo.lib.lua), with the demo channel in
+--                            allinfosync and their messages in every history
+--   querychannel, querybot   the demo channel and bot found by a search
+--   channelarticlehistory    the demo channel's article list, toparticle the top articles
 --   seaweedfscapacity        the cloud folder's capacity
 --   changedmessagesync       the account's sessions with their newest message
 --   sessionmessage           a page of a session's history
@@ -53,6 +56,7 @@ local base64 = require "util.encodings".base64;
 local rostermanager = require "core.rostermanager";
 local usermanager = require "core.usermanager";
 local wire = module:require("tessaly_wire");
+local demo = module:require("tessaly_demo");
 
 local host = module.host;
 local base = module:get_option_string("tessaly_namespace_base", "http://im.tessaly.im");
@@ -78,6 +82,8 @@ end
 -- histories[user][session] = { { seq, ts, id, xml, security, src, destroyed }, ... }; a
 -- destroyed entry keeps its number (the next message must not take it) but is served no more.
 local histories = {};
+
+local seed_demo; -- below: the demo messages of an account's first sign-in
 
 local function history_of(user)
 	local h = histories[user];
@@ -107,6 +113,7 @@ local function history_of(user)
 		end
 	end
 	histories[user] = h;
+	seed_demo(user, h);
 	return h;
 end
 
@@ -348,10 +355,23 @@ serve("allinfosync", "allinfosync", function(user)
 		section[#section + 1] = wire.msg(3, public_profile(friend, version));
 	end
 	return ok_result .. wire.msg(2, public_profile(user, 1)) .. wire.msg(3, private_settings(user))
-		.. wire.msg(5, table.concat(section)) .. wire.msg(6, groups_section(user));
+		.. wire.msg(5, table.concat(section)) .. wire.msg(6, groups_section(user))
+		.. wire.msg(8, demo.channels_section());
 end);
 
-serve("allbotsinfosync", "allbotsinfosync", function() return ok_result; end);
+serve("allbotsinfosync", "allbotsinfosync", function(_, fields)
+	return demo.bots_answer(ok_result, fields);
+end);
+serve("querychannel", "querychannel", function(_, fields)
+	return demo.channel_query(ok_result, fields);
+end);
+serve("querybot", "querybot", function(_, fields) return demo.bot_query(ok_result, fields); end);
+serve("channelarticlehistory", "channelarticlehistory", function(_, fields)
+	return demo.article_history(ok_result, fields);
+end);
+serve("toparticle", "toparticle", function(_, fields)
+	return demo.top_articles(ok_result, fields);
+end);
 
 serve("seaweedfscapacity", "seaweedfscapacity", function()
 	return ok_result .. wire.uint(2, 0) .. wire.uint(3, capacity_max);
@@ -896,6 +916,22 @@ local function stamp(stanza, ts, seq)
 	if seq then values[#values + 1] = { "message.prop.seqNo", tostring(seq) }; end
 	set_properties(props, values);
 	return stanza;
+end
+
+-- The demo channel's article and the demo bot's share, each stamped with the first number of
+-- its session and the demo's date, in an account's history from its first use on (kept like
+-- any message).
+seed_demo = function(user, h)
+	if not accounts:get(user) then return; end
+	for _, message in ipairs(demo.messages(user, host, props_ns)) do
+		if not h[message.session] or #h[message.session] == 0 then
+			local ts = demo.created;
+			local stanza = stamp(message.stanza, ts, 1);
+			remember(user, message.session, { seq = 1, ts = ts, id = message.id,
+				xml = tostring(stanza), security = false, src = message.src });
+			count_unread(user, message.session);
+		end
+	end
 end
 
 local function is_secure(stanza)

@@ -50,6 +50,7 @@ TessalyService::TessalyService(const Options &options, std::function<void(const 
     : m_options(options), m_print(std::move(print)) {}
 
 TessalyService::~TessalyService() {
+    m_pages.reset();
     m_store.reset();
     m_app.reset();
     m_prosody.reset(); // stops Prosody; a temporary folder goes with it
@@ -82,7 +83,9 @@ bool TessalyService::start(QString *error) {
     m_prosody->setMucComponent(true);
     m_prosody->setOfflineStorage(true);
     m_prosody->setExtraModules({QStringLiteral("tessaly_service")});
+    if (!startDemoPages(error)) return false;
     QString config = QStringLiteral("storage_archive_item_limit = 1000000\n");
+    config += QStringLiteral("tessaly_demo_pages = \"http://127.0.0.1:%1\"\n").arg(m_pages->port());
     if (m_options.allowPlain) config += QStringLiteral("tessaly_allow_plain = true\n");
     m_prosody->setExtraConfig(config);
     // Accounts are seeded once the server has made its folder: Prosody reads its stores
@@ -126,6 +129,7 @@ bool TessalyService::start(QString *error) {
     m_app->setJsonHandler("/app/desktopLogin", [this](const HttpTestServer::Request &request) {
         return desktopLogin(request);
     });
+    serveDemoArticle();
     // The update check after discovery and login: this client is the latest.
     m_app->setRow("/app/firmware/upgrade", 200, R"({"result_code":1})");
     if (!m_options.deployment.isEmpty() && !writeDeployment(error)) return false;
@@ -138,6 +142,7 @@ bool TessalyService::start(QString *error) {
     m_print(QStringLiteral("discovery %1").arg(discovery()));
     m_print(QStringLiteral("ca %1").arg(caFile()));
     m_print(QStringLiteral("store %1").arg(store()));
+    m_print(QStringLiteral("pages http://127.0.0.1:%1").arg(m_pages->port()));
     for (const DemoAccount &account : m_accounts)
         m_print(QStringLiteral("account %1 %2 %3")
                     .arg(account.user, account.password, account.nickname));
@@ -146,6 +151,50 @@ bool TessalyService::start(QString *error) {
                     .arg(QFileInfo(m_options.deployment).absoluteFilePath()));
     m_print(QStringLiteral("ready"));
     return true;
+}
+
+namespace {
+
+// A page of its own background, so that one can tell the pages apart on the screen.
+QByteArray demoPage(const QByteArray &title, const QByteArray &text, const QByteArray &background,
+                    const QByteArray &more = QByteArray()) {
+    return HttpTestServer::response(
+        200,
+        "<!DOCTYPE html><html><head><meta charset='utf-8'><title>" + title +
+            "</title></head><body style='font-family:sans-serif;margin:24px;background:" +
+            background + "'><h1 style='color:#2a6ebb'>" + title + "</h1><p>" + text + "</p>" +
+            more + "</body></html>",
+        {{"Content-Type", "text/html; charset=utf-8"}, {"Cache-Control", "no-store"}});
+}
+
+} // namespace
+
+bool TessalyService::startDemoPages(QString *error) {
+    // The demo bot's menu entry and its share open this page in the browser helper.
+    m_pages = std::make_unique<HttpTestServer>();
+    // Its link downloads a small file through the program.
+    m_pages->setResponse("/demo/bot.html",
+                         demoPage("The demo page",
+                                  "A page of the local service, opened from the Demo Bot's "
+                                  "menu or its share.",
+                                  "#ffffff",
+                                  "<p><a id='notes' href='/demo/notes.txt' download='notes.txt' "
+                                  "style='font-size:24px'>Download the notes</a></p>"));
+    m_pages->setResponse("/demo/notes.txt",
+                         HttpTestServer::response(200, "Notes of the local service.\n",
+                                                  {{"Content-Type", "text/plain"}}));
+    if (m_pages->start()) return true;
+    *error = QStringLiteral("the demo page server cannot listen");
+    return false;
+}
+
+void TessalyService::serveDemoArticle() {
+    // The article page of the demo channel, which the program asks the application server
+    // for ("/app/show_article?article_id=welcome&username=...").
+    m_app->setRawRow("/app/show_article",
+                     demoPage("Welcome to Tessaly",
+                              "The Tessaly News channel of the local service: its first article.",
+                              "#fdf6e3"));
 }
 
 bool TessalyService::loadOrMakeAccounts(QString *error) {

@@ -59,6 +59,9 @@ private:
     bool addGroupBundles(QString *error);
     bool seedRosters();
     bool writeDeployment(QString *error);
+    // The demo channel's article and the demo bot's page (tessaly_demo.lib.lua).
+    bool startDemoPages(QString *error);
+    void serveDemoArticle();
     QByteArray desktopLogin(const HttpTestServer::Request &request);
     QString folder() const;
 
@@ -68,6 +71,7 @@ private:
     std::unique_ptr<ProsodyServer> m_prosody;
     std::unique_ptr<AppServerStandIn> m_app;
     std::unique_ptr<ObjectStoreServer> m_store;
+    std::unique_ptr<HttpTestServer> m_pages; // plain HTTP: the demo bot's page
     QList<DemoAccount> m_accounts;
     bool m_newAccounts = false;
 };

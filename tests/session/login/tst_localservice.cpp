@@ -672,6 +672,127 @@ private slots:
         QVERIFY2(!left.contains(id + "=") && left.contains("0=Default:"), qPrintable(left));
     }
 
+    // The demo channel and bot, which open the browser helper and which the channel and bot
+    // windows use: the account follows the channel and has subscribed the bot (whose menu
+    // entry is the page server's demo page, not sent again to a client that holds the bot's
+    // version); its history holds the channel's article and the bot's share of that page;
+    // searches find both; the page server serves the page over plain HTTP and the
+    // application server the article's page over HTTPS with the service's authority.
+    void demoChannelAndBot() {
+        QVERIFY(signedIn(m_alice, 0));
+        Client &alice = *m_alice;
+        const QString pages = m_service.all(QStringLiteral("pages ")).value(0).mid(6);
+        QVERIFY2(pages.startsWith(QStringLiteral("http://127.0.0.1:")), qPrintable(pages));
+
+        alice.say(QStringLiteral("iq allinfosync allinfosync -"));
+        wire::AllSyncResponse all;
+        QVERIFY(all.ParseFromString(
+            QByteArray::fromBase64(iqReply(alice.waitFor("iq allinfosync")).second).toStdString()));
+        QCOMPARE(all.channelssyncresponse().addchannels_size(), 1);
+        const wire::ChannelInfo &channel = all.channelssyncresponse().addchannels(0);
+        QCOMPARE(QString::fromStdString(channel.inner_id()), QStringLiteral("tessalynews"));
+        QCOMPARE(QString::fromStdString(channel.name()), QStringLiteral("Tessaly News"));
+
+        const auto bots = [&alice](quint64 heldVersion) {
+            wire::AllBotsInfoSyncRequest request;
+            if (heldVersion) {
+                wire::BotSyncInfo *held = request.add_mybot();
+                held->set_inner_id("bot_demo");
+                held->set_versioncode(heldVersion);
+            }
+            const QString payload = base64Of(request);
+            alice.say(QStringLiteral("iq allbotsinfosync allbotsinfosync ") +
+                      (payload.isEmpty() ? QStringLiteral("-") : payload));
+            wire::AllBotsInfoSyncResponse reply;
+            if (!reply.ParseFromString(
+                    QByteArray::fromBase64(iqReply(alice.waitFor("iq allbotsinfosync")).second)
+                        .toStdString()))
+                reply.Clear();
+            return reply;
+        };
+        const wire::AllBotsInfoSyncResponse fresh = bots(0);
+        QCOMPARE(fresh.result().return_code(), 0u);
+        QCOMPARE(fresh.addbots_size(), 1);
+        const wire::BotInfo &bot = fresh.addbots(0);
+        QCOMPARE(QString::fromStdString(bot.inner_id()), QStringLiteral("bot_demo"));
+        QCOMPARE(bot.menu_size(), 1);
+        QCOMPARE(int(bot.menu(0).type()), int(wire::BotMenuTypeURL));
+        const QString page = QString::fromStdString(bot.menu(0).content());
+        QCOMPARE(page, pages + QStringLiteral("/demo/bot.html"));
+        QCOMPARE(bots(bot.versioncode()).addbots_size(), 0);
+        QCOMPARE(bots(bot.versioncode() + 1).addbots_size(), 1);
+
+        // The article and the share, each the first of its session.
+        const QString user = m_accounts[0].user;
+        QCOMPARE(historyIds(alice, user + QStringLiteral("_tessalynews")),
+                 QStringList{QStringLiteral("demo-article-") + user});
+        QCOMPARE(historyIds(alice, user + QStringLiteral("_bot_demo")),
+                 QStringList{QStringLiteral("demo-share-") + user});
+
+        // Searches find the channel and the bot; the channel's article list and the top
+        // articles hold the article, a page past it and another channel's list hold none.
+        const auto ask = [&alice](const QString &path, const google::protobuf::MessageLite &request,
+                                  google::protobuf::MessageLite *reply) {
+            const QString payload = base64Of(request);
+            alice.say(QStringLiteral("iq %1 %1 %2").arg(path, payload.isEmpty() ? "-" : payload));
+            return reply->ParseFromString(
+                QByteArray::fromBase64(iqReply(alice.waitFor("iq " + path)).second).toStdString());
+        };
+        wire::ChannelQueryRequest channelSearch;
+        channelSearch.set_filter("news");
+        wire::ChannelQueryResponse channels;
+        QVERIFY(ask(QStringLiteral("querychannel"), channelSearch, &channels));
+        QCOMPARE(channels.channels_size(), 1);
+        QCOMPARE(QString::fromStdString(channels.channels(0).inner_id()),
+                 QStringLiteral("tessalynews"));
+        channelSearch.set_filter("nothing like it");
+        QVERIFY(ask(QStringLiteral("querychannel"), channelSearch, &channels));
+        QCOMPARE(channels.channels_size(), 0);
+        wire::BotQueryRequest botSearch;
+        botSearch.set_filter("bot_demo");
+        wire::BotQueryResponse found;
+        QVERIFY(ask(QStringLiteral("querybot"), botSearch, &found));
+        QCOMPARE(found.bots_size(), 1);
+        QCOMPARE(found.bots(0).menu(0).content(), bot.menu(0).content());
+        const auto articles = [&ask](const std::string &channel, quint64 index) {
+            wire::ChannelArticleHistoryQueryRequest request;
+            request.set_channel_inner_id(channel);
+            request.set_index(index);
+            request.set_len(10);
+            wire::ChannelArticleHistoryQueryResponse reply;
+            if (!ask(QStringLiteral("channelarticlehistory"), request, &reply))
+                return QStringList{"unreadable"};
+            QStringList ids{QString::number(reply.totalcount())};
+            for (const wire::Article &a : reply.articles())
+                ids << QString::fromStdString(a.article_id());
+            return ids;
+        };
+        QCOMPARE(articles("tessalynews", 0), (QStringList{"1", "welcome"}));
+        QCOMPARE(articles("tessalynews", 1), QStringList{"1"});
+        QCOMPARE(articles("another", 0), QStringList{"0"});
+        wire::TopArticleQueryRequest topRequest;
+        topRequest.set_index(0);
+        topRequest.set_len(5);
+        wire::TopArticleQueryResponse top;
+        QVERIFY(ask(QStringLiteral("toparticle"), topRequest, &top));
+        QCOMPARE(top.articles_size(), 1);
+        QCOMPARE(QString::fromStdString(top.articles(0).channel_inner_id()),
+                 QStringLiteral("tessalynews"));
+
+        const TestSupport::PythonResult fetched = TestSupport::runPython(
+            QStringLiteral("import ssl,sys,urllib.request\n"
+                           "print(urllib.request.urlopen(sys.argv[1]).read().decode())\n"
+                           "c=ssl.create_default_context(cafile=sys.argv[3])\n"
+                           "print(urllib.request.urlopen(sys.argv[2],context=c).read().decode())"),
+            {page,
+             QStringLiteral("https://127.0.0.1:%1/app/show_article?article_id=welcome")
+                 .arg(m_service.all(QStringLiteral("discovery ")).value(0).section(':', 1)),
+             m_ca});
+        QVERIFY2(fetched.ok, qPrintable(fetched.error));
+        QVERIFY(fetched.output.contains("<title>The demo page</title>"));
+        QVERIFY(fetched.output.contains("<title>Welcome to Tessaly</title>"));
+    }
+
     // The account data lists the own account as public, which opens the address book; the
     // directory holds the demo departments, the accounts in name order taking its two leaf
     // departments in turn, the whole organisation as one public list.

@@ -1,0 +1,176 @@
+-- The local service's demo channel and demo bot (tests/servers/README.md), so that a person
+-- signed in to tessaly-service finds pages to open in the browser helper: the channel
+-- "tessalynews" that every account follows, with one article, and the bot "bot_demo" that
+-- every account has subscribed, whose menu entry opens a page of the service's page server,
+-- and which has shared that page in its chat. Every account finds the article and the
+-- bot's share in its history at its first sign-in. Searches find the channel and the bot,
+-- and the channel's article list and the top articles hold the one article.
+--
+-- The records are those of protocol/wire: ChannelInfo, Article, Articles, BotInfo,
+-- BotMenuItem, OVWebShare, written with tessaly_wire.lib.lua.
+
+local st = require "util.stanza";
+local base64 = require "util.encodings".base64;
+local wire = module:require("tessaly_wire");
+
+local M = {};
+
+M.channel = "tessalynews";
+M.channel_name = "Tessaly News";
+M.article = "welcome";
+M.article_title = "Welcome to Tessaly";
+M.bot = "bot_demo";
+M.bot_name = "Demo Bot";
+
+-- The demo records never change: one version and one time for all of them.
+local version = 1;
+local created = 1767225600000; -- 2026-01-01
+-- The demo messages are dated then too: older than anything the accounts write, their chats
+-- come last in the chat list.
+M.created = created;
+
+-- The plain-HTTP page server on 127.0.0.1 that tessaly-service starts ("" when none).
+local pages = module:get_option_string("tessaly_demo_pages", "");
+
+function M.bot_page() return pages .. "/demo/bot.html"; end
+
+-- ChannelInfo { versioncode 1, inner_id 2, name 3, channel_id 4, description 6,
+--               organization 7, manager 9, create_time 10, update_time 11 }
+local function channel_info()
+	return wire.uint(1, version) .. wire.bytes(2, M.channel) .. wire.bytes(3, M.channel_name)
+		.. wire.bytes(4, M.channel) .. wire.bytes(6, "News of the local service")
+		.. wire.bytes(7, "Tessaly") .. wire.bytes(9, "Tessaly")
+		.. wire.uint(10, created) .. wire.uint(11, created);
+end
+
+-- ChannelsSyncResponse { versioncode 1, addChannels 2 }: every account follows the channel.
+function M.channels_section()
+	return wire.uint(1, version) .. wire.msg(2, channel_info());
+end
+
+-- BotMenuItem { name 1, type 2 (BotMenuTypeURL 0), content 3 }
+-- BotInfo { versioncode 1, inner_id 2, name 3, bot_id 4, description 6, manager 7, menu 8,
+--           create_time 9, update_time 10, is_public 11 }
+local function bot_info()
+	local menu = wire.bytes(1, "Demo page") .. wire.uint(2, 0) .. wire.bytes(3, M.bot_page());
+	return wire.uint(1, version) .. wire.bytes(2, M.bot) .. wire.bytes(3, M.bot_name)
+		.. wire.bytes(4, "demobot") .. wire.bytes(6, "A bot of the local service")
+		.. wire.bytes(7, "Tessaly") .. wire.msg(8, menu)
+		.. wire.uint(9, created) .. wire.uint(10, created) .. wire.bool(11, true);
+end
+
+-- AllBotsInfoSyncResponse { result 1, addBots 2 }: the bot is subscribed, unless the client
+-- holds it at this version already (BotSyncInfo { versioncode 1, inner_id 2 } in myBot 1).
+function M.bots_answer(ok_result, fields)
+	for _, entry in ipairs(fields[1] or {}) do
+		local held = type(entry) == "string" and wire.decode(entry);
+		if held and wire.first(held, 2) == M.bot and wire.first(held, 1) == version then
+			return ok_result;
+		end
+	end
+	return ok_result .. wire.msg(2, bot_info());
+end
+
+-- Article { article_id 1, channel_inner_id 2, title 3, digest 4, title_img_key 5,
+--           update_time 6, channel_name 7, allow_forwarding 8 }
+local function article()
+	return wire.bytes(1, M.article) .. wire.bytes(2, M.channel)
+		.. wire.bytes(3, M.article_title)
+		.. wire.bytes(4, "What the local service offers, and where to find it.")
+		.. wire.bytes(5, "") .. wire.uint(6, created) .. wire.bytes(7, M.channel_name)
+		.. wire.bool(8, true);
+end
+
+-- Articles { articles 1 }: the body of the article message.
+local function articles_body()
+	return base64.encode(wire.msg(1, article()));
+end
+
+-- Whether a search text (ChannelQueryRequest or BotQueryRequest { query_type 1, filter 2 })
+-- finds the record: its inner id exactly, or a part of its public id or name.
+local function found(fields, inner_id, public_id, name)
+	local filter = wire.first(fields, 2);
+	if type(filter) ~= "string" or filter == "" then return false; end
+	if filter == inner_id then return true; end
+	filter = filter:lower();
+	return public_id:lower():find(filter, 1, true) ~= nil
+		or name:lower():find(filter, 1, true) ~= nil;
+end
+
+-- ChannelQueryResponse { result 1, channels 2 }
+function M.channel_query(ok_result, fields)
+	if found(fields, M.channel, M.channel, M.channel_name) then
+		return ok_result .. wire.msg(2, channel_info());
+	end
+	return ok_result;
+end
+
+-- BotQueryResponse { result 1, bots 2 }
+function M.bot_query(ok_result, fields)
+	if found(fields, M.bot, "demobot", M.bot_name) then return ok_result .. wire.msg(2, bot_info()); end
+	return ok_result;
+end
+
+-- The one article as a page (index, len) of a list: totalCount 2, articles 3.
+local function article_page(ok_result, index, len)
+	local out = ok_result .. wire.uint(2, 1);
+	if math.type(index) == "integer" and math.type(len) == "integer" and index == 0 and len > 0 then
+		out = out .. wire.msg(3, article());
+	end
+	return out;
+end
+
+-- ChannelArticleHistoryQueryRequest { channel_inner_id 1, index 2, len 3 }: the channel's
+-- articles; another channel has none.
+function M.article_history(ok_result, fields)
+	if wire.first(fields, 1) ~= M.channel then return ok_result .. wire.uint(2, 0); end
+	return article_page(ok_result, wire.first(fields, 2), wire.first(fields, 3));
+end
+
+-- TopArticleQueryRequest { index 1, len 2 }: the top articles of all channels.
+function M.top_articles(ok_result, fields)
+	return article_page(ok_result, wire.first(fields, 1), wire.first(fields, 2));
+end
+
+-- OVWebShare { webUrl 1, title 2, description 3, webLogoUrl 4, appId 5, appName 6,
+--              appSmallIcon 7 }
+local function share_body()
+	return base64.encode(wire.bytes(1, M.bot_page()) .. wire.bytes(2, "The demo page")
+		.. wire.bytes(3, "A page of the local service") .. wire.bytes(4, "")
+		.. wire.bytes(5, M.bot) .. wire.bytes(6, M.bot_name) .. wire.bytes(7, ""));
+end
+
+local function demo_stanza(props_ns, from, to, id, kind, ctrl, body)
+	local stanza = st.message({ type = "chat", id = id, from = from, to = to })
+		:text_tag("body", body)
+		:tag("properties", { xmlns = props_ns });
+	local function property(name, value)
+		stanza:tag("property"):text_tag("name", name)
+			:tag("value", { type = "string" }):text(value):up():up();
+	end
+	property("message.prop.id", id);
+	property("message.prop.chattype", kind);
+	property("message.prop.with", from);
+	property("message.prop.type", "message.prop.type.ctrl");
+	property("message.prop.ctrl.msgtype", ctrl);
+	property("message.prop.destroy", "never_burn");
+	return stanza;
+end
+
+-- The demo messages an account finds in its history: { session, id, stanza, src } each,
+-- the stanza without the server's stamp (timestamp and sequence number).
+function M.messages(user, host, props_ns)
+	local to = user .. "@" .. host;
+	local channel_jid = M.channel .. "@channel." .. host;
+	local bot_jid = M.bot .. "@bot." .. host;
+	return {
+		{ session = user .. "_" .. M.channel, id = "demo-article-" .. user, src = M.channel,
+			stanza = demo_stanza(props_ns, channel_jid, to, "demo-article-" .. user, "channel",
+				"articles", articles_body()) },
+		{ session = user .. "_" .. M.bot, id = "demo-share-" .. user, src = M.bot,
+			stanza = demo_stanza(props_ns, bot_jid, to, "demo-share-" .. user, "bot",
+				"webpage", share_body()) },
+	};
+end
+
+return M;
