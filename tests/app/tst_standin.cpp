@@ -38,6 +38,7 @@
 #include "session/registry/AccountManager.h"
 #include "support/ProgramBundle.h"
 #include "support/ProgramWindows.h"
+#include "support/SessionBus.h"
 #include "support/WidgetShots.h"
 #include "support/XServer.h"
 
