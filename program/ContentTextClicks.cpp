@@ -12,7 +12,7 @@
 
 namespace {
 
-MainWidget *content() { return qobject_cast<MainWidget *>(App::main()); }
+MainWidget *clickedContent() { return qobject_cast<MainWidget *>(App::main()); }
 
 } // namespace
 
@@ -28,7 +28,7 @@ void ContentTextClicks::sendBotCommand(const QString &command, const QString &bo
 }
 
 QString ContentTextClicks::mousedItemPeer() const {
-    MainWidget *main = content();
+    MainWidget *main = clickedContent();
     if (!main || !main->historyWidget()) return QString();
     const QString uuid = App::mousedItem();
     Xmpp::Messages *messages = Xmpp::messageData();
@@ -37,7 +37,7 @@ QString ContentTextClicks::mousedItemPeer() const {
 }
 
 void ContentTextClicks::showTopicHistory(const QString &peer, const QString &topic) {
-    if (MainWidget *main = content()) main->showTopicHistory(peer, topic);
+    if (MainWidget *main = clickedContent()) main->showTopicHistory(peer, topic);
 }
 
 bool ContentTextClicks::isDownloadable(const QString &url) const {
