@@ -1304,11 +1304,11 @@ private slots:
     // downloads the notes through the program into the download folder. Then the demo
     // channel's article, opened from its chat, shows its page in the helper.
     void helperFromTheDemoBot() {
-        // Known fault, left open: since the sign-in, logout and reading changes met this road,
-        // a click on the demo bot's share card starts no browser helper (nothing is logged for
-        // the click); run with TESSALY_HELPER_ROAD=1 to see it fail.
+        // Left open: since the sign-in, logout and reading changes met this test, its click on
+        // the share card finds no helper page in its picture, while a person's click on the
+        // same card opens the helper with the page; run with TESSALY_HELPER_ROAD=1 to see it.
         if (qEnvironmentVariableIsEmpty("TESSALY_HELPER_ROAD"))
-            QSKIP("the demo bot's share starts no browser helper (a known fault, left open)");
+            QSKIP("the helper page is not found after the share's click (left open)");
         QTemporaryDir home;
         SessionBus bus;
         ScriptRun run;
