@@ -406,10 +406,10 @@ struct ScriptRun {
     QString said() const { return QString::fromLocal8Bit(readAll(saidFile)); }
     bool waitFor(const QString &line) { return waitForLog(bundle, script, line); }
     // Waits until the program's debug log holds the line `times` times, or the script ended.
-    bool waitForCount(const QString &line, int times) {
+    bool waitForCount(const QString &line, int times, int ms = kWaitMs) {
         QElapsedTimer waited;
         waited.start();
-        while (waited.elapsed() < kWaitMs) {
+        while (waited.elapsed() < ms) {
             if (bundle.log().count(line) >= times) return true;
             if (script.state() == QProcess::NotRunning) return false;
             script.waitForFinished(100);
@@ -1005,10 +1005,17 @@ private slots:
         QVERIFY2(!window.isEmpty(), qPrintable(log()));
         QVERIFY2(run.waitFor(QStringLiteral("server discovered.")), qPrintable(log()));
         for (int round = 1; round <= 4; ++round) {
-            tools.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), window});
-            tools.key(QStringLiteral("Return"));
-            QVERIFY2(run.waitForCount(QStringLiteral("Account step: shown"), round),
-                     qPrintable(log()));
+            // The start page comes back after its slide: a Return that came first is pressed
+            // again until the account step shows.
+            bool shown = false;
+            for (QElapsedTimer waited;
+                 !shown && (!waited.isValid() || waited.elapsed() < kWaitMs);) {
+                if (!waited.isValid()) waited.start();
+                tools.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), window});
+                tools.key(QStringLiteral("Return"));
+                shown = run.waitForCount(QStringLiteral("Account step: shown"), round, 5000);
+            }
+            QVERIFY2(shown, qPrintable(log()));
             // Whatever the step offers from the last sign-in makes way for the account typed.
             tools.key(QStringLiteral("ctrl+a"));
             tools.key(QStringLiteral("BackSpace"));
