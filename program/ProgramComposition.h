@@ -32,6 +32,7 @@
 #include "program/ContentTextClicks.h"
 #include "program/ContentWebBroswerHost.h"
 #include "program/ProgramScreens.h"
+#include "settings/SettingsScreens.h"
 #include "webhelper/WebFileCloudTransfers.h"
 
 class ProgramComposition {
@@ -92,6 +93,7 @@ private:
     ContentWebBroswerHost _webBroswerHost;
     IntroScreens _screens;
     ProgramScreens _mainScreens;
+    SettingsScreens _settingsScreens;
     WindowDialogs _dialogs;
     ContentBackground _contentBackground;
     ContentEventBoxes _contentEventBoxes;
