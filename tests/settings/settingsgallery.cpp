@@ -2,15 +2,17 @@
 // and for the checks on a real X server. Real media (icons, the sprite sheet), a temporary
 // working folder, a 1000 × 800 window with the page slid in.
 //
-//   settings_gallery [--shot <file.png>] [--after <ms>] [--hover <ms>] [--scale 100|200]
+//   settings_gallery [--shot <file.png>] [--after <ms>] [--hover <ms>] [--scroll <px>]
+//                    [--scale 100|200]
 //
 // The own account u13800001234 is "Ann Example" in Hangzhou with a remark, three labels
 // "a", "b" and "c" and 1.5 MB of its 2 GB cloud capacity used; it signed in with a password
 // (the saved-password block shows). With --hover the mouse moves onto the photo that many ms
-// after the page shows. With --shot the window is saved --after ms (400 by default) after the
-// start and the gallery quits; without it, it runs until ended. Once the page is shown it
-// reports, in window coordinates, "header <y> <title>" for each section header (the top of its
-// row), "photo <x> <y> <w> <h>", then "ready".
+// after the page shows; --scroll scrolls the page down by that many pixels. With --shot the window
+// is saved --after ms (400 by default) after the start and the gallery quits; without it, it runs
+// until ended. Once the page is shown it reports, in screen coordinates, "column <x>" (the left of
+// the page's column), "header <y> <title>" for each section header (the top of its row), "photo <x>
+// <y> <w> <h>", then "ready".
 
 #include "app/AppResources.h"
 #include "app/PlaceholderScreens.h"
@@ -32,6 +34,7 @@
 #include "support/fakes/FakePeerEnvironment.h"
 #include "ui/animation/animation.h"
 #include "ui/style/style_auto.h"
+#include "ui/widgets/scrollarea.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -80,7 +83,9 @@ int main(int argc, char **argv) {
     const QString shot = option("--shot");
     const int after = option("--after").isEmpty() ? 400 : option("--after").toInt();
     const int hover = option("--hover").isEmpty() ? -1 : option("--hover").toInt();
+    const int scrollTo = option("--scroll").toInt();
 
+    InitOpenSSL openSSL;
     TempWorkingDir dir(false);
     style::startManager();
     anim::startManager();
@@ -102,9 +107,10 @@ int main(int argc, char **argv) {
         self.setLocation(QStringLiteral("Hangzhou, Zhejiang"));
         self.setRemark(QStringLiteral("Works on the desktop client; back on Monday."));
         self.setLabels({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
-        self.setCurrentCapacitySingleTotal(1572864);
-        self.setMaxCapacitySingleTotal(2147483648ULL);
-        Xmpp::peerData()->addUser(&self, false);
+        Xmpp::User *stored = Xmpp::peerData()->addUser(&self, false);
+        stored->setCurrentCapacitySingleTotal(1572864);
+        stored->setMaxCapacitySingleTotal(2147483648ULL);
+        XmppStorage::AccountManager::shareInstance()->addAcount(name, 0);
         XmppStorage::AccountManager::shareInstance()->updateUserLoginType(
             name, Xmpp::XmppSaslMechanism::XmppSaslMechanismZIRADESKTOPSIGNATUREPWD);
 
@@ -138,18 +144,24 @@ int main(int argc, char **argv) {
                 }
             });
         }
-        QTimer::singleShot(int(st::slideDuration) + 50, &window, [&window, page] {
+        QTimer::singleShot(int(st::slideDuration) + 50, &window, [&window, page, scrollTo] {
             SettingsInner *inner = page();
             if (!inner) {
                 say(QStringLiteral("no page"));
                 return;
             }
+            if (scrollTo > 0) {
+                auto *host = static_cast<SettingsWidget *>(window.settingsWidget());
+                host->scrollArea()->scrollToY(scrollTo);
+            }
+            const QPoint column = inner->mapToGlobal(QPoint(inner->columnLeft(), 0));
+            say(QStringLiteral("column %1").arg(column.x()));
             for (const SettingsInner::Header &header : inner->headers()) {
-                const QPoint at = inner->mapTo(&window, QPoint(0, header.top));
+                const QPoint at = inner->mapToGlobal(QPoint(0, header.top));
                 say(QStringLiteral("header %1 %2").arg(at.y()).arg(header.title));
             }
             const QRect photo = inner->photoArea();
-            const QPoint at = inner->mapTo(&window, photo.topLeft());
+            const QPoint at = inner->mapToGlobal(photo.topLeft());
             say(QStringLiteral("photo %1 %2 %3 %4")
                     .arg(at.x())
                     .arg(at.y())
