@@ -177,6 +177,11 @@ SettingsInner::SettingsInner(SettingsWidget *parent, Xmpp::User *self)
         connect(manager, &Xmpp::XmppManager::peersSelfUpdated, this, &SettingsInner::reloadData);
         connect(manager, &Xmpp::XmppManager::serverForbiddenEditUserBasicinfoChange, this,
                 &SettingsInner::onForbiddenChange);
+        // The answer to the capacity request above is stored on the own user; without this the
+        // link would read zero of zero until some other change reloads the page.
+        connect(
+            manager, &Xmpp::XmppManager::sessionOrvoCloudCapacityUpdate, this,
+            [this](bool ok, const QString &peer, const QString &) { onCapacityUpdate(ok, peer); });
     }
     BoxUpdates *updates = boxUpdates();
     connect(updates, &BoxUpdates::internetStateChange, this, &SettingsInner::onInternetStateChange);
@@ -361,6 +366,14 @@ void SettingsInner::onInternetStateChange(bool isAvailable) {
     if (isAvailable == !_backFromGalleryLink->isHidden()) return;
     _backFromGalleryLink->setVisible(isAvailable);
     layout();
+    update();
+}
+
+void SettingsInner::onCapacityUpdate(bool ok, const QString &peer) {
+    Xmpp::User *user = self();
+    if (!ok || !user || peer != user->name()) return;
+    _capacityText = capacityTextOf(user);
+    _capacityLink->setText(_capacityText);
     update();
 }
 

@@ -128,6 +128,8 @@ public slots:
     void updateBackgroundRect();
     void peerUpdated(Xmpp::Peer *peer);
     void onInternetStateChange(bool isAvailable);
+    // The answer to the capacity request of the construction: the own capacity link shows it.
+    void onCapacityUpdate(bool ok, const QString &peer);
     // Chooses a picture and opens the crop box that uploads it as the own photo.
     void onUpdatePhoto();
 

@@ -6,6 +6,7 @@
 #include "app/AppBackground.h"
 #include "lang/lang.h"
 #include "lang/mediatexts.h"
+#include "protocol/wire/files.pb.h"
 #include "protocol/xmppHeader.h"
 #include "session/registry/AccountManager.h"
 #include "session/sync/UserSettings.h"
@@ -318,6 +319,26 @@ private slots:
         QCOMPARE(page->capacityText(),
                  formatSizeTextEx(0) + QStringLiteral(" / ") + formatSizeTextEx(0));
         cSetLang(0);
+    }
+
+    // The page asks for the own capacity once, while connected, and shows the answer.
+    void capacityAnswer() {
+        SettingsWorld world;
+        world.session.clientState = 2;
+        SettingsInner *page = world.open(*env)->inner();
+        QList<SentStanza> asked;
+        for (const SentStanza &iq : world.session.iqs())
+            if (iq.element == QLatin1String("seaweedfscapacity")) asked << iq;
+        QCOMPARE(asked.size(), 1);
+        wire::GetSeaweedfsCapacityResponse answer;
+        answer.mutable_result()->set_return_code(0);
+        answer.set_currentcapacity(1572864);
+        answer.set_maxcapacity(2147483648ULL);
+        QVERIFY(world.session.answerResult(asked[0], answer));
+        QCOMPARE(page->capacityText(), formatSizeTextEx(1572864) + QStringLiteral(" / ") +
+                                           formatSizeTextEx(2147483648LL));
+        QCOMPARE(static_cast<LinkButton *>(control(page, "capacityLink"))->text(),
+                 page->capacityText());
     }
 
     void tempDirMapping_data() {
