@@ -34,12 +34,6 @@
 
 namespace {
 
-// The four saved-password validities, in ms, in the order of their boxes.
-constexpr qint64 kPasswordNever = 0;
-constexpr qint64 kPassword7Days = 604800000LL;
-constexpr qint64 kPassword30Days = 2592000000LL;
-constexpr qint64 kPasswordForever = 3153600000000LL;
-
 template <typename Control>
 Control *named(Control *control, const char *name) {
     control->setObjectName(QLatin1String(name));
@@ -186,11 +180,40 @@ SettingsInner::SettingsInner(SettingsWidget *parent, Xmpp::User *self)
     BoxUpdates *updates = boxUpdates();
     connect(updates, &BoxUpdates::internetStateChange, this, &SettingsInner::onInternetStateChange);
 
-    if (validString(cAccessToken())) _changePasswordButton->hide();
+    // A token login has no password to change: the button stays hidden and unconnected.
+    if (validString(cAccessToken())) {
+        _changePasswordButton->hide();
+    } else {
+        connect(_changePasswordButton, &Button::clicked, this, &SettingsInner::onChangePassword);
+    }
+    connect(_cancelPhotoLink, &Button::clicked, this, &SettingsInner::onUpdatePhotoCancel);
     _setPhotoButton->hide();
     _setPhotoButton->setGeometry(0, 0, int(st::setPhotoSize), _setPhotoButton->height());
+    connect(_setPhotoButton, &Button::clicked, this, &SettingsInner::onUpdatePhoto);
+
+    const std::pair<FlatCheckbox *, void (SettingsInner::*)()> switches[] = {
+        {_publicSwitchBox, &SettingsInner::onPublicSwitch},
+        {_burnReceiptsBox, &SettingsInner::onSendBurnReceipts},
+        {_readReceiptsBox, &SettingsInner::onSendReadReceipts},
+        {_showPhoneBox, &SettingsInner::onShowPhoneNumber},
+        {_receiptsLabelBox, &SettingsInner::onShowReceipts},
+        {_orvoIdSearchableBox, &SettingsInner::onMeCanbeSearchedByID},
+        {_phoneSearchableBox, &SettingsInner::onMeCanSearchedByPhoneNum},
+        {_screenshotPunishBox, &SettingsInner::onScreenshotPunishment},
+        {_secModeHiddenBox, &SettingsInner::onModeHide}};
+    for (const auto &row : switches) connect(row.first, &Button::clicked, this, row.second);
+    connect(_changeLangLink, &Button::clicked, this, &SettingsInner::onChangeLanguage);
+    connect(_autoUpdateBox, &Button::clicked, this, &SettingsInner::onAutoUpdate);
+    connect(_checkNowLink, &Button::clicked, this, &SettingsInner::onCheckNow);
+    connect(_restartNowLink, &Button::clicked, this, &SettingsInner::onRestartNow);
 
     updatePasswordCheckBtn();
+    connect(_passwordNeverBox, &Button::clicked, this, &SettingsInner::onNeverSavePassword);
+    connect(_password7DaysBox, &Button::clicked, this, &SettingsInner::onSavePasswordOneWeek);
+    connect(_password30DaysBox, &Button::clicked, this, &SettingsInner::onSavePasswordOneMonth);
+    connect(_passwordForeverBox, &Button::clicked, this, &SettingsInner::onSavePasswordForever);
+    connect(_autoStartBox, &Button::clicked, this, &SettingsInner::onAutoStart);
+    connect(_sendToMenuBox, &Button::clicked, this, &SettingsInner::onSendToMenu);
 
     connect(updates, &BoxUpdates::updateChecking, this, &SettingsInner::onUpdateChecking);
     connect(updates, &BoxUpdates::updateLatest, this, &SettingsInner::onUpdateLatest);
@@ -198,22 +221,37 @@ SettingsInner::SettingsInner(SettingsWidget *parent, Xmpp::User *self)
     connect(updates, &BoxUpdates::updateReady, this, &SettingsInner::onUpdateReady);
     connect(updates, &BoxUpdates::updateFailed, this, &SettingsInner::onUpdateFailed);
 
+    if (!cNoFile()) {
+        connect(_dontAskDownloadPathBox, &Button::clicked, this,
+                &SettingsInner::onDontAskDownloadPath);
+        connect(_downloadPathLink, &Button::clicked, this, &SettingsInner::onDownloadPathEdit);
+        connect(_clearDownloadsLink, &Button::clicked, this, &SettingsInner::onDownloadPathClear);
+    }
     if (window) {
         _tempDirState = tempDirStateFromWindow(window->tempDirState());
         connect(window, &TWindow::tempDirCleared, this, &SettingsInner::onTempDirCleared);
         connect(window, &TWindow::tempDirClearFailed, this, &SettingsInner::onTempDirClearFailed);
     }
 
+    connect(_newMsgRingBox, &Button::clicked, this, &SettingsInner::onNewMsgRing);
+
     if (!cChatBackground() || cChatBackground()->isNull())
         App::initBackground(App::kDefaultBackground, QImage(), false);
     updateChatBackground();
 
+    connect(_backFromGalleryLink, &Button::clicked, this, &SettingsInner::onBackFromGallery);
+    connect(_backFromFileLink, &Button::clicked, this, &SettingsInner::onBackFromFile);
+    connect(_backResetLink, &Button::clicked, this, &SettingsInner::onBackReset);
     if (window) {
         connect(_syncDataButton, &FlatButton::clicked, window, &TWindow::onSyncData);
         connect(_logoutButton, &FlatButton::clicked, window, &TWindow::onLogout);
         connect(_logoutAndQuitButton, &FlatButton::clicked, window, &TWindow::onLogoutAndQuit);
     }
-    if (cNoFile()) _capacityLink->hide();
+    if (cNoFile()) {
+        _capacityLink->hide();
+    } else {
+        connect(_capacityLink, &Button::clicked, this, &SettingsInner::onSingleCloudCapacityClick);
+    }
 
     updateOnlineDisplay();
 
@@ -460,15 +498,13 @@ void SettingsInner::onUpdateReady() { setUpdatingState(UpdatingReady, false); }
 void SettingsInner::onUpdateFailed() { setUpdatingState(UpdatingFail, false); }
 
 void SettingsInner::onTempDirCleared(int task) {
-    if (!(task & 1)) return;
-    _tempDirState = TempDirCleared;
+    if (task & 1) _tempDirState = TempDirCleared;
     showAll();
     update();
 }
 
 void SettingsInner::onTempDirClearFailed(int task) {
-    if (!(task & 1)) return;
-    _tempDirState = TempDirClearFailed;
+    if (task & 1) _tempDirState = TempDirClearFailed;
     showAll();
     update();
 }

@@ -23,6 +23,7 @@
 #include "ui/text/text.h"
 #include "ui/widgets/twidget.h"
 
+#include <QImage>
 #include <QList>
 #include <QPixmap>
 #include <QString>
@@ -67,6 +68,11 @@ public:
     static constexpr int kLabelsShown = 5;
     static constexpr int kRemarkLimit = 125;
     static constexpr int kRemarkCut = 120;
+    // The saved-password validities in ms, in the order of their boxes.
+    static constexpr qint64 kPasswordNever = 0;
+    static constexpr qint64 kPassword7Days = 604800000LL;
+    static constexpr qint64 kPassword30Days = 2592000000LL;
+    static constexpr qint64 kPasswordForever = 3153600000000LL;
 
     // `self` is the own user, or null.
     SettingsInner(SettingsWidget *parent, Xmpp::User *self);
@@ -93,6 +99,9 @@ public:
     static int tempDirStateFromWindow(int windowState);
     // The remark as the page shows it.
     static QString shownRemark(const QString &remark);
+    // A picture from a file as the chat background takes it: the centred part of a ratio of
+    // at most 4096 to 1.
+    static QImage cutToWallpaper(const QImage &image);
 
     // What the page holds, for the host and the tests.
     int columnLeft() const { return _left; }
@@ -130,8 +139,52 @@ public slots:
     void onInternetStateChange(bool isAvailable);
     // The answer to the capacity request of the construction: the own capacity link shows it.
     void onCapacityUpdate(bool ok, const QString &peer);
+    // The profile actions.
     // Chooses a picture and opens the crop box that uploads it as the own photo.
     void onUpdatePhoto();
+    void onUpdatePhotoCancel();
+    void onChangePassword();
+    void onSingleCloudCapacityClick();
+
+    // The switches kept on the server: each sends the opposite of the stored value; the box
+    // follows the stored value again at the next reload.
+    void onSendReadReceipts();
+    void onSendBurnReceipts();
+    void onShowReceipts();
+    void onModeHide();
+    void onPublicSwitch();
+    void onShowPhoneNumber();
+    void onScreenshotPunishment();
+    void onMeCanbeSearchedByID();
+    void onMeCanSearchedByPhoneNum();
+    void onAppLock();
+
+    // The local options.
+    void onNeverSavePassword();
+    void onSavePasswordOneWeek();
+    void onSavePasswordOneMonth();
+    void onSavePasswordForever();
+    void onAutoStart();
+    void onSendToMenu();
+    void onNewMsgRing();
+    void onChangeLanguage();
+
+    // The chat background.
+    void onBackFromGallery();
+    void onBackFromFile();
+    void onBackReset();
+
+    // The download folder and the temporary files.
+    void onDontAskDownloadPath();
+    void onDownloadPathEdit();
+    void onDownloadPathEdited();
+    void onDownloadPathClear();
+    void onDownloadPathClearSure();
+
+    // The update rows (never shown on this page).
+    void onAutoUpdate();
+    void onCheckNow();
+    void onRestartNow();
 
     void onUpdateChecking();
     void onUpdateLatest();
@@ -167,6 +220,8 @@ private:
     void updateDownloadPathText();
     static QString orvoIdTextFor(const QString &orvoId);
     static QStringList shownLabels(const QStringList &labels);
+    // A saved-password box was clicked: stores its validity when it is checked now.
+    void savePasswordFor(FlatCheckbox *box, qint64 validity);
 
     int _left = 0;
     Text _nameText{0x7FFFFF};
