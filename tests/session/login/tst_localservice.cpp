@@ -813,6 +813,34 @@ private slots:
                  QStringLiteral("public 3 u1001:110,u1002:120,u1003:110"));
     }
 
+    // The switches of the settings page are kept by the service: a second client of the same
+    // account reads them from its bootstrap; untouched ones keep the client's defaults.
+    void ownSettingsKept() {
+        QVERIFY(signedIn(m_alice, 0));
+        Client &alice = *m_alice;
+        alice.say(QStringLiteral("own-setting sendRecvReadReceipts off"));
+        alice.say(QStringLiteral("own-setting secModeSwitchHidden on"));
+        alice.say(QStringLiteral("own-search phonesearch off"));
+        // The service answers in order: once the directory is back the settings are stored.
+        alice.say(QStringLiteral("public"));
+        QVERIFY(!alice.waitFor("public ").isNull());
+        Client second;
+        QVERIFY(second.start(m_deployment, folder(QStringLiteral("client-settings"))));
+        QVERIFY(second.signIn(m_accounts[0]));
+        second.say(QStringLiteral("own-settings"));
+        QCOMPARE(second.waitFor("own-settings "),
+                 QStringLiteral("own-settings receipts 0 destroy 1 label 1 hidden 1 public 1 "
+                                "phone 0 id 1"));
+        // Back as they were, for the other cases, from the session that took the account's
+        // place; the first client signs in again when a case needs it.
+        second.say(QStringLiteral("own-setting sendRecvReadReceipts on"));
+        second.say(QStringLiteral("own-setting secModeSwitchHidden off"));
+        second.say(QStringLiteral("own-search phonesearch on"));
+        second.say(QStringLiteral("public"));
+        QVERIFY(!second.waitFor("public ").isNull());
+        m_alice.reset();
+    }
+
     // A request the service does not know gets an IQ error, one whose payload cannot be read
     // gets an IQ error, and the service answers the next request as before; an account's
     // history is refused to another account.
