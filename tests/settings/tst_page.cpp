@@ -10,6 +10,7 @@
 #include "protocol/xmppHeader.h"
 #include "session/registry/AccountManager.h"
 #include "session/sync/UserSettings.h"
+#include "support/fakes/FakeWindowViewer.h"
 #include "ui/widgets/filedialog.h"
 #include "ui/widgets/flatbutton.h"
 #include "ui/widgets/flatcheckbox.h"
@@ -508,8 +509,17 @@ private slots:
         SettingsWorld world;
         world.self()->setAvatarSrc(source);
         world.self()->setAvatarThumb(thumb);
+        FakeWindowViewer viewer(&world.log);
+        ScopedWindowViewer useViewer(&viewer);
+        RecordingOpenDialog dialog;
+        FileDialogBackend *before = setFileDialogBackend(&dialog);
         SettingsInner *page = world.open(*env)->inner();
         QCOMPARE(page->hasPhotoLink(), link);
+        // A press on the photo opens it in the viewer, or starts the photo change.
+        QTest::mouseClick(page, Qt::LeftButton, Qt::NoModifier, page->photoArea().center());
+        QCOMPARE(world.log.calls("viewer1.showPhoto peer").size(), link ? 1 : 0);
+        QCOMPARE(dialog.shown.size(), link ? 0 : 1);
+        setFileDialogBackend(before);
     }
 
     void escapeCloses() {
