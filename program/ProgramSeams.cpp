@@ -217,6 +217,8 @@ const std::vector<Seam> &seams() {
          "the shared files"},
         {"setSelfNicknameBoxMaker", S::Start, &selfNicknameBoxMakerInstalled, kNobody,
          "the own-nickname box"},
+        {"setPropertyBoxMaker", S::Start, &propertyBoxMakerInstalled, kNobody,
+         "the one-field property editor"},
 
         // Installed by the signed-in content and its pages while they exist.
         {"setDialogsHost", S::SignedIn, &present<&dialogsHost>, kContent, nullptr},

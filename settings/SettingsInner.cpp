@@ -187,6 +187,10 @@ SettingsInner::SettingsInner(SettingsWidget *parent, Xmpp::User *self)
         connect(_changePasswordButton, &Button::clicked, this, &SettingsInner::onChangePassword);
     }
     connect(_cancelPhotoLink, &Button::clicked, this, &SettingsInner::onUpdatePhotoCancel);
+    connect(_orvoIdLink, &Button::clicked, this, &SettingsInner::onOrvoID);
+    if (manager)
+        connect(manager, &Xmpp::XmppManager::setOrvoIDResult, this,
+                &SettingsInner::onOrvoIDSetResult);
     _setPhotoButton->hide();
     _setPhotoButton->setGeometry(0, 0, int(st::setPhotoSize), _setPhotoButton->height());
     connect(_setPhotoButton, &Button::clicked, this, &SettingsInner::onUpdatePhoto);

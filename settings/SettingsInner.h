@@ -102,6 +102,9 @@ public:
     // A picture from a file as the chat background takes it: the centred part of a ratio of
     // at most 4096 to 1.
     static QImage cutToWallpaper(const QImage &image);
+    // Why a public id cannot be sent (its length first, then its characters), or an empty
+    // text when it can: 4 to 20 ASCII letters and digits.
+    static QString orvoIdProblem(const QString &id);
 
     // What the page holds, for the host and the tests.
     int columnLeft() const { return _left; }
@@ -145,6 +148,9 @@ public slots:
     void onUpdatePhotoCancel();
     void onChangePassword();
     void onSingleCloudCapacityClick();
+    // The public id, chosen once: the one-field editor, then the server's answer.
+    void onOrvoID();
+    void onOrvoIDSetResult(int code, QString info);
 
     // The switches kept on the server: each sends the opposite of the stored value; the box
     // follows the stored value again at the next reload.

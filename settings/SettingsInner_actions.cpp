@@ -7,6 +7,7 @@
 #include "app/ReadyUpdate.h"
 #include "app/appaccessors.h"
 #include "app/application.h"
+#include "app/apputils.h"
 #include "app/window.h"
 #include "boxes/BackgroundBox.h"
 #include "boxes/ChangePasswordBox.h"
@@ -25,6 +26,7 @@
 #include "session/registry/AccountManager.h"
 #include "session/registry/Peers.h"
 #include "session/sync/UserSettings.h"
+#include "settings/SettingsSeams.h"
 #include "storage/localstorage.h"
 #include "ui/boxes/BoxLayer.h"
 #include "ui/boxes/ConfirmBox.h"
@@ -85,6 +87,33 @@ void SettingsInner::onSingleCloudCapacityClick() {
     if (!user || !content) return;
     content->hideMediaOverview();
     content->showMediaOverview(user, OverviewFiles, -3, false, -1);
+}
+
+QString SettingsInner::orvoIdProblem(const QString &id) {
+    if (id.size() < 4 || id.size() > 20) return lang(lng_set_orvoid_length_invalid);
+    if (!App::checkOrvoIDValid(id)) return lang(lng_set_orvoid_content_invalid);
+    return QString();
+}
+
+void SettingsInner::onOrvoID() {
+    Xmpp::User *user = self();
+    if (!user || !user->orvoId().isEmpty()) return;
+    openPropertyBox(lang(lng_set_orvoid_title), lang(lng_set_orvoid_ph), QString(),
+                    [](const QString &text, const std::function<void(const QString &)> &error) {
+                        const QString problem = orvoIdProblem(text);
+                        if (!problem.isEmpty()) {
+                            error(problem);
+                            return false;
+                        }
+                        Xmpp::XmppManager *manager = Xmpp::manager();
+                        return manager && manager->setOrvoID(Xmpp::selfName(), text);
+                    });
+}
+
+void SettingsInner::onOrvoIDSetResult(int code, QString info) {
+    // Success shows at the next reload, when the stored profile carries the id.
+    if (code == 0) return;
+    Ui::showLayer(new InformBox(QString(lang(lng_set_orvoid_failed)) + info));
 }
 
 void SettingsInner::onSendReadReceipts() {

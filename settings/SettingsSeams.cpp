@@ -12,6 +12,11 @@ SelfNicknameBoxMaker &nicknameMaker() {
     return maker;
 }
 
+PropertyBoxMaker &propertyMaker() {
+    static PropertyBoxMaker maker;
+    return maker;
+}
+
 } // namespace
 
 SelfNicknameBoxMaker setSelfNicknameBoxMaker(SelfNicknameBoxMaker maker) {
@@ -26,4 +31,20 @@ void openSelfNicknameBox(const QString &name, const QString &nickname) {
         return;
     }
     if (LayeredWidget *box = nicknameMaker()(name, nickname)) Ui::showLayer(box);
+}
+
+PropertyBoxMaker setPropertyBoxMaker(PropertyBoxMaker maker) {
+    return std::exchange(propertyMaker(), std::move(maker));
+}
+
+bool propertyBoxMakerInstalled() { return bool(propertyMaker()); }
+
+void openPropertyBox(const QString &title, const QString &placeholder, const QString &value,
+                     PropertySubmit submit) {
+    if (!propertyMaker()) {
+        LOG_W(QStringLiteral("Settings: no property box to open"));
+        return;
+    }
+    if (LayeredWidget *box = propertyMaker()(title, placeholder, value, std::move(submit)))
+        Ui::showLayer(box);
 }

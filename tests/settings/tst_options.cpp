@@ -302,6 +302,69 @@ private slots:
         Ui::setBoxLayer(before);
     }
 
+    void orvoIdProblem_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("problem");
+        const QString length = "Orvo id should be in 4 - 20 words!";
+        const QString content = "Orvo id should be number or words only!";
+        QTest::newRow("3 characters") << "ab1" << length;
+        QTest::newRow("4 characters") << "ab12" << QString();
+        QTest::newRow("20 characters") << QString(20, 'x') << QString();
+        QTest::newRow("21 characters") << QString(21, 'x') << length;
+        QTest::newRow("an underscore") << "ann_1" << content;
+        QTest::newRow("letters outside ASCII") << QString::fromUtf8("annä1") << content;
+        QTest::newRow("length first") << "a_b" << length;
+    }
+    void orvoIdProblem() {
+        QFETCH(QString, id);
+        QFETCH(QString, problem);
+        QCOMPARE(SettingsInner::orvoIdProblem(id), problem);
+    }
+
+    // The public-id link opens the one-field editor, whose submit checks the id before it is
+    // sent; a refusal shows the server's description after the fixed text.
+    void orvoId() {
+        SettingsWorld world;
+        world.session.clientState = 2;
+        RecordingLayer layer;
+        Ui::BoxLayer *before = Ui::setBoxLayer(&layer);
+        QStringList opened;
+        PropertySubmit submit;
+        PropertyBoxMaker previous =
+            setPropertyBoxMaker([&](const QString &title, const QString &placeholder,
+                                    const QString &value, PropertySubmit given) -> LayeredWidget * {
+                opened << title + " | " + placeholder + " | " + value;
+                submit = given;
+                return nullptr;
+            });
+        SettingsInner *page = world.open(*env)->inner();
+        click(control(page, "orvoIdLink"));
+        QCOMPARE(opened, QStringList{"Set Orvo ID | input your orvo ID | "});
+        QString error;
+        const auto showError = [&error](const QString &text) { error = text; };
+        QVERIFY(!submit("ab1", showError));
+        QCOMPARE(error, QStringLiteral("Orvo id should be in 4 - 20 words!"));
+        const int sentBefore = world.session.iqs().size();
+        QVERIFY(submit("ann4", showError));
+        QCOMPARE(world.session.iqs().size(), sentBefore + 1);
+
+        emit Xmpp::manager()->setOrvoIDResult(0, QString());
+        QVERIFY(layer.boxes.isEmpty());
+        emit Xmpp::manager()->setOrvoIDResult(409, QStringLiteral("The id is taken."));
+        QCOMPARE(layer.boxes.size(), 1);
+        auto *inform = qobject_cast<ConfirmBox *>(layer.boxes.last());
+        QVERIFY(inform);
+        QCOMPARE(inform->message().text().original(),
+                 QStringLiteral("Set orvo ID failed!\nThe id is taken."));
+
+        // With an id set the link is hidden, and its slot opens nothing.
+        world.self()->setOrvoId(QStringLiteral("ann4"));
+        page->onOrvoID();
+        QCOMPARE(opened.size(), 1);
+        setPropertyBoxMaker(previous);
+        Ui::setBoxLayer(before);
+    }
+
     // The language link asks in Chinese before switching to it; cancelling changes nothing.
     void languageAsksFirst() {
         SettingsWorld world;
