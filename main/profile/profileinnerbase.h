@@ -14,15 +14,16 @@
 // User-interface thread only.
 
 #include "core/ITextLink.h"
+#include "main/profile/profilewidget.h"
 #include "ui/animation/animation.h"
 #include "ui/widgets/twidget.h"
 
+#include <QPointer>
 #include <QString>
 
 class FlatCheckbox;
 class MainWidget;
 class Painter;
-class ProfileWidget;
 class QPainter;
 class ScrollArea;
 class Text;
@@ -112,7 +113,8 @@ private:
     void updatePhotoHover(const QPoint &pos);
     QRect photoRect() const;
 
-    ProfileWidget *_profile;
+    // The frame goes first when both are deleted; the page may still hear a signal between.
+    QPointer<ProfileWidget> _profile;
     ScrollArea *_scroll;
     QString _peerName;
     int _width = 0;

@@ -35,6 +35,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QPaintEvent>
+#include <QResizeEvent>
 #include <QUrl>
 
 namespace {
@@ -285,7 +286,7 @@ int ProfileUserInner::valueColumnLeft() const {
     return columnLeft() + int(st::setContactInfoLeft) + (cLang() == 0 ? 30 : 0);
 }
 
-void ProfileUserInner::resizeEvent(QResizeEvent *) {
+void ProfileUserInner::resizeEvent(QResizeEvent *e) {
     Xmpp::User *shown = user();
     updateColumn();
     if (!shown) return;
@@ -388,6 +389,12 @@ void ProfileUserInner::resizeEvent(QResizeEvent *) {
         _searchLink->move(left, y);
         y += _searchLink->height() + userLittleSkip();
         _clearLink->move(left, y);
+    }
+
+    // A new width wraps the texts anew: the height follows (a change of height alone lays
+    // out the same).
+    if (e && e->oldSize().width() != e->size().width()) {
+        resize(this->width(), countMinHeight() + heightReserve());
     }
 }
 

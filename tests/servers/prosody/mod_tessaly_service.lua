@@ -1250,6 +1250,24 @@ serve_json("userprop#pushstatus", "pushstatus", function(user, request)
 	return 0;
 end);
 
+-- UserBasicGetRequest { filter 1 } -> UserBasicGetResponse { result 1, users 2
+-- (UserBasicSearchInfo { user 1 (StrangerInfo { username 1, nickname 2 }), isFriend 2 }) }:
+-- the public record of the account named, for a stranger's profile.
+serve("userbasic", "userbasic", function(user, fields)
+	local name = wire.first(fields, 1);
+	if type(name) ~= "string" or name == "" then
+		return { error = "bad-request", text = "filter missing" };
+	end
+	if not exists(name) then return ok_result; end
+	local is_friend = false;
+	for _, friend in ipairs((friends_of(user))) do
+		if friend == name then is_friend = true; end
+	end
+	local account = accounts:get(name) or {};
+	local stranger = wire.bytes(1, name) .. wire.bytes(2, account.nickname or name);
+	return ok_result .. wire.msg(2, wire.msg(1, stranger) .. wire.bool(2, is_friend));
+end);
+
 -- ---- end of the per-peer settings' requests
 
 module:hook("pre-message/bare", on_chat_message, 10);
