@@ -508,6 +508,7 @@ void ProfileUserInner::contextMenuEvent(QContextMenuEvent *e) {
     if (_menu) {
         _menu->deleteLater();
         _menu = nullptr;
+        _menuObject = nullptr;
     }
     Xmpp::User *shown = user();
     const QString display = shown ? shown->displayName() : QString();
@@ -517,19 +518,22 @@ void ProfileUserInner::contextMenuEvent(QContextMenuEvent *e) {
                      contentWidth() - photo - phoneLeft, photo);
     if (!area.contains(e->pos())) return;
     _menu = new PopupMenu(st::defaultPopupMenu);
+    _menuObject = _menu;
     if (!_phone.isEmpty()) {
         _menu->addAction(lang(lng_profile_copy_phone), this, SLOT(onCopyPhone()));
     }
     if (!display.isEmpty()) {
         _menu->addAction(lang(lng_context_copy_mention), this, SLOT(onCopyUsername()));
     }
-    connect(_menu.data(), &QObject::destroyed, this, &ProfileUserInner::onMenuDestroy);
+    connect(_menuObject, &QObject::destroyed, this, &ProfileUserInner::onMenuDestroy);
     _menu->popup(e->globalPos());
     e->accept();
 }
 
 void ProfileUserInner::onMenuDestroy(QObject *object) {
-    if (_menu == object) _menu = nullptr;
+    if (object != _menuObject) return;
+    _menu = nullptr;
+    _menuObject = nullptr;
 }
 
 void ProfileUserInner::onCopyPhone() { QApplication::clipboard()->setText(_phone); }

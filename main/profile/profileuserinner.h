@@ -27,7 +27,6 @@
 #include "ui/widgets/popupmenu.h"
 
 #include <QList>
-#include <QPointer>
 #include <QStringList>
 #include <QVector>
 
@@ -136,7 +135,10 @@ private:
     FlatCheckbox *_screenshotBox;
     LinkButton *_searchLink;
     LinkButton *_clearLink;
-    QPointer<PopupMenu> _menu;
+    // The open copy menu, and the same object as it is told apart while it is destroyed (a
+    // menu in its destructor is no longer a PopupMenu).
+    PopupMenu *_menu = nullptr;
+    QObject *_menuObject = nullptr;
     bool _openChatWhenAdded = false;
     QList<QPair<QString, int>> _paintedSections;
 };

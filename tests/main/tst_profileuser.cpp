@@ -361,7 +361,9 @@ private slots:
             page->onCopyPhone();
             QCOMPARE(QApplication::clipboard()->text(), phone);
         }
-        page->menu()->hideMenu(true);
+        // The menu deletes itself once an entry is chosen: the page forgets it.
+        delete page->menu();
+        QVERIFY(!page->menu());
 
         // Outside the header no menu opens.
         const QPoint below(page->columnLeft() + 200, 400);
