@@ -15,6 +15,7 @@
 #include "ui/widgets/scrollarea.h"
 
 #include <QDragEnterEvent>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -181,6 +182,14 @@ void ProfileWidget::resizeEvent(QResizeEvent *) {
 }
 
 void ProfileWidget::mousePressEvent(QMouseEvent *) {}
+
+void ProfileWidget::keyPressEvent(QKeyEvent *e) {
+    if (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Back) {
+        topBarClick();
+        return;
+    }
+    MainProfile::keyPressEvent(e);
+}
 
 void ProfileWidget::paintEvent(QPaintEvent *e) {
     TWindow *window = App::wnd();
