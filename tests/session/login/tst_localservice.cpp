@@ -826,19 +826,49 @@ private slots:
         QVERIFY(!alice.waitFor("public ").isNull());
         Client second;
         QVERIFY(second.start(m_deployment, folder(QStringLiteral("client-settings"))));
-        QVERIFY(second.signIn(m_accounts[0]));
+        second.say(QStringLiteral("password %1 %2 desktop-3")
+                       .arg(m_accounts.value(0).user, m_accounts.value(0).password));
+        QCOMPARE(second.waitFor(QStringLiteral("online")), QStringLiteral("online"));
         second.say(QStringLiteral("own-settings"));
         QCOMPARE(second.waitFor("own-settings "),
                  QStringLiteral("own-settings receipts 0 destroy 1 label 1 hidden 1 public 1 "
                                 "phone 0 id 1"));
-        // Back as they were, for the other cases, from the session that took the account's
-        // place; the first client signs in again when a case needs it.
-        second.say(QStringLiteral("own-setting sendRecvReadReceipts on"));
-        second.say(QStringLiteral("own-setting secModeSwitchHidden off"));
-        second.say(QStringLiteral("own-search phonesearch on"));
-        second.say(QStringLiteral("public"));
-        QVERIFY(!second.waitFor("public ").isNull());
-        m_alice.reset();
+        // Back as they were, for the other cases.
+        alice.say(QStringLiteral("own-setting sendRecvReadReceipts on"));
+        alice.say(QStringLiteral("own-setting secModeSwitchHidden off"));
+        alice.say(QStringLiteral("own-search phonesearch on"));
+        alice.say(QStringLiteral("public"));
+        QVERIFY(!alice.waitFor("public ").isNull());
+    }
+
+    // The alias A gives a friend and A's notification switch of that chat are kept by the
+    // service: a second client of A, signed in afterwards, reads both from its account data.
+    // A stranger gets no alias.
+    void peerSettings() {
+        QVERIFY(signedIn(m_alice, 0));
+        Client &alice = *m_alice;
+        const QString friendName = m_accounts[1].user;
+        alice.say(QStringLiteral("alias %1 Bobby").arg(friendName));
+        QCOMPARE(alice.waitFor("alias-set "), QStringLiteral("alias-set 1 ") + friendName);
+        alice.say(QStringLiteral("push %1 0").arg(friendName));
+        QCOMPARE(alice.waitFor("push-set "), QStringLiteral("push-set 1 %1 0").arg(friendName));
+        alice.say(QStringLiteral("alias u1999 Nobody"));
+        QCOMPARE(alice.waitFor("alias-set 0"), QStringLiteral("alias-set 0 u1999"));
+
+        Client other;
+        QVERIFY(other.start(m_deployment, folder(QStringLiteral("client-0-other"))));
+        other.say(QStringLiteral("password %1 %2 desktop-2")
+                      .arg(m_accounts.value(0).user, m_accounts.value(0).password));
+        QCOMPARE(other.waitFor(QStringLiteral("online")), QStringLiteral("online"));
+        other.say(QStringLiteral("peer-settings ") + friendName);
+        QCOMPARE(other.waitFor("peer-settings "),
+                 QStringLiteral("peer-settings %1 0 %2")
+                     .arg(friendName, QString::fromLatin1(QByteArray("Bobby").toBase64())));
+
+        // Back on: a client signed in later reads the push as on again.
+        alice.say(QStringLiteral("push %1 1").arg(friendName));
+        QCOMPARE(alice.waitFor("push-set 1 " + friendName + " 1"),
+                 QStringLiteral("push-set 1 %1 1").arg(friendName));
     }
 
     // A request the service does not know gets an IQ error, one whose payload cannot be read
