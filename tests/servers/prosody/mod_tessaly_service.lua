@@ -380,7 +380,30 @@ end
 
 -- ---- the own settings the settings page changes ----
 -- Kept per account ("userpropertiesset", "user#setsearchswitch" below) and carried in the
--- private section of allinfosync: { key = true|false }. The field numbers are those of
+-- private section of allinfosync: { key = true|false }. The field numbers are those of the
+-- private section; a setting never changed is not sent (the client's default holds), except
+-- the public switch, on for every demo account.
+local own_settings = module:open_store("tessaly_settings");
+local own_setting_fields = {
+	sendDestroyReceipts = 3, sendRecvReadReceipts = 4, showReceiptsLabel = 5, phonesearch = 10,
+	orvoidsearch = 11, secModeSwitchHidden = 15, publicSwitch = 18,
+};
+local function own_settings_section(user)
+	local stored = own_settings:get(user) or {};
+	if stored.publicSwitch == nil then stored.publicSwitch = true; end
+	local names = {};
+	for name in pairs(stored) do
+		if own_setting_fields[name] then names[#names + 1] = name; end
+	end
+	table.sort(names, function(a, b) return own_setting_fields[a] < own_setting_fields[b]; end);
+	local out = {};
+	for _, name in ipairs(names) do
+		out[#out + 1] = wire.bool(own_setting_fields[name], stored[name]);
+	end
+	return table.concat(out);
+end
+-- ---- end of the own settings ----
+
 -- UserPrivateSyncResponse { username 1, versioncode 2, with_properties 14, the own settings
 -- (publicSwitch 18 among them) }: every demo account is listed in the organisation directory,
 -- so its address book and discovery are open.
