@@ -28,6 +28,7 @@
 #include "main/mainshell.h"
 #include "media/viewer/MediaView.h"
 #include "program/ContentComposerHost.h"
+#include "program/ContentFeatureWindows.h"
 #include "program/ContentMediaViewChats.h"
 #include "program/ContentTextClicks.h"
 #include "program/ContentWebBroswerHost.h"
@@ -98,4 +99,6 @@ private:
     ContentCallBoxes _contentCallBoxes;
     App::BuiltInMedia _media;
     ContentTextClicks _textClicks;
+    // The title bar's bot and channel boxes, the top-article and workspace windows.
+    ContentFeatureWindows _featureWindows;
 };

@@ -14,6 +14,7 @@
 --                            allinfosync and their messages in every history
 --   querychannel, querybot   the demo channel and bot found by a search
 --   channelarticlehistory    the demo channel's article list, toparticle the top articles
+--   subscribebot, subscribechannel  answered; externalapplications the demo workspace
 --   seaweedfscapacity        the cloud folder's capacity
 --   changedmessagesync       the account's sessions with their newest message
 --   sessionmessage           a page of a session's history
@@ -356,7 +357,7 @@ serve("allinfosync", "allinfosync", function(user)
 	end
 	return ok_result .. wire.msg(2, public_profile(user, 1)) .. wire.msg(3, private_settings(user))
 		.. wire.msg(5, table.concat(section)) .. wire.msg(6, groups_section(user))
-		.. wire.msg(8, demo.channels_section());
+		.. wire.msg(8, demo.channels_section()) .. wire.msg(9, demo.global_params());
 end);
 
 serve("allbotsinfosync", "allbotsinfosync", function(_, fields)
@@ -1181,6 +1182,15 @@ module:hook("pre-message/host", function(event)
 		received and received.attr.id or "nothing");
 	return true;
 end, 10);
+
+-- ---- The channel, bot and workspace windows (tessaly_demo.lib.lua) ----
+-- Subscriptions are answered and not kept: every account has subscribed the demo bots and
+-- follows the demo channel anyway. The workspace catalogue is the demo one.
+serve("subscribebot", "subscribebot", function() return ok_result; end);
+serve("subscribechannel", "subscribechannel", function() return ok_result; end);
+serve("externalapplications", "externalapplications", function()
+	return demo.workspace(ok_result);
+end);
 
 module:hook("pre-message/bare", on_chat_message, 10);
 module:hook("pre-message/full", on_chat_message, 10);
