@@ -303,7 +303,7 @@ ChannelTopArticleBox::ChannelTopArticleBox(int)
 
 ChannelTopArticleBox::~ChannelTopArticleBox() {
     const TFlexWindowPos saved =
-        FlexWindowPlacement::atClose(cTopArticleWindowPos(), frameGeometry());
+        FlexWindowPlacement::atClose(cTopArticleWindowPos(), FlexWindowPlacement::placedRect(this));
     cSetTopArticleWindowPos(saved);
     if (saved.init) Local::writeSettings();
 }

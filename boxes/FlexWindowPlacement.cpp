@@ -54,13 +54,16 @@ QList<QRect> screenAreas() {
     return areas;
 }
 
+QRect placedRect(const QWidget *window) {
+    return QRect(window->frameGeometry().topLeft(), window->size());
+}
+
 bool restore(QWidget *window, const TFlexWindowPos &saved, int defaultWidth, int defaultHeight) {
-    if (saved.init) {
-        window->setGeometry(clampToAreas(QRect(saved.x, saved.y, saved.w, saved.h), screenAreas()));
-    } else {
-        window->setGeometry(
-            defaultRect(psDesktopRect(), defaultWidth, defaultHeight, convertScale(40)));
-    }
+    const QRect rect =
+        saved.init ? clampToAreas(QRect(saved.x, saved.y, saved.w, saved.h), screenAreas())
+                   : defaultRect(psDesktopRect(), defaultWidth, defaultHeight, convertScale(40));
+    window->resize(rect.size());
+    window->move(rect.topLeft());
     return saved.max;
 }
 

@@ -29,6 +29,11 @@ QRect clampToAreas(const QRect &rect, const QList<QRect> &areas);
 // The available areas of the present screens.
 QList<QRect> screenAreas();
 
+// The rectangle a placement keeps of a window: its frame's position (where the system puts
+// a window that is moved there) and its own size (what a resize sets), so that a window put
+// back where it was closed neither creeps by its frame nor grows by it at every opening.
+QRect placedRect(const QWidget *window);
+
 // Puts the window where the saved placement says (clamped to a present screen) or, when
 // nothing was saved, at the default rectangle in psDesktopRect(); true when the saved
 // placement asks for a maximised window (the caller maximises it then).
@@ -37,8 +42,8 @@ bool restore(QWidget *window, const TFlexWindowPos &saved, int defaultWidth, int
 // The placement after a window-state change: the saved one with its maximised flag.
 TFlexWindowPos withState(TFlexWindowPos saved, Qt::WindowStates states);
 
-// The placement when the window goes with this frame rectangle: the rectangle with the moved
-// flag when it differs from the saved one, else the saved placement unchanged.
+// The placement when the window goes with this rectangle (placedRect): the rectangle with the
+// moved flag when it differs from the saved one, else the saved placement unchanged.
 TFlexWindowPos atClose(TFlexWindowPos saved, const QRect &frame);
 
 } // namespace FlexWindowPlacement

@@ -68,7 +68,7 @@ WorkspaceBox::WorkspaceBox(const QString &title)
 
 WorkspaceBox::~WorkspaceBox() {
     const TFlexWindowPos saved =
-        FlexWindowPlacement::atClose(cWorkspaceWindowPos(), frameGeometry());
+        FlexWindowPlacement::atClose(cWorkspaceWindowPos(), FlexWindowPlacement::placedRect(this));
     cSetWorkspaceWindowPos(saved);
     if (saved.init) Local::writeSettings();
     LOG_I(QStringLiteral("rect(%1, %2, %3, %4), init: %5, max:%6")

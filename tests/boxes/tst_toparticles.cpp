@@ -380,6 +380,17 @@ private slots:
         TFlexWindowPos moved = FlexWindowPlacement::atClose(saved, QRect(11, 20, 300, 400));
         QVERIFY(moved.init);
         QCOMPARE(QRect(moved.x, moved.y, moved.w, moved.h), QRect(11, 20, 300, 400));
+
+        // Put back where it was, a window that is not moved again keeps the placement (its
+        // size is its own, not its frame's, so nothing grows from one opening to the next).
+        moved.max = true;
+        QWidget window;
+        QVERIFY(FlexWindowPlacement::restore(&window, moved, 700, 500));
+        QCOMPARE(FlexWindowPlacement::placedRect(&window), QRect(11, 20, 300, 400));
+        const TFlexWindowPos again =
+            FlexWindowPlacement::atClose(moved, FlexWindowPlacement::placedRect(&window));
+        QCOMPARE(QRect(again.x, again.y, again.w, again.h), QRect(11, 20, 300, 400));
+        QVERIFY(again.init && again.max);
     }
 
     // The window: hidden list while security mode is off; the saved maximised flag opens
