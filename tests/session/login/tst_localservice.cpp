@@ -819,6 +819,22 @@ private slots:
         QVERIFY(all.has_globalparamssyncresponse());
         QVERIFY(all.globalparamssyncresponse().workspace().func_open());
 
+        // The same through the session manager's own requests, as the windows ask: the bot
+        // search for "we", the top-article pages from index 1 (a short page ends them), the
+        // workspace catalogue.
+        alice.say(QStringLiteral("search-bot we"));
+        QCOMPARE(alice.waitFor("search-bot "),
+                 QStringLiteral("search-bot we 0 bot_weather,bot_week"));
+        alice.say(QStringLiteral("top-articles 1 60"));
+        QCOMPARE(alice.waitFor("top-articles "),
+                 QStringLiteral("top-articles 0 3 welcome,release-notes,security-tips"));
+        alice.say(QStringLiteral("top-articles 4 60"));
+        QCOMPARE(alice.waitFor("top-articles ").trimmed(), QStringLiteral("top-articles 0 3"));
+        alice.say(QStringLiteral("workspace"));
+        QCOMPARE(alice.waitFor("workspace "),
+                 QStringLiteral("workspace 0 Tools:2/Expenses.2/Mobile Check-in.1|"
+                                "Office:1/Calendar.0/Directory.2"));
+
         const TestSupport::PythonResult fetched = TestSupport::runPython(
             QStringLiteral("import ssl,sys,urllib.request\n"
                            "print(urllib.request.urlopen(sys.argv[1]).read().decode())\n"
