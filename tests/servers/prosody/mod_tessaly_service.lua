@@ -264,11 +264,15 @@ local function friends_of(user)
 	return out, (roster[false] and tonumber(roster[false].version)) or 1;
 end
 
+-- The fields a later block adds to an account's public record (the organisation's
+-- department and duty, see the organisation directory below).
+local public_profile_extras = function() return ""; end
+
 -- UserPublicSyncResponse { username 1, versioncode 2, nickname 3, publicKeyBundle 22 }
 local function public_profile(user, version)
 	local account = accounts:get(user) or {};
 	local out = wire.bytes(1, user) .. wire.uint(2, version)
-		.. wire.bytes(3, account.nickname or user);
+		.. wire.bytes(3, account.nickname or user) .. public_profile_extras(user);
 	local bundle = stored_bundle(user);
 	local public = bundle and wire.public_bundle(bundle);
 	if public then out = out .. wire.msg(22, public); end
@@ -419,10 +423,13 @@ local function directory_people()
 	return people;
 end
 
--- StrangerInfo { username 1, nickname 2, departmentId 10 }
+-- The duty of the people of each leaf department.
+local demo_duties = { [110] = "Engineer", [120] = "Account manager" };
+
+-- StrangerInfo { username 1, nickname 2, departmentId 10, duty 14 }
 local function directory_entry(person)
 	return wire.bytes(1, person.name) .. wire.bytes(2, person.nickname)
-		.. wire.uint(10, person.department);
+		.. wire.uint(10, person.department) .. wire.bytes(14, demo_duties[person.department] or "");
 end
 
 -- The departments with their member counts (a department counts its sub-departments' too).
@@ -1186,3 +1193,17 @@ module:hook("pre-message/bare", on_chat_message, 10);
 module:hook("pre-message/full", on_chat_message, 10);
 
 module:log("info", "tessaly-service: serving %s on %s", base, host);
+
+-- ---- the organisation's public records: each account's department and duty, as the
+-- directory places it (directory_people), in its public profile (UserPublicSyncResponse
+-- departmentId 19, duty 23), so that the contact lists hang the contacts under their
+-- departments.
+public_profile_extras = function(user)
+	for _, person in ipairs(directory_people()) do
+		if person.name == user then
+			return wire.uint(19, person.department)
+				.. wire.bytes(23, demo_duties[person.department] or "");
+		end
+	end
+	return "";
+end
