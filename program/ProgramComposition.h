@@ -19,6 +19,7 @@
 #include "app/AppResources.h"
 #include "app/AudioPlayerRecords.h"
 #include "boxes/BackgroundBox.h"
+#include "boxes/BoxesTitleNavigation.h"
 #include "boxes/VoipInCallBox.h"
 #include "boxes/WindowDialogs.h"
 #include "history/History.h"
@@ -93,6 +94,7 @@ private:
     IntroScreens _screens;
     ProgramScreens _mainScreens;
     WindowDialogs _dialogs;
+    BoxesTitleNavigation _navigation;
     ContentBackground _contentBackground;
     ContentEventBoxes _contentEventBoxes;
     ContentCallBoxes _contentCallBoxes;

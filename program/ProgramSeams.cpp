@@ -210,8 +210,8 @@ const std::vector<Seam> &seams() {
          "the delivery receipts of the session manager"},
         {"setBackgroundUpdateTarget", S::Start,
          &held<BackgroundUpdateTarget *, &setBackgroundUpdateTarget>, kNobody, "the settings page"},
-        {"setTitleNavigation", S::Start, &held<TitleNavigation *, &setTitleNavigation>, kNobody,
-         "the contact and group boxes and the channels and bots windows"},
+        {"setTitleNavigation", S::Start, &held<TitleNavigation *, &setTitleNavigation>,
+         kComposition, nullptr},
         {"setCloudCategoryRows", S::Start, &present<&cloudCategoryRows>, kNobody,
          "the shared files"},
 
