@@ -78,7 +78,8 @@ void PeerSelectBox::onFilterUpdate() {
     const QString &text = _filter->getLastText();
     if (text.isEmpty()) {
         _filterCancel->hide();
-        _tree->setSelectedPeers(_filterList->selectedPeers());
+        // Only a shown filter list holds the ticks: an empty one hidden must not untick the tree.
+        if (!_filterList->isHidden()) _tree->setSelectedPeers(_filterList->selectedPeers());
         if (_tree->isHidden()) _tree->show();
         _footer->setButtonText(_footText.submit, _footText.back);
         if (!_filterList->isHidden()) {

@@ -155,6 +155,8 @@ private slots:
         QCOMPARE(box->titleCounter(), QStringLiteral("0")); // the own user is held
         clickRow(box->contactTree(), who("u106"));
         QCOMPARE(box->titleCounter(), QStringLiteral("1"));
+        box->onFilterUpdate(); // an empty filter reported again keeps the tree's ticks
+        QCOMPARE(box->contactTree()->selectedPeers(), QStringList(QStringLiteral("u106")));
 
         // Typing: the tree's ticks and held names go into the filter list.
         box->filter()->setText(QStringLiteral("p"));
