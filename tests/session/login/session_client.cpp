@@ -32,6 +32,8 @@
 //   public                                   public <total> <user>:<department>,...
 //   directory <department>                   directory <ok> <department> <user,...>
 //                                              <id>/<parent>/<count>/<name>|... (the tree)
+//   organisation                             organisation <user>:<department>:<duty>,...
+//                                              (the contacts in display order)
 //   quiet                                    (nothing per stanza from here on)
 //   send-many <peer> <count> <prefix>        sent-all <prefix> <ok> <failed>
 //   counts                                   counts <sender>:<stanzas>:<distinct
@@ -398,6 +400,18 @@ public:
                            .arg(seqs.isEmpty() ? 0 : seqs.at(distinct - 1));
             }
             say(QStringLiteral("counts ") + out.join(QLatin1Char(',')));
+        } else if (verb == "organisation") {
+            // The contacts in the contact tree's order, with their public records'
+            // department and duty.
+            QStringList out;
+            for (const QString &name : peerData()->sortUsersByNameList(peerData()->contacts())) {
+                if (User *user = peerData()->user(name))
+                    out << QStringLiteral("%1:%2:%3")
+                               .arg(name)
+                               .arg(user->departmentID())
+                               .arg(user->duty());
+            }
+            say(QStringLiteral("organisation ") + out.join(QLatin1Char(',')));
         } else if (verb == "logout") {
             m->logout(true);
             Xmpp::reset();

@@ -811,6 +811,11 @@ private slots:
         alice.say(QStringLiteral("public"));
         QCOMPARE(alice.waitFor("public "),
                  QStringLiteral("public 3 u1001:110,u1002:120,u1003:110"));
+        // The contacts' public records place them in the same departments, with the duty of
+        // their department, in the order the contact tree shows them.
+        alice.say(QStringLiteral("organisation"));
+        QCOMPARE(alice.waitFor("organisation "),
+                 QStringLiteral("organisation u1002:120:Account manager,u1003:110:Engineer"));
     }
 
     // A request the service does not know gets an IQ error, one whose payload cannot be read
