@@ -242,7 +242,8 @@ const std::vector<Seam> &seams() {
         {"setHistoryHighlight", S::SignedIn, &present<&historyHighlight>, kContent, nullptr},
 
         {"setMainPages", S::SignedIn, &held<MainPages *, &setMainPages>, kNobody,
-         "the profile pages, the shared files and the poll and review windows"},
+         "the group, channel and bot profile pages, the shared files and the poll and review "
+         "windows"},
         {"setMainFeatureBoxes", S::SignedIn, &present<&mainFeatureBoxes>, kComposition, nullptr},
         {"HistoryWidget::setAttentionPanel", S::SignedIn,
          [] {
@@ -290,6 +291,10 @@ const std::vector<OwnDefault> &ownDefaults() {
         {"setUpdateServices", "within the application layer (its update road installs it)"},
         {"setUpdateSession", "within the application layer (its update check installs it)"},
         {"setWindowLayer", "the shell's own boxes"},
+        // The organisation contact lists and the member picker.
+        {"setProfileOpener", "the main content's profile page"},
+        {"setSettingsCloser", "the main window's settings page"},
+        {"setPhotoUploader", "the application's upload of profile photos"},
     };
     return list;
 }

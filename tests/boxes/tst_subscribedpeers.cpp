@@ -5,6 +5,7 @@
 // found peers keeping the rows built at opening, the searching dots, and what a click opens
 // after the layer and the settings page are closed.
 
+#include "boxes/BoxesTitleNavigation.h"
 #include "boxes/SubscribedPeerList.h"
 #include "protocol/wire/botChannel.pb.h"
 #include "session/peer/Bot.h"
@@ -403,6 +404,17 @@ private slots:
         // The layer was asked to close before anything opened.
         QCOMPARE(world.layer.hideCalls, 1);
         QCOMPARE(world.log.calls(), QStringList{opened});
+    }
+
+    // The title bar's "Channels" and "Bots" get these boxes, as wide as they ask.
+    void navigation() {
+        World world;
+        BoxesTitleNavigation navigation;
+        std::unique_ptr<LayeredWidget> bots(navigation.botsBox(500));
+        std::unique_ptr<LayeredWidget> channels(navigation.channelsBox(500));
+        QVERIFY(qobject_cast<BotBox *>(bots.get()));
+        QVERIFY(qobject_cast<ChannelBox *>(channels.get()));
+        QCOMPARE(bots->width(), 500);
     }
 
     // The cancel button follows the field's text; clicking it brings the subscribed list.
