@@ -242,8 +242,7 @@ const std::vector<Seam> &seams() {
         {"setHistoryHighlight", S::SignedIn, &present<&historyHighlight>, kContent, nullptr},
 
         {"setMainPages", S::SignedIn, &held<MainPages *, &setMainPages>, kNobody,
-         "the group, channel and bot profile pages, the shared files and the poll and review "
-         "windows"},
+         "the channel and bot profile pages, the shared files and the poll and review windows"},
         {"setMainFeatureBoxes", S::SignedIn, &present<&mainFeatureBoxes>, kNobody,
          "the channels and bots windows and the contact and group boxes"},
         {"HistoryWidget::setAttentionPanel", S::SignedIn,
