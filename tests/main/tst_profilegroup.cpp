@@ -20,10 +20,12 @@
 #include "support/WidgetTestEnv.h"
 #include "ui/boxes/ConfirmBox.h"
 #include "ui/style/style_auto.h"
+#include "ui/widgets/filedialog.h"
 #include "ui/widgets/flatbutton.h"
 #include "ui/widgets/flatcheckbox.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QtTest/QtTest>
 
 #include <memory>
@@ -135,6 +137,41 @@ int removeSpot(ProfileGroupInner *page) { return page->removeLinkWidth() / 2; }
 int managerSpot(ProfileGroupInner *page) {
     return page->removeLinkWidth() + int(st::profileButtonSkip) + page->managerLinkWidth() / 2;
 }
+
+// The open dialog answers one file and keeps the filter it was shown with.
+class OpenDialog : public FileDialogBackend {
+public:
+    QStringList getOpenFileNames(QWidget *, const QString &, const QString &,
+                                 const QString &) override {
+        return {};
+    }
+    QString getOpenFileName(QWidget *, const QString &, const QString &,
+                            const QString &shownFilter) override {
+        filter = shownFilter;
+        return answer;
+    }
+    QString getSaveFileName(QWidget *, const QString &, const QString &, const QString &) override {
+        return {};
+    }
+    QString getExistingDirectory(QWidget *, const QString &, const QString &) override {
+        return {};
+    }
+    void writeUserSettings() override {}
+
+    QString answer, filter;
+};
+
+// The feature boxes with a crop box that records the picture it was given.
+class PhotoBoxes : public Boxes {
+public:
+    PhotoBoxes() : Boxes(&log) {}
+    LayeredWidget *createPhotoCropBox(const QImage &picture, const QString &peer) override {
+        cropped = QString("%1 %2x%3").arg(peer).arg(picture.width()).arg(picture.height());
+        return new InformBox("crop");
+    }
+    CallLog log;
+    QString cropped;
+};
 
 } // namespace
 
@@ -482,19 +519,44 @@ private slots:
         QCOMPARE(box->message().text().original(), QString("Set orvo ID failed!\ntaken"));
     }
 
+    // The picture chosen in the file dialog: an unreadable file or one more elongated than
+    // 10:1 is refused with the page's error; another goes to the crop box of the group.
     void photo_data() {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("accepted");
         QTest::newRow("1000x99") << QSize(1000, 99) << false;
         QTest::newRow("1000x100") << QSize(1000, 100) << true;
         QTest::newRow("99x1000") << QSize(99, 1000) << false;
-        QTest::newRow("null") << QSize() << false;
+        QTest::newRow("unreadable") << QSize() << false;
     }
     void photo() {
         QFETCH(QSize, size);
-        const QImage image = size.isValid() ? QImage(size, QImage::Format_RGB32) : QImage();
         QFETCH(bool, accepted);
-        QCOMPARE(ProfileGroupInner::photoAcceptable(image), accepted);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("picture.png");
+        if (size.isValid()) {
+            QImage image(size, QImage::Format_RGB32);
+            image.fill(Qt::darkGreen);
+            QVERIFY(image.save(file));
+        } else {
+            QFile broken(file);
+            QVERIFY(broken.open(QIODevice::WriteOnly));
+            broken.write("not a picture");
+        }
+        OpenDialog dialog;
+        dialog.answer = file;
+        ScopedInstall<FileDialogBackend, &setFileDialogBackend> useDialog(&dialog);
+        GroupWorld world("owner");
+        PhotoBoxes boxes;
+        ScopedInstall<MainFeatureBoxes, &setMainFeatureBoxes> useBoxes(&boxes);
+        ProfileGroupInner *page = world.open();
+        QVERIFY(page);
+        page->onUpdatePhoto();
+        QCOMPARE(dialog.filter,
+                 QString("Image files (*.jpg *.jpeg *.png *.gif);;") + cFileFilterAll());
+        QCOMPARE(page->errorText(), accepted ? QString() : QString(lang(lng_bad_photo)));
+        QCOMPARE(boxes.cropped,
+                 accepted ? QString("u1_7 %1x%2").arg(size.width()).arg(size.height()) : QString());
     }
 
     void capacityAndStatus() {
