@@ -19,6 +19,7 @@
 #include "app/AppResources.h"
 #include "app/AudioPlayerRecords.h"
 #include "boxes/BackgroundBox.h"
+#include "boxes/BoxesTitleNavigation.h"
 #include "boxes/VoipInCallBox.h"
 #include "boxes/WindowDialogs.h"
 #include "history/History.h"
@@ -28,6 +29,7 @@
 #include "main/mainshell.h"
 #include "media/viewer/MediaView.h"
 #include "program/ContentComposerHost.h"
+#include "program/ContentFeatureWindows.h"
 #include "program/ContentMediaViewChats.h"
 #include "program/ContentTextClicks.h"
 #include "program/ContentWebBroswerHost.h"
@@ -93,9 +95,12 @@ private:
     IntroScreens _screens;
     ProgramScreens _mainScreens;
     WindowDialogs _dialogs;
+    BoxesTitleNavigation _navigation;
     ContentBackground _contentBackground;
     ContentEventBoxes _contentEventBoxes;
     ContentCallBoxes _contentCallBoxes;
     App::BuiltInMedia _media;
     ContentTextClicks _textClicks;
+    // The top-article and workspace windows the content opens.
+    ContentFeatureWindows _featureWindows;
 };
