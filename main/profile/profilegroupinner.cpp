@@ -898,12 +898,19 @@ void ProfileGroupInner::mouseMoveEvent(QMouseEvent *e) {
     bool hand = !_removeHover.isEmpty() || !_removePress.isEmpty() || !_acceptHover.isEmpty() ||
                 !_acceptPress.isEmpty() || !_rejectHover.isEmpty() || !_rejectPress.isEmpty() ||
                 !_managerHover.isEmpty() || overPhoto || bool(textlnkOver());
+    updateUploadButton(pos);
     if (shown && (_isOwner || _isManager)) {
-        _uploadPhoto->setVisible(overPhoto);
         _overName = nameHotSpot().contains(pos);
         hand = hand || _overName;
     }
     setCursor(hand ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void ProfileGroupInner::updateUploadButton(const QPoint &pos) {
+    Xmpp::Group *shown = _dissolved ? nullptr : group();
+    const QRect photo(columnLeft(), st::profilePadding.top(), int(st::setPhotoSize),
+                      int(st::setPhotoSize));
+    _uploadPhoto->setVisible(shown && (_isOwner || _isManager) && photo.contains(pos));
 }
 
 void ProfileGroupInner::mousePressEvent(QMouseEvent *e) {
@@ -1038,7 +1045,16 @@ void ProfileGroupInner::enterEvent(QEvent *e) {
 void ProfileGroupInner::leaveEvent(QEvent *e) {
     _lastMousePos = QCursor::pos();
     updateSelected();
+    // Left for the photo button itself (its own leave comes back here) or for elsewhere.
+    updateUploadButton(mapFromGlobal(_lastMousePos));
     ProfileInnerBase::leaveEvent(e);
+}
+
+void ProfileGroupInner::enterFromChildEvent(QEvent *) {
+    setMouseTracking(true);
+    _lastMousePos = QCursor::pos();
+    updateSelected();
+    updateUploadButton(mapFromGlobal(_lastMousePos));
 }
 
 void ProfileGroupInner::leaveToChildEvent(QEvent *) {

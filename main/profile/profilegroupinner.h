@@ -165,6 +165,7 @@ protected:
     void enterEvent(QEvent *e) override;
     void leaveEvent(QEvent *e) override;
     void leaveToChildEvent(QEvent *e) override;
+    void enterFromChildEvent(QEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
 
@@ -191,6 +192,8 @@ private:
     void openConfirm(const QString &text, const QString &confirm,
                      void (ProfileGroupInner::*slot)());
     void clearRows(QVector<Row *> &rows);
+    // The photo button shows while the pointer is over the photo of a group the account manages.
+    void updateUploadButton(const QPoint &pos);
 
     QString _groupName;
     bool _isOwner = false;
