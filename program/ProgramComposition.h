@@ -34,6 +34,7 @@
 #include "program/ContentTextClicks.h"
 #include "program/ContentWebBroswerHost.h"
 #include "program/ProgramScreens.h"
+#include "settings/SettingsScreens.h"
 #include "webhelper/WebFileCloudTransfers.h"
 
 class ProgramComposition {
@@ -94,6 +95,7 @@ private:
     ContentWebBroswerHost _webBroswerHost;
     IntroScreens _screens;
     ProgramScreens _mainScreens;
+    SettingsScreens _settingsScreens;
     WindowDialogs _dialogs;
     BoxesTitleNavigation _navigation;
     ContentBackground _contentBackground;
