@@ -577,6 +577,35 @@ public:
         Q_UNUSED(alias);
         return nullptr;
     }
+    // The one-field editor of a group's name or Orvo ID (PropertySetBox): `check` gets the
+    // trimmed text on submit and returns whether the request went out (the box then closes);
+    // on false it shows `error` when that was set.
+    using PropertyCheck = std::function<bool(const QString &text, QString *error)>;
+    virtual LayeredWidget *createPropertySetBox(const QString &title, const QString &placeholder,
+                                                const QString &value, PropertyCheck check) {
+        Q_UNUSED(title);
+        Q_UNUSED(placeholder);
+        Q_UNUSED(value);
+        Q_UNUSED(check);
+        return nullptr;
+    }
+    // The application to join `group`, with a comment (JoinGroupBox).
+    virtual LayeredWidget *createJoinGroupBox(Xmpp::Peer *group) {
+        Q_UNUSED(group);
+        return nullptr;
+    }
+    // The picker of users to invite into the group `group` (InviteToGroupPeerSelectBox).
+    virtual LayeredWidget *createInviteToGroupBox(const QString &group, int width) {
+        Q_UNUSED(group);
+        Q_UNUSED(width);
+        return nullptr;
+    }
+    // The square chosen of `picture`, uploaded as the photo of `peerName` (PhotoCropBox).
+    virtual LayeredWidget *createPhotoCropBox(const QImage &picture, const QString &peerName) {
+        Q_UNUSED(picture);
+        Q_UNUSED(peerName);
+        return nullptr;
+    }
 };
 
 // The registered provider, or null: then the content opens none of them and logs it. Not

@@ -1,6 +1,7 @@
 #include "program/ContentFeatureWindows.h"
 
 #include "boxes/ChannelTopArticleBox.h"
+#include "boxes/PhotoCropBox.h"
 #include "boxes/WorkspaceBox.h"
 
 ContentFeatureWindows::ContentFeatureWindows() : _features(setMainFeatureBoxes(this)) {}
@@ -29,4 +30,30 @@ LayeredWidget *ContentFeatureWindows::createSubscribeUserBox(Xmpp::Peer *user) {
 LayeredWidget *ContentFeatureWindows::createSimpleListBox(const QStringList &names, int peerType,
                                                           Xmpp::Peer *group, const QString &title) {
     return _features ? _features->createSimpleListBox(names, peerType, group, title) : nullptr;
+}
+
+LayeredWidget *ContentFeatureWindows::createSetUserAliasBox(const QString &user,
+                                                            const QString &alias) {
+    return _features ? _features->createSetUserAliasBox(user, alias) : nullptr;
+}
+
+LayeredWidget *ContentFeatureWindows::createPropertySetBox(const QString &title,
+                                                           const QString &placeholder,
+                                                           const QString &value,
+                                                           PropertyCheck check) {
+    return _features ? _features->createPropertySetBox(title, placeholder, value, std::move(check))
+                     : nullptr;
+}
+
+LayeredWidget *ContentFeatureWindows::createJoinGroupBox(Xmpp::Peer *group) {
+    return _features ? _features->createJoinGroupBox(group) : nullptr;
+}
+
+LayeredWidget *ContentFeatureWindows::createInviteToGroupBox(const QString &group, int width) {
+    return _features ? _features->createInviteToGroupBox(group, width) : nullptr;
+}
+
+LayeredWidget *ContentFeatureWindows::createPhotoCropBox(const QImage &picture,
+                                                         const QString &peerName) {
+    return new PhotoCropBox(picture, peerName, true);
 }

@@ -1,9 +1,10 @@
 #pragma once
 
 // The separate windows the signed-in content opens: the channels' top articles and the
-// workspace. What else the feature boxes are asked (the conference chooser, the contact
-// request, ...) goes on to the feature boxes that were registered before, so that this
-// registration adds to them instead of replacing them.
+// workspace; and the crop box of a new profile photo, which uploads the square chosen. What else
+// the feature boxes are asked (the conference chooser, the contact request, ...) goes on to the
+// feature boxes that were registered before, so that this registration adds to them instead of
+// replacing them.
 //
 // User-interface thread only.
 
@@ -23,6 +24,12 @@ public:
     LayeredWidget *createSubscribeUserBox(Xmpp::Peer *user) override;
     LayeredWidget *createSimpleListBox(const QStringList &names, int peerType, Xmpp::Peer *group,
                                        const QString &title) override;
+    LayeredWidget *createSetUserAliasBox(const QString &user, const QString &alias) override;
+    LayeredWidget *createPropertySetBox(const QString &title, const QString &placeholder,
+                                        const QString &value, PropertyCheck check) override;
+    LayeredWidget *createJoinGroupBox(Xmpp::Peer *group) override;
+    LayeredWidget *createInviteToGroupBox(const QString &group, int width) override;
+    LayeredWidget *createPhotoCropBox(const QImage &picture, const QString &peerName) override;
 
 private:
     MainFeatureBoxes *_features; // registered before, or null

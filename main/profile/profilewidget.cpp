@@ -7,6 +7,7 @@
 #include "history/ItemAnimations.h"
 #include "lang/lang.h"
 #include "main/mainwidget.h"
+#include "main/profile/profilegroupinner.h"
 #include "main/profile/profileinnerbase.h"
 #include "main/profile/profileuserinner.h"
 #include "session/peer/Peer.h"
@@ -27,7 +28,11 @@ ProfileWidget::ProfileWidget(MainWidget *parent, Xmpp::Peer *peer, bool fromSubs
       _sideShadow(new PlainShadow(this, st::shadowColor)),
       _topShadow(new PlainShadow(this, st::shadowColor)) {
     if (hasPageFor(peer)) {
-        _inner = new ProfileUserInner(this, _scroll, peer, fromSubscription);
+        if (peer->isGroup()) {
+            _inner = new ProfileGroupInner(this, _scroll, peer);
+        } else {
+            _inner = new ProfileUserInner(this, _scroll, peer, fromSubscription);
+        }
         _inner->move(0, 0);
         _scroll->setWidget(_inner);
     }
@@ -49,7 +54,7 @@ ProfileWidget::~ProfileWidget() {
 }
 
 bool ProfileWidget::hasPageFor(const Xmpp::Peer *peer) {
-    return peer && (peer->isUser() || peer->isCustomerServer());
+    return peer && (peer->isUser() || peer->isCustomerServer() || peer->isGroup());
 }
 
 Xmpp::Peer *ProfileWidget::peer() const { return _inner ? _inner->peer() : nullptr; }

@@ -326,9 +326,12 @@ end
 -- MucRoomInfo { mucroommname 1, versioncode 2, subject 3, owner 4, security 6,
 --               memberinfolist 13 (MucMemberInfo { username 1, nickname 2 }),
 --               privateKeyBundle 21 }
+-- What a group's property changes add to its record (set at the end of this module).
+local group_info_extras = function() return ""; end
 local function group_info(name, group)
 	local out = { wire.bytes(1, name), wire.uint(2, group.version or 1),
-		wire.bytes(3, group.subject or name), wire.bytes(4, group.owner), wire.bool(6, true) };
+		wire.bytes(3, group.subject or name), wire.bytes(4, group.owner), wire.bool(6, true),
+		group_info_extras(group) };
 	for _, member in ipairs(group.members) do
 		local account = accounts:get(member) or {};
 		out[#out + 1] = wire.msg(13, wire.bytes(1, member) .. wire.bytes(2, account.nickname or member));
@@ -1359,3 +1362,74 @@ public_profile_extras = function(user)
 	end
 	return "";
 end
+
+-- ---- a group's properties: "mucroom#updatenew" (MucRoomSetPropertiesRequest) by the owner
+-- or a manager changes the name (subject 2), the managers (emptyMucroomManagers 13 with
+-- mucroomManagers 14; the owner's alone) and the switches; the group keeps them and carries
+-- them in its record (MucRoomInfo: only_owner_voice 8, only_audio 9, orvoidsearch 11,
+-- screenshot_punish 12, isPublic 14, memberSendTopMessage 16, emptyMucroomManagers 17,
+-- mucroomManagers 18, autoRequestAgree 19, remoteDestroyAllowed 20, memberHide 22), and the
+-- members are told to read their groups again. Answered by MucRoomSetPropertiesResponse
+-- { result 1 }.
+local group_switch_fields = { -- request field -> record field
+	[6] = 8, [7] = 9, [9] = 11, [10] = 12, [11] = 14, [12] = 16, [15] = 19, [16] = 20, [17] = 22,
+};
+
+group_info_extras = function(group)
+	local out = {};
+	for _, no in ipairs({ 8, 9, 11, 12, 14, 16, 19, 20, 22 }) do
+		local value = (group.switches or {})[no];
+		if value ~= nil then out[#out + 1] = wire.bool(no, value); end
+	end
+	local managers = group.managers or {};
+	if #managers == 0 then out[#out + 1] = wire.bool(17, true); end
+	for _, manager in ipairs(managers) do out[#out + 1] = wire.bytes(18, manager); end
+	return table.concat(out);
+end
+
+local function is_manager(group, user)
+	for _, manager in ipairs(group.managers or {}) do
+		if manager == user then return true; end
+	end
+	return false;
+end
+
+serve("mucroom#updatenew", "mucroom", function(user, fields)
+	local name = wire.first(fields, 1);
+	local group = type(name) == "string" and groups:get(name);
+	if not group then return refused(404, "No such group."); end
+	if group.owner ~= user and not is_manager(group, user) then
+		return refused(403, "Only the owner and the managers change the group.");
+	end
+	local subject = wire.first(fields, 2);
+	if type(subject) == "string" then
+		if subject == "" or utf8.len(subject) == nil or utf8.len(subject) > 15 then
+			return refused(400, "A group name has 1 to 15 characters.");
+		end
+		group.subject = subject;
+	end
+	if fields[14] or wire.first(fields, 13) then
+		if group.owner ~= user then return refused(403, "Only the owner names managers."); end
+		local managers = {};
+		for _, manager in ipairs(fields[14] or {}) do
+			if is_member(group, manager) and manager ~= group.owner then
+				managers[#managers + 1] = manager;
+			end
+		end
+		group.managers = managers;
+	end
+	group.switches = group.switches or {};
+	for from, to in pairs(group_switch_fields) do
+		local value = wire.first(fields, from);
+		if value ~= nil then
+			if from == 10 and group.owner ~= user then
+				return refused(403, "Only the owner sets screenshot punishment.");
+			end
+			group.switches[to] = value ~= 0;
+		end
+	end
+	group.version = (group.version or 1) + 1;
+	groups:set(name, group);
+	announce_group(name, group.members);
+	return ok_result;
+end);

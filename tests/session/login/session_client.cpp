@@ -17,6 +17,7 @@
 //   group <name> <member,...> <subject>      group-created <result>
 //   group-members <name>                     group-members <name> <member,...> <bundle 0|1>
 //   kick <group> <member>                    kicked <result>
+//   group-info <name>                        group-info <name> <Base64 name> <manager,...>
 //   destroy <peer> <uid,...>                 destroy-sent <0|1> (a remote destroy)
 //   delete <peer> <seq,...>                  delete-sent <0|1> (the messages on the server)
 //   delete-session <peer>                    delete-sent <0|1> (the chat on the server)
@@ -396,6 +397,14 @@ public:
             say(QStringLiteral("group-members %1 %2 %3")
                     .arg(w[1], members.join(QLatin1Char(',')))
                     .arg(m->hasKeyBundle(w[1]) ? 1 : 0));
+        } else if (verb == "group-info" && w.size() == 2) {
+            Group *group = peerData()->group(w[1]);
+            QStringList managers = group ? group->managers().keys() : QStringList();
+            managers.sort();
+            const QString name = group ? group->nickname() : QString();
+            say(QStringLiteral("group-info %1 %2 %3")
+                    .arg(w[1], QString::fromLatin1(name.toUtf8().toBase64()),
+                         managers.join(QLatin1Char(','))));
         } else if (verb == "kick" && w.size() == 3) {
             (void)m->kickMembersFromGroup(w[1], {w[2]}, resultCallback(&Client::onKicked));
         } else if (verb == "destroy" && w.size() == 3) {

@@ -183,7 +183,7 @@ private slots:
         QVERIFY(m_service.start(QStringLiteral(TESSALY_SERVICE_PROGRAM),
                                 {QStringLiteral("--deployment"), m_deployment,
                                  QStringLiteral("--allow-plain"), QStringLiteral("--group-bundles"),
-                                 QStringLiteral("3"), QStringLiteral("--until-stdin-closes")}));
+                                 QStringLiteral("4"), QStringLiteral("--until-stdin-closes")}));
         QVERIFY2(!m_service.waitFor(QStringLiteral("ready")).isNull(),
                  qPrintable(m_service.errors()));
         for (const QString &line : m_service.all(QStringLiteral("account "))) {
@@ -450,6 +450,47 @@ private slots:
     // copy keeps it; in a group, a member's delete leaves the other members' copies alone.
     // A delete the service refuses (a chat the account does not have) reaches the client
     // as a failure with the service's text, and so does a whole-session delete of one.
+    // A group's property change: the owner names a manager and the name; a plain member's
+    // rename is refused and changes nothing; the others read the new record from the service.
+    void groupProperties() {
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1) && signedIn(m_cleo, 2));
+        Client &alice = *m_alice, &bob = *m_bob, &cleo = *m_cleo;
+        const QString group = QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch());
+        alice.say(QStringLiteral("group %1 u1002,u1003 Props").arg(group));
+        QCOMPARE(alice.waitFor("group-created"), QStringLiteral("group-created 0"));
+        const auto change = [&group](Client &client, const char *name, const char *manager) {
+            wire::MucRoomSetPropertiesRequest request;
+            request.set_mucroommname(group.toStdString());
+            if (name) request.set_subject(name);
+            if (manager) request.add_mucroommanagers(manager);
+            client.say(QStringLiteral("iq mucroom mucroom#updatenew ") + base64Of(request));
+            wire::MucRoomSetPropertiesResponse response;
+            const QPair<int, QByteArray> reply = iqReply(client.waitFor("iq mucroom#updatenew"));
+            if (reply.first != 0 ||
+                !response.ParseFromString(QByteArray::fromBase64(reply.second).toStdString()))
+                return -1;
+            return int(response.result().return_code());
+        };
+        QCOMPARE(change(cleo, "Cleo's", nullptr), 403);
+        QCOMPARE(change(alice, "Renamed", "u1002"), 0);
+        QCOMPARE(change(bob, "", nullptr), 400);
+        QCOMPARE(change(bob, "By the manager", nullptr), 0);
+        // A manager names no managers.
+        QCOMPARE(change(bob, nullptr, "u1003"), 403);
+        const QString expected =
+            QStringLiteral("group-info %1 %2 u1002")
+                .arg(group, QString::fromLatin1(QByteArray("By the manager").toBase64()));
+        for (Client *c : {&alice, &bob, &cleo}) {
+            QString info;
+            QDeadlineTimer deadline(kWait);
+            do {
+                c->say(QStringLiteral("group-info ") + group);
+                info = c->waitFor("group-info");
+            } while (info != expected && !deadline.hasExpired() && (QTest::qWait(100), true));
+            QCOMPARE(info, expected);
+        }
+    }
+
     void deletes() {
         QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1));
         Client &alice = *m_alice, &bob = *m_bob;
