@@ -8,10 +8,13 @@
 #include "app/appaccessors.h"
 #include "app/application.h"
 #include "app/window.h"
+#include "boxes/ApplicationInformBox.h"
 #include "boxes/EnterpriseBox.h"
 #include "boxes/SelectCategoryBox.h"
+#include "boxes/SubscribeUserBox.h"
 #include "boxes/VoipInCallBox.h"
 #include "chat/ComposerHost.h"
+#include "core/logs.h"
 #include "core/phonenumbers.h"
 #include "history/HistoryItem.h"
 #include "main/intro/countryinput.h"
@@ -20,6 +23,7 @@
 #include "media/audio/AudioPlayerMedia.h"
 #include "media/viewer/MediaViewChats.h"
 #include "platform/platform.h"
+#include "session/peer/Peer.h"
 #include "ui/inputs/phonenumberparse.h"
 #include "ui/text/textlinks.h"
 #include "webhelper/ChannelWebBroswer.h"
@@ -72,6 +76,8 @@ ProgramComposition::ProgramComposition() : _mainScreens(&_screens) {
 
     setChatBackgroundTarget(&_contentBackground);
     setMainEventBoxes(&_contentEventBoxes);
+    // The contact request and the pending requests open from the content.
+    setMainFeatureBoxes(&_contentFeatureBoxes);
     setCallBoxRegistry(&_contentCallBoxes);
 
     // The icons, sheets, corners and backgrounds the interface paints with; loaded when the
@@ -92,6 +98,7 @@ ProgramComposition::Histories::Histories() {
 }
 
 void ProgramComposition::takeDown() {
+    setMainFeatureBoxes(nullptr);
     setCallBoxRegistry(nullptr);
     setChatBackgroundTarget(nullptr);
     setEnterpriseBoxMaker(nullptr);
@@ -137,4 +144,28 @@ void ProgramComposition::ContentCallBoxes::destoryVideoConference(VoipInCallBox 
     if (auto *content = qobject_cast<MainWidget *>(App::main())) {
         (void)content->destoryVideoConference(box);
     }
+}
+
+QWidget *ProgramComposition::ContentFeatureBoxes::createTopArticles(int) {
+    LOG_W(QStringLiteral("Application Error: no top-article window here"));
+    return nullptr;
+}
+
+QWidget *ProgramComposition::ContentFeatureBoxes::createWorkspace(const QString &) {
+    LOG_W(QStringLiteral("Application Error: no workspace window here"));
+    return nullptr;
+}
+
+LayeredWidget *ProgramComposition::ContentFeatureBoxes::createConferenceChooser(const QString &,
+                                                                                int, Xmpp::Peer *) {
+    return nullptr;
+}
+
+LayeredWidget *ProgramComposition::ContentFeatureBoxes::createSubscribeUserBox(Xmpp::Peer *user) {
+    return user && user->isUser() ? new SubscribeUserBox(user) : nullptr;
+}
+
+LayeredWidget *ProgramComposition::ContentFeatureBoxes::createApplicationInformBox(
+    std::function<void(Xmpp::Peer *)> openProfile) {
+    return new ApplicationInformBox(std::move(openProfile));
 }

@@ -25,6 +25,7 @@
 #include "history/HistoryMessageFactory.h"
 #include "history/ItemAnimations.h"
 #include "main/intro/introscreens.h"
+#include "main/mainpages.h"
 #include "main/mainshell.h"
 #include "media/viewer/MediaView.h"
 #include "program/ContentComposerHost.h"
@@ -77,6 +78,19 @@ private:
                                              bool video, bool conference) override;
         LayeredWidget *createCategoryChooser(std::function<void(quint64)> chosen) override;
     };
+    // The contact and group boxes that the content opens: the contact request and the box of
+    // pending requests. The channels' top-article window, the workspace window, the
+    // conference member chooser and the owner transfer list are not built yet: null, logged.
+    class ContentFeatureBoxes : public MainFeatureBoxes {
+    public:
+        QWidget *createTopArticles(int width) override;
+        QWidget *createWorkspace(const QString &title) override;
+        LayeredWidget *createConferenceChooser(const QString &name, int kind,
+                                               Xmpp::Peer *group) override;
+        LayeredWidget *createSubscribeUserBox(Xmpp::Peer *user) override;
+        LayeredWidget *
+        createApplicationInformBox(std::function<void(Xmpp::Peer *)> openProfile) override;
+    };
     // The running call box is kept by the signed-in content, so that a new call shows it again.
     class ContentCallBoxes : public CallBoxRegistry {
     public:
@@ -96,6 +110,7 @@ private:
     ContentBackground _contentBackground;
     ContentEventBoxes _contentEventBoxes;
     ContentCallBoxes _contentCallBoxes;
+    ContentFeatureBoxes _contentFeatureBoxes;
     App::BuiltInMedia _media;
     ContentTextClicks _textClicks;
 };

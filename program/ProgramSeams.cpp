@@ -243,8 +243,7 @@ const std::vector<Seam> &seams() {
 
         {"setMainPages", S::SignedIn, &held<MainPages *, &setMainPages>, kNobody,
          "the profile pages, the shared files and the poll and review windows"},
-        {"setMainFeatureBoxes", S::SignedIn, &present<&mainFeatureBoxes>, kNobody,
-         "the channels and bots windows and the contact and group boxes"},
+        {"setMainFeatureBoxes", S::Start, &present<&mainFeatureBoxes>, kComposition, nullptr},
         {"HistoryWidget::setAttentionPanel", S::SignedIn,
          [] {
              HistoryWidget *screen = chatScreen();
