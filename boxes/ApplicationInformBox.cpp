@@ -105,8 +105,10 @@ void ApplicationInformInner::paintRow(Painter &p, const QString &key, Xmpp::Peer
                                       bool hovered, bool selected) {
     const ContactData &data = rowData(key);
     const int w = width();
+    // A selected row takes the chat list's active colour: the style's selection fill is
+    // white, on which the row's white texts would vanish.
     p.fillRect(0, 0, w, _rowHeight - 1,
-               (selected  ? st::dlgActiveSecBG
+               (selected  ? st::dlgActiveBG
                 : hovered ? st::contactsBgOver
                           : st::white)
                    ->brush);
@@ -121,21 +123,26 @@ void ApplicationInformInner::paintRow(Painter &p, const QString &key, Xmpp::Peer
     int nameLeft = st::contactsPadding.left() + st::contactsPhotoSize + st::contactsPadding.left();
     int nameWidth = w - nameLeft - st::contactsPadding.right();
     const int statusLeft = nameLeft, statusWidth = nameWidth;
+    // The name and the status line stacked and centred beside the photo: the style gives both
+    // lines the same top, which would paint one over the other.
+    const int nameHeight = st::contactsNameFont->height,
+              statusHeight = st::contactsStatusFont->height;
+    const int gap = st::contactsPadding.top() / 4;
+    const int nameTop =
+        st::contactsPadding.top() + (st::contactsPhotoSize - nameHeight - gap - statusHeight) / 2;
+    const int statusTop = nameTop + nameHeight + gap;
     const bool group = _keys.indexOf(key) >= _userCount;
     if (group) {
-        p.drawSpriteLeft(nameLeft + st::dlgChatImgPos.x(),
-                         st::contactsPadding.top() + st::contactsNameTop + st::dlgChatImgPos.y(), w,
+        p.drawSpriteLeft(nameLeft + st::dlgChatImgPos.x(), nameTop + st::dlgChatImgPos.y(), w,
                          st::dlgChatImg);
         nameLeft += st::dlgImgSkip;
         nameWidth -= st::dlgImgSkip;
     }
     const int rightSkip = key == _hovered ? _profile->width() + st::contactPhoneSkip : 0;
-    data.name.drawLeftElided(p, nameLeft, st::contactsPadding.top() + st::contactsNameTop,
-                             nameWidth, w - rightSkip);
+    data.name.drawLeftElided(p, nameLeft, nameTop, nameWidth, w - rightSkip);
     p.setFont(st::contactsStatusFont);
     p.setPen(selected ? st::white : st::contactsStatusFg);
-    data.status.drawLeftElided(p, statusLeft, st::contactsPadding.top() + st::contactsStatusTop,
-                               statusWidth, w - rightSkip);
+    data.status.drawLeftElided(p, statusLeft, statusTop, statusWidth, w - rightSkip);
     p.setPen(selected ? st::white : st::boxScrollShadowBg);
     p.drawLine(10, _rowHeight - 1, w, _rowHeight - 1);
 }

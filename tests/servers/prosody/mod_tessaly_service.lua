@@ -27,6 +27,8 @@
 -- bundles tessaly-service made at start) and "mucroom#kickmember" (the owner's); the
 -- members hear of either by a muc#user message from the group's address, and ask for
 -- their groups again (allinfosync carries them whole, with members and bundle).
+-- The join applications (mucroom#sub, mucroom#request_new, mucroom#reply) and the own
+-- nickname (userpublicinfo): the block at the end.
 -- Every answer goes only to the account the stream authenticated, about that account: a
 -- session of another account is refused. A request this module does not know gets
 -- Prosody's "service-unavailable"; a payload that is not a readable message gets
@@ -1287,8 +1289,17 @@ serve_json("mucroom#reply", "mucroom", function(user, request)
 				groups:set(name, group);
 				changed[name] = true;
 			end
-			join_notice(applicant, { mucroomname = name, reply = allowed and "allow" or "reject",
-				requester_username = applicant });
+			-- The applicant hears of the answer, and of an allowed one every decider too (their
+			-- clients then fetch the records again, without this one; a refusal they made
+			-- themselves has left their records already).
+			local told = { applicant };
+			if allowed then
+				for _, decider in ipairs(deciders_of(group)) do told[#told + 1] = decider; end
+			end
+			for _, whom in ipairs(told) do
+				join_notice(whom, { mucroomname = name, reply = allowed and "allow" or "reject",
+					requester_username = applicant });
+			end
 		end
 	end
 	for name in pairs(changed) do announce_group(name, groups:get(name).members); end
