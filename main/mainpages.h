@@ -577,6 +577,13 @@ public:
         Q_UNUSED(title);
         return nullptr;
     }
+    // The one-field editor of the alias the own account gives a contact (SetUserAliasBox),
+    // showing `alias`; null when the program has none.
+    virtual LayeredWidget *createSetUserAliasBox(const QString &user, const QString &alias) {
+        Q_UNUSED(user);
+        Q_UNUSED(alias);
+        return nullptr;
+    }
 };
 
 // The registered provider, or null: then the content opens none of them and logs it. Not

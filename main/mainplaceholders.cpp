@@ -7,13 +7,11 @@
 #include "main/dialogs/dialogswidget.h"
 #include "main/mainhistoryscreen.h"
 #include "main/mainwidget.h"
+#include "main/profile/profilewidget.h"
 #include "main/sidebarwidget.h"
 #include "main/topbarwidget.h"
-#include "session/login/Server.h"
 #include "session/peer/Peer.h"
-#include "session/registry/Peers.h"
 #include "ui/style/style_auto.h"
-#include "ui/widgets/flatbutton.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -125,56 +123,13 @@ protected:
     PageSlide _slide{this};
 };
 
-// Of a user's profile, the stand-in keeps the two actions of its button row: writing to a
-// contact, and sending the user's card into a chat the user chooses (a contact's, or anyone's
-// where the server adds contacts without asking). The own account and the customer-service
-// account get neither.
+// The profile of a group, a channel or a bot, whose pages are not built yet.
 class PlaceholderProfile : public PlaceholderPage<MainProfile> {
 public:
     PlaceholderProfile(MainWidget *parent, Xmpp::Peer *peer)
         : PlaceholderPage(parent, peer,
                           QStringLiteral("The profile of %1 cannot be shown in this version yet.")
-                              .arg(peerTitle(peer))) {
-        const bool user = peer && peer->isUser() && !peer->isSelf() && !peer->isCustomerServer();
-        const bool contact = user && Xmpp::peerData()->isContact(peer->name());
-        const QString name = peer ? peer->name() : QString();
-        if (contact) {
-            _send = new FlatButton(this, lang(lng_profile_send_message), st::btnShareContact);
-            connect(_send, &FlatButton::clicked, this, [parent, name] {
-                if (Xmpp::Peer *found = Xmpp::peerData()->peer(name))
-                    parent->showPeerHistory(name, found->firstUnreadMessage(), false);
-            });
-        }
-        if (contact || (user && Xmpp::server().dynamicFunctionInfo.autoAddFriend)) {
-            _share = new FlatButton(this, lang(lng_profile_share_contact), st::btnShareContact);
-            connect(_share, &FlatButton::clicked, this, [parent, name] {
-                if (Xmpp::Peer *found = Xmpp::peerData()->peer(name))
-                    parent->shareContactLayer(found);
-            });
-        }
-    }
-
-    FlatButton *shareButton() const { return _share; }
-
-protected:
-    // The buttons side by side under the line, centred, each half of the row.
-    void resizeEvent(QResizeEvent *e) override {
-        PlaceholderPage::resizeEvent(e);
-        const int row = qMin(width() - 40, int(st::profileMaxWidth));
-        const int skip = int(st::profileButtonSkip);
-        const int half = (row - skip) / 2;
-        const int left = (width() - row) / 2;
-        const int top = height() / 2 + 40;
-        if (_send) _send->setGeometry(left, top, half, _send->height());
-        if (_share) {
-            const int x = _send ? left + half + skip : (width() - half) / 2;
-            _share->setGeometry(x, top, half, _share->height());
-        }
-    }
-
-private:
-    FlatButton *_send = nullptr;
-    FlatButton *_share = nullptr;
+                              .arg(peerTitle(peer))) {}
 };
 
 class PlaceholderOverview : public PlaceholderPage<MainOverview> {
@@ -257,7 +212,9 @@ MainSideBar *MainPlaceholderPages::createSideBar(MainWidget *parent) {
     return new SideBarWidget(parent);
 }
 
-MainProfile *MainPlaceholderPages::createProfile(MainWidget *parent, Xmpp::Peer *peer, bool) {
+MainProfile *MainPlaceholderPages::createProfile(MainWidget *parent, Xmpp::Peer *peer,
+                                                 bool fromRequest) {
+    if (ProfileWidget::hasPageFor(peer)) return new ProfileWidget(parent, peer, fromRequest);
     return new PlaceholderProfile(parent, peer);
 }
 

@@ -11,6 +11,7 @@
 #include "boxes/ApplicationInformBox.h"
 #include "boxes/EnterpriseBox.h"
 #include "boxes/SelectCategoryBox.h"
+#include "boxes/SetUserAliasBox.h"
 #include "boxes/SubscribeUserBox.h"
 #include "boxes/VoipInCallBox.h"
 #include "chat/ComposerHost.h"
@@ -168,4 +169,10 @@ LayeredWidget *ProgramComposition::ContentFeatureBoxes::createSubscribeUserBox(X
 LayeredWidget *ProgramComposition::ContentFeatureBoxes::createApplicationInformBox(
     std::function<void(Xmpp::Peer *)> openProfile) {
     return new ApplicationInformBox(std::move(openProfile));
+}
+
+LayeredWidget *
+ProgramComposition::ContentFeatureBoxes::createSetUserAliasBox(const QString &user,
+                                                               const QString &alias) {
+    return new SetUserAliasBox(user, alias);
 }

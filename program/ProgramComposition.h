@@ -78,9 +78,10 @@ private:
                                              bool video, bool conference) override;
         LayeredWidget *createCategoryChooser(std::function<void(quint64)> chosen) override;
     };
-    // The contact and group boxes that the content opens: the contact request and the box of
-    // pending requests. The channels' top-article window, the workspace window, the
-    // conference member chooser and the owner transfer list are not built yet: null, logged.
+    // The contact and group boxes that the content opens: the contact request, the box of
+    // pending requests and the alias editor. The channels' top-article window, the workspace
+    // window, the conference member chooser and the owner transfer list are not built yet: null,
+    // logged.
     class ContentFeatureBoxes : public MainFeatureBoxes {
     public:
         QWidget *createTopArticles(int width) override;
@@ -90,6 +91,7 @@ private:
         LayeredWidget *createSubscribeUserBox(Xmpp::Peer *user) override;
         LayeredWidget *
         createApplicationInformBox(std::function<void(Xmpp::Peer *)> openProfile) override;
+        LayeredWidget *createSetUserAliasBox(const QString &user, const QString &alias) override;
     };
     // The running call box is kept by the signed-in content, so that a new call shows it again.
     class ContentCallBoxes : public CallBoxRegistry {

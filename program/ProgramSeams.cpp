@@ -242,7 +242,8 @@ const std::vector<Seam> &seams() {
         {"setHistoryHighlight", S::SignedIn, &present<&historyHighlight>, kContent, nullptr},
 
         {"setMainPages", S::SignedIn, &held<MainPages *, &setMainPages>, kNobody,
-         "the profile pages, the shared files and the poll and review windows"},
+         "the group, channel and bot profile pages, the shared files and the poll and review "
+         "windows"},
         {"setMainFeatureBoxes", S::Start, &present<&mainFeatureBoxes>, kComposition, nullptr},
         {"HistoryWidget::setAttentionPanel", S::SignedIn,
          [] {

@@ -50,6 +50,9 @@ public:
     SetPushState(const QString &jid, bool on);
     ~SetPushState() override;
 
+    const QString &jid() const { return m_jid; }
+    bool on() const { return m_on; }
+
     void toXmlElementFromChild(QXmlStreamWriter *writer) const override;
 
 private:

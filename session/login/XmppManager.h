@@ -242,7 +242,8 @@ public:
     bool changePassword(const QString &newPassword);
     // Only for a contact the peer registry holds; false and nothing sent otherwise.
     bool setUserAlias(const QString &userName, const QString &alias);
-    // The notification push of a user or a group.
+    // The notification push of a user or a group. Answered by setPushStateResult; on
+    // success the peer keeps the new state.
     QString setPushState(const QString &peerName, bool on);
     // Away and back; only while connected with an own name.
     QString sendAway();
@@ -699,6 +700,9 @@ signals:
     void velskOperateReceived(Xmpp::XmppResult result, QString id, int operation, QString text);
     void changePasswordResult(bool ok, QString text);
     void setUserAliasResult(bool ok, QString user, QString alias);
+    // The end of setPushState: the peer's name and the state asked for; false on a refusal
+    // or when no answer came.
+    void setPushStateResult(bool ok, QString peer, bool on);
     void groupApplicationRecordsFetched();
     // Found groups are owned by the shared pointers; users belong to the peer registry.
     void usersSearched(QString id, Xmpp::XmppResult result, QVector<Xmpp::Peer *> users);
@@ -1101,6 +1105,7 @@ private:
     void onVelskOperateResult(Xmpp::XmppResult result, JxStanza *stanza);
     void onChangedPwd(Xmpp::XmppResult result, JxStanza *stanza);
     void onSetUserAlias(Xmpp::XmppResult result, JxStanza *stanza);
+    void onSetPushState(Xmpp::XmppResult result, JxStanza *stanza);
     void onUsersSearched(Xmpp::XmppResult result, JxStanza *stanza);
     void onGroupsSearched(Xmpp::XmppResult result, JxStanza *stanza);
     void onGroupsSearchedForCardMsg(Xmpp::XmppResult result, JxStanza *stanza);

@@ -18,6 +18,7 @@
 #include "session/login/sessionstate.h"
 #include "session/ops/IqRequest.h"
 #include "session/ops/RetryBackoff.h"
+#include "session/peer/Group.h"
 #include "session/peer/User.h"
 #include "session/registry/AccountManager.h"
 #include "session/registry/Peers.h"
@@ -200,7 +201,30 @@ QString XmppManager::setPushState(const QString &peerName, bool on) {
     const QString domain = server().xmppDomain;
     const QString jid = Peer::checkNameIsUser(peerName) ? Utils::nameToBareJid(peerName, domain)
                                                         : Utils::groupNameToJid(peerName, domain);
-    return sendIq(m_iqManager, new SetPushState(jid, on), noCallback(), 10, 3).idIfWritten();
+    return sendIq(m_iqManager, new SetPushState(jid, on),
+                  resultCallback(&XmppManager::onSetPushState), 10, 3)
+        .idIfWritten();
+}
+
+void XmppManager::onSetPushState(XmppResult result, JxStanza *stanza) {
+    const auto *iq = dynamic_cast<SetPushState *>(stanza);
+    if (!iq) return;
+    const QString peerName = Utils::jidToName(iq->jid());
+    if (result != XmppResultSuccess) {
+        LOG_W(QStringLiteral("set push state of %1 failed(%2)").arg(peerName).arg(int(result)));
+        emit setPushStateResult(false, peerName, iq->on());
+        return;
+    }
+    // The server keeps the state from now on: so does the peer, so that a switch that shows
+    // it reads the confirmed value.
+    if (Peer *peer = peerData()->peer(peerName)) {
+        if (User *user = peer->asUser()) {
+            user->setPushState(iq->on());
+        } else if (Group *group = peer->asGroup()) {
+            group->setPushState(iq->on());
+        }
+    }
+    emit setPushStateResult(true, peerName, iq->on());
 }
 
 QString XmppManager::sendAway() {

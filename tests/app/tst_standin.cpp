@@ -432,6 +432,17 @@ struct ScriptRun {
         XServer::addSanitizerOptions(env);
         addProgramOnXSanitizerOptions(env);
         env.insert(QStringLiteral("TESSALY_SERVICE_PROGRAM"), serviceProgram());
+        for (auto it = extraEnvironment.cbegin(); it != extraEnvironment.cend(); ++it)
+            env.insert(it.key(), it.value());
+        if (withHelper) {
+            // A copy: the helper finds the program's socket from its own folder.
+            const QString helper =
+                QStringLiteral("/Tessaly.app/Contents/WebBroswer/Lanternix.app/Contents/MacOS");
+            if (!QDir().mkpath(bundle.root() + helper) ||
+                !QFile::copy(binaryDir() + helper + QStringLiteral("/Lanternix"),
+                             bundle.root() + helper + QStringLiteral("/Lanternix")))
+                return QStringLiteral("the browser helper is not built");
+        }
         QDir().mkpath(bundle.workdir());
         script.setProcessEnvironment(env);
         // Read from a file: the pipe of a process nobody reads while waiting would fill.
@@ -1311,11 +1322,6 @@ private slots:
     // downloads the notes through the program into the download folder. Then the demo
     // channel's article, opened from its chat, shows its page in the helper.
     void helperFromTheDemoBot() {
-        // Left open: since the sign-in, logout and reading changes met this test, its click on
-        // the share card finds no helper page in its picture, while a person's click on the
-        // same card opens the helper with the page; run with TESSALY_HELPER_ROAD=1 to see it.
-        if (qEnvironmentVariableIsEmpty("TESSALY_HELPER_ROAD"))
-            QSKIP("the helper page is not found after the share's click (left open)");
         QTemporaryDir home;
         SessionBus bus;
         ScriptRun run;

@@ -101,6 +101,8 @@ private slots:
                         QString::number(row.y()), QStringLiteral("click"), QStringLiteral("3")}));
         QVERIFY2(_x.waitForLine(QStringLiteral("geometry menu")),
                  qPrintable(_x.lines().join('\n')));
+        // The entries are reported after the geometry, and can come later on a loaded machine.
+        QVERIFY2(_x.waitForLine(QStringLiteral("menuitem 3 ")), qPrintable(_x.lines().join('\n')));
         const QRect menu = _x.geometry(QStringLiteral("menu"));
         // Away from the menu, so that no entry is highlighted.
         QVERIFY(_x.xdotool(
@@ -202,7 +204,9 @@ private slots:
             source.waitForFinished(5000);
             return;
         }
-        const bool chosen = _x.waitForLine(QStringLiteral("chosen u3"), 4000);
+        // The row opens after the drag rests on it for a second; a loaded machine can take
+        // longer to deliver the pointer's steps.
+        const bool chosen = _x.waitForLine(QStringLiteral("chosen u3"));
         if (!chosen) {
             shot(QStringLiteral("xdialogsactions_drag"));
             source.waitForReadyRead(500);

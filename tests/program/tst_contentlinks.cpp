@@ -211,6 +211,8 @@ private slots:
         MainProfile *profile = world.main()->profileWidget();
         QVERIFY(profile);
         QCOMPARE(profile->peer()->name(), kContact);
+        // The page slides in on the test's clock.
+        _env->step(int(st::slideDuration));
 
         FlatButton *share = nullptr;
         for (FlatButton *button : profile->findChildren<FlatButton *>()) {

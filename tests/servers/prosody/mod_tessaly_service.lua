@@ -343,10 +343,47 @@ local function groups_section(user)
 	return table.concat(out);
 end
 
--- UserPrivateSyncResponse { username 1, versioncode 2, publicSwitch 18 }: every demo account
--- is listed in the organisation directory, so its address book and discovery are open.
+-- ---- per-peer settings of an account: the alias it gives a friend and the notification
+-- push of a chat, { alias = { friend = text }, push = { peer = bool } }
+
+local peer_settings = module:open_store("tessaly_peer_settings");
+
+local function peer_settings_of(user)
+	local record = peer_settings:get(user) or {};
+	record.alias = record.alias or {};
+	record.push = record.push or {};
+	return record;
+end
+
+local function sorted_keys(map)
+	local names = {};
+	for name in pairs(map) do names[#names + 1] = name; end
+	table.sort(names);
+	return names;
+end
+
+-- UserPrivateWithProperties { pushstatus 1 (UserPrivateWithBoolean { with_id 1, value 2 }),
+--                             alias 2 (UserPrivateWithString { with_id 1, value 2 }) }
+local function peer_settings_section(user)
+	local record = peer_settings_of(user);
+	local out = {};
+	for _, name in ipairs(sorted_keys(record.push)) do
+		out[#out + 1] = wire.msg(1, wire.bytes(1, name) .. wire.bool(2, record.push[name]));
+	end
+	for _, name in ipairs(sorted_keys(record.alias)) do
+		out[#out + 1] = wire.msg(2, wire.bytes(1, name) .. wire.bytes(2, record.alias[name]));
+	end
+	return table.concat(out);
+end
+
+-- ---- end of the per-peer settings
+
+-- UserPrivateSyncResponse { username 1, versioncode 2, with_properties 14, publicSwitch 18 }:
+-- every demo account is listed in the organisation directory, so its address book and
+-- discovery are open.
 local function private_settings(user)
-	return wire.bytes(1, user) .. wire.uint(2, 1) .. wire.bool(18, true);
+	return wire.bytes(1, user) .. wire.uint(2, 1) .. wire.msg(14, peer_settings_section(user))
+		.. wire.bool(18, true);
 end
 
 serve("allinfosync", "allinfosync", function(user)
@@ -1183,6 +1220,57 @@ module:hook("pre-message/host", function(event)
 		received and received.attr.id or "nothing");
 	return true;
 end, 10);
+
+-- ---- the per-peer settings' requests: {"alias", "name"} for a friend's alias (an empty
+-- alias removes it), {"jid", "pushstatus": "open"|"close"} for a user's or a group's push
+
+serve_json("userexpropertiesset", "userexproperties", function(user, request)
+	local friend, alias = request.name, request.alias;
+	if type(friend) ~= "string" or type(alias) ~= "string" then
+		return 400, "The friend and the alias are required.";
+	end
+	local is_friend = false;
+	for _, name in ipairs((friends_of(user))) do
+		if name == friend then is_friend = true; end
+	end
+	if not is_friend then return 403, "Only a friend gets an alias."; end
+	local record = peer_settings_of(user);
+	record.alias[friend] = alias ~= "" and alias or nil;
+	peer_settings:set(user, record);
+	return 0;
+end);
+
+serve_json("userprop#pushstatus", "pushstatus", function(user, request)
+	local node = type(request.jid) == "string" and jid.split(request.jid);
+	local state = request.pushstatus;
+	if not node or node == "" or (state ~= "open" and state ~= "close") then
+		return 400, "The peer and the state are required.";
+	end
+	local record = peer_settings_of(user);
+	record.push[node] = state == "open";
+	peer_settings:set(user, record);
+	return 0;
+end);
+
+-- UserBasicGetRequest { filter 1 } -> UserBasicGetResponse { result 1, users 2
+-- (UserBasicSearchInfo { user 1 (StrangerInfo { username 1, nickname 2 }), isFriend 2 }) }:
+-- the public record of the account named, for a stranger's profile.
+serve("userbasic", "userbasic", function(user, fields)
+	local name = wire.first(fields, 1);
+	if type(name) ~= "string" or name == "" then
+		return { error = "bad-request", text = "filter missing" };
+	end
+	if not exists(name) then return ok_result; end
+	local is_friend = false;
+	for _, friend in ipairs((friends_of(user))) do
+		if friend == name then is_friend = true; end
+	end
+	local account = accounts:get(name) or {};
+	local stranger = wire.bytes(1, name) .. wire.bytes(2, account.nickname or name);
+	return ok_result .. wire.msg(2, wire.msg(1, stranger) .. wire.bool(2, is_friend));
+end);
+
+-- ---- end of the per-peer settings' requests
 
 module:hook("pre-message/bare", on_chat_message, 10);
 module:hook("pre-message/full", on_chat_message, 10);

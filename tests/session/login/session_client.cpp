@@ -36,6 +36,10 @@
 //   send-many <peer> <count> <prefix>        sent-all <prefix> <ok> <failed>
 //   counts                                   counts <sender>:<stanzas>:<distinct
 //   seq>:<low>-<high>,... logout                                   signed-out
+//   alias <user> <text>                      alias-set <ok 0|1> <user>
+//   push <peer> <0|1>                        push-set <ok 0|1> <peer> <0|1>
+//   peer-settings <user>                     peer-settings <user> <push 0|1> <Base64 of the
+//                                              alias, or ->
 // Events: "received <uid> <src> <seq> <Base64 of the text>" for every new message,
 // "attachment <uid> <source key> <Base64 of the encryption head>" after it for a message
 // with a stored file, "destroyed <peer> <uid,...>" for every remote destroy carried out or
@@ -170,6 +174,14 @@ public:
             m->startFetch();
         });
         connect(m, &XmppManager::xmppOnline, this, [] { say("online"); });
+        connect(m, &XmppManager::setUserAliasResult, this,
+                [](bool ok, const QString &user, const QString &) {
+                    say(QStringLiteral("alias-set %1 %2").arg(ok ? 1 : 0).arg(user));
+                });
+        connect(
+            m, &XmppManager::setPushStateResult, this, [](bool ok, const QString &peer, bool on) {
+                say(QStringLiteral("push-set %1 %2 %3").arg(ok ? 1 : 0).arg(peer).arg(on ? 1 : 0));
+            });
         connect(m, QOverload<XmppAuthFailCode, QString>::of(&XmppManager::loginFailed), this,
                 [](XmppAuthFailCode code, const QString &) {
                     say(QStringLiteral("login-failed %1").arg(int(code)));
@@ -403,6 +415,18 @@ public:
             Xmpp::reset();
             Local::DB::closeDB();
             say("signed-out");
+        } else if (verb == "alias" && w.size() == 3) {
+            if (!m->setUserAlias(w[1], w[2])) say(QStringLiteral("alias-set 0 ") + w[1]);
+        } else if (verb == "push" && w.size() == 3) {
+            if (m->setPushState(w[1], w[2] == QLatin1String("1")).isEmpty())
+                say(QStringLiteral("push-set 0 %1 %2").arg(w[1], w[2]));
+        } else if (verb == "peer-settings" && w.size() == 2) {
+            const User *user = Xmpp::peerData()->user(w[1]);
+            const QByteArray alias = user ? user->alias().toUtf8().toBase64() : QByteArray();
+            say(QStringLiteral("peer-settings %1 %2 %3")
+                    .arg(w[1])
+                    .arg(user && user->pushState() ? 1 : 0)
+                    .arg(alias.isEmpty() ? QStringLiteral("-") : QString::fromLatin1(alias)));
         } else {
             say(QStringLiteral("error unknown command: ") + verb);
         }

@@ -813,6 +813,36 @@ private slots:
                  QStringLiteral("public 3 u1001:110,u1002:120,u1003:110"));
     }
 
+    // The alias A gives a friend and A's notification switch of that chat are kept by the
+    // service: a second client of A, signed in afterwards, reads both from its account data.
+    // A stranger gets no alias.
+    void peerSettings() {
+        QVERIFY(signedIn(m_alice, 0));
+        Client &alice = *m_alice;
+        const QString friendName = m_accounts[1].user;
+        alice.say(QStringLiteral("alias %1 Bobby").arg(friendName));
+        QCOMPARE(alice.waitFor("alias-set "), QStringLiteral("alias-set 1 ") + friendName);
+        alice.say(QStringLiteral("push %1 0").arg(friendName));
+        QCOMPARE(alice.waitFor("push-set "), QStringLiteral("push-set 1 %1 0").arg(friendName));
+        alice.say(QStringLiteral("alias u1999 Nobody"));
+        QCOMPARE(alice.waitFor("alias-set 0"), QStringLiteral("alias-set 0 u1999"));
+
+        Client other;
+        QVERIFY(other.start(m_deployment, folder(QStringLiteral("client-0-other"))));
+        other.say(QStringLiteral("password %1 %2 desktop-2")
+                      .arg(m_accounts.value(0).user, m_accounts.value(0).password));
+        QCOMPARE(other.waitFor(QStringLiteral("online")), QStringLiteral("online"));
+        other.say(QStringLiteral("peer-settings ") + friendName);
+        QCOMPARE(other.waitFor("peer-settings "),
+                 QStringLiteral("peer-settings %1 0 %2")
+                     .arg(friendName, QString::fromLatin1(QByteArray("Bobby").toBase64())));
+
+        // Back on: a client signed in later reads the push as on again.
+        alice.say(QStringLiteral("push %1 1").arg(friendName));
+        QCOMPARE(alice.waitFor("push-set 1 " + friendName + " 1"),
+                 QStringLiteral("push-set 1 %1 1").arg(friendName));
+    }
+
     // A request the service does not know gets an IQ error, one whose payload cannot be read
     // gets an IQ error, and the service answers the next request as before; an account's
     // history is refused to another account.
