@@ -15,13 +15,16 @@ QString stringOf(const QJsonObject &object, const char *key) {
     return value.isString() ? value.toString() : QString();
 }
 
-// A time in milliseconds or any fraction is not a time this field can hold.
+// The server dates articles in milliseconds: any whole number of the signed 64-bit range
+// (exact up to 2^53, as JSON numbers are); a fraction or a number outside the range is none.
 qint64 updateTimeOf(const QJsonObject &object) {
     const QJsonValue value = object.value(QLatin1String("update_time"));
     if (!value.isDouble()) return 0;
     const double number = value.toDouble();
     if (!std::isfinite(number) || std::floor(number) != number) return 0;
-    if (number < double(INT_MIN) || number > double(INT_MAX)) return 0;
+    // -2^63 is a double exactly; 2^63 is the first double above the range.
+    constexpr double kLimit = 9223372036854775808.0;
+    if (number < -kLimit || number >= kLimit) return 0;
     return qint64(number);
 }
 
@@ -118,7 +121,8 @@ ChannelArticleCrop channelArticleCrop(const QSize &picture, const QSize &box) {
         iw = bh * pw / ph;
         ih = bh;
     }
-    crop.scaled = QSize(int(qMin<qint64>(iw, INT_MAX)), int(qMin<qint64>(ih, INT_MAX)));
+    // Never a side of 0: a scaled picture of no height cannot be drawn from.
+    crop.scaled = QSize(int(qBound<qint64>(1, iw, INT_MAX)), int(qBound<qint64>(1, ih, INT_MAX)));
     crop.source = QRect(0, 0, int(bw), int(bh));
     return crop;
 }

@@ -25,7 +25,7 @@ struct ChannelArticleFields {
     QString digest;
     QString imgKey;
     QString channelName;
-    // A whole number in the signed 32-bit range, else 0.
+    // Milliseconds: a whole number in the signed 64-bit range, else 0.
     qint64 updateTime = 0;
     // Whether the object had the "allow_forwarding" key at all.
     bool hasAllowForwarding = false;

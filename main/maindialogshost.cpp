@@ -1,4 +1,7 @@
 #include "main/maindialogshost.h"
+#include "app/title.h"
+#include "ui/boxes/BoxLayer.h"
+#include "ui/style/style_auto.h"
 
 #include "core/logs.h"
 #include "main/mainpages.h"
@@ -46,7 +49,8 @@ Xmpp::Peer *MainDialogsHost::activePeer() const { return _main->activePeer(); }
 QString MainDialogsHost::activeMsgUid() const { return _main->activeMsgUid(); }
 
 void MainDialogsHost::showStartChatBox() {
-    LOG_W(QStringLiteral("The start-chat box is not available in this version."));
+    // The chat list's start-chat action opens the contacts box, as the title bar's does.
+    if (LayeredWidget *box = titleNavigation()->contactsBox(st::boxWideWidth)) Ui::showLayer(box);
 }
 
 void MainDialogsHost::searchInPeer(Xmpp::Peer *peer) { _main->searchInPeer(peer); }

@@ -15,7 +15,6 @@
 #include "boxes/SubscribeUserBox.h"
 #include "boxes/VoipInCallBox.h"
 #include "chat/ComposerHost.h"
-#include "core/logs.h"
 #include "core/phonenumbers.h"
 #include "history/HistoryItem.h"
 #include "main/intro/countryinput.h"
@@ -77,8 +76,8 @@ ProgramComposition::ProgramComposition() : _mainScreens(&_screens) {
 
     setChatBackgroundTarget(&_contentBackground);
     setMainEventBoxes(&_contentEventBoxes);
-    // The contact request and the pending requests open from the content.
-    setMainFeatureBoxes(&_contentFeatureBoxes);
+    // The contact request, the pending requests and the alias editor: _contentFeatureBoxes
+    // registers itself, under the content's windows.
     setCallBoxRegistry(&_contentCallBoxes);
 
     // The icons, sheets, corners and backgrounds the interface paints with; loaded when the
@@ -99,7 +98,6 @@ ProgramComposition::Histories::Histories() {
 }
 
 void ProgramComposition::takeDown() {
-    setMainFeatureBoxes(nullptr);
     setCallBoxRegistry(nullptr);
     setChatBackgroundTarget(nullptr);
     setEnterpriseBoxMaker(nullptr);
@@ -147,13 +145,17 @@ void ProgramComposition::ContentCallBoxes::destoryVideoConference(VoipInCallBox 
     }
 }
 
-QWidget *ProgramComposition::ContentFeatureBoxes::createTopArticles(int) {
-    LOG_W(QStringLiteral("Application Error: no top-article window here"));
-    return nullptr;
+ProgramComposition::ContentFeatureBoxes::ContentFeatureBoxes()
+    : _before(setMainFeatureBoxes(this)) {}
+
+ProgramComposition::ContentFeatureBoxes::~ContentFeatureBoxes() {
+    if (mainFeatureBoxes() == this) setMainFeatureBoxes(_before);
 }
 
+// The content's windows answer these two.
+QWidget *ProgramComposition::ContentFeatureBoxes::createTopArticles(int) { return nullptr; }
+
 QWidget *ProgramComposition::ContentFeatureBoxes::createWorkspace(const QString &) {
-    LOG_W(QStringLiteral("Application Error: no workspace window here"));
     return nullptr;
 }
 

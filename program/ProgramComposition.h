@@ -19,6 +19,7 @@
 #include "app/AppResources.h"
 #include "app/AudioPlayerRecords.h"
 #include "boxes/BackgroundBox.h"
+#include "boxes/BoxesTitleNavigation.h"
 #include "boxes/VoipInCallBox.h"
 #include "boxes/WindowDialogs.h"
 #include "history/History.h"
@@ -29,6 +30,7 @@
 #include "main/mainshell.h"
 #include "media/viewer/MediaView.h"
 #include "program/ContentComposerHost.h"
+#include "program/ContentFeatureWindows.h"
 #include "program/ContentMediaViewChats.h"
 #include "program/ContentTextClicks.h"
 #include "program/ContentWebBroswerHost.h"
@@ -79,11 +81,16 @@ private:
         LayeredWidget *createCategoryChooser(std::function<void(quint64)> chosen) override;
     };
     // The contact and group boxes that the content opens: the contact request, the box of
-    // pending requests and the alias editor. The channels' top-article window, the workspace
-    // window, the conference member chooser and the owner transfer list are not built yet: null,
-    // logged.
+    // pending requests and the alias editor. Registered while it lives, before the content's
+    // windows (_featureWindows), which add the two separate windows on top of it; the
+    // conference member chooser and the owner transfer list are not built yet (null).
     class ContentFeatureBoxes : public MainFeatureBoxes {
     public:
+        ContentFeatureBoxes();
+        ~ContentFeatureBoxes() override;
+        ContentFeatureBoxes(const ContentFeatureBoxes &) = delete;
+        ContentFeatureBoxes &operator=(const ContentFeatureBoxes &) = delete;
+
         QWidget *createTopArticles(int width) override;
         QWidget *createWorkspace(const QString &title) override;
         LayeredWidget *createConferenceChooser(const QString &name, int kind,
@@ -92,6 +99,9 @@ private:
         LayeredWidget *
         createApplicationInformBox(std::function<void(Xmpp::Peer *)> openProfile) override;
         LayeredWidget *createSetUserAliasBox(const QString &user, const QString &alias) override;
+
+    private:
+        MainFeatureBoxes *_before; // registered before, or null
     };
     // The running call box is kept by the signed-in content, so that a new call shows it again.
     class ContentCallBoxes : public CallBoxRegistry {
@@ -109,10 +119,13 @@ private:
     IntroScreens _screens;
     ProgramScreens _mainScreens;
     WindowDialogs _dialogs;
+    BoxesTitleNavigation _navigation;
     ContentBackground _contentBackground;
     ContentEventBoxes _contentEventBoxes;
     ContentCallBoxes _contentCallBoxes;
     ContentFeatureBoxes _contentFeatureBoxes;
     App::BuiltInMedia _media;
     ContentTextClicks _textClicks;
+    // The top-article and workspace windows the content opens.
+    ContentFeatureWindows _featureWindows;
 };

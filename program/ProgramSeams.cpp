@@ -210,8 +210,8 @@ const std::vector<Seam> &seams() {
          "the delivery receipts of the session manager"},
         {"setBackgroundUpdateTarget", S::Start,
          &held<BackgroundUpdateTarget *, &setBackgroundUpdateTarget>, kNobody, "the settings page"},
-        {"setTitleNavigation", S::Start, &held<TitleNavigation *, &setTitleNavigation>, kNobody,
-         "the contact and group boxes and the channels and bots windows"},
+        {"setTitleNavigation", S::Start, &held<TitleNavigation *, &setTitleNavigation>,
+         kComposition, nullptr},
         {"setCloudCategoryRows", S::Start, &present<&cloudCategoryRows>, kNobody,
          "the shared files"},
 
@@ -244,7 +244,7 @@ const std::vector<Seam> &seams() {
         {"setMainPages", S::SignedIn, &held<MainPages *, &setMainPages>, kNobody,
          "the group, channel and bot profile pages, the shared files and the poll and review "
          "windows"},
-        {"setMainFeatureBoxes", S::Start, &present<&mainFeatureBoxes>, kComposition, nullptr},
+        {"setMainFeatureBoxes", S::SignedIn, &present<&mainFeatureBoxes>, kComposition, nullptr},
         {"HistoryWidget::setAttentionPanel", S::SignedIn,
          [] {
              HistoryWidget *screen = chatScreen();
@@ -291,6 +291,10 @@ const std::vector<OwnDefault> &ownDefaults() {
         {"setUpdateServices", "within the application layer (its update road installs it)"},
         {"setUpdateSession", "within the application layer (its update check installs it)"},
         {"setWindowLayer", "the shell's own boxes"},
+        // The organisation contact lists and the member picker.
+        {"setProfileOpener", "the main content's profile page"},
+        {"setSettingsCloser", "the main window's settings page"},
+        {"setPhotoUploader", "the application's upload of profile photos"},
     };
     return list;
 }

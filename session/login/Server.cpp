@@ -62,7 +62,6 @@ void ServerFunctionInfo::init(const QJsonObject &o) {
     videoMcu = false;
     openMcu = false;
     threeMcu = false;
-    topArticle = false;
 }
 
 void ServerFunctionInfo::clear() {

@@ -5,7 +5,8 @@
 //   boxes_gallery <name> [--picture <file>] [--save <file.png>] [--shot <file.png> [--after <ms>]]
 //                 [--log]
 //
-// Names: crop, create, create-error (submitted without a session), rename, select,
+// Names: crop, create, create-error (submitted without a session), rename, select, contacts
+// (the contacts box over the small organisation of the organisation fixture),
 // language, emoji, about, about-check (Check for updates pressed once faded in), upgrade,
 // force-upgrade, code (its request refused: the error line under the field), password,
 // passcode, server ("acme.example" searched, found a second later), change-password, qr (the
@@ -43,6 +44,7 @@
 #include "boxes/EnterpriseBox.h"
 #include "boxes/JoinGroupBox.h"
 #include "boxes/LanguageBox.h"
+#include "boxes/OrganizationContactBox.h"
 #include "boxes/PasscodeBox.h"
 #include "boxes/PhotoCropBox.h"
 #include "boxes/QRCodeBox.h"
@@ -63,6 +65,7 @@
 #include "support/TempWorkingDir.h"
 #include "support/fakes/FakeCloudCategoryRows.h"
 #include "support/fakes/FakeMediaServices.h"
+#include "support/fakes/OrganizationFixture.h"
 #include "ui/animation/animation.h"
 #include "ui/boxes/TipsMessageBox.h"
 #include "ui/inputs/inputfield.h"
@@ -254,6 +257,7 @@ int main(int argc, char **argv) {
 
         QPointer<LayeredWidget> box;
         PhotoCropBox *crop = nullptr;
+        std::unique_ptr<OrganizationFixture> organization;
         const auto noCheck = [](QString) { return true; };
         const auto noDone = [](QMap<QString, QString>) {};
         if (name == "crop") {
@@ -277,6 +281,10 @@ int main(int argc, char **argv) {
             if (name == "create-error")
                 QTimer::singleShot(300, create, [create] { create->onSubmit(); });
             box = create;
+        } else if (name == "contacts") {
+            Xmpp::setSelf(QStringLiteral("u100"));
+            organization = std::make_unique<OrganizationFixture>();
+            box = new OrganizationContactBox(int(st::boxWideWidth));
         } else if (name == "rename") {
             box = new RenameOrvoCloudCategoryBox(QStringLiteral("Trips"), 8, noCheck, noDone);
         } else if (name == "select") {

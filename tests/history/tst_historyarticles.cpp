@@ -108,11 +108,14 @@ private slots:
         QTest::newRow("time 5") << R"([{"update_time":5}])" << 1 << "" << qint64(5) << true;
         QTest::newRow("time 1.5") << R"([{"update_time":1.5}])" << 1 << "" << qint64(0) << true;
         QTest::newRow("time 2^31")
-            << R"([{"update_time":2147483648}])" << 1 << "" << qint64(0) << true;
+            << R"([{"update_time":2147483648}])" << 1 << "" << qint64(2147483648LL) << true;
         QTest::newRow("time -2^31")
             << R"([{"update_time":-2147483648}])" << 1 << "" << qint64(-2147483648LL) << true;
         QTest::newRow("time in ms")
-            << R"([{"update_time":1700000000000}])" << 1 << "" << qint64(0) << true;
+            << R"([{"update_time":1700000000000}])" << 1 << "" << qint64(1700000000000LL) << true;
+        QTest::newRow("time 2^63")
+            << R"([{"update_time":9223372036854775808}])" << 1 << "" << qint64(0) << true;
+        QTest::newRow("time 1e300") << R"([{"update_time":1e300}])" << 1 << "" << qint64(0) << true;
         QTest::newRow("time as a string")
             << R"([{"update_time":"5"}])" << 1 << "" << qint64(0) << true;
         QTest::newRow("time null") << R"([{"update_time":null}])" << 1 << "" << qint64(0) << true;
@@ -217,7 +220,7 @@ private slots:
     }
 
     // The link carries one article, its title as shortened ("..." included), "update_time"
-    // 0 when it was out of range and "allow_forwarding" always: never the message's content.
+    // in milliseconds as it came and "allow_forwarding" always: never the message's content.
     void linkContent() {
         TestSupport::CallLog log;
         TestSupport::FakeMainContentTargets targets(&log);
@@ -241,7 +244,7 @@ private slots:
         QCOMPARE(object.keys().size(), 8);
         QVERIFY(object.value("title").toString().endsWith("..."));
         QCOMPARE(object.value("title").toString(), card.articles().first()->title());
-        QCOMPARE(object.value("update_time").toDouble(), 0.);
+        QCOMPARE(object.value("update_time").toDouble(), 1700000000000.);
         QCOMPARE(object.value("allow_forwarding").toBool(), true);
         // The list shows the title as it came.
         QCOMPARE(card.dialogText(), QString("word ").repeated(30));

@@ -14,6 +14,7 @@
 --                            allinfosync and their messages in every history
 --   querychannel, querybot   the demo channel and bot found by a search
 --   channelarticlehistory    the demo channel's article list, toparticle the top articles
+--   subscribebot, subscribechannel  answered; externalapplications the demo workspace
 --   seaweedfscapacity        the cloud folder's capacity
 --   changedmessagesync       the account's sessions with their newest message
 --   sessionmessage           a page of a session's history
@@ -266,11 +267,15 @@ local function friends_of(user)
 	return out, (roster[false] and tonumber(roster[false].version)) or 1;
 end
 
+-- The fields a later block adds to an account's public record (the organisation's
+-- department and duty, see the organisation directory below).
+local public_profile_extras = function() return ""; end
+
 -- UserPublicSyncResponse { username 1, versioncode 2, nickname 3, publicKeyBundle 22 }
 local function public_profile(user, version)
 	local account = accounts:get(user) or {};
 	local out = wire.bytes(1, user) .. wire.uint(2, version)
-		.. wire.bytes(3, account.nickname or user);
+		.. wire.bytes(3, account.nickname or user) .. public_profile_extras(user);
 	local bundle = stored_bundle(user);
 	local public = bundle and wire.public_bundle(bundle);
 	if public then out = out .. wire.msg(22, public); end
@@ -395,7 +400,7 @@ serve("allinfosync", "allinfosync", function(user)
 	end
 	return ok_result .. wire.msg(2, public_profile(user, 1)) .. wire.msg(3, private_settings(user))
 		.. wire.msg(5, table.concat(section)) .. wire.msg(6, groups_section(user))
-		.. wire.msg(8, demo.channels_section());
+		.. wire.msg(8, demo.channels_section()) .. wire.msg(9, demo.global_params());
 end);
 
 serve("allbotsinfosync", "allbotsinfosync", function(_, fields)
@@ -458,10 +463,13 @@ local function directory_people()
 	return people;
 end
 
--- StrangerInfo { username 1, nickname 2, departmentId 10 }
+-- The duty of the people of each leaf department.
+local demo_duties = { [110] = "Engineer", [120] = "Account manager" };
+
+-- StrangerInfo { username 1, nickname 2, departmentId 10, duty 14 }
 local function directory_entry(person)
 	return wire.bytes(1, person.name) .. wire.bytes(2, person.nickname)
-		.. wire.uint(10, person.department);
+		.. wire.uint(10, person.department) .. wire.bytes(14, demo_duties[person.department] or "");
 end
 
 -- The departments with their member counts (a department counts its sub-departments' too).
@@ -1272,6 +1280,15 @@ end);
 
 -- ---- end of the per-peer settings' requests
 
+-- ---- The channel, bot and workspace windows (tessaly_demo.lib.lua) ----
+-- Subscriptions are answered and not kept: every account has subscribed the demo bots and
+-- follows the demo channel anyway. The workspace catalogue is the demo one.
+serve("subscribebot", "subscribebot", function() return ok_result; end);
+serve("subscribechannel", "subscribechannel", function() return ok_result; end);
+serve("externalapplications", "externalapplications", function()
+	return demo.workspace(ok_result);
+end);
+
 module:hook("pre-message/bare", on_chat_message, 10);
 module:hook("pre-message/full", on_chat_message, 10);
 
@@ -1405,3 +1422,17 @@ serve("userpublicinfo", "userpublicinfo", function(user, fields)
 	end
 	return ok_result;
 end);
+
+-- ---- the organisation's public records: each account's department and duty, as the
+-- directory places it (directory_people), in its public profile (UserPublicSyncResponse
+-- departmentId 19, duty 23), so that the contact lists hang the contacts under their
+-- departments.
+public_profile_extras = function(user)
+	for _, person in ipairs(directory_people()) do
+		if person.name == user then
+			return wire.uint(19, person.department)
+				.. wire.bytes(23, demo_duties[person.department] or "");
+		end
+	end
+	return "";
+end

@@ -48,27 +48,46 @@ function M.channels_section()
 	return wire.uint(1, version) .. wire.msg(2, channel_info());
 end
 
+-- The bots every account has subscribed, in their stored order: the demo bot first (its
+-- menu opens the demo page), then two whose names a search for "we" finds.
+M.bots = {
+	{ inner_id = M.bot, name = M.bot_name, bot_id = "demobot",
+		description = "A bot of the local service", menu = true },
+	{ inner_id = "bot_weather", name = "Weather Bot", bot_id = "weatherbot",
+		description = "The weather at the office" },
+	{ inner_id = "bot_week", name = "Week Planner", bot_id = "weekplanner",
+		description = "Meetings of the week" },
+};
+
 -- BotMenuItem { name 1, type 2 (BotMenuTypeURL 0), content 3 }
 -- BotInfo { versioncode 1, inner_id 2, name 3, bot_id 4, description 6, manager 7, menu 8,
 --           create_time 9, update_time 10, is_public 11 }
-local function bot_info()
-	local menu = wire.bytes(1, "Demo page") .. wire.uint(2, 0) .. wire.bytes(3, M.bot_page());
-	return wire.uint(1, version) .. wire.bytes(2, M.bot) .. wire.bytes(3, M.bot_name)
-		.. wire.bytes(4, "demobot") .. wire.bytes(6, "A bot of the local service")
-		.. wire.bytes(7, "Tessaly") .. wire.msg(8, menu)
+local function bot_info(bot)
+	bot = bot or M.bots[1];
+	local menu = bot.menu
+		and wire.msg(8, wire.bytes(1, "Demo page") .. wire.uint(2, 0) .. wire.bytes(3, M.bot_page()))
+		or "";
+	return wire.uint(1, version) .. wire.bytes(2, bot.inner_id) .. wire.bytes(3, bot.name)
+		.. wire.bytes(4, bot.bot_id) .. wire.bytes(6, bot.description)
+		.. wire.bytes(7, "Tessaly") .. menu
 		.. wire.uint(9, created) .. wire.uint(10, created) .. wire.bool(11, true);
 end
 
--- AllBotsInfoSyncResponse { result 1, addBots 2 }: the bot is subscribed, unless the client
--- holds it at this version already (BotSyncInfo { versioncode 1, inner_id 2 } in myBot 1).
+-- AllBotsInfoSyncResponse { result 1, addBots 2 }: every bot is subscribed, except those the
+-- client holds at this version already (BotSyncInfo { versioncode 1, inner_id 2 } in myBot 1).
 function M.bots_answer(ok_result, fields)
+	local held = {};
 	for _, entry in ipairs(fields[1] or {}) do
-		local held = type(entry) == "string" and wire.decode(entry);
-		if held and wire.first(held, 2) == M.bot and wire.first(held, 1) == version then
-			return ok_result;
+		local info = type(entry) == "string" and wire.decode(entry);
+		if info and wire.first(info, 1) == version and type(wire.first(info, 2)) == "string" then
+			held[wire.first(info, 2)] = true;
 		end
 	end
-	return ok_result .. wire.msg(2, bot_info());
+	local out = { ok_result };
+	for _, bot in ipairs(M.bots) do
+		if not held[bot.inner_id] then out[#out + 1] = wire.msg(2, bot_info(bot)); end
+	end
+	return table.concat(out);
 end
 
 -- Article { article_id 1, channel_inner_id 2, title 3, digest 4, title_img_key 5,
@@ -105,10 +124,15 @@ function M.channel_query(ok_result, fields)
 	return ok_result;
 end
 
--- BotQueryResponse { result 1, bots 2 }
+-- BotQueryResponse { result 1, bots 2 }: every bot the search text finds, in stored order.
 function M.bot_query(ok_result, fields)
-	if found(fields, M.bot, "demobot", M.bot_name) then return ok_result .. wire.msg(2, bot_info()); end
-	return ok_result;
+	local out = { ok_result };
+	for _, bot in ipairs(M.bots) do
+		if found(fields, bot.inner_id, bot.bot_id, bot.name) then
+			out[#out + 1] = wire.msg(2, bot_info(bot));
+		end
+	end
+	return table.concat(out);
 end
 
 -- The one article as a page (index, len) of a list: totalCount 2, articles 3.
@@ -127,9 +151,69 @@ function M.article_history(ok_result, fields)
 	return article_page(ok_result, wire.first(fields, 2), wire.first(fields, 3));
 end
 
--- TopArticleQueryRequest { index 1, len 2 }: the top articles of all channels.
+-- The top articles of all channels: the channel's article, then two more. Each names a
+-- cover picture that tessaly-service puts into its object store ("/" .. title_img_key).
+M.top = {
+	{ id = M.article, title = M.article_title,
+		digest = "What the local service offers, and where to find it.",
+		img = "demo-cover-welcome.png", time = created },
+	{ id = "release-notes", title = "What is new in this release: quicker sign-in, "
+		.. "cloud files shared from the chat, and the workspace applications",
+		digest = "The changes of the release.", img = "demo-cover-release.png",
+		time = created - 86400000 },
+	{ id = "security-tips", title = "Five habits that keep your account safe",
+		digest = "Passwords, security keys and locked screens.",
+		img = "demo-cover-security.png", time = created - 2 * 86400000 },
+};
+
+local function top_article(entry)
+	return wire.bytes(1, entry.id) .. wire.bytes(2, M.channel) .. wire.bytes(3, entry.title)
+		.. wire.bytes(4, entry.digest) .. wire.bytes(5, entry.img) .. wire.uint(6, entry.time)
+		.. wire.bytes(7, M.channel_name) .. wire.bool(8, true);
+end
+
+-- TopArticleQueryRequest { index 1, len 2 }: a page of the top articles of all channels,
+-- counted from index 1; TopArticleQueryResponse { result 1, totalCount 2, articles 3 }.
 function M.top_articles(ok_result, fields)
-	return article_page(ok_result, wire.first(fields, 1), wire.first(fields, 2));
+	local index, len = wire.first(fields, 1), wire.first(fields, 2);
+	local out = { ok_result, wire.uint(2, #M.top) };
+	if math.type(index) == "integer" and math.type(len) == "integer" and index >= 1 then
+		for i = index, math.min(#M.top, index + len - 1) do
+			out[#out + 1] = wire.msg(3, top_article(M.top[i]));
+		end
+	end
+	return table.concat(out);
+end
+
+-- ExternalApplicationsResponse { result 1, externalAppTypeWithApps 2 }: the workspace's two
+-- categories, sent in the reverse of their priority, with three applications, one of them
+-- for mobile platforms only. ExternalAppTypeWithApps { id 1, name 2, priority 3,
+-- externalApplications 4 }; ExternalApplication { id 1, name 2, description 3,
+-- externalApplicationPlatform 4 (MobilePlatform 1, DesktopPlatform 2), appurl 5, iconurl 6,
+-- priority 7 }. The applications' pages are the page server's; their icons are objects of
+-- the object store that tessaly-service puts there, named by their cloud keys.
+local function application(id, name, description, platform, path, priority)
+	return wire.msg(4, wire.uint(1, id) .. wire.bytes(2, name) .. wire.bytes(3, description)
+		.. wire.uint(4, platform) .. wire.bytes(5, pages .. path)
+		.. wire.bytes(6, "demo-icon-" .. id .. ".png") .. wire.uint(7, priority));
+end
+
+function M.workspace(ok_result)
+	local tools = wire.uint(1, 20) .. wire.bytes(2, "Tools") .. wire.uint(3, 2)
+		.. application(203, "Expenses", "Claims and receipts", 2, "/demo/expenses.html", 1)
+		.. application(204, "Mobile Check-in", "Only on the phone", 1, "/demo/checkin.html", 2);
+	local office = wire.uint(1, 10) .. wire.bytes(2, "Office") .. wire.uint(3, 1)
+		.. application(201, "Calendar", "Rooms and meetings", 0, "/demo/calendar.html", 1)
+		.. application(202, "Directory", "Who works where", 2, "/demo/directory.html", 2);
+	return ok_result .. wire.msg(2, tools) .. wire.msg(2, office);
+end
+
+-- GlobalParamsSyncResponse { versioncode 1, support_plain_mode 4, workspace 6
+-- (Workspace { func_open 1, name 2 }) }: the workspace is switched on, and the plain mode
+-- allowed, so that security mode can be switched off.
+function M.global_params()
+	return wire.uint(1, version) .. wire.bool(4, true)
+		.. wire.msg(6, wire.bool(1, true) .. wire.bytes(2, "Workspace"));
 end
 
 -- OVWebShare { webUrl 1, title 2, description 3, webLogoUrl 4, appId 5, appName 6,

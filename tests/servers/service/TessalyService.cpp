@@ -2,13 +2,17 @@
 
 #include "service/ServiceBundles.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QUrlQuery>
 
 #include <openssl/rand.h>
@@ -105,6 +109,7 @@ bool TessalyService::start(QString *error) {
     // accounts (in a kept folder across restarts).
     m_store = std::make_unique<ObjectStoreServer>();
     m_store->setCertificates(m_certificates);
+    seedDemoPictures(folder() + QStringLiteral("/objects"));
     m_store->setFolder(folder() + QStringLiteral("/objects"));
     if (!m_store->start() || !m_store->recordBodies(false)) {
         *error = QStringLiteral("the object store cannot start (python3 is needed)");
@@ -123,6 +128,10 @@ bool TessalyService::start(QString *error) {
     cloudfs.insert(QStringLiteral("file_bucket_name"), QStringLiteral("tessaly"));
     QJsonObject cloud;
     cloud.insert(QStringLiteral("cloudfs"), cloudfs);
+    // The title bar offers the channels' top articles.
+    cloud.insert(
+        QStringLiteral("functioninfo"),
+        QJsonObject{{QStringLiteral("ldap"), false}, {QStringLiteral("top_article"), true}});
     m_app->serveDiscovery(
         AppServerStandIn::serverConfig(m_prosody->host(), m_prosody->port(), m_options.domain,
                                        QStringLiteral("127.0.0.1"), m_app->port(), cloud));
@@ -183,6 +192,7 @@ bool TessalyService::startDemoPages(QString *error) {
     m_pages->setResponse("/demo/notes.txt",
                          HttpTestServer::response(200, "Notes of the local service.\n",
                                                   {{"Content-Type", "text/plain"}}));
+    serveWorkspacePages();
     if (m_pages->start()) return true;
     *error = QStringLiteral("the demo page server cannot listen");
     return false;
@@ -323,6 +333,61 @@ QByteArray TessalyService::desktopLogin(const HttpTestServer::Request &request) 
         return serviceJson({{"return_code", 500}, {"description", "The service failed."}});
     m_print(QStringLiteral("code %1 %2").arg(record.user, record.code));
     return serviceJson({{"return_code", 0}, {"sessionId", record.sessionId}});
+}
+
+} // namespace TestServers
+
+namespace TestServers {
+
+// ---- The channel, bot and workspace windows ----
+
+void TessalyService::seedDemoPictures(const QString &objects) {
+    if (!QDir().mkpath(objects)) return;
+    // Key, size and two colours: covers wider than high, icons square.
+    struct Picture {
+        const char *key;
+        int w, h;
+        QRgb from, to;
+    };
+    const Picture pictures[] = {
+        {"demo-cover-welcome.png", 160, 120, 0xff2a6ebb, 0xff8fc3ff},
+        {"demo-cover-release.png", 160, 90, 0xff3c9d5d, 0xffb5e8c4},
+        {"demo-cover-security.png", 120, 160, 0xffc0504d, 0xfff2c4b0},
+        {"demo-icon-201.png", 96, 96, 0xff2a6ebb, 0xff62c0f7},
+        {"demo-icon-202.png", 96, 96, 0xff7b5ea7, 0xffc9b6ec},
+        {"demo-icon-203.png", 96, 96, 0xffe08a1e, 0xfff7d08a},
+        {"demo-icon-204.png", 96, 96, 0xff607080, 0xffc0c8d0},
+    };
+    for (const Picture &picture : pictures) {
+        // The store names a file after the object's percent-encoded path.
+        const QString path = objects + QStringLiteral("/%2F") + QString::fromLatin1(picture.key);
+        if (QFileInfo::exists(path)) continue;
+        QImage image(picture.w, picture.h, QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&image);
+        QLinearGradient gradient(0, 0, picture.w, picture.h);
+        gradient.setColorAt(0, QColor::fromRgba(picture.from));
+        gradient.setColorAt(1, QColor::fromRgba(picture.to));
+        p.fillRect(image.rect(), gradient);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, 150));
+        const int d = qMin(picture.w, picture.h) / 2;
+        p.drawEllipse(QRect((picture.w - d) / 2, (picture.h - d) / 2, d, d));
+        p.end();
+        (void)image.save(path, "PNG");
+    }
+}
+
+void TessalyService::serveWorkspacePages() {
+    const struct {
+        const char *path, *title, *text, *background;
+    } apps[] = {
+        {"/demo/calendar.html", "Calendar", "The rooms and meetings of the office.", "#eef5ff"},
+        {"/demo/directory.html", "Directory", "Who works where.", "#f4efff"},
+        {"/demo/expenses.html", "Expenses", "Claims and receipts.", "#fff6e8"},
+        {"/demo/checkin.html", "Mobile Check-in", "Only on the phone.", "#f0f0f0"},
+    };
+    for (const auto &app : apps)
+        m_pages->setResponse(app.path, demoPage(app.title, app.text, app.background));
 }
 
 } // namespace TestServers

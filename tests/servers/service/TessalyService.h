@@ -64,6 +64,11 @@ private:
     void serveDemoArticle();
     QByteArray desktopLogin(const HttpTestServer::Request &request);
     QString folder() const;
+    // The pictures of the top articles and the workspace applications, as objects of the
+    // object store in `objects` (the store reads its folder at start); the pages the
+    // workspace applications open.
+    void seedDemoPictures(const QString &objects);
+    void serveWorkspacePages();
 
     Options m_options;
     std::function<void(const QString &)> m_print;

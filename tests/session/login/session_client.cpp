@@ -32,6 +32,8 @@
 //   public                                   public <total> <user>:<department>,...
 //   directory <department>                   directory <ok> <department> <user,...>
 //                                              <id>/<parent>/<count>/<name>|... (the tree)
+//   organisation                             organisation <user>:<department>:<duty>,...
+//                                              (the contacts in display order)
 //   quiet                                    (nothing per stanza from here on)
 //   send-many <peer> <count> <prefix>        sent-all <prefix> <ok> <failed>
 //   counts                                   counts <sender>:<stanzas>:<distinct
@@ -40,6 +42,10 @@
 //   push <peer> <0|1>                        push-set <ok 0|1> <peer> <0|1>
 //   peer-settings <user>                     peer-settings <user> <push 0|1> <Base64 of the
 //                                              alias, or ->
+//   search-bot <key>                         search-bot <key> <code> <name,...> (in answer order)
+//   top-articles <index> <len>               top-articles <code> <total> <article id,...>
+//   workspace                                workspace <code> <category>:<priority>/<app>
+//                                              .<platform>/...|... (as the answer lists them)
 // Events: "received <uid> <src> <seq> <Base64 of the text>" for every new message,
 // "attachment <uid> <source key> <Base64 of the encryption head>" after it for a message
 // with a stored file, "destroyed <peer> <uid,...>" for every remote destroy carried out or
@@ -62,6 +68,7 @@
 #include "protocol/IqNamespace.h"
 #include "protocol/ProtoBufBaseIQ.h"
 #include "protocol/XmppIqManager.h"
+#include "protocol/payloadBotChannel.h"
 #include "protocol/tessaly.pb.h"
 #include "session/login/LoginSettings.h"
 #include "session/login/Server.h"
@@ -92,6 +99,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSocketNotifier>
 
 #include <algorithm>
@@ -298,6 +308,43 @@ public:
         };
         connect(m, &XmppManager::deleteSessionMsgsFailed, this, failed("delete-failed"));
         connect(m, &XmppManager::deleteSessionFailed, this, failed("delete-session-failed"));
+        // The channel, bot and workspace windows' requests.
+        connect(m, &XmppManager::searchBotResult, this,
+                [](QString, QString key, QStringList names, int code, QString) {
+                    say(QStringLiteral("search-bot %1 %2 %3")
+                            .arg(key)
+                            .arg(code)
+                            .arg(names.join(QLatin1Char(','))));
+                });
+        connect(m, &XmppManager::queryChannelTopArticleResult, this,
+                [](QString, QString json, quint64 total, int code, QString) {
+                    QStringList ids;
+                    for (const QJsonValue &article : QJsonDocument::fromJson(json.toUtf8()).array())
+                        ids << article.toObject().value(QStringLiteral("article_id")).toString();
+                    say(QStringLiteral("top-articles %1 %2 %3")
+                            .arg(code)
+                            .arg(total)
+                            .arg(ids.join(QLatin1Char(','))));
+                });
+        connect(m, &XmppManager::requestWorkspaceFailed, this,
+                [](QString) { say(QStringLiteral("workspace -1 ")); });
+        connect(m, &XmppManager::requestWorkspaceReceived, this, [](QString, QByteArray content) {
+            const wire::ExternalApplicationsResponse answer =
+                protobuf::Workspace::getWorkspaceResponseFrom(content);
+            QStringList categories;
+            for (const wire::ExternalAppTypeWithApps &type : answer.externalapptypewithapps()) {
+                QString line = QString::fromStdString(type.name()) + QLatin1Char(':') +
+                               QString::number(type.priority());
+                for (const wire::ExternalApplication &app : type.externalapplications())
+                    line += QLatin1Char('/') + QString::fromStdString(app.name()) +
+                            QLatin1Char('.') +
+                            QString::number(int(app.externalapplicationplatform()));
+                categories << line;
+            }
+            say(QStringLiteral("workspace %1 %2")
+                    .arg(answer.has_result() ? int(answer.result().return_code()) : -1)
+                    .arg(categories.join(QLatin1Char('|'))));
+        });
         stamps = new ServerStamps;
         (void)m->client()->insertExtension(0, stamps); // the client's from here
     }
@@ -410,6 +457,18 @@ public:
                            .arg(seqs.isEmpty() ? 0 : seqs.at(distinct - 1));
             }
             say(QStringLiteral("counts ") + out.join(QLatin1Char(',')));
+        } else if (verb == "organisation") {
+            // The contacts in the contact tree's order, with their public records'
+            // department and duty.
+            QStringList out;
+            for (const QString &name : peerData()->sortUsersByNameList(peerData()->contacts())) {
+                if (User *user = peerData()->user(name))
+                    out << QStringLiteral("%1:%2:%3")
+                               .arg(name)
+                               .arg(user->departmentID())
+                               .arg(user->duty());
+            }
+            say(QStringLiteral("organisation ") + out.join(QLatin1Char(',')));
         } else if (verb == "logout") {
             m->logout(true);
             Xmpp::reset();
@@ -427,6 +486,14 @@ public:
                     .arg(w[1])
                     .arg(user && user->pushState() ? 1 : 0)
                     .arg(alias.isEmpty() ? QStringLiteral("-") : QString::fromLatin1(alias)));
+        } else if (verb == "search-bot" && w.size() == 2) {
+            const QString key = w[1];
+            // The bots' box asks so: a part of the name or the public id.
+            (void)m->searchBotByKey(key, false);
+        } else if (verb == "top-articles" && w.size() == 3) {
+            (void)m->queryChannelTopArticle(w[1].toULongLong(), w[2].toULongLong());
+        } else if (verb == "workspace") {
+            (void)m->requestWorkspace();
         } else {
             say(QStringLiteral("error unknown command: ") + verb);
         }

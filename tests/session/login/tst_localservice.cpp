@@ -712,15 +712,16 @@ private slots:
         };
         const wire::AllBotsInfoSyncResponse fresh = bots(0);
         QCOMPARE(fresh.result().return_code(), 0u);
-        QCOMPARE(fresh.addbots_size(), 1);
+        QCOMPARE(fresh.addbots_size(), 3);
         const wire::BotInfo &bot = fresh.addbots(0);
         QCOMPARE(QString::fromStdString(bot.inner_id()), QStringLiteral("bot_demo"));
         QCOMPARE(bot.menu_size(), 1);
         QCOMPARE(int(bot.menu(0).type()), int(wire::BotMenuTypeURL));
         const QString page = QString::fromStdString(bot.menu(0).content());
         QCOMPARE(page, pages + QStringLiteral("/demo/bot.html"));
-        QCOMPARE(bots(bot.versioncode()).addbots_size(), 0);
-        QCOMPARE(bots(bot.versioncode() + 1).addbots_size(), 1);
+        // The bot held at its version is left out, the other two are not.
+        QCOMPARE(bots(bot.versioncode()).addbots_size(), 2);
+        QCOMPARE(bots(bot.versioncode() + 1).addbots_size(), 3);
 
         // The article and the share, each the first of its session.
         const QString user = m_accounts[0].user;
@@ -754,6 +755,13 @@ private slots:
         QVERIFY(ask(QStringLiteral("querybot"), botSearch, &found));
         QCOMPARE(found.bots_size(), 1);
         QCOMPARE(found.bots(0).menu(0).content(), bot.menu(0).content());
+        // A part of the name or the public id: the weather bot and the week planner.
+        botSearch.set_filter("we");
+        QVERIFY(ask(QStringLiteral("querybot"), botSearch, &found));
+        QStringList foundBots;
+        for (const wire::BotInfo &b : found.bots())
+            foundBots << QString::fromStdString(b.inner_id());
+        QCOMPARE(foundBots, (QStringList{"bot_weather", "bot_week"}));
         const auto articles = [&ask](const std::string &channel, quint64 index) {
             wire::ChannelArticleHistoryQueryRequest request;
             request.set_channel_inner_id(channel);
@@ -770,14 +778,62 @@ private slots:
         QCOMPARE(articles("tessalynews", 0), (QStringList{"1", "welcome"}));
         QCOMPARE(articles("tessalynews", 1), QStringList{"1"});
         QCOMPARE(articles("another", 0), QStringList{"0"});
-        wire::TopArticleQueryRequest topRequest;
-        topRequest.set_index(0);
-        topRequest.set_len(5);
-        wire::TopArticleQueryResponse top;
-        QVERIFY(ask(QStringLiteral("toparticle"), topRequest, &top));
-        QCOMPARE(top.articles_size(), 1);
-        QCOMPARE(QString::fromStdString(top.articles(0).channel_inner_id()),
-                 QStringLiteral("tessalynews"));
+        // The top articles count from index 1: three in all, a page past them holds none.
+        const auto topPage = [&ask](quint64 index, quint64 len) {
+            wire::TopArticleQueryRequest request;
+            request.set_index(index);
+            request.set_len(len);
+            wire::TopArticleQueryResponse reply;
+            if (!ask(QStringLiteral("toparticle"), request, &reply))
+                return QStringList{"unreadable"};
+            QStringList ids{QString::number(reply.totalcount())};
+            for (const wire::Article &a : reply.articles())
+                ids << QString::fromStdString(a.article_id()) + '@' +
+                           QString::fromStdString(a.channel_inner_id());
+            return ids;
+        };
+        QCOMPARE(topPage(1, 60),
+                 (QStringList{"3", "welcome@tessalynews", "release-notes@tessalynews",
+                              "security-tips@tessalynews"}));
+        QCOMPARE(topPage(2, 1), (QStringList{"3", "release-notes@tessalynews"}));
+        QCOMPARE(topPage(4, 60), QStringList{"3"});
+
+        // The workspace: two categories (sent against their priority), the mobile-only
+        // application among them; the account data switches the workspace on.
+        wire::ExternalApplicationsRequest workspaceRequest;
+        workspaceRequest.set_app_plt(wire::OSX);
+        wire::ExternalApplicationsResponse workspace;
+        QVERIFY(ask(QStringLiteral("externalapplications"), workspaceRequest, &workspace));
+        QCOMPARE(workspace.result().return_code(), 0u);
+        QStringList catalogue;
+        for (const wire::ExternalAppTypeWithApps &type : workspace.externalapptypewithapps()) {
+            QString line =
+                QString::fromStdString(type.name()) + ':' + QString::number(type.priority());
+            for (const wire::ExternalApplication &app : type.externalapplications())
+                line += ' ' + QString::fromStdString(app.name()) + '/' +
+                        QString::number(int(app.externalapplicationplatform()));
+            catalogue << line;
+        }
+        QCOMPARE(catalogue, (QStringList{"Tools:2 Expenses/2 Mobile Check-in/1",
+                                         "Office:1 Calendar/0 Directory/2"}));
+        QVERIFY(all.has_globalparamssyncresponse());
+        QVERIFY(all.globalparamssyncresponse().workspace().func_open());
+
+        // The same through the session manager's own requests, as the windows ask: the bot
+        // search for "we", the top-article pages from index 1 (a short page ends them), the
+        // workspace catalogue.
+        alice.say(QStringLiteral("search-bot we"));
+        QCOMPARE(alice.waitFor("search-bot "),
+                 QStringLiteral("search-bot we 0 bot_weather,bot_week"));
+        alice.say(QStringLiteral("top-articles 1 60"));
+        QCOMPARE(alice.waitFor("top-articles "),
+                 QStringLiteral("top-articles 0 3 welcome,release-notes,security-tips"));
+        alice.say(QStringLiteral("top-articles 4 60"));
+        QCOMPARE(alice.waitFor("top-articles ").trimmed(), QStringLiteral("top-articles 0 3"));
+        alice.say(QStringLiteral("workspace"));
+        QCOMPARE(alice.waitFor("workspace "),
+                 QStringLiteral("workspace 0 Tools:2/Expenses.2/Mobile Check-in.1|"
+                                "Office:1/Calendar.0/Directory.2"));
 
         const TestSupport::PythonResult fetched = TestSupport::runPython(
             QStringLiteral("import ssl,sys,urllib.request\n"
@@ -811,6 +867,11 @@ private slots:
         alice.say(QStringLiteral("public"));
         QCOMPARE(alice.waitFor("public "),
                  QStringLiteral("public 3 u1001:110,u1002:120,u1003:110"));
+        // The contacts' public records place them in the same departments, with the duty of
+        // their department, in the order the contact tree shows them.
+        alice.say(QStringLiteral("organisation"));
+        QCOMPARE(alice.waitFor("organisation "),
+                 QStringLiteral("organisation u1002:120:Account manager,u1003:110:Engineer"));
     }
 
     // The alias A gives a friend and A's notification switch of that chat are kept by the

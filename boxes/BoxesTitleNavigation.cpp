@@ -1,0 +1,29 @@
+#include "boxes/BoxesTitleNavigation.h"
+
+#include "boxes/OrganizationContactBox.h"
+#include "boxes/SubscribedPeerList.h"
+
+BoxesTitleNavigation::BoxesTitleNavigation()
+    : _fallback(titleNavigation()), _previous(setTitleNavigation(this)) {}
+
+BoxesTitleNavigation::~BoxesTitleNavigation() { setTitleNavigation(_previous); }
+
+LayeredWidget *BoxesTitleNavigation::contactsBox(int width) {
+    return new OrganizationContactBox(width);
+}
+
+LayeredWidget *BoxesTitleNavigation::groupsBox(const QStringList &groups, int peerType) {
+    return _fallback->groupsBox(groups, peerType);
+}
+
+LayeredWidget *BoxesTitleNavigation::channelsBox(int width) { return new ChannelBox(width); }
+
+LayeredWidget *BoxesTitleNavigation::botsBox(int width) { return new BotBox(width); }
+
+LayeredWidget *BoxesTitleNavigation::discoveryBox() { return _fallback->discoveryBox(); }
+
+LayeredWidget *BoxesTitleNavigation::aboutBox() { return _fallback->aboutBox(); }
+
+LayeredWidget *BoxesTitleNavigation::passcodeBox(std::function<void()> authed) {
+    return _fallback->passcodeBox(std::move(authed));
+}

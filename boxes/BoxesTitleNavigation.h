@@ -1,0 +1,31 @@
+#pragma once
+
+// The title bar's navigation as far as this layer builds its boxes: the contacts box and the
+// subscribed channels' and bots' boxes. The
+// boxes not built yet, and the About and passcode boxes, keep the answers of the navigation
+// that was there before (the shell's placeholder). The program makes one at start: it
+// registers itself for its lifetime and restores what was there before when it goes.
+//
+// User-interface thread only.
+
+#include "app/title.h"
+
+class BoxesTitleNavigation : public TitleNavigation {
+public:
+    BoxesTitleNavigation();
+    ~BoxesTitleNavigation() override;
+    BoxesTitleNavigation(const BoxesTitleNavigation &) = delete;
+    BoxesTitleNavigation &operator=(const BoxesTitleNavigation &) = delete;
+
+    LayeredWidget *contactsBox(int width) override;
+    LayeredWidget *groupsBox(const QStringList &groups, int peerType) override;
+    LayeredWidget *channelsBox(int width) override;
+    LayeredWidget *botsBox(int width) override;
+    LayeredWidget *discoveryBox() override;
+    LayeredWidget *aboutBox() override;
+    LayeredWidget *passcodeBox(std::function<void()> authed) override;
+
+private:
+    TitleNavigation *_fallback = nullptr; // the navigation answering before (never null)
+    TitleNavigation *_previous = nullptr; // what the setter returned, restored at the end
+};
