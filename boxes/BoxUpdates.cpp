@@ -43,6 +43,14 @@ public:
         Application *app = Application::app();
         return app ? app->updatingState() : 0;
     }
+    qint64 updatingReady() const override {
+        Application *app = Application::app();
+        return app ? app->updatingReady() : 0;
+    }
+    qint64 updatingSize() const override {
+        Application *app = Application::app();
+        return app ? app->updatingSize() : 0;
+    }
     void startUpdateCheck(bool forceWait, bool forceCheck) override {
         if (Application *app = Application::app()) app->startUpdateCheck(forceWait, forceCheck);
     }

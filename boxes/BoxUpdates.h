@@ -17,6 +17,9 @@ class BoxUpdates : public QObject {
 public:
     // 0 nothing, 1 downloading, 2 an update is ready.
     virtual int updatingState() const = 0;
+    // While downloading: the bytes downloaded and the package's size (0 when unknown).
+    virtual qint64 updatingReady() const { return 0; }
+    virtual qint64 updatingSize() const { return 0; }
     virtual void startUpdateCheck(bool forceWait, bool forceCheck) = 0;
     // Test mode: unpacks a local package on a thread of its own through the same checks as a
     // downloaded one; the outcome comes back through the signals below.

@@ -78,23 +78,8 @@ void LanguageBox::onChange() {
     if (isHidden()) return;
     for (Radiobutton *button : _langs) {
         if (!button->checked() || button->val() == cLang()) continue;
-        const int value = button->val();
-        QString question = langOriginal(lng_sure_save_language);
-        QString ok = langOriginal(lng_box_ok);
-        QString cancel = langOriginal(lng_cancel);
-        const QString file = fileOf(value);
-        if (!file.isEmpty()) {
-            const LangLoaderPlain loader(
-                file, LangLoaderRequest(lng_sure_save_language, lng_box_ok, lng_cancel));
-            const QMap<LangKey, QString> found = loader.found();
-            question = found.value(lng_sure_save_language, question);
-            ok = found.value(lng_box_ok, ok);
-            cancel = found.value(lng_cancel, cancel);
-        }
-        auto *box = new ConfirmBox(question, ok, st::defaultBoxButton, cancel, st::cancelBoxButton);
-        connect(box, &ConfirmBox::confirmed, this, &LanguageBox::onSave);
+        ConfirmBox *box = askLanguageRestart(button->val());
         connect(box, &LayeredWidget::closed, this, &LanguageBox::onRestore);
-        Ui::replaceLayer(box);
         return;
     }
 }
@@ -108,11 +93,7 @@ void LanguageBox::onRestore() {
 void LanguageBox::onSave() {
     for (Radiobutton *button : _langs) {
         if (!button->checked()) continue;
-        cSetLang(button->val());
-        Local::writeSettings();
-        cSetRestarting(true);
-        cSetRestartingToSettings(true);
-        App::quit();
+        restartInLanguage(button->val());
         return;
     }
 }
@@ -167,4 +148,31 @@ void LanguageBox::showAll() {
     AbstractBox::showAll();
     _done->show();
     for (Radiobutton *button : _langs) button->show();
+}
+
+ConfirmBox *askLanguageRestart(int value) {
+    QString question = langOriginal(lng_sure_save_language);
+    QString ok = langOriginal(lng_box_ok);
+    QString cancel = langOriginal(lng_cancel);
+    const QString file = fileOf(value);
+    if (!file.isEmpty()) {
+        const LangLoaderPlain loader(
+            file, LangLoaderRequest(lng_sure_save_language, lng_box_ok, lng_cancel));
+        const QMap<LangKey, QString> found = loader.found();
+        question = found.value(lng_sure_save_language, question);
+        ok = found.value(lng_box_ok, ok);
+        cancel = found.value(lng_cancel, cancel);
+    }
+    auto *box = new ConfirmBox(question, ok, st::defaultBoxButton, cancel, st::cancelBoxButton);
+    QObject::connect(box, &ConfirmBox::confirmed, box, [value] { restartInLanguage(value); });
+    Ui::replaceLayer(box);
+    return box;
+}
+
+void restartInLanguage(int value) {
+    cSetLang(value);
+    Local::writeSettings();
+    cSetRestarting(true);
+    cSetRestartingToSettings(true);
+    App::quit();
 }

@@ -13,6 +13,7 @@
 #include <QVector>
 
 class BoxButton;
+class ConfirmBox;
 class Radiobutton;
 
 class LanguageBox : public AbstractBox {
@@ -48,3 +49,11 @@ private:
     QVector<Radiobutton *> _langs;
     BoxButton *_done = nullptr;
 };
+
+// Asks, in the texts of language `value` (0 English, 1 Chinese, -1 the custom file; the built-in
+// text for what the file lacks), whether to restart in it, on the window's layer in place of
+// the box shown there. Confirming restarts in it (restartInLanguage); the box is returned so
+// that its opener can follow it.
+ConfirmBox *askLanguageRestart(int value);
+// Stores the language, writes the settings and quits to restart into the settings page.
+void restartInLanguage(int value);

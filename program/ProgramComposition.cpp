@@ -30,8 +30,9 @@
 #include "webhelper/WebFileManager.h"
 
 // The members are made in the order of the comments below; MainScreens wraps the sign-in
-// steps' screens, registered just before it.
-ProgramComposition::ProgramComposition() : _mainScreens(&_screens) {
+// steps' screens, registered just before it, and the settings page wraps both.
+ProgramComposition::ProgramComposition()
+    : _mainScreens(&_screens), _settingsScreens(&_mainScreens) {
     Application::setBrowserHelperCloser([] { ChannelWebBroswer::destory(); });
     TWindow::setBrowserHelperLinkCloser([] {
         if (ChannelWebBroswer *helper = ChannelWebBroswer::existingInstance()) helper->close();
@@ -57,8 +58,9 @@ ProgramComposition::ProgramComposition() : _mainScreens(&_screens) {
     // The sign-in steps' server field opens the server search box.
     setEnterpriseBoxMaker([]() -> LayeredWidget * { return new EnterpriseBox; });
 
-    // The signed-in window shows the main content; links open in the browser helper.
-    setWindowScreens(&_mainScreens);
+    // The signed-in window shows the main content and the settings page; links open in the
+    // browser helper.
+    setWindowScreens(&_settingsScreens);
     setBrowserHelperOpeners(
         {&psCheckWebbroswer,
          [](const QString &url, bool withToken) {
@@ -75,6 +77,8 @@ ProgramComposition::ProgramComposition() : _mainScreens(&_screens) {
     // The title bar's About box and the window's upgrade boxes: _dialogs registers itself.
 
     setChatBackgroundTarget(&_contentBackground);
+    // A wallpaper chosen in the gallery renews the open settings page's preview.
+    setBackgroundUpdateTarget(&_settingsScreens);
     setMainEventBoxes(&_contentEventBoxes);
     // The contact request, the pending requests and the alias editor: _contentFeatureBoxes
     // registers itself, under the content's windows.
@@ -100,6 +104,7 @@ ProgramComposition::Histories::Histories() {
 void ProgramComposition::takeDown() {
     setCallBoxRegistry(nullptr);
     setChatBackgroundTarget(nullptr);
+    setBackgroundUpdateTarget(nullptr);
     setEnterpriseBoxMaker(nullptr);
     setTextClickTargets(nullptr);
     setWebBroswerHost(nullptr);

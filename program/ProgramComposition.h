@@ -35,6 +35,7 @@
 #include "program/ContentTextClicks.h"
 #include "program/ContentWebBroswerHost.h"
 #include "program/ProgramScreens.h"
+#include "settings/SettingsScreens.h"
 #include "webhelper/WebFileCloudTransfers.h"
 
 class ProgramComposition {
@@ -118,6 +119,7 @@ private:
     ContentWebBroswerHost _webBroswerHost;
     IntroScreens _screens;
     ProgramScreens _mainScreens;
+    SettingsScreens _settingsScreens;
     WindowDialogs _dialogs;
     BoxesTitleNavigation _navigation;
     ContentBackground _contentBackground;

@@ -53,6 +53,7 @@
 #include "session/peer/PeerEnvironment.h"
 #include "session/sync/SecurityModeSwitch.h"
 #include "session/traffic/DeliveryReceipts.h"
+#include "settings/SettingsSeams.h"
 #include "storage/localstorage.h"
 #include "storage/localwindow.h"
 #include "storage/persistentobject.h"
@@ -205,15 +206,19 @@ const std::vector<Seam> &seams() {
         {"setWebBroswerHost", S::Start, &present<&webBroswerHost>, kComposition},
         {"setTextClickTargets", S::Start, &present<&textClickTargets>, kComposition, nullptr},
         {"setEnterpriseBoxMaker", S::Start, &present<&enterpriseBoxMaker>, kComposition, nullptr},
+        {"setBackgroundUpdateTarget", S::Start,
+         &held<BackgroundUpdateTarget *, &setBackgroundUpdateTarget>, kComposition, nullptr},
 
         {"Xmpp::setDeliveryReceipts", S::Start, &present<&Xmpp::deliveryReceipts>, kNobody,
          "the delivery receipts of the session manager"},
-        {"setBackgroundUpdateTarget", S::Start,
-         &held<BackgroundUpdateTarget *, &setBackgroundUpdateTarget>, kNobody, "the settings page"},
         {"setTitleNavigation", S::Start, &held<TitleNavigation *, &setTitleNavigation>,
          kComposition, nullptr},
         {"setCloudCategoryRows", S::Start, &present<&cloudCategoryRows>, kNobody,
          "the shared files"},
+        {"setSelfNicknameBoxMaker", S::Start, &selfNicknameBoxMakerInstalled, kNobody,
+         "the own-nickname box"},
+        {"setPropertyBoxMaker", S::Start, &propertyBoxMakerInstalled, kNobody,
+         "the one-field property editor"},
 
         // Installed by the signed-in content and its pages while they exist.
         {"setDialogsHost", S::SignedIn, &present<&dialogsHost>, kContent, nullptr},

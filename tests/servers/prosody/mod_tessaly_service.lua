@@ -24,8 +24,10 @@
 --   joinallmucroom           answered (group messages reach members without rooms)
 --   publicuser               the organisation directory's public people, or those found
 --   publicuserdepartment     the demo departments and a department's people
--- and the group requests with JSON payloads: "mucroom" create (the group takes one of the
--- bundles tessaly-service made at start) and "mucroom#kickmember" (the owner's); the
+-- and the requests with JSON payloads: the own settings "userpropertiesset" and
+-- "user#setsearchswitch" (kept per account, carried in allinfosync), "mucroom" create (the
+-- group takes one of the bundles tessaly-service made at start) and "mucroom#kickmember"
+-- (the owner's); the
 -- members hear of either by a muc#user message from the group's address, and ask for
 -- their groups again (allinfosync carries them whole, with members and bundle).
 -- The join applications (mucroom#sub, mucroom#request_new, mucroom#reply) and the own
@@ -383,12 +385,38 @@ end
 
 -- ---- end of the per-peer settings
 
--- UserPrivateSyncResponse { username 1, versioncode 2, with_properties 14, publicSwitch 18 }:
--- every demo account is listed in the organisation directory, so its address book and
--- discovery are open.
+-- ---- the own settings the settings page changes ----
+-- Kept per account ("userpropertiesset", "user#setsearchswitch" below) and carried in the
+-- private section of allinfosync: { key = true|false }. The field numbers are those of the
+-- private section; a setting never changed is not sent (the client's default holds), except
+-- the public switch, on for every demo account.
+local own_settings = module:open_store("tessaly_settings");
+local own_setting_fields = {
+	sendDestroyReceipts = 3, sendRecvReadReceipts = 4, showReceiptsLabel = 5, phonesearch = 10,
+	orvoidsearch = 11, secModeSwitchHidden = 15, publicSwitch = 18,
+};
+local function own_settings_section(user)
+	local stored = own_settings:get(user) or {};
+	if stored.publicSwitch == nil then stored.publicSwitch = true; end
+	local names = {};
+	for name in pairs(stored) do
+		if own_setting_fields[name] then names[#names + 1] = name; end
+	end
+	table.sort(names, function(a, b) return own_setting_fields[a] < own_setting_fields[b]; end);
+	local out = {};
+	for _, name in ipairs(names) do
+		out[#out + 1] = wire.bool(own_setting_fields[name], stored[name]);
+	end
+	return table.concat(out);
+end
+-- ---- end of the own settings ----
+
+-- UserPrivateSyncResponse { username 1, versioncode 2, with_properties 14, the own settings
+-- (publicSwitch 18 among them) }: every demo account is listed in the organisation directory,
+-- so its address book and discovery are open.
 local function private_settings(user)
 	return wire.bytes(1, user) .. wire.uint(2, 1) .. wire.msg(14, peer_settings_section(user))
-		.. wire.bool(18, true);
+		.. own_settings_section(user);
 end
 
 serve("allinfosync", "allinfosync", function(user)
@@ -920,6 +948,32 @@ serve_json("mucroom#kickmember", "kickmember", function(user, request)
 	announce_group(name, told);
 	return 0;
 end);
+
+-- ---- the own settings the settings page changes ----
+-- "userpropertiesset": one setting as { key = "on" | "off" }; "user#setsearchswitch" the two
+-- search switches, { orvoidsearch = "on" | "off" | "", phonesearch = ... } ("" unchanged).
+local function store_own_settings(user, request, allowed)
+	local stored = own_settings:get(user) or {};
+	for key, value in pairs(request) do
+		if not allowed[key] then return 400, "unknown setting " .. tostring(key); end
+		if value == "on" or value == "off" then
+			stored[key] = value == "on";
+		elseif value ~= "" then
+			return 400, "a setting is on or off";
+		end
+	end
+	own_settings:set(user, stored);
+	return 0;
+end
+serve_json("userpropertiesset", "userpropertise", function(user, request)
+	return store_own_settings(user, request, { sendDestroyReceipts = true,
+		sendRecvReadReceipts = true, showReceiptsLabel = true, secModeSwitchHidden = true,
+		publicSwitch = true });
+end);
+serve_json("user#setsearchswitch", "user", function(user, request)
+	return store_own_settings(user, request, { phonesearch = true, orvoidsearch = true });
+end);
+-- ---- end of the own settings ----
 
 -- Entering every room of the account's groups: the rooms are entered with the account's
 -- sessions when a group is made (below), so the request only needs its answer.

@@ -432,6 +432,21 @@ public:
         } else if (verb == "settings") {
             say(QStringLiteral("settings public %1")
                     .arg(userSettings(userSettingsName(), false).publicSwitch ? 1 : 0));
+        } else if (verb == "own-setting" && w.size() == 3) {
+            (void)m->setUserProperties(w[1], w[2] == QLatin1String("on"));
+        } else if (verb == "own-search" && w.size() == 3) {
+            (void)m->setUserPropertiesSearchable(w[2] == QLatin1String("on"), w[1]);
+        } else if (verb == "own-settings") {
+            const UserSettings &own = userSettings(userSettingsName(), false);
+            say(QStringLiteral("own-settings receipts %1 destroy %2 label %3 hidden %4 public %5 "
+                               "phone %6 id %7")
+                    .arg(own.sendRecvReadReceipts)
+                    .arg(own.sendDestroyReceipts)
+                    .arg(own.showReceiptsLabel)
+                    .arg(own.security.secModeSwitchHidden)
+                    .arg(own.publicSwitch)
+                    .arg(own.phoneSearchable)
+                    .arg(own.orvoIdSearchable));
         } else if (verb == "public") {
             (void)m->queryPublicUser(0, 300, QString());
         } else if (verb == "directory" && w.size() == 2) {

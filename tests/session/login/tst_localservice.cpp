@@ -874,6 +874,34 @@ private slots:
                  QStringLiteral("organisation u1002:120:Account manager,u1003:110:Engineer"));
     }
 
+    // The switches of the settings page are kept by the service: a second client of the same
+    // account reads them from its bootstrap; untouched ones keep the client's defaults.
+    void ownSettingsKept() {
+        QVERIFY(signedIn(m_alice, 0));
+        Client &alice = *m_alice;
+        alice.say(QStringLiteral("own-setting sendRecvReadReceipts off"));
+        alice.say(QStringLiteral("own-setting secModeSwitchHidden on"));
+        alice.say(QStringLiteral("own-search phonesearch off"));
+        // The service answers in order: once the directory is back the settings are stored.
+        alice.say(QStringLiteral("public"));
+        QVERIFY(!alice.waitFor("public ").isNull());
+        Client second;
+        QVERIFY(second.start(m_deployment, folder(QStringLiteral("client-settings"))));
+        second.say(QStringLiteral("password %1 %2 desktop-3")
+                       .arg(m_accounts.value(0).user, m_accounts.value(0).password));
+        QCOMPARE(second.waitFor(QStringLiteral("online")), QStringLiteral("online"));
+        second.say(QStringLiteral("own-settings"));
+        QCOMPARE(second.waitFor("own-settings "),
+                 QStringLiteral("own-settings receipts 0 destroy 1 label 1 hidden 1 public 1 "
+                                "phone 0 id 1"));
+        // Back as they were, for the other cases.
+        alice.say(QStringLiteral("own-setting sendRecvReadReceipts on"));
+        alice.say(QStringLiteral("own-setting secModeSwitchHidden off"));
+        alice.say(QStringLiteral("own-search phonesearch on"));
+        alice.say(QStringLiteral("public"));
+        QVERIFY(!alice.waitFor("public ").isNull());
+    }
+
     // The alias A gives a friend and A's notification switch of that chat are kept by the
     // service: a second client of A, signed in afterwards, reads both from its account data.
     // A stranger gets no alias.
