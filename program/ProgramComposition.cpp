@@ -9,7 +9,9 @@
 #include "app/application.h"
 #include "app/window.h"
 #include "boxes/ApplicationInformBox.h"
+#include "boxes/ChangeSelfNicknameBox.h"
 #include "boxes/EnterpriseBox.h"
+#include "boxes/PropertySetBox.h"
 #include "boxes/SelectCategoryBox.h"
 #include "boxes/SetUserAliasBox.h"
 #include "boxes/SubscribeUserBox.h"
@@ -24,6 +26,7 @@
 #include "media/viewer/MediaViewChats.h"
 #include "platform/platform.h"
 #include "session/peer/Peer.h"
+#include "settings/SettingsSeams.h"
 #include "ui/inputs/phonenumberparse.h"
 #include "ui/text/textlinks.h"
 #include "webhelper/ChannelWebBroswer.h"
@@ -82,6 +85,19 @@ ProgramComposition::ProgramComposition()
     setMainEventBoxes(&_contentEventBoxes);
     // The contact request, the pending requests and the alias editor: _contentFeatureBoxes
     // registers itself, under the content's windows.
+    // The settings page's own-nickname box and one-field editor.
+    setSelfNicknameBoxMaker([](const QString &name, const QString &nickname) -> LayeredWidget * {
+        return new ChangeSelfNicknameBox(name, nickname);
+    });
+    setPropertyBoxMaker([](const QString &title, const QString &placeholder, const QString &value,
+                           PropertySubmit submit) -> LayeredWidget * {
+        return new PropertySetBox(title, placeholder, value,
+                                  [submit = std::move(submit)](QString text, PropertySetBox *box) {
+                                      return submit && submit(text, [box](const QString &error) {
+                                                 box->showError(error);
+                                             });
+                                  });
+    });
     setCallBoxRegistry(&_contentCallBoxes);
 
     // The icons, sheets, corners and backgrounds the interface paints with; loaded when the
@@ -102,6 +118,8 @@ ProgramComposition::Histories::Histories() {
 }
 
 void ProgramComposition::takeDown() {
+    setSelfNicknameBoxMaker({});
+    setPropertyBoxMaker({});
     setCallBoxRegistry(nullptr);
     setChatBackgroundTarget(nullptr);
     setBackgroundUpdateTarget(nullptr);
