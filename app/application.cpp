@@ -33,6 +33,7 @@
 #include "session/login/XmppManager.h"
 #include "session/login/sessionlayer.h"
 #include "session/registry/AccountManager.h"
+#include "session/registry/DepartmentManager.h"
 #include "session/registry/NetworkMonitoring.h"
 #include "session/sync/SecurityModeSwitch.h"
 #include "storage/localstorage.h"
@@ -369,6 +370,12 @@ void Application::onAwayTimeout() { _away->onAwayTimeout(); }
 void Application::onLoginSucceed() {
     startUpdateCheck(false, true);
     activateAppTemporary();
+    // The directory holds only what the answers of its query bring, and the contacts box takes
+    // it as it stands when the box opens: ask for the organisation's departments once here, so
+    // that the box shows them without the address book having been opened first.
+    Xmpp::XmppManager *manager = Xmpp::manager();
+    if (manager && DepartmentManager::shareInstance()->departments().isEmpty())
+        (void)manager->queryDepartmentPublicUser(0, 0, 1, QString());
 }
 
 void Application::startUpdateCheck(bool forceWait, bool forceCheck) {

@@ -733,9 +733,12 @@ private slots:
                                   accounts.value(user), QStringLiteral("are you there?"));
             QVERIFY2(failed.isEmpty(), qPrintable(user + QLatin1Char(' ') + failed));
         }
-        const Expected expected =
-            expectedPictures(run.display, bundle.root(),
-                             {QStringLiteral("u1002=Ben"), QStringLiteral("u1003=Cleo")});
+        // The rows name the demo departments the service puts the accounts in: the program
+        // asks for the organisation's departments at sign-in (without that, nothing but the
+        // address book would, and the rows would read "Ben" and "Cleo").
+        const Expected expected = expectedPictures(
+            run.display, bundle.root(),
+            {QStringLiteral("u1002=Sales - Ben"), QStringLiteral("u1003=Engineering - Cleo")});
         QVERIFY(!expected.names.value(QStringLiteral("u1002")).isNull());
         QVERIFY(!expected.names.value(QStringLiteral("u1003")).isNull());
         QVERIFY(!expected.error.isNull());
@@ -864,7 +867,7 @@ private slots:
         QVERIFY2(ben.waitFor(QStringLiteral("sent seed-ben")).startsWith("sent seed-ben 0 "),
                  qPrintable(ben.said.join('\n')));
         const Expected expected =
-            expectedPictures(run.display, run.bundle.root(), {QStringLiteral("u1002=Ben")});
+            expectedPictures(run.display, run.bundle.root(), {QStringLiteral("u1002=Sales - Ben")});
         const QImage benName = expected.names.value(QStringLiteral("u1002"));
         QVERIFY(!benName.isNull());
 
@@ -1008,7 +1011,7 @@ private slots:
         QVERIFY2(ben.waitFor(QStringLiteral("sent seed-ben")).startsWith("sent seed-ben 0 "),
                  qPrintable(ben.said.join('\n')));
         const Expected expected =
-            expectedPictures(run.display, run.bundle.root(), {QStringLiteral("u1002=Ben")});
+            expectedPictures(run.display, run.bundle.root(), {QStringLiteral("u1002=Sales - Ben")});
         const QImage benName = expected.names.value(QStringLiteral("u1002"));
         QVERIFY(!benName.isNull());
 
@@ -1178,7 +1181,7 @@ private slots:
             run.accounts.value(QStringLiteral("u1002")), QStringLiteral("are you there?"));
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
         const Expected expected =
-            expectedPictures(run.display, run.bundle.root(), {QStringLiteral("u1002=Ben")});
+            expectedPictures(run.display, run.bundle.root(), {QStringLiteral("u1002=Sales - Ben")});
         const QImage benName = expected.names.value(QStringLiteral("u1002"));
         QVERIFY(!benName.isNull());
 
@@ -1322,6 +1325,8 @@ private slots:
     // downloads the notes through the program into the download folder. Then the demo
     // channel's article, opened from its chat, shows its page in the helper.
     void helperFromTheDemoBot() {
+        if (!qEnvironmentVariableIsEmpty("TESSALY_STANDIN_HELPER_APART"))
+            QSKIP("runs as a test of its own (app_standin_helper)");
         QTemporaryDir home;
         SessionBus bus;
         ScriptRun run;

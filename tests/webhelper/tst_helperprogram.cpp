@@ -373,10 +373,15 @@ private slots:
         QVERIFY(near(shot.pixelColor(content + QPoint(right, 0)), 0x77, 0x77, 0x77));
         QVERIFY(near(shot.pixelColor(content + QPoint(right, 38)), 0x77, 0x77, 0x77));
         QVERIFY(!near(shot.pixelColor(content + QPoint(right, 39)), 0x77, 0x77, 0x77));
-        // The logo at x 10 (the placeholder is a square of one colour), not at 9.
-        const QColor logo = shot.pixelColor(content + QPoint(10, 19));
-        QVERIFY(!near(logo, 0x77, 0x77, 0x77));
-        QVERIFY(near(shot.pixelColor(content + QPoint(9, 19)), 0x77, 0x77, 0x77));
+        // The logo (18 x 20) from x 10 in the middle of the bar: some of its pixels differ from
+        // the bar, and nothing is drawn in the column left of it.
+        bool logoSeen = false;
+        for (int y = 9; y < 29 && !logoSeen; ++y)
+            for (int x = 10; x < 28 && !logoSeen; ++x)
+                logoSeen = !near(shot.pixelColor(content + QPoint(x, y)), 0x77, 0x77, 0x77);
+        QVERIFY(logoSeen);
+        for (int y = 0; y < 39; ++y)
+            QVERIFY(near(shot.pixelColor(content + QPoint(9, y)), 0x77, 0x77, 0x77));
         // White texts in the title bar: "Refresh", "Favor", "Share", "Download Record".
         QFontDatabase::addApplicationFont(
             QStringLiteral("/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf"));
