@@ -560,6 +560,13 @@ public:
         Q_UNUSED(user);
         return nullptr;
     }
+    // The box of the pending contact requests and join applications (ApplicationInformBox);
+    // its Profile link calls `openProfile` with the peer of the row.
+    virtual LayeredWidget *
+    createApplicationInformBox(std::function<void(Xmpp::Peer *)> openProfile) {
+        Q_UNUSED(openProfile);
+        return nullptr;
+    }
     // The list box of the contact dialogs over `names` (peer type 2: the group's members, to
     // pick its new owner), titled `title`; null when the program has none.
     virtual LayeredWidget *createSimpleListBox(const QStringList &names, int peerType,

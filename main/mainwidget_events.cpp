@@ -8,9 +8,15 @@
 #include "app/ItemRegistry.h"
 #include "app/appaccessors.h"
 #include "app/window.h"
+#include "core/logs.h"
 #include "history/History.h"
 #include "history/HistoryMessage.h"
 #include "main/mainpages.h"
+#include "main/mainshell.h"
+#include "session/login/XmppManager.h"
+#include "ui/boxes/BoxLayer.h"
+
+#include <QPointer>
 
 #include "media/audio/audioplayertypes.h"
 
@@ -31,7 +37,31 @@ void MainWidget::sendBotCommand(const QString &, const QString &) {}
 
 void MainWidget::insertBotCommand(const QString &) {}
 
-void MainWidget::showUserOrGroupRequest() {}
+// The panel opens only while something waits for the own user's decision.
+void MainWidget::showUserOrGroupRequest() {
+    const Xmpp::XmppManager *manager = Xmpp::manager();
+    if (!manager ||
+        (manager->userSubscriptionsCount() <= 0 && manager->groupApprovalRecordsCount() <= 0))
+        return;
+    MainFeatureBoxes *boxes = mainFeatureBoxes();
+    QPointer<MainWidget> self(this);
+    LayeredWidget *box = boxes ? boxes->createApplicationInformBox([self](Xmpp::Peer *peer) {
+        if (!self || !peer) return;
+        // The settings page and the layer go at once, then the back step, then the profile
+        // as for a pending request.
+        if (TWindow *window = App::wnd()) window->hideSettings(true);
+        Ui::hideLayer(false);
+        if (!self->layoutStacks()->isEmpty()) self->showBackFromStack();
+        self->showPeerProfile(peer, false, -1, true);
+    })
+                               : nullptr;
+    if (!box) {
+        LOG_W(QStringLiteral("Contacts: this version has no box of pending requests"));
+        return;
+    }
+    stopInform();
+    mainShell()->showLayer(box, false, false);
+}
 
 // The links' notices become the content's signals.
 void MainWidget::fetchGroupMsgStatus(const QString &group, const QString &msgUid) {

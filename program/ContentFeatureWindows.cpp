@@ -1,6 +1,9 @@
 #include "program/ContentFeatureWindows.h"
 
 #include "boxes/ChannelTopArticleBox.h"
+#include "boxes/JoinGroupBox.h"
+#include "boxes/PeerSelectBox.h"
+#include "boxes/PropertySetBox.h"
 #include "boxes/PhotoCropBox.h"
 #include "boxes/WorkspaceBox.h"
 
@@ -32,6 +35,11 @@ LayeredWidget *ContentFeatureWindows::createSimpleListBox(const QStringList &nam
     return _features ? _features->createSimpleListBox(names, peerType, group, title) : nullptr;
 }
 
+LayeredWidget *
+ContentFeatureWindows::createApplicationInformBox(std::function<void(Xmpp::Peer *)> openProfile) {
+    return _features ? _features->createApplicationInformBox(std::move(openProfile)) : nullptr;
+}
+
 LayeredWidget *ContentFeatureWindows::createSetUserAliasBox(const QString &user,
                                                             const QString &alias) {
     return _features ? _features->createSetUserAliasBox(user, alias) : nullptr;
@@ -41,16 +49,23 @@ LayeredWidget *ContentFeatureWindows::createPropertySetBox(const QString &title,
                                                            const QString &placeholder,
                                                            const QString &value,
                                                            PropertyCheck check) {
-    return _features ? _features->createPropertySetBox(title, placeholder, value, std::move(check))
-                     : nullptr;
+    // The box closes when its submit says true; a refused text keeps it, with the check's
+    // error under the field.
+    return new PropertySetBox(title, placeholder, value,
+                              [check](QString text, PropertySetBox *box) {
+                                  QString error;
+                                  if (check && check(text, &error)) return true;
+                                  if (!error.isEmpty()) box->showError(error);
+                                  return false;
+                              });
 }
 
 LayeredWidget *ContentFeatureWindows::createJoinGroupBox(Xmpp::Peer *group) {
-    return _features ? _features->createJoinGroupBox(group) : nullptr;
+    return group ? new JoinGroupBox(group) : nullptr;
 }
 
 LayeredWidget *ContentFeatureWindows::createInviteToGroupBox(const QString &group, int width) {
-    return _features ? _features->createInviteToGroupBox(group, width) : nullptr;
+    return new InviteToGroupPeerSelectBox(group, width);
 }
 
 LayeredWidget *ContentFeatureWindows::createPhotoCropBox(const QImage &picture,

@@ -24,6 +24,8 @@ public:
     LayeredWidget *createSubscribeUserBox(Xmpp::Peer *user) override;
     LayeredWidget *createSimpleListBox(const QStringList &names, int peerType, Xmpp::Peer *group,
                                        const QString &title) override;
+    LayeredWidget *
+    createApplicationInformBox(std::function<void(Xmpp::Peer *)> openProfile) override;
     LayeredWidget *createSetUserAliasBox(const QString &user, const QString &alias) override;
     LayeredWidget *createPropertySetBox(const QString &title, const QString &placeholder,
                                         const QString &value, PropertyCheck check) override;

@@ -8,8 +8,13 @@
 #include "app/appaccessors.h"
 #include "app/application.h"
 #include "app/window.h"
+#include "boxes/ApplicationInformBox.h"
+#include "boxes/ChangeSelfNicknameBox.h"
 #include "boxes/EnterpriseBox.h"
+#include "boxes/PropertySetBox.h"
 #include "boxes/SelectCategoryBox.h"
+#include "boxes/SetUserAliasBox.h"
+#include "boxes/SubscribeUserBox.h"
 #include "boxes/VoipInCallBox.h"
 #include "chat/ComposerHost.h"
 #include "core/phonenumbers.h"
@@ -20,6 +25,8 @@
 #include "media/audio/AudioPlayerMedia.h"
 #include "media/viewer/MediaViewChats.h"
 #include "platform/platform.h"
+#include "session/peer/Peer.h"
+#include "settings/SettingsSeams.h"
 #include "ui/inputs/phonenumberparse.h"
 #include "ui/text/textlinks.h"
 #include "webhelper/ChannelWebBroswer.h"
@@ -76,6 +83,21 @@ ProgramComposition::ProgramComposition()
     // A wallpaper chosen in the gallery renews the open settings page's preview.
     setBackgroundUpdateTarget(&_settingsScreens);
     setMainEventBoxes(&_contentEventBoxes);
+    // The contact request, the pending requests and the alias editor: _contentFeatureBoxes
+    // registers itself, under the content's windows.
+    // The settings page's own-nickname box and one-field editor.
+    setSelfNicknameBoxMaker([](const QString &name, const QString &nickname) -> LayeredWidget * {
+        return new ChangeSelfNicknameBox(name, nickname);
+    });
+    setPropertyBoxMaker([](const QString &title, const QString &placeholder, const QString &value,
+                           PropertySubmit submit) -> LayeredWidget * {
+        return new PropertySetBox(title, placeholder, value,
+                                  [submit = std::move(submit)](QString text, PropertySetBox *box) {
+                                      return submit && submit(text, [box](const QString &error) {
+                                                 box->showError(error);
+                                             });
+                                  });
+    });
     setCallBoxRegistry(&_contentCallBoxes);
 
     // The icons, sheets, corners and backgrounds the interface paints with; loaded when the
@@ -96,6 +118,8 @@ ProgramComposition::Histories::Histories() {
 }
 
 void ProgramComposition::takeDown() {
+    setSelfNicknameBoxMaker({});
+    setPropertyBoxMaker({});
     setCallBoxRegistry(nullptr);
     setChatBackgroundTarget(nullptr);
     setBackgroundUpdateTarget(nullptr);
@@ -142,4 +166,38 @@ void ProgramComposition::ContentCallBoxes::destoryVideoConference(VoipInCallBox 
     if (auto *content = qobject_cast<MainWidget *>(App::main())) {
         (void)content->destoryVideoConference(box);
     }
+}
+
+ProgramComposition::ContentFeatureBoxes::ContentFeatureBoxes()
+    : _before(setMainFeatureBoxes(this)) {}
+
+ProgramComposition::ContentFeatureBoxes::~ContentFeatureBoxes() {
+    if (mainFeatureBoxes() == this) setMainFeatureBoxes(_before);
+}
+
+// The content's windows answer these two.
+QWidget *ProgramComposition::ContentFeatureBoxes::createTopArticles(int) { return nullptr; }
+
+QWidget *ProgramComposition::ContentFeatureBoxes::createWorkspace(const QString &) {
+    return nullptr;
+}
+
+LayeredWidget *ProgramComposition::ContentFeatureBoxes::createConferenceChooser(const QString &,
+                                                                                int, Xmpp::Peer *) {
+    return nullptr;
+}
+
+LayeredWidget *ProgramComposition::ContentFeatureBoxes::createSubscribeUserBox(Xmpp::Peer *user) {
+    return user && user->isUser() ? new SubscribeUserBox(user) : nullptr;
+}
+
+LayeredWidget *ProgramComposition::ContentFeatureBoxes::createApplicationInformBox(
+    std::function<void(Xmpp::Peer *)> openProfile) {
+    return new ApplicationInformBox(std::move(openProfile));
+}
+
+LayeredWidget *
+ProgramComposition::ContentFeatureBoxes::createSetUserAliasBox(const QString &user,
+                                                               const QString &alias) {
+    return new SetUserAliasBox(user, alias);
 }

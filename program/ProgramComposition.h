@@ -26,6 +26,7 @@
 #include "history/HistoryMessageFactory.h"
 #include "history/ItemAnimations.h"
 #include "main/intro/introscreens.h"
+#include "main/mainpages.h"
 #include "main/mainshell.h"
 #include "media/viewer/MediaView.h"
 #include "program/ContentComposerHost.h"
@@ -80,6 +81,29 @@ private:
                                              bool video, bool conference) override;
         LayeredWidget *createCategoryChooser(std::function<void(quint64)> chosen) override;
     };
+    // The contact and group boxes that the content opens: the contact request, the box of
+    // pending requests and the alias editor. Registered while it lives, before the content's
+    // windows (_featureWindows), which add the two separate windows on top of it; the
+    // conference member chooser and the owner transfer list are not built yet (null).
+    class ContentFeatureBoxes : public MainFeatureBoxes {
+    public:
+        ContentFeatureBoxes();
+        ~ContentFeatureBoxes() override;
+        ContentFeatureBoxes(const ContentFeatureBoxes &) = delete;
+        ContentFeatureBoxes &operator=(const ContentFeatureBoxes &) = delete;
+
+        QWidget *createTopArticles(int width) override;
+        QWidget *createWorkspace(const QString &title) override;
+        LayeredWidget *createConferenceChooser(const QString &name, int kind,
+                                               Xmpp::Peer *group) override;
+        LayeredWidget *createSubscribeUserBox(Xmpp::Peer *user) override;
+        LayeredWidget *
+        createApplicationInformBox(std::function<void(Xmpp::Peer *)> openProfile) override;
+        LayeredWidget *createSetUserAliasBox(const QString &user, const QString &alias) override;
+
+    private:
+        MainFeatureBoxes *_before; // registered before, or null
+    };
     // The running call box is kept by the signed-in content, so that a new call shows it again.
     class ContentCallBoxes : public CallBoxRegistry {
     public:
@@ -101,6 +125,7 @@ private:
     ContentBackground _contentBackground;
     ContentEventBoxes _contentEventBoxes;
     ContentCallBoxes _contentCallBoxes;
+    ContentFeatureBoxes _contentFeatureBoxes;
     App::BuiltInMedia _media;
     ContentTextClicks _textClicks;
     // The top-article and workspace windows the content opens.

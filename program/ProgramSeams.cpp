@@ -215,10 +215,9 @@ const std::vector<Seam> &seams() {
          kComposition, nullptr},
         {"setCloudCategoryRows", S::Start, &present<&cloudCategoryRows>, kNobody,
          "the shared files"},
-        {"setSelfNicknameBoxMaker", S::Start, &selfNicknameBoxMakerInstalled, kNobody,
-         "the own-nickname box"},
-        {"setPropertyBoxMaker", S::Start, &propertyBoxMakerInstalled, kNobody,
-         "the one-field property editor"},
+        {"setSelfNicknameBoxMaker", S::Start, &selfNicknameBoxMakerInstalled, kComposition,
+         nullptr},
+        {"setPropertyBoxMaker", S::Start, &propertyBoxMakerInstalled, kComposition, nullptr},
 
         // Installed by the signed-in content and its pages while they exist.
         {"setDialogsHost", S::SignedIn, &present<&dialogsHost>, kContent, nullptr},

@@ -11,12 +11,14 @@
 // force-upgrade, code (its request refused: the error line under the field), password,
 // passcode, server ("acme.example" searched, found a second later), change-password, qr (the
 // code of "https://example.org/g/42"), download (a custom folder), call (an incoming video
-// conference of three), wallpaper (the built-in wallpaper and four drawn ones, the third in
-// use; the list is the one a first box of the run would have fetched). The
-// sign-in boxes follow the gallery's session stand-in. The About and upgrade boxes follow the
-// gallery's update stand-in: a check reports checking, a second later a download at 1.5 of 10.0 MB,
-// a second after that the package ready; the test-mode switch logs "switch testmode to <0|1>" and
-// shows a tips box, as the application does. The crop box shows the picture of
+// conference of three), join (the application to "Design", @design), join-long (its comment
+// of 16 characters refused), subscribe (the request to Gus), alias, nickname, wallpaper (the
+// built-in wallpaper and four drawn ones, the third in use; the list is the one a first box of the
+// run would have fetched). The sign-in boxes follow the gallery's session stand-in. The About and
+// upgrade boxes follow the gallery's update stand-in: a check reports checking, a second later a
+// download at 1.5 of 10.0 MB, a second after that the package ready; the test-mode switch logs
+// "switch testmode to <0|1>" and shows a tips box, as the application does. The crop box shows the
+// picture of
 // --picture (else a drawn 1200 × 800 one); its ready() writes the photo to --save and reports
 // "saved <width> <height>". The category chooser is filled from the test rows (the stand-in of
 // the shared-files screen's rows). With --shot it waits (400 ms by default), saves a picture of
@@ -35,10 +37,12 @@
 #include "boxes/BoxSession.h"
 #include "boxes/BoxUpdates.h"
 #include "boxes/ChangePasswordBox.h"
+#include "boxes/ChangeSelfNicknameBox.h"
 #include "boxes/CreateOrvoCloudCategoryBox.h"
 #include "boxes/DownloadPathBox.h"
 #include "boxes/EmojiBox.h"
 #include "boxes/EnterpriseBox.h"
+#include "boxes/JoinGroupBox.h"
 #include "boxes/LanguageBox.h"
 #include "boxes/OrganizationContactBox.h"
 #include "boxes/PasscodeBox.h"
@@ -48,11 +52,16 @@
 #include "boxes/RenameOrvoCloudCategoryBox.h"
 #include "boxes/SelectCategoryBox.h"
 #include "boxes/SelectCategoryInner.h"
+#include "boxes/SetUserAliasBox.h"
+#include "boxes/SubscribeUserBox.h"
 #include "boxes/UpgradeBox.h"
 #include "boxes/VoipInCallBox.h"
 #include "core/logs.h"
 #include "core/settings.h"
 #include "lang/langresources.h"
+#include "session/peer/Group.h"
+#include "session/peer/User.h"
+#include "session/registry/Peers.h"
 #include "support/TempWorkingDir.h"
 #include "support/fakes/FakeCloudCategoryRows.h"
 #include "support/fakes/FakeMediaServices.h"
@@ -336,6 +345,27 @@ int main(int argc, char **argv) {
             App::cSetServerBackgrounds(papers);
             cSetChatBackgroundId(2);
             box = new BackgroundBox();
+        } else if (name == "join" || name == "join-long") {
+            Xmpp::Group made(QStringLiteral("u100_7"));
+            made.setAutoSave(false);
+            made.setNickname(QStringLiteral("Design"));
+            made.setOrvoId(QStringLiteral("design"));
+            auto *join = new JoinGroupBox(Xmpp::peerData()->addGroup(&made, false));
+            if (name == "join-long") {
+                join->field()->setText(QStringLiteral("abcdefghijklmnop"));
+                join->onSubmit();
+            }
+            box = join;
+        } else if (name == "subscribe") {
+            Xmpp::User made(QStringLiteral("u7"));
+            made.setAutoSave(false);
+            made.setNickname(QStringLiteral("Gus"));
+            made.setRemark(QStringLiteral("Sales, Berlin"));
+            box = new SubscribeUserBox(Xmpp::peerData()->addUser(&made, false));
+        } else if (name == "alias") {
+            box = new SetUserAliasBox(QStringLiteral("u7"), QStringLiteral("Gus"));
+        } else if (name == "nickname") {
+            box = new ChangeSelfNicknameBox(QStringLiteral("u100"), QStringLiteral("Ann"));
         } else if (name == "qr") {
             box = new QRCodeBox(nullptr, QStringLiteral("https://example.org/g/42"), false);
         }

@@ -30,6 +30,8 @@
 -- (the owner's); the
 -- members hear of either by a muc#user message from the group's address, and ask for
 -- their groups again (allinfosync carries them whole, with members and bundle).
+-- The join applications (mucroom#sub, mucroom#request_new, mucroom#reply) and the own
+-- nickname (userpublicinfo): the block at the end.
 -- Every answer goes only to the account the stream authenticated, about that account: a
 -- session of another account is refused. A request this module does not know gets
 -- Prosody's "service-unavailable"; a payload that is not a readable message gets
@@ -1348,6 +1350,135 @@ module:hook("pre-message/bare", on_chat_message, 10);
 module:hook("pre-message/full", on_chat_message, 10);
 
 module:log("info", "tessaly-service: serving %s on %s", base, host);
+
+-- ---- join applications: "mucroom#sub" applies to a group (kept for its owner and
+-- managers, who hear of it by a notice), "mucroom#request_new" lists the applications an
+-- account decides on ("direction" "from") and its own ("to"), "mucroom#reply" allows or
+-- rejects them (the owner's or a manager's); an allowed applicant becomes a member. Own
+-- public record: "userpublicinfo" changes the own nickname.
+-- Store tessaly_join_requests: { [applicant] = reason } per group.
+
+local join_requests = module:open_store("tessaly_join_requests");
+
+local function deciders_of(group)
+	local out = { group.owner };
+	for _, manager in ipairs(type(group.managers) == "table" and group.managers or {}) do
+		if manager ~= group.owner then out[#out + 1] = manager; end
+	end
+	return out;
+end
+
+local function decides(group, user)
+	for _, decider in ipairs(deciders_of(group)) do
+		if decider == user then return true; end
+	end
+	return false;
+end
+
+-- The notice a client reads as a join application or its answer: a message without type
+-- whose body is JSON with "mucroomname", from the server.
+local function join_notice(user, fields)
+	send_to_account(user, st.message({ from = host, id = "join-" .. now_ms() })
+		:tag("body"):text(json.encode(fields)));
+end
+
+serve_json("mucroom#sub", "mucroom", function(user, request)
+	local name = request.mucroomname;
+	local group = type(name) == "string" and groups:get(name);
+	if not group then return 404, "No such group."; end
+	if is_member(group, user) then return 409, "Already a member."; end
+	local pending = join_requests:get(name) or {};
+	pending[user] = type(request.reason) == "string" and request.reason or "";
+	join_requests:set(name, pending);
+	for _, decider in ipairs(deciders_of(group)) do
+		join_notice(decider, { mucroomname = name, requester = user, reason = pending[user] });
+	end
+	return 0;
+end);
+
+local request_new_ns = iq_ns("mucroom#request_new");
+local function on_request_new(event)
+	local origin, stanza = event.origin, event.stanza;
+	if stanza.attr.type ~= "get" then return; end
+	if origin.type ~= "c2s" or not origin.username then
+		origin.send(st.error_reply(stanza, "auth", "not-authorized"));
+		return true;
+	end
+	local user = origin.username;
+	local out = {};
+	for name in join_requests:users() do
+		local group = groups:get(name);
+		local pending = join_requests:get(name) or {};
+		if group then
+			local applicants = {};
+			for applicant in pairs(pending) do applicants[#applicants + 1] = applicant; end
+			table.sort(applicants);
+			for _, applicant in ipairs(applicants) do
+				if decides(group, user) then
+					out[#out + 1] = { mucroomname = name, requester = applicant,
+						reason = pending[applicant], direction = "from" };
+				elseif applicant == user then
+					out[#out + 1] = { mucroomname = name, requester = applicant,
+						reason = pending[applicant], direction = "to", owner = group.owner,
+						orvoid = "", subject = group.subject or name, description = "{}" };
+				end
+			end
+		end
+	end
+	origin.send(st.reply(stanza):tag("mucroom", { xmlns = request_new_ns })
+		:text_tag("result", #out == 0 and "[]" or json.encode(out)));
+	return true;
+end
+module:hook("iq/host/" .. request_new_ns .. ":mucroom", on_request_new);
+module:hook("iq/self/" .. request_new_ns .. ":mucroom", on_request_new);
+
+serve_json("mucroom#reply", "mucroom", function(user, request)
+	if type(request) ~= "table" or #request == 0 then return 400, "No applications."; end
+	local changed = {};
+	for _, answer in ipairs(request) do
+		local name, applicant = answer.mucroomname, answer.requester;
+		local group = type(name) == "string" and groups:get(name);
+		if not group then return 404, "No such group."; end
+		if not decides(group, user) then return 403, "Only the owner or a manager decides."; end
+		local pending = join_requests:get(name) or {};
+		if type(applicant) == "string" and pending[applicant] ~= nil then
+			pending[applicant] = nil;
+			join_requests:set(name, next(pending) and pending or nil);
+			local allowed = answer.reply == "allow";
+			if allowed and exists(applicant) and not is_member(group, applicant) then
+				group.members[#group.members + 1] = applicant;
+				group.version = (group.version or 1) + 1;
+				groups:set(name, group);
+				changed[name] = true;
+			end
+			-- The applicant hears of the answer, and of an allowed one every decider too (their
+			-- clients then fetch the records again, without this one; a refusal they made
+			-- themselves has left their records already).
+			local told = { applicant };
+			if allowed then
+				for _, decider in ipairs(deciders_of(group)) do told[#told + 1] = decider; end
+			end
+			for _, whom in ipairs(told) do
+				join_notice(whom, { mucroomname = name, reply = allowed and "allow" or "reject",
+					requester_username = applicant });
+			end
+		end
+	end
+	for name in pairs(changed) do announce_group(name, groups:get(name).members); end
+	return 0;
+end);
+
+-- UserPublicSetRequest { nickname 3 }: only the nickname is kept; the other fields are
+-- answered and not stored.
+serve("userpublicinfo", "userpublicinfo", function(user, fields)
+	local nickname = wire.first(fields, 3);
+	if type(nickname) == "string" and nickname ~= "" then
+		local account = accounts:get(user) or {};
+		account.nickname = nickname;
+		accounts:set(user, account);
+	end
+	return ok_result;
+end);
 
 -- ---- the organisation's public records: each account's department and duty, as the
 -- directory places it (directory_people), in its public profile (UserPublicSyncResponse
