@@ -3,8 +3,8 @@
 #include "boxes/ChannelTopArticleBox.h"
 #include "boxes/JoinGroupBox.h"
 #include "boxes/PeerSelectBox.h"
-#include "boxes/PropertySetBox.h"
 #include "boxes/PhotoCropBox.h"
+#include "boxes/PropertySetBox.h"
 #include "boxes/WorkspaceBox.h"
 
 ContentFeatureWindows::ContentFeatureWindows() : _features(setMainFeatureBoxes(this)) {}

@@ -1564,3 +1564,31 @@ serve("mucroom#updatenew", "mucroom", function(user, fields)
 	announce_group(name, group.members);
 	return ok_result;
 end);
+
+-- ---- inviting members: "mucroom#invitemember" { name, members } by a member of the group;
+-- the named accounts that exist and are not members yet join it (a removed one comes back).
+serve_json("mucroom#invitemember", "invitemember", function(user, request)
+	local name = request.name;
+	local group = type(name) == "string" and groups:get(name);
+	if not group then return 404, "No such group."; end
+	local inside = {};
+	for _, member in ipairs(group.members) do inside[member] = true; end
+	if not inside[user] then return 403, "Only members invite."; end
+	local removed, added = group.removed or {}, false;
+	for _, member in ipairs(type(request.members) == "table" and request.members or {}) do
+		if type(member) == "string" and not inside[member] and exists(member) then
+			group.members[#group.members + 1] = member;
+			inside[member], added = true, true;
+			for i = #removed, 1, -1 do
+				if removed[i] == member then table.remove(removed, i); end
+			end
+		end
+	end
+	if added then
+		group.removed = removed;
+		group.version = (group.version or 1) + 1;
+		groups:set(name, group);
+		announce_group(name, group.members);
+	end
+	return 0;
+end);

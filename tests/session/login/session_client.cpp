@@ -17,6 +17,7 @@
 //   group <name> <member,...> <subject>      group-created <result>
 //   group-members <name>                     group-members <name> <member,...> <bundle 0|1>
 //   kick <group> <member>                    kicked <result>
+//   invite <group> <member,...>              invite-sent <0|1> (members join at the answer)
 //   group-info <name>                        group-info <name> <Base64 name> <manager,...>
 //   destroy <peer> <uid,...>                 destroy-sent <0|1> (a remote destroy)
 //   delete <peer> <seq,...>                  delete-sent <0|1> (the messages on the server)
@@ -407,6 +408,11 @@ public:
                          managers.join(QLatin1Char(','))));
         } else if (verb == "kick" && w.size() == 3) {
             (void)m->kickMembersFromGroup(w[1], {w[2]}, resultCallback(&Client::onKicked));
+        } else if (verb == "invite" && w.size() == 3) {
+            say(QStringLiteral("invite-sent %1")
+                    .arg(m->inviteMembersToGroup(w[1], w[2].split(QLatin1Char(','))).isEmpty()
+                             ? 0
+                             : 1));
         } else if (verb == "destroy" && w.size() == 3) {
             say(QStringLiteral("destroy-sent %1")
                     .arg(m->remoteDestroyMessages(w[1], w[2].split(QLatin1Char(','))) ? 1 : 0));

@@ -389,6 +389,21 @@ private slots:
         // Gone from B's history of the group too; B's own message is still there.
         QCOMPARE(historyIds(bob, QStringLiteral("u1002_") + group),
                  (QStringList{"group-2", "group-3", "group-4"}));
+
+        // B, a member, invites C back (and A, who is one, is left out): every member reads
+        // the three again.
+        bob.say(QStringLiteral("invite %1 u1003,u1001").arg(group));
+        QCOMPARE(bob.waitFor("invite-sent"), QStringLiteral("invite-sent 1"));
+        for (Client *c : {&alice, &bob}) {
+            QString members;
+            QDeadlineTimer deadline(kWait);
+            do {
+                c->say(QStringLiteral("group-members ") + group);
+                members = c->waitFor("group-members");
+            } while (!members.contains(QStringLiteral(" u1001,u1002,u1003 ")) &&
+                     !deadline.hasExpired() && (QTest::qWait(100), true));
+            QVERIFY2(members.contains(QStringLiteral(" u1001,u1002,u1003 ")), qPrintable(members));
+        }
     }
 
     // A remote destroy one to one: A's command reaches B from the service that acts for A,
