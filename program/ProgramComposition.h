@@ -31,6 +31,7 @@
 #include "media/viewer/MediaView.h"
 #include "program/ContentComposerHost.h"
 #include "program/ContentFeatureWindows.h"
+#include "program/ContentGroupWindows.h"
 #include "program/ContentMediaViewChats.h"
 #include "program/ContentTextClicks.h"
 #include "program/ContentWebBroswerHost.h"
@@ -130,4 +131,6 @@ private:
     ContentTextClicks _textClicks;
     // The top-article and workspace windows the content opens.
     ContentFeatureWindows _featureWindows;
+    // The group poll and review windows.
+    ContentGroupWindows _groupWindows;
 };

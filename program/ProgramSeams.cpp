@@ -16,6 +16,7 @@
 #include "app/window.h"
 #include "boxes/BackgroundBox.h"
 #include "boxes/CloudCategoryRows.h"
+#include "boxes/GroupTaskPanes.h"
 #include "boxes/VoipInCallBox.h"
 #include "chat/ChatScreenHost.h"
 #include "chat/ChatScreenView.h"
@@ -245,8 +246,7 @@ const std::vector<Seam> &seams() {
 
         {"setHistoryHighlight", S::SignedIn, &present<&historyHighlight>, kContent, nullptr},
 
-        {"setMainPages", S::SignedIn, &held<MainPages *, &setMainPages>, kNobody,
-         "the channel and bot profile pages, the shared files and the poll and review windows"},
+        {"setMainPages", S::SignedIn, &held<MainPages *, &setMainPages>, kComposition, nullptr},
         {"setMainFeatureBoxes", S::SignedIn, &present<&mainFeatureBoxes>, kComposition, nullptr},
         {"HistoryWidget::setAttentionPanel", S::SignedIn,
          [] {
@@ -254,6 +254,9 @@ const std::vector<Seam> &seams() {
              return screen && screen->attentionPanel();
          },
          kNobody, "the attention panel"},
+        // The panes of the group poll and review windows.
+        {"setGroupTaskPanes", S::SignedIn, [] { return bool(groupTaskPanes().voteDetail); },
+         kNobody, "the poll and review details and their create forms"},
     };
     return table;
 }

@@ -32,6 +32,8 @@
 -- their groups again (allinfosync carries them whole, with members and bundle).
 -- The join applications (mucroom#sub, mucroom#request_new, mucroom#reply) and the own
 -- nickname (userpublicinfo): the block at the end.
+-- A group's polls and reviews (mucvote#create, #list, #query; mucreview#create, #list,
+-- #query), kept per group for its members: the last block.
 -- Every answer goes only to the account the stream authenticated, about that account: a
 -- session of another account is refused. A request this module does not know gets
 -- Prosody's "service-unavailable"; a payload that is not a readable message gets
@@ -1591,4 +1593,209 @@ serve_json("mucroom#invitemember", "invitemember", function(user, request)
 		announce_group(name, group.members);
 	end
 	return 0;
+end);
+
+-- ---- group polls and reviews: kept per group (store "tessaly_polls", { next, polls,
+-- reviews }), for its members only. "mucvote#create" (MucVoteCreateRequest) and
+-- "mucreview#create" (MucReviewCreateRequest) add one, refused in a muted group (only_owner_voice)
+-- unless the owner or a manager asks, and in a voice-only group (only_audio); the answer carries
+-- the new id. "mucvote#list"/"mucreview#list" answer all of the group's, oldest first, and
+-- "mucvote#query"/"mucreview#query" one, each with the asker's own answer, the counts and every
+-- member's answer (MucVoteInfo / MucReviewInfo).
+local task_store = module:open_store("tessaly_polls");
+
+local function task_group(user, name)
+	local group = type(name) == "string" and groups:get(name);
+	if not group then return nil, refused(404, "No such group."); end
+	if not is_member(group, user) then return nil, refused(403, "Only members see the group's polls."); end
+	return group;
+end
+
+local function tasks_of(name)
+	return task_store:get(name) or { next = 1, polls = {}, reviews = {} };
+end
+
+local function may_create(group, user)
+	local switches = group.switches or {};
+	if switches[8] and group.owner ~= user and not is_manager(group, user) then
+		return refused(403, "The group is muted.");
+	end
+	if switches[9] then return refused(403, "The group is voice only."); end
+	return nil;
+end
+
+local function attachments_from(list)
+	local out = {};
+	for _, bytes in ipairs(list or {}) do
+		local entry = wire.decode(bytes) or {};
+		local url = wire.first(entry, 1, "");
+		if type(url) == "string" and url ~= "" then
+			out[#out + 1] = { url = url, name = wire.first(entry, 2, "") };
+		end
+	end
+	return out;
+end
+
+local function attachments_wire(no, list)
+	local out = {};
+	for _, entry in ipairs(list or {}) do
+		out[#out + 1] = wire.msg(no, wire.bytes(1, entry.url) .. wire.bytes(2, entry.name or ""));
+	end
+	return table.concat(out);
+end
+
+local function vote_wire(vote)
+	local out = { wire.bytes(1, vote.voter) };
+	for _, index in ipairs(vote.indexes or {}) do out[#out + 1] = wire.uint(2, index); end
+	if (vote.feedback or "") ~= "" then out[#out + 1] = wire.bytes(3, vote.feedback); end
+	return table.concat(out);
+end
+
+local function poll_wire(name, poll, user)
+	local out = { wire.bytes(1, name), wire.uint(2, poll.id), wire.bytes(3, poll.originator),
+		wire.bytes(4, poll.subject) };
+	for _, option in ipairs(poll.options) do out[#out + 1] = wire.bytes(5, option); end
+	out[#out + 1] = wire.uint(6, poll.max);
+	out[#out + 1] = attachments_wire(7, poll.attachments);
+	out[#out + 1] = wire.uint(8, poll.status or 0);
+	local counts, result, total = {}, {}, 0;
+	for i = 1, #poll.options do counts[i] = 0; end
+	for _, vote in ipairs(poll.votes or {}) do
+		total = total + 1;
+		for _, index in ipairs(vote.indexes or {}) do
+			if counts[index + 1] then counts[index + 1] = counts[index + 1] + 1; end
+		end
+		if vote.voter == user then result[#result + 1] = wire.msg(1, vote_wire(vote)); end
+	end
+	result[#result + 1] = wire.uint(2, total);
+	for _, count in ipairs(counts) do result[#result + 1] = wire.uint(3, count); end
+	for _, vote in ipairs(poll.votes or {}) do result[#result + 1] = wire.msg(4, vote_wire(vote)); end
+	out[#out + 1] = wire.msg(9, table.concat(result));
+	out[#out + 1] = wire.uint(10, poll.visible or 0);
+	return table.concat(out);
+end
+
+local function items_wire(no, items, scores)
+	local out = {};
+	for i, item in ipairs(items or {}) do
+		local body = { wire.uint(1, item.id), wire.bytes(2, item.name or ""),
+			wire.bytes(3, item.range or "") };
+		if scores and scores[i] then body[#body + 1] = wire.bytes(4, scores[i]); end
+		out[#out + 1] = wire.msg(no, table.concat(body));
+	end
+	return table.concat(out);
+end
+
+local function answer_wire(review, answer)
+	return wire.bytes(1, answer.reviewer) .. wire.bytes(2, answer.feedback or "")
+		.. items_wire(3, review.items, answer.scores);
+end
+
+local function review_wire(name, review, user)
+	local out = { wire.bytes(1, name), wire.uint(2, review.id), wire.bytes(3, review.originator),
+		wire.bytes(4, review.subject), attachments_wire(5, review.attachments),
+		wire.uint(6, review.status or 0) };
+	local result = {};
+	for _, answer in ipairs(review.answers or {}) do
+		if answer.reviewer == user then result[#result + 1] = wire.msg(1, answer_wire(review, answer)); end
+	end
+	result[#result + 1] = wire.uint(2, #(review.answers or {}));
+	for _, answer in ipairs(review.answers or {}) do
+		result[#result + 1] = wire.msg(3, answer_wire(review, answer));
+	end
+	out[#out + 1] = wire.msg(7, table.concat(result));
+	out[#out + 1] = wire.uint(8, review.visible or 0);
+	out[#out + 1] = items_wire(9, review.items);
+	return table.concat(out);
+end
+
+local function find_task(list, id)
+	for _, task in ipairs(list) do
+		if task.id == id then return task; end
+	end
+	return nil;
+end
+
+serve("mucvote#create", "mucvote", function(user, fields)
+	local name = wire.first(fields, 1);
+	local group, why = task_group(user, name);
+	if not group then return why; end
+	local refusal = may_create(group, user);
+	if refusal then return refusal; end
+	local options = {};
+	for _, option in ipairs(fields[3] or {}) do
+		if option ~= "" then options[#options + 1] = option; end
+	end
+	local max = wire.first(fields, 4, 0);
+	if #options < 2 or max < 1 or max > #options then
+		return refused(400, "A poll has 2 options or more and a maximum within them.");
+	end
+	local store = tasks_of(name);
+	local poll = { id = store.next, originator = user, subject = wire.first(fields, 2, ""),
+		options = options, max = max, attachments = attachments_from(fields[5]), status = 0,
+		visible = wire.first(fields, 6, 0), votes = {} };
+	store.next = store.next + 1;
+	store.polls[#store.polls + 1] = poll;
+	task_store:set(name, store);
+	return wire.msg(1, wire.result(0, "")) .. wire.uint(2, poll.id);
+end);
+
+serve("mucvote#list", "mucvote", function(user, fields)
+	local name = wire.first(fields, 1);
+	local group, why = task_group(user, name);
+	if not group then return why; end
+	local out = { wire.msg(1, wire.result(0, "")) };
+	for _, poll in ipairs(tasks_of(name).polls) do out[#out + 1] = wire.msg(2, poll_wire(name, poll, user)); end
+	return table.concat(out);
+end);
+
+serve("mucvote#query", "mucvote", function(user, fields)
+	local name = wire.first(fields, 1);
+	local group, why = task_group(user, name);
+	if not group then return why; end
+	local poll = find_task(tasks_of(name).polls, wire.first(fields, 2));
+	if not poll then return refused(404, "No such poll."); end
+	return wire.msg(1, wire.result(0, "")) .. wire.msg(2, poll_wire(name, poll, user));
+end);
+
+serve("mucreview#create", "mucreview", function(user, fields)
+	local name = wire.first(fields, 1);
+	local group, why = task_group(user, name);
+	if not group then return why; end
+	local refusal = may_create(group, user);
+	if refusal then return refusal; end
+	local items = {};
+	for _, bytes in ipairs(fields[5] or {}) do
+		local item = wire.decode(bytes) or {};
+		items[#items + 1] = { id = wire.first(item, 1, #items), name = wire.first(item, 2, ""),
+			range = wire.first(item, 3, "") };
+	end
+	local store = tasks_of(name);
+	local review = { id = store.next, originator = user, subject = wire.first(fields, 2, ""),
+		attachments = attachments_from(fields[3]), visible = wire.first(fields, 4, 0),
+		status = 0, items = items, answers = {} };
+	store.next = store.next + 1;
+	store.reviews[#store.reviews + 1] = review;
+	task_store:set(name, store);
+	return wire.msg(1, wire.result(0, "")) .. wire.uint(2, review.id);
+end);
+
+serve("mucreview#list", "mucreview", function(user, fields)
+	local name = wire.first(fields, 1);
+	local group, why = task_group(user, name);
+	if not group then return why; end
+	local out = { wire.msg(1, wire.result(0, "")) };
+	for _, review in ipairs(tasks_of(name).reviews) do
+		out[#out + 1] = wire.msg(2, review_wire(name, review, user));
+	end
+	return table.concat(out);
+end);
+
+serve("mucreview#query", "mucreview", function(user, fields)
+	local name = wire.first(fields, 1);
+	local group, why = task_group(user, name);
+	if not group then return why; end
+	local review = find_task(tasks_of(name).reviews, wire.first(fields, 2));
+	if not review then return refused(404, "No such review."); end
+	return wire.msg(1, wire.result(0, "")) .. wire.msg(2, review_wire(name, review, user));
 end);

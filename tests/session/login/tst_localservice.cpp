@@ -183,7 +183,7 @@ private slots:
         QVERIFY(m_service.start(QStringLiteral(TESSALY_SERVICE_PROGRAM),
                                 {QStringLiteral("--deployment"), m_deployment,
                                  QStringLiteral("--allow-plain"), QStringLiteral("--group-bundles"),
-                                 QStringLiteral("4"), QStringLiteral("--until-stdin-closes")}));
+                                 QStringLiteral("6"), QStringLiteral("--until-stdin-closes")}));
         QVERIFY2(!m_service.waitFor(QStringLiteral("ready")).isNull(),
                  qPrintable(m_service.errors()));
         for (const QString &line : m_service.all(QStringLiteral("account "))) {
@@ -1076,6 +1076,74 @@ private slots:
         QVERIFY2(got.startsWith(QStringLiteral("stanza forged-1 u1003@localhost/")),
                  qPrintable(got));
         peer.say(QStringLiteral("{\"quit\": true}"));
+    }
+    // ---- group polls and reviews: kept per group for its members, listed in the order made,
+    // each answered with the asker's own vote.
+    void groupPollsAndReviews() {
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1) && signedIn(m_cleo, 2));
+        Client &alice = *m_alice, &bob = *m_bob, &cleo = *m_cleo;
+        const QString group = QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch());
+        alice.say(QStringLiteral("group %1 u1002 Polls").arg(group));
+        QCOMPARE(alice.waitFor("group-created"), QStringLiteral("group-created 0"));
+        const auto ask = [](Client &client, const char *element, const char *path,
+                            const google::protobuf::MessageLite &request,
+                            google::protobuf::MessageLite *response) {
+            client.say(QStringLiteral("iq %1 %2 ").arg(element, path) + base64Of(request));
+            const QPair<int, QByteArray> reply =
+                iqReply(client.waitFor(QStringLiteral("iq ") + path));
+            return reply.first == 0 &&
+                   response->ParseFromString(QByteArray::fromBase64(reply.second).toStdString());
+        };
+        for (const char *subject : {"Lunch?", "Venue", "Date"}) {
+            wire::MucVoteCreateRequest create;
+            create.set_mucroomname(group.toStdString());
+            create.set_subject(subject);
+            create.add_option_list("A");
+            create.add_option_list("B");
+            create.set_max_user_option_count(1);
+            wire::AttachmentInfo *file = create.add_attachment_list();
+            file->set_attachment_url("https://store/f");
+            file->set_attachment_name("f.txt");
+            wire::MucVoteCreateResponse created;
+            QVERIFY(ask(alice, "mucvote", "mucvote#create", create, &created));
+            QCOMPARE(created.result().return_code(), 0u);
+        }
+        wire::MucVoteInfoListRequest list;
+        list.set_mucroomname(group.toStdString());
+        wire::MucVoteInfoListResponse polls;
+        QVERIFY(ask(bob, "mucvote", "mucvote#list", list, &polls));
+        QCOMPARE(polls.muc_vote_list_size(), 3);
+        QCOMPARE(polls.muc_vote_list(0).subject(), std::string("Lunch?"));
+        QCOMPARE(polls.muc_vote_list(2).subject(), std::string("Date"));
+        QCOMPARE(polls.muc_vote_list(1).originator(), std::string("u1001"));
+        QCOMPARE(polls.muc_vote_list(1).option_list_size(), 2);
+        QCOMPARE(polls.muc_vote_list(1).attachment_list(0).attachment_name(), std::string("f.txt"));
+        QCOMPARE(polls.muc_vote_list(1).result().option_count_size(), 2);
+        wire::MucVoteInfoListResponse refused;
+        QVERIFY(ask(cleo, "mucvote", "mucvote#list", list, &refused));
+        QCOMPARE(refused.result().return_code(), 403u);
+        QCOMPARE(refused.muc_vote_list_size(), 0);
+
+        wire::MucReviewCreateRequest review;
+        review.set_mucroomname(group.toStdString());
+        review.set_subject("Design");
+        wire::MucReviewItem *item = review.add_muc_review_item_list();
+        item->set_item_id(0);
+        item->set_name("Speed");
+        item->set_max_score("1-10");
+        wire::MucReviewCreateResponse reviewed;
+        QVERIFY(ask(bob, "mucreview", "mucreview#create", review, &reviewed));
+        QCOMPARE(reviewed.result().return_code(), 0u);
+        wire::MucReviewInfoQueryRequest one;
+        one.set_mucroomname(group.toStdString());
+        one.set_muc_review_id(reviewed.muc_review_id());
+        wire::MucReviewInfoQueryResponse got;
+        QVERIFY(ask(alice, "mucreview", "mucreview#query", one, &got));
+        QCOMPARE(got.muc_review_info().subject(), std::string("Design"));
+        QCOMPARE(got.muc_review_info().muc_review_item_list(0).max_score(), std::string("1-10"));
+        wire::MucReviewInfoQueryResponse none;
+        QVERIFY(ask(cleo, "mucreview", "mucreview#query", one, &none));
+        QCOMPARE(none.result().return_code(), 403u);
     }
 };
 

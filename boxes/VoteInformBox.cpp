@@ -1,0 +1,70 @@
+#include "boxes/VoteInformBox.h"
+
+#include "core/settings.h"
+#include "lang/lang.h"
+#include "ui/style/style_auto.h"
+#include "ui/widgets/flatbutton.h"
+
+#include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <utility>
+
+VoteInformBox::VoteInformBox(QWidget *parent, const QString &text, const QString &confirmText,
+                             Action confirmAction, const QString &cancelText, Action cancelAction)
+    : VoteInformBox(
+          parent, text, confirmText, std::move(confirmAction), cancelText, std::move(cancelAction),
+          QSize(int(st::voteStyleInformBoxWidth), int(st::voteStyleInformBoxHeight)),
+          QPoint(int(st::voteStyleInformBoxMarginLeft), int(st::voteStyleInformBoxMarginTop))) {}
+
+VoteInformBox::VoteInformBox(QWidget *parent, const QString &text, const QString &confirmText,
+                             Action confirmAction, const QString &cancelText, Action cancelAction,
+                             QSize size, QPoint textAt)
+    : TWidget(parent),
+      _label(new QLabel(text, this)),
+      _confirm(new BoxButton(this, validString(confirmText) ? confirmText : lang(lng_box_ok),
+                             st::attentionBoxButton)),
+      _cancel(new BoxButton(this, cancelText, st::attentionBoxButton)),
+      _confirmAction(std::move(confirmAction)),
+      _cancelAction(std::move(cancelAction)),
+      _textAt(textAt) {
+    _label->setTextFormat(Qt::PlainText);
+    resize(size);
+    _label->adjustSize();
+    if (!validString(cancelText)) _cancel->hide();
+    layoutChildren();
+    connect(_confirm, &Button::clicked, this, &VoteInformBox::onConfirm);
+    connect(_cancel, &Button::clicked, this, &VoteInformBox::onCancel);
+}
+
+ReviewInformBox::ReviewInformBox(QWidget *parent, const QString &text, const QString &confirmText,
+                                 Action confirmAction, const QString &cancelText,
+                                 Action cancelAction)
+    : VoteInformBox(
+          parent, text, confirmText, std::move(confirmAction), cancelText, std::move(cancelAction),
+          QSize(int(st::reviewStyleInformBoxWidth), int(st::reviewStyleInformBoxHeight)),
+          QPoint(int(st::reviewStyleInformBoxMarginLeft), int(st::reviewStyleInformBoxMarginTop))) {
+}
+
+void VoteInformBox::onConfirm() {
+    if (_confirmAction) _confirmAction(this);
+}
+
+void VoteInformBox::onCancel() {
+    if (_cancelAction) _cancelAction(this);
+}
+
+void VoteInformBox::paintEvent(QPaintEvent *e) {
+    QPainter p(this);
+    p.fillRect(e->rect(), Qt::white);
+}
+
+void VoteInformBox::resizeEvent(QResizeEvent *) { layoutChildren(); }
+
+void VoteInformBox::layoutChildren() {
+    _label->move(_textAt);
+    const QMargins &padding = st::boxButtonPadding;
+    _confirm->moveToRight(padding.right(), height() - padding.bottom() - _confirm->height());
+    _cancel->moveToRight(padding.right() + _confirm->width() + padding.right(), _confirm->y());
+}
