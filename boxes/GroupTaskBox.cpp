@@ -156,7 +156,10 @@ void GroupTaskBox::layout() {
     _emptyLabel->move(_hline->x() + (_hline->width() - _emptyLabel->width()) / 2,
                       _hline->y() + _hline->height() + int(_kind.emptyGaps * _kind.skip));
     _detailArea->setGeometry(_vline->x(), _vline->y(), w - _hline->width(), _vline->height());
-    if (_detail) _detail->resizeHeight();
+    if (_detail) {
+        _detail->resize(_detailArea->width() - int(st::scrollDef.width), _detail->height());
+        _detail->resizeHeight();
+    }
     _bg->setGeometry(0, int(st::titleHeight), w, h - int(st::titleHeight));
     if (_form) {
         _form->move((w - _form->width()) / 2,

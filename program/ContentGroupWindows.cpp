@@ -2,13 +2,18 @@
 
 #include "boxes/GroupReviewBox.h"
 #include "boxes/GroupVoteBox.h"
+#include "boxes/GroupVoteInfoWidget.h"
 
 ContentGroupWindows::ContentGroupWindows()
     : _before(setMainPages(nullptr)), _fallback(mainPages()) {
     setMainPages(this);
+    GroupTaskPanes panes = groupTaskPanes();
+    panes.voteDetail = [](GroupTaskBox *window) { return new GroupVoteInfoWidget(window); };
+    _panesBefore = setGroupTaskPanes(panes);
 }
 
 ContentGroupWindows::~ContentGroupWindows() {
+    setGroupTaskPanes(_panesBefore);
     if (mainPages() == this) setMainPages(_before);
 }
 

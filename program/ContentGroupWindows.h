@@ -1,12 +1,14 @@
 #pragma once
 
 // The pages of the signed-in content that the composition makes itself: the group poll and
-// review windows (boxes/GroupVoteBox.h, boxes/GroupReviewBox.h). Every other page goes on to
+// review windows (boxes/GroupVoteBox.h, boxes/GroupReviewBox.h) with the panes built so far
+// (the poll detail). Every other page goes on to
 // the pages that were registered before (or the content's placeholders), so that this
 // registration adds to them instead of replacing them.
 //
 // User-interface thread only.
 
+#include "boxes/GroupTaskPanes.h"
 #include "main/mainpages.h"
 
 class ContentGroupWindows : public MainPages {
@@ -29,4 +31,5 @@ public:
 private:
     MainPages *_before;   // registered before, or null
     MainPages *_fallback; // what the content used before: _before or its placeholders
+    GroupTaskPanes _panesBefore;
 };

@@ -255,8 +255,12 @@ const std::vector<Seam> &seams() {
          },
          kNobody, "the attention panel"},
         // The panes of the group poll and review windows.
-        {"setGroupTaskPanes", S::SignedIn, [] { return bool(groupTaskPanes().voteDetail); },
-         kNobody, "the poll and review details and their create forms"},
+        {"setGroupTaskPanes", S::SignedIn,
+         [] {
+             const GroupTaskPanes &panes = groupTaskPanes();
+             return panes.voteDetail && panes.voteForm && panes.reviewDetail && panes.reviewForm;
+         },
+         kNobody, "the review detail and the poll and review create forms"},
     };
     return table;
 }

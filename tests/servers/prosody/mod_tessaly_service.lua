@@ -1799,3 +1799,70 @@ serve("mucreview#query", "mucreview", function(user, fields)
 	if not review then return refused(404, "No such review."); end
 	return wire.msg(1, wire.result(0, "")) .. wire.msg(2, review_wire(name, review, user));
 end);
+
+-- ---- voting on, closing and deleting a group's polls: "mucvote#vote" (MucVoteRequest) by a
+-- member of a running poll, 1 to the poll's maximum of its options (a second vote replaces the
+-- first); "mucvote#close" and "mucvote#delete" (MucVoteCloseRequest, MucVoteDeleteRequest) by
+-- the poll's originator or the group's owner.
+serve("mucvote#vote", "mucvote", function(user, fields)
+	local name = wire.first(fields, 1);
+	local group, why = task_group(user, name);
+	if not group then return why; end
+	local store = tasks_of(name);
+	local poll = find_task(store.polls, wire.first(fields, 2));
+	if not poll then return refused(404, "No such poll."); end
+	if (poll.status or 0) ~= 0 then return refused(403, "The poll is closed."); end
+	local mine = wire.decode(wire.first(fields, 3, "")) or {};
+	local indexes, seen = {}, {};
+	for _, index in ipairs(mine[2] or {}) do
+		if index < 0 or index >= #poll.options or seen[index] then
+			return refused(400, "No such option.");
+		end
+		seen[index] = true;
+		indexes[#indexes + 1] = index;
+	end
+	if #indexes < 1 or #indexes > poll.max then
+		return refused(400, "Choose 1 to " .. poll.max .. " options.");
+	end
+	local feedback = wire.first(mine, 3, "");
+	local votes = {};
+	for _, vote in ipairs(poll.votes or {}) do
+		if vote.voter ~= user then votes[#votes + 1] = vote; end
+	end
+	votes[#votes + 1] = { voter = user, indexes = indexes, feedback = feedback };
+	poll.votes = votes;
+	task_store:set(name, store);
+	return ok_result;
+end);
+
+local function poll_of_decider(user, fields)
+	local name = wire.first(fields, 1);
+	local group, why = task_group(user, name);
+	if not group then return nil, why; end
+	local store = tasks_of(name);
+	local id = wire.first(fields, 2);
+	local poll = find_task(store.polls, id);
+	if not poll then return nil, refused(404, "No such poll."); end
+	if poll.originator ~= user and group.owner ~= user then
+		return nil, refused(403, "Only the originator and the owner do that.");
+	end
+	return store, name, poll;
+end
+
+serve("mucvote#close", "mucvote", function(user, fields)
+	local store, name, poll = poll_of_decider(user, fields);
+	if not store then return name; end
+	poll.status = 1;
+	task_store:set(name, store);
+	return ok_result;
+end);
+
+serve("mucvote#delete", "mucvote", function(user, fields)
+	local store, name, poll = poll_of_decider(user, fields);
+	if not store then return name; end
+	for i = #store.polls, 1, -1 do
+		if store.polls[i] == poll then table.remove(store.polls, i); end
+	end
+	task_store:set(name, store);
+	return ok_result;
+end);

@@ -1101,6 +1101,7 @@ private slots:
             create.add_option_list("A");
             create.add_option_list("B");
             create.set_max_user_option_count(1);
+            create.add_option_list("C");
             wire::AttachmentInfo *file = create.add_attachment_list();
             file->set_attachment_url("https://store/f");
             file->set_attachment_name("f.txt");
@@ -1116,13 +1117,52 @@ private slots:
         QCOMPARE(polls.muc_vote_list(0).subject(), std::string("Lunch?"));
         QCOMPARE(polls.muc_vote_list(2).subject(), std::string("Date"));
         QCOMPARE(polls.muc_vote_list(1).originator(), std::string("u1001"));
-        QCOMPARE(polls.muc_vote_list(1).option_list_size(), 2);
+        QCOMPARE(polls.muc_vote_list(1).option_list_size(), 3);
         QCOMPARE(polls.muc_vote_list(1).attachment_list(0).attachment_name(), std::string("f.txt"));
-        QCOMPARE(polls.muc_vote_list(1).result().option_count_size(), 2);
+        QCOMPARE(polls.muc_vote_list(1).result().option_count_size(), 3);
         wire::MucVoteInfoListResponse refused;
         QVERIFY(ask(cleo, "mucvote", "mucvote#list", list, &refused));
         QCOMPARE(refused.result().return_code(), 403u);
         QCOMPARE(refused.muc_vote_list_size(), 0);
+
+        // A member votes within the maximum; the counts follow, a second vote replaces it.
+        const quint64 firstPoll = polls.muc_vote_list(0).muc_vote_id();
+        const auto vote = [&](Client &client, const char *voter, QList<unsigned> indexes) {
+            wire::MucVoteRequest request;
+            request.set_mucroomname(group.toStdString());
+            request.set_muc_vote_id(firstPoll);
+            request.mutable_my_voted_result()->set_voter(voter);
+            for (unsigned index : indexes)
+                request.mutable_my_voted_result()->add_option_index(index);
+            wire::MucVoteResponse response;
+            return ask(client, "mucvote", "mucvote#vote", request, &response)
+                       ? int(response.result().return_code())
+                       : -1;
+        };
+        QCOMPARE(vote(bob, "u1002", {0, 1, 1}), 400);
+        QCOMPARE(vote(bob, "u1002", {0, 1, 2}), 400); // above the maximum of 1
+        QCOMPARE(vote(bob, "u1002", {1}), 0);
+        QCOMPARE(vote(alice, "u1001", {1}), 0);
+        QCOMPARE(vote(alice, "u1001", {0}), 0);
+        wire::MucVoteInfoQueryRequest query;
+        query.set_mucroomname(group.toStdString());
+        query.set_muc_vote_id(firstPoll);
+        wire::MucVoteInfoQueryResponse counted;
+        QVERIFY(ask(alice, "mucvote", "mucvote#query", query, &counted));
+        QCOMPARE(counted.muc_vote_info().result().total_count(), 2u);
+        QCOMPARE(counted.muc_vote_info().result().option_count(0), 1u);
+        QCOMPARE(counted.muc_vote_info().result().option_count(1), 1u);
+        QCOMPARE(counted.muc_vote_info().result().my_voted_result().option_index(0), 0u);
+        // Only the originator (or the owner) closes; a closed poll takes no vote.
+        wire::MucVoteCloseRequest close;
+        close.set_mucroomname(group.toStdString());
+        close.set_muc_vote_id(firstPoll);
+        wire::MucVoteCloseResponse closed;
+        QVERIFY(ask(bob, "mucvote", "mucvote#close", close, &closed));
+        QCOMPARE(closed.result().return_code(), 403u);
+        QVERIFY(ask(alice, "mucvote", "mucvote#close", close, &closed));
+        QCOMPARE(closed.result().return_code(), 0u);
+        QCOMPARE(vote(bob, "u1002", {0}), 403);
 
         wire::MucReviewCreateRequest review;
         review.set_mucroomname(group.toStdString());
