@@ -1,5 +1,6 @@
 #include "program/ContentGroupWindows.h"
 
+#include "boxes/CreateVoteWidget.h"
 #include "boxes/GroupReviewBox.h"
 #include "boxes/GroupVoteBox.h"
 #include "boxes/GroupVoteInfoWidget.h"
@@ -9,6 +10,7 @@ ContentGroupWindows::ContentGroupWindows()
     setMainPages(this);
     GroupTaskPanes panes = groupTaskPanes();
     panes.voteDetail = [](GroupTaskBox *window) { return new GroupVoteInfoWidget(window); };
+    panes.voteForm = [](GroupTaskBox *window) { return new CreateVoteWidget(window); };
     _panesBefore = setGroupTaskPanes(panes);
 }
 
