@@ -2,6 +2,7 @@
 
 #include "boxes/CreateVoteWidget.h"
 #include "boxes/GroupReviewBox.h"
+#include "boxes/GroupReviewInfoWidget.h"
 #include "boxes/GroupVoteBox.h"
 #include "boxes/GroupVoteInfoWidget.h"
 
@@ -11,6 +12,7 @@ ContentGroupWindows::ContentGroupWindows()
     GroupTaskPanes panes = groupTaskPanes();
     panes.voteDetail = [](GroupTaskBox *window) { return new GroupVoteInfoWidget(window); };
     panes.voteForm = [](GroupTaskBox *window) { return new CreateVoteWidget(window); };
+    panes.reviewDetail = [](GroupTaskBox *window) { return new GroupReviewInfoWidget(window); };
     _panesBefore = setGroupTaskPanes(panes);
 }
 

@@ -260,7 +260,7 @@ const std::vector<Seam> &seams() {
              const GroupTaskPanes &panes = groupTaskPanes();
              return panes.voteDetail && panes.voteForm && panes.reviewDetail && panes.reviewForm;
          },
-         kNobody, "the review detail and the review create form"},
+         kNobody, "the review create form"},
     };
     return table;
 }

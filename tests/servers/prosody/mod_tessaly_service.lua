@@ -1866,3 +1866,92 @@ serve("mucvote#delete", "mucvote", function(user, fields)
 	task_store:set(name, store);
 	return ok_result;
 end);
+
+-- ---- reviewing, closing and deleting a group's reviews: "mucreview#review" (MucReviewRequest:
+-- group 1, review 2, the own answer 3 with feedback 2 and scores 3) by a member of a running
+-- review: the first scores stay (a later answer changes the feedback only), and every score lies
+-- within its index's range when that range is numeric or letters; "mucreview#close" and
+-- "mucreview#delete" by the review's originator or the group's owner.
+local function score_fits(range, score)
+	local low, high = range:match("^(%d*)%-(%d*)$");
+	if low then
+		local value = tonumber(score);
+		return value ~= nil and math.type(value) == "integer" and value >= (tonumber(low) or 0)
+			and value <= (tonumber(high) or 0);
+	end
+	local a, b = range:match("^(%a)%-(%a)$");
+	if a then
+		if #score ~= 1 or not score:match("%a") then return false; end
+		local lo, hi = math.min(a:byte(), b:byte()), math.max(a:byte(), b:byte());
+		return score:byte() >= lo and score:byte() <= hi;
+	end
+	return score ~= "";
+end
+
+serve("mucreview#review", "mucreview", function(user, fields)
+	local name = wire.first(fields, 1);
+	local group, why = task_group(user, name);
+	if not group then return why; end
+	local store = tasks_of(name);
+	local review = find_task(store.reviews, wire.first(fields, 2));
+	if not review then return refused(404, "No such review."); end
+	if (review.status or 0) ~= 0 then return refused(403, "The review is closed."); end
+	local mine = wire.decode(wire.first(fields, 3, "")) or {};
+	local feedback = wire.first(mine, 2, "");
+	local scores = {};
+	for i, bytes in ipairs(mine[3] or {}) do
+		local item = wire.decode(bytes) or {};
+		scores[i] = wire.first(item, 4, "");
+	end
+	local answers, before = {}, nil;
+	for _, answer in ipairs(review.answers or {}) do
+		if answer.reviewer == user then before = answer; else answers[#answers + 1] = answer; end
+	end
+	if before and #(before.scores or {}) > 0 then
+		for i, score in ipairs(scores) do
+			if before.scores[i] ~= score then return refused(403, "Scores cannot change."); end
+		end
+		scores = before.scores;
+	else
+		for i, item in ipairs(review.items or {}) do
+			if scores[i] and not score_fits(item.range or "", scores[i]) then
+				return refused(400, "A score lies outside its range.");
+			end
+		end
+	end
+	answers[#answers + 1] = { reviewer = user, feedback = feedback, scores = scores };
+	review.answers = answers;
+	task_store:set(name, store);
+	return ok_result;
+end);
+
+local function review_of_decider(user, fields)
+	local name = wire.first(fields, 1);
+	local group, why = task_group(user, name);
+	if not group then return nil, why; end
+	local store = tasks_of(name);
+	local review = find_task(store.reviews, wire.first(fields, 2));
+	if not review then return nil, refused(404, "No such review."); end
+	if review.originator ~= user and group.owner ~= user then
+		return nil, refused(403, "Only the originator and the owner do that.");
+	end
+	return store, name, review;
+end
+
+serve("mucreview#close", "mucreview", function(user, fields)
+	local store, name, review = review_of_decider(user, fields);
+	if not store then return name; end
+	review.status = 1;
+	task_store:set(name, store);
+	return ok_result;
+end);
+
+serve("mucreview#delete", "mucreview", function(user, fields)
+	local store, name, review = review_of_decider(user, fields);
+	if not store then return name; end
+	for i = #store.reviews, 1, -1 do
+		if store.reviews[i] == review then table.remove(store.reviews, i); end
+	end
+	task_store:set(name, store);
+	return ok_result;
+end);

@@ -1181,6 +1181,31 @@ private slots:
         QVERIFY(ask(alice, "mucreview", "mucreview#query", one, &got));
         QCOMPARE(got.muc_review_info().subject(), std::string("Design"));
         QCOMPARE(got.muc_review_info().muc_review_item_list(0).max_score(), std::string("1-10"));
+        // A member's first scores stay, within the index's range.
+        const auto score = [&](const char *value, const char *feedback) {
+            wire::MucReviewRequest request;
+            request.set_mucroomname(group.toStdString());
+            request.set_muc_review_id(reviewed.muc_review_id());
+            wire::UserMucReviewResult *mine = request.mutable_my_reviewed_result();
+            mine->set_reviewer("u1001");
+            mine->set_feedback(feedback);
+            wire::MucReviewItem *given = mine->add_muc_review_item_list();
+            given->set_item_id(0);
+            given->set_current_score(value);
+            wire::MucReviewResponse response;
+            return ask(alice, "mucreview", "mucreview#review", request, &response)
+                       ? int(response.result().return_code())
+                       : -1;
+        };
+        QCOMPARE(score("11", "ok"), 400);
+        QCOMPARE(score("8", "ok"), 0);
+        QCOMPARE(score("9", "again"), 403);
+        QCOMPARE(score("8", "better"), 0);
+        wire::MucReviewInfoQueryResponse scored;
+        QVERIFY(ask(bob, "mucreview", "mucreview#query", one, &scored));
+        QCOMPARE(scored.muc_review_info().result().user_review_result_list_size(), 1);
+        QCOMPARE(scored.muc_review_info().result().user_review_result_list(0).feedback(),
+                 std::string("better"));
         wire::MucReviewInfoQueryResponse none;
         QVERIFY(ask(cleo, "mucreview", "mucreview#query", one, &none));
         QCOMPARE(none.result().return_code(), 403u);
