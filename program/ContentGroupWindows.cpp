@@ -1,5 +1,6 @@
 #include "program/ContentGroupWindows.h"
 
+#include "boxes/CreateReviewWidget.h"
 #include "boxes/CreateVoteWidget.h"
 #include "boxes/GroupReviewBox.h"
 #include "boxes/GroupReviewInfoWidget.h"
@@ -13,6 +14,7 @@ ContentGroupWindows::ContentGroupWindows()
     panes.voteDetail = [](GroupTaskBox *window) { return new GroupVoteInfoWidget(window); };
     panes.voteForm = [](GroupTaskBox *window) { return new CreateVoteWidget(window); };
     panes.reviewDetail = [](GroupTaskBox *window) { return new GroupReviewInfoWidget(window); };
+    panes.reviewForm = [](GroupTaskBox *window) { return new CreateReviewWidget(window); };
     _panesBefore = setGroupTaskPanes(panes);
 }
 

@@ -2,7 +2,7 @@
 
 // The pages of the signed-in content that the composition makes itself: the group poll and
 // review windows (boxes/GroupVoteBox.h, boxes/GroupReviewBox.h) with the panes built so far
-// (the poll detail and create form, the review detail). Every other page goes on to
+// (the details and the create forms). Every other page goes on to
 // the pages that were registered before (or the content's placeholders), so that this
 // registration adds to them instead of replacing them.
 //

@@ -260,7 +260,7 @@ const std::vector<Seam> &seams() {
              const GroupTaskPanes &panes = groupTaskPanes();
              return panes.voteDetail && panes.voteForm && panes.reviewDetail && panes.reviewForm;
          },
-         kNobody, "the review create form"},
+         kComposition, nullptr},
     };
     return table;
 }

@@ -1,0 +1,530 @@
+#include "boxes/CreateReviewWidget.h"
+
+#include "app/AppResources.h"
+#include "boxes/CreateVoteWidget.h"
+#include "boxes/GroupTaskBox.h"
+#include "boxes/GroupVoteInfo.h"
+#include "core/settings.h"
+#include "lang/lang.h"
+#include "session/login/XmppManager.h"
+#include "session/login/sessionstate.h"
+#include "session/peer/Group.h"
+#include "session/registry/Peers.h"
+#include "storage/filelocation.h"
+#include "storage/localstorage.h"
+#include "ui/inputs/flattextarea.h"
+#include "ui/style/style_auto.h"
+#include "ui/widgets/boxshadow.h"
+#include "ui/widgets/filedialog.h"
+#include "ui/widgets/flatbutton.h"
+#include "ui/widgets/scrollarea.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QPaintEvent>
+#include <QRegularExpression>
+
+namespace {
+
+constexpr int kReviewSubjectMax = 1000;
+constexpr int kIndexNameMax = 20;
+constexpr int kRangeFieldMax = 3;
+constexpr int kReviewErrorMs = 3000;
+
+QLabel *reviewLabel(const QString &text, QWidget *parent) {
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->adjustSize();
+    return label;
+}
+
+FlatTextarea *boxedField(QWidget *parent, const QString &placeholder, int maxLength) {
+    auto *field = new FlatTextarea(parent, st::taMsgField, placeholder);
+    field->setMaxLength(maxLength);
+    field->setStyleSheet(QStringLiteral("border:1px solid lightGray;"));
+    return field;
+}
+
+const QRegularExpression &numberBound() {
+    static const QRegularExpression re(QStringLiteral("^(100|\\d{1,2})$"));
+    return re;
+}
+
+const QRegularExpression &letterBound() {
+    static const QRegularExpression re(QStringLiteral("^[a-zA-Z]$"));
+    return re;
+}
+
+} // namespace
+
+// ---- index row ----
+
+CreateReviewScoreItem::CreateReviewScoreItem(QWidget *parent, bool closable)
+    : TWidget(parent),
+      _name(boxedField(this, lang(lng_group_review_score_name_ph), kIndexNameMax + 10)),
+      _low(boxedField(this, lang(lng_group_review_score_number_low_ph), kRangeFieldMax)),
+      _high(boxedField(this, lang(lng_group_review_score_number_hight_ph), kRangeFieldMax)),
+      _close(new ImageButton(this, *App::whiteCloseIcon())) {
+    _close->setVisible(closable);
+    connect(_close, &Button::clicked, this, &CreateReviewScoreItem::closed);
+    connect(_low, &FlatTextarea::changed, this, &CreateReviewScoreItem::onBoundChanged);
+    connect(_high, &FlatTextarea::changed, this, &CreateReviewScoreItem::onBoundChanged);
+}
+
+bool CreateReviewScoreItem::isBlank() const {
+    return _name->getLastText().trimmed().isEmpty() && _low->getLastText().trimmed().isEmpty() &&
+           _high->getLastText().trimmed().isEmpty();
+}
+
+void CreateReviewScoreItem::onBoundChanged() {
+    auto *field = qobject_cast<FlatTextarea *>(sender());
+    if (!field) return;
+    const QString text = field->getLastText().trimmed();
+    if (text.isEmpty()) return;
+    if (letterBound().match(text).hasMatch()) return;
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || !numberBound().match(QString::number(value)).hasMatch() || text.contains('+')) {
+        field->setTextFast(QString());
+    } else if (QString::number(value) != text) {
+        field->setTextFast(QString::number(value)); // "05" reads 5
+    }
+}
+
+QString CreateReviewScoreItem::check() {
+    const QString name = _name->getLastText().trimmed();
+    if (name.isEmpty()) {
+        _name->setFocus();
+        return lang(lng_group_review_score_empty_name);
+    }
+    if (name.size() > kIndexNameMax) {
+        _name->setFocus();
+        return lang(lng_group_review_score_invalid_name);
+    }
+    const QString low = _low->getLastText().trimmed(), high = _high->getLastText().trimmed();
+    if (low.isEmpty() || high.isEmpty()) {
+        (low.isEmpty() ? _low : _high)->setFocus();
+        return lang(lng_group_review_score_empty_number);
+    }
+    const bool numbers =
+        numberBound().match(low).hasMatch() && numberBound().match(high).hasMatch();
+    const bool letters = letterBound().match(low).hasMatch() &&
+                         letterBound().match(high).hasMatch() &&
+                         low.at(0).isUpper() == high.at(0).isUpper();
+    const bool ordered = numbers ? low.toInt() < high.toInt() : low != high;
+    if (!(numbers || letters) || !ordered) {
+        _high->setFocus();
+        return lang(lng_group_review_score_invalid_number);
+    }
+    return QString();
+}
+
+QPair<QString, QString> CreateReviewScoreItem::scores() const {
+    return {_name->getLastText().trimmed(),
+            _low->getLastText().trimmed() + QLatin1Char('-') + _high->getLastText().trimmed()};
+}
+
+void CreateReviewScoreItem::resizeEvent(QResizeEvent *) {
+    const int h = height(), skip = int(st::reviewStyleSkip);
+    const int nameW = int(st::reviewStyleCreateScoreNameWidth);
+    const int numW = int(st::reviewStyleCreateScoreNumberWidth);
+    _name->setGeometry(0, 0, nameW, h);
+    _low->setGeometry(nameW + skip, 0, numW, h);
+    _high->setGeometry(_low->x() + numW + skip, 0, numW, h);
+    _close->move(_high->x() + numW + skip, (h - _close->height()) / 2);
+}
+
+// ---- subject ----
+
+CreateReviewSubject::CreateReviewSubject(CreateReviewWidget *form, QWidget *parent)
+    : TWidget(parent),
+      _form(form),
+      _subjectTitle(reviewLabel(lang(lng_group_review_subject_title), this)),
+      _subject(boxedField(this, lang(lng_group_review_subject_ph_content), kReviewSubjectMax)),
+      _remove(new LinkButton(this, lang(lng_group_vote_delete), st::btnDefLink)),
+      _scanLabel(reviewLabel(lang(lng_group_review_create_who_can_scan), this)),
+      _scan{new RadioVoteTypeBtn(this, lang(lng_group_review_create_scan_self)),
+            new RadioVoteTypeBtn(this, lang(lng_group_review_create_scan_owner_and_admin)),
+            new RadioVoteTypeBtn(this, lang(lng_group_review_create_scan_all))},
+      _scoreTitle(reviewLabel(lang(lng_group_review_score_title_create), this)),
+      _nameHeader(reviewLabel(lang(lng_group_review_score_name), this)),
+      _scoreHeader(reviewLabel(lang(lng_group_review_score_number), this)),
+      _addItem(new LinkButton(this, lang(lng_group_review_add_score), st::btnDefLink)),
+      _fileLabel(reviewLabel(lang(lng_group_review_choose_file), this)),
+      _upload(new LinkButton(this, lang(lng_group_review_upload_file), st::btnDefLink)) {
+    const int h = int(st::reviewStyleCreateSubjectHeight);
+    _subject->setMinHeight(h);
+    _subject->setMaxHeight(h);
+    _subject->resize(int(st::reviewStyleCreateSubjectWidth), h);
+    const int mark =
+        cRetina() ? App::voteTypeSelectIcon()->width() / 2 : App::voteTypeSelectIcon()->width();
+    for (RadioVoteTypeBtn *button : _scan) button->setWidth(-(2 * mark + 5));
+    _scan[0]->setSelect(true);
+    for (int i = 0; i < 3; ++i) {
+        connect(_scan[i], &Button::clicked, this, [this, i] {
+            for (int j = 0; j < 3; ++j) _scan[j]->setSelect(j == i);
+        });
+    }
+    connect(_remove, &Button::clicked, this, &CreateReviewSubject::removeRequested);
+    connect(_addItem, &Button::clicked, this, &CreateReviewSubject::onAddItem);
+    connect(_upload, &Button::clicked, this, &CreateReviewSubject::onUploadFileClick);
+    onAddItem();
+    onAddItem();
+}
+
+int CreateReviewSubject::visibleType() const {
+    for (int i = 0; i < 3; ++i)
+        if (_scan[i]->isSelect()) return i;
+    return 0;
+}
+
+void CreateReviewSubject::setDeletable(bool deletable) { _remove->setVisible(deletable); }
+
+void CreateReviewSubject::onAddItem() {
+    if (_items.size() >= kMaxItems) return;
+    auto *item = new CreateReviewScoreItem(this, !_items.isEmpty());
+    item->resize(int(st::reviewStyleCreateSubjectWidth), int(st::reviewStyleCreateScoreItemHeight));
+    connect(item, &CreateReviewScoreItem::closed, this, &CreateReviewSubject::onDeleteItem);
+    _items.append(item);
+    item->show();
+    emit relayout();
+}
+
+void CreateReviewSubject::onDeleteItem() {
+    auto *item = qobject_cast<CreateReviewScoreItem *>(sender());
+    if (!item || _items.indexOf(item) < 1) return;
+    _items.removeAll(item);
+    item->hide();
+    item->deleteLater();
+    emit relayout();
+}
+
+void CreateReviewSubject::onUploadFileClick() {
+    if (_uploads.size() >= kMaxFiles) {
+        _form->showError(
+            lng_group_review_error_max_file_number(lt_number, QString::number(kMaxFiles)));
+        return;
+    }
+    QString path;
+    QByteArray content;
+    const bool picked = filedialogGetOpenFile(path, content, lang(lng_choose_files),
+                                              CreateVoteWidgetInner::fileFilter(), window());
+    if (!picked || path.isEmpty() || !QFileInfo(path).isFile()) {
+        _form->raiseUp();
+        return;
+    }
+    auto *row = new CreateUploadFileWidget(this, path);
+    connect(row, &CreateUploadFileWidget::closed, this, &CreateReviewSubject::onDeleteUpload);
+    row->resize(_subject->width(), int(st::reviewStyleCreateUploadHeight));
+    row->show();
+    _uploads.append(row);
+    _form->raiseUp();
+    emit relayout();
+}
+
+void CreateReviewSubject::onDeleteUpload() {
+    auto *row = qobject_cast<CreateUploadFileWidget *>(sender());
+    if (!row || !_uploads.contains(row)) return;
+    row->cancel();
+    _uploads.removeAll(row);
+    row->hide();
+    row->deleteLater();
+    emit relayout();
+}
+
+QString CreateReviewSubject::check() {
+    const QString subject = _subject->getLastText().trimmed();
+    if (subject.size() < 2 || subject.size() > kReviewSubjectMax) {
+        _subject->setFocus();
+        return lang(lng_group_review_error_invalid_subject);
+    }
+    // A lone blank row means no indexes at all.
+    if (!(_items.size() == 1 && _items.first()->isBlank())) {
+        QStringList names;
+        for (CreateReviewScoreItem *item : std::as_const(_items)) {
+            const QString problem = item->check();
+            if (!problem.isEmpty()) return problem;
+            const QString name = item->scores().first;
+            if (names.contains(name)) {
+                item->nameField()->setFocus();
+                return lang(lng_group_review_score_repeat_name);
+            }
+            names.append(name);
+        }
+    }
+    for (const CreateUploadFileWidget *row : std::as_const(_uploads)) {
+        const auto keys = row->keys();
+        if (keys.state == 0) return lng_group_review_error_upload_not_ready(lt_name, keys.name);
+        if (keys.state == -1) return lng_group_review_error_upload_failed(lt_name, keys.name);
+    }
+    return QString();
+}
+
+QList<QPair<QString, QString>> CreateReviewSubject::indexes() const {
+    QList<QPair<QString, QString>> out;
+    if (_items.size() == 1 && _items.first()->isBlank()) return out;
+    for (const CreateReviewScoreItem *item : _items) out.append(item->scores());
+    return out;
+}
+
+QList<CreateUploadFileWidget::CreateUploadFileKeys> CreateReviewSubject::uploadKeys() const {
+    QList<CreateUploadFileWidget::CreateUploadFileKeys> out;
+    for (const CreateUploadFileWidget *row : _uploads) {
+        const auto keys = row->keys();
+        if (!keys.url.isEmpty() && !keys.name.isEmpty()) out.append(keys);
+    }
+    return out;
+}
+
+int CreateReviewSubject::layoutHeight() {
+    const double s = st::reviewStyleSkip;
+    const int x = int(st::reviewStyleCreateInputX);
+    _subjectTitle->move(0, int(s));
+    _subject->move(x, 0);
+    _remove->move(0, int(_subjectTitle->y() + _subjectTitle->height() + s));
+    double y = _subject->height() + s;
+    _scanLabel->move(0, int(y));
+    int bx = int(_scanLabel->width() + 2 * s);
+    for (RadioVoteTypeBtn *button : _scan) {
+        button->move(bx, int(y + (_scanLabel->height() - button->height()) / 2));
+        bx += button->width();
+    }
+    y += _scanLabel->height() + 2 * s;
+    _scoreTitle->move(0, int(y));
+    _nameHeader->move(x, int(y));
+    _scoreHeader->move(x + int(st::reviewStyleCreateScoreNameWidth + s), int(y));
+    y += _scoreTitle->height() + s / 2;
+    for (CreateReviewScoreItem *item : std::as_const(_items)) {
+        item->move(x, int(y));
+        y += item->height() + s / 2;
+    }
+    _addItem->move(x, int(y));
+    y += _addItem->height() + s;
+    _fileLabel->move(0, int(y));
+    _upload->move(int(_fileLabel->width() + s), int(y));
+    y += _fileLabel->height() + s / 2;
+    for (CreateUploadFileWidget *row : std::as_const(_uploads)) {
+        row->move(_upload->x(), int(y));
+        y += row->height() + s / 2;
+    }
+    const int h = int(y + st::reviewStyleCreateSubjectSkip);
+    resize(width(), h);
+    return h;
+}
+
+void CreateReviewSubject::resizeEvent(QResizeEvent *) {}
+
+// ---- form ----
+
+CreateReviewWidget::CreateReviewWidget(GroupTaskBox *window)
+    : GroupTaskCreateForm(window),
+      _window(window),
+      _title(reviewLabel(lang(lng_group_review_new_review), this)),
+      _close(new ImageButton(this, *App::titleCloseIcon())),
+      _scroll(new ScrollArea(this, st::scrollDef, true)),
+      _inner(new TWidget(this)),
+      _addSubject(new LinkButton(_inner, lang(lng_group_review_add_subject), st::btnDefLink)),
+      _line(new PlainShadow(this, st::shadowColor)),
+      _error(new QLabel(this)),
+      _submit(new BoxButton(this, lang(lng_box_ok), st::attentionBoxButton)),
+      _cancel(new BoxButton(this, lang(lng_cancel), st::cancelBoxButton)) {
+    QPalette white = _title->palette();
+    white.setColor(QPalette::WindowText, Qt::white);
+    _title->setPalette(white);
+    _scroll->setFocusPolicy(Qt::NoFocus);
+    _scroll->setWidget(_inner);
+    _error->setTextFormat(Qt::PlainText);
+    QPalette red = _error->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    _error->setPalette(red);
+    _error->setMaximumWidth(int(st::reviewStyleCreateErrorWidth));
+    _error->hide();
+    _errorTimer.setSingleShot(true);
+    _errorTimer.setInterval(kReviewErrorMs);
+    connect(&_errorTimer, &QTimer::timeout, this, &CreateReviewWidget::hideError);
+    connect(_close, &Button::clicked, this, &CreateReviewWidget::onClosed);
+    connect(_cancel, &Button::clicked, this, &CreateReviewWidget::onClosed);
+    connect(_submit, &Button::clicked, this, &CreateReviewWidget::onCreate);
+    connect(_addSubject, &Button::clicked, this, &CreateReviewWidget::onAddSubject);
+    if (Xmpp::XmppManager *manager = Xmpp::manager())
+        connect(manager, &Xmpp::XmppManager::createReviewResult, this,
+                &CreateReviewWidget::onCreateReviewResult);
+    resize(int(st::reviewStyleCreateBoxWidth), int(st::reviewStyleCreateBoxHeight));
+    onAddSubject();
+    onAddSubject();
+}
+
+QString CreateReviewWidget::groupName() const { return _window->groupName(); }
+
+void CreateReviewWidget::raiseUp() { _window->raiseUp(); }
+
+void CreateReviewWidget::onAddSubject() {
+    if (_subjects.size() >= kMaxSubjects) return;
+    auto *subject = new CreateReviewSubject(this, _inner);
+    subject->resize(_inner->width(), 10);
+    subject->setDeletable(!_subjects.isEmpty());
+    connect(subject, &CreateReviewSubject::relayout, this, &CreateReviewWidget::layoutSubjects);
+    connect(subject, &CreateReviewSubject::removeRequested, this, [this, subject] {
+        if (_subjects.indexOf(subject) < 1 || sending()) return;
+        _subjects.removeAll(subject);
+        subject->hide();
+        subject->deleteLater();
+        layoutSubjects();
+    });
+    _subjects.append(subject);
+    subject->show();
+    layoutSubjects();
+}
+
+void CreateReviewWidget::layoutSubjects() {
+    int y = 0;
+    for (CreateReviewSubject *subject : std::as_const(_subjects)) {
+        subject->resize(_inner->width(), subject->height());
+        subject->move(0, y);
+        y += subject->layoutHeight();
+    }
+    _addSubject->move(0, y);
+    _inner->resize(_inner->width(), y + _addSubject->height() + int(st::reviewStyleSkip));
+}
+
+void CreateReviewWidget::setSubmitEnabled(bool enabled) { _submit->setVisible(enabled); }
+
+QList<GroupTaskCreateForm::UploadKey> CreateReviewWidget::uploadKeys() const {
+    QList<UploadKey> out;
+    if (_subjects.isEmpty()) return out;
+    for (const auto &keys : _subjects.first()->uploadKeys()) out.append({keys.path, keys.url});
+    return out;
+}
+
+void CreateReviewWidget::showError(const QString &text) {
+    _error->setText(text);
+    _error->adjustSize();
+    const int barTop = _line->y() + _line->height();
+    _error->move(st::boxButtonPadding.left(), barTop + (height() - barTop - _error->height()) / 2);
+    _error->show();
+    _errorTimer.start();
+}
+
+void CreateReviewWidget::hideError() { _error->hide(); }
+
+void CreateReviewWidget::reset() {
+    _requestId.clear();
+    for (CreateReviewSubject *subject : std::as_const(_subjects)) {
+        subject->hide();
+        subject->deleteLater(); // its upload rows cancel their uploads
+    }
+    _subjects.clear();
+    onAddSubject();
+    onAddSubject();
+    setSubmitEnabled(true);
+}
+
+void CreateReviewWidget::onClosed() {
+    // A creation still on its way is no longer waited for.
+    reset();
+    emit closed();
+}
+
+void CreateReviewWidget::onCreate() {
+    Xmpp::Peers *peers = Xmpp::peerData();
+    Xmpp::Group *group = peers ? peers->group(groupName()) : nullptr;
+    if (!group || sending()) return;
+    const QString self = Xmpp::selfName();
+    if (group->forbiddenState() && group->owner() != self && !group->managers().contains(self)) {
+        showError(lang(lng_group_review_error_in_silent));
+        return;
+    }
+    if (group->voiceState()) {
+        showError(lang(lng_group_review_error_in_voice_only));
+        return;
+    }
+    if (!cSecurityMode()) {
+        showError(lang(lng_group_review_error_in_plain_mode));
+        return;
+    }
+    // Every subject is checked, though only the first goes now.
+    for (CreateReviewSubject *subject : std::as_const(_subjects)) {
+        const QString problem = subject->check();
+        if (!problem.isEmpty()) {
+            showError(problem);
+            return;
+        }
+    }
+    sendFirst();
+}
+
+void CreateReviewWidget::sendFirst() {
+    if (_subjects.isEmpty()) return;
+    CreateReviewSubject *subject = _subjects.first();
+    QList<QPair<QString, QString>> attachments;
+    for (const auto &keys : subject->uploadKeys()) attachments.append({keys.name, keys.url});
+    Xmpp::XmppManager *manager = Xmpp::manager();
+    _requestId = manager ? manager->createGroupReview(
+                               groupName(), subject->subjectField()->getLastText().trimmed(),
+                               attachments, quint32(subject->visibleType()), subject->indexes())
+                         : QString();
+    if (_requestId.isEmpty()) {
+        showError(lang(lng_orvo_error_server_error));
+        setSubmitEnabled(true);
+        return;
+    }
+    setSubmitEnabled(false);
+}
+
+void CreateReviewWidget::onCreateReviewResult(bool ok, QString group, QString createId,
+                                              qulonglong reviewId, QString info) {
+    // Only the outcome of the request this form waits for counts, and only once.
+    if (group != groupName() || _requestId.isEmpty() || createId != _requestId) return;
+    _requestId.clear();
+    setSubmitEnabled(true);
+    if (!ok) {
+        if (!_subjects.isEmpty()) _subjects.first()->setDeletable(false);
+        showError(validString(info) ? info : lang(lng_orvo_error_server_error));
+        return;
+    }
+    CreateReviewSubject *done = _subjects.takeFirst();
+    if (Xmpp::XmppManager *manager = Xmpp::manager())
+        manager->queryGroupReview(group, quint32(reviewId));
+    for (const auto &keys : done->uploadKeys()) {
+        Local::writeFileLocation(
+            reviewAttachmentLocalFileKeyFrom(group, quint32(reviewId), keys.url),
+            FileLocation(StorageFileUnknown, keys.path));
+    }
+    done->hide();
+    done->deleteLater();
+    if (_subjects.isEmpty()) {
+        reset();
+        emit closed();
+        return;
+    }
+    _subjects.first()->setDeletable(false);
+    layoutSubjects();
+    sendFirst();
+}
+
+void CreateReviewWidget::paintEvent(QPaintEvent *) {
+    Painter p(this);
+    p.fillRect(0, 0, width(), int(st::titleHeight), st::titleSecBG->brush);
+    p.fillRect(0, int(st::titleHeight), width(), height() - int(st::titleHeight), Qt::white);
+    p.setPen(st::shadowColor->pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(0, 0, width() - 1, height() - 1);
+}
+
+void CreateReviewWidget::resizeEvent(QResizeEvent *) {
+    _close->move(width() - int(st::sysBtnDelta) - _close->width(),
+                 (int(st::titleHeight) - _close->height()) / 2);
+    _title->move(st::titleIconPos);
+    const QMargins &pad = st::boxButtonPadding;
+    const int bar = _submit->height() + pad.top() + pad.bottom();
+    _line->setGeometry(0, height() - bar, width(), int(st::lineWidth));
+    _cancel->move(width() - pad.right() - _cancel->width(),
+                  height() - pad.bottom() - _cancel->height());
+    _submit->move(_cancel->x() - int(st::boxScrollSkip) - _submit->width(), _cancel->y());
+    const int left = int(st::reviewStyleCreateScrollMarginLeft);
+    const int top = int(st::titleHeight + st::reviewStyleCreateScrollMarginTop);
+    _scroll->setGeometry(left, top, width() - left - int(st::reviewStyleCreateScrollMarginRight),
+                         height() - top - bar);
+    _inner->resize(_scroll->width() - int(st::scrollDef.width), _inner->height());
+    layoutSubjects();
+}
