@@ -7,9 +7,17 @@
 // User-interface thread only.
 
 #include <QHash>
+#include <QPair>
+#include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <memory>
+
+// A directory key written as "(number, text)" for the tree's dump.
+inline QString toQString(const QPair<quint64, QString> &key) {
+    return QStringLiteral("(%1, %2)").arg(key.first).arg(key.second);
+}
 
 template <typename Key>
 class Tree {
@@ -60,6 +68,14 @@ public:
         return parent->children.indexOf(key);
     }
 
+    // The subtree from the key, depth first in child order, one line per node:
+    // "self:(k), parent:(k), children:[(k),(k),]"; nothing for a key not in the tree.
+    QStringList printTree(const Key &key) const {
+        QStringList lines;
+        printInto(key, lines);
+        return lines;
+    }
+
     // Drops every node but an empty root.
     void clear() {
         _nodes.clear();
@@ -73,6 +89,17 @@ private:
         Key tips;
         bool hasTips = false;
     };
+
+    void printInto(const Key &key, QStringList &lines) const {
+        const auto it = _nodes.constFind(key);
+        if (it == _nodes.cend()) return;
+        QString line = QStringLiteral("self:") + toQString(key) + QStringLiteral(", parent:") +
+                       toQString(it->parent) + QStringLiteral(", children:[");
+        const QVector<Key> all = children(key);
+        for (const Key &child : all) line += toQString(child) + QStringLiteral(",");
+        lines << line + QStringLiteral("]");
+        for (const Key &child : all) printInto(child, lines);
+    }
 
     static Node makeNode(const Key &parent) {
         Node node;
