@@ -1592,3 +1592,44 @@ serve_json("mucroom#invitemember", "invitemember", function(user, request)
 	end
 	return 0;
 end);
+
+-- ---- the public groups page: "publicmuc" PublicMucGetRequest { index 1, len 2, filter 3 }
+-- -> PublicMucGetResponse { result 1, totalCount 2, publicMucList 3 (MucroomBasicSearchInfo
+-- { mucroom 1, isMember 2, owner 3 (StrangerInfo) }) }: the service's groups in name order,
+-- those whose name or subject holds the filter (letter case aside) when there is one. The
+-- client asks its first page from 1 and the next ones from 30, 60, ...: 1 is the start. The
+-- records carry no key bundle (the asking account may be no member).
+serve("publicmuc", "publicmuc", function(user, fields)
+	local filter = wire.first(fields, 3, "");
+	filter = type(filter) == "string" and filter:lower() or "";
+	local names = {};
+	for name in groups:users() do names[#names + 1] = name; end
+	table.sort(names);
+	local found = {};
+	for _, name in ipairs(names) do
+		local group = groups:get(name);
+		if group and (filter == "" or name:lower():find(filter, 1, true)
+			or (group.subject or ""):lower():find(filter, 1, true)) then
+			found[#found + 1] = { name = name, group = group };
+		end
+	end
+	local index = math.tointeger(wire.first(fields, 1, 0)) or 0;
+	if index == 1 then index = 0; end
+	local out = { ok_result, wire.uint(2, #found) };
+	for _, entry in ipairs(page_of(found, index, wire.first(fields, 2, 0))) do
+		local group = entry.group;
+		local room = { wire.bytes(1, entry.name), wire.uint(2, group.version or 1),
+			wire.bytes(3, group.subject or entry.name), wire.bytes(4, group.owner) };
+		for _, member in ipairs(group.members or {}) do
+			local account = accounts:get(member) or {};
+			room[#room + 1] = wire.msg(13, wire.bytes(1, member)
+				.. wire.bytes(2, account.nickname or member));
+		end
+		room[#room + 1] = wire.uint(15, #(group.members or {}));
+		local owner = accounts:get(group.owner) or {};
+		out[#out + 1] = wire.msg(3, wire.msg(1, table.concat(room))
+			.. wire.bool(2, is_member(group, user))
+			.. wire.msg(3, wire.bytes(1, group.owner) .. wire.bytes(2, owner.nickname or group.owner)));
+	end
+	return table.concat(out);
+end);

@@ -183,7 +183,7 @@ private slots:
         QVERIFY(m_service.start(QStringLiteral(TESSALY_SERVICE_PROGRAM),
                                 {QStringLiteral("--deployment"), m_deployment,
                                  QStringLiteral("--allow-plain"), QStringLiteral("--group-bundles"),
-                                 QStringLiteral("4"), QStringLiteral("--until-stdin-closes")}));
+                                 QStringLiteral("5"), QStringLiteral("--until-stdin-closes")}));
         QVERIFY2(!m_service.waitFor(QStringLiteral("ready")).isNull(),
                  qPrintable(m_service.errors()));
         for (const QString &line : m_service.all(QStringLiteral("account "))) {
@@ -1076,6 +1076,54 @@ private slots:
         QVERIFY2(got.startsWith(QStringLiteral("stanza forged-1 u1003@localhost/")),
                  qPrintable(got));
         peer.say(QStringLiteral("{\"quit\": true}"));
+    }
+
+    // The public groups page: the service's groups in name order from the client's start 1,
+    // each with its owner, member count and whether the asking account is a member, without
+    // the group's key bundle; a filter keeps the groups whose name or subject holds it.
+    void publicGroupsPage() {
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_cleo, 2));
+        Client &alice = *m_alice, &cleo = *m_cleo;
+        const QString group =
+            QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch() + 7);
+        alice.say(QStringLiteral("group %1 u1002 Lantern crew").arg(group));
+        QCOMPARE(alice.waitFor("group-created"), QStringLiteral("group-created 0"));
+        auto page = [](Client &client, quint64 index, const char *filter) {
+            wire::PublicMucGetRequest request;
+            request.set_index(index);
+            request.set_len(30);
+            request.set_filter(filter);
+            client.say(QStringLiteral("iq publicmuc publicmuc ") + base64Of(request));
+            wire::PublicMucGetResponse answer;
+            const auto reply = iqReply(client.waitFor("iq publicmuc"));
+            if (reply.first != 0 ||
+                !answer.ParseFromString(QByteArray::fromBase64(reply.second).toStdString()))
+                answer.mutable_result()->set_return_code(99);
+            return answer;
+        };
+        const wire::PublicMucGetResponse all = page(cleo, 1, "");
+        QCOMPARE(all.result().return_code(), 0u);
+        QVERIFY(all.totalcount() >= 1);
+        QStringList names;
+        for (const wire::MucroomBasicSearchInfo &found : all.publicmuclist()) {
+            names << QString::fromStdString(found.mucroom().mucroommname());
+            QVERIFY(!found.mucroom().has_privatekeybundle());
+        }
+        QStringList sorted = names;
+        sorted.sort();
+        QCOMPARE(names, sorted);
+        const int at = names.indexOf(group);
+        QVERIFY(at >= 0);
+        const wire::MucroomBasicSearchInfo &mine = all.publicmuclist(at);
+        QCOMPARE(mine.mucroom().membercount(), 2u);
+        QCOMPARE(QString::fromStdString(mine.owner().username()), QStringLiteral("u1001"));
+        QVERIFY(!mine.ismember()); // cleo is not in it
+        QVERIFY(page(alice, 1, "").publicmuclist(at).ismember());
+
+        const wire::PublicMucGetResponse filtered = page(cleo, 1, "LANTERN");
+        QCOMPARE(filtered.publicmuclist_size(), 1);
+        QCOMPARE(QString::fromStdString(filtered.publicmuclist(0).mucroom().mucroommname()), group);
+        QCOMPARE(page(cleo, 30, "").publicmuclist_size(), qMax(0, int(all.totalcount()) - 30));
     }
 };
 
