@@ -52,7 +52,11 @@ OrganizationInnerOrgnization::OrganizationInnerOrgnization(quint64 parentId, qui
     : _parentId(parentId), _selfId(selfId), _name(name), _count(count) {}
 
 void OrganizationInnerOrgnization::addLoadedUser(const QString &name) {
-    _loaded.removeOne(name);
+    if (_loadedNames.contains(name)) {
+        _loaded.removeOne(name);
+    } else {
+        _loadedNames.insert(name);
+    }
     _loaded.append(name);
 }
 

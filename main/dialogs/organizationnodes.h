@@ -10,6 +10,7 @@
 
 #include <QColor>
 #include <QPoint>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -74,6 +75,7 @@ private:
     bool _hasSub = false;
     bool _hasCloudMember = true;
     QStringList _loaded;
+    QSet<QString> _loadedNames; // the same names, for the check of a repeated one
 };
 
 class OrganizationInnerPeer : public OrganizationInnerNode {

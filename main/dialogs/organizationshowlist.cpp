@@ -5,6 +5,7 @@
 #include "session/peer/User.h"
 #include "ui/widgets/listview.h"
 
+#include <algorithm>
 #include <utility>
 
 OrganizationShowList::OrganizationShowList(Flavour flavour) : _flavour(flavour) { createRoot(); }
@@ -38,6 +39,8 @@ void OrganizationShowList::createRoot() {
 
 void OrganizationShowList::clear() {
     _shown.clear();
+    _shownKeys.clear();
+    _subDepartments.clear();
     qDeleteAll(_nodes);
     _nodes.clear();
     _tree.clear();
@@ -67,6 +70,7 @@ bool OrganizationShowList::addNewOrganization(OrganizationInnerOrgnization *node
     OrganizationInnerOrgnization *parent = department(node->parentID());
     if (!parent) return false;
     parent->setHasSubOrgnization(true);
+    ++_subDepartments[parent->selfID()];
     const Key key = departmentKey(node->selfID());
     _nodes.insert(key, node);
     node->setDeep(parent->deep() + 1);
@@ -78,18 +82,32 @@ bool OrganizationShowList::addSwitch(OrganizationInnerSwitch *node) {
     if (!node || _nodes.contains(switchKey())) return false;
     _nodes.insert(switchKey(), node);
     _tree.addNode(rootKey(), switchKey());
-    if (!_shown.contains(switchKey()))
+    if (!_shownKeys.contains(switchKey()))
         insertToShow(insertPosition(department(0), switchKey()), switchKey());
     return true;
 }
 
 int OrganizationShowList::insertPosition(OrganizationInnerOrgnization *dep, const Key &key) const {
     const Key depKey = departmentKey(dep->selfID());
+    const bool top = dep->selfID() == 0;
+    const bool isTips = key == tipsKey(dep->selfID());
+    // The common cases without a walk over the children: a child just appended (the last
+    // before the paging row) and the paging row, which is always last. At the top every
+    // shown row belongs to an earlier child; under a department its people come first and
+    // every sub-department stands before the appended child in the tree.
+    if (isTips || _tree.isLastPlainChild(depKey, key)) {
+        if (top) {
+            const bool tipsShown = !isTips && _shownKeys.contains(tipsKey(0));
+            return _shown.size() - (tipsShown ? 1 : 0);
+        }
+        const int plain = _tree.plainChildCount(depKey) - (isTips ? 0 : 1);
+        return _shown.indexOf(depKey) + 1 + qMax(0, plain - _subDepartments.value(dep->selfID()));
+    }
     const QVector<Key> children = _tree.children(depKey);
     const int n = qMax(0, qMin(_tree.childIndexInNode(key), children.size()));
     int position = _shown.indexOf(depKey) + 1; // 0 for the top department, which has no row
     for (int i = 0; i < n; ++i) {
-        if (dep->selfID() == 0) {
+        if (top) {
             position += 1 + organizationSubShowCount(children[i]);
         } else if (!isDepartmentKey(children[i])) {
             position += 1;
@@ -111,7 +129,8 @@ bool OrganizationShowList::addNewUser(OrganizationInnerPeer *node) {
     node->setDeep(dep->deep() + 1);
     dep->addLoadedUser(node->peerName());
     _tree.addNode(departmentKey(dep->selfID()), key);
-    if (dep->selfID() == 0 || (dep->isSpread() && _shown.contains(departmentKey(dep->selfID()))))
+    if (dep->selfID() == 0 ||
+        (dep->isSpread() && _shownKeys.contains(departmentKey(dep->selfID()))))
         insertToShow(insertPosition(dep, key), key);
     return true;
 }
@@ -128,8 +147,9 @@ void OrganizationShowList::addTips(OrganizationInnerTips *node) {
     _nodes.insert(key, node);
     node->setDeep(dep->deep() + 1);
     _tree.addTips(departmentKey(dep->selfID()), key);
-    if (dep->selfID() == 0 || (dep->isSpread() && _shown.contains(departmentKey(dep->selfID())))) {
-        const int shown = _shown.indexOf(key);
+    if (dep->selfID() == 0 ||
+        (dep->isSpread() && _shownKeys.contains(departmentKey(dep->selfID())))) {
+        const int shown = _shownKeys.contains(key) ? _shown.indexOf(key) : -1;
         if (shown >= 0) {
             // The row stays where it is; only its node changed.
             if (viewLive()) _list->updateAt(shown);
@@ -140,14 +160,16 @@ void OrganizationShowList::addTips(OrganizationInnerTips *node) {
 }
 
 bool OrganizationShowList::insertToShow(int index, const Key &key) {
-    if (index < 0 || index > _shown.size() || _shown.contains(key)) return false;
+    if (index < 0 || index > _shown.size() || _shownKeys.contains(key)) return false;
     _shown.insert(index, key);
+    _shownKeys.insert(key);
     if (viewLive()) _list->insertAt(index);
     return true;
 }
 
 void OrganizationShowList::removeFromShow(int index) {
     if (index < 0 || index >= _shown.size()) return;
+    _shownKeys.remove(_shown.at(index));
     _shown.remove(index);
     if (viewLive()) _list->removeAt(index);
 }
@@ -175,8 +197,20 @@ void OrganizationShowList::spreadNodeByID(quint64 id) {
         }
         ordered += departments;
     }
+    // One edit of the shown rows for the whole block; the view hears of each row.
+    QVector<Key> block;
+    block.reserve(ordered.size());
     for (const Key &child : ordered) {
-        if (insertToShow(position, child)) ++position;
+        if (!_shownKeys.contains(child)) {
+            block.append(child);
+            _shownKeys.insert(child);
+        }
+    }
+    if (position >= 0 && position <= _shown.size() && !block.isEmpty()) {
+        _shown.insert(position, block.size(), Key());
+        std::copy(block.cbegin(), block.cend(), _shown.begin() + position);
+        if (viewLive())
+            for (int i = 0; i < block.size(); ++i) _list->insertAt(position + i);
     }
 
     OrganizationInnerOrgnization *dep = department(id);
@@ -195,18 +229,52 @@ void OrganizationShowList::spreadNodeByID(quint64 id) {
     }
 }
 
-void OrganizationShowList::gatherNodeByID(quint64 id) {
+void OrganizationShowList::collectShownUnder(quint64 id, QSet<Key> &out) {
     for (const Key &child : _tree.children(departmentKey(id))) {
         OrganizationInnerOrgnization *sub =
             isDepartmentKey(child) ? department(child.first) : nullptr;
         if (sub && sub->isSpread()) {
-            gatherNodeByID(child.first);
+            collectShownUnder(child.first, out);
             sub->setIsSpread(false);
         }
-        removeFromShow(_shown.indexOf(child));
+        if (_shownKeys.contains(child)) out.insert(child);
         if (_flavour == DeselectOnFold && _selected && !child.second.isEmpty())
             _selected->removeAll(child.second);
     }
+}
+
+void OrganizationShowList::gatherNodeByID(quint64 id) {
+    QSet<Key> hidden;
+    collectShownUnder(id, hidden);
+    if (hidden.isEmpty()) return;
+    // The rows under an unfolded department follow its row at once: one block to remove.
+    const int first = _shown.indexOf(departmentKey(id)) + 1;
+    const int count = hidden.size();
+    bool block = first + count <= _shown.size();
+    for (int i = first; block && i < first + count; ++i) block = hidden.contains(_shown.at(i));
+    if (block) {
+        _shown.remove(first, count);
+        for (const Key &key : hidden) _shownKeys.remove(key);
+        if (viewLive())
+            for (int i = first + count - 1; i >= first; --i) _list->removeAt(i);
+        return;
+    }
+    // Otherwise one pass over the shown rows; the view hears of each row, last first, so
+    // every index it is told is still valid.
+    QVector<int> removed;
+    QVector<Key> rows;
+    rows.reserve(_shown.size());
+    for (int i = 0; i < _shown.size(); ++i) {
+        if (hidden.contains(_shown.at(i))) {
+            removed.append(i);
+        } else {
+            rows.append(_shown.at(i));
+        }
+    }
+    _shown.swap(rows);
+    for (const Key &key : hidden) _shownKeys.remove(key);
+    if (viewLive())
+        for (int i = removed.size() - 1; i >= 0; --i) _list->removeAt(removed.at(i));
 }
 
 bool OrganizationShowList::toggle(quint64 id) {
@@ -222,7 +290,10 @@ bool OrganizationShowList::toggle(quint64 id) {
     return true;
 }
 
-void OrganizationShowList::showTopLevel() { _shown = _tree.children(rootKey()); }
+void OrganizationShowList::showTopLevel() {
+    _shown = _tree.children(rootKey());
+    _shownKeys = QSet<Key>(_shown.cbegin(), _shown.cend());
+}
 
 QStringList OrganizationShowList::printTree() const {
     const QStringList lines = _tree.printTree(rootKey());

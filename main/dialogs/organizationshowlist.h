@@ -22,6 +22,7 @@
 
 #include <QHash>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -98,6 +99,8 @@ public:
 
 private:
     int insertPosition(OrganizationInnerOrgnization *department, const Key &key) const;
+    // Folds the department's unfolded sub-departments and collects every shown key under it.
+    void collectShownUnder(quint64 id, QSet<Key> &out);
     bool isDepartmentKey(const Key &key) const;
     bool viewLive() const;
     void createRoot();
@@ -108,6 +111,8 @@ private:
     std::function<Xmpp::Peer *(const QString &)> _lookup;
     QStringList *_selected = nullptr;
     QVector<Key> _shown;
+    QSet<Key> _shownKeys;                // the same keys, for the membership checks
+    QHash<quint64, int> _subDepartments; // department id -> sub-departments in the tree
     QHash<Key, OrganizationInnerNode *> _nodes;
     Tree<Key> _tree{Key(0, QString())};
     QHash<quint64, QString> _requests;

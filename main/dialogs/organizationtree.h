@@ -58,6 +58,20 @@ public:
         _nodes.insert(tips, makeNode(parent));
     }
 
+    // The number of children without the tips child, and whether key is the last of them.
+    int plainChildCount(const Key &key) const {
+        const auto it = _nodes.constFind(key);
+        return it == _nodes.cend() ? 0 : it->children.size();
+    }
+    bool isLastPlainChild(const Key &parent, const Key &key) const {
+        const auto it = _nodes.constFind(parent);
+        return it != _nodes.cend() && !it->children.isEmpty() && it->children.last() == key;
+    }
+    bool hasTips(const Key &key) const {
+        const auto it = _nodes.constFind(key);
+        return it != _nodes.cend() && it->hasTips;
+    }
+
     // The key's index among its parent's children; -1 when the key or its parent is unknown.
     int childIndexInNode(const Key &key) const {
         const auto it = _nodes.constFind(key);
