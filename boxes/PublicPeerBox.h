@@ -44,6 +44,8 @@ public:
     // replaces (null: the main content's profile page).
     using ProfileOpener = void (*)(Xmpp::Peer *peer);
     static ProfileOpener setProfileOpener(ProfileOpener opener);
+    // Opens the peer's profile through the installed opener.
+    static void openPeerProfile(Xmpp::Peer *peer) { openProfile(peer); }
 
     publicPeerBox();
 
@@ -72,7 +74,6 @@ public slots:
 
 protected:
     void init();
-    // Opens the peer's profile through the installed opener.
     static void openProfile(Xmpp::Peer *peer);
 
     void keyPressEvent(QKeyEvent *e) override;
