@@ -15,7 +15,7 @@ QSize departmentIconSize(const QPixmap *pixmap) {
     return QSize(int(pixmap->width() / ratio), int(pixmap->height() / ratio));
 }
 
-constexpr int kRowMargin = 5;
+constexpr int kDepartmentRowMargin = 5;
 
 } // namespace
 
@@ -138,7 +138,7 @@ int OrganizationListView::listViewCount(ListView *) { return _shown.size() + fir
 
 void OrganizationListView::refreashDimensionByWidth(ListView *list, int index, int) {
     if (ListViewRow *row = list->rowByIndex(index)) {
-        row->setMargin(QMargins(kRowMargin, 0, kRowMargin, 0));
+        row->setMargin(QMargins(kDepartmentRowMargin, 0, kDepartmentRowMargin, 0));
         row->setHeight(int(st::organizationListItemHeight));
     }
 }
@@ -150,7 +150,7 @@ OrganizationItem *OrganizationListView::itemAtTreeIndex(int treeIndex) const {
 
 QRect OrganizationListView::triangleRect(const OrganizationItem *item, int rowHeight) const {
     const int side = int(st::organizationSpreadIconSize);
-    const int x = kRowMargin + int(double(st::organizationListDeepSkip) * item->dep());
+    const int x = kDepartmentRowMargin + int(double(st::organizationListDeepSkip) * item->dep());
     return QRect(x, (rowHeight - side) / 2, side, side);
 }
 
@@ -208,7 +208,7 @@ void OrganizationListView::paintItem(Painter &p, ListView *list, int index, int 
     x += square.width() + skip;
     const int scrollWidth = int(st::contactsScroll.width);
     p.setPen(st::boxScrollShadowBg);
-    p.drawLine(x, h - 1, width() - scrollWidth - kRowMargin, h - 1);
+    p.drawLine(x, h - 1, width() - scrollWidth - kDepartmentRowMargin, h - 1);
     const QPixmap *icon = App::organizationIcon();
     const QSize iconSize = departmentIconSize(icon);
     if (!iconSize.isEmpty()) p.drawPixmap(x, (h - iconSize.height()) / 2, *icon);
@@ -221,13 +221,13 @@ void OrganizationListView::paintItem(Painter &p, ListView *list, int index, int 
     const int countWidth = count.isEmpty() ? 0 : countFont->width(count);
     p.setFont(nameFont);
     p.setPen(selected ? st::white : st::linksDateColor);
-    const int nameWidth = qMax(0, w - x - countWidth - scrollWidth - kRowMargin);
+    const int nameWidth = qMax(0, w - x - countWidth - scrollWidth - kDepartmentRowMargin);
     p.drawText(x, (h - nameFont->height) / 2 + nameFont->ascent,
                nameFont->elided(item->name(), nameWidth));
     if (!count.isEmpty()) {
         p.setFont(countFont);
         p.setPen(selected ? st::white : st::contactsStatusFg);
-        p.drawText(w - scrollWidth - kRowMargin - countWidth,
+        p.drawText(w - scrollWidth - kDepartmentRowMargin - countWidth,
                    (h - countFont->height) / 2 + countFont->ascent, count);
     }
 }

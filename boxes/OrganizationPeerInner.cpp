@@ -26,7 +26,7 @@ const char *const OrganizationPeerInner::kTargetIndexProperty =
 
 namespace {
 
-constexpr int kConnected = 2;
+constexpr int kDirectoryConnected = 2;
 
 const QString &directoryTipsName() { return OrganizationInnerTips::OrganizationInnerTipsSymbols; }
 const QString &directorySwitchName() {
@@ -130,6 +130,7 @@ QString OrganizationPeerInner::membersTitle(quint64 count) {
 }
 
 void OrganizationPeerInner::armWatchdog() {
+    layoutStatus();
     const bool waiting =
         !_show.requests().isEmpty() || !_groupRequest.isEmpty() || !_searchRequest.isEmpty();
     if (waiting) {
@@ -310,7 +311,7 @@ void OrganizationPeerInner::updateFilter(const QString &text) {
         hideProfileLink();
         _list->init();
     }
-    update();
+    layoutStatus();
 }
 
 void OrganizationPeerInner::clearFilterResult() {
@@ -425,11 +426,24 @@ QString OrganizationPeerInner::statusText() const {
 void OrganizationPeerInner::paintEvent(QPaintEvent *e) {
     Painter p(this);
     p.fillRect(e->rect(), st::white->brush);
+    const QString text = statusText();
+    if (text.isEmpty()) return;
+    p.setFont(st::noContactsFont);
+    p.setPen(st::noContactsColor);
+    p.drawText(QRect(0, 0, width(), int(st::noContactsHeight)), Qt::AlignCenter, text);
 }
 
 void OrganizationPeerInner::resizeEvent(QResizeEvent *e) {
     TWidget::resizeEvent(e);
-    _list->setGeometry(0, 0, width(), height());
+    layoutStatus();
+}
+
+void OrganizationPeerInner::layoutStatus() {
+    // The status band stays readable above the rows while it has something to say.
+    const int band = statusText().isEmpty() ? 0 : int(st::noContactsHeight);
+    const QRect wanted(0, band, width(), qMax(0, height() - band));
+    if (_list->geometry() != wanted) _list->setGeometry(wanted);
+    update();
 }
 
 void OrganizationPeerInner::paintItem(Painter &p, ListView *list, int index, int paintType) {
@@ -457,16 +471,6 @@ void OrganizationPeerInner::paintItem(Painter &p, ListView *list, int index, int
                      int(st::publicPeerBoxPeerDeepSkip) * qMax(0, node->deep());
     node->paint(p, left, list->mousePos(), row, selected, st::dlgActBG->color, filterMode());
     p.restore();
-    // The status band over an otherwise empty list.
-    if (index == rowCount() - 1) {
-        const QString text = statusText();
-        if (!text.isEmpty()) {
-            p.setFont(st::noContactsFont);
-            p.setPen(st::noContactsColor);
-            p.drawText(QRect(0, row->height(), row->width(), int(st::noContactsHeight)),
-                       Qt::AlignCenter, text);
-        }
-    }
 }
 
 void OrganizationPeerInner::decorateCursorByItemIndex(ListView *, int index, MouseEventType,
@@ -691,7 +695,7 @@ void OrganizationPeerInner::switchKind() {
     emit switchType();
     _selected.clear();
     _list->init();
-    update();
+    layoutStatus();
 }
 
 bool OrganizationPeerInner::eventFilter(QObject *watched, QEvent *e) {
@@ -734,7 +738,7 @@ void OrganizationPeerInner::selectAllPeer() {
 
 void OrganizationPeerInner::addSelectedFriend() {
     Xmpp::XmppManager *manager = Xmpp::manager();
-    if (!manager || manager->state() != kConnected) {
+    if (!manager || manager->state() != kDirectoryConnected) {
         Ui::showLayer(
             new InformBox(lang(lng_orvo_error_server_tiemout), QString(), st::defaultBoxButton));
         return;

@@ -126,6 +126,7 @@ private:
     void switchKind();
     void departmentPageFailed(quint64 departmentId);
     void armWatchdog();
+    void layoutStatus();
     static QString membersTitle(quint64 count);
 
     ListView *_list;
