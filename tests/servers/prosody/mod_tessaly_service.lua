@@ -1468,15 +1468,16 @@ serve_json("mucroom#reply", "mucroom", function(user, request)
 	return 0;
 end);
 
--- UserPublicSetRequest { nickname 3 }: only the nickname is kept; the other fields are
--- answered and not stored.
+-- UserPublicSetRequest { nickname 3 }: the nickname is kept, and what the keepers below
+-- (own_public_keepers, filled at the end of this module) take; the other fields are answered
+-- and not stored.
+local own_public_keepers = {};
 serve("userpublicinfo", "userpublicinfo", function(user, fields)
+	local account = accounts:get(user) or {};
 	local nickname = wire.first(fields, 3);
-	if type(nickname) == "string" and nickname ~= "" then
-		local account = accounts:get(user) or {};
-		account.nickname = nickname;
-		accounts:set(user, account);
-	end
+	if type(nickname) == "string" and nickname ~= "" then account.nickname = nickname; end
+	for _, keep in ipairs(own_public_keepers) do keep(account, fields); end
+	accounts:set(user, account);
 	return ok_result;
 end);
 
@@ -1633,3 +1634,23 @@ serve("publicmuc", "publicmuc", function(user, fields)
 	end
 	return table.concat(out);
 end);
+
+-- ---- the own department and department group: "userpublicinfo" departmentId 19 and group
+-- 20 are kept in the account's record (department_id, department_group) and carried in its
+-- public profile (UserPublicSyncResponse departmentId 19, group 20) after the directory's
+-- placing, which they override (the last value of a field counts).
+own_public_keepers[#own_public_keepers + 1] = function(account, fields)
+	local department = wire.first(fields, 19);
+	if math.tointeger(department) then account.department_id = math.tointeger(department); end
+	local group = wire.first(fields, 20);
+	if type(group) == "string" then account.department_group = group; end
+end;
+
+local directory_profile_extras = public_profile_extras;
+public_profile_extras = function(user)
+	local account = accounts:get(user) or {};
+	local out = directory_profile_extras(user);
+	if account.department_id then out = out .. wire.uint(19, account.department_id); end
+	if account.department_group then out = out .. wire.bytes(20, account.department_group); end
+	return out;
+end;

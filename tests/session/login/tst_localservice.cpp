@@ -1125,6 +1125,33 @@ private slots:
         QCOMPARE(QString::fromStdString(filtered.publicmuclist(0).mucroom().mucroommname()), group);
         QCOMPARE(page(cleo, 30, "").publicmuclist_size(), qMax(0, int(all.totalcount()) - 30));
     }
+
+    // The own department and department group set by one client are kept by the service: a
+    // second client of the account reads them in its own public record.
+    void ownDepartmentKept() {
+        QVERIFY(signedIn(m_alice, 0));
+        Client &alice = *m_alice;
+        wire::UserPublicSetRequest set;
+        set.set_departmentid(120);
+        set.set_group("North desk");
+        alice.say(QStringLiteral("iq userpublicinfo userpublicinfo ") + base64Of(set));
+        QCOMPARE(iqReply(alice.waitFor("iq userpublicinfo")).first, 0);
+
+        Client second;
+        QVERIFY(second.start(m_deployment, folder(QStringLiteral("client-0-second"))));
+        QVERIFY(second.signIn(m_accounts.value(0)));
+        second.say(QStringLiteral("iq allinfosync allinfosync -"));
+        wire::AllSyncResponse all;
+        QVERIFY(all.ParseFromString(
+            QByteArray::fromBase64(iqReply(second.waitFor("iq allinfosync")).second)
+                .toStdString()));
+        QCOMPARE(all.userpublicsyncresponse().departmentid(), quint64(120));
+        QCOMPARE(QString::fromStdString(all.userpublicsyncresponse().group()),
+                 QStringLiteral("North desk"));
+        QCOMPARE(QString::fromStdString(all.userpublicsyncresponse().username()),
+                 m_accounts.value(0).user);
+        second.stop();
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLocalService)
