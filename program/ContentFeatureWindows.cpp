@@ -5,6 +5,7 @@
 #include "boxes/PeerSelectBox.h"
 #include "boxes/PhotoCropBox.h"
 #include "boxes/PropertySetBox.h"
+#include "boxes/SimpleListBox.h"
 #include "boxes/WorkspaceBox.h"
 
 ContentFeatureWindows::ContentFeatureWindows() : _features(setMainFeatureBoxes(this)) {}
@@ -32,7 +33,7 @@ LayeredWidget *ContentFeatureWindows::createSubscribeUserBox(Xmpp::Peer *user) {
 
 LayeredWidget *ContentFeatureWindows::createSimpleListBox(const QStringList &names, int peerType,
                                                           Xmpp::Peer *group, const QString &title) {
-    return _features ? _features->createSimpleListBox(names, peerType, group, title) : nullptr;
+    return group ? new SimpleListBox(names, peerType, group, title) : nullptr;
 }
 
 LayeredWidget *

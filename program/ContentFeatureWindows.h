@@ -1,7 +1,8 @@
 #pragma once
 
 // The separate windows the signed-in content opens: the channels' top articles and the
-// workspace; and the crop box of a new profile photo, which uploads the square chosen. What else
+// workspace; the crop box of a new profile photo, which uploads the square chosen; and the
+// owner transfer list of a group. What else
 // the feature boxes are asked (the conference chooser, the contact request, ...) goes on to the
 // feature boxes that were registered before, so that this registration adds to them instead of
 // replacing them.
