@@ -1,10 +1,10 @@
 #include "boxes/GroupInfoBox.h"
 
+#include "boxes/ContactsBox.h"
 #include "boxes/PeerSelectBox.h"
 #include "boxes/PhotoCropBox.h"
 #include "boxes/SecretBoxParts.h"
 #include "core/imagereader.h"
-#include "core/logs.h"
 #include "core/settings.h"
 #include "lang/lang.h"
 #include "protocol/JidNames.h"
@@ -243,7 +243,10 @@ void GroupInfoBox::onNext() {
             false, false);
         break;
     case CreatingVoiceConference:
-    case CreatingVideoConference: LOG_W(QStringLiteral("no conference member chooser here")); break;
+    case CreatingVideoConference:
+        Ui::replaceLayer(new ContactsBox(_groupIdentifier, name, _photo, _kind, _group), false,
+                         false, false);
+        break;
     case CreatingNewChannel:
         // Channels are not made from here: the name is checked and nothing follows.
         break;

@@ -382,16 +382,19 @@ void SimpleFoldListBox::paintEvent(QPaintEvent *e) {
     Painter p(this);
     if (paint(p)) return;
     paintTitle(p, titleText());
-    const int y = 2 * st::boxTitleHeight;
+    // The strip between the filter and the list holds the create link.
+    const int y = st::boxTitleHeight + _filter->height();
     if (_searching) {
         p.fillRect(0, y - st::lineWidth, width(), st::lineWidth, st::boxScrollShadowBg->brush);
     } else if (!_names.isEmpty()) {
-        p.drawSpriteLeft(st::contactsNewItemIconPosition.x(), y, width(), st::contactsNewItemIcon);
+        p.drawSpriteLeft(st::contactsNewItemIconPosition.x(),
+                         y + (st::boxTitleHeight / 2 - st::contactsNewItemIcon.pxHeight()) / 2,
+                         width(), st::contactsNewItemIcon);
     } else {
         p.setFont(st::noContactsFont);
         p.setPen(st::noContactsColor);
-        p.drawText(QRect(0, y, width(), st::noContactsHeight), lang(lng_no_groups),
-                   style::al_center);
+        p.drawText(QRect(0, 2 * st::boxTitleHeight, width(), st::noContactsHeight),
+                   lang(lng_no_groups), style::al_center);
     }
     Q_UNUSED(e);
 }
@@ -404,10 +407,13 @@ void SimpleFoldListBox::resizeEvent(QResizeEvent *e) {
         setTopSkip(st::boxTitleHeight + _filter->height());
     } else {
         setTopSkip(st::boxTitleHeight + _filter->height() + st::boxTitleHeight / 2);
+        // The filter is lower than a title: the link is centred in the strip under it, so
+        // that it never reaches into the first section.
+        const int strip = st::boxTitleHeight + _filter->height();
         if (!_names.isEmpty()) {
             _link->moveToLeft(st::contactsPadding.left() + st::contactsPhotoSize +
                                   st::contactsPadding.left(),
-                              2 * st::boxTitleHeight, width());
+                              strip + (st::boxTitleHeight / 2 - _link->height()) / 2, width());
         } else {
             _link->move((width() - _link->width()) / 2, 2 * st::boxTitleHeight +
                                                             st::noContactsHeight / 2 +

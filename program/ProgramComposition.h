@@ -84,7 +84,7 @@ private:
     // The contact and group boxes that the content opens: the contact request, the box of
     // pending requests and the alias editor. Registered while it lives, before the content's
     // windows (_featureWindows), which add the two separate windows on top of it; the
-    // conference member chooser is not built yet (null).
+    // conference member chooser and the owner transfer list are the windows' (null here).
     class ContentFeatureBoxes : public MainFeatureBoxes {
     public:
         ContentFeatureBoxes();

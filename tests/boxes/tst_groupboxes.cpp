@@ -4,6 +4,7 @@
 // the own groups list (sections by owner, folding, local and server search, what a press
 // opens, rebuilds) and the read-status box (titles, rows, the press).
 
+#include "boxes/ContactsBox.h"
 #include "boxes/GroupBoxTargets.h"
 #include "boxes/GroupInfoBox.h"
 #include "boxes/MembersReadGroupMessageBox.h"
@@ -232,8 +233,11 @@ private slots:
         QCOMPARE(box->groupIdentifier().isEmpty(), kind == CreatingNewChannel);
         box->nameField()->setText(QStringLiteral("Weekly"));
         box->onNext();
-        // A channel's Create goes nowhere; the member picker is the group's step only.
+        // A conference goes on to the member chooser; a channel's Create goes nowhere.
         QVERIFY(!qobject_cast<CreateGroupPeerSelectBox *>(_world.layer->current));
+        auto *chooser = qobject_cast<ContactsBox *>(_world.layer->current);
+        QCOMPARE(chooser != nullptr, kind != CreatingNewChannel);
+        if (chooser) QCOMPARE(chooser->inner()->creating(), CreatingGroupType(kind));
         QVERIFY(box->errorText().isEmpty());
     }
 

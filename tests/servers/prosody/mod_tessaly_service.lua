@@ -1641,7 +1641,9 @@ serve("mucroombasic", "mucroombasic", function(user, fields)
 	return table.concat(out);
 end);
 
--- readers[group][message id] = { [member] = true }, in memory for the service's run.
+-- readers[group][message id] = { [member] = true }, in memory for the service's run; the
+-- writer of the message is told "muc_someone_read_receipts" at its first reader and
+-- "muc_all_read_receipts" once every other member read it.
 local group_readers = {};
 local status_host = "mucmessagestatus." .. host;
 module:hook("pre-message/host", function(event)
@@ -1656,8 +1658,30 @@ module:hook("pre-message/host", function(event)
 		group_readers[name] = room;
 		for _, id in ipairs(request.messageidlist) do
 			if type(id) == "string" then
-				room[id] = room[id] or {};
-				room[id][origin.username] = true;
+				local readers = room[id] or {};
+				room[id] = readers;
+				local first = next(readers) == nil;
+				readers[origin.username] = true;
+				-- The writer hears of the first reader, and again once every member read.
+				local entry = known_entry(origin.username, origin.username .. "_" .. name, id);
+				local writer = entry and entry.src;
+				if writer and writer ~= origin.username and not readers[writer] then
+					local all = true;
+					for _, member in ipairs(group.members) do
+						if member ~= writer and not readers[member] then all = false; end
+					end
+					if first or all then
+						send_to_account(writer, st.message({ from = status_host, type = "chat",
+							id = "read-" .. now_ms() })
+							:text_tag("body", json.encode({ messageid = id, mucroom = name }))
+							:tag("properties", { xmlns = props_ns })
+							:tag("property"):text_tag("name", "message.prop.type")
+							:tag("value", { type = "string" }):text("message.prop.type.ctrl"):up():up()
+							:tag("property"):text_tag("name", "message.prop.ctrl.msgtype")
+							:tag("value", { type = "string" })
+							:text(all and "muc_all_read_receipts" or "muc_someone_read_receipts"));
+					end
+				end
 			end
 		end
 	end
