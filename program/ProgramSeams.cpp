@@ -304,6 +304,7 @@ const std::vector<OwnDefault> &ownDefaults() {
         {"setPhotoUploader", "the application's upload of profile photos"},
         // The group boxes.
         {"setGroupBoxTargets", "the main content and the main window"},
+        {"setConferenceStarter", "the main content's conference start"},
     };
     return list;
 }
