@@ -6,8 +6,8 @@
 
 #include "boxes/BoxesTitleNavigation.h"
 #include "boxes/OrganizationContactBox.h"
-#include "boxes/SimpleFoldListBox.h"
 #include "boxes/OrganizationContactListView.h"
+#include "boxes/SimpleFoldListBox.h"
 #include "protocol/wire/search.pb.h"
 #include "session/login/XmppManager.h"
 #include "session/peer/User.h"
