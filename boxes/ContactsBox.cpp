@@ -42,11 +42,12 @@ Xmpp::User *storedUser(const QString &name) {
     return peers ? peers->user(name) : nullptr;
 }
 
-// Everything up to and including the first `cut` goes; whether `next` is in the rest.
-bool chooserStepMatches(QString &working, QChar cut, QChar next) {
-    const int at = working.indexOf(cut);
-    if (at >= 0) working.remove(0, at + 1);
-    return working.contains(next);
+// Everything of `chars` from `from` up to and including the first `cut` goes (nothing when
+// it does not occur); whether `next` is in the rest. `from` moves past the cut.
+bool chooserStepMatches(const QString &chars, int &from, QChar cut, QChar next) {
+    const int at = chars.indexOf(cut, from);
+    if (at >= 0) from = at + 1;
+    return chars.indexOf(next, from) >= 0;
 }
 
 } // namespace
@@ -174,7 +175,7 @@ void ContactsInner::updateFilter(QString filter) {
             pool.clear();
         }
         _filtered.clear();
-        QSet<int> taken;
+        std::vector<char> taken(_candidates.size(), 0);
         const auto inPool = [&](int index) {
             return !narrowing || std::binary_search(pool.begin(), pool.end(), index);
         };
@@ -182,18 +183,19 @@ void ContactsInner::updateFilter(QString filter) {
         if (letters != _letterLists.cend()) {
             for (int index : letters.value()) {
                 if (!inPool(index)) continue;
-                QString working = _candidates[size_t(index)].chars;
+                const QString &chars = _candidates[size_t(index)].chars;
+                int from = 0;
                 bool keep = true;
                 for (int i = 1; keep && i < _filter.size(); ++i)
-                    keep = chooserStepMatches(working, _filter.at(i - 1), _filter.at(i));
+                    keep = chooserStepMatches(chars, from, _filter.at(i - 1), _filter.at(i));
                 if (!keep) continue;
                 _filtered.append(index);
-                taken.insert(index);
+                taken[size_t(index)] = 1;
             }
         }
         const int count = int(_candidates.size());
         for (int index = 0; index < count; ++index) {
-            if (taken.contains(index) || !inPool(index)) continue;
+            if (taken[size_t(index)] || !inPool(index)) continue;
             if (_candidates[size_t(index)].displayName.contains(_filter)) _filtered.append(index);
         }
         _filteredSel = _filtered.isEmpty() ? -1 : 0;
