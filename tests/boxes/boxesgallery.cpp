@@ -13,7 +13,8 @@
 // code of "https://example.org/g/42"), download (a custom folder), call (an incoming video
 // conference of three), join (the application to "Design", @design), join-long (its comment
 // of 16 characters refused), subscribe (the request to Gus), alias, nickname, conference (the
-// conference member chooser over a group with Chinese names), wallpaper (the
+// conference member chooser over a group with Chinese names), readstatus (the read status of a
+// group message with 2 unread and 3 read members), wallpaper (the
 // built-in wallpaper and four drawn ones, the third in use; the list is the one a first box of the
 // run would have fetched). The sign-in boxes follow the gallery's session stand-in. The About and
 // upgrade boxes follow the gallery's update stand-in: a check reports checking, a second later a
@@ -46,6 +47,7 @@
 #include "boxes/EnterpriseBox.h"
 #include "boxes/JoinGroupBox.h"
 #include "boxes/LanguageBox.h"
+#include "boxes/MembersReadGroupMessageBox.h"
 #include "boxes/OrganizationContactBox.h"
 #include "boxes/PasscodeBox.h"
 #include "boxes/PhotoCropBox.h"
@@ -370,6 +372,20 @@ int main(int argc, char **argv) {
             box = new ChangeSelfNicknameBox(QStringLiteral("u100"), QStringLiteral("Ann"));
         } else if (name == "qr") {
             box = new QRCodeBox(nullptr, QStringLiteral("https://example.org/g/42"), false);
+        } else if (name == "readstatus") {
+            // A message two members of the group have not read and three have.
+            Xmpp::setSelf(QStringLiteral("u100"));
+            organization = std::make_unique<OrganizationFixture>();
+            QStringList members{QStringLiteral("u100")};
+            for (const OrganizationPerson &p : organizationPeople())
+                members << QString::fromLatin1(p.name);
+            Xmpp::Group made(QStringLiteral("u100_6"));
+            made.setAutoSave(false);
+            made.setNickname(QStringLiteral("Weekly"));
+            made.setMembers(members);
+            Xmpp::peerData()->addGroup(&made, false);
+            box = new MembersReadGroupMessageBox(QStringLiteral("u100_6"), 0, members.mid(1, 2),
+                                                 members.mid(3, 3));
         } else if (name == "conference") {
             // The members of a group of the small organisation and three with Chinese names,
             // two of them starting with 张 (pinyin "zhang").
