@@ -2,6 +2,7 @@
 
 #include "boxes/OrganizationContactBox.h"
 #include "boxes/PublicPeerBox.h"
+#include "boxes/SimpleFoldListBox.h"
 #include "boxes/SubscribedPeerList.h"
 
 BoxesTitleNavigation::BoxesTitleNavigation()
@@ -14,7 +15,7 @@ LayeredWidget *BoxesTitleNavigation::contactsBox(int width) {
 }
 
 LayeredWidget *BoxesTitleNavigation::groupsBox(const QStringList &groups, int peerType) {
-    return _fallback->groupsBox(groups, peerType);
+    return new SimpleFoldListBox(groups, peerType);
 }
 
 LayeredWidget *BoxesTitleNavigation::channelsBox(int width) { return new ChannelBox(width); }
