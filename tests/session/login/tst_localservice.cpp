@@ -1151,6 +1151,9 @@ private slots:
         QCOMPARE(QString::fromStdString(all.userpublicsyncresponse().username()),
                  m_accounts.value(0).user);
         second.stop();
+        // The second sign-in of the account took the first one's place: later tests sign in
+        // again.
+        m_alice.reset();
     }
 
     // The group boxes' requests: a group message's read status from the members' read
