@@ -5,6 +5,7 @@
 #include "boxes/PeerSelectBox.h"
 #include "boxes/PhotoCropBox.h"
 #include "boxes/PropertySetBox.h"
+#include "boxes/QRCodeBox.h"
 #include "boxes/WorkspaceBox.h"
 
 ContentFeatureWindows::ContentFeatureWindows() : _features(setMainFeatureBoxes(this)) {}
@@ -71,4 +72,8 @@ LayeredWidget *ContentFeatureWindows::createInviteToGroupBox(const QString &grou
 LayeredWidget *ContentFeatureWindows::createPhotoCropBox(const QImage &picture,
                                                          const QString &peerName) {
     return new PhotoCropBox(picture, peerName, true);
+}
+
+LayeredWidget *ContentFeatureWindows::createQRCodeBox(const QString &content, bool image) {
+    return new QRCodeBox(nullptr, content, image);
 }
