@@ -32,7 +32,8 @@
 -- members hear of either by a muc#user message from the group's address, and ask for
 -- their groups again (allinfosync carries them whole, with members and bundle).
 -- The join applications (mucroom#sub, mucroom#request_new, mucroom#reply) and the own
--- nickname (userpublicinfo): the block at the end.
+-- nickname (userpublicinfo): the block at the end; its public id and labels have a block
+-- after it.
 -- Every answer goes only to the account the stream authenticated, about that account: a
 -- session of another account is refused. A request this module does not know gets
 -- Prosody's "service-unavailable"; a payload that is not a readable message gets
@@ -273,6 +274,8 @@ end
 -- The fields a later block adds to an account's public record (the organisation's
 -- department and duty, see the organisation directory below).
 local public_profile_extras = function() return ""; end
+-- Set by the block "own public id and labels" at the end: nil, or the refusal of a change.
+local own_public_change = function() return nil; end
 
 -- UserPublicSyncResponse { username 1, versioncode 2, nickname 3, publicKeyBundle 22 }
 local function public_profile(user, version)
@@ -1470,6 +1473,9 @@ end);
 -- UserPublicSetRequest { nickname 3 }: only the nickname is kept; the other fields are
 -- answered and not stored.
 serve("userpublicinfo", "userpublicinfo", function(user, fields)
+	-- The public id and the labels: the block "own public id and labels" at the end.
+	local refusal = own_public_change(user, fields);
+	if refusal then return refusal; end
 	local nickname = wire.first(fields, 3);
 	if type(nickname) == "string" and nickname ~= "" then
 		local account = accounts:get(user) or {};
@@ -1660,3 +1666,45 @@ demo.bots_answer = function(ok, fields, user)
 	return table.concat(out);
 end;
 -- ---- end of the subscriptions of the demo channel and bots
+
+-- ---- own public id and labels: "userpublicinfo" (UserPublicSetRequest orvoid 14, label 23)
+-- keeps them per account; a public id is chosen once and only when no other account holds
+-- it (case-insensitively), and the labels are one JSON array text as the client sends it.
+-- Both travel in the account's public profile (UserPublicSyncResponse orvoid 14, label 24).
+-- Store tessaly_public: { orvoid, label } per account.
+local own_public = module:open_store("tessaly_public");
+
+own_public_change = function(user, fields)
+	local record = own_public:get(user) or {};
+	local orvoid = wire.first(fields, 14);
+	if type(orvoid) == "string" and orvoid ~= "" then
+		if record.orvoid and record.orvoid ~= "" then
+			return refused(2, "The Orvo ID can be set only once.");
+		end
+		for _, person in ipairs(directory_people()) do
+			local other = own_public:get(person.name);
+			if person.name ~= user and other and type(other.orvoid) == "string"
+				and other.orvoid:lower() == orvoid:lower() then
+				return refused(3, "This Orvo ID is taken.");
+			end
+		end
+		record.orvoid = orvoid;
+	end
+	local label = wire.first(fields, 23);
+	if type(label) == "string" then
+		if not json.decode(label) then return refused(4, "The labels are not a JSON array."); end
+		record.label = label;
+	end
+	own_public:set(user, record);
+	return nil;
+end;
+
+local profile_extras_before = public_profile_extras;
+public_profile_extras = function(user)
+	local record = own_public:get(user) or {};
+	local out = profile_extras_before(user);
+	if type(record.orvoid) == "string" then out = out .. wire.bytes(14, record.orvoid); end
+	if type(record.label) == "string" then out = out .. wire.bytes(24, record.label); end
+	return out;
+end;
+-- ---- end of own public id and labels
