@@ -168,6 +168,11 @@ LabelChosenBox::LabelChosenBox(QStringList *labels)
     connect(_errorTimer, &QTimer::timeout, this, &LabelChosenBox::hideError);
 }
 
+LabelChosenBox::~LabelChosenBox() {
+    // The list is made without a parent; it goes with the box whoever holds it now.
+    delete _inner.data();
+}
+
 QString LabelChosenBox::getJsonArrayString(const QStringList &labels) {
     return QString::fromUtf8(
         QJsonDocument(QJsonArray::fromStringList(labels)).toJson(QJsonDocument::Compact));

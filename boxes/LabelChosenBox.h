@@ -16,6 +16,7 @@
 #include "ui/widgets/twidget.h"
 
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 
 class BoxButton;
@@ -70,6 +71,7 @@ public:
 
     // `labels` must stay valid while the box and its editor live.
     explicit LabelChosenBox(QStringList *labels);
+    ~LabelChosenBox() override;
 
     // The compact JSON array of the labels, in list order.
     static QString getJsonArrayString(const QStringList &labels);
@@ -105,7 +107,7 @@ private:
     // Sends the list; on success it becomes the caller's and the change is announced.
     bool sendLabels(const QStringList &labels);
 
-    LabelChosenInner *_inner;
+    QPointer<LabelChosenInner> _inner;
     ScrollableBoxShadow *_footLine;
     BoxButton *_delete;
     LinkButton *_add;
