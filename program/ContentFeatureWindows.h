@@ -1,11 +1,11 @@
 #pragma once
 
 // The separate windows the signed-in content opens: the channels' top articles and the
-// workspace; the crop box of a new profile photo, which uploads the square chosen, and the QR
-// code box of a group, channel or bot profile. What else
-// the feature boxes are asked (the conference chooser, the contact request, ...) goes on to the
-// feature boxes that were registered before, so that this registration adds to them instead of
-// replacing them.
+// workspace; the crop box of a new profile photo, which uploads the square chosen; the QR
+// code box of a group, channel or bot profile; and the owner transfer list and the
+// conference member chooser of a group. What else the feature boxes are asked (the contact
+// request, ...) goes on to the feature boxes that were registered before, so that this
+// registration adds to them instead of replacing them.
 //
 // User-interface thread only.
 
