@@ -958,6 +958,48 @@ private slots:
         QVERIFY(!alice.waitFor("public ").isNull());
     }
 
+    // The own public id and labels are kept by the service and read by a new sign-in; a
+    // public id another account holds is refused with the service's description, and a
+    // second one is refused too. Unsubscribing the demo channel lasts until the account
+    // subscribes again.
+    void ownPublicRecordAndSubscriptions() {
+        QVERIFY(signedIn(m_alice, 0));
+        QVERIFY(signedIn(m_bob, 1));
+        Client &alice = *m_alice;
+        alice.say(QStringLiteral("labels [\"chess\",\"go,baduk\"]"));
+        QCOMPARE(alice.waitFor("labels-sent "), QStringLiteral("labels-sent 1"));
+        const QString id = QStringLiteral("al%1").arg(QDateTime::currentMSecsSinceEpoch() % 100000);
+        alice.say(QStringLiteral("orvoid ") + id);
+        QCOMPARE(alice.waitFor("orvoid-set "), QStringLiteral("orvoid-set 0"));
+        m_bob->say(QStringLiteral("orvoid ") + id.toUpper());
+        QCOMPARE(m_bob->waitFor("orvoid-set "),
+                 QStringLiteral("orvoid-set 3 This Orvo ID is taken."));
+        alice.say(QStringLiteral("orvoid other1"));
+        QCOMPARE(alice.waitFor("orvoid-set "),
+                 QStringLiteral("orvoid-set 2 The Orvo ID can be set only once."));
+        alice.say(QStringLiteral("unsubscribe-channel tessalynews"));
+        QCOMPARE(alice.waitFor("channel-unsubscribe "),
+                 QStringLiteral("channel-unsubscribe tessalynews 0"));
+
+        Client second;
+        QVERIFY(second.start(m_deployment, folder(QStringLiteral("client-public"))));
+        second.say(QStringLiteral("password %1 %2 desktop-4")
+                       .arg(m_accounts.value(0).user, m_accounts.value(0).password));
+        QCOMPARE(second.waitFor(QStringLiteral("online")), QStringLiteral("online"));
+        second.say(QStringLiteral("own-public"));
+        QCOMPARE(second.waitFor("own-public "), "own-public " + id + " chess|go,baduk");
+        second.say(QStringLiteral("channel-subscribed tessalynews"));
+        QCOMPARE(second.waitFor("channel-subscribed "),
+                 QStringLiteral("channel-subscribed tessalynews 0"));
+
+        alice.say(QStringLiteral("subscribe-channel tessalynews"));
+        QCOMPARE(alice.waitFor("channel-subscribe "),
+                 QStringLiteral("channel-subscribe tessalynews 0"));
+        alice.say(QStringLiteral("channel-subscribed tessalynews"));
+        QCOMPARE(alice.waitFor("channel-subscribed "),
+                 QStringLiteral("channel-subscribed tessalynews 1"));
+    }
+
     // The alias A gives a friend and A's notification switch of that chat are kept by the
     // service: a second client of A, signed in afterwards, reads both from its account data.
     // A stranger gets no alias.
