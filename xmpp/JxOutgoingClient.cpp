@@ -185,8 +185,22 @@ public:
     // byte after the last one admitted can never belong to an acceptable stream, and
     // `reason` says why.
     int admit(const QByteArray &data, const Bounds &bounds, QString &reason) {
-        for (int i = 0; i < data.size(); ++i) {
-            const uchar c = uchar(data.at(i));
+        const auto *bytes = reinterpret_cast<const uchar *>(data.constData());
+        const int size = data.size();
+        for (int i = 0; i < size; ++i) {
+            // Most bytes are ASCII text or attribute values, which change nothing but the
+            // count: they are skipped in one run, up to the byte bound.
+            if (m_utf8Need == 0 && (m_state == Text || (m_state == Quoted && !m_capturing))) {
+                const uchar stop = m_state == Text ? uchar('<') : m_quote;
+                const qint64 room = (m_answer ? bounds.answerBytes : bounds.bytes) - m_unitBytes;
+                const int limit = int(qMin<qint64>(size, i + qMax<qint64>(0, room)));
+                int j = i;
+                while (j < limit && uchar(bytes[j] - 1) < 0x7F && bytes[j] != stop) ++j;
+                m_unitBytes += j - i;
+                i = j;
+                if (i >= size) break;
+            }
+            const uchar c = bytes[i];
             if (!acceptUtf8(c)) {
                 reason = QStringLiteral("bytes that are not UTF-8 text");
                 return i;
@@ -209,7 +223,7 @@ public:
                 return i;
             }
         }
-        return data.size();
+        return size;
     }
 
 private:
@@ -772,7 +786,7 @@ bool JxOutgoingClient::sendPacket(const JxStanza &stanza) {
         logText =
             QStringLiteral("<iq id='%1' type='set'> non-SASL authentication (content not logged)")
                 .arg(iq->id());
-    } else {
+    } else if (traces(JxLogger::SentMessage)) {
         QDomDocument document;
         logText = document.setContent(data, true) ? traceText(document.documentElement())
                                                   : QStringLiteral("[%1 bytes]").arg(data.size());
@@ -783,7 +797,8 @@ bool JxOutgoingClient::sendPacket(const JxStanza &stanza) {
 }
 
 bool JxOutgoingClient::_sendData(const QByteArray &data, const QString &logText) {
-    logSent(logText);
+    // An empty text: nobody takes the trace of this stanza (see sendPacket).
+    if (!logText.isEmpty()) logSent(logText);
     if (!isSocketConnected()) return false;
     return d->socket->write(data) == data.size();
 }
@@ -961,7 +976,7 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
                 d->current = QDomElement();
                 d->depth = 1;
                 delivered = true;
-                logReceived(receivedLogText(element));
+                if (traces(JxLogger::ReceivedMessage)) logReceived(receivedLogText(element));
                 handleStanza(element);
                 if (generation != d->generation) return;
                 break;
