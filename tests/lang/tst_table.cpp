@@ -72,7 +72,7 @@ private slots:
                 QCOMPARE(loader.keyIndex(name.toLatin1()), lngkeys_cnt);
             }
         }
-        QCOMPARE(plain, 1373);
+        QCOMPARE(plain, 1374);
         QCOMPARE(tagged, 230);
         QCOMPARE(sub, 99);
         for (int t = 0; t < lngtags_cnt; ++t)

@@ -1490,14 +1490,23 @@ end);
 -- directory places it (directory_people), in its public profile (UserPublicSyncResponse
 -- departmentId 19, duty 23), so that the contact lists hang the contacts under their
 -- departments.
-public_profile_extras = function(user)
-	for _, person in ipairs(directory_people()) do
-		if person.name == user then
-			return wire.uint(19, person.department)
-				.. wire.bytes(23, demo_duties[person.department] or "");
+-- Each public profile looks its account up in the directory, which lists every account: the
+-- account data of ten thousand friends would read the whole directory ten thousand times. The
+-- places are kept for a few seconds instead, long enough for one answer; the directory itself
+-- (the department requests) is read afresh each time.
+do
+	local now = require "util.time".now;
+	local places, made = nil, -math.huge;
+	public_profile_extras = function(user)
+		if not places or now() - made > 5 then
+			places, made = {}, now();
+			for _, person in ipairs(directory_people()) do
+				places[person.name] = wire.uint(19, person.department)
+					.. wire.bytes(23, demo_duties[person.department] or "");
+			end
 		end
+		return places[user] or "";
 	end
-	return "";
 end
 
 -- ---- a group's properties: "mucroom#updatenew" (MucRoomSetPropertiesRequest) by the owner
@@ -1899,3 +1908,24 @@ public_profile_extras = function(user)
 	return out;
 end;
 -- ---- end of own public id and labels
+-- ---- an account at scale ----
+-- The public half of a bundle, decoded once per bundle: the account data of an account with
+-- ten thousand friends would otherwise decode ten thousand private bundles (a hundred key
+-- pairs each) byte by byte in Lua, minutes during which this server answers nobody. The
+-- service never changes a stored bundle, and the keys are the bundles themselves (one per
+-- account, one shared by the seeded contacts), so the cache stays as small as the store.
+do
+	local decode_public = wire.public_bundle;
+	local public_of = {};
+	wire.public_bundle = function(private_bundle)
+		if type(private_bundle) ~= "string" then return decode_public(private_bundle); end
+		local public = public_of[private_bundle];
+		if public == nil then
+			public = decode_public(private_bundle) or false;
+			public_of[private_bundle] = public;
+		end
+		return public or nil;
+	end
+end
+
+-- ---- end of an account at scale ----

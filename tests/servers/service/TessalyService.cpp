@@ -244,7 +244,8 @@ bool TessalyService::loadOrMakeAccounts(QString *error) {
                                 {"password", account.password},
                                 {"nickname", account.nickname}});
     }
-    if (!seedRosters() || !serviceWriteFile(listFile, serviceJson({{"accounts", list}}), true)) {
+    if (!seedRosters() || !seedContacts() ||
+        !serviceWriteFile(listFile, serviceJson({{"accounts", list}}), true)) {
         *error = QStringLiteral("cannot write the demo accounts");
         return false;
     }
@@ -426,5 +427,59 @@ void TessalyService::serveQrCodes() {
     });
 }
 // ---- end of the profile QR codes
+// ---- an account at scale ----
+
+QString TessalyService::seededContact(int index) {
+    return QStringLiteral("c%1").arg(index + 1, 5, 10, QLatin1Char('0'));
+}
+
+bool TessalyService::seedContacts() {
+    if (m_options.contacts <= 0 || m_accounts.isEmpty()) return true;
+    // One bundle for all of them: only its public half travels, and making ten thousand
+    // (a hundred SM2 key pairs each) would take minutes.
+    const QByteArray bundle = serviceNewBundle();
+    if (bundle.isEmpty()) return false;
+    const QString bundleRecord =
+        QStringLiteral("{ [\"bundle\"] = %1; }").arg(ProsodyServer::luaString(bundle));
+    const DemoAccount &owner = m_accounts.first();
+    QString roster;
+    for (const DemoAccount &other : m_accounts) {
+        if (other.user == owner.user) continue;
+        roster += QStringLiteral(" [%1] = { [\"subscription\"] = \"both\"; [\"name\"] = %2; "
+                                 "[\"groups\"] = {}; };")
+                      .arg(ProsodyServer::luaString(
+                               (other.user + QLatin1Char('@') + m_options.domain).toUtf8()),
+                           ProsodyServer::luaString(other.nickname.toUtf8()));
+    }
+    for (int i = 0; i < m_options.contacts; ++i) {
+        const QString user = seededContact(i);
+        const QString nickname = QStringLiteral("Contact %1").arg(i + 1);
+        // No password: nobody signs in as a seeded contact.
+        if (!m_prosody->writeStore(QStringLiteral("accounts"), user,
+                                   QStringLiteral("{ [\"nickname\"] = %1; }")
+                                       .arg(ProsodyServer::luaString(nickname.toUtf8()))) ||
+            !m_prosody->writeStore(QStringLiteral("tessaly_bundles"), user, bundleRecord))
+            return false;
+        // Friends with the owner both ways, as the service's mutual friendship is.
+        const QString ownerJid = owner.user + QLatin1Char('@') + m_options.domain;
+        if (!m_prosody->writeStore(
+                QStringLiteral("roster"), user,
+                QStringLiteral("{ [false] = { [\"version\"] = 1; }; [%1] = { [\"subscription\"] = "
+                               "\"both\"; [\"name\"] = %2; [\"groups\"] = {}; }; }")
+                    .arg(ProsodyServer::luaString(ownerJid.toUtf8()),
+                         ProsodyServer::luaString(owner.nickname.toUtf8()))))
+            return false;
+        roster += QStringLiteral(" [%1] = { [\"subscription\"] = \"both\"; [\"name\"] = %2; "
+                                 "[\"groups\"] = {}; };")
+                      .arg(ProsodyServer::luaString(
+                               (user + QLatin1Char('@') + m_options.domain).toUtf8()),
+                           ProsodyServer::luaString(nickname.toUtf8()));
+    }
+    return m_prosody->writeStore(QStringLiteral("roster"), owner.user,
+                                 QStringLiteral("{ [false] = { [\"version\"] = 1; };") + roster +
+                                     QStringLiteral(" }"));
+}
+
+// ---- end of an account at scale ----
 
 } // namespace TestServers
