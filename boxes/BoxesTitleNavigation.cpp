@@ -1,6 +1,8 @@
 #include "boxes/BoxesTitleNavigation.h"
 
 #include "boxes/OrganizationContactBox.h"
+#include "boxes/PublicPeerBox.h"
+#include "boxes/SimpleFoldListBox.h"
 #include "boxes/SubscribedPeerList.h"
 
 BoxesTitleNavigation::BoxesTitleNavigation()
@@ -13,14 +15,14 @@ LayeredWidget *BoxesTitleNavigation::contactsBox(int width) {
 }
 
 LayeredWidget *BoxesTitleNavigation::groupsBox(const QStringList &groups, int peerType) {
-    return _fallback->groupsBox(groups, peerType);
+    return new SimpleFoldListBox(groups, peerType);
 }
 
 LayeredWidget *BoxesTitleNavigation::channelsBox(int width) { return new ChannelBox(width); }
 
 LayeredWidget *BoxesTitleNavigation::botsBox(int width) { return new BotBox(width); }
 
-LayeredWidget *BoxesTitleNavigation::discoveryBox() { return _fallback->discoveryBox(); }
+LayeredWidget *BoxesTitleNavigation::discoveryBox() { return new publicPeerScanBox(); }
 
 LayeredWidget *BoxesTitleNavigation::aboutBox() { return _fallback->aboutBox(); }
 

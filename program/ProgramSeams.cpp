@@ -246,7 +246,7 @@ const std::vector<Seam> &seams() {
         {"setHistoryHighlight", S::SignedIn, &present<&historyHighlight>, kContent, nullptr},
 
         {"setMainPages", S::SignedIn, &held<MainPages *, &setMainPages>, kNobody,
-         "the channel and bot profile pages, the shared files and the poll and review windows"},
+         "the shared files and the poll and review windows"},
         {"setMainFeatureBoxes", S::SignedIn, &present<&mainFeatureBoxes>, kComposition, nullptr},
         {"HistoryWidget::setAttentionPanel", S::SignedIn,
          [] {
@@ -254,6 +254,10 @@ const std::vector<Seam> &seams() {
              return screen && screen->attentionPanel();
          },
          kNobody, "the attention panel"},
+
+        // The group boxes.
+        {"TWindow::setNewGroupBoxMaker", S::Start, &present<&TWindow::newGroupBoxMaker>,
+         kComposition, nullptr},
     };
     return table;
 }
@@ -298,6 +302,9 @@ const std::vector<OwnDefault> &ownDefaults() {
         {"setProfileOpener", "the main content's profile page"},
         {"setSettingsCloser", "the main window's settings page"},
         {"setPhotoUploader", "the application's upload of profile photos"},
+        // The group boxes.
+        {"setGroupBoxTargets", "the main content and the main window"},
+        {"setConferenceStarter", "the main content's conference start"},
     };
     return list;
 }

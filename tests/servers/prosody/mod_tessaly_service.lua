@@ -14,7 +14,8 @@
 --                            allinfosync and their messages in every history
 --   querychannel, querybot   the demo channel and bot found by a search
 --   channelarticlehistory    the demo channel's article list, toparticle the top articles
---   subscribebot, subscribechannel  answered; externalapplications the demo workspace
+--   subscribebot, subscribechannel and their unsubscribe requests, kept per account;
+--                            externalapplications the demo workspace
 --   seaweedfscapacity        the cloud folder's capacity
 --   changedmessagesync       the account's sessions with their newest message
 --   sessionmessage           a page of a session's history
@@ -31,7 +32,8 @@
 -- members hear of either by a muc#user message from the group's address, and ask for
 -- their groups again (allinfosync carries them whole, with members and bundle).
 -- The join applications (mucroom#sub, mucroom#request_new, mucroom#reply) and the own
--- nickname (userpublicinfo): the block at the end.
+-- nickname (userpublicinfo): the block at the end; its public id and labels have a block
+-- after it.
 -- Every answer goes only to the account the stream authenticated, about that account: a
 -- session of another account is refused. A request this module does not know gets
 -- Prosody's "service-unavailable"; a payload that is not a readable message gets
@@ -272,6 +274,8 @@ end
 -- The fields a later block adds to an account's public record (the organisation's
 -- department and duty, see the organisation directory below).
 local public_profile_extras = function() return ""; end
+-- Set by the block "own public id and labels" at the end: nil, or the refusal of a change.
+local own_public_change = function() return nil; end
 
 -- UserPublicSyncResponse { username 1, versioncode 2, nickname 3, publicKeyBundle 22 }
 local function public_profile(user, version)
@@ -431,11 +435,11 @@ serve("allinfosync", "allinfosync", function(user)
 	end
 	return ok_result .. wire.msg(2, public_profile(user, 1)) .. wire.msg(3, private_settings(user))
 		.. wire.msg(5, table.concat(section)) .. wire.msg(6, groups_section(user))
-		.. wire.msg(8, demo.channels_section()) .. wire.msg(9, demo.global_params());
+		.. wire.msg(8, demo.channels_section(user)) .. wire.msg(9, demo.global_params());
 end);
 
-serve("allbotsinfosync", "allbotsinfosync", function(_, fields)
-	return demo.bots_answer(ok_result, fields);
+serve("allbotsinfosync", "allbotsinfosync", function(user, fields)
+	return demo.bots_answer(ok_result, fields, user);
 end);
 serve("querychannel", "querychannel", function(_, fields)
 	return demo.channel_query(ok_result, fields);
@@ -1338,10 +1342,8 @@ end);
 -- ---- end of the per-peer settings' requests
 
 -- ---- The channel, bot and workspace windows (tessaly_demo.lib.lua) ----
--- Subscriptions are answered and not kept: every account has subscribed the demo bots and
--- follows the demo channel anyway. The workspace catalogue is the demo one.
-serve("subscribebot", "subscribebot", function() return ok_result; end);
-serve("subscribechannel", "subscribechannel", function() return ok_result; end);
+-- Subscriptions: the block "subscriptions of the demo channel and bots" at the end. The
+-- workspace catalogue is the demo one.
 serve("externalapplications", "externalapplications", function()
 	return demo.workspace(ok_result);
 end);
@@ -1468,15 +1470,19 @@ serve_json("mucroom#reply", "mucroom", function(user, request)
 	return 0;
 end);
 
--- UserPublicSetRequest { nickname 3 }: only the nickname is kept; the other fields are
--- answered and not stored.
+-- UserPublicSetRequest { nickname 3 }: the nickname is kept, and what the keepers below
+-- (own_public_keepers, filled at the end of this module) take; the other fields are answered
+-- and not stored.
+local own_public_keepers = {};
 serve("userpublicinfo", "userpublicinfo", function(user, fields)
+	-- The public id and the labels: the block "own public id and labels" at the end.
+	local refusal = own_public_change(user, fields);
+	if refusal then return refusal; end
+	local account = accounts:get(user) or {};
 	local nickname = wire.first(fields, 3);
-	if type(nickname) == "string" and nickname ~= "" then
-		local account = accounts:get(user) or {};
-		account.nickname = nickname;
-		accounts:set(user, account);
-	end
+	if type(nickname) == "string" and nickname ~= "" then account.nickname = nickname; end
+	for _, keep in ipairs(own_public_keepers) do keep(account, fields); end
+	accounts:set(user, account);
 	return ok_result;
 end);
 
@@ -1592,3 +1598,304 @@ serve_json("mucroom#invitemember", "invitemember", function(user, request)
 	end
 	return 0;
 end);
+
+-- ---- the group boxes: the owner transfer "mucroomownerchange" { mucroom, owner } by the
+-- owner alone, to another member; the group search "mucroombasic" (MucroomBasicGetRequest
+-- { filter }) over the groups' names and subjects; and a group message's read status: the
+-- members' read receipts to "mucmessagestatus.<domain>" are kept per group and message, and
+-- "mucmessagestatus" { messageid, mucroom } tells a member who of the others read it.
+serve_json("mucroomownerchange", "mucroom", function(user, request)
+	local name, owner = request.mucroom, request.owner;
+	local group = type(name) == "string" and groups:get(name);
+	if not group then return 404, "No such group."; end
+	if group.owner ~= user then return 403, "Only the owner hands the group over."; end
+	if type(owner) ~= "string" or owner == user or not is_member(group, owner) then
+		return 400, "The new owner is another member of the group.";
+	end
+	group.owner = owner;
+	group.version = (group.version or 1) + 1;
+	groups:set(name, group);
+	announce_group(name, group.members);
+	return 0;
+end);
+
+-- MucroomBasicGetResponse { result 1, mucrooms 2 (MucroomBasicSearchInfo { mucroom 1,
+-- isMember 2, owner 3 (StrangerInfo { username 1, nickname 2 }) }) }: the record without the
+-- group's key bundle, which only its members get.
+serve("mucroombasic", "mucroombasic", function(user, fields)
+	local filter = wire.first(fields, 1);
+	if type(filter) ~= "string" or filter == "" then return refused(400, "filter missing"); end
+	local wanted = filter:lower();
+	local found = {};
+	for name in groups:users() do
+		local group = groups:get(name);
+		local subject = group and (group.subject or name) or "";
+		if group and (name:lower():find(wanted, 1, true) or subject:lower():find(wanted, 1, true)) then
+			found[#found + 1] = name;
+		end
+	end
+	table.sort(found);
+	local out = { ok_result };
+	for _, name in ipairs(found) do
+		local group = groups:get(name);
+		local owner = accounts:get(group.owner) or {};
+		local room = wire.bytes(1, name) .. wire.uint(2, group.version or 1)
+			.. wire.bytes(3, group.subject or name) .. wire.bytes(4, group.owner) .. wire.bool(6, true);
+		out[#out + 1] = wire.msg(2, wire.msg(1, room) .. wire.bool(2, is_member(group, user))
+			.. wire.msg(3, wire.bytes(1, group.owner) .. wire.bytes(2, owner.nickname or group.owner)));
+	end
+	return table.concat(out);
+end);
+
+-- readers[group][message id] = { [member] = true }, in memory for the service's run; the
+-- writer of the message is told "muc_someone_read_receipts" at its first reader and
+-- "muc_all_read_receipts" once every other member read it.
+local group_readers = {};
+local status_host = "mucmessagestatus." .. host;
+module:hook("pre-message/host", function(event)
+	local origin, stanza = event.origin, event.stanza;
+	if stanza.attr.to ~= status_host then return; end
+	if origin.type ~= "c2s" or not origin.username then return true; end
+	local request = json.decode(stanza:get_child_text("body") or "");
+	local name = type(request) == "table" and request.mucroom;
+	local group = type(name) == "string" and groups:get(name);
+	if group and is_member(group, origin.username) and type(request.messageidlist) == "table" then
+		local room = group_readers[name] or {};
+		group_readers[name] = room;
+		for _, id in ipairs(request.messageidlist) do
+			if type(id) == "string" then
+				local readers = room[id] or {};
+				room[id] = readers;
+				local first = next(readers) == nil;
+				readers[origin.username] = true;
+				-- The writer hears of the first reader, and again once every member read.
+				local entry = known_entry(origin.username, origin.username .. "_" .. name, id);
+				local writer = entry and entry.src;
+				if writer and writer ~= origin.username and not readers[writer] then
+					local all = true;
+					for _, member in ipairs(group.members) do
+						if member ~= writer and not readers[member] then all = false; end
+					end
+					if first or all then
+						send_to_account(writer, st.message({ from = status_host, type = "chat",
+							id = "read-" .. now_ms() })
+							:text_tag("body", json.encode({ messageid = id, mucroom = name }))
+							:tag("properties", { xmlns = props_ns })
+							:tag("property"):text_tag("name", "message.prop.type")
+							:tag("value", { type = "string" }):text("message.prop.type.ctrl"):up():up()
+							:tag("property"):text_tag("name", "message.prop.ctrl.msgtype")
+							:tag("value", { type = "string" })
+							:text(all and "muc_all_read_receipts" or "muc_someone_read_receipts"));
+					end
+				end
+			end
+		end
+	end
+	return true;
+end, 11);
+
+local status_ns = iq_ns("mucmessagestatus");
+local function on_message_status(event)
+	local origin, stanza = event.origin, event.stanza;
+	if stanza.attr.type ~= "get" then return; end
+	if origin.type ~= "c2s" or not origin.username then
+		origin.send(st.error_reply(stanza, "auth", "not-authorized"));
+		return true;
+	end
+	local request = json.decode(stanza.tags[1]:get_child_text("req") or "");
+	local name = type(request) == "table" and request.mucroom;
+	local group = type(name) == "string" and groups:get(name);
+	if not group or type(request.messageid) ~= "string" then
+		origin.send(st.error_reply(stanza, "modify", "bad-request", "mucroom or messageid missing"));
+		return true;
+	end
+	if not is_member(group, origin.username) then
+		origin.send(st.error_reply(stanza, "auth", "forbidden", "not a member of the group"));
+		return true;
+	end
+	local readers = (group_readers[name] or {})[request.messageid] or {};
+	local statuses = {};
+	for _, member in ipairs(group.members) do
+		if member ~= origin.username then
+			statuses[#statuses + 1] = { username = member, status = readers[member] and "read" or "unread" };
+		end
+	end
+	origin.send(st.reply(stanza):tag("mucmessagestatus", { xmlns = status_ns })
+		:text_tag("result", json.encode({ mucmemstatus = statuses })));
+	return true;
+end
+module:hook("iq/host/" .. status_ns .. ":mucmessagestatus", on_message_status);
+module:hook("iq/self/" .. status_ns .. ":mucmessagestatus", on_message_status);
+-- ---- end of the group boxes
+
+-- ---- the public groups page: "publicmuc" PublicMucGetRequest { index 1, len 2, filter 3 }
+-- -> PublicMucGetResponse { result 1, totalCount 2, publicMucList 3 (MucroomBasicSearchInfo
+-- { mucroom 1, isMember 2, owner 3 (StrangerInfo) }) }: the service's groups in name order,
+-- those whose name or subject holds the filter (letter case aside) when there is one. The
+-- client asks its first page from 1 and the next ones from 30, 60, ...: 1 is the start. The
+-- records carry no key bundle (the asking account may be no member).
+serve("publicmuc", "publicmuc", function(user, fields)
+	local filter = wire.first(fields, 3, "");
+	filter = type(filter) == "string" and filter:lower() or "";
+	local names = {};
+	for name in groups:users() do names[#names + 1] = name; end
+	table.sort(names);
+	local found = {};
+	for _, name in ipairs(names) do
+		local group = groups:get(name);
+		if group and (filter == "" or name:lower():find(filter, 1, true)
+			or (group.subject or ""):lower():find(filter, 1, true)) then
+			found[#found + 1] = { name = name, group = group };
+		end
+	end
+	local index = math.tointeger(wire.first(fields, 1, 0)) or 0;
+	if index == 1 then index = 0; end
+	local out = { ok_result, wire.uint(2, #found) };
+	for _, entry in ipairs(page_of(found, index, wire.first(fields, 2, 0))) do
+		local group = entry.group;
+		local room = { wire.bytes(1, entry.name), wire.uint(2, group.version or 1),
+			wire.bytes(3, group.subject or entry.name), wire.bytes(4, group.owner) };
+		for _, member in ipairs(group.members or {}) do
+			local account = accounts:get(member) or {};
+			room[#room + 1] = wire.msg(13, wire.bytes(1, member)
+				.. wire.bytes(2, account.nickname or member));
+		end
+		room[#room + 1] = wire.uint(15, #(group.members or {}));
+		local owner = accounts:get(group.owner) or {};
+		out[#out + 1] = wire.msg(3, wire.msg(1, table.concat(room))
+			.. wire.bool(2, is_member(group, user))
+			.. wire.msg(3, wire.bytes(1, group.owner) .. wire.bytes(2, owner.nickname or group.owner)));
+	end
+	return table.concat(out);
+end);
+
+-- ---- the own department and department group: "userpublicinfo" departmentId 19 and group
+-- 20 are kept in the account's record (department_id, department_group) and carried in its
+-- public profile (UserPublicSyncResponse departmentId 19, group 20) after the directory's
+-- placing, which they override (the last value of a field counts).
+own_public_keepers[#own_public_keepers + 1] = function(account, fields)
+	local department = wire.first(fields, 19);
+	if math.tointeger(department) then account.department_id = math.tointeger(department); end
+	local group = wire.first(fields, 20);
+	if type(group) == "string" then account.department_group = group; end
+end;
+
+local directory_profile_extras = public_profile_extras;
+public_profile_extras = function(user)
+	local account = accounts:get(user) or {};
+	local out = directory_profile_extras(user);
+	if account.department_id then out = out .. wire.uint(19, account.department_id); end
+	if account.department_group then out = out .. wire.bytes(20, account.department_group); end
+	return out;
+end;
+
+-- ---- subscriptions of the demo channel and bots: every account follows the demo channel
+-- and has subscribed the demo bots until it unsubscribes; "unsubscribechannel" and
+-- "unsubscribebot" (UnSubscribe*Request { inner_id 1 }) keep that per account, and
+-- "subscribechannel" and "subscribebot" undo it. The channel section of allinfosync and
+-- allbotsinfosync name the unsubscribed ones as deleted, so that they stay so at the next
+-- sign-in. Store tessaly_unsubscribed: { channels = { [inner_id] = true }, bots = { ... } }.
+local unsubscribed = module:open_store("tessaly_unsubscribed");
+
+local function known_subscription(kind, inner_id)
+	if kind == "channels" then return inner_id == demo.channel; end
+	for _, bot in ipairs(demo.bots) do
+		if bot.inner_id == inner_id then return true; end
+	end
+	return false;
+end
+
+local function set_subscribed(user, kind, fields, on)
+	local inner_id = wire.first(fields, 1);
+	if type(inner_id) ~= "string" or not known_subscription(kind, inner_id) then
+		return wire.msg(1, wire.result(1, "no such " .. (kind == "channels" and "channel" or "bot")));
+	end
+	local state = unsubscribed:get(user) or {};
+	state[kind] = state[kind] or {};
+	state[kind][inner_id] = (not on) or nil;
+	unsubscribed:set(user, state);
+	return ok_result;
+end
+
+serve("subscribechannel", "subscribechannel", function(user, fields)
+	return set_subscribed(user, "channels", fields, true);
+end);
+serve("unsubscribechannel", "unsubscribechannel", function(user, fields)
+	return set_subscribed(user, "channels", fields, false);
+end);
+serve("subscribebot", "subscribebot", function(user, fields)
+	return set_subscribed(user, "bots", fields, true);
+end);
+serve("unsubscribebot", "unsubscribebot", function(user, fields)
+	return set_subscribed(user, "bots", fields, false);
+end);
+
+local all_channels_section = demo.channels_section;
+-- ChannelsSyncResponse { versioncode 1, addChannels 2, deleteChannels 3 }
+demo.channels_section = function(user)
+	local state = user and unsubscribed:get(user) or {};
+	if (state.channels or {})[demo.channel] then
+		return wire.uint(1, 1) .. wire.bytes(3, demo.channel);
+	end
+	return all_channels_section();
+end;
+
+local all_bots_answer = demo.bots_answer;
+-- AllBotsInfoSyncResponse { result 1, addBots 2, updateBots 3, deleteBots 4 }: the answer
+-- without the records of unsubscribed bots, which are named as deleted.
+demo.bots_answer = function(ok, fields, user)
+	local gone = (user and (unsubscribed:get(user) or {}).bots) or {};
+	if next(gone) == nil then return all_bots_answer(ok, fields); end
+	-- Claiming to hold an unsubscribed bot at its version keeps its record out of the answer.
+	local kept = {};
+	for _, entry in ipairs(fields[1] or {}) do kept[#kept + 1] = entry; end
+	for name in pairs(gone) do
+		kept[#kept + 1] = wire.uint(1, 1) .. wire.bytes(2, name);
+	end
+	local out = { all_bots_answer(ok, { [1] = kept }) };
+	for name in pairs(gone) do out[#out + 1] = wire.bytes(4, name); end
+	return table.concat(out);
+end;
+-- ---- end of the subscriptions of the demo channel and bots
+
+-- ---- own public id and labels: "userpublicinfo" (UserPublicSetRequest orvoid 14, label 23)
+-- keeps them per account; a public id is chosen once and only when no other account holds
+-- it (case-insensitively), and the labels are one JSON array text as the client sends it.
+-- Both travel in the account's public profile (UserPublicSyncResponse orvoid 14, label 24).
+-- Store tessaly_public: { orvoid, label } per account.
+local own_public = module:open_store("tessaly_public");
+
+own_public_change = function(user, fields)
+	local record = own_public:get(user) or {};
+	local orvoid = wire.first(fields, 14);
+	if type(orvoid) == "string" and orvoid ~= "" then
+		if record.orvoid and record.orvoid ~= "" then
+			return refused(2, "The Orvo ID can be set only once.");
+		end
+		for _, person in ipairs(directory_people()) do
+			local other = own_public:get(person.name);
+			if person.name ~= user and other and type(other.orvoid) == "string"
+				and other.orvoid:lower() == orvoid:lower() then
+				return refused(3, "This Orvo ID is taken.");
+			end
+		end
+		record.orvoid = orvoid;
+	end
+	local label = wire.first(fields, 23);
+	if type(label) == "string" then
+		if not json.decode(label) then return refused(4, "The labels are not a JSON array."); end
+		record.label = label;
+	end
+	own_public:set(user, record);
+	return nil;
+end;
+
+local profile_extras_before = public_profile_extras;
+public_profile_extras = function(user)
+	local record = own_public:get(user) or {};
+	local out = profile_extras_before(user);
+	if type(record.orvoid) == "string" then out = out .. wire.bytes(14, record.orvoid); end
+	if type(record.label) == "string" then out = out .. wire.bytes(24, record.label); end
+	return out;
+end;
+-- ---- end of own public id and labels

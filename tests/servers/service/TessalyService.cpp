@@ -2,6 +2,7 @@
 
 #include "service/ServiceBundles.h"
 
+#include <QBuffer>
 #include <QColor>
 #include <QDateTime>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QUrlQuery>
 
 #include <openssl/rand.h>
+#include <qrencode.h>
 
 namespace TestServers {
 
@@ -139,6 +141,7 @@ bool TessalyService::start(QString *error) {
         return desktopLogin(request);
     });
     serveDemoArticle();
+    serveQrCodes();
     // The update check after discovery and login: this client is the latest.
     m_app->setRow("/app/firmware/upgrade", 200, R"({"result_code":1})");
     if (!m_options.offerUpdate.isEmpty() && !offerUpdate(error)) return false;
@@ -394,5 +397,39 @@ void TessalyService::serveWorkspacePages() {
     for (const auto &app : apps)
         m_pages->setResponse(app.path, demoPage(app.title, app.text, app.background));
 }
+
+// ---- the profile QR codes: "/app/get_qr_code" answers return code 0 and a PNG of a code
+// of the request text (the body's "info=" part), drawn in dark blue so that one can tell it
+// from the code the program draws itself when the server fails.
+void TessalyService::serveQrCodes() {
+    m_app->setJsonHandler("/app/get_qr_code", [](const HttpTestServer::Request &request) {
+        QByteArray text = request.body;
+        if (text.startsWith("info=")) text.remove(0, 5);
+        QRcode *code = QRcode_encodeString8bit(text.constData(), 3, QR_ECLEVEL_M);
+        if (!code) return QByteArray(R"({"return_code":1,"return_msg":"no code"})");
+        const int module = 6, margin = 4, side = (code->width + 2 * margin) * module;
+        QImage picture(side, side, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        QPainter p(&picture);
+        for (int row = 0; row < code->width; ++row) {
+            for (int column = 0; column < code->width; ++column) {
+                if (code->data[row * code->width + column] & 1) {
+                    p.fillRect((column + margin) * module, (row + margin) * module, module, module,
+                               QColor(0x1a, 0x3a, 0x8a));
+                }
+            }
+        }
+        p.end();
+        QRcode_free(code);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        QJsonObject answer{{QStringLiteral("return_code"), 0},
+                           {QStringLiteral("qr_code"), QString::fromLatin1(png.toBase64())}};
+        return QJsonDocument(answer).toJson(QJsonDocument::Compact);
+    });
+}
+// ---- end of the profile QR codes
 
 } // namespace TestServers

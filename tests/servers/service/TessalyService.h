@@ -76,6 +76,8 @@ private:
     // workspace applications open.
     void seedDemoPictures(const QString &objects);
     void serveWorkspacePages();
+    // The QR codes of group, channel and bot profiles ("/app/get_qr_code").
+    void serveQrCodes();
 
     Options m_options;
     std::function<void(const QString &)> m_print;
