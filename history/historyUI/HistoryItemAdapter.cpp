@@ -1,7 +1,9 @@
 #include "history/historyUI/HistoryItemAdapter.h"
 
+#include "history/historyUI/items/HistoryItemReview.h"
 #include "history/historyUI/items/HistoryItemText.h"
 #include "history/historyUI/items/HistoryItemTip.h"
+#include "history/historyUI/items/HistoryItemVote.h"
 #include "lang/lang.h"
 #include "session/login/sessionstate.h"
 #include "session/message/Attachment.h"
@@ -15,6 +17,8 @@ HistoryItemBase *HistoryItemAdapter::messageToItem(Xmpp::Message *msg) {
     switch (msg->type()) {
     case Message::Text: return messageToText(msg);
     case Message::Tips: return messageToTips(msg);
+    case Message::GroupVote: return messageToVote(msg);
+    case Message::GroupReview: return messageToReview(msg);
     default: return nullptr;
     }
 }
@@ -24,6 +28,22 @@ HistoryItemBase *HistoryItemAdapter::messageToText(Xmpp::Message *msg) {
     _messageBasePopulate(msg, item);
     item->setContent(msg->content());
     item->setCanForward(true);
+    return item;
+}
+
+HistoryItemBase *HistoryItemAdapter::messageToVote(Xmpp::Message *msg) {
+    auto *item = new HistoryItemVote(msg->uniqueId(), nullptr);
+    _messageBasePopulate(msg, item);
+    item->setContent(msg->with(), msg->content());
+    item->setCanForward(false);
+    return item;
+}
+
+HistoryItemBase *HistoryItemAdapter::messageToReview(Xmpp::Message *msg) {
+    auto *item = new HistoryItemReview(msg->uniqueId(), nullptr);
+    _messageBasePopulate(msg, item);
+    item->setContent(msg->with(), msg->content());
+    item->setCanForward(false);
     return item;
 }
 

@@ -21,6 +21,8 @@ public:
     static HistoryItemBase *messageToItem(Xmpp::Message *msg);
     static HistoryItemBase *messageToText(Xmpp::Message *msg);
     static HistoryItemBase *messageToTips(Xmpp::Message *msg);
+    static HistoryItemBase *messageToVote(Xmpp::Message *msg);
+    static HistoryItemBase *messageToReview(Xmpp::Message *msg);
     static void messageUpdateSentStatus(Xmpp::Message *msg, HistoryItemMessageBase *item);
     static void _messageBasePopulate(Xmpp::Message *msg, HistoryItemMessageBase *item);
 

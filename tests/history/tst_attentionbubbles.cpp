@@ -10,8 +10,10 @@
 #include "history/HistoryListContent.h"
 #include "history/HistoryTexts.h"
 #include "history/historyUI/HistoryItemAdapter.h"
+#include "history/historyUI/items/HistoryItemGroupCardBase.h"
 #include "history/historyUI/items/HistoryItemText.h"
 #include "history/historyUI/items/HistoryItemTip.h"
+#include "history/historyUI/items/HistoryItemVote.h"
 #include "session/login/sessionstate.h"
 #include "session/peer/Group.h"
 #include "session/registry/Peers.h"
@@ -561,6 +563,113 @@ private slots:
         }
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("see https://"));
         setTextlnkOver(TextLinkPtr());
+    }
+
+    // Poll and review cards: ids read as 64-bit, the poll's default options and its option
+    // lines by subject lines, bad contents giving the defaults.
+    void groupCards_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<qint64>("id");
+        QTest::addColumn<QString>("option1");
+        QTest::addColumn<QString>("option2");
+        QTest::newRow("poll, no options")
+            << int(Xmpp::Message::GroupVote) << R"({"vote_id": 7, "vote_subject": "Lunch?"})"
+            << qint64(7) << "Option 1"
+            << "Option 2";
+        QTest::newRow("poll, one option")
+            << int(Xmpp::Message::GroupVote)
+            << R"({"vote_id": 8, "vote_subject": "Lunch?", "vote_option1": "Pizza"})" << qint64(8)
+            << "Pizza"
+            << "Option 2";
+        QTest::newRow("poll id above 2^31")
+            << int(Xmpp::Message::GroupVote) << R"({"vote_id": 4294967301, "vote_subject": "x"})"
+            << qint64(4294967301LL) << "Option 1"
+            << "Option 2";
+        QTest::newRow("fractional id")
+            << int(Xmpp::Message::GroupVote) << R"({"vote_id": 1.5, "vote_subject": "x"})"
+            << qint64(0) << "Option 1"
+            << "Option 2";
+        QTest::newRow("poll, not JSON")
+            << int(Xmpp::Message::GroupVote) << "not json" << qint64(0) << "Option 1"
+            << "Option 2";
+        QTest::newRow("poll, wrong types")
+            << int(Xmpp::Message::GroupVote)
+            << R"({"vote_id": "12", "vote_subject": 5, "vote_option1": []})" << qint64(0)
+            << "Option 1"
+            << "Option 2";
+        QTest::newRow("review above 2^31")
+            << int(Xmpp::Message::GroupReview)
+            << R"({"review_id": 3000000000, "review_subject": "Q3"})" << qint64(3000000000LL) << ""
+            << "";
+        QTest::newRow("review, not JSON")
+            << int(Xmpp::Message::GroupReview) << "[1,2" << qint64(0) << ""
+            << "";
+    }
+    void groupCards() {
+        QFETCH(int, type);
+        QFETCH(QString, content);
+        QFETCH(qint64, id);
+        QFETCH(QString, option1);
+        QFETCH(QString, option2);
+        TestSupport::CallLog log;
+        TestSupport::FakeMainContentTargets targets(&log);
+        TestSupport::ScopedMainContentTargets useTargets(&targets);
+        Xmpp::Message *m = groupMessage(QStringLiteral("card"), QStringLiteral("u2"));
+        m->setType(Xmpp::Message::ChatMessageType(type));
+        m->setContent(content);
+        std::unique_ptr<HistoryItemBase> node(HistoryItemAdapter::messageToItem(m));
+        auto *card = qobject_cast<HistoryItemGroupCardBase *>(node.get());
+        QVERIFY(card);
+        QCOMPARE(card->cardId(), id);
+        QVERIFY(!card->canForward());
+        if (auto *vote = qobject_cast<HistoryItemVote *>(card)) {
+            QCOMPARE(int(vote->itemType()), 10);
+            QCOMPARE(vote->option1(), option1);
+            QCOMPARE(vote->option2(), option2);
+            // The poll row is taller than its bubble by its own margins.
+            const int h = vote->heightByWidth(600);
+            QCOMPARE(h, int(st::voteMsgMarginTop) + vote->bubbleSize().height() +
+                            int(st::voteMsgMarginBottom));
+        } else {
+            QCOMPARE(int(card->itemType()), 11);
+            QCOMPARE(card->heightByWidth(600),
+                     st::msgMargin.top() + card->bubbleSize().height() + st::msgMargin.bottom());
+        }
+        QVERIFY(!card->mouseClick(QPoint(5, 5)));
+        paint(card, 600);
+        QVERIFY(card->clickRect().isValid());
+        QVERIFY(card->mouseClick(card->clickRect().center()));
+        const QString expected = type == int(Xmpp::Message::GroupVote)
+                                     ? QStringLiteral("content.showGroupVote u1_2 %1").arg(id)
+                                     : QStringLiteral("content.showGroupReview u1_2 %1").arg(id);
+        QCOMPARE(log.calls(), QStringList{expected});
+        // The menu of a card offers neither forwarding nor attention entries.
+        HB::ShowContextOption option;
+        option.pos = card->clickRect().center();
+        std::unique_ptr<PopupMenu> menu(card->contextPopMenu(option));
+        const QStringList got = entries(menu.get());
+        QVERIFY(!got.contains(QStringLiteral("Forward Message")));
+        QVERIFY(!got.contains(QStringLiteral("Add to Attention")));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Poll option lines follow the subject's lines: two under one line, none under three.
+    void pollOptionLines() {
+        Xmpp::Message *short1 = groupMessage(QStringLiteral("p1"), QStringLiteral("u2"));
+        short1->setType(Xmpp::Message::GroupVote);
+        short1->setContent(QStringLiteral(R"({"vote_id": 1, "vote_subject": "One line"})"));
+        std::unique_ptr<HistoryItemBase> a(HistoryItemAdapter::messageToItem(short1));
+        QCOMPARE(static_cast<HistoryItemVote *>(a.get())->subjectLines(), 1);
+        Xmpp::Message *long3 = groupMessage(QStringLiteral("p3"), QStringLiteral("u2"));
+        long3->setType(Xmpp::Message::GroupVote);
+        long3->setContent(QStringLiteral(R"({"vote_id": 1, "vote_subject": "%1"})")
+                              .arg(QString(250, QLatin1Char('w')).replace(7, 1, QLatin1Char(' '))));
+        std::unique_ptr<HistoryItemBase> b(HistoryItemAdapter::messageToItem(long3));
+        auto *vote = static_cast<HistoryItemVote *>(b.get());
+        QCOMPARE(vote->subjectLines(), 3);
+        QVERIFY(vote->subjectText().endsWith(QStringLiteral("...")));
+        QVERIFY(vote->subjectText().size() <= 103);
     }
 
 private:
