@@ -60,6 +60,8 @@ ProgramComposition::ProgramComposition()
     setWindowScreens(&_screens);
     // The sign-in steps' server field opens the server search box.
     setEnterpriseBoxMaker([]() -> LayeredWidget * { return new EnterpriseBox; });
+    // The category chooser lists the cloud categories in the shared-files screen's rows.
+    setCloudCategoryRows(&_categoryRows);
 
     // The signed-in window shows the main content and the settings page; links open in the
     // browser helper.
@@ -118,6 +120,7 @@ ProgramComposition::Histories::Histories() {
 }
 
 void ProgramComposition::takeDown() {
+    setCloudCategoryRows(nullptr);
     setSelfNicknameBoxMaker({});
     setPropertyBoxMaker({});
     setCallBoxRegistry(nullptr);

@@ -34,6 +34,7 @@
 #include "program/ContentMediaViewChats.h"
 #include "program/ContentTextClicks.h"
 #include "program/ContentWebBroswerHost.h"
+#include "program/OverviewCategoryRows.h"
 #include "program/ProgramScreens.h"
 #include "settings/SettingsScreens.h"
 #include "webhelper/WebFileCloudTransfers.h"
@@ -128,6 +129,8 @@ private:
     ContentFeatureBoxes _contentFeatureBoxes;
     App::BuiltInMedia _media;
     ContentTextClicks _textClicks;
+    // The category chooser's rows are the shared-files screen's category rows.
+    OverviewCategoryRows _categoryRows;
     // The top-article and workspace windows the content opens.
     ContentFeatureWindows _featureWindows;
 };
