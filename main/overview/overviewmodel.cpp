@@ -2,6 +2,7 @@
 
 #include "lang/lang.h"
 #include "main/overview/overviewfilenodes.h"
+#include "main/overview/overviewmessagenodes.h"
 #include "session/message/ClientIdentity.h"
 #include "session/message/Message.h"
 #include "ui/style/style_auto.h"
@@ -17,10 +18,15 @@ std::unique_ptr<OverviewModelNodeFactory> factoryFromMsg(Xmpp::Message *message)
     if (message->burnType() != Xmpp::Message::BurnNever && message->dir() != Xmpp::Message::Send)
         return nullptr;
     switch (message->type()) {
+    case Xmpp::Message::Text: return std::make_unique<OverviewModelTxtNodeFactory>(message);
     case Xmpp::Message::Audio: return std::make_unique<OverviewModelAudioNodeFactory>(message);
     case Xmpp::Message::Image: return std::make_unique<OverviewModelImageNodeFactory>(message);
     case Xmpp::Message::Video:
     case Xmpp::Message::File: return std::make_unique<OverviewModelNormalFileNodeFactory>(message);
+    case Xmpp::Message::Card: return std::make_unique<OverviewModelCardNodeFactory>(message);
+    case Xmpp::Message::ChannelArticle:
+        return std::make_unique<OverviewModelArticleNodeFactory>(message);
+    case Xmpp::Message::Share: return std::make_unique<OverviewModelShareNodeFactory>(message);
     default: return nullptr;
     }
 }
@@ -261,6 +267,12 @@ OverviewNodePtr OverviewModel::createOverviewModelNode(Xmpp::Message *message, i
     const std::unique_ptr<OverviewModelNodeFactory> factory = factoryFromMsg(message);
     if (!factory) return nullptr;
     return OverviewNodePtr(factory->create(category));
+}
+
+OverviewNodePtr OverviewModel::createOverviewModelArticle(const QString &articleJson) {
+    if (articleJson.isEmpty()) return nullptr;
+    OverviewModelHistoryArticleNodeFactory factory(articleJson);
+    return OverviewNodePtr(factory.create(-4));
 }
 
 OverviewNodePtr OverviewModel::createOverviewTimeNode(const QDateTime &time) {

@@ -85,6 +85,8 @@ public:
 
     // The entry of a stored message for the category shown, or null.
     static OverviewNodePtr createOverviewModelNode(Xmpp::Message *message, int category);
+    // The entry of one article of a channel's history, or null.
+    static OverviewNodePtr createOverviewModelArticle(const QString &articleJson);
     // A date row heading the local day of `time`.
     static OverviewNodePtr createOverviewTimeNode(const QDateTime &time);
     static OverviewNodePtr createOverviewSearchTitleNode(const QString &title);

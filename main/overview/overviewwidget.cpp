@@ -1,0 +1,211 @@
+#include "main/overview/overviewwidget.h"
+
+#include "app/AppResources.h"
+#include "app/appaccessors.h"
+#include "app/window.h"
+#include "core/settings.h"
+#include "lang/lang.h"
+#include "main/mainwidget.h"
+#include "session/peer/Peer.h"
+#include "ui/style/style_auto.h"
+#include "ui/widgets/boxshadow.h"
+#include "ui/widgets/scrollarea.h"
+
+#include <QKeyEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+OverviewWidget::OverviewWidget(MainWidget *parent, Xmpp::Peer *peer, MediaOverviewType type,
+                               qint64 category)
+    : MainOverview(parent),
+      _content(parent),
+      _scroll(new ScrollArea(this, st::setScroll, true)),
+      _inner(new OverviewInner(this, _scroll, peer, type, category)),
+      _a_show(animFunc(this, &OverviewWidget::animStep_show)),
+      _sideShadow(new PlainShadow(this, st::shadowColor)),
+      _topShadow(new PlainShadow(this, st::shadowColor)) {
+    _inner->move(0, 0);
+    _scroll->setWidget(_inner);
+    _scroll->move(0, 0);
+    _scroll->show();
+    _sideShadow->setVisible(cWideMode());
+    connect(_scroll, &ScrollArea::scrolled, this, &OverviewWidget::onScroll);
+}
+
+OverviewWidget::~OverviewWidget() {
+    // The list may be inside one of its own slots (a row that opened another page).
+    _scroll->takeWidget();
+    _inner->setParent(nullptr);
+    _inner->hide();
+    _inner->deleteLater();
+}
+
+Xmpp::Peer *OverviewWidget::peer() const { return _inner->peer(); }
+
+int OverviewWidget::lastScrollTop() const { return _scroll->scrollTop(); }
+
+MediaOverviewType OverviewWidget::type() const { return _inner->type(); }
+
+void OverviewWidget::switchType(MediaOverviewType type) {
+    _inner->switchType(type);
+    if (_content && _content->topBar()) _content->topBar()->update();
+}
+
+qint64 OverviewWidget::category() const { return _inner->currentCategory(); }
+
+void OverviewWidget::clear() {}
+
+void OverviewWidget::topBarClick() {
+    if (_content) _content->showBackFromStack();
+}
+
+void OverviewWidget::updateWideMode() { _sideShadow->setVisible(cWideMode()); }
+
+void OverviewWidget::activate() {
+    if (!_scroll->isHidden()) {
+        _inner->setFocus();
+    } else {
+        setFocus();
+    }
+}
+
+void OverviewWidget::fastShow(bool, int lastScrollTop) {
+    _a_show.stop();
+    show();
+    resizeEvent(nullptr);
+    if (lastScrollTop >= 0) _scroll->scrollToY(lastScrollTop, -1);
+    _inner->preloadMore();
+    activate();
+}
+
+void OverviewWidget::animShow(const QPixmap &previousContent, const QPixmap &previousTopBar,
+                              bool back, int scrollTop) {
+    resizeEvent(nullptr);
+    if (scrollTop >= 0) _scroll->scrollToY(scrollTop, -1);
+    const QPixmap self = myGrab(this);
+    MainTopBar *bar = _content ? _content->topBar() : nullptr;
+    QPixmap selfBar;
+    if (bar) {
+        bar->stopAnim();
+        selfBar = myGrab(bar);
+        bar->startAnim();
+    }
+    _slide.setup(back ? self : previousContent, back ? previousContent : self, width(), back);
+    _cacheTopBarUnder = back ? selfBar : previousTopBar;
+    _cacheTopBarOver = back ? previousTopBar : selfBar;
+    _scroll->hide();
+    _topShadow->hide();
+    _a_show.start();
+    show();
+    if (bar) bar->update();
+    _inner->preloadMore();
+}
+
+bool OverviewWidget::animStep_show(double ms) {
+    const double dt = anim::progress(ms, st::slideDuration);
+    const bool running = dt < 1;
+    MainTopBar *bar = _content ? _content->topBar() : nullptr;
+    if (running) {
+        _slide.update(dt);
+    } else {
+        _a_show.stop();
+        _sideShadow->setVisible(cWideMode());
+        _topShadow->show();
+        _slide.finish();
+        _cacheTopBarUnder = _cacheTopBarOver = QPixmap();
+        if (bar) bar->stopAnim();
+        _scroll->show();
+        activate();
+        onScroll();
+    }
+    update();
+    if (bar) bar->update();
+    return running;
+}
+
+QString OverviewWidget::title() const {
+    QString text = lang(lng_profile_files_header);
+    if (!_count.isEmpty()) text += QStringLiteral("(%1)").arg(_count);
+    return text;
+}
+
+void OverviewWidget::paintTopBar(QPainter &p, double over, int) {
+    if (_a_show.animating()) {
+        p.drawPixmap(_slide.underOffset(), 0, _cacheTopBarUnder);
+        p.drawPixmap(_slide.overOffset(), 0, _cacheTopBarOver);
+        p.setOpacity(_slide.shadow());
+        const int shadowWidth = st::slideShadow.pxWidth();
+        p.drawPixmap(
+            QRect(_slide.overOffset() - shadowWidth, 0, shadowWidth, int(st::topBarHeight)),
+            App::sprite(), st::slideShadow);
+        p.setOpacity(1);
+        return;
+    }
+    p.setOpacity(st::topBarBackAlpha + (1 - st::topBarBackAlpha) * over);
+    const QMargins &padding = st::topBarBackPadding;
+    const int arrowLeft = padding.left();
+    p.drawPixmap(QPoint(arrowLeft, (int(st::topBarHeight) - st::topBarBackImg.pxHeight()) / 2),
+                 App::sprite(), st::topBarBackImg);
+    p.setFont(st::topBarBackFont->qfont);
+    p.setPen(st::topBarBackColor->pen);
+    const int left = arrowLeft + st::topBarBackImg.pxWidth() + padding.right();
+    const int baseline =
+        (int(st::topBarHeight) - st::topBarBackFont->height) / 2 + st::topBarBackFont->ascent;
+    p.drawText(left, baseline, title());
+    p.setOpacity(1);
+}
+
+void OverviewWidget::onScroll() {
+    if (_scroll->isHidden()) return;
+    // The next page while fewer than five screens of rows remain below.
+    const int below = _inner->height() - (_scroll->scrollTop() + _scroll->height());
+    if (below < 5 * _scroll->height()) _inner->preloadMore();
+}
+
+void OverviewWidget::resizeEvent(QResizeEvent *) {
+    const int addToY = _content ? _content->contentScrollAddToY() : 0;
+    const int wanted = _scroll->scrollTop() + addToY;
+    _scroll->resize(size());
+    _inner->resizeToWidth(width(), _scroll->scrollTop(), height());
+    if (addToY && !_scroll->isHidden()) _scroll->scrollToY(wanted, -1);
+    const int line = int(st::lineWidth);
+    const int indent = cWideMode() ? line : 0;
+    _topShadow->setGeometry(indent, 0, width() - indent, line);
+    _sideShadow->setGeometry(0, 0, line, height());
+}
+
+void OverviewWidget::keyPressEvent(QKeyEvent *e) {
+    if (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Back) {
+        topBarClick();
+        return;
+    }
+    MainOverview::keyPressEvent(e);
+}
+
+void OverviewWidget::paintEvent(QPaintEvent *e) {
+    TWindow *window = App::wnd();
+    if (window && window->contentOverlapped(this, e->region())) return;
+    QPainter p(this);
+    if (_a_show.animating()) {
+        _slide.paint(p, width(), height());
+        return;
+    }
+    p.fillRect(e->rect(), st::white->brush);
+}
+
+void OverviewWidget::itemRemoved(HistoryItem *item) { _inner->itemRemoved(item); }
+
+void OverviewWidget::msgUpdated(const QString &, const HistoryItem *item) {
+    _inner->msgUpdated(item);
+}
+
+void OverviewWidget::setCountInTopBar(quint64 total) {
+    _count = QString::number(total);
+    if (_content && _content->topBar()) _content->topBar()->update();
+}
+
+void OverviewWidget::setCategoryMsgCount(qint64, quint64) {}
+
+void OverviewWidget::decreaseCategoryMsgCount(qint64, int) {}
+
+void OverviewWidget::updateTopBarSelection() {}
