@@ -2,21 +2,28 @@
 
 #include "app/ItemRegistry.h"
 #include "app/appaccessors.h"
+#include "app/apputils.h"
 #include "app/window.h"
 #include "core/logs.h"
 #include "core/settings.h"
 #include "history/History.h"
 #include "history/HistoryItem.h"
+#include "main/mainshell.h"
+#include "main/mainwidget.h"
 #include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
 #include "session/message/Message.h"
 #include "session/peer/Peer.h"
+#include "session/registry/Messages.h"
 #include "ui/style/style_auto.h"
+#include "ui/widgets/popupmenu.h"
 #include "ui/widgets/scrollarea.h"
 
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QMutexLocker>
 #include <QPaintEvent>
+#include <QPointer>
 
 namespace {
 
@@ -399,6 +406,17 @@ void OverviewInner::mouseReleaseEvent(QMouseEvent *e) {
     // A click is a press and release on the same row; the row may go while it acts.
     const OverviewNodePtr node = m->sharedNodeByUID(pressed);
     if (!node || m->nodeByPoint(point) != node.get()) return;
+    if (_selectMode && node->isEntry()) {
+        // In select mode a click picks the entry instead of opening it.
+        if (m->isSelected(node.get())) {
+            m->removeSelectedByNode(node.get());
+        } else {
+            m->addSelectedByUID(node->uid);
+        }
+        if (_host) _host->updateTopBarSelection();
+        update();
+        return;
+    }
     node->click(point - QPoint(0, node->top));
     update();
 }
@@ -451,4 +469,288 @@ void OverviewInner::msgUpdated(const HistoryItem *item) {
     if (!node) return;
     node->update();
     update(0, _margins.top() + node->top, width(), node->height);
+}
+
+// ---- Menus and actions
+
+void OverviewInner::contextMenuEvent(QContextMenuEvent *e) {
+    if (!rect().contains(mapFromGlobal(e->globalPos()))) return;
+    if (openContextMenu(contentPoint(mapFromGlobal(e->globalPos())), e->globalPos())) e->accept();
+}
+
+bool OverviewInner::openContextMenu(QPoint contentPos, QPoint globalPos) {
+    if (_menu) {
+        _menu->deleteLater();
+        _menu = nullptr;
+    }
+    if (_category == -4) return false; // the articles have no menu
+    OverviewModel *m = shownModel();
+    OverviewModelNode *node = m ? m->nodeByPoint(contentPos) : nullptr;
+    if (!node) return false;
+    auto *menu = new PopupMenu(st::defaultPopupMenu);
+    // The row is named by its uid: a row freed while the menu is open is not found again.
+    menu->setProperty(OverviewModelNode::className(), node->uid);
+    const OverviewModelNode::DecorateCtxMenuParam param(
+        contentPos, int(_category), _selectMode, _selectMode && m->isSelected(node), selfChat(),
+        _type == OverviewFiles && _category == -3);
+    if (!node->decorateContextMenu(menu, this, param)) {
+        delete menu;
+        return false;
+    }
+    _menu = menu;
+    connect(menu, &QObject::destroyed, this, &OverviewInner::onMenuDestroy);
+    menu->popup(globalPos);
+    return true;
+}
+
+void OverviewInner::onMenuDestroy(QObject *menu) {
+    if (menu == _menu) _menu = nullptr;
+    update();
+}
+
+OverviewNodePtr OverviewInner::menuNode() const {
+    if (!_menu) return nullptr;
+    const OverviewModel *m = shownModel();
+    return m ? m->sharedNodeByUID(_menu->property(OverviewModelNode::className()).toString())
+             : nullptr;
+}
+
+HistoryItem *OverviewInner::itemOf(Xmpp::Message *message) {
+    if (!message) return nullptr;
+    if (HistoryItem *item = App::histItemById(message->with(), message->uniqueId())) return item;
+    History *history = App::history(message->with());
+    return history && history->getPeer() ? history->createItem(nullptr, message) : nullptr;
+}
+
+namespace {
+
+Xmpp::Message *storedMessage(const QString &uid) {
+    Xmpp::Messages *messages = Xmpp::messageData();
+    return messages ? messages->message(uid) : nullptr;
+}
+
+MainWidget *mainContentOf() { return qobject_cast<MainWidget *>(App::main()); }
+
+bool hasFile(const Xmpp::Message *message) {
+    switch (message->type()) {
+    case Xmpp::Message::Audio:
+    case Xmpp::Message::Image:
+    case Xmpp::Message::Video:
+    case Xmpp::Message::File: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+QStringList OverviewInner::actedUids() const {
+    if (_selectMode) {
+        if (const OverviewModel *m = model(_category)) return m->selectedUids();
+        return QStringList();
+    }
+    const OverviewNodePtr node = menuNode();
+    return node ? QStringList({node->uid}) : QStringList();
+}
+
+void OverviewInner::goToMessage() {
+    const OverviewNodePtr node = menuNode();
+    Xmpp::Message *message = node ? storedMessage(node->uid) : nullptr;
+    if (!message) return;
+    if (MainWidget *main = mainContentOf())
+        main->showPeerHistory(message->with(), node->uid, false);
+}
+
+void OverviewInner::forwardMessage() {
+    const OverviewNodePtr node = menuNode();
+    Xmpp::Message *message = node ? storedMessage(node->uid) : nullptr;
+    HistoryItem *item = itemOf(message);
+    if (!item) return;
+    App::setContextItem(item->uuid());
+    if (MainWidget *main = mainContentOf()) main->forwardLayer(0);
+}
+
+void OverviewInner::deleteMessage() {
+    const OverviewNodePtr node = menuNode();
+    Xmpp::Message *message = node ? storedMessage(node->uid) : nullptr;
+    HistoryItem *item = itemOf(message);
+    if (!item) return;
+    App::setContextItem(item->uuid());
+    if (MainWidget *main = mainContentOf())
+        main->deleteLayer(item->getMedia() && item->getMedia()->uploading() ? -2 : -1);
+}
+
+void OverviewInner::onForwardSelected() {
+    if (_host) _host->forwardSelected();
+}
+
+void OverviewInner::onDeleteSelected() {
+    if (_host) _host->deleteSelected();
+}
+
+void OverviewInner::selectMessage() {
+    const OverviewNodePtr node = menuNode();
+    OverviewModel *m = shownModel();
+    if (!node || !m) return;
+    if (m->isSelected(node.get())) {
+        m->removeSelectedByNode(node.get());
+    } else {
+        m->addSelectedByUID(node->uid);
+    }
+    if (OverviewModel *category = model(_category); category && category != m) {
+        // A row picked in a search result is the category's row too.
+        if (m->isSelected(node.get())) category->addSelectedByUID(node->uid);
+        else category->removeSelectedByNode(node.get());
+    }
+    if (_host) _host->updateTopBarSelection();
+    update();
+}
+
+void OverviewInner::onClearSelected() { clearSelectedItems(); }
+
+void OverviewInner::clearSelectedItems() {
+    OverviewModel *m = model(_category);
+    if (!m || !m->selectedNodeCount()) return;
+    m->clearSelected();
+    if (_search) _search->clearSelected();
+    if (_host) _host->updateTopBarSelection();
+    update();
+}
+
+void OverviewInner::getSelectionState(int &forForward, int &forDelete) const {
+    forForward = forDelete = 0;
+    const OverviewModel *m = model(_category);
+    if (!m) return;
+    int count = 0;
+    m->cTravelSelected([&count](const QString &, const int &value, const OverviewModelNode *node) {
+        if (value && node) ++count;
+        return true;
+    });
+    forForward = forDelete = count;
+}
+
+void OverviewInner::fillSelectedItems(QMap<QString, HistoryItem *> &items, bool) {
+    const OverviewModel *m = model(_category);
+    if (!m) return;
+    for (const QString &uid : m->selectedUids()) {
+        HistoryItem *item = itemOf(storedMessage(uid));
+        if (item && !item->uuid().isEmpty() && item->type() == HistoryItemMessage)
+            items.insert(item->uuid(), item);
+    }
+}
+
+void OverviewInner::storeToOrvoCloud() {
+    if (!_menu) return;
+    MainWidget *main = mainContentOf();
+    const QString self = Xmpp::selfName();
+    for (const QString &uid : actedUids()) {
+        if (!storedMessage(uid) || !main) continue;
+        for (const QString &copy : main->forwardMessage(self, uid, false))
+            if (!copy.isEmpty()) App::pushUidToStoreOrvoCloud(copy, 1);
+    }
+    if (_selectMode) onClearSelected();
+}
+
+void OverviewInner::setToCategory() {
+    if (!_selectMode && !_menu) return;
+    chooseCategoryFor(actedUids());
+}
+
+void OverviewInner::chooseCategoryFor(const QStringList &uids) {
+    QVector<int> seqNos;
+    for (const QString &uid : uids) {
+        Xmpp::Message *message = storedMessage(uid);
+        // An entry the server has not numbered yet cannot be filed.
+        if (message && message->seqNo() > 0) seqNos.push_back(message->seqNo());
+    }
+    if (seqNos.isEmpty()) return;
+    const qint64 from = _category;
+    MainEventBoxes *boxes = mainEventBoxes();
+    if (!boxes || from < 0) return;
+    QPointer<OverviewInner> self(this);
+    LayeredWidget *box = boxes->createCategoryChooser([self, seqNos, from](quint64 chosen) {
+        if (!self || qint64(chosen) == from) return;
+        if (Xmpp::XmppManager *manager = Xmpp::manager())
+            manager->setOrvoCloudCategoryMsg(chosen, seqNos, from);
+        self->onClearSelected();
+    });
+    if (TWindow *window = App::wnd(); window && box) window->showLayer(box);
+}
+
+void OverviewInner::moveCategoryMsgs(const QVector<int> &seqNos, qint64 toCategory,
+                                     qint64 fromCategory) {
+    if (OverviewModel *from = model(fromCategory); from && _peer) {
+        QVector<HistoryItem *> items;
+        Xmpp::Messages *messages = Xmpp::messageData();
+        for (int seqNo : seqNos) {
+            Xmpp::Message *message =
+                messages ? messages->messageBySeqno(_peer->name(), seqNo) : nullptr;
+            if (!message || message->seqNo() <= 0) continue;
+            if (HistoryItem *item = App::histItemById(message->with(), message->uniqueId()))
+                items.push_back(item);
+        }
+        itemsRemoved(items, fromCategory);
+    }
+    if (OverviewModel *to = model(toCategory)) to->clear();
+    if (toCategory == _category) {
+        refresh();
+        preloadMore();
+    }
+}
+
+QMap<QString, QMap<QString, QStringList>>
+OverviewInner::cleaningGroups(const QStringList &uids) const {
+    QMap<QString, QMap<QString, QStringList>> groups;
+    for (const QString &uid : uids) {
+        Xmpp::Message *message = storedMessage(uid);
+        if (!message || !hasFile(message)) continue;
+        groups[message->with()][message->src()] << uid;
+    }
+    return groups;
+}
+
+void OverviewInner::cleanFileSelectedItems() {
+    const QMap<QString, QMap<QString, QStringList>> groups = cleaningGroups(actedUids());
+    if (groups.isEmpty()) return;
+    OverviewModel *m = model(_category);
+    Xmpp::XmppManager *manager = Xmpp::manager();
+    bool failed = !manager;
+    for (auto chat = groups.cbegin(); chat != groups.cend(); ++chat) {
+        for (auto sender = chat->cbegin(); sender != chat->cend(); ++sender) {
+            // Never an empty list: that destroys the whole chat on every device.
+            if (sender->isEmpty() || !manager) continue;
+            if (!manager->remoteDestroyMessages(chat.key(), *sender)) failed = true;
+            for (const QString &uid : *sender) {
+                if (m) m->deleteNodeByUID(uid);
+                if (_search) _search->deleteNodeByUID(uid);
+            }
+        }
+    }
+    if (m) m->clearSelected();
+    if (failed && m) {
+        // What the server did not take comes back: the category loads again.
+        m->clear();
+        preloadMore();
+    }
+    refresh();
+    if (_host) _host->updateTopBarSelection();
+}
+
+void OverviewInner::downloadContextFile() {
+    if (const OverviewNodePtr node = menuNode()) node->download(false);
+}
+
+void OverviewInner::cancelContextDownload() {
+    if (const OverviewNodePtr node = menuNode()) node->cancelDownload();
+}
+
+void OverviewInner::showContextInFolder() {
+    if (const OverviewNodePtr node = menuNode()) node->showInFolder();
+}
+
+void OverviewInner::saveContextFile() {
+    if (const OverviewNodePtr node = menuNode()) node->saveAs();
+}
+
+void OverviewInner::openContextFile() {
+    if (const OverviewNodePtr node = menuNode()) node->open();
 }

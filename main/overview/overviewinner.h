@@ -27,6 +27,7 @@
 #include <memory>
 
 class HistoryItem;
+class PopupMenu;
 class ScrollArea;
 
 namespace Xmpp {
@@ -48,6 +49,9 @@ public:
     virtual bool inSearch() const = 0;
     // The selection changed.
     virtual void updateTopBarSelection() = 0;
+    // The selection commands the menus offer, which the screen carries out.
+    virtual void forwardSelected() {}
+    virtual void deleteSelected() {}
 };
 
 class OverviewInner : public TWidget {
@@ -92,10 +96,42 @@ public:
     void itemsRemoved(const QVector<HistoryItem *> &items, qint64 category);
     void msgUpdated(const HistoryItem *item);
 
+    // The selection: both counts are the selected entries that still have a row.
+    void getSelectionState(int &forForward, int &forDelete) const;
+    // The selected entries' history items by uuid (message items only).
+    void fillSelectedItems(QMap<QString, HistoryItem *> &items, bool forDelete);
+    void clearSelectedItems();
+    // The server moved entries between cloud categories: they leave the source, and the
+    // target reloads from the start.
+    void moveCategoryMsgs(const QVector<int> &seqNos, qint64 toCategory, qint64 fromCategory);
+    // The menu opened over the row, or null; its property holds the row's uid.
+    PopupMenu *contextMenu() const { return _menu; }
+    // Builds the row's menu at the content point; false (no menu) when the row offers none.
+    bool openContextMenu(QPoint contentPos, QPoint globalPos);
+    // The uids in cleaning groups: chat -> sender -> message uids, for the remote destroys.
+    QMap<QString, QMap<QString, QStringList>> cleaningGroups(const QStringList &uids) const;
+
     // Where the empty picture is drawn in a list of this size.
     static QPoint emptyPicturePosition(QSize list, QSize picture);
 
 public slots:
+    void cleanFileSelectedItems();
+    void downloadContextFile();
+    void cancelContextDownload();
+    void showContextInFolder();
+    void saveContextFile();
+    void openContextFile();
+    void goToMessage();
+    void onDeleteSelected();
+    void deleteMessage();
+    void onForwardSelected();
+    void forwardMessage();
+    void storeToOrvoCloud();
+    void setToCategory();
+    void selectMessage();
+    void onClearSelected();
+    void onMenuDestroy(QObject *menu);
+
     void onSessionFileQueryReceived(QVector<Xmpp::Message *> *msgs, qulonglong total,
                                     QString filter = QString());
     void onSessionFileQueryFailed(QString filter);
@@ -113,6 +149,16 @@ protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
     void leaveEvent(QEvent *e) override;
+    void contextMenuEvent(QContextMenuEvent *e) override;
+
+    // The row the open menu was made for, while it is still a row of the shown model.
+    OverviewNodePtr menuNode() const;
+    // The history item of a message: the registered one, else one its chat's history makes.
+    static HistoryItem *itemOf(Xmpp::Message *message);
+    // The selected uids, or the menu row's when nothing is selected.
+    QStringList actedUids() const;
+    // Files into a category with the chooser: the sequence numbers of `uids`.
+    void chooseCategoryFor(const QStringList &uids);
 
     // The content point of a widget point (the margins taken off).
     QPoint contentPoint(QPoint pos) const { return pos - QPoint(_margins.left(), _margins.top()); }
@@ -142,4 +188,5 @@ protected:
     int _minHeight = 0;
     QMutex _pagingMutex;
     QString _pressed; // the row uid under a left press
+    PopupMenu *_menu = nullptr;
 };

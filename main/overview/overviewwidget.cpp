@@ -1,12 +1,17 @@
 #include "main/overview/overviewwidget.h"
 
 #include "app/AppResources.h"
+#include "app/ItemRegistry.h"
 #include "app/appaccessors.h"
 #include "app/window.h"
 #include "core/settings.h"
+#include "history/History.h"
+#include "history/HistoryItem.h"
 #include "lang/lang.h"
 #include "main/mainwidget.h"
+#include "session/message/Message.h"
 #include "session/peer/Peer.h"
+#include "session/registry/Peers.h"
 #include "ui/style/style_auto.h"
 #include "ui/widgets/boxshadow.h"
 #include "ui/widgets/scrollarea.h"
@@ -208,4 +213,92 @@ void OverviewWidget::setCategoryMsgCount(qint64, quint64) {}
 
 void OverviewWidget::decreaseCategoryMsgCount(qint64, int) {}
 
-void OverviewWidget::updateTopBarSelection() {}
+void OverviewWidget::updateTopBarSelection() {
+    int forForward = 0, forDelete = 0;
+    _inner->getSelectionState(forForward, forDelete);
+    const int selected = forForward ? forForward : forDelete;
+    _inner->setSelectMode(selected > 0);
+    const bool singleChatFiles = _inner->type() == OverviewFiles && category() == -3;
+    if (_content && _content->topBar()) {
+        _content->topBar()->showSelected(unsigned(selected),
+                                         forDelete == forForward && !singleChatFiles, true);
+        _content->topBar()->update();
+    }
+    TWindow *window = App::wnd();
+    if (!window || !window->layerShown()) _inner->setFocus();
+    update();
+}
+
+void OverviewWidget::onForwardSelected() {
+    if (_content) _content->forwardLayer(1);
+}
+
+void OverviewWidget::onDeleteSelected() {
+    QMap<QString, HistoryItem *> items;
+    _inner->fillSelectedItems(items, true);
+    if (!items.isEmpty() && _content) _content->deleteLayer(items.size());
+}
+
+void OverviewWidget::fillSelectedItems(QMap<QString, HistoryItem *> &items, bool forDelete) {
+    _inner->fillSelectedItems(items, forDelete);
+}
+
+void OverviewWidget::onDeleteSelectedSure() {
+    QMap<QString, HistoryItem *> items;
+    _inner->fillSelectedItems(items, true);
+    if (items.isEmpty()) return;
+    // The messages' fields are read before their items go.
+    QMap<QString, QMap<QString, QVector<QString>>> byChat;
+    for (HistoryItem *item : qAsConst(items)) {
+        Xmpp::Message *message = item->message();
+        if (!item->uuid().isEmpty() && item->type() == HistoryItemMessage && message)
+            byChat[message->with()][message->src()].push_back(message->uniqueId());
+    }
+    onClearSelected();
+    for (HistoryItem *item : qAsConst(items)) item->destroy();
+    for (auto chat = byChat.cbegin(); chat != byChat.cend(); ++chat) {
+        Xmpp::Peers *peers = Xmpp::peerData();
+        Xmpp::Peer *peer = peers ? peers->peer(chat.key()) : nullptr;
+        if (!peer || !_content) continue;
+        for (const QVector<QString> &uids : *chat)
+            if (!uids.isEmpty()) _content->deleteMessages(peer, uids);
+    }
+    if (_content && _content->peer() == peer()) _content->itemResized(nullptr, false);
+    if (TWindow *window = App::wnd()) window->hideLayer(false);
+}
+
+void OverviewWidget::onDeleteContextSure() {
+    HistoryItem *item = App::histItemById(App::contextItem());
+    if (!item || item->type() != HistoryItemMessage) return;
+    Xmpp::Message *message = item->message();
+    History *history = item->history();
+    const QVector<QString> ids{item->uuid()};
+    const bool onServer = message && message->seqNo() > 0;
+    const bool wasLast = history && history->getLastMsg() == item;
+    Xmpp::Peer *historyPeer = history ? history->getPeer() : nullptr;
+    item->destroy();
+    if (!onServer && wasLast && history && !history->getLastMsg() && _content)
+        _content->checkPeerHistory(historyPeer);
+    if (_content && _content->peer() == peer()) _content->itemResized(nullptr, false);
+    if (TWindow *window = App::wnd()) window->hideLayer(false);
+    if (onServer && _content && historyPeer) _content->deleteMessages(historyPeer, ids);
+}
+
+void OverviewWidget::onMoveToCategorySelected() { _inner->setToCategory(); }
+
+void OverviewWidget::onClearSelected() { _inner->clearSelectedItems(); }
+
+void OverviewWidget::onCleanFileSelected() { _inner->cleanFileSelectedItems(); }
+
+int OverviewWidget::selectingScrollStep(int delta) {
+    return delta > 0 ? qMin(delta * 3 / 20 + 1, 37) : qMax(delta * 3 / 20 - 1, -37);
+}
+
+QPoint OverviewWidget::clampMousePosition(QPoint point) const {
+    const int top = _scroll->scrollTop(), h = _scroll->height(), w = _scroll->width();
+    if (point.x() < 0) point.setX(0);
+    else if (point.x() >= w) point.setX(w - 1);
+    if (point.y() < top) point.setY(top);
+    else if (point.y() >= top + h) point.setY(top + h - 1);
+    return point;
+}

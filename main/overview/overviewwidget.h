@@ -40,6 +40,22 @@ public:
     int lastWidth() const override { return width(); }
     void itemRemoved(HistoryItem *item) override;
     void msgUpdated(const QString &peer, const HistoryItem *item) override;
+    void onForwardSelected() override;
+    void onDeleteSelected() override;
+    // Neither has a meaning on this screen.
+    void onRemoteDestroySelected() override {}
+    void uploadFileToOrvoCloud() override {}
+    void onMoveToCategorySelected() override;
+    void onClearSelected() override;
+    void onCleanFileSelected() override;
+    void fillSelectedItems(QMap<QString, HistoryItem *> &items, bool forDelete) override;
+    void forwardSelected() override { onForwardSelected(); }
+    void deleteSelected() override { onDeleteSelected(); }
+
+    // The drag selection's scroll step for a distance beyond the visible part.
+    static int selectingScrollStep(int delta);
+    // The point kept inside the visible part of the list.
+    QPoint clampMousePosition(QPoint point) const;
 
     // OverviewInnerHost
     void setCountInTopBar(quint64 total) override;
@@ -56,6 +72,8 @@ public:
 
 public slots:
     void activate() override;
+    void onDeleteSelectedSure() override;
+    void onDeleteContextSure() override;
     void onScroll();
 
 protected:

@@ -9,14 +9,17 @@
 #include "core/settings.h"
 #include "main/overview/overviewinner.h"
 #include "main/overview/overviewmessagenodes.h"
+#include "main/overview/overviewwidget.h"
 #include "protocol/wire/botChannel.pb.h"
 #include "protocol/wire/files.pb.h"
 #include "protocol/wire/search.pb.h"
 #include "session/message/Attachment.h"
+#include "session/registry/Messages.h"
 #include "support/ChatListWorld.h"
 #include "support/SessionFixture.h"
 #include "support/WidgetTestEnv.h"
 #include "ui/style/style_auto.h"
+#include "ui/widgets/popupmenu.h"
 #include "ui/widgets/scrollarea.h"
 
 #include <QtTest>
@@ -76,8 +79,8 @@ class OverviewInnerTest : public QObject {
         const qint64 start =
             QDateTime(QDate(2024, 5, 10), QTime(12, 0), Qt::UTC).toSecsSinceEpoch();
         for (int i = 0; i < count; ++i) {
-            Xmpp::Message *m = _world->message(prefix + QString::number(i), chat,
-                                               start - (i / 3) * 86400 - (i % 3) * 60);
+            Xmpp::Message *m = registered(prefix + QString::number(i), chat,
+                                          start - (i / 3) * 86400 - (i % 3) * 60);
             m->setType(Xmpp::Message::File);
             Xmpp::Attachment attachment;
             attachment.setSourceUrl(i < names.size() ? names[i] : QStringLiteral("f%1.txt").arg(i));
@@ -86,6 +89,18 @@ class OverviewInnerTest : public QObject {
             out << m;
         }
         return out;
+    }
+    // A stored message the message registry holds, as the answers' messages are.
+    Xmpp::Message *registered(const QString &uid, const QString &chat, qint64 seconds,
+                              const QString &text = QString()) {
+        auto *m = new Xmpp::Message(uid);
+        m->setWith(chat);
+        m->setSrc(chat);
+        m->setTimestamp(QString::number(seconds * 1000));
+        m->setDir(Xmpp::Message::Recv);
+        m->setContent(text);
+        Xmpp::messageData()->addMessage(chat, m);
+        return m;
     }
     std::unique_ptr<OverviewInner> list(const QString &peer, qint64 category) {
         return std::make_unique<OverviewInner>(&_host, _scroll, Xmpp::peerData()->peer(peer),
@@ -124,6 +139,7 @@ private slots:
     }
     void cleanup() {
         delete _scroll;
+        Xmpp::messageData()->clear();
         _world.reset();
         _fx.reset();
         cSetSecurityMode(false);
@@ -388,6 +404,101 @@ private slots:
         ChatListItem fromU3(other, nullptr, singles[0]);
         single->itemRemoved(&fromU3);
         QCOMPARE(single->model(-3)->rowCount(), 0);
+    }
+
+    // The menu names its row by uid; a date row in select mode and the article list have none.
+    void menus() {
+        auto inner = list("u2", -2);
+        inner->resizeToWidth(800, 0, 600);
+        inner->preloadMore();
+        QVector<Xmpp::Message *> page = files("u2", 2, "k");
+        emit _fx->manager->sessionFileQueryReceived(&page, 2, QString());
+        OverviewModel *m = inner->model(-2);
+        const OverviewModelNode *entry = m->nodeByRow(1);
+        QVERIFY(inner->openContextMenu(QPoint(5, entry->top + 5), QPoint()));
+        QCOMPARE(inner->contextMenu()->property(OverviewModelNode::className()).toString(),
+                 entry->uid);
+        inner->setSelectMode(true);
+        QVERIFY(!inner->openContextMenu(QPoint(5, 5), QPoint())); // the date row
+        QVERIFY(!inner->contextMenu());
+
+        auto articles = list("c1", -4);
+        articles->preloadMore();
+        const SentStanza request = _fx->iqs().last();
+        emit _fx->manager->queryChannelArticleHistoryResult(
+            request.id, "c1", {j("[{'article_id':'a1','channel_inner_id':'c1'}]")}, 1, 0,
+            QString());
+        QCOMPARE(articles->model(-4)->rowCount(), 2);
+        QVERIFY(!articles->openContextMenu(QPoint(5, 45), QPoint()));
+    }
+
+    // Cleaning groups the files by chat and sender; entries without a file take no part, and
+    // every remote destroy names its messages.
+    void cleaning() {
+        auto inner = list(kChatListSelf, -3);
+        inner->preloadMore();
+        QVector<Xmpp::Message *> page = files("u2", 2, "x") + files("u3", 1, "y");
+        Xmpp::Message *text = registered("t0", "u2", 1700000000, "hello");
+        text->setType(Xmpp::Message::Text);
+        page << text;
+        emit _fx->manager->singleFileQueryReceived(&page, 4, QString());
+        OverviewModel *m = inner->model(-3);
+        for (const char *uid : {"x0", "x1", "y0", "t0"}) m->addSelectedByUID(uid);
+        int forForward = -1, forDelete = -2;
+        inner->getSelectionState(forForward, forDelete);
+        QCOMPARE(forForward, 4);
+        QCOMPARE(forDelete, 4);
+        const auto groups = inner->cleaningGroups(m->selectedUids());
+        QCOMPARE(groups.keys(), QStringList({"u2", "u3"}));
+        QCOMPARE(groups.value("u2").value("u2"), QStringList({"x0", "x1"}));
+        QCOMPARE(groups.value("u3").value("u3"), QStringList({"y0"}));
+        inner->setSelectMode(true);
+        const int before = _fx->sent.size();
+        inner->cleanFileSelectedItems();
+        QCOMPARE(_fx->sent.size() - before, 2); // one destroy per chat and sender
+        QVERIFY(m->nodeByUID("t0"));            // no file: untouched
+        QVERIFY(!m->nodeByUID("x0"));
+        QCOMPARE(m->selectedNodeCount(), 0);
+    }
+
+    // An entry the server has not numbered cannot be filed: nothing is asked.
+    void filingWithoutNumber() {
+        auto inner = list(kChatListSelf, 5);
+        inner->preloadMore();
+        QVector<Xmpp::Message *> page = files(kChatListSelf, 1, "n");
+        emit _fx->manager->queryOrvoCloudCategoryMsgResult(true, 5, page, 1, QString());
+        inner->model(5)->addSelectedByUID("n0");
+        inner->setSelectMode(true);
+        const int before = iqCount();
+        inner->setToCategory();
+        QCOMPARE(iqCount(), before);
+        QCOMPARE(inner->model(5)->selectedNodeCount(), 1);
+    }
+
+    void selectingScroll_data() {
+        QTest::addColumn<int>("delta");
+        QTest::addColumn<int>("step");
+        QTest::newRow("1") << 1 << 1;
+        QTest::newRow("-1") << -1 << -1;
+        QTest::newRow("-200") << -200 << -31;
+        QTest::newRow("100") << 100 << 16;
+        QTest::newRow("240") << 240 << 37;
+        QTest::newRow("1000") << 1000 << 37;
+        QTest::newRow("-240") << -240 << -37;
+    }
+    void selectingScroll() {
+        QFETCH(int, delta);
+        QFETCH(int, step);
+        QCOMPARE(OverviewWidget::selectingScrollStep(delta), step);
+    }
+
+    void clampMousePosition() {
+        OverviewWidget screen(nullptr, Xmpp::peerData()->peer("u2"), OverviewFiles, -2);
+        screen.resize(300, 200);
+        screen.show();
+        QCOMPARE(screen.clampMousePosition(QPoint(-5, -5)), QPoint(0, 0));
+        QCOMPARE(screen.clampMousePosition(QPoint(300, 200)), QPoint(299, 199));
+        QCOMPARE(screen.clampMousePosition(QPoint(10, 20)), QPoint(10, 20));
     }
 
 private:
