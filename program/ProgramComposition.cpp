@@ -10,8 +10,10 @@
 #include "app/window.h"
 #include "boxes/ApplicationInformBox.h"
 #include "boxes/ChangeSelfNicknameBox.h"
+#include "boxes/CreateOrvoCloudCategoryBox.h"
 #include "boxes/EnterpriseBox.h"
 #include "boxes/PropertySetBox.h"
+#include "boxes/RenameOrvoCloudCategoryBox.h"
 #include "boxes/SelectCategoryBox.h"
 #include "boxes/SetUserAliasBox.h"
 #include "boxes/SubscribeUserBox.h"
@@ -159,6 +161,15 @@ LayeredWidget *ProgramComposition::ContentEventBoxes::createIncomingCallBox(
 LayeredWidget *
 ProgramComposition::ContentEventBoxes::createCategoryChooser(std::function<void(quint64)> chosen) {
     return new SelectCategoryBox(std::move(chosen));
+}
+
+LayeredWidget *ProgramComposition::ContentEventBoxes::createCategoryNameBox(
+    const QString &oldName, quint64 categoryId, std::function<bool(QString)> nameCheck,
+    std::function<void(QMap<QString, QString>)> done) {
+    if (oldName.isEmpty() && !categoryId)
+        return new CreateOrvoCloudCategoryBox(std::move(nameCheck), std::move(done));
+    return new RenameOrvoCloudCategoryBox(oldName, categoryId, std::move(nameCheck),
+                                          std::move(done));
 }
 
 void ProgramComposition::ContentCallBoxes::setVideoConference(VoipInCallBox *box) {

@@ -81,6 +81,10 @@ private:
                                              const QString &caller, const QList<QVariant> &callees,
                                              bool video, bool conference) override;
         LayeredWidget *createCategoryChooser(std::function<void(quint64)> chosen) override;
+        LayeredWidget *
+        createCategoryNameBox(const QString &oldName, quint64 categoryId,
+                              std::function<bool(QString)> nameCheck,
+                              std::function<void(QMap<QString, QString>)> done) override;
     };
     // The contact and group boxes that the content opens: the contact request, the box of
     // pending requests and the alias editor. Registered while it lives, before the content's

@@ -8,10 +8,13 @@
 #include "history/History.h"
 #include "history/HistoryItem.h"
 #include "lang/lang.h"
+#include "main/mainplaceholders.h"
 #include "main/mainwidget.h"
+#include "main/overview/overviewtypeinner.h"
 #include "session/message/Message.h"
 #include "session/peer/Peer.h"
 #include "session/registry/Peers.h"
+#include "ui/inputs/flatinput.h"
 #include "ui/style/style_auto.h"
 #include "ui/widgets/boxshadow.h"
 #include "ui/widgets/scrollarea.h"
@@ -28,13 +31,65 @@ OverviewWidget::OverviewWidget(MainWidget *parent, Xmpp::Peer *peer, MediaOvervi
       _inner(new OverviewInner(this, _scroll, peer, type, category)),
       _a_show(animFunc(this, &OverviewWidget::animStep_show)),
       _sideShadow(new PlainShadow(this, st::shadowColor)),
-      _topShadow(new PlainShadow(this, st::shadowColor)) {
+      _topShadow(new PlainShadow(this, st::shadowColor)),
+      _typeScroll(new ScrollArea(this, st::setScroll, true)),
+      _typeInner(new OverViewTypeInner({[this](qint64 id) { switchInnerCategory(id); },
+                                        [this](const QVector<int> &seqNos, qint64 to, qint64 from) {
+                                            _inner->moveCategoryMsgs(seqNos, to, from);
+                                        }},
+                                       category)),
+      _search(new FlatInput(this, st::dlgFilter, lang(lng_overview_type_search_ph))) {
     _inner->move(0, 0);
     _scroll->setWidget(_inner);
     _scroll->move(0, 0);
     _scroll->show();
     _sideShadow->setVisible(cWideMode());
+    _typeScroll->setWidget(_typeInner);
+    _typeScroll->setFocusPolicy(Qt::NoFocus);
+    _typeScroll->move(0, st::overviewTypeInnerSearchHeight);
+    _typeScroll->hide();
+    _search->hide();
     connect(_scroll, &ScrollArea::scrolled, this, &OverviewWidget::onScroll);
+    connect(_search, &FlatInput::changed, this, &OverviewWidget::onFilterUpdate);
+}
+
+bool OverviewWidget::cloudLayout() const {
+    Xmpp::Peer *shown = _inner->peer();
+    return shown && _inner->selfChat() && _inner->currentCategory() != -3;
+}
+
+int OverviewWidget::columnWidth(int screenWidth) {
+    const int min = st::overviewTypeInnerMinWidth, max = st::overviewTypeInnerMaxWidth;
+    const int w = int(min + (screenWidth - min - int(st::overviewNodeNormalFileWidth)) * 0.2);
+    return qBound(min, w, qMax(min, max));
+}
+
+void OverviewWidget::switchInnerCategory(qint64 category) {
+    _inner->switchCategory(category);
+    _typeInner->setCurrentCategory(category);
+    // A search that runs goes on in the new category.
+    if (_inSearch) _inner->search(_search->getLastText());
+    _inner->preloadMore();
+    if (_content && _content->topBar()) _content->topBar()->update();
+    update();
+}
+
+void OverviewWidget::onFilterUpdate() {
+    const QString text = _search->getLastText();
+    _inSearch = !text.isEmpty();
+    _inner->search(text);
+    _typeInner->update();
+}
+
+void OverviewWidget::doneShow() {
+    if (_shown) return;
+    _shown = true;
+    if (cloudLayout()) {
+        _typeScroll->show();
+        _typeInner->show();
+        _search->show();
+        _typeInner->doneShow();
+    }
 }
 
 OverviewWidget::~OverviewWidget() {
@@ -79,6 +134,7 @@ void OverviewWidget::fastShow(bool, int lastScrollTop) {
     show();
     resizeEvent(nullptr);
     if (lastScrollTop >= 0) _scroll->scrollToY(lastScrollTop, -1);
+    doneShow();
     _inner->preloadMore();
     activate();
 }
@@ -100,6 +156,9 @@ void OverviewWidget::animShow(const QPixmap &previousContent, const QPixmap &pre
     _cacheTopBarOver = back ? previousTopBar : selfBar;
     _scroll->hide();
     _topShadow->hide();
+    _typeScroll->hide();
+    _search->hide();
+    _shown = false;
     _a_show.start();
     show();
     if (bar) bar->update();
@@ -120,6 +179,7 @@ bool OverviewWidget::animStep_show(double ms) {
         _cacheTopBarUnder = _cacheTopBarOver = QPixmap();
         if (bar) bar->stopAnim();
         _scroll->show();
+        doneShow();
         activate();
         onScroll();
     }
@@ -130,6 +190,11 @@ bool OverviewWidget::animStep_show(double ms) {
 
 QString OverviewWidget::title() const {
     QString text = lang(lng_profile_files_header);
+    if (_inner->currentCategory() != -3 && _inner->selfChat()) {
+        text = lang(lng_overview_type_title);
+    } else if (_inner->currentCategory() == -4) {
+        text = lang(lng_media_type_channel_history);
+    }
     if (!_count.isEmpty()) text += QStringLiteral("(%1)").arg(_count);
     return text;
 }
@@ -170,8 +235,21 @@ void OverviewWidget::onScroll() {
 void OverviewWidget::resizeEvent(QResizeEvent *) {
     const int addToY = _content ? _content->contentScrollAddToY() : 0;
     const int wanted = _scroll->scrollTop() + addToY;
-    _scroll->resize(size());
-    _inner->resizeToWidth(width(), _scroll->scrollTop(), height());
+    if (cloudLayout()) {
+        const int w = columnWidth(width());
+        _scroll->setGeometry(w, 0, width() - w, height());
+        _inner->resizeToWidth(width() - w, _scroll->scrollTop(), height());
+        _typeScroll->setGeometry(0, st::overviewTypeInnerSearchHeight, w,
+                                 height() - st::overviewTypeInnerSearchHeight);
+        _typeInner->resizeToWidth(w, _typeScroll->height());
+        const int fieldWidth = w - 2 * st::overviewTypeInnerSearchLeft;
+        _search->resize(fieldWidth, _search->height());
+        _search->move((w - fieldWidth) / 2,
+                      (int(st::overviewTypeInnerSearchHeight) - _search->height()) / 2);
+    } else {
+        _scroll->setGeometry(0, 0, width(), height());
+        _inner->resizeToWidth(width(), _scroll->scrollTop(), height());
+    }
     if (addToY && !_scroll->isHidden()) _scroll->scrollToY(wanted, -1);
     const int line = int(st::lineWidth);
     const int indent = cWideMode() ? line : 0;
@@ -195,7 +273,20 @@ void OverviewWidget::paintEvent(QPaintEvent *e) {
         _slide.paint(p, width(), height());
         return;
     }
-    p.fillRect(e->rect(), st::white->brush);
+    const MediaOverviewType kind = _inner->type();
+    if (kind == OverviewVideos || kind == OverviewVoiceMessages) {
+        paintChatBackground(p, _content, rect());
+    } else {
+        p.fillRect(e->rect(), st::white->brush);
+    }
+    if (cloudLayout() && !_typeScroll->isHidden()) {
+        p.setPen(st::dlgActBG->pen);
+        const int line = int(st::lineWidth);
+        const int x = _typeScroll->width() + line;
+        p.drawLine(x, 0, x, height());
+        const int y = int(st::overviewTypeInnerSearchHeight) - line;
+        p.drawLine(0, y, _typeScroll->width(), y);
+    }
 }
 
 void OverviewWidget::itemRemoved(HistoryItem *item) { _inner->itemRemoved(item); }
@@ -209,9 +300,13 @@ void OverviewWidget::setCountInTopBar(quint64 total) {
     if (_content && _content->topBar()) _content->topBar()->update();
 }
 
-void OverviewWidget::setCategoryMsgCount(qint64, quint64) {}
+void OverviewWidget::setCategoryMsgCount(qint64 category, quint64 count) {
+    _typeInner->setCategoryMsgCount(category, count);
+}
 
-void OverviewWidget::decreaseCategoryMsgCount(qint64, int) {}
+void OverviewWidget::decreaseCategoryMsgCount(qint64 category, int by) {
+    _typeInner->decreaseCategoryMsgCount(category, by);
+}
 
 void OverviewWidget::updateTopBarSelection() {
     int forForward = 0, forDelete = 0;

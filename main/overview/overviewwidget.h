@@ -14,7 +14,9 @@
 
 #include <QPixmap>
 
+class FlatInput;
 class MainWidget;
+class OverViewTypeInner;
 class PlainShadow;
 class ScrollArea;
 
@@ -66,12 +68,22 @@ public:
 
     // The title of the top bar as it stands.
     QString title() const;
+    // The personal cloud folder outside the single-chat files: the category column and the
+    // search field beside the list.
+    bool cloudLayout() const;
+    // The column's width on a screen of this width.
+    static int columnWidth(int screenWidth);
+    // The list shows another category (a search that runs goes on in it).
+    void switchInnerCategory(qint64 category);
+    OverViewTypeInner *typeInner() const { return _typeInner; }
+    FlatInput *searchField() const { return _search; }
     OverviewInner *inner() const { return _inner; }
     ScrollArea *scrollArea() const { return _scroll; }
     bool animStep_show(double ms);
 
 public slots:
     void activate() override;
+    void onFilterUpdate();
     void onDeleteSelectedSure() override;
     void onDeleteContextSure() override;
     void onScroll();
@@ -91,4 +103,10 @@ protected:
     PlainShadow *_topShadow;
     QString _count; // the server's count, empty until the first page
     bool _inSearch = false;
+    ScrollArea *_typeScroll;
+    OverViewTypeInner *_typeInner;
+    FlatInput *_search;
+    bool _shown = false;
+
+    void doneShow();
 };

@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "main/overview/overviewinner.h"
 #include "main/overview/overviewmessagenodes.h"
+#include "main/overview/overviewtypeinner.h"
 #include "main/overview/overviewwidget.h"
 #include "protocol/wire/botChannel.pb.h"
 #include "protocol/wire/files.pb.h"
@@ -16,8 +17,10 @@
 #include "session/message/Attachment.h"
 #include "session/registry/Messages.h"
 #include "support/ChatListWorld.h"
+#include "support/LogCapture.h"
 #include "support/SessionFixture.h"
 #include "support/WidgetTestEnv.h"
+#include "ui/inputs/flatinput.h"
 #include "ui/style/style_auto.h"
 #include "ui/widgets/popupmenu.h"
 #include "ui/widgets/scrollarea.h"
@@ -499,6 +502,132 @@ private slots:
         QCOMPARE(screen.clampMousePosition(QPoint(-5, -5)), QPoint(0, 0));
         QCOMPARE(screen.clampMousePosition(QPoint(300, 200)), QPoint(299, 199));
         QCOMPARE(screen.clampMousePosition(QPoint(10, 20)), QPoint(10, 20));
+    }
+
+    // The column: the service's list in id order with its icons, a refetch that only renames,
+    // deleting the shown category, filing counts, and results for ids it does not hold.
+    void column() {
+        QStringList switched;
+        QStringList moves;
+        OverViewTypeInner column(
+            {[&](qint64 id) { switched << QString::number(id); },
+             [&](const QVector<int> &seqNos, qint64 to, qint64 from) {
+                 moves << QStringLiteral("%1 %2 %3").arg(seqNos.size()).arg(to).arg(from);
+             }},
+            105);
+        column.resizeToWidth(200, 300);
+        const auto list = [](const QList<std::tuple<quint64, const char *, quint64>> &rows) {
+            auto *records = new std::vector<std::unique_ptr<wire::TavokDirectory>>;
+            QVector<wire::TavokDirectory *> out;
+            for (const auto &[id, name, count] : rows) {
+                records->push_back(std::make_unique<wire::TavokDirectory>());
+                records->back()->set_directoryid(id);
+                records->back()->set_name(name);
+                records->back()->set_count(count);
+                out << records->back().get();
+            }
+            return std::make_pair(
+                out, std::unique_ptr<std::vector<std::unique_ptr<wire::TavokDirectory>>>(records));
+        };
+        auto first = list({{105, "Work", 7}, {1, "Favourites", 2}, {0, "Default", 3}});
+        emit _fx->manager->queryOrvoCloudCategoryResult(true, first.first, QString());
+        const OverViewTypeCategoryModel &model = column.model();
+        QCOMPARE(model.order(), QVector<unsigned long long>({0, 1, 105}));
+        QCOMPARE(model.categoryById(0)->icon().cacheKey(), App::overviewDefaultIcon()->cacheKey());
+        QCOMPARE(model.categoryById(1)->icon().cacheKey(), App::overviewFavorIcon()->cacheKey());
+        QCOMPARE(model.categoryById(105)->icon().cacheKey(),
+                 App::overviewCustomerIcon()->cacheKey());
+        QCOMPARE(column.height(), qMax(300, 3 * int(st::overviewTypeInnerHeight) +
+                                                int(st::overviewTypeInnerItemSkip) +
+                                                int(st::overviewTypeInnerHeight)));
+        auto again = list({{105, "Work2", 1}});
+        emit _fx->manager->queryOrvoCloudCategoryResult(true, again.first, QString());
+        QCOMPARE(model.categoryById(105)->name(), QStringLiteral("Work2"));
+        QCOMPARE(model.categoryById(105)->msgCount(), 7ULL); // the count stays
+        QCOMPARE(model.count(), 3);
+        QVERIFY(column.nameTaken("Work2"));
+        QVERIFY(!column.nameTaken("work2"));
+
+        LogCapture log;
+        emit _fx->manager->queryOrvoCloudCategoryResult(false, {}, "nope");
+        emit _fx->manager->deleteOrvoCloudCategoryResult(false, 105, "gone");
+        emit _fx->manager->setOrvoCloudCategoryMsgResult(false, 1, {3}, 0, "later");
+        for (const char *line : {"onQueryAllCategory falied:nope", "onDeleteCategory falied:gone",
+                                 "onSetCategoryMsg falied:later"})
+            QVERIFY2(log.contains(line), qPrintable(log.text()));
+
+        // Filing 4 entries out of the default (3) into the favourites: 0 and 6.
+        emit _fx->manager->setOrvoCloudCategoryMsgResult(true, 1, {4, 5, 6, 7}, 0, QString());
+        QCOMPARE(model.categoryById(0)->msgCount(), 0ULL);
+        QCOMPARE(model.categoryById(1)->msgCount(), 6ULL);
+        QCOMPARE(moves, QStringList({"4 1 0"}));
+        emit _fx->manager->setOrvoCloudCategoryMsgResult(true, 77, {1}, 78, QString());
+        QCOMPARE(moves.size(), 1); // neither id is ours
+
+        // The shown category goes with its 7 entries: they count to the default, which shows.
+        emit _fx->manager->deleteOrvoCloudCategoryResult(true, 105, QString());
+        QCOMPARE(model.categoryById(0)->msgCount(), 7ULL);
+        QCOMPARE(model.contains(105), false);
+        QCOMPARE(moves.last(), QStringLiteral("0 0 105"));
+        QCOMPARE(switched, QStringList({"0"}));
+        QCOMPARE(column.currentCategory(), qint64(0));
+    }
+
+    void screenTitles_data() {
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<qint64>("category");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("cloud");
+        QTest::newRow("chat") << "u2" << qint64(-2) << "Files overview" << false;
+        QTest::newRow("own cloud") << kChatListSelf << qint64(1) << "Scan Type" << true;
+        QTest::newRow("single-chat files")
+            << kChatListSelf << qint64(-3) << "Files overview" << false;
+        QTest::newRow("channel") << "c1" << qint64(-4) << "History" << false;
+    }
+    void screenTitles() {
+        QFETCH(QString, peer);
+        QFETCH(qint64, category);
+        QFETCH(QString, title);
+        QFETCH(bool, cloud);
+        OverviewWidget screen(nullptr, Xmpp::peerData()->peer(peer), OverviewFiles, category);
+        QCOMPARE(screen.title(), title);
+        QCOMPARE(screen.cloudLayout(), cloud);
+        screen.setCountInTopBar(5);
+        QCOMPARE(screen.title(), title + QStringLiteral("(5)"));
+    }
+
+    void columnWidth_data() {
+        QTest::addColumn<int>("screen");
+        QTest::addColumn<int>("width");
+        const int min = st::overviewTypeInnerMinWidth, max = st::overviewTypeInnerMaxWidth;
+        const int rows = st::overviewNodeNormalFileWidth;
+        QTest::newRow("narrow") << 400 << min;
+        QTest::newRow("between") << min + rows + 200 << qMin(max, min + 40);
+        QTest::newRow("wide") << 4000 << max;
+    }
+    void columnWidth() {
+        QFETCH(int, screen);
+        QFETCH(int, width);
+        QCOMPARE(OverviewWidget::columnWidth(screen), width);
+    }
+
+    // Switching the category while a search runs searches the new category.
+    void searchFollowsCategory() {
+        OverviewWidget screen(nullptr, Xmpp::peerData()->peer(kChatListSelf), OverviewFiles, 5);
+        OverviewInner *inner = screen.inner();
+        inner->preloadMore();
+        QVector<Xmpp::Message *> five = files(kChatListSelf, 1, "v", {"abc.txt"});
+        emit _fx->manager->queryOrvoCloudCategoryMsgResult(true, 5, five, 1, QString());
+        screen.switchInnerCategory(7);
+        QVector<Xmpp::Message *> seven = files(kChatListSelf, 2, "w", {"abd.txt", "zz.txt"});
+        emit _fx->manager->queryOrvoCloudCategoryMsgResult(true, 7, seven, 2, QString());
+        screen.searchField()->setText("ab");
+        screen.onFilterUpdate();
+        QVERIFY(screen.inSearch());
+        QVERIFY(inner->searchModel()->nodeByUID("w0"));
+        screen.switchInnerCategory(5);
+        QVERIFY(inner->searchModel()->nodeByUID("v0"));
+        QVERIFY(!inner->searchModel()->nodeByUID("w0"));
     }
 
 private:
