@@ -23,12 +23,13 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-OverviewWidget::OverviewWidget(MainWidget *parent, Xmpp::Peer *peer, MediaOverviewType type,
+OverviewWidget::OverviewWidget(MainWidget *parent, Xmpp::Peer *peer, MediaOverviewType,
                                qint64 category)
     : MainOverview(parent),
       _content(parent),
       _scroll(new ScrollArea(this, st::setScroll, true)),
-      _inner(new OverviewInner(this, _scroll, peer, type, category)),
+      // Every kind opens on the files: the other kinds have no rows of their own here.
+      _inner(new OverviewInner(this, _scroll, peer, OverviewFiles, category)),
       _a_show(animFunc(this, &OverviewWidget::animStep_show)),
       _sideShadow(new PlainShadow(this, st::shadowColor)),
       _topShadow(new PlainShadow(this, st::shadowColor)),
