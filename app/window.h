@@ -223,6 +223,12 @@ public:
     // program entry sets it. Returns the closer it replaces.
     using BrowserHelperLinkCloser = void (*)();
     static BrowserHelperLinkCloser setBrowserHelperLinkCloser(BrowserHelperLinkCloser closer);
+    // The first step of a new group (GroupInfoBox), made by a layer above the shell, which
+    // registers it at start; null (the default) leaves onShowNewGroup without a box. Returns
+    // the maker it replaces.
+    using NewGroupBoxMaker = LayeredWidget *(*)();
+    static NewGroupBoxMaker setNewGroupBoxMaker(NewGroupBoxMaker maker);
+    static NewGroupBoxMaker newGroupBoxMaker();
 
 protected:
     // Sees every event of the application (installed by init): user activity, activation,
@@ -235,6 +241,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 public slots:
+    // The first step of a new group in place of the layer's current box (which comes back
+    // when it closes); a new layer when none is up.
+    void onShowNewGroup();
     void showSettings();
     void hideSettings(bool fast = false);
     void checkAutoLock();

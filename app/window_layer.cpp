@@ -8,6 +8,29 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <utility>
+
+namespace {
+
+TWindow::NewGroupBoxMaker windowNewGroupBoxMaker = nullptr;
+
+} // namespace
+
+TWindow::NewGroupBoxMaker TWindow::setNewGroupBoxMaker(NewGroupBoxMaker maker) {
+    return std::exchange(windowNewGroupBoxMaker, maker);
+}
+
+TWindow::NewGroupBoxMaker TWindow::newGroupBoxMaker() { return windowNewGroupBoxMaker; }
+
+void TWindow::onShowNewGroup() {
+    LayeredWidget *box = windowNewGroupBoxMaker ? windowNewGroupBoxMaker() : nullptr;
+    if (!box) {
+        LOG_W(QStringLiteral("Window layer: no new group box in this program"));
+        return;
+    }
+    replaceLayer(box);
+}
+
 void TWindow::showLayer(LayeredWidget *box, bool forceFast, bool hold, bool noShadow) {
     const bool fast = forceFast || layerShown();
     hideLayer(true);

@@ -1,6 +1,7 @@
 #include "boxes/BoxesTitleNavigation.h"
 
 #include "boxes/OrganizationContactBox.h"
+#include "boxes/SimpleFoldListBox.h"
 #include "boxes/SubscribedPeerList.h"
 
 BoxesTitleNavigation::BoxesTitleNavigation()
@@ -13,7 +14,7 @@ LayeredWidget *BoxesTitleNavigation::contactsBox(int width) {
 }
 
 LayeredWidget *BoxesTitleNavigation::groupsBox(const QStringList &groups, int peerType) {
-    return _fallback->groupsBox(groups, peerType);
+    return new SimpleFoldListBox(groups, peerType);
 }
 
 LayeredWidget *BoxesTitleNavigation::channelsBox(int width) { return new ChannelBox(width); }

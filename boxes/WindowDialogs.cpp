@@ -2,6 +2,7 @@
 
 #include "app/ShellBoxes.h"
 #include "boxes/AboutBox.h"
+#include "boxes/GroupInfoBox.h"
 #include "boxes/PasscodeBox.h"
 #include "boxes/ReloginBoxes.h"
 #include "boxes/UpgradeBox.h"
@@ -30,9 +31,11 @@ QWidget *showHeld(AbstractBox *box, std::function<void()> closed) {
 WindowDialogs::WindowDialogs()
     : _previousBoxes(setWindowBoxes(this)),
       _previousAbout(setAboutBoxMaker(&aboutBox)),
-      _previousPasscode(setPasscodeBoxMaker(&passcodeBox)) {}
+      _previousPasscode(setPasscodeBoxMaker(&passcodeBox)),
+      _previousNewGroup(TWindow::setNewGroupBoxMaker(&newGroupInfoBox)) {}
 
 WindowDialogs::~WindowDialogs() {
+    TWindow::setNewGroupBoxMaker(_previousNewGroup);
     setPasscodeBoxMaker(_previousPasscode);
     setAboutBoxMaker(_previousAbout);
     setWindowBoxes(_previousBoxes);

@@ -1,16 +1,17 @@
 #pragma once
 
 // The dialogs of this layer that the shell opens through its narrow interfaces: the About and
-// passcode boxes of the title bar's navigation, and the upgrade and credential boxes of the
-// window's session wiring (UpgradeBox, not held; ForceUpgradeBox, loginPasswordBox and
-// loginCodeVerifyBox, held). The information and confirmation boxes stay the shell's own. The
-// program makes one at start: it registers itself for its lifetime and restores what was there
-// before when it goes.
+// passcode boxes of the title bar's navigation, the window's first step of a new group
+// (GroupInfoBox), and the upgrade and credential boxes of the window's session wiring
+// (UpgradeBox, not held; ForceUpgradeBox, loginPasswordBox and loginCodeVerifyBox, held). The
+// information and confirmation boxes stay the shell's own. The program makes one at start: it
+// registers itself for its lifetime and restores what was there before when it goes.
 //
 // User-interface thread only.
 
 #include "app/WindowBoxes.h"
 #include "app/title.h"
+#include "app/window.h"
 
 class WindowDialogs : public WindowBoxes {
 public:
@@ -36,4 +37,5 @@ private:
     WindowBoxes *_previousBoxes = nullptr;
     AboutBoxMaker _previousAbout = nullptr;
     PasscodeBoxMaker _previousPasscode = nullptr;
+    TWindow::NewGroupBoxMaker _previousNewGroup = nullptr;
 };

@@ -1,11 +1,14 @@
 #include "program/ContentFeatureWindows.h"
 
 #include "boxes/ChannelTopArticleBox.h"
+#include "boxes/ContactsBox.h"
 #include "boxes/JoinGroupBox.h"
 #include "boxes/PeerSelectBox.h"
 #include "boxes/PhotoCropBox.h"
 #include "boxes/PropertySetBox.h"
+#include "boxes/SimpleListBox.h"
 #include "boxes/WorkspaceBox.h"
+#include "session/peer/Group.h"
 
 ContentFeatureWindows::ContentFeatureWindows() : _features(setMainFeatureBoxes(this)) {}
 
@@ -23,7 +26,10 @@ QWidget *ContentFeatureWindows::createWorkspace(const QString &title) {
 
 LayeredWidget *ContentFeatureWindows::createConferenceChooser(const QString &name, int kind,
                                                               Xmpp::Peer *group) {
-    return _features ? _features->createConferenceChooser(name, kind, group) : nullptr;
+    // Only a group's call picks among its members here.
+    if (!group || !group->isGroup()) return nullptr;
+    return new ContactsBox(name, QString(), QImage(), CreatingGroupType(kind),
+                           static_cast<Xmpp::Group *>(group));
 }
 
 LayeredWidget *ContentFeatureWindows::createSubscribeUserBox(Xmpp::Peer *user) {
@@ -32,7 +38,7 @@ LayeredWidget *ContentFeatureWindows::createSubscribeUserBox(Xmpp::Peer *user) {
 
 LayeredWidget *ContentFeatureWindows::createSimpleListBox(const QStringList &names, int peerType,
                                                           Xmpp::Peer *group, const QString &title) {
-    return _features ? _features->createSimpleListBox(names, peerType, group, title) : nullptr;
+    return group ? new SimpleListBox(names, peerType, group, title) : nullptr;
 }
 
 LayeredWidget *

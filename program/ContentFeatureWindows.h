@@ -1,10 +1,10 @@
 #pragma once
 
 // The separate windows the signed-in content opens: the channels' top articles and the
-// workspace; and the crop box of a new profile photo, which uploads the square chosen. What else
-// the feature boxes are asked (the conference chooser, the contact request, ...) goes on to the
-// feature boxes that were registered before, so that this registration adds to them instead of
-// replacing them.
+// workspace; the crop box of a new profile photo, which uploads the square chosen; and the
+// owner transfer list and the conference member chooser of a group. What else the feature
+// boxes are asked (the contact request, ...) goes on to the feature boxes that were registered
+// before, so that this registration adds to them instead of replacing them.
 //
 // User-interface thread only.
 

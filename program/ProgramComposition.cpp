@@ -12,6 +12,7 @@
 #include "boxes/ChangeSelfNicknameBox.h"
 #include "boxes/CreateOrvoCloudCategoryBox.h"
 #include "boxes/EnterpriseBox.h"
+#include "boxes/MembersReadGroupMessageBox.h"
 #include "boxes/PropertySetBox.h"
 #include "boxes/RenameOrvoCloudCategoryBox.h"
 #include "boxes/SelectCategoryBox.h"
@@ -146,10 +147,9 @@ void ProgramComposition::ContentBackground::setChatBackground(const App::WallPap
     }
 }
 
-LayeredWidget *ProgramComposition::ContentEventBoxes::createMembersReadBox(const QString &, int,
-                                                                           const QStringList &,
-                                                                           const QStringList &) {
-    return nullptr;
+LayeredWidget *ProgramComposition::ContentEventBoxes::createMembersReadBox(
+    const QString &group, int burnType, const QStringList &unread, const QStringList &read) {
+    return new MembersReadGroupMessageBox(group, burnType, unread, read);
 }
 
 LayeredWidget *ProgramComposition::ContentEventBoxes::createIncomingCallBox(

@@ -71,8 +71,8 @@ private:
     public:
         void setChatBackground(const App::WallPaper &paper) override;
     };
-    // The box of an incoming call and the cloud category chooser that the content opens; the
-    // read-status box of a group message has no box yet.
+    // The read-status box of a group message, the box of an incoming call and the cloud
+    // category chooser that the content opens.
     class ContentEventBoxes : public MainEventBoxes {
     public:
         LayeredWidget *createMembersReadBox(const QString &, int, const QStringList &,
@@ -89,7 +89,7 @@ private:
     // The contact and group boxes that the content opens: the contact request, the box of
     // pending requests and the alias editor. Registered while it lives, before the content's
     // windows (_featureWindows), which add the two separate windows on top of it; the
-    // conference member chooser and the owner transfer list are not built yet (null).
+    // conference member chooser and the owner transfer list are the windows' (null here).
     class ContentFeatureBoxes : public MainFeatureBoxes {
     public:
         ContentFeatureBoxes();

@@ -253,6 +253,10 @@ const std::vector<Seam> &seams() {
              return screen && screen->attentionPanel();
          },
          kNobody, "the attention panel"},
+
+        // The group boxes.
+        {"TWindow::setNewGroupBoxMaker", S::Start, &present<&TWindow::newGroupBoxMaker>,
+         kComposition, nullptr},
     };
     return table;
 }
@@ -297,6 +301,9 @@ const std::vector<OwnDefault> &ownDefaults() {
         {"setProfileOpener", "the main content's profile page"},
         {"setSettingsCloser", "the main window's settings page"},
         {"setPhotoUploader", "the application's upload of profile photos"},
+        // The group boxes.
+        {"setGroupBoxTargets", "the main content and the main window"},
+        {"setConferenceStarter", "the main content's conference start"},
     };
     return list;
 }

@@ -12,7 +12,9 @@
 // passcode, server ("acme.example" searched, found a second later), change-password, qr (the
 // code of "https://example.org/g/42"), download (a custom folder), call (an incoming video
 // conference of three), join (the application to "Design", @design), join-long (its comment
-// of 16 characters refused), subscribe (the request to Gus), alias, nickname, wallpaper (the
+// of 16 characters refused), subscribe (the request to Gus), alias, nickname, conference (the
+// conference member chooser over a group with Chinese names), readstatus (the read status of a
+// group message with 2 unread and 3 read members), wallpaper (the
 // built-in wallpaper and four drawn ones, the third in use; the list is the one a first box of the
 // run would have fetched). The sign-in boxes follow the gallery's session stand-in. The About and
 // upgrade boxes follow the gallery's update stand-in: a check reports checking, a second later a
@@ -38,12 +40,14 @@
 #include "boxes/BoxUpdates.h"
 #include "boxes/ChangePasswordBox.h"
 #include "boxes/ChangeSelfNicknameBox.h"
+#include "boxes/ContactsBox.h"
 #include "boxes/CreateOrvoCloudCategoryBox.h"
 #include "boxes/DownloadPathBox.h"
 #include "boxes/EmojiBox.h"
 #include "boxes/EnterpriseBox.h"
 #include "boxes/JoinGroupBox.h"
 #include "boxes/LanguageBox.h"
+#include "boxes/MembersReadGroupMessageBox.h"
 #include "boxes/OrganizationContactBox.h"
 #include "boxes/PasscodeBox.h"
 #include "boxes/PhotoCropBox.h"
@@ -368,6 +372,41 @@ int main(int argc, char **argv) {
             box = new ChangeSelfNicknameBox(QStringLiteral("u100"), QStringLiteral("Ann"));
         } else if (name == "qr") {
             box = new QRCodeBox(nullptr, QStringLiteral("https://example.org/g/42"), false);
+        } else if (name == "readstatus") {
+            // A message two members of the group have not read and three have.
+            Xmpp::setSelf(QStringLiteral("u100"));
+            organization = std::make_unique<OrganizationFixture>();
+            QStringList members{QStringLiteral("u100")};
+            for (const OrganizationPerson &p : organizationPeople())
+                members << QString::fromLatin1(p.name);
+            Xmpp::Group made(QStringLiteral("u100_6"));
+            made.setAutoSave(false);
+            made.setNickname(QStringLiteral("Weekly"));
+            made.setMembers(members);
+            Xmpp::peerData()->addGroup(&made, false);
+            box = new MembersReadGroupMessageBox(QStringLiteral("u100_6"), 0, members.mid(1, 2),
+                                                 members.mid(3, 3));
+        } else if (name == "conference") {
+            // The members of a group of the small organisation and three with Chinese names,
+            // two of them starting with 张 (pinyin "zhang").
+            Xmpp::setSelf(QStringLiteral("u100"));
+            organization = std::make_unique<OrganizationFixture>();
+            QStringList members{QStringLiteral("u100")};
+            for (const OrganizationPerson &p : organizationPeople())
+                members << QString::fromLatin1(p.name);
+            const char *chinese[][2] = {{"u301", "张三"}, {"u302", "张伟"}, {"u303", "李四"}};
+            for (const auto &person : chinese) {
+                OrganizationFixture::user(QString::fromLatin1(person[0]), person[1],
+                                          Xmpp::User::Male, 0, "", "");
+                members << QString::fromLatin1(person[0]);
+            }
+            Xmpp::Group made(QStringLiteral("u100_8"));
+            made.setAutoSave(false);
+            made.setNickname(QStringLiteral("Weekly"));
+            made.setMembers(members);
+            box =
+                new ContactsBox(QStringLiteral("u100_9"), QString(), QImage(),
+                                CreatingVideoConference, Xmpp::peerData()->addGroup(&made, false));
         }
         qDeleteAll(categories);
         if (!box) {

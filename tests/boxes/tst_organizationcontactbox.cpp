@@ -7,6 +7,7 @@
 #include "boxes/BoxesTitleNavigation.h"
 #include "boxes/OrganizationContactBox.h"
 #include "boxes/OrganizationContactListView.h"
+#include "boxes/SimpleFoldListBox.h"
 #include "protocol/wire/search.pb.h"
 #include "session/login/XmppManager.h"
 #include "session/peer/User.h"
@@ -213,8 +214,10 @@ private slots:
             QVERIFY(qobject_cast<OrganizationContactBox *>(box));
             QCOMPARE(box->width(), int(st::boxWideWidth));
             delete box;
-            // The boxes not built here keep the earlier answers.
-            QVERIFY(!navigation.groupsBox({}, 1));
+            // The own groups list is this layer's too.
+            LayeredWidget *groups = navigation.groupsBox({}, 1);
+            QVERIFY(qobject_cast<SimpleFoldListBox *>(groups));
+            delete groups;
         }
         QCOMPARE(titleNavigation(), before);
     }

@@ -1593,6 +1593,134 @@ serve_json("mucroom#invitemember", "invitemember", function(user, request)
 	return 0;
 end);
 
+-- ---- the group boxes: the owner transfer "mucroomownerchange" { mucroom, owner } by the
+-- owner alone, to another member; the group search "mucroombasic" (MucroomBasicGetRequest
+-- { filter }) over the groups' names and subjects; and a group message's read status: the
+-- members' read receipts to "mucmessagestatus.<domain>" are kept per group and message, and
+-- "mucmessagestatus" { messageid, mucroom } tells a member who of the others read it.
+serve_json("mucroomownerchange", "mucroom", function(user, request)
+	local name, owner = request.mucroom, request.owner;
+	local group = type(name) == "string" and groups:get(name);
+	if not group then return 404, "No such group."; end
+	if group.owner ~= user then return 403, "Only the owner hands the group over."; end
+	if type(owner) ~= "string" or owner == user or not is_member(group, owner) then
+		return 400, "The new owner is another member of the group.";
+	end
+	group.owner = owner;
+	group.version = (group.version or 1) + 1;
+	groups:set(name, group);
+	announce_group(name, group.members);
+	return 0;
+end);
+
+-- MucroomBasicGetResponse { result 1, mucrooms 2 (MucroomBasicSearchInfo { mucroom 1,
+-- isMember 2, owner 3 (StrangerInfo { username 1, nickname 2 }) }) }: the record without the
+-- group's key bundle, which only its members get.
+serve("mucroombasic", "mucroombasic", function(user, fields)
+	local filter = wire.first(fields, 1);
+	if type(filter) ~= "string" or filter == "" then return refused(400, "filter missing"); end
+	local wanted = filter:lower();
+	local found = {};
+	for name in groups:users() do
+		local group = groups:get(name);
+		local subject = group and (group.subject or name) or "";
+		if group and (name:lower():find(wanted, 1, true) or subject:lower():find(wanted, 1, true)) then
+			found[#found + 1] = name;
+		end
+	end
+	table.sort(found);
+	local out = { ok_result };
+	for _, name in ipairs(found) do
+		local group = groups:get(name);
+		local owner = accounts:get(group.owner) or {};
+		local room = wire.bytes(1, name) .. wire.uint(2, group.version or 1)
+			.. wire.bytes(3, group.subject or name) .. wire.bytes(4, group.owner) .. wire.bool(6, true);
+		out[#out + 1] = wire.msg(2, wire.msg(1, room) .. wire.bool(2, is_member(group, user))
+			.. wire.msg(3, wire.bytes(1, group.owner) .. wire.bytes(2, owner.nickname or group.owner)));
+	end
+	return table.concat(out);
+end);
+
+-- readers[group][message id] = { [member] = true }, in memory for the service's run; the
+-- writer of the message is told "muc_someone_read_receipts" at its first reader and
+-- "muc_all_read_receipts" once every other member read it.
+local group_readers = {};
+local status_host = "mucmessagestatus." .. host;
+module:hook("pre-message/host", function(event)
+	local origin, stanza = event.origin, event.stanza;
+	if stanza.attr.to ~= status_host then return; end
+	if origin.type ~= "c2s" or not origin.username then return true; end
+	local request = json.decode(stanza:get_child_text("body") or "");
+	local name = type(request) == "table" and request.mucroom;
+	local group = type(name) == "string" and groups:get(name);
+	if group and is_member(group, origin.username) and type(request.messageidlist) == "table" then
+		local room = group_readers[name] or {};
+		group_readers[name] = room;
+		for _, id in ipairs(request.messageidlist) do
+			if type(id) == "string" then
+				local readers = room[id] or {};
+				room[id] = readers;
+				local first = next(readers) == nil;
+				readers[origin.username] = true;
+				-- The writer hears of the first reader, and again once every member read.
+				local entry = known_entry(origin.username, origin.username .. "_" .. name, id);
+				local writer = entry and entry.src;
+				if writer and writer ~= origin.username and not readers[writer] then
+					local all = true;
+					for _, member in ipairs(group.members) do
+						if member ~= writer and not readers[member] then all = false; end
+					end
+					if first or all then
+						send_to_account(writer, st.message({ from = status_host, type = "chat",
+							id = "read-" .. now_ms() })
+							:text_tag("body", json.encode({ messageid = id, mucroom = name }))
+							:tag("properties", { xmlns = props_ns })
+							:tag("property"):text_tag("name", "message.prop.type")
+							:tag("value", { type = "string" }):text("message.prop.type.ctrl"):up():up()
+							:tag("property"):text_tag("name", "message.prop.ctrl.msgtype")
+							:tag("value", { type = "string" })
+							:text(all and "muc_all_read_receipts" or "muc_someone_read_receipts"));
+					end
+				end
+			end
+		end
+	end
+	return true;
+end, 11);
+
+local status_ns = iq_ns("mucmessagestatus");
+local function on_message_status(event)
+	local origin, stanza = event.origin, event.stanza;
+	if stanza.attr.type ~= "get" then return; end
+	if origin.type ~= "c2s" or not origin.username then
+		origin.send(st.error_reply(stanza, "auth", "not-authorized"));
+		return true;
+	end
+	local request = json.decode(stanza.tags[1]:get_child_text("req") or "");
+	local name = type(request) == "table" and request.mucroom;
+	local group = type(name) == "string" and groups:get(name);
+	if not group or type(request.messageid) ~= "string" then
+		origin.send(st.error_reply(stanza, "modify", "bad-request", "mucroom or messageid missing"));
+		return true;
+	end
+	if not is_member(group, origin.username) then
+		origin.send(st.error_reply(stanza, "auth", "forbidden", "not a member of the group"));
+		return true;
+	end
+	local readers = (group_readers[name] or {})[request.messageid] or {};
+	local statuses = {};
+	for _, member in ipairs(group.members) do
+		if member ~= origin.username then
+			statuses[#statuses + 1] = { username = member, status = readers[member] and "read" or "unread" };
+		end
+	end
+	origin.send(st.reply(stanza):tag("mucmessagestatus", { xmlns = status_ns })
+		:text_tag("result", json.encode({ mucmemstatus = statuses })));
+	return true;
+end
+module:hook("iq/host/" .. status_ns .. ":mucmessagestatus", on_message_status);
+module:hook("iq/self/" .. status_ns .. ":mucmessagestatus", on_message_status);
+-- ---- end of the group boxes
 -- ---- the file pages of a chat, for the shared-files screen. A stored stanza is a file
 -- message when its im type is "file" (the property as the client writes it).
 local function is_file_entry(entry)

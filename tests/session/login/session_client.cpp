@@ -48,6 +48,11 @@
 //   top-articles <index> <len>               top-articles <code> <total> <article id,...>
 //   workspace                                workspace <code> <category>:<priority>/<app>
 //                                              .<platform>/...|... (as the answer lists them)
+//   transfer <group> <new owner>             transferred <result>
+//   group-owner <group>                      group-owner <group> <owner or ->
+//   read-group <group> <uid>                 read-sent <0|1> (the group read receipt)
+//   read-status <group> <uid>                read-status <group> <unread,...> <read,...>
+//   search-groups <key>                      groups-found <result> <group,...> (not joined)
 // Events: "received <uid> <src> <seq> <Base64 of the text>" for every new message,
 // "attachment <uid> <source key> <Base64 of the encryption head>" after it for a message
 // with a stored file, "destroyed <peer> <uid,...>" for every remote destroy carried out or
@@ -186,6 +191,27 @@ public:
             m->startFetch();
         });
         connect(m, &XmppManager::xmppOnline, this, [] { say("online"); });
+        connect(m, &XmppManager::groupMessageStatusFetched, this,
+                [](const QString &, const QString &group, int, const QStringList &unread,
+                   const QStringList &read) {
+                    const auto joined = [](QStringList names) {
+                        names.sort();
+                        return names.isEmpty() ? QStringLiteral("-") : names.join(QLatin1Char(','));
+                    };
+                    say(QStringLiteral("read-status %1 %2 %3")
+                            .arg(group, joined(unread), joined(read)));
+                });
+        connect(
+            m, &XmppManager::groupsSearched, this,
+            [this](const QString &id, XmppResult result, const PeerRefs &groups) {
+                if (id != m_groupSearch) return;
+                QStringList names;
+                for (const auto &group : groups) names << group->name();
+                names.sort();
+                say(QStringLiteral("groups-found %1 %2")
+                        .arg(int(result))
+                        .arg(names.isEmpty() ? QStringLiteral("-") : names.join(QLatin1Char(','))));
+            });
         connect(m, &XmppManager::setUserAliasResult, this,
                 [](bool ok, const QString &user, const QString &) {
                     say(QStringLiteral("alias-set %1 %2").arg(ok ? 1 : 0).arg(user));
@@ -524,6 +550,24 @@ public:
             (void)m->queryChannelTopArticle(w[1].toULongLong(), w[2].toULongLong());
         } else if (verb == "workspace") {
             (void)m->requestWorkspace();
+            // ---- the group boxes' requests
+        } else if (verb == "transfer" && w.size() == 3) {
+            (void)m->transferGroupOwner(w[1], w[2], resultCallback(&Client::onTransferred));
+        } else if (verb == "group-owner" && w.size() == 2) {
+            const Group *group = peerData()->group(w[1]);
+            say(QStringLiteral("group-owner %1 %2").arg(w[1], group ? group->owner() : "-"));
+        } else if (verb == "read-group" && w.size() == 3) {
+            say(QStringLiteral("read-sent %1")
+                    .arg(m->groupMessagesRead(w[1], {w[2]}, XmppCallBack::noCallback(), true)
+                                 .isEmpty()
+                             ? 0
+                             : 1));
+        } else if (verb == "read-status" && w.size() == 3) {
+            if (m->fetchGroupMessageStatus(w[1], w[2]).isEmpty())
+                say(QStringLiteral("read-status %1 - -").arg(w[1]));
+        } else if (verb == "search-groups" && w.size() == 2) {
+            m_groupSearch = m->searchGroups(w[1]);
+            // ---- end of the group boxes' requests
         } else {
             say(QStringLiteral("error unknown command: ") + verb);
         }
@@ -540,6 +584,11 @@ public:
     void onKicked(XmppResult result, JxStanza *) {
         say(QStringLiteral("kicked %1").arg(int(result)));
     }
+
+    void onTransferred(XmppResult result, JxStanza *) {
+        say(QStringLiteral("transferred %1").arg(int(result)));
+    }
+    QString m_groupSearch;
 
     // Many messages to one peer, twenty on their way at a time.
     struct Many {

@@ -183,7 +183,7 @@ private slots:
         QVERIFY(m_service.start(QStringLiteral(TESSALY_SERVICE_PROGRAM),
                                 {QStringLiteral("--deployment"), m_deployment,
                                  QStringLiteral("--allow-plain"), QStringLiteral("--group-bundles"),
-                                 QStringLiteral("4"), QStringLiteral("--until-stdin-closes")}));
+                                 QStringLiteral("6"), QStringLiteral("--until-stdin-closes")}));
         QVERIFY2(!m_service.waitFor(QStringLiteral("ready")).isNull(),
                  qPrintable(m_service.errors()));
         for (const QString &line : m_service.all(QStringLiteral("account "))) {
@@ -1076,6 +1076,67 @@ private slots:
         QVERIFY2(got.startsWith(QStringLiteral("stanza forged-1 u1003@localhost/")),
                  qPrintable(got));
         peer.say(QStringLiteral("{\"quit\": true}"));
+    }
+
+    // The group boxes' requests: a group message's read status from the members' read
+    // receipts, the group search (groups the asker is not in), and the owner transfer, by
+    // the owner only.
+    void groupBoxes() {
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1) && signedIn(m_cleo, 2));
+        Client &alice = *m_alice, &bob = *m_bob, &cleo = *m_cleo;
+        const QString group = QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch());
+        alice.say(QStringLiteral("group %1 u1002,u1003 Boxes team").arg(group));
+        QCOMPARE(alice.waitFor("group-created"), QStringLiteral("group-created 0"));
+        for (Client *c : {&alice, &bob, &cleo}) {
+            QString members;
+            QDeadlineTimer deadline(kWait);
+            do {
+                c->say(QStringLiteral("group-members ") + group);
+                members = c->waitFor("group-members");
+            } while (!members.endsWith(QStringLiteral(" 1")) && !deadline.hasExpired() &&
+                     (QTest::qWait(100), true));
+        }
+        alice.say(QStringLiteral("send %1 boxes-1 read me").arg(group));
+        QCOMPARE(alice.waitFor("sent boxes-1").section(QLatin1Char(' '), 0, 2),
+                 QStringLiteral("sent boxes-1 0"));
+        QVERIFY(!bob.received("boxes-1").isEmpty());
+        QVERIFY(!cleo.received("boxes-1").isEmpty());
+        const QString none = QStringLiteral("read-status %1 u1002,u1003 -").arg(group);
+        alice.say(QStringLiteral("read-status %1 boxes-1").arg(group));
+        QCOMPARE(alice.waitFor("read-status"), none);
+        bob.say(QStringLiteral("read-group %1 boxes-1").arg(group));
+        QCOMPARE(bob.waitFor("read-sent"), QStringLiteral("read-sent 1"));
+        // The receipt is a message: asked until it was counted.
+        const QString expected = QStringLiteral("read-status %1 u1003 u1002").arg(group);
+        QString status;
+        QDeadlineTimer deadline(kWait);
+        int from = 0;
+        do {
+            alice.say(QStringLiteral("read-status %1 boxes-1").arg(group));
+            status = alice.waitFor("read-status", &from);
+        } while (status != expected && !deadline.hasExpired() && (QTest::qWait(100), true));
+        QCOMPARE(status, expected);
+        // Someone who is not a member is told nothing.
+        const QString hidden = QStringLiteral("u1002_%1").arg(QDateTime::currentMSecsSinceEpoch());
+        bob.say(QStringLiteral("group %1 u1001 Hidden boxes").arg(hidden));
+        QCOMPARE(bob.waitFor("group-created"), QStringLiteral("group-created 0"));
+        cleo.say(QStringLiteral("search-groups boxes"));
+        // C is in the first group: only the one without C is found.
+        QCOMPARE(cleo.waitFor("groups-found"), QStringLiteral("groups-found 0 %1").arg(hidden));
+
+        alice.say(QStringLiteral("transfer %1 u1002").arg(group));
+        QCOMPARE(alice.waitFor("transferred"), QStringLiteral("transferred 0"));
+        QString owner;
+        deadline.setRemainingTime(kWait);
+        do {
+            bob.say(QStringLiteral("group-owner ") + group);
+            owner = bob.waitFor("group-owner");
+        } while (!owner.endsWith(QStringLiteral(" u1002")) && !deadline.hasExpired() &&
+                 (QTest::qWait(100), true));
+        QCOMPARE(owner, QStringLiteral("group-owner %1 u1002").arg(group));
+        // A is no longer the owner: a second transfer is refused.
+        alice.say(QStringLiteral("transfer %1 u1003").arg(group));
+        QVERIFY(alice.waitFor("transferred") != QStringLiteral("transferred 0"));
     }
 };
 
