@@ -7,6 +7,8 @@
 #include "core/logs.h"
 #include "core/settings.h"
 #include "history/History.h"
+#include "history/HistoryDragFormats.h"
+#include "history/HistoryDragOut.h"
 #include "history/HistoryItem.h"
 #include "main/mainshell.h"
 #include "main/mainwidget.h"
@@ -19,7 +21,10 @@
 #include "ui/widgets/popupmenu.h"
 #include "ui/widgets/scrollarea.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QDrag>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QMutexLocker>
 #include <QPaintEvent>
@@ -371,6 +376,17 @@ void OverviewInner::paintEvent(QPaintEvent *e) {
 void OverviewInner::mouseMoveEvent(QMouseEvent *e) {
     OverviewModel *m = shownModel();
     if (!m) return;
+    // Selected entries of a cloud category pressed and moved far enough leave as a drag.
+    if ((e->buttons() & Qt::LeftButton) && !_pressed.isEmpty() && !_dragged && selfChat() &&
+        _category >= 0 && model(_category) && model(_category)->isSelected(_pressed) &&
+        (e->pos() - _pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+        _dragged = true;
+        auto *drag = new QDrag(this);
+        drag->setMimeData(cloudDragData());
+        HistoryDrag::runDrag(drag);
+        _pressed.clear();
+        return;
+    }
     const QPoint point = contentPoint(e->pos());
     OverviewModelNode *node = m->nodeByPoint(point);
     if (node && (point.x() > node->width)) node = nullptr;
@@ -392,6 +408,8 @@ void OverviewInner::leaveEvent(QEvent *) {
 
 void OverviewInner::mousePressEvent(QMouseEvent *e) {
     _pressed.clear();
+    _dragged = false;
+    _pressPos = e->pos();
     OverviewModel *m = shownModel();
     if (!m || e->button() != Qt::LeftButton) return;
     if (OverviewModelNode *node = m->nodeByPoint(contentPoint(e->pos()))) _pressed = node->uid;
@@ -753,4 +771,21 @@ void OverviewInner::saveContextFile() {
 
 void OverviewInner::openContextFile() {
     if (const OverviewNodePtr node = menuNode()) node->open();
+}
+
+QMimeData *OverviewInner::cloudDragData() {
+    auto *data = new QMimeData;
+    data->setData(QLatin1String(HistoryDrag::kMoveToOrvoCloud), QByteArray(HistoryDrag::kMarker));
+    return data;
+}
+
+QVector<int> OverviewInner::selectedSeqNos() const {
+    QVector<int> seqNos;
+    const OverviewModel *m = model(_category);
+    if (!m) return seqNos;
+    for (const QString &uid : m->selectedUids()) {
+        Xmpp::Message *message = storedMessage(uid);
+        if (message && message->seqNo() > 0) seqNos.push_back(message->seqNo());
+    }
+    return seqNos;
 }

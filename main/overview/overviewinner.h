@@ -28,6 +28,7 @@
 
 class HistoryItem;
 class PopupMenu;
+class QMimeData;
 class ScrollArea;
 
 namespace Xmpp {
@@ -111,6 +112,11 @@ public:
     // The uids in cleaning groups: chat -> sender -> message uids, for the remote destroys.
     QMap<QString, QMap<QString, QStringList>> cleaningGroups(const QStringList &uids) const;
 
+    // The data of a drag of cloud entries onto a category: the move format only.
+    static QMimeData *cloudDragData();
+    // The sequence numbers of the selected entries the server has numbered.
+    QVector<int> selectedSeqNos() const;
+
     // Where the empty picture is drawn in a list of this size.
     static QPoint emptyPicturePosition(QSize list, QSize picture);
 
@@ -188,5 +194,7 @@ protected:
     int _minHeight = 0;
     QMutex _pagingMutex;
     QString _pressed; // the row uid under a left press
+    QPoint _pressPos;
+    bool _dragged = false;
     PopupMenu *_menu = nullptr;
 };

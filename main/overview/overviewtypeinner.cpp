@@ -5,6 +5,7 @@
 #include "app/window.h"
 #include "core/logs.h"
 #include "core/settings.h"
+#include "history/HistoryDragFormats.h"
 #include "lang/lang.h"
 #include "main/mainshell.h"
 #include "protocol/wire/files.pb.h"
@@ -14,6 +15,10 @@
 #include "ui/widgets/popupmenu.h"
 
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPointer>
@@ -51,6 +56,7 @@ OverViewTypeInner::OverViewTypeInner(Screen screen, qint64 category)
 OverViewTypeInner::~OverViewTypeInner() = default;
 
 void OverViewTypeInner::doneShow() {
+    setAcceptDrops(true);
     setMouseTracking(true);
     queryAllCategory();
 }
@@ -301,4 +307,64 @@ void OverViewTypeInner::contextMenuEvent(QContextMenuEvent *e) {
     connect(menu, &QObject::destroyed, this, &OverViewTypeInner::onMenuDestroy);
     menu->popup(e->globalPos());
     e->accept();
+}
+
+namespace {
+
+bool movesToCloud(const QMimeData *data) {
+    return data && data->hasFormat(QLatin1String(HistoryDrag::kMoveToOrvoCloud));
+}
+
+} // namespace
+
+void OverViewTypeInner::dragEnterEvent(QDragEnterEvent *e) {
+    // Only the list's own entries are filed here; files from outside are refused.
+    if (movesToCloud(e->mimeData())) {
+        e->acceptProposedAction();
+    } else {
+        e->ignore();
+    }
+}
+
+void OverViewTypeInner::dragMoveEvent(QDragMoveEvent *e) {
+    const OverViewTypeCategory *row = _model.categoryByPoint(e->pos());
+    if (!row || !movesToCloud(e->mimeData())) {
+        e->ignore();
+        return;
+    }
+    if (row->id() != _hoverId) {
+        _hoverId = row->id();
+        update();
+    }
+    if (qint64(row->id()) == _current) {
+        e->ignore();
+    } else {
+        e->acceptProposedAction();
+    }
+}
+
+void OverViewTypeInner::dropEvent(QDropEvent *e) {
+    if (movesToCloud(e->mimeData()) && fileDroppedAt(e->pos())) e->acceptProposedAction();
+}
+
+bool OverViewTypeInner::fileDroppedAt(QPoint pos) {
+    const OverViewTypeCategory *row = _model.categoryByPoint(pos);
+    if (!row || qint64(row->id()) == _current || _current < 0) return false;
+    const QVector<int> seqNos = _screen.selectedSeqNos ? _screen.selectedSeqNos() : QVector<int>();
+    if (seqNos.isEmpty()) return false;
+    const unsigned long long to = row->id();
+    const unsigned long long from = (unsigned long long)_current;
+    auto *box = new ConfirmBox(
+        lng_overview_type_move_to_category(lt_name, row->name()),
+        [to, seqNos, from](const QMap<QString, QString> &) {
+            if (Xmpp::XmppManager *manager = Xmpp::manager())
+                manager->setOrvoCloudCategoryMsg(to, seqNos, from);
+        },
+        [](const QMap<QString, QString> &) {});
+    if (TWindow *window = App::wnd()) {
+        window->showLayer(box, false, false, false);
+    } else {
+        delete box;
+    }
+    return true;
 }

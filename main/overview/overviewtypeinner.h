@@ -33,6 +33,8 @@ public:
     struct Screen {
         std::function<void(qint64)> switchCategory;
         std::function<void(const QVector<int> &, qint64, qint64)> moveCategoryMsgs;
+        // The sequence numbers of the list's selected entries.
+        std::function<QVector<int>()> selectedSeqNos;
     };
 
     OverViewTypeInner(Screen screen, qint64 category);
@@ -70,6 +72,14 @@ protected:
     void leaveEvent(QEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
     void contextMenuEvent(QContextMenuEvent *e) override;
+    void dragEnterEvent(QDragEnterEvent *e) override;
+    void dragMoveEvent(QDragMoveEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
+
+public:
+    // The drop of the list's selection on a category row: asks to move the entries there;
+    // false (nothing asked) on the shown category, outside the rows or without entries.
+    bool fileDroppedAt(QPoint pos);
 
 private:
     static constexpr unsigned long long kNone = ~0ULL;

@@ -7,6 +7,8 @@
 #include "app/AppResources.h"
 #include "app/MediaRegistries.h"
 #include "core/settings.h"
+#include "history/HistoryDragFormats.h"
+#include "history/HistoryDragOut.h"
 #include "main/overview/overviewinner.h"
 #include "main/overview/overviewmessagenodes.h"
 #include "main/overview/overviewtypeinner.h"
@@ -25,6 +27,8 @@
 #include "ui/widgets/popupmenu.h"
 #include "ui/widgets/scrollarea.h"
 
+#include <QDrag>
+#include <QMimeData>
 #include <QtTest>
 
 #include <memory>
@@ -628,6 +632,56 @@ private slots:
         screen.switchInnerCategory(5);
         QVERIFY(inner->searchModel()->nodeByUID("v0"));
         QVERIFY(!inner->searchModel()->nodeByUID("w0"));
+    }
+
+    // A press on a selected cloud entry drags once it moved the start-drag distance: the
+    // move format alone, no addresses.
+    void cloudDrag() {
+        QStringList drags;
+        HistoryDrag::DragRunner before = HistoryDrag::setDragRunner([&](QDrag *drag) {
+            drags << drag->mimeData()->formats().join(',') + QLatin1Char('=') +
+                         QString::fromLatin1(
+                             drag->mimeData()->data(QLatin1String(HistoryDrag::kMoveToOrvoCloud)));
+            QVERIFY(!drag->mimeData()->hasUrls());
+            delete drag;
+        });
+        auto inner = list(kChatListSelf, 5);
+        inner->resizeToWidth(800, 0, 600);
+        inner->preloadMore();
+        QVector<Xmpp::Message *> page = files(kChatListSelf, 1, "g");
+        emit _fx->manager->queryOrvoCloudCategoryMsgResult(true, 5, page, 1, QString());
+        OverviewModel *m = inner->model(5);
+        m->addSelectedByUID("g0");
+        const int left = inner->width() / 2;
+        const QPoint press(left, 10 + m->nodeByUID("g0")->top + 5);
+        const int distance = QApplication::startDragDistance();
+        QTest::mousePress(inner.get(), Qt::LeftButton, Qt::NoModifier, press);
+        QMouseEvent near(QEvent::MouseMove, press + QPoint(distance - 1, 0), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(inner.get(), &near);
+        QVERIFY(drags.isEmpty());
+        QMouseEvent far(QEvent::MouseMove, press + QPoint(distance, 0), Qt::NoButton,
+                        Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(inner.get(), &far);
+        QCOMPARE(drags, QStringList({QStringLiteral("application/x-tessaly-move-to-orvocloud=1")}));
+        HistoryDrag::setDragRunner(before);
+
+        // Dropped on the column: not on the shown category, and only entries with a number.
+        OverViewTypeInner column({{}, {}, [&] { return inner->selectedSeqNos(); }}, 5);
+        column.resizeToWidth(200, 300);
+        auto rows = std::make_unique<wire::TavokDirectory>();
+        rows->set_directoryid(5);
+        rows->set_name("Five");
+        auto other = std::make_unique<wire::TavokDirectory>();
+        other->set_directoryid(7);
+        other->set_name("Seven");
+        emit _fx->manager->queryOrvoCloudCategoryResult(true, {rows.get(), other.get()}, QString());
+        const int h = st::overviewTypeInnerHeight;
+        QVERIFY(!column.fileDroppedAt(QPoint(5, h / 2)));     // the shown category
+        QVERIFY(!column.fileDroppedAt(QPoint(5, h + h / 2))); // nothing numbered
+        page[0]->setSeqNo(12);
+        QVERIFY(column.fileDroppedAt(QPoint(5, h + h / 2)));
+        QVERIFY(!column.fileDroppedAt(QPoint(5, 5 * h)));
     }
 
 private:
