@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSaveFile>
 #include <QStringList>
 #include <QTextStream>
 
@@ -279,6 +280,30 @@ QString correctCSVString(const QString &text) {
         return QLatin1Char('"') + cell + QLatin1Char('"');
     }
     return cell;
+}
+
+bool writeCSVFile(const QString &path, const QList<QStringList> &rows, QString *error) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error) *error = file.errorString();
+        return false;
+    }
+    for (const QStringList &row : rows) {
+        QStringList cells;
+        cells.reserve(row.size());
+        for (const QString &cell : row) cells.append(correctCSVString(cell));
+        const QByteArray line = (cells.join(QLatin1Char(',')) + QStringLiteral("\r\n")).toUtf8();
+        if (file.write(line) != line.size()) {
+            if (error) *error = file.errorString();
+            file.cancelWriting();
+            return false;
+        }
+    }
+    if (!file.commit()) {
+        if (error) *error = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 QByteArray domElementToByte(const QDomElement &element) {

@@ -12,7 +12,9 @@
 #include "ui/style/style_core.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <string>
 
@@ -46,6 +48,13 @@ std::string QStringToCString(const QString &text);
 // or a line break; a leading "=", "+", "-" or "@" is neutralised with a "'" so that a
 // spreadsheet never runs it as a formula.
 QString correctCSVString(const QString &text);
+// Writes the rows as a CSV file in UTF-8 without a byte-order mark: every cell through
+// correctCSVString, cells joined by ",", every line (the last one too) ending "\r\n". The
+// file is replaced only once everything was written: on any failure (the folder cannot be
+// written, a write or the final rename fails) nothing is left at the path, an existing file
+// there stays as it was, and `error` gets the reason.
+[[nodiscard]] bool writeCSVFile(const QString &path, const QList<QStringList> &rows,
+                                QString *error = nullptr);
 // The element with its attributes and descendants as UTF-8 XML text, without indentation.
 QByteArray domElementToByte(const QDomElement &element);
 

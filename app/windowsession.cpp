@@ -241,7 +241,10 @@ void TWindow::updateStatus() {
     switch (manager->orvoConnectState()) {
     case Xmpp::OrvoConnectDiscovering: text = lang(lng_discoverying_server); break;
     case Xmpp::OrvoConnectConnecting: text = lang(lng_connecting); break;
-    case Xmpp::OrvoConnectWaitReconnect: text = lang(lng_wait_reconnecting); break;
+    case Xmpp::OrvoConnectWaitReconnect:
+        text = manager->serverDataRefused() ? lang(lng_server_data_unreadable)
+                                            : lang(lng_wait_reconnecting);
+        break;
     case Xmpp::OrvoConnectUpgradingDB: text = lang(lng_upgrading_db); break;
     case Xmpp::OrvoConnectFetching: text = lang(lng_fetching_info); break;
     default: hideConnecting(); return;

@@ -1,6 +1,7 @@
 #include "boxes/BoxesTitleNavigation.h"
 
 #include "boxes/OrganizationContactBox.h"
+#include "boxes/PublicPeerBox.h"
 #include "boxes/SimpleFoldListBox.h"
 #include "boxes/SubscribedPeerList.h"
 
@@ -21,7 +22,7 @@ LayeredWidget *BoxesTitleNavigation::channelsBox(int width) { return new Channel
 
 LayeredWidget *BoxesTitleNavigation::botsBox(int width) { return new BotBox(width); }
 
-LayeredWidget *BoxesTitleNavigation::discoveryBox() { return _fallback->discoveryBox(); }
+LayeredWidget *BoxesTitleNavigation::discoveryBox() { return new publicPeerScanBox(); }
 
 LayeredWidget *BoxesTitleNavigation::aboutBox() { return _fallback->aboutBox(); }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 // The title bar's navigation as far as this layer builds its boxes: the contacts box, the own
-// groups list and the subscribed channels' and bots' boxes. The boxes not built yet, and the
-// About and passcode boxes, keep the answers of the navigation that was there before (the
-// shell's placeholder). The program makes one at start: it
+// groups list, the subscribed channels' and bots' boxes and the discovery box. The boxes not
+// built yet, and the About and passcode boxes, keep the answers of the navigation that was
+// there before (the shell's placeholder). The program makes one at start: it
 // registers itself for its lifetime and restores what was there before when it goes.
 //
 // User-interface thread only.

@@ -47,6 +47,7 @@ PeerSelectBox::PeerSelectBox(PeerSelectBoxType type, const QStringList &heldPeer
       _shadow(new ScrollableBoxShadow(this)),
       _tree(new PeerSelectListView(heldPeers, this)),
       _filterList(new PeerSelectFilterListView(this)),
+      _publicUsers(new PublicUserSelectListView(this)),
       _footer(new OrganizationListBoxFoot(this, footText.submit, footText.back)),
       _contentTop(int(st::boxTitleHeight) + _filter->height()) {
     _filterCancel->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -61,11 +62,17 @@ PeerSelectBox::PeerSelectBox(PeerSelectBoxType type, const QStringList &heldPeer
             &PeerSelectBox::onUpdateSelected);
     connect(_filterList, &PeerSelectFilterListView::unSelectedPeer, this,
             &PeerSelectBox::onUpdateSelected);
+    connect(_publicUsers, &PublicUserSelectListView::selectedPeer, this,
+            &PeerSelectBox::onUpdateSelected);
+    connect(_publicUsers, &PublicUserSelectListView::unSelectedPeer, this,
+            &PeerSelectBox::onUpdateSelected);
     const int listTop = _contentTop + int(st::lineWidth);
     _tree->move(0, listTop);
     _tree->show();
     _filterList->move(0, listTop);
     _filterList->hide();
+    _publicUsers->move(0, listTop);
+    _publicUsers->hide();
     connect(_filter, &InputField::changed, this, &PeerSelectBox::onFilterUpdate);
     connect(_filterCancel, &IconedButton::clicked, this, &PeerSelectBox::onFilterCancel);
     connect(&_timer, &QTimer::timeout, this, &PeerSelectBox::onAutoSearchContacts);
@@ -78,11 +85,19 @@ void PeerSelectBox::onFilterUpdate() {
     const QString &text = _filter->getLastText();
     if (text.isEmpty()) {
         _filterCancel->hide();
-        // Only a shown filter list holds the ticks: an empty one hidden must not untick the tree.
-        if (!_filterList->isHidden()) _tree->setSelectedPeers(_filterList->selectedPeers());
-        if (_tree->isHidden()) _tree->show();
-        _footer->setButtonText(_footText.submit, _footText.back);
-        if (!_filterList->isHidden()) {
+        // Only a shown filter list holds the ticks: an empty one hidden must not untick the
+        // main list.
+        const bool filtering = !_filterList->isHidden();
+        if (_contactsMode) {
+            if (filtering) _tree->setSelectedPeers(_filterList->selectedPeers());
+            if (_tree->isHidden()) _tree->show();
+            _footer->setButtonText(_footText.submit, _footText.back);
+        } else {
+            if (filtering) _publicUsers->setSelectedPeers(_filterList->selectedPeers());
+            if (_publicUsers->isHidden()) _publicUsers->show();
+            _footer->setButtonText(_footText.submit, lang(lng_create_group_back));
+        }
+        if (filtering) {
             _filterList->hide();
             _filterList->setHoldPeers({});
             _filterList->setSelectedPeers({});
@@ -91,9 +106,12 @@ void PeerSelectBox::onFilterUpdate() {
     } else {
         _filterCancel->show();
         if (!_tree->isHidden()) _tree->hide();
+        if (!_publicUsers->isHidden()) _publicUsers->hide();
         if (_filterList->isHidden()) {
-            _filterList->setSelectedPeers(_tree->selectedPeers());
-            _filterList->setHoldPeers(_tree->holdPeers());
+            _filterList->setSelectedPeers(_contactsMode ? _tree->selectedPeers()
+                                                        : _publicUsers->selectedPeers());
+            _filterList->setHoldPeers(_contactsMode ? _tree->holdPeers()
+                                                    : _publicUsers->holdPeers());
             _filterList->show();
         }
         _footer->setButtonText(_footText.submit, lang(lng_create_group_back));
@@ -111,9 +129,22 @@ void PeerSelectBox::onAutoSearchContacts() {
 void PeerSelectBox::onBack() {
     if (!_filter->getLastText().isEmpty()) {
         onFilterCancel();
-        return;
+    } else if (_publicUsers->isHidden()) {
+        onClose();
+    } else {
+        onBackToContact();
     }
-    onClose();
+}
+
+void PeerSelectBox::onBackToContact() {
+    _tree->setSelectedPeers(_publicUsers->selectedPeers());
+    _contactsMode = true;
+    if (_tree->isHidden()) _tree->show();
+    if (!_publicUsers->isHidden()) _publicUsers->hide();
+    _publicUsers->setHoldPeers({});
+    _publicUsers->setSelectedPeers({});
+    _footer->setButtonText(_footText.submit, _footText.back);
+    update();
 }
 
 void PeerSelectBox::onSubmit() {
@@ -121,6 +152,8 @@ void PeerSelectBox::onSubmit() {
         onSelectedPeers(_tree->selectedPeers(), _tree->holdPeers());
     } else if (!_filterList->isHidden()) {
         onSelectedPeers(_filterList->selectedPeers(), _filterList->holdPeers());
+    } else if (!_publicUsers->isHidden()) {
+        onSelectedPeers(_publicUsers->selectedPeers(), _publicUsers->holdPeers());
     } else {
         onSelectedPeers({}, {});
     }
@@ -131,13 +164,24 @@ void PeerSelectBox::onSelectPublic() {
         Ui::replaceLayer(new InformBox(lang(lng_discovery_about), QString(), st::defaultBoxButton));
         return;
     }
-    LOG_I(QStringLiteral("Application Info: the public user picker list is not built yet"));
+    if (!_filter->getLastText().isEmpty()) _filter->setText(QString());
+    _tree->hide();
+    _contactsMode = false;
+    if (_publicUsers->isHidden()) {
+        _publicUsers->setSelectedPeers(_tree->selectedPeers());
+        _publicUsers->setHoldPeers(_tree->holdPeers());
+        _publicUsers->readyToShow();
+        _publicUsers->show();
+    }
+    _footer->setButtonText(_footText.submit, lang(lng_create_group_back));
+    update();
 }
 
 void PeerSelectBox::onUpdateSelected(QString) { update(); }
 
 QString PeerSelectBox::titleText() const {
     if (!_tree->isHidden() || !_filterList->isHidden()) return lang(lng_profile_add_participant);
+    if (!_publicUsers->isHidden()) return lang(lng_discover_interesting_person);
     return lang(lng_contacts_header);
 }
 
@@ -149,6 +193,9 @@ QString PeerSelectBox::titleCounter() const {
     } else if (!_filterList->isHidden()) {
         select = _filterList->selectCount();
         hold = _filterList->holdCount();
+    } else if (!_publicUsers->isHidden()) {
+        select = _publicUsers->selectCount();
+        hold = _publicUsers->holdCount();
     } else {
         return QString();
     }
@@ -173,12 +220,14 @@ void PeerSelectBox::resizeEvent(QResizeEvent *e) {
     const int listHeight = qMax(0, height() - listTop - int(st::boxScrollSkip) - _footer->height());
     _tree->setGeometry(0, listTop, width(), listHeight);
     _filterList->setGeometry(0, listTop, width(), listHeight);
+    _publicUsers->setGeometry(0, listTop, width(), listHeight);
     _footer->setGeometry(0, height() - _footer->height(), width(), _footer->height());
 }
 
 void PeerSelectBox::hideAll() {
     _tree->hide();
     _filterList->hide();
+    _publicUsers->hide();
     _filterCancel->hide();
     _filter->hide();
     _shadow->hide();
@@ -187,7 +236,10 @@ void PeerSelectBox::hideAll() {
 }
 
 void PeerSelectBox::showAll() {
-    if (_filter->getLastText().isEmpty()) _tree->show();
+    if (_filter->getLastText().isEmpty()) {
+        _tree->setVisible(_contactsMode);
+        _publicUsers->setVisible(!_contactsMode);
+    }
     _filter->show();
     _shadow->show();
     _filterCancel->setVisible(!_filter->getLastText().isEmpty());

@@ -1,8 +1,9 @@
 #pragma once
 
 // The member picker: the people for a new group (CreateGroupPeerSelectBox) or to invite into
-// a group (InviteToGroupPeerSelectBox). A filter field over the contact tree with ticks and
-// the search list with ticks, one shown at a time; a blue title that counts the ticks; a
+// a group (InviteToGroupPeerSelectBox). A filter field over three lists with ticks, one shown
+// at a time: the contact tree, the search list and the organisation's public users (reached
+// from the tree's "Discover Interesting Person" row); a blue title that counts the ticks; a
 // footer with the submit button and the back button. The box copies the ticks from view to
 // view whenever it changes the shown list; held names (the own user, the group's members)
 // are never copied back.
@@ -13,6 +14,7 @@
 // User-interface thread only.
 
 #include "boxes/PeerSelectLists.h"
+#include "boxes/PublicUserSelectListView.h"
 #include "protocol/XmppResultHandler.h"
 #include "ui/boxes/AbstractBox.h"
 
@@ -48,6 +50,8 @@ public:
     InputField *filter() const { return _filter; }
     PeerSelectListView *contactTree() const { return _tree; }
     PeerSelectFilterListView *filterList() const { return _filterList; }
+    PublicUserSelectListView *publicUsers() const { return _publicUsers; }
+    bool contactsMode() const { return _contactsMode; }
     OrganizationListBoxFoot *footer() const { return _footer; }
     const QTimer &searchTimer() const { return _timer; }
 
@@ -58,6 +62,7 @@ public slots:
     void onBack();
     void onSubmit();
     void onSelectPublic();
+    void onBackToContact();
     void onUpdateSelected(QString name);
 
 protected:
@@ -78,7 +83,9 @@ private:
     QTimer _timer;
     PeerSelectListView *_tree;
     PeerSelectFilterListView *_filterList;
+    PublicUserSelectListView *_publicUsers;
     OrganizationListBoxFoot *_footer;
+    bool _contactsMode = true;
     int _contentTop;
 };
 

@@ -613,6 +613,13 @@ public:
         Q_UNUSED(peerName);
         return nullptr;
     }
+    // The QR code box (QRCodeBox): the server's picture as Base64 (`image` true) or a text it
+    // encodes itself.
+    virtual LayeredWidget *createQRCodeBox(const QString &content, bool image) {
+        Q_UNUSED(content);
+        Q_UNUSED(image);
+        return nullptr;
+    }
 };
 
 // The registered provider, or null: then the content opens none of them and logs it. Not

@@ -6,6 +6,7 @@
 #include "boxes/PeerSelectBox.h"
 #include "boxes/PhotoCropBox.h"
 #include "boxes/PropertySetBox.h"
+#include "boxes/QRCodeBox.h"
 #include "boxes/SimpleListBox.h"
 #include "boxes/WorkspaceBox.h"
 #include "session/peer/Group.h"
@@ -77,4 +78,8 @@ LayeredWidget *ContentFeatureWindows::createInviteToGroupBox(const QString &grou
 LayeredWidget *ContentFeatureWindows::createPhotoCropBox(const QImage &picture,
                                                          const QString &peerName) {
     return new PhotoCropBox(picture, peerName, true);
+}
+
+LayeredWidget *ContentFeatureWindows::createQRCodeBox(const QString &content, bool image) {
+    return new QRCodeBox(nullptr, content, image);
 }

@@ -1,10 +1,11 @@
 #pragma once
 
 // The separate windows the signed-in content opens: the channels' top articles and the
-// workspace; the crop box of a new profile photo, which uploads the square chosen; and the
-// owner transfer list and the conference member chooser of a group. What else the feature
-// boxes are asked (the contact request, ...) goes on to the feature boxes that were registered
-// before, so that this registration adds to them instead of replacing them.
+// workspace; the crop box of a new profile photo, which uploads the square chosen; the QR
+// code box of a group, channel or bot profile; and the owner transfer list and the
+// conference member chooser of a group. What else the feature boxes are asked (the contact
+// request, ...) goes on to the feature boxes that were registered before, so that this
+// registration adds to them instead of replacing them.
 //
 // User-interface thread only.
 
@@ -32,6 +33,7 @@ public:
     LayeredWidget *createJoinGroupBox(Xmpp::Peer *group) override;
     LayeredWidget *createInviteToGroupBox(const QString &group, int width) override;
     LayeredWidget *createPhotoCropBox(const QImage &picture, const QString &peerName) override;
+    LayeredWidget *createQRCodeBox(const QString &content, bool image) override;
 
 private:
     MainFeatureBoxes *_features; // registered before, or null

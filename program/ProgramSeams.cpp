@@ -245,7 +245,7 @@ const std::vector<Seam> &seams() {
         {"setHistoryHighlight", S::SignedIn, &present<&historyHighlight>, kContent, nullptr},
 
         {"setMainPages", S::SignedIn, &held<MainPages *, &setMainPages>, kNobody,
-         "the channel and bot profile pages, the shared files and the poll and review windows"},
+         "the shared files and the poll and review windows"},
         {"setMainFeatureBoxes", S::SignedIn, &present<&mainFeatureBoxes>, kComposition, nullptr},
         {"HistoryWidget::setAttentionPanel", S::SignedIn,
          [] {

@@ -13,7 +13,9 @@
 #include "history/HistoryTexts.h"
 #include "program/ProgramComposition.h"
 
+#include <QByteArray>
 #include <QTextCodec>
+#include <QtGlobal>
 
 int main(int argc, char *argv[]) {
     // File names, arguments and local 8-bit texts are UTF-8 on this platform.
@@ -29,6 +31,12 @@ int main(int argc, char *argv[]) {
     ProcessEntry::start(argc, argv);
     // What the layers above the shell provide to its narrow interfaces.
     ProgramComposition composition;
+
+    // Nothing in the program paints with OpenGL, yet the X11 platform would load the GL
+    // stack for every window (some 50 MB of a software renderer where there is no GPU).
+    // A user who set the integration keeps it.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", QByteArrayLiteral("none"));
 
     int result = 0;
     {

@@ -188,6 +188,7 @@ SettingsInner::SettingsInner(SettingsWidget *parent, Xmpp::User *self)
     }
     connect(_cancelPhotoLink, &Button::clicked, this, &SettingsInner::onUpdatePhotoCancel);
     connect(_orvoIdLink, &Button::clicked, this, &SettingsInner::onOrvoID);
+    connect(_editLabelsLink, &Button::clicked, this, &SettingsInner::onEditLabels);
     if (manager)
         connect(manager, &Xmpp::XmppManager::setOrvoIDResult, this,
                 &SettingsInner::onOrvoIDSetResult);

@@ -150,6 +150,8 @@ public slots:
     void onSingleCloudCapacityClick();
     // The public id, chosen once: the one-field editor, then the server's answer.
     void onOrvoID();
+    void onEditLabels();
+    void onLabelsChanged();
     void onOrvoIDSetResult(int code, QString info);
 
     // The switches kept on the server: each sends the opposite of the stored value; the box

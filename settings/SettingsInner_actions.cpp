@@ -12,6 +12,7 @@
 #include "boxes/BackgroundBox.h"
 #include "boxes/ChangePasswordBox.h"
 #include "boxes/DownloadPathBox.h"
+#include "boxes/LabelChosenBox.h"
 #include "boxes/LanguageBox.h"
 #include "boxes/PhotoCropBox.h"
 #include "core/imagereader.h"
@@ -108,6 +109,25 @@ void SettingsInner::onOrvoID() {
                         Xmpp::XmppManager *manager = Xmpp::manager();
                         return manager && manager->setOrvoID(Xmpp::selfName(), text);
                     });
+}
+
+void SettingsInner::onEditLabels() {
+    if (!self()) return;
+    auto *box = new LabelChosenBox(&_labels);
+    connect(box, &LabelChosenBox::labelsChanged, this, &SettingsInner::onLabelsChanged);
+    // The box edits this page's list: it closes with the page.
+    connect(this, &QObject::destroyed, box, &LabelChosenBox::onClose);
+    Ui::showLayer(box);
+}
+
+void SettingsInner::onLabelsChanged() {
+    // The own record follows what was sent, so that the next reload keeps the new chips.
+    if (Xmpp::User *user = self()) {
+        user->setLabels(_labels);
+        peerUpdated(user);
+    }
+    layout();
+    update();
 }
 
 void SettingsInner::onOrvoIDSetResult(int code, QString info) {

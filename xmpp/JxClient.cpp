@@ -21,6 +21,10 @@ public:
     JxOutgoingClient *stream = nullptr;
     bool receivedConflict = false;
     int reconnectionTries = 0;
+    // Streams in a row whose server data the reader refused. Reconnecting gets the same
+    // data again, so these wait longer each time; a successful connect does not reset
+    // them, a loss for another reason or a new login does.
+    int refusedStreams = 0;
     QTimer *reconnectionTimer = nullptr;
     JxClient::StanzaWriter writer;
 };
@@ -122,6 +126,7 @@ void JxClient::connectToServer(const JxConfiguration &config) {
 
 void JxClient::connectToServer(const JxConfiguration &config, const JxPresence &initialPresence) {
     clearState();
+    d->refusedStreams = 0;
     d->stream->configuration() = config;
     d->clientPresence = initialPresence;
     addProperCapability(d->clientPresence);
@@ -184,15 +189,35 @@ void JxClient::_q_streamError(JxClient::Error error, const QDomElement &element)
             if (d->stream->xmppStreamError() == JxStanza::Error::Conflict)
                 d->receivedConflict = true;
         } else if (error == SocketError) {
+            if (d->stream->streamRefused()) {
+                ++d->refusedStreams;
+            } else {
+                d->refusedStreams = 0;
+            }
             if (!d->receivedConflict) {
                 ++d->reconnectionTries;
-                d->reconnectionTimer->start(d->reconnectionTries == 1 ? 1 : 5000);
+                d->reconnectionTimer->start(d->refusedStreams > 0
+                                                ? refusedStreamDelayMs(d->refusedStreams)
+                                            : d->reconnectionTries == 1 ? 1
+                                                                        : 5000);
             }
         } else if (error == KeepAliveError) {
             d->reconnectionTimer->start(1000);
         }
     }
     emit this->error(error, element);
+}
+
+int JxClient::refusedStreams() const { return d->refusedStreams; }
+
+int JxClient::refusedStreamDelayMs(int refusedStreams) {
+    // Once at once (the data may have been damaged on the way), then 5 s, 10 s, 20 s, ...
+    // up to 10 minutes.
+    if (refusedStreams <= 1) return 1;
+    const int kFirstMs = 5000;
+    const int kLastMs = 10 * 60 * 1000;
+    const int doublings = qBound(0, refusedStreams - 2, 7);
+    return qMin(kLastMs, kFirstMs << doublings);
 }
 
 void JxClient::_q_reconnect() {

@@ -24,7 +24,9 @@ class JxRosterManager;
 // presence, offers every received element to its extensions in order, passes the stream's
 // stanzas and events on as its own signals, and reconnects by itself after a lost
 // connection (1 ms after the first socket error, then every 5 s; 1 s after a keep-alive
-// failure; never after a conflict). Everything runs on the thread that created it.
+// failure; never after a conflict). A stream whose server data the reader refused would
+// fail the same way again: after the second of those in a row the client waits 5 s, then
+// twice as long each time, up to 10 minutes. Everything runs on the thread that created it.
 class JxClient : public JxLoggable {
     Q_OBJECT
     Q_PROPERTY(JxLogger *logger READ logger WRITE setLogger NOTIFY loggerChanged)
@@ -64,6 +66,11 @@ public:
     State state() const;
     // Condition of the last stream error, SASL failure or non-SASL error.
     JxStanza::Error::Condition xmppStreamError() const;
+    // Streams in a row that ended because the reader refused the server's data (0 after a
+    // new login or a loss for another reason).
+    int refusedStreams() const;
+    // The wait before the reconnect that follows that many refused streams.
+    static int refusedStreamDelayMs(int refusedStreams);
 
     JxLogger *logger() const;
     void setLogger(JxLogger *logger);

@@ -38,6 +38,8 @@ public:
     QHostAddress dnsNameserver;
     int maxElementBytes = 8 * 1024 * 1024;
     int maxElementNodes = 10000;
+    int maxAnswerBytes = 256 * 1024 * 1024;
+    int maxAnswerNodes = 4000000;
 };
 
 JxConfiguration::JxConfiguration() : d(new JxConfigurationPrivate) {}
@@ -88,6 +90,8 @@ JX_CONFIG_PROPERTY(bool, allowUnencryptedAuthentication, setAllowUnencryptedAuth
 JX_CONFIG_PROPERTY_REF(QHostAddress, dnsNameserver, setDnsNameserver, dnsNameserver)
 JX_CONFIG_PROPERTY(int, maxElementBytes, setMaxElementBytes, maxElementBytes)
 JX_CONFIG_PROPERTY(int, maxElementNodes, setMaxElementNodes, maxElementNodes)
+JX_CONFIG_PROPERTY(int, maxAnswerBytes, setMaxAnswerBytes, maxAnswerBytes)
+JX_CONFIG_PROPERTY(int, maxAnswerNodes, setMaxAnswerNodes, maxAnswerNodes)
 
 QMap<QString, QString> JxConfiguration::extendParams() { return d->extendParams; }
 QMap<QString, QString> JxConfiguration::extendParams() const { return d->extendParams; }

@@ -111,6 +111,15 @@ public:
     void setMaxElementBytes(int bytes);
     int maxElementNodes() const;
     void setMaxElementNodes(int nodes);
+    // The same bounds for an answer of the own server to one of this client's own requests
+    // (the account data with every friend's bundle, history and directory pages), which
+    // grows with the account: 256 MiB, an account of some 10,000 contacts with their
+    // bundles many times over, and 4,000,000 elements and attributes. Never below the
+    // element bounds.
+    int maxAnswerBytes() const;
+    void setMaxAnswerBytes(int bytes);
+    int maxAnswerNodes() const;
+    void setMaxAnswerNodes(int nodes);
 
     // user@domain, or the domain alone when there is no user.
     QString jidBare() const;

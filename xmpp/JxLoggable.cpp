@@ -39,10 +39,24 @@ void JxLoggable::bindLogger(JxLogger *previous, JxLogger *logger) {
         disconnect(this, &JxLoggable::setGauge, previous, &JxLogger::setGauge);
         disconnect(this, &JxLoggable::updateCounter, previous, &JxLogger::updateCounter);
     }
+    m_logger = logger;
     if (logger) {
         connect(this, &JxLoggable::logMessage, logger, &JxLogger::log, Qt::UniqueConnection);
         connect(this, &JxLoggable::setGauge, logger, &JxLogger::setGauge, Qt::UniqueConnection);
         connect(this, &JxLoggable::updateCounter, logger, &JxLogger::updateCounter,
                 Qt::UniqueConnection);
     }
+}
+
+bool JxLoggable::traces(JxLogger::MessageType type) const {
+    for (const JxLoggable *node = this; node;) {
+        const auto *parent = qobject_cast<const JxLoggable *>(node->parent());
+        if (node->m_logger && node->m_logger->takes(type)) return true;
+        // Connections beyond the relay to the parent and the bound logger are listeners.
+        const int known = (parent ? 1 : 0) + (node->m_logger ? 1 : 0);
+        if (node->receivers(SIGNAL(logMessage(JxLogger::MessageType, QString))) > known)
+            return true;
+        node = parent;
+    }
+    return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
 #include "JxLogger.h"
 
@@ -20,6 +21,11 @@ public:
     // them from `previous` when given. Either may be null.
     void bindLogger(JxLogger *previous, JxLogger *logger);
 
+    // Whether a line of that type from this object reaches anyone: a bound logger that
+    // takes it, or a receiver of the lines other than the relays, on the way up to the
+    // client. Lines that cost something to build are built only then.
+    bool traces(JxLogger::MessageType type) const;
+
 signals:
     void setGauge(const QString &gauge, double value);
     void logMessage(JxLogger::MessageType type, const QString &msg);
@@ -35,6 +41,8 @@ protected:
     void childEvent(QChildEvent *event) override;
 
 private:
+    // The logger this object's lines are bound to, if any (see bindLogger).
+    QPointer<JxLogger> m_logger;
     static void relay(JxLoggable *child, JxLoggable *parent);
     static void unrelay(JxLoggable *child, JxLoggable *parent);
 };

@@ -50,6 +50,12 @@ public:
     MessageTypes messageTypes() const;
     void setMessageTypes(MessageTypes types);
 
+    // A line of that type would be written or sent out (the caller may skip building it
+    // otherwise).
+    bool takes(MessageType type) const {
+        return m_loggingType != NoLogging && (m_messageTypes & type) == MessageTypes(type);
+    }
+
     // The name written in a line for a type ("DEBUG", "INFO", ...); empty for others.
     static QString typeName(MessageType type);
 

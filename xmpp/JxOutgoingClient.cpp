@@ -3,6 +3,7 @@
 #include <QDnsLookup>
 #include <QDomDocument>
 #include <QDomElement>
+#include <QHash>
 #include <QNetworkProxy>
 #include <QRegularExpression>
 #include <QSslCertificate>
@@ -16,6 +17,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -46,6 +48,10 @@ const int kMaxDepth = 200;
 // More attributes than any element carries. The XML reader compares every attribute of a
 // start tag with every other one, so a tag's cost grows with the square of its attributes.
 const int kMaxAttributesPerTag = 1000;
+// The longest top-level start tag looked at for an answer to an own request.
+const int kMaxCapturedTag = 4096;
+// Own requests remembered for their answers; the oldest are forgotten beyond this.
+const int kMaxPendingRequests = 4096;
 const quint16 kDefaultRedirectPort = 5222;
 
 using X509Ptr = std::unique_ptr<X509, decltype(&X509_free)>;
@@ -159,23 +165,53 @@ QString receivedLogText(const QDomElement &element) {
 // It follows the markup only as far as counting needs: tags, quoted attribute values,
 // comments, CDATA sections, processing instructions and declarations. Where it misreads
 // malformed input, the reader rejects that input on its own.
+//
+// The server's answers to this client's own requests (the account data, history pages,
+// directory pages) may be far larger than anything else it sends: a top-level element whose
+// start tag `isAnswer` accepts is held to the answer bounds instead.
 class InputGuard {
 public:
+    struct Bounds {
+        qint64 bytes = 1;
+        int nodes = 1;
+        qint64 answerBytes = 1;
+        int answerNodes = 1;
+    };
+    // Told the start tag of each top-level element (at most kMaxCapturedTag bytes of it;
+    // a longer one is never an answer).
+    std::function<bool(const QByteArray &startTag)> isAnswer;
+
     // How many of the bytes may go to the reader. When that is fewer than all of them, the
     // byte after the last one admitted can never belong to an acceptable stream, and
     // `reason` says why.
-    int admit(const QByteArray &data, qint64 maxBytes, int maxNodes, QString &reason) {
-        for (int i = 0; i < data.size(); ++i) {
-            const uchar c = uchar(data.at(i));
+    int admit(const QByteArray &data, const Bounds &bounds, QString &reason) {
+        const auto *bytes = reinterpret_cast<const uchar *>(data.constData());
+        const int size = data.size();
+        for (int i = 0; i < size; ++i) {
+            // Most bytes are ASCII text or attribute values, which change nothing but the
+            // count: they are skipped in one run, up to the byte bound.
+            if (m_utf8Need == 0 && (m_state == Text || (m_state == Quoted && !m_capturing))) {
+                const uchar stop = m_state == Text ? uchar('<') : m_quote;
+                const qint64 room = (m_answer ? bounds.answerBytes : bounds.bytes) - m_unitBytes;
+                const int limit = int(qMin<qint64>(size, i + qMax<qint64>(0, room)));
+                int j = i;
+                while (j < limit && uchar(bytes[j] - 1) < 0x7F && bytes[j] != stop) ++j;
+                m_unitBytes += j - i;
+                i = j;
+                if (i >= size) break;
+            }
+            const uchar c = bytes[i];
             if (!acceptUtf8(c)) {
                 reason = QStringLiteral("bytes that are not UTF-8 text");
                 return i;
             }
+            const qint64 maxBytes = m_answer ? bounds.answerBytes : bounds.bytes;
             if (++m_unitBytes > maxBytes) {
                 reason = QStringLiteral("an element is larger than %1 bytes").arg(maxBytes);
                 return i;
             }
             follow(c);
+            const int maxNodes = m_answer ? bounds.answerNodes : bounds.nodes;
             if (m_unitNodes > maxNodes) {
                 reason = QStringLiteral("an element holds more than %1 elements and attributes")
                              .arg(maxNodes);
@@ -187,7 +223,7 @@ public:
                 return i;
             }
         }
-        return data.size();
+        return size;
     }
 
 private:
@@ -227,9 +263,17 @@ private:
     void endUnit() {
         m_unitBytes = 0;
         m_unitNodes = 0;
+        m_answer = false;
+    }
+
+    // The start tag of a top-level element is kept until it ends, for `isAnswer`.
+    void capture(uchar c) {
+        if (m_capturing && m_tag.size() < kMaxCapturedTag) m_tag += char(c);
+        else m_capturing = false;
     }
 
     void follow(uchar c) {
+        if (m_capturing && (m_state == StartTag || m_state == Quoted)) capture(c);
         switch (m_state) {
         case Text:
             if (c == '<') m_state = Open;
@@ -248,6 +292,11 @@ private:
                 ++m_unitNodes;
                 m_tagAttributes = 0;
                 m_emptyTag = false;
+                if (m_depth == 1 && isAnswer) {
+                    m_capturing = true;
+                    m_tag = QByteArrayLiteral("<");
+                    m_tag += char(c);
+                }
             }
             break;
         case StartTag:
@@ -260,6 +309,11 @@ private:
                 m_emptyTag = false;
             } else if (c == '>') {
                 m_state = Text;
+                if (m_capturing) {
+                    m_capturing = false;
+                    if (m_depth == 1 && !m_emptyTag) m_answer = isAnswer(m_tag);
+                    m_tag.clear();
+                }
                 // The stream header ends here, or an empty element directly inside the stream.
                 if (m_emptyTag) {
                     if (m_depth <= 1) endUnit();
@@ -324,7 +378,38 @@ private:
     qint64 m_unitBytes = 0;
     int m_unitNodes = 0;
     int m_tagAttributes = 0;
+    bool m_capturing = false;
+    bool m_answer = false; // the element being read is an answer to an own request
+    QByteArray m_tag;
 };
+
+// The attributes of a captured start tag, as written (entities are not decoded: an
+// attribute that holds one matches nothing it is compared with).
+QHash<QByteArray, QByteArray> startTagAttributes(const QByteArray &tag, QByteArray *name) {
+    QHash<QByteArray, QByteArray> attributes;
+    int i = 1;
+    const auto space = [&tag](int at) {
+        const char c = tag.at(at);
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    };
+    while (i < tag.size() && !space(i) && tag.at(i) != '>' && tag.at(i) != '/') ++i;
+    *name = tag.mid(1, i - 1);
+    while (i < tag.size()) {
+        while (i < tag.size() && (space(i) || tag.at(i) == '/')) ++i;
+        const int nameStart = i;
+        while (i < tag.size() && tag.at(i) != '=' && !space(i)) ++i;
+        const QByteArray key = tag.mid(nameStart, i - nameStart);
+        while (i < tag.size() && (space(i) || tag.at(i) == '=')) ++i;
+        if (i >= tag.size() || (tag.at(i) != '\'' && tag.at(i) != '"')) break;
+        const char quote = tag.at(i++);
+        const int valueStart = i;
+        while (i < tag.size() && tag.at(i) != quote) ++i;
+        if (i >= tag.size()) break;
+        attributes.insert(key, tag.mid(valueStart, i - valueStart));
+        ++i;
+    }
+    return attributes;
+}
 } // namespace
 
 class JxOutgoingClientPrivate {
@@ -370,6 +455,12 @@ public:
     // at once (the server's closing tag, its TLS close and the socket's end in one read): it
     // is one socket error, so the client's back-off counts it once.
     bool lossReported = false;
+    // The reader refused what the server sent on this attempt's stream.
+    bool refused = false;
+    // The own requests (get and set) sent on this stream to the server or its services, by
+    // id with the address they went to, until their answer starts.
+    QHash<QString, QString> pendingRequests;
+    QList<QString> pendingOrder;
 };
 
 JxOutgoingClient::JxOutgoingClient(QObject *parent)
@@ -463,6 +554,7 @@ void JxOutgoingClient::reportLoss() {
 
 void JxOutgoingClient::connectToHost() {
     d->lossReported = false;
+    d->refused = false;
     const JxConfiguration &config = d->configuration;
     if (config.useSASLAuthentication()) {
         // Values that would rewrite the mechanism's directive list are refused before any
@@ -694,16 +786,19 @@ bool JxOutgoingClient::sendPacket(const JxStanza &stanza) {
         logText =
             QStringLiteral("<iq id='%1' type='set'> non-SASL authentication (content not logged)")
                 .arg(iq->id());
-    } else {
+    } else if (traces(JxLogger::SentMessage)) {
         QDomDocument document;
         logText = document.setContent(data, true) ? traceText(document.documentElement())
                                                   : QStringLiteral("[%1 bytes]").arg(data.size());
     }
-    return _sendData(data, logText);
+    if (!_sendData(data, logText)) return false;
+    rememberRequest(stanza);
+    return true;
 }
 
 bool JxOutgoingClient::_sendData(const QByteArray &data, const QString &logText) {
-    logSent(logText);
+    // An empty text: nobody takes the trace of this stanza (see sendPacket).
+    if (!logText.isEmpty()) logSent(logText);
     if (!isSocketConnected()) return false;
     return d->socket->write(data) == data.size();
 }
@@ -717,11 +812,54 @@ void JxOutgoingClient::resetReader() {
     d->document = QDomDocument();
     d->current = QDomElement();
     d->guard = InputGuard();
+    d->guard.isAnswer = [this](const QByteArray &tag) { return isAnswerToOwnRequest(tag); };
     d->ignoreInput = false;
     ++d->generation;
 }
 
+void JxOutgoingClient::rememberRequest(const JxStanza &stanza) {
+    const auto *iq = dynamic_cast<const JxIq *>(&stanza);
+    if (!iq || (iq->type() != JxIq::Get && iq->type() != JxIq::Set) || iq->id().isEmpty()) return;
+    const QString domain = d->configuration.domain();
+    const QString to = iq->to();
+    const bool ownServer = to.isEmpty() || to.compare(domain, Qt::CaseInsensitive) == 0 ||
+                           to.endsWith(QLatin1Char('.') + domain, Qt::CaseInsensitive) ||
+                           to.compare(d->configuration.jidBare(), Qt::CaseInsensitive) == 0;
+    if (!ownServer || domain.isEmpty()) return;
+    if (!d->pendingRequests.contains(iq->id())) d->pendingOrder.append(iq->id());
+    d->pendingRequests.insert(iq->id(), to);
+    while (d->pendingOrder.size() > kMaxPendingRequests)
+        d->pendingRequests.remove(d->pendingOrder.takeFirst());
+}
+
+bool JxOutgoingClient::isAnswerToOwnRequest(const QByteArray &startTag) {
+    QByteArray name;
+    const QHash<QByteArray, QByteArray> attributes = startTagAttributes(startTag, &name);
+    if (name != "iq") return false;
+    const QByteArray type = attributes.value(QByteArrayLiteral("type"));
+    if (type != "result" && type != "error") return false;
+    const QString id = QString::fromUtf8(attributes.value(QByteArrayLiteral("id")));
+    const auto found = d->pendingRequests.constFind(id);
+    if (found == d->pendingRequests.constEnd()) return false;
+    // The server stamps the sender: an answer from anyone but the addressee is not one.
+    const QString from = QString::fromUtf8(attributes.value(QByteArrayLiteral("from")));
+    const QString to = found.value();
+    const QString bare = d->configuration.jidBare();
+    const bool server = to.isEmpty() || to.compare(bare, Qt::CaseInsensitive) == 0;
+    const bool fromAddressee =
+        from.compare(to, Qt::CaseInsensitive) == 0 ||
+        (server && (from.isEmpty() || from.compare(bare, Qt::CaseInsensitive) == 0 ||
+                    from.compare(d->configuration.domain(), Qt::CaseInsensitive) == 0));
+    if (!fromAddressee) return false;
+    d->pendingRequests.remove(id);
+    d->pendingOrder.removeOne(id);
+    return true;
+}
+
+bool JxOutgoingClient::streamRefused() const { return d->refused; }
+
 void JxOutgoingClient::failMalformed(const QString &reason, const char *condition) {
+    d->refused = true;
     warning(QStringLiteral("Malformed stream from server, disconnecting: ") + reason);
     if (isSocketConnected()) {
         const QByteArray streamError =
@@ -748,8 +886,12 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
     // What comes before bytes that can never be accepted is still read: the stanzas it
     // completes are handled before the stream ends.
     QString refusal;
-    const int admitted = d->guard.admit(data, qMax(1, d->configuration.maxElementBytes()),
-                                        qMax(1, d->configuration.maxElementNodes()), refusal);
+    InputGuard::Bounds bounds;
+    bounds.bytes = qMax(1, d->configuration.maxElementBytes());
+    bounds.nodes = qMax(1, d->configuration.maxElementNodes());
+    bounds.answerBytes = qMax(bounds.bytes, qint64(d->configuration.maxAnswerBytes()));
+    bounds.answerNodes = qMax(bounds.nodes, d->configuration.maxAnswerNodes());
+    const int admitted = d->guard.admit(data, bounds, refusal);
     const quint64 generation = d->generation;
     QXmlStreamReader &reader = d->reader;
     reader.addData(admitted == data.size() ? data : data.left(admitted));
@@ -834,7 +976,7 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
                 d->current = QDomElement();
                 d->depth = 1;
                 delivered = true;
-                logReceived(receivedLogText(element));
+                if (traces(JxLogger::ReceivedMessage)) logReceived(receivedLogText(element));
                 handleStanza(element);
                 if (generation != d->generation) return;
                 break;
@@ -872,6 +1014,9 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
 
 void JxOutgoingClient::handleStart() {
     resetReader();
+    // Requests of an earlier stream are never answered on this one.
+    d->pendingRequests.clear();
+    d->pendingOrder.clear();
     // A stream starts only on a live connection: no loss of it was reported yet.
     d->lossReported = false;
     d->streamId.clear();

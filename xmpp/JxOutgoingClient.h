@@ -27,7 +27,10 @@ class JxOutgoingClientPrivate;
 // elements. The reader refuses bytes that are not UTF-8, an encoding other than UTF-8, a
 // DTD, undeclared entities and anything that is not well formed; elements nest at most 200
 // deep, one start tag holds at most 1000 attributes, and one top-level element stays
-// within the configuration's byte and node bounds (maxElementBytes, maxElementNodes). A
+// within the configuration's byte and node bounds (maxElementBytes, maxElementNodes), or,
+// when it is the answer (result or error, from the addressee) to a get or set this stream
+// sent to its own server or one of its services, within the answer bounds (maxAnswerBytes,
+// maxAnswerNodes). A
 // stream that breaks these rules is closed with a stream error, logged and reported as a
 // socket error (so the client reconnects), never kept waiting or growing. Whatever the
 // server sends after closing its stream is ignored.
@@ -53,6 +56,9 @@ public:
     // Socket looking up the host or connecting, or connected with the session not yet started.
     bool isConnecting() const;
     JxStanza::Error::Condition xmppStreamError() const;
+    // The reader refused what the server sent on the current or last connection attempt
+    // (malformed, or beyond a bound): a reconnect is likely to fail the same way.
+    bool streamRefused() const;
 
     // The client stream header for a domain.
     static QByteArray streamHeader(const QString &domain);
@@ -113,6 +119,8 @@ private:
     void handleIq(const QDomElement &element);
     void sessionRequest();
     void failMalformed(const QString &reason, const char *condition = "not-well-formed");
+    void rememberRequest(const JxStanza &stanza);
+    bool isAnswerToOwnRequest(const QByteArray &startTag);
     void serverEndedStream();
     // Emits the socket error of this attempt's loss, once per attempt.
     void reportLoss();

@@ -70,7 +70,9 @@ AddressInner::AddressInner(QWidget *parent)
       _shadow(new PlainShadow(this, st::shadowColor)),
       _status(new AddressStatus(this)) {
     _lastDoubleClick = qint64(getms(false));
-    createRoot();
+    // While the search results are listed the list is rebuilt on the way back.
+    _show.setListView(_list, [this] { return !searchMode(); });
+    _show.setPeerLookup([this](const QString &name) { return ownPeer(name); });
 
     if (Xmpp::XmppManager *manager = Xmpp::manager()) {
         connect(manager, &Xmpp::XmppManager::queryDepartmentPublicUserResult, this,
@@ -98,31 +100,12 @@ AddressInner::AddressInner(QWidget *parent)
 }
 
 AddressInner::~AddressInner() {
-    deleteNodes();
     qDeleteAll(_searchNodes);
     qDeleteAll(_peers);
 }
 
 AddressInner::Key AddressInner::tipsKey(quint64 departmentId) {
-    return Key(departmentId, OrganizationInnerTips::OrganizationInnerTipsSymbols);
-}
-
-OrganizationInnerOrgnization *AddressInner::department(quint64 id) const {
-    OrganizationInnerNode *n = _nodes.value(departmentKey(id));
-    return (n && n->nodeType() == OrganizationInnerNode::Department)
-               ? static_cast<OrganizationInnerOrgnization *>(n)
-               : nullptr;
-}
-
-void AddressInner::createRoot() {
-    auto *root = new OrganizationInnerOrgnization(0, 0, QString(), 0);
-    root->setDeep(-1);
-    _nodes.insert(kRoot, root);
-}
-
-void AddressInner::deleteNodes() {
-    qDeleteAll(_nodes);
-    _nodes.clear();
+    return OrganizationShowList::tipsKey(departmentId);
 }
 
 void AddressInner::keepPeer(Xmpp::Peer *peer) {
@@ -143,12 +126,13 @@ void AddressInner::keepPeer(Xmpp::Peer *peer) {
 
 int AddressInner::headerHeight() const { return searchMode() ? 0 : int(st::dialogSwitcherHeight); }
 
-int AddressInner::rowCount() const { return searchMode() ? _searchResults.size() : _shown.size(); }
+int AddressInner::rowCount() const {
+    return searchMode() ? _searchResults.size() : _show.shownCount();
+}
 
 OrganizationInnerNode *AddressInner::rowNode(int index) const {
     if (index < 0 || index >= rowCount()) return nullptr;
-    return searchMode() ? _searchNodes.value(_searchResults.at(index))
-                        : _nodes.value(_shown.at(index));
+    return searchMode() ? _searchNodes.value(_searchResults.at(index)) : _show.shownNode(index);
 }
 
 // ---- loading ----
@@ -175,7 +159,7 @@ void AddressInner::readyToShow() {
     if (!_rootRequestId.isEmpty()) {
         _rootLoad = false;
         _rootReceived = 0;
-        _pending.insert(0, _rootRequestId);
+        _show.requests().insert(0, _rootRequestId);
     }
     updateStatus();
 }
@@ -201,9 +185,9 @@ void AddressInner::onQueryDepartmentPublicUserResult(bool flag, quint64 departme
         departmentsAnswered();
         return;
     }
-    const auto pending = _pending.constFind(departmentid);
-    if (pending == _pending.cend() || pending.value() != info) return;
-    _pending.remove(departmentid);
+    const auto pending = _show.requests().constFind(departmentid);
+    if (pending == _show.requests().cend() || pending.value() != info) return;
+    _show.requests().remove(departmentid);
     if (!flag) {
         failed(departmentid, info);
         return;
@@ -219,10 +203,10 @@ void AddressInner::onQueryDepartmentPublicUserResult(bool flag, quint64 departme
         keepPeer(user);
         if (Xmpp::User *own = _peers.value(name) ? _peers.value(name)->asUser() : nullptr)
             own->setDepartment(departments->departmentNameByID(own->departmentID()));
-        if (_nodes.contains(personKey(name))) continue;
+        if (_show.contains(personKey(name))) continue;
         auto *node =
             new OrganizationInnerPeer(name, [this](const QString &n) { return ownPeer(n); });
-        if (!addNewUser(node)) delete node;
+        if (!_show.addNewUser(node)) delete node;
     }
     if (departmentid == 0) _rootReceived += users.size();
 
@@ -231,10 +215,10 @@ void AddressInner::onQueryDepartmentPublicUserResult(bool flag, quint64 departme
         dep->setHasCloudMember(more);
         // A page that answers "Load more" always ends its "Loading" row, also when the
         // department's loaded count stays below a page (people placed elsewhere).
-        const bool hadTips = _nodes.contains(tipsKey(departmentid));
+        const bool hadTips = _show.contains(tipsKey(departmentid));
         if (more || loadedCount(departmentid) >= int(_pageSize) || hadTips) {
-            addTips(new OrganizationInnerTips(departmentid, more ? lang(lng_public_load_more)
-                                                                 : lang(lng_public_load_finished)));
+            _show.addTips(new OrganizationInnerTips(
+                departmentid, more ? lang(lng_public_load_more) : lang(lng_public_load_finished)));
         }
     }
     updateStatus();
@@ -258,10 +242,10 @@ void AddressInner::onDirectoryQueryFailed(QString id) {
         updateStatus();
         return;
     }
-    for (auto it = _pending.cbegin(); it != _pending.cend(); ++it) {
+    for (auto it = _show.requests().cbegin(); it != _show.requests().cend(); ++it) {
         if (it.value() == id) {
             const quint64 departmentId = it.key();
-            _pending.remove(departmentId);
+            _show.requests().remove(departmentId);
             failed(departmentId, id);
             return;
         }
@@ -286,8 +270,8 @@ void AddressInner::endWait(quint64 departmentId) {
     if (!dep) return;
     dep->setHasCloudMember(true);
     // A "Loading" row goes back to "Load more"; a first page is asked again on the next spread.
-    if (_nodes.contains(tipsKey(departmentId)))
-        addTips(new OrganizationInnerTips(departmentId, lang(lng_public_load_more)));
+    if (_show.contains(tipsKey(departmentId)))
+        _show.addTips(new OrganizationInnerTips(departmentId, lang(lng_public_load_more)));
 }
 
 int AddressInner::loadedCount(quint64 departmentId) const {
@@ -299,150 +283,29 @@ int AddressInner::loadedCount(quint64 departmentId) const {
 void AddressInner::init() {
     const QVector<DepartmentInfo> all = DepartmentManager::shareInstance()->departments();
     for (const DepartmentInfo &info : all) {
-        if (_nodes.contains(departmentKey(info.id))) continue;
+        if (_show.contains(departmentKey(info.id))) continue;
         auto *node =
             new OrganizationInnerOrgnization(info.parentId, info.id, info.name, info.memberCount);
-        if (!addNewOrganization(node)) delete node;
+        if (!_show.addNewOrganization(node)) delete node;
     }
-    _shown = _tree.children(kRoot);
+    _show.showTopLevel();
     if (!searchMode()) _list->init();
     _list->move(0, int(st::dialogSwitcherHeight));
-}
-
-bool AddressInner::addNewOrganization(OrganizationInnerOrgnization *node) {
-    OrganizationInnerOrgnization *parent = department(node->parentID());
-    if (!parent || node->selfID() == 0) return false;
-    parent->setHasSubOrgnization(true);
-    const Key key = departmentKey(node->selfID());
-    _nodes.insert(key, node);
-    node->setDeep(parent->deep() + 1);
-    _tree.addNode(departmentKey(parent->selfID()), key);
-    return true;
-}
-
-int AddressInner::insertPosition(OrganizationInnerOrgnization *dep, const Key &key) const {
-    const Key depKey = departmentKey(dep->selfID());
-    const QVector<Key> children = _tree.children(depKey);
-    const int n = qMax(0, qMin(_tree.childIndexInNode(key), children.size()));
-    int position = _shown.indexOf(depKey) + 1; // 0 for the root, which has no row
-    for (int i = 0; i < n; ++i) {
-        const bool isDepartment =
-            department(children[i].first) && children[i].second.isEmpty() && children[i].first != 0;
-        if (dep->selfID() == 0) {
-            position += 1 + (isDepartment ? organizationSubShowCount(children[i]) : 0);
-        } else if (!isDepartment) {
-            position += 1;
-        }
-    }
-    return position;
-}
-
-bool AddressInner::addNewUser(OrganizationInnerPeer *node) {
-    Xmpp::Peer *peer = ownPeer(node->peerName());
-    Xmpp::User *user = peer ? peer->asUser() : nullptr;
-    if (!user) return false;
-    OrganizationInnerOrgnization *dep = department(user->departmentID());
-    if (!dep) return false;
-    const Key key = personKey(node->peerName());
-    _nodes.insert(key, node);
-    node->setDeep(dep->deep() + 1);
-    dep->addLoadedUser(node->peerName());
-    _tree.addNode(departmentKey(dep->selfID()), key);
-    if (dep->selfID() == 0 || (dep->isSpread() && _shown.contains(departmentKey(dep->selfID()))))
-        insertToShow(insertPosition(dep, key), key);
-    return true;
-}
-
-void AddressInner::addTips(OrganizationInnerTips *node) {
-    OrganizationInnerOrgnization *dep = department(node->organizationID());
-    if (!dep) {
-        delete node;
-        return;
-    }
-    const Key key = tipsKey(dep->selfID());
-    delete _nodes.take(key);
-    _nodes.insert(key, node);
-    node->setDeep(dep->deep() + 1);
-    _tree.addTips(departmentKey(dep->selfID()), key);
-    if (dep->selfID() == 0 || (dep->isSpread() && _shown.contains(departmentKey(dep->selfID())))) {
-        const int shown = _shown.indexOf(key);
-        if (shown >= 0) {
-            // The row stays where it is; only its node changed.
-            if (!searchMode()) _list->updateAt(shown);
-        } else {
-            insertToShow(insertPosition(dep, key), key);
-        }
-    }
 }
 
 // ---- fold and spread ----
 
 void AddressInner::toggleDepartment(quint64 id) {
-    OrganizationInnerOrgnization *dep = department(id);
-    if (!dep) return;
-    if (dep->isSpread()) {
-        gatherNodeByID(id);
-        dep->setIsSpread(false);
-    } else {
-        spreadNodeByID(id);
-        dep->setIsSpread(true);
-    }
-    updateStatus();
-}
-
-void AddressInner::spreadNodeByID(quint64 id) {
-    const Key key = departmentKey(id);
-    int position = _shown.indexOf(key) + 1;
-    const QVector<Key> children = _tree.children(key);
-    QVector<Key> ordered;
-    if (id == 0) {
-        ordered = children;
-    } else {
-        QVector<Key> departments;
-        for (const Key &child : children) {
-            const bool isDepartment = child.second.isEmpty() && department(child.first);
-            (isDepartment ? departments : ordered).append(child);
-        }
-        ordered += departments;
-    }
-    for (const Key &child : ordered) {
-        if (insertToShow(position, child)) ++position;
-    }
-
-    OrganizationInnerOrgnization *dep = department(id);
-    if (dep && dep->loadedUserCount() == 0 && dep->hasCloudMember() && !_pending.contains(id)) {
-        dep->setHasCloudMember(false);
-        Xmpp::XmppManager *manager = Xmpp::manager();
-        const QString request =
-            manager ? manager->queryDepartmentPublicUser(id, 0, _pageSize, QString()) : QString();
-        if (request.isEmpty()) {
-            // Not sent: nothing is awaited, and the next spread asks again.
-            dep->setHasCloudMember(true);
-        } else {
-            _pending.insert(id, request);
-        }
-    }
-}
-
-void AddressInner::gatherNodeByID(quint64 id) {
-    for (const Key &child : _tree.children(departmentKey(id))) {
-        OrganizationInnerOrgnization *sub =
-            child.second.isEmpty() && child.first ? department(child.first) : nullptr;
-        if (sub && sub->isSpread()) {
-            gatherNodeByID(child.first);
-            sub->setIsSpread(false);
-        }
-        removeFromShow(_shown.indexOf(child));
-    }
+    if (_show.toggle(id)) updateStatus();
 }
 
 void AddressInner::execSpreadChildren(quint64 id) {
-    for (const Key &child : _tree.children(departmentKey(id))) {
+    for (const Key &child : _show.tree().children(departmentKey(id))) {
         OrganizationInnerOrgnization *sub =
             child.second.isEmpty() && child.first ? department(child.first) : nullptr;
         if (!sub) continue;
         if (!sub->isSpread()) {
-            spreadNodeByID(child.first);
+            _show.spreadNodeByID(child.first);
             sub->setIsSpread(true);
         }
         execSpreadChildren(child.first);
@@ -459,42 +322,20 @@ void AddressInner::onSpreadAll() {
 void AddressInner::onFoldAll() {
     _spreadAll->hide();
     _foldAll->hide();
-    for (const Key &child : _tree.children(kRoot)) {
+    for (const Key &child : _show.tree().children(kRoot)) {
         OrganizationInnerOrgnization *sub =
             child.second.isEmpty() && child.first ? department(child.first) : nullptr;
         if (sub && sub->isSpread()) {
-            gatherNodeByID(child.first);
+            _show.gatherNodeByID(child.first);
             sub->setIsSpread(false);
         }
     }
     updateStatus();
 }
 
-int AddressInner::organizationSubShowCount(const Key &key) const {
-    OrganizationInnerOrgnization *dep = key.second.isEmpty() ? department(key.first) : nullptr;
-    if (!dep || !dep->isSpread()) return 0;
-    int count = 0;
-    for (const Key &child : _tree.children(key)) count += 1 + organizationSubShowCount(child);
-    return count;
-}
-
-bool AddressInner::insertToShow(int position, const Key &key) {
-    if (position < 0 || position > _shown.size() || _shown.contains(key)) return false;
-    _shown.insert(position, key);
-    // While the search results are listed the list is rebuilt on the way back.
-    if (!searchMode()) _list->insertAt(position);
-    return true;
-}
-
-void AddressInner::removeFromShow(int index) {
-    if (index < 0 || index >= _shown.size()) return;
-    _shown.remove(index);
-    if (!searchMode()) _list->removeAt(index);
-}
-
 void AddressInner::loadMore(quint64 departmentId) {
     OrganizationInnerOrgnization *dep = department(departmentId);
-    if (!dep || !dep->hasCloudMember() || _pending.contains(departmentId)) return;
+    if (!dep || !dep->hasCloudMember() || _show.requests().contains(departmentId)) return;
     dep->setHasCloudMember(false);
     const quint64 start = quint64(loadedCount(departmentId));
     Xmpp::XmppManager *manager = Xmpp::manager();
@@ -508,8 +349,8 @@ void AddressInner::loadMore(quint64 departmentId) {
         dep->setHasCloudMember(true); // not sent: "Load more" stays
         return;
     }
-    _pending.insert(departmentId, request);
-    addTips(new OrganizationInnerTips(departmentId, lang(lng_public_load_excute)));
+    _show.requests().insert(departmentId, request);
+    _show.addTips(new OrganizationInnerTips(departmentId, lang(lng_public_load_excute)));
     updateStatus();
 }
 
@@ -592,7 +433,7 @@ void AddressInner::onPublicPeerSearchReceived(QString id, Xmpp::XmppResult resul
     for (const QString &name : previous) {
         if (_searchResults.contains(name)) continue;
         delete _searchNodes.take(name);
-        if (!_nodes.contains(personKey(name))) delete _peers.take(name);
+        if (!_show.contains(personKey(name))) delete _peers.take(name);
     }
     if (searchMode()) _list->init();
     updateStatus();
@@ -603,15 +444,11 @@ void AddressInner::onPublicPeerSearchReceived(QString id, Xmpp::XmppResult resul
 void AddressInner::onRefresh() {
     _spreadAll->hide();
     _foldAll->hide();
-    _shown.clear();
-    deleteNodes();
-    createRoot();
-    _tree.clear();
+    _show.clear();
     qDeleteAll(_searchNodes);
     _searchNodes.clear();
     qDeleteAll(_peers);
     _peers.clear();
-    _pending.clear();
     _rootRequestId.clear();
     _departmentsRequestId.clear();
     _departmentsAsked = false;
@@ -637,9 +474,10 @@ QString AddressInner::statusText() const {
                    ? lang(lng_public_load_excute)
                    : lang(lng_public_load_empty);
     }
-    if (!_rootRequestId.isEmpty() || !_departmentsRequestId.isEmpty() || !_pending.isEmpty())
+    if (!_rootRequestId.isEmpty() || !_departmentsRequestId.isEmpty() ||
+        !_show.requests().isEmpty())
         return lang(lng_channel_filtering);
-    if (_shown.size() <= 1) return lang(lng_public_load_finished);
+    if (_show.shownCount() <= 1) return lang(lng_public_load_finished);
     return QString();
 }
 

@@ -19,6 +19,7 @@
 
 #include "main/dialogs/addresspage.h"
 #include "main/dialogs/organizationnodes.h"
+#include "main/dialogs/organizationshowlist.h"
 #include "main/dialogs/organizationtree.h"
 #include "protocol/XmppResultHandler.h"
 #include "ui/widgets/listview.h"
@@ -67,13 +68,15 @@ public:
     void mouseEventItemIndex(ListView *list, int index, MouseEventType type) override;
 
     // What the tests and the gallery read.
-    const QVector<Key> &shownRows() const { return _shown; }
+    const QVector<Key> &shownRows() const { return _show.shown(); }
     const QStringList &searchResults() const { return _searchResults; }
-    OrganizationInnerNode *node(const Key &key) const { return _nodes.value(key); }
-    OrganizationInnerOrgnization *department(quint64 id) const;
-    const Tree<Key> &tree() const { return _tree; }
-    QString pendingRequest(quint64 departmentId) const { return _pending.value(departmentId); }
-    bool isPending(quint64 departmentId) const { return _pending.contains(departmentId); }
+    OrganizationInnerNode *node(const Key &key) const { return _show.node(key); }
+    OrganizationInnerOrgnization *department(quint64 id) const { return _show.department(id); }
+    const Tree<Key> &tree() const { return _show.tree(); }
+    QString pendingRequest(quint64 departmentId) const {
+        return _show.requests().value(departmentId);
+    }
+    bool isPending(quint64 departmentId) const { return _show.requests().contains(departmentId); }
     QString searchRequestId() const { return _searchRequestId; }
     QString chosenPeerName() const { return _chosenPeerName; }
     // The text of the status band now ("" for none).
@@ -113,8 +116,6 @@ private:
     bool searchMode() const { return !_filter.isEmpty(); }
     int rowCount() const;
     OrganizationInnerNode *rowNode(int index) const;
-    void createRoot();
-    void deleteNodes();
     Xmpp::Peer *ownPeer(const QString &name) const { return _peers.value(name); }
     // Keeps a copy of a result's peer under its name unless one is kept; the result's own
     // objects live only while its signal is delivered.
@@ -122,17 +123,7 @@ private:
     Xmpp::Peer *resolveClicked(const QString &name, const char *groupWarning);
 
     void init();
-    // False when the node was not taken (the caller still owns it).
-    bool addNewOrganization(OrganizationInnerOrgnization *node);
-    bool addNewUser(OrganizationInnerPeer *node);
-    void addTips(OrganizationInnerTips *node);
-    void spreadNodeByID(quint64 id);
-    void gatherNodeByID(quint64 id);
     void execSpreadChildren(quint64 id);
-    int organizationSubShowCount(const Key &key) const;
-    int insertPosition(OrganizationInnerOrgnization *department, const Key &key) const;
-    bool insertToShow(int position, const Key &key);
-    void removeFromShow(int index);
     // A failed request of a department (0: the whole organisation) that was awaited.
     void failed(quint64 departmentId, const QString &id);
     void departmentsAnswered();
@@ -150,11 +141,9 @@ private:
     LinkButton *_refresh = nullptr;
     PlainShadow *_shadow = nullptr;
     AddressStatus *_status = nullptr;
-    QVector<Key> _shown;
-    QHash<Key, OrganizationInnerNode *> _nodes;
-    Tree<Key> _tree{Key(0, QString())};
+    // The departments and people shown, with the member page asked per department.
+    OrganizationShowList _show;
     QHash<QString, Xmpp::Peer *> _peers; // owned copies
-    QHash<quint64, QString> _pending;
     QString _rootRequestId;
     // The department list asked before the first page when none is known yet (department 0,
     // one person): its answer fills the department directory that the tree is built from.
@@ -163,7 +152,7 @@ private:
     int _rootReceived = 0;
     bool _rootLoad = true;
     qint64 _lastDoubleClick = 0;
-    const quint32 _pageSize = 300;
+    const quint32 _pageSize = OrganizationShowList::kPageLength;
     QString _chosenPeerName;
     QHash<QString, OrganizationInnerNode *> _searchNodes;
     QString _filter;

@@ -1,7 +1,8 @@
 #pragma once
 
-// The rows of the organisation directory: a department, a person, a tips row ("Load more",
-// "Loading", "Finished") and a group found by a search. Each node paints itself into the row
+// The rows of the organisation directory: a department, a person (and the picker's person,
+// drawn ticked), a tips row ("Load more", "Loading", "Finished"), the row that switches a list
+// between people and groups, and a group. Each node paints itself into the row
 // a list view hands it, its content starting at `left`; the view owning the nodes keeps
 // their order and depth.
 //
@@ -9,6 +10,7 @@
 
 #include <QColor>
 #include <QPoint>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -73,6 +75,7 @@ private:
     bool _hasSub = false;
     bool _hasCloudMember = true;
     QStringList _loaded;
+    QSet<QString> _loadedNames; // the same names, for the check of a repeated one
 };
 
 class OrganizationInnerPeer : public OrganizationInnerNode {
@@ -85,9 +88,27 @@ public:
                QColor activeColour, bool filterMode) override;
     const QString &peerName() const { return _name; }
 
+protected:
+    // The person row with the name in the given pen.
+    void paintPerson(Painter &p, int left, ListViewRow *row, bool selected, QColor activeColour,
+                     bool filterMode, QColor namePen);
+
 private:
     QString _name;
     Resolver _resolver;
+    // The nickname with its "(Added)" mark, rebuilt when the width or the contact state
+    // changes.
+    QString _title;
+    bool _titleContact = false;
+    int _titleWidth = 0;
+};
+
+// The member picker's person: white on its ticked fill, black otherwise.
+class PublicSelectInnerPeer : public OrganizationInnerPeer {
+public:
+    using OrganizationInnerPeer::OrganizationInnerPeer;
+    void paint(Painter &p, int left, QPoint mousePos, ListViewRow *row, bool selected,
+               QColor activeColour, bool filterMode) override;
 };
 
 class OrganizationInnerTips : public OrganizationInnerNode {
@@ -109,6 +130,25 @@ private:
     QString _text;
 };
 
+// "Discover Interesting Group" while its list shows people (state 0), "Discover Interesting
+// Person" while it shows groups (state 1).
+class OrganizationInnerSwitch : public OrganizationInnerNode {
+public:
+    static const QString OrganizationInnerSwitchSymbols;
+    using State = std::function<int()>;
+
+    OrganizationInnerSwitch(quint64 parentId, State state);
+
+    int nodeType() const override { return Switch; }
+    void paint(Painter &p, int left, QPoint mousePos, ListViewRow *row, bool selected,
+               QColor activeColour, bool filterMode) override;
+    quint64 parentID() const { return _parentId; }
+
+private:
+    quint64 _parentId;
+    State _state;
+};
+
 class OrganizationInnerGroup : public OrganizationInnerNode {
 public:
     using Resolver = std::function<Xmpp::Group *(const QString &)>;
@@ -118,8 +158,14 @@ public:
     void paint(Painter &p, int left, QPoint mousePos, ListViewRow *row, bool selected,
                QColor activeColour, bool filterMode) override;
     const QString &groupName() const { return _name; }
+    const QString &peerName() const { return _name; }
 
 private:
     QString _name;
     Resolver _resolver;
+    // The nickname with its "(Joined)" mark; the membership is read again only when the
+    // width changes.
+    QString _title;
+    bool _titleMember = false;
+    int _titleWidth = 0;
 };

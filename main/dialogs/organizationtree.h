@@ -7,9 +7,17 @@
 // User-interface thread only.
 
 #include <QHash>
+#include <QPair>
+#include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <memory>
+
+// A directory key written as "(number, text)" for the tree's dump.
+inline QString toQString(const QPair<quint64, QString> &key) {
+    return QStringLiteral("(%1, %2)").arg(key.first).arg(key.second);
+}
 
 template <typename Key>
 class Tree {
@@ -50,6 +58,20 @@ public:
         _nodes.insert(tips, makeNode(parent));
     }
 
+    // The number of children without the tips child, and whether key is the last of them.
+    int plainChildCount(const Key &key) const {
+        const auto it = _nodes.constFind(key);
+        return it == _nodes.cend() ? 0 : it->children.size();
+    }
+    bool isLastPlainChild(const Key &parent, const Key &key) const {
+        const auto it = _nodes.constFind(parent);
+        return it != _nodes.cend() && !it->children.isEmpty() && it->children.last() == key;
+    }
+    bool hasTips(const Key &key) const {
+        const auto it = _nodes.constFind(key);
+        return it != _nodes.cend() && it->hasTips;
+    }
+
     // The key's index among its parent's children; -1 when the key or its parent is unknown.
     int childIndexInNode(const Key &key) const {
         const auto it = _nodes.constFind(key);
@@ -58,6 +80,14 @@ public:
         if (parent == _nodes.cend()) return -1;
         if (parent->hasTips && parent->tips == key) return parent->children.size();
         return parent->children.indexOf(key);
+    }
+
+    // The subtree from the key, depth first in child order, one line per node:
+    // "self:(k), parent:(k), children:[(k),(k),]"; nothing for a key not in the tree.
+    QStringList printTree(const Key &key) const {
+        QStringList lines;
+        printInto(key, lines);
+        return lines;
     }
 
     // Drops every node but an empty root.
@@ -73,6 +103,17 @@ private:
         Key tips;
         bool hasTips = false;
     };
+
+    void printInto(const Key &key, QStringList &lines) const {
+        const auto it = _nodes.constFind(key);
+        if (it == _nodes.cend()) return;
+        QString line = QStringLiteral("self:") + toQString(key) + QStringLiteral(", parent:") +
+                       toQString(it->parent) + QStringLiteral(", children:[");
+        const QVector<Key> all = children(key);
+        for (const Key &child : all) line += toQString(child) + QStringLiteral(",");
+        lines << line + QStringLiteral("]");
+        for (const Key &child : all) printInto(child, lines);
+    }
 
     static Node makeNode(const Key &parent) {
         Node node;

@@ -11,6 +11,7 @@
 #include "core/imagereader.h"
 #include "core/logs.h"
 #include "core/settings.h"
+#include "core/taskqueue.h"
 #include "core/types.h"
 #include "history/HistoryTexts.h"
 #include "lang/lang.h"
@@ -18,7 +19,9 @@
 #include "main/mainpages.h"
 #include "main/mainshell.h"
 #include "main/mainwidget.h"
+#include "main/profile/profilegroupexport.h"
 #include "main/profile/profilegrouprules.h"
+#include "main/profile/profileqrcode.h"
 #include "main/profile/profilewidget.h"
 #include "protocol/JidNames.h"
 #include "session/login/Server.h"
@@ -29,6 +32,7 @@
 #include "session/registry/Peers.h"
 #include "ui/boxes/ConfirmBox.h"
 #include "ui/boxes/LayeredWidget.h"
+#include "ui/boxes/WaitingBox.h"
 #include "ui/style/style_auto.h"
 #include "ui/text/textentities.h"
 #include "ui/text/textlinks.h"
@@ -1226,14 +1230,78 @@ void ProfileGroupInner::onJoinGroup() {
     mainShell()->showLayer(box, false, false);
 }
 
-void ProfileGroupInner::onExportMembers() {
-    LOG_W(QStringLiteral("the member export is not built yet"));
+QString ProfileGroupInner::getGenderZH(Xmpp::User::Gender gender) {
+    return ProfileExport::genderText(gender);
 }
 
-void ProfileGroupInner::onCreateQrcode() { LOG_W(QStringLiteral("the QR code is not built yet")); }
+QString ProfileGroupInner::getExportMsgShowContent(Xmpp::Message *msg) {
+    return ProfileExport::messageContent(msg);
+}
+
+QString ProfileGroupInner::exportPath(const QString &prefix) const {
+    QString path;
+    const QString suggested =
+        filedialogDefaultName(prefix, QStringLiteral(".csv"), QString(), false);
+    if (!filedialogGetSaveFile(path, lang(lng_save_file), ProfileExport::fileFilter(), suggested)) {
+        return QString();
+    }
+    return path;
+}
+
+void ProfileGroupInner::showExportResult(bool ok, const QString &path, const QString &error,
+                                         bool history) {
+    QString text;
+    if (ok) {
+        // The history box has a space before the line break, as it always had.
+        text = QString(lang(lng_group_export_members_tip_title)) + QLatin1Char('\n') +
+               QString(lang(lng_goup_export_members_tip_saved_at)) +
+               (history ? QStringLiteral(" \r\n") : QStringLiteral("\r\n")) + path;
+    } else {
+        text = lng_group_export_failed(lt_error, error);
+    }
+    mainShell()->showLayer(new InformBox(text), false, false);
+}
+
+void ProfileGroupInner::onExportMembers() {
+    if (!group()) return;
+    const QString path = exportPath(QStringLiteral("members"));
+    if (path.isEmpty()) return;
+    QString error;
+    const bool ok = App::writeCSVFile(path, ProfileExport::memberRows(_memberRows), &error);
+    if (!ok) LOG_W(QStringLiteral("the member list was not exported: %1").arg(error));
+    showExportResult(ok, path, error, false);
+}
+
+void ProfileGroupInner::onCreateQrcode() {
+    if (Xmpp::Group *shown = group()) requestProfileQrCode(QStringLiteral("groupinfo"), shown);
+}
 
 void ProfileGroupInner::onExportHistory() {
-    LOG_W(QStringLiteral("the history export is not built yet"));
+    Xmpp::Group *shown = group();
+    if (!shown || _historyExport) return;
+    if (!cSecurityMode()) {
+        mainShell()->showLayer(new InformBox(lang(lng_profile_export_history_error_in_plain_mode)),
+                               false, false);
+        return;
+    }
+    const QString path = exportPath(QStringLiteral("history"));
+    if (path.isEmpty()) return;
+    auto *waiting = new WaitingBox(this);
+    _exportWaiting = waiting;
+    mainShell()->showLayer(waiting, true, false);
+    if (!_exportQueue) _exportQueue = new TaskQueue(this, 0);
+    QPointer<ProfileGroupInner> guard(this);
+    _historyExport = _exportQueue->addTask(new ProfileExport::HistoryExportTask(
+        _groupName, shown->nickname(), path, [guard](bool ok, QString written, QString error) {
+            if (guard) guard->exportHistoryFinished(ok, written, error);
+        }));
+}
+
+void ProfileGroupInner::exportHistoryFinished(bool ok, const QString &path, const QString &error) {
+    _historyExport = nullptr;
+    if (!ok) LOG_W(QStringLiteral("the history was not exported: %1").arg(error));
+    if (_exportWaiting) emit _exportWaiting->exportHistoryFinish();
+    showExportResult(ok, path, error, true);
 }
 
 void ProfileGroupInner::onClearGroupHistory() {

@@ -21,6 +21,7 @@
 #include "main/profile/profileinnerbase.h"
 #include "protocol/XmppResultHandler.h"
 #include "session/ops/PeerSearchIqs.h"
+#include "session/peer/User.h"
 #include "ui/text/text.h"
 
 #include <QImage>
@@ -33,9 +34,12 @@ class FlatCheckbox;
 class LinkButton;
 class BoxButton;
 
+class TaskQueue;
+class WaitingBox;
+
 namespace Xmpp {
 class Group;
-class User;
+class Message;
 } // namespace Xmpp
 
 class ProfileGroupInner : public ProfileInnerBase {
@@ -81,6 +85,12 @@ public:
     bool setOrvoId(const QString &text, QString *error) const;
     // The picture chosen for the group photo: null or more elongated than 10:1 is refused.
     static bool photoAcceptable(const QImage &image);
+
+    // The texts of the exports' gender and content columns.
+    static QString getGenderZH(Xmpp::User::Gender gender);
+    static QString getExportMsgShowContent(Xmpp::Message *msg);
+    // The history export is running (its waiting box is up).
+    bool exportingHistory() const { return _historyExport != nullptr; }
 
     // What the page shows, for tests.
     bool isOwner() const { return _isOwner; }
@@ -194,6 +204,10 @@ private:
     void clearRows(QVector<Row *> &rows);
     // The photo button shows while the pointer is over the photo of a group the account manages.
     void updateUploadButton(const QPoint &pos);
+    // Asks for the file of an export; empty when the dialog was cancelled.
+    QString exportPath(const QString &prefix) const;
+    void exportHistoryFinished(bool ok, const QString &path, const QString &error);
+    void showExportResult(bool ok, const QString &path, const QString &error, bool history);
 
     QString _groupName;
     bool _isOwner = false;
@@ -235,4 +249,7 @@ private:
     QString _rejectHover, _rejectPress, _rejectTarget;
     QPoint _lastMousePos;
     bool _overName = false;
+    TaskQueue *_exportQueue = nullptr;
+    void *_historyExport = nullptr;
+    QPointer<WaitingBox> _exportWaiting;
 };

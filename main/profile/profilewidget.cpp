@@ -7,6 +7,8 @@
 #include "history/ItemAnimations.h"
 #include "lang/lang.h"
 #include "main/mainwidget.h"
+#include "main/profile/profilebotinner.h"
+#include "main/profile/profilechannelinner.h"
 #include "main/profile/profilegroupinner.h"
 #include "main/profile/profileinnerbase.h"
 #include "main/profile/profileuserinner.h"
@@ -30,6 +32,10 @@ ProfileWidget::ProfileWidget(MainWidget *parent, Xmpp::Peer *peer, bool fromSubs
     if (hasPageFor(peer)) {
         if (peer->isGroup()) {
             _inner = new ProfileGroupInner(this, _scroll, peer);
+        } else if (peer->isChannel()) {
+            _inner = new ProfileChannelInner(this, _scroll, peer);
+        } else if (peer->isBot()) {
+            _inner = new ProfileBotInner(this, _scroll, peer);
         } else {
             _inner = new ProfileUserInner(this, _scroll, peer, fromSubscription);
         }
@@ -54,7 +60,8 @@ ProfileWidget::~ProfileWidget() {
 }
 
 bool ProfileWidget::hasPageFor(const Xmpp::Peer *peer) {
-    return peer && (peer->isUser() || peer->isCustomerServer() || peer->isGroup());
+    return peer && (peer->isUser() || peer->isCustomerServer() || peer->isGroup() ||
+                    peer->isChannel() || peer->isBot());
 }
 
 Xmpp::Peer *ProfileWidget::peer() const { return _inner ? _inner->peer() : nullptr; }

@@ -30,8 +30,8 @@ public:
     ProfileWidget(MainWidget *parent, Xmpp::Peer *peer, bool fromSubscription);
     ~ProfileWidget() override;
 
-    // Whether a page of this frame shows the peer (a user, the customer-service account or a
-    // group); the other kinds keep the content's stand-in until their pages exist.
+    // Whether a page of this frame shows the peer (a user, the customer-service account, a
+    // group, a channel or a bot).
     static bool hasPageFor(const Xmpp::Peer *peer);
 
     Xmpp::Peer *peer() const override;

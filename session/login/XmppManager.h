@@ -137,6 +137,9 @@ public:
     // Stores the value and emits orvoConnectStateChanged, also when it did not change.
     void updateOrvoConnectState(quint32 state);
     quint32 orvoConnectState() const { return m_orvoConnectState; }
+    // The last streams ended because the server's data could not be read (too large, or
+    // malformed): the reconnects wait longer, and the user is told.
+    bool serverDataRefused() const;
 
     // The token the server accepted with the latest authentication; empty before the first
     // one and after the connection dropped.

@@ -53,6 +53,13 @@ void XmppManager::onXmppError(JxClient::Error error, const QDomElement &element)
     LOG_W(QStringLiteral("xmpp error: %1").arg(int(error)));
     switch (error) {
     case JxClient::SocketError:
+        if (m_client->refusedStreams() > 0) {
+            // Reconnecting brings the same data again: said once, the retries wait longer.
+            if (m_client->refusedStreams() == 1)
+                LOG_W(QStringLiteral("the server's data could not be read; the reconnects "
+                                     "wait longer each time it happens again"));
+            m_lastErrorText = lang(lng_server_data_unreadable);
+        }
         emit loginFailed(XmppAuthFailConnection, m_lastErrorText);
         // The text went with this report; the next one starts afresh.
         QTimer::singleShot(500, this, [this] { m_lastErrorText.clear(); });
@@ -79,6 +86,8 @@ void XmppManager::onXmppError(JxClient::Error error, const QDomElement &element)
         emit xmppStreamError(XmppStreamErrorOther, QString());
     }
 }
+
+bool XmppManager::serverDataRefused() const { return m_client && m_client->refusedStreams() > 0; }
 
 void XmppManager::onSaslError(const QByteArray &bytes) {
     const QString text = QString::fromUtf8(bytes).trimmed();

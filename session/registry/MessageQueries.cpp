@@ -444,6 +444,15 @@ QString Messages::exportTopicHistory(const QString &peerName, const QString &top
     return path;
 }
 
+QVector<QString> Messages::historyOldestFirst(const QString &peerName) {
+    QMutexLocker walking(&_cacheMutex);
+    Peer *peer = peerData()->peer(peerName);
+    if (!peer) return {};
+    QVector<QString> uids = historyUids(peer);
+    std::reverse(uids.begin(), uids.end());
+    return uids;
+}
+
 QString Messages::latestAttentionMsgIncludeSeqNo(const QString &uid, bool backward) {
     QMutexLocker walking(&_cacheMutex);
     Message *m = message(uid);

@@ -116,6 +116,8 @@ public:
     // Writes the topic's messages of a chat to the file the user picked; the path, or
     // empty on failure.
     QString exportTopicHistory(const QString &peer, const QString &topic, const QString &path);
+    // The uids of a chat's stored history, oldest first (empty for an unknown peer).
+    QVector<QString> historyOldestFirst(const QString &peer);
     QString latestAttentionMsgIncludeSeqNo(const QString &uid, bool backward);
     QStringList loadGroupAttentionMsg(const QString &group, const QString &fromUid, int count);
     QStringList unreadMessageIds(const QString &peer, quint64 upTo);

@@ -14,7 +14,10 @@
 // conference of three), join (the application to "Design", @design), join-long (its comment
 // of 16 characters refused), subscribe (the request to Gus), alias, nickname, conference (the
 // conference member chooser over a group with Chinese names), readstatus (the read status of a
-// group message with 2 unread and 3 read members), wallpaper (the
+// group message with 2 unread and 3 read members), directory (the organisation directory box,
+// waiting for its first page: no session here), department (the department choice box over
+// the organisation fixture's folded tree), department-group, department-peers (the department
+// public peer box on that tree), wallpaper (the
 // built-in wallpaper and four drawn ones, the third in use; the list is the one a first box of the
 // run would have fetched). The sign-in boxes follow the gallery's session stand-in. The About and
 // upgrade boxes follow the gallery's update stand-in: a check reports checking, a second later a
@@ -49,6 +52,9 @@
 #include "boxes/LanguageBox.h"
 #include "boxes/MembersReadGroupMessageBox.h"
 #include "boxes/OrganizationContactBox.h"
+#include "boxes/OrganizationListBox.h"
+#include "boxes/OrganizationPeerBox.h"
+#include "boxes/OrganizationPublicPeerBox.h"
 #include "boxes/PasscodeBox.h"
 #include "boxes/PhotoCropBox.h"
 #include "boxes/QRCodeBox.h"
@@ -56,6 +62,7 @@
 #include "boxes/RenameOrvoCloudCategoryBox.h"
 #include "boxes/SelectCategoryBox.h"
 #include "boxes/SelectCategoryInner.h"
+#include "boxes/SetDepartmentGroupBox.h"
 #include "boxes/SetUserAliasBox.h"
 #include "boxes/SubscribeUserBox.h"
 #include "boxes/UpgradeBox.h"
@@ -65,6 +72,7 @@
 #include "lang/langresources.h"
 #include "session/peer/Group.h"
 #include "session/peer/User.h"
+#include "session/registry/DepartmentManager.h"
 #include "session/registry/Peers.h"
 #include "support/TempWorkingDir.h"
 #include "support/fakes/FakeCloudCategoryRows.h"
@@ -289,6 +297,23 @@ int main(int argc, char **argv) {
             Xmpp::setSelf(QStringLiteral("u100"));
             organization = std::make_unique<OrganizationFixture>();
             box = new OrganizationContactBox(int(st::boxWideWidth));
+        } else if (name == "directory") {
+            Xmpp::setSelf(QStringLiteral("u100"));
+            organization = std::make_unique<OrganizationFixture>();
+            box = new OrganizationPublicPeerBox(int(st::boxWideWidth));
+        } else if (name == "department" || name == "department-peers") {
+            Xmpp::setSelf(QStringLiteral("u100"));
+            organization = std::make_unique<OrganizationFixture>();
+            if (name == "department") {
+                box = new OrganizationListBox([](quint64, QString, QString) {},
+                                              OrganizationListBox::SubmitLocal,
+                                              int(st::boxWideWidth));
+            } else {
+                box = new organizationPeerBox(0);
+            }
+            emit DepartmentManager::shareInstance()->loadedDepartments();
+        } else if (name == "department-group") {
+            box = new SetDepartmentGroupBox(QStringLiteral("Core"), [](QString) {});
         } else if (name == "rename") {
             box = new RenameOrvoCloudCategoryBox(QStringLiteral("Trips"), 8, noCheck, noDone);
         } else if (name == "select") {

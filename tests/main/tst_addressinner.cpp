@@ -535,10 +535,11 @@ private slots:
         b.book->decorateCursorByItemIndex(list, tips, ListViewDelegate::MouseHover, cursor);
         QCOMPARE(cursor, Qt::ArrowCursor);
 
-        // Field is at depth 1: its triangle starts at 32; a department at depth 2 at 48.
+        // Field is at depth 1: its mark and separator start at 32; a department at depth 2 at 48.
         auto firstInk = [&](const QImage &image) {
             for (int x = 0; x < image.width(); ++x) {
-                if (image.pixelColor(x, h / 2) != QColor(Qt::white)) return x;
+                for (int y = 0; y < image.height(); ++y)
+                    if (image.pixelColor(x, y) != QColor(Qt::white)) return x;
             }
             return -1;
         };

@@ -6,6 +6,7 @@
 #include "SettingsWorld.h"
 
 #include "app/AppBackground.h"
+#include "boxes/LabelChosenBox.h"
 #include "lang/lang.h"
 #include "session/registry/AccountManager.h"
 #include "session/sync/UserSettings.h"
@@ -299,6 +300,28 @@ private slots:
         SettingsInner *page = world.open(*env)->inner();
         click(control(page, "changePasswordButton"));
         QCOMPARE(layer.held, QList<bool>{true});
+        Ui::setBoxLayer(before);
+    }
+
+    // "Edit Label" opens the labels editor over the page's list; a change sent there gives
+    // the page and the own record the new chips.
+    void editLabels() {
+        SettingsWorld world;
+        world.session.clientState = 2;
+        world.self()->setLabels({"a", "b"});
+        RecordingLayer layer;
+        Ui::BoxLayer *before = Ui::setBoxLayer(&layer);
+        SettingsInner *page = world.open(*env)->inner();
+        QCOMPARE(page->labels(), QStringList({"a", "b"}));
+        click(control(page, "editLabelsLink"));
+        QCOMPARE(layer.boxes.size(), 1);
+        auto *box = qobject_cast<LabelChosenBox *>(layer.boxes.last());
+        QVERIFY(box);
+        QString error;
+        QVERIFY(box->submitLabel(-1, QStringLiteral("c"), &error));
+        QCOMPARE(page->labels(), QStringList({"a", "b", "c"}));
+        QCOMPARE(world.self()->labels(), QStringList({"a", "b", "c"}));
+        QCOMPARE(page->labelLefts().size(), 3);
         Ui::setBoxLayer(before);
     }
 

@@ -17,6 +17,7 @@
 #include "xmpp/JxLogger.h"
 #include "xmpp/JxMessage.h"
 #include "xmpp/JxOutgoingClient.h"
+#include "xmpp/JxPingIq.h"
 #include "xmpptrace.h"
 
 using TestServers::FakeXmppServer;
@@ -135,6 +136,10 @@ private slots:
     void splitAndWhitespaceChunks();
     void hostileInput_data();
     void hostileInput();
+    void ownAnswersHaveTheirOwnBound_data();
+    void ownAnswersHaveTheirOwnBound();
+    void largeAnswerAtDefaultBounds();
+    void refusedStreamsBackOff();
     void seeOtherHost_data();
     void seeOtherHost();
     void watchdog();
@@ -858,6 +863,160 @@ void TestClientFake::hostileInput() {
     const qint64 added = TestSupport::peakResidentBytes() - resident;
     QVERIFY2(resident > 0 && added < 200 * 1024 * 1024,
              qPrintable(QString::number(added >> 20) + " MiB more resident"));
+}
+
+// Answers of the own server to the client's own requests may be far larger than any other
+// element; anything else, and anything that only looks like such an answer, keeps the small
+// bound. The bounds are made small here; the road is the same at their defaults.
+void TestClientFake::ownAnswersHaveTheirOwnBound_data() {
+    QTest::addColumn<QString>("requestTo"); // where the client's get goes
+    QTest::addColumn<QByteArray>("answer"); // the start tag of what comes back ({id} filled)
+    QTest::addColumn<int>("payload");       // bytes of text inside it
+    QTest::addColumn<bool>("read");
+    const int large = 200 * 1024; // beyond the element bound, within the answer bound
+    QTest::newRow("result without sender")
+        << "" << QByteArray("<iq type='result' id='{id}'>") << large << true;
+    QTest::newRow("result from the domain")
+        << "localhost" << QByteArray("<iq type=\"result\" from=\"localhost\" id=\"{id}\">") << large
+        << true;
+    QTest::newRow("result from the own account")
+        << "" << QByteArray("<iq id='{id}' from='u1001@localhost' type='result'>") << large << true;
+    QTest::newRow("error from a service")
+        << "sync.localhost" << QByteArray("<iq type='error' id='{id}' from='sync.localhost'>")
+        << large << true;
+    QTest::newRow("small answer from a peer") << "u2@localhost/r"
+                                              << QByteArray("<iq type='result' id='{id}' "
+                                                            "from='u2@localhost/r'>")
+                                              << 1000 << true;
+    QTest::newRow("large answer from a peer") << "u2@localhost/r"
+                                              << QByteArray("<iq type='result' id='{id}' "
+                                                            "from='u2@localhost/r'>")
+                                              << large << false;
+    QTest::newRow("another sender answers a request to the server")
+        << "" << QByteArray("<iq type='result' id='{id}' from='u2@localhost/r'>") << large << false;
+    QTest::newRow("a service answers for the domain")
+        << "localhost" << QByteArray("<iq type='result' id='{id}' from='evil.localhost'>") << large
+        << false;
+    QTest::newRow("unknown id") << "" << QByteArray("<iq type='result' id='other'>") << large
+                                << false;
+    QTest::newRow("a request with the id")
+        << "" << QByteArray("<iq type='set' id='{id}'>") << large << false;
+    QTest::newRow("a message with the id")
+        << "" << QByteArray("<message type='chat' id='{id}'>") << large << false;
+    QTest::newRow("beyond the answer bound")
+        << "" << QByteArray("<iq type='result' id='{id}'>") << 1200 * 1024 << false;
+}
+
+void TestClientFake::ownAnswersHaveTheirOwnBound() {
+    QFETCH(QString, requestTo);
+    QFETCH(QByteArray, answer);
+    QFETCH(int, payload);
+    QFETCH(bool, read);
+    JxClient client;
+    Trace trace(&client);
+    JxConfiguration cfg = config();
+    cfg.setMaxElementBytes(64 * 1024);
+    cfg.setMaxAnswerBytes(1024 * 1024);
+    QVERIFY(connectFully(client, cfg));
+    QSignalSpy error(&client, &JxClient::error);
+    QSignalSpy iqs(&client, &JxClient::iqReceived);
+    QSignalSpy messages(&client, &JxClient::messageReceived);
+    m_server->takeReceived();
+    JxPingIq request;
+    request.setTo(requestTo);
+    QVERIFY(client.sendPacket(request));
+    QVERIFY(m_server->waitForReceived("urn:xmpp:ping"));
+    const QByteArray tag = answer.replace("{id}", request.id().toUtf8());
+    const QByteArray name = tag.mid(1, tag.indexOf(' ') - 1);
+    const QByteArray element =
+        tag + "<query xmlns='urn:x:y'>" + QByteArray(payload, 'a') + "</query></" + name + ">";
+    for (int i = 0; i < element.size(); i += 16384) m_server->send(element.mid(i, 16384));
+    // A small stanza after it: read only when the stream is still open.
+    m_server->send("<message><body>after</body></message>");
+    if (read) {
+        QVERIFY(messages.count() || messages.wait(kWait));
+        QVERIFY(error.isEmpty());
+        const bool isIq = name == "iq";
+        if (isIq && !tag.contains("'set'")) {
+            QCOMPARE(iqs.count(), 1);
+            QCOMPARE(iqs.first().first().value<JxIq>().id(), request.id());
+        }
+        return;
+    }
+    QVERIFY(error.count() || error.wait(kWait));
+    QVERIFY(trace.text().contains(QStringLiteral("an element is larger than")));
+    QVERIFY(messages.isEmpty());
+    QVERIFY(iqs.isEmpty());
+    QVERIFY(streamOf(client)->streamRefused());
+}
+
+// The account data of some thousand friends is larger than the element bound: at the
+// default bounds it is read whole (its memory is measured by the stream benchmark).
+void TestClientFake::largeAnswerAtDefaultBounds() {
+    JxClient client;
+    QVERIFY(connectFully(client, config()));
+    QSignalSpy error(&client, &JxClient::error);
+    QSignalSpy iqs(&client, &JxClient::iqReceived);
+    m_server->takeReceived();
+    JxPingIq request;
+    QVERIFY(client.sendPacket(request));
+    QVERIFY(m_server->waitForReceived("urn:xmpp:ping"));
+    const int payload = 24 * 1024 * 1024; // three times the element bound
+    QVERIFY(payload > JxConfiguration().maxElementBytes());
+    QByteArray text;
+    text.reserve(payload);
+    for (int i = 0; text.size() < payload; ++i) text += QByteArray::number(i % 997) + ' ';
+    m_server->send("<iq type='result' id='" + request.id().toUtf8() + "'><data xmlns='urn:x:y'>");
+    for (int i = 0; i < text.size(); i += 16384) m_server->send(text.mid(i, 16384));
+    m_server->send("</data></iq>");
+    QVERIFY(iqs.count() || iqs.wait(kWait * 4));
+    QVERIFY(error.isEmpty());
+    const JxIq received = iqs.first().first().value<JxIq>();
+    QCOMPARE(received.id(), request.id());
+    QCOMPARE(received.extensions().value(0).value().size(), text.size());
+}
+
+// A stream whose data the reader refuses would fail the same way after a reconnect: the
+// first one follows at once, then each waits longer, and a connect in between does not
+// reset that; a loss for another reason does.
+void TestClientFake::refusedStreamsBackOff() {
+    JxClient client;
+    JxConfiguration cfg = config();
+    cfg.setAutoReconnectionEnabled(true);
+    auto *timer = client.findChild<QTimer *>(QStringLiteral("jx_reconnection_timer"));
+    QVERIFY(timer);
+    QSignalSpy error(&client, &JxClient::error);
+    QVERIFY(connectFully(client, cfg));
+    const QList<int> delays = {1, 5000, 10000, 20000};
+    for (int round = 0; round < delays.size(); ++round) {
+        if (round > 0) {
+            timer->stop();
+            QMetaObject::invokeMethod(&client, "_q_reconnect");
+            QVERIFY(m_server->negotiateTls() && m_server->negotiateSasl() &&
+                    m_server->negotiateBind());
+            QTRY_COMPARE_WITH_TIMEOUT(client.state(), JxClient::ConnectedState, kWait);
+        }
+        error.clear();
+        m_server->send("<message><body>&broken;</body></message>");
+        QVERIFY(error.wait(kWait));
+        QCOMPARE(error.first().first().value<JxClient::Error>(), JxClient::SocketError);
+        QCOMPARE(client.refusedStreams(), round + 1);
+        QCOMPARE(timer->interval(), delays.at(round));
+        if (round == 0) QVERIFY(m_server->waitForConnections(2));
+    }
+    QCOMPARE(JxClient::refusedStreamDelayMs(9), 10 * 60 * 1000);
+    QCOMPARE(JxClient::refusedStreamDelayMs(100), 10 * 60 * 1000);
+    // An ordinary loss after a working connection: the count starts again.
+    timer->stop();
+    QMetaObject::invokeMethod(&client, "_q_reconnect");
+    QVERIFY(m_server->negotiateTls() && m_server->negotiateSasl() && m_server->negotiateBind());
+    QTRY_COMPARE_WITH_TIMEOUT(client.state(), JxClient::ConnectedState, kWait);
+    error.clear();
+    m_server->abortConnection();
+    QVERIFY(error.wait(kWait));
+    QCOMPARE(client.refusedStreams(), 0);
+    QCOMPARE(timer->interval(), 1);
+    client.disconnectFromServer();
 }
 
 void TestClientFake::seeOtherHost_data() {

@@ -49,6 +49,7 @@ private slots:
     void unopenableFile();
     void relayThroughParents();
     void relayConnectedOnce();
+    void tracesOnlyWhatReachesSomeone();
     void crossThread();
 };
 
@@ -269,6 +270,45 @@ void TestJxLogger::relayConnectedOnce() {
     child->say(JxLogger::SentMessage, QStringLiteral("moved"));
     QCOMPARE(spy.size(), 1);
     QCOMPARE(otherSpy.size(), 1);
+}
+
+// Costly trace lines are built only when they reach a logger that takes them, or someone
+// listening to the lines directly.
+void TestJxLogger::tracesOnlyWhatReachesSomeone() {
+    Source lone;
+    QVERIFY(!lone.traces(JxLogger::ReceivedMessage));
+
+    JxLogger logger; // no logging yet
+    Source root;
+    root.bindLogger(nullptr, &logger);
+    Source *child = new Source(&root);
+    QVERIFY(!child->traces(JxLogger::ReceivedMessage));
+    logger.setLoggingType(JxLogger::FileLogging);
+    QVERIFY(child->traces(JxLogger::ReceivedMessage));
+    logger.setMessageTypes(JxLogger::SentMessage | JxLogger::WarningMessage);
+    QVERIFY(!child->traces(JxLogger::ReceivedMessage));
+    QVERIFY(child->traces(JxLogger::SentMessage));
+    root.bindLogger(&logger, nullptr);
+    QVERIFY(!child->traces(JxLogger::SentMessage));
+
+    // A listener on the lines of any object on the way up.
+    QStringList heard;
+    const auto listener =
+        QObject::connect(&root, &JxLoggable::logMessage,
+                         [&heard](JxLogger::MessageType, const QString &text) { heard << text; });
+    QVERIFY(child->traces(JxLogger::ReceivedMessage));
+    child->say(JxLogger::ReceivedMessage, QStringLiteral("heard"));
+    QCOMPARE(heard, QStringList{"heard"});
+    QObject::disconnect(listener);
+    QVERIFY(!child->traces(JxLogger::ReceivedMessage));
+
+    // A plain parent relays nothing.
+    QObject plain;
+    child->setParent(&plain);
+    logger.setMessageTypes(JxLogger::AnyMessage);
+    root.bindLogger(nullptr, &logger);
+    QVERIFY(root.traces(JxLogger::ReceivedMessage));
+    QVERIFY(!child->traces(JxLogger::ReceivedMessage));
 }
 
 void TestJxLogger::crossThread() {

@@ -14,7 +14,8 @@
 --                            allinfosync and their messages in every history
 --   querychannel, querybot   the demo channel and bot found by a search
 --   channelarticlehistory    the demo channel's article list, toparticle the top articles
---   subscribebot, subscribechannel  answered; externalapplications the demo workspace
+--   subscribebot, subscribechannel and their unsubscribe requests, kept per account;
+--                            externalapplications the demo workspace
 --   seaweedfscapacity        the cloud folder's capacity
 --   changedmessagesync       the account's sessions with their newest message
 --   sessionmessage           a page of a session's history
@@ -31,7 +32,8 @@
 -- members hear of either by a muc#user message from the group's address, and ask for
 -- their groups again (allinfosync carries them whole, with members and bundle).
 -- The join applications (mucroom#sub, mucroom#request_new, mucroom#reply) and the own
--- nickname (userpublicinfo): the block at the end.
+-- nickname (userpublicinfo): the block at the end; its public id and labels have a block
+-- after it.
 -- Every answer goes only to the account the stream authenticated, about that account: a
 -- session of another account is refused. A request this module does not know gets
 -- Prosody's "service-unavailable"; a payload that is not a readable message gets
@@ -272,6 +274,8 @@ end
 -- The fields a later block adds to an account's public record (the organisation's
 -- department and duty, see the organisation directory below).
 local public_profile_extras = function() return ""; end
+-- Set by the block "own public id and labels" at the end: nil, or the refusal of a change.
+local own_public_change = function() return nil; end
 
 -- UserPublicSyncResponse { username 1, versioncode 2, nickname 3, publicKeyBundle 22 }
 local function public_profile(user, version)
@@ -431,11 +435,11 @@ serve("allinfosync", "allinfosync", function(user)
 	end
 	return ok_result .. wire.msg(2, public_profile(user, 1)) .. wire.msg(3, private_settings(user))
 		.. wire.msg(5, table.concat(section)) .. wire.msg(6, groups_section(user))
-		.. wire.msg(8, demo.channels_section()) .. wire.msg(9, demo.global_params());
+		.. wire.msg(8, demo.channels_section(user)) .. wire.msg(9, demo.global_params());
 end);
 
-serve("allbotsinfosync", "allbotsinfosync", function(_, fields)
-	return demo.bots_answer(ok_result, fields);
+serve("allbotsinfosync", "allbotsinfosync", function(user, fields)
+	return demo.bots_answer(ok_result, fields, user);
 end);
 serve("querychannel", "querychannel", function(_, fields)
 	return demo.channel_query(ok_result, fields);
@@ -1338,10 +1342,8 @@ end);
 -- ---- end of the per-peer settings' requests
 
 -- ---- The channel, bot and workspace windows (tessaly_demo.lib.lua) ----
--- Subscriptions are answered and not kept: every account has subscribed the demo bots and
--- follows the demo channel anyway. The workspace catalogue is the demo one.
-serve("subscribebot", "subscribebot", function() return ok_result; end);
-serve("subscribechannel", "subscribechannel", function() return ok_result; end);
+-- Subscriptions: the block "subscriptions of the demo channel and bots" at the end. The
+-- workspace catalogue is the demo one.
 serve("externalapplications", "externalapplications", function()
 	return demo.workspace(ok_result);
 end);
@@ -1468,15 +1470,19 @@ serve_json("mucroom#reply", "mucroom", function(user, request)
 	return 0;
 end);
 
--- UserPublicSetRequest { nickname 3 }: only the nickname is kept; the other fields are
--- answered and not stored.
+-- UserPublicSetRequest { nickname 3 }: the nickname is kept, and what the keepers below
+-- (own_public_keepers, filled at the end of this module) take; the other fields are answered
+-- and not stored.
+local own_public_keepers = {};
 serve("userpublicinfo", "userpublicinfo", function(user, fields)
+	-- The public id and the labels: the block "own public id and labels" at the end.
+	local refusal = own_public_change(user, fields);
+	if refusal then return refusal; end
+	local account = accounts:get(user) or {};
 	local nickname = wire.first(fields, 3);
-	if type(nickname) == "string" and nickname ~= "" then
-		local account = accounts:get(user) or {};
-		account.nickname = nickname;
-		accounts:set(user, account);
-	end
+	if type(nickname) == "string" and nickname ~= "" then account.nickname = nickname; end
+	for _, keep in ipairs(own_public_keepers) do keep(account, fields); end
+	accounts:set(user, account);
 	return ok_result;
 end);
 
@@ -1484,14 +1490,23 @@ end);
 -- directory places it (directory_people), in its public profile (UserPublicSyncResponse
 -- departmentId 19, duty 23), so that the contact lists hang the contacts under their
 -- departments.
-public_profile_extras = function(user)
-	for _, person in ipairs(directory_people()) do
-		if person.name == user then
-			return wire.uint(19, person.department)
-				.. wire.bytes(23, demo_duties[person.department] or "");
+-- Each public profile looks its account up in the directory, which lists every account: the
+-- account data of ten thousand friends would read the whole directory ten thousand times. The
+-- places are kept for a few seconds instead, long enough for one answer; the directory itself
+-- (the department requests) is read afresh each time.
+do
+	local now = require "util.time".now;
+	local places, made = nil, -math.huge;
+	public_profile_extras = function(user)
+		if not places or now() - made > 5 then
+			places, made = {}, now();
+			for _, person in ipairs(directory_people()) do
+				places[person.name] = wire.uint(19, person.department)
+					.. wire.bytes(23, demo_duties[person.department] or "");
+			end
 		end
+		return places[user] or "";
 	end
-	return "";
 end
 
 -- ---- a group's properties: "mucroom#updatenew" (MucRoomSetPropertiesRequest) by the owner
@@ -1721,6 +1736,199 @@ end
 module:hook("iq/host/" .. status_ns .. ":mucmessagestatus", on_message_status);
 module:hook("iq/self/" .. status_ns .. ":mucmessagestatus", on_message_status);
 -- ---- end of the group boxes
+
+-- ---- the public groups page: "publicmuc" PublicMucGetRequest { index 1, len 2, filter 3 }
+-- -> PublicMucGetResponse { result 1, totalCount 2, publicMucList 3 (MucroomBasicSearchInfo
+-- { mucroom 1, isMember 2, owner 3 (StrangerInfo) }) }: the service's groups in name order,
+-- those whose name or subject holds the filter (letter case aside) when there is one. The
+-- client asks its first page from 1 and the next ones from 30, 60, ...: 1 is the start. The
+-- records carry no key bundle (the asking account may be no member).
+serve("publicmuc", "publicmuc", function(user, fields)
+	local filter = wire.first(fields, 3, "");
+	filter = type(filter) == "string" and filter:lower() or "";
+	local names = {};
+	for name in groups:users() do names[#names + 1] = name; end
+	table.sort(names);
+	local found = {};
+	for _, name in ipairs(names) do
+		local group = groups:get(name);
+		if group and (filter == "" or name:lower():find(filter, 1, true)
+			or (group.subject or ""):lower():find(filter, 1, true)) then
+			found[#found + 1] = { name = name, group = group };
+		end
+	end
+	local index = math.tointeger(wire.first(fields, 1, 0)) or 0;
+	if index == 1 then index = 0; end
+	local out = { ok_result, wire.uint(2, #found) };
+	for _, entry in ipairs(page_of(found, index, wire.first(fields, 2, 0))) do
+		local group = entry.group;
+		local room = { wire.bytes(1, entry.name), wire.uint(2, group.version or 1),
+			wire.bytes(3, group.subject or entry.name), wire.bytes(4, group.owner) };
+		for _, member in ipairs(group.members or {}) do
+			local account = accounts:get(member) or {};
+			room[#room + 1] = wire.msg(13, wire.bytes(1, member)
+				.. wire.bytes(2, account.nickname or member));
+		end
+		room[#room + 1] = wire.uint(15, #(group.members or {}));
+		local owner = accounts:get(group.owner) or {};
+		out[#out + 1] = wire.msg(3, wire.msg(1, table.concat(room))
+			.. wire.bool(2, is_member(group, user))
+			.. wire.msg(3, wire.bytes(1, group.owner) .. wire.bytes(2, owner.nickname or group.owner)));
+	end
+	return table.concat(out);
+end);
+
+-- ---- the own department and department group: "userpublicinfo" departmentId 19 and group
+-- 20 are kept in the account's record (department_id, department_group) and carried in its
+-- public profile (UserPublicSyncResponse departmentId 19, group 20) after the directory's
+-- placing, which they override (the last value of a field counts).
+own_public_keepers[#own_public_keepers + 1] = function(account, fields)
+	local department = wire.first(fields, 19);
+	if math.tointeger(department) then account.department_id = math.tointeger(department); end
+	local group = wire.first(fields, 20);
+	if type(group) == "string" then account.department_group = group; end
+end;
+
+local directory_profile_extras = public_profile_extras;
+public_profile_extras = function(user)
+	local account = accounts:get(user) or {};
+	local out = directory_profile_extras(user);
+	if account.department_id then out = out .. wire.uint(19, account.department_id); end
+	if account.department_group then out = out .. wire.bytes(20, account.department_group); end
+	return out;
+end;
+
+-- ---- subscriptions of the demo channel and bots: every account follows the demo channel
+-- and has subscribed the demo bots until it unsubscribes; "unsubscribechannel" and
+-- "unsubscribebot" (UnSubscribe*Request { inner_id 1 }) keep that per account, and
+-- "subscribechannel" and "subscribebot" undo it. The channel section of allinfosync and
+-- allbotsinfosync name the unsubscribed ones as deleted, so that they stay so at the next
+-- sign-in. Store tessaly_unsubscribed: { channels = { [inner_id] = true }, bots = { ... } }.
+local unsubscribed = module:open_store("tessaly_unsubscribed");
+
+local function known_subscription(kind, inner_id)
+	if kind == "channels" then return inner_id == demo.channel; end
+	for _, bot in ipairs(demo.bots) do
+		if bot.inner_id == inner_id then return true; end
+	end
+	return false;
+end
+
+local function set_subscribed(user, kind, fields, on)
+	local inner_id = wire.first(fields, 1);
+	if type(inner_id) ~= "string" or not known_subscription(kind, inner_id) then
+		return wire.msg(1, wire.result(1, "no such " .. (kind == "channels" and "channel" or "bot")));
+	end
+	local state = unsubscribed:get(user) or {};
+	state[kind] = state[kind] or {};
+	state[kind][inner_id] = (not on) or nil;
+	unsubscribed:set(user, state);
+	return ok_result;
+end
+
+serve("subscribechannel", "subscribechannel", function(user, fields)
+	return set_subscribed(user, "channels", fields, true);
+end);
+serve("unsubscribechannel", "unsubscribechannel", function(user, fields)
+	return set_subscribed(user, "channels", fields, false);
+end);
+serve("subscribebot", "subscribebot", function(user, fields)
+	return set_subscribed(user, "bots", fields, true);
+end);
+serve("unsubscribebot", "unsubscribebot", function(user, fields)
+	return set_subscribed(user, "bots", fields, false);
+end);
+
+local all_channels_section = demo.channels_section;
+-- ChannelsSyncResponse { versioncode 1, addChannels 2, deleteChannels 3 }
+demo.channels_section = function(user)
+	local state = user and unsubscribed:get(user) or {};
+	if (state.channels or {})[demo.channel] then
+		return wire.uint(1, 1) .. wire.bytes(3, demo.channel);
+	end
+	return all_channels_section();
+end;
+
+local all_bots_answer = demo.bots_answer;
+-- AllBotsInfoSyncResponse { result 1, addBots 2, updateBots 3, deleteBots 4 }: the answer
+-- without the records of unsubscribed bots, which are named as deleted.
+demo.bots_answer = function(ok, fields, user)
+	local gone = (user and (unsubscribed:get(user) or {}).bots) or {};
+	if next(gone) == nil then return all_bots_answer(ok, fields); end
+	-- Claiming to hold an unsubscribed bot at its version keeps its record out of the answer.
+	local kept = {};
+	for _, entry in ipairs(fields[1] or {}) do kept[#kept + 1] = entry; end
+	for name in pairs(gone) do
+		kept[#kept + 1] = wire.uint(1, 1) .. wire.bytes(2, name);
+	end
+	local out = { all_bots_answer(ok, { [1] = kept }) };
+	for name in pairs(gone) do out[#out + 1] = wire.bytes(4, name); end
+	return table.concat(out);
+end;
+-- ---- end of the subscriptions of the demo channel and bots
+
+-- ---- own public id and labels: "userpublicinfo" (UserPublicSetRequest orvoid 14, label 23)
+-- keeps them per account; a public id is chosen once and only when no other account holds
+-- it (case-insensitively), and the labels are one JSON array text as the client sends it.
+-- Both travel in the account's public profile (UserPublicSyncResponse orvoid 14, label 24).
+-- Store tessaly_public: { orvoid, label } per account.
+local own_public = module:open_store("tessaly_public");
+
+own_public_change = function(user, fields)
+	local record = own_public:get(user) or {};
+	local orvoid = wire.first(fields, 14);
+	if type(orvoid) == "string" and orvoid ~= "" then
+		if record.orvoid and record.orvoid ~= "" then
+			return refused(2, "The Orvo ID can be set only once.");
+		end
+		for _, person in ipairs(directory_people()) do
+			local other = own_public:get(person.name);
+			if person.name ~= user and other and type(other.orvoid) == "string"
+				and other.orvoid:lower() == orvoid:lower() then
+				return refused(3, "This Orvo ID is taken.");
+			end
+		end
+		record.orvoid = orvoid;
+	end
+	local label = wire.first(fields, 23);
+	if type(label) == "string" then
+		if not json.decode(label) then return refused(4, "The labels are not a JSON array."); end
+		record.label = label;
+	end
+	own_public:set(user, record);
+	return nil;
+end;
+
+local profile_extras_before = public_profile_extras;
+public_profile_extras = function(user)
+	local record = own_public:get(user) or {};
+	local out = profile_extras_before(user);
+	if type(record.orvoid) == "string" then out = out .. wire.bytes(14, record.orvoid); end
+	if type(record.label) == "string" then out = out .. wire.bytes(24, record.label); end
+	return out;
+end;
+-- ---- end of own public id and labels
+-- ---- an account at scale ----
+-- The public half of a bundle, decoded once per bundle: the account data of an account with
+-- ten thousand friends would otherwise decode ten thousand private bundles (a hundred key
+-- pairs each) byte by byte in Lua, minutes during which this server answers nobody. The
+-- service never changes a stored bundle, and the keys are the bundles themselves (one per
+-- account, one shared by the seeded contacts), so the cache stays as small as the store.
+do
+	local decode_public = wire.public_bundle;
+	local public_of = {};
+	wire.public_bundle = function(private_bundle)
+		if type(private_bundle) ~= "string" then return decode_public(private_bundle); end
+		local public = public_of[private_bundle];
+		if public == nil then
+			public = decode_public(private_bundle) or false;
+			public_of[private_bundle] = public;
+		end
+		return public or nil;
+	end
+end
+
+-- ---- end of an account at scale ----
 -- ---- the file pages of a chat, for the shared-files screen. A stored stanza is a file
 -- message when its im type is "file" (the property as the client writes it).
 local function is_file_entry(entry)

@@ -2,6 +2,7 @@
 
 #include "service/ServiceBundles.h"
 
+#include <QBuffer>
 #include <QColor>
 #include <QDateTime>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QUrlQuery>
 
 #include <openssl/rand.h>
+#include <qrencode.h>
 
 namespace TestServers {
 
@@ -139,6 +141,7 @@ bool TessalyService::start(QString *error) {
         return desktopLogin(request);
     });
     serveDemoArticle();
+    serveQrCodes();
     // The update check after discovery and login: this client is the latest.
     m_app->setRow("/app/firmware/upgrade", 200, R"({"result_code":1})");
     if (!m_options.deployment.isEmpty() && !writeDeployment(error)) return false;
@@ -241,7 +244,8 @@ bool TessalyService::loadOrMakeAccounts(QString *error) {
                                 {"password", account.password},
                                 {"nickname", account.nickname}});
     }
-    if (!seedRosters() || !serviceWriteFile(listFile, serviceJson({{"accounts", list}}), true)) {
+    if (!seedRosters() || !seedContacts() ||
+        !serviceWriteFile(listFile, serviceJson({{"accounts", list}}), true)) {
         *error = QStringLiteral("cannot write the demo accounts");
         return false;
     }
@@ -389,5 +393,93 @@ void TessalyService::serveWorkspacePages() {
     for (const auto &app : apps)
         m_pages->setResponse(app.path, demoPage(app.title, app.text, app.background));
 }
+
+// ---- the profile QR codes: "/app/get_qr_code" answers return code 0 and a PNG of a code
+// of the request text (the body's "info=" part), drawn in dark blue so that one can tell it
+// from the code the program draws itself when the server fails.
+void TessalyService::serveQrCodes() {
+    m_app->setJsonHandler("/app/get_qr_code", [](const HttpTestServer::Request &request) {
+        QByteArray text = request.body;
+        if (text.startsWith("info=")) text.remove(0, 5);
+        QRcode *code = QRcode_encodeString8bit(text.constData(), 3, QR_ECLEVEL_M);
+        if (!code) return QByteArray(R"({"return_code":1,"return_msg":"no code"})");
+        const int module = 6, margin = 4, side = (code->width + 2 * margin) * module;
+        QImage picture(side, side, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        QPainter p(&picture);
+        for (int row = 0; row < code->width; ++row) {
+            for (int column = 0; column < code->width; ++column) {
+                if (code->data[row * code->width + column] & 1) {
+                    p.fillRect((column + margin) * module, (row + margin) * module, module, module,
+                               QColor(0x1a, 0x3a, 0x8a));
+                }
+            }
+        }
+        p.end();
+        QRcode_free(code);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        QJsonObject answer{{QStringLiteral("return_code"), 0},
+                           {QStringLiteral("qr_code"), QString::fromLatin1(png.toBase64())}};
+        return QJsonDocument(answer).toJson(QJsonDocument::Compact);
+    });
+}
+// ---- end of the profile QR codes
+// ---- an account at scale ----
+
+QString TessalyService::seededContact(int index) {
+    return QStringLiteral("c%1").arg(index + 1, 5, 10, QLatin1Char('0'));
+}
+
+bool TessalyService::seedContacts() {
+    if (m_options.contacts <= 0 || m_accounts.isEmpty()) return true;
+    // One bundle for all of them: only its public half travels, and making ten thousand
+    // (a hundred SM2 key pairs each) would take minutes.
+    const QByteArray bundle = serviceNewBundle();
+    if (bundle.isEmpty()) return false;
+    const QString bundleRecord =
+        QStringLiteral("{ [\"bundle\"] = %1; }").arg(ProsodyServer::luaString(bundle));
+    const DemoAccount &owner = m_accounts.first();
+    QString roster;
+    for (const DemoAccount &other : m_accounts) {
+        if (other.user == owner.user) continue;
+        roster += QStringLiteral(" [%1] = { [\"subscription\"] = \"both\"; [\"name\"] = %2; "
+                                 "[\"groups\"] = {}; };")
+                      .arg(ProsodyServer::luaString(
+                               (other.user + QLatin1Char('@') + m_options.domain).toUtf8()),
+                           ProsodyServer::luaString(other.nickname.toUtf8()));
+    }
+    for (int i = 0; i < m_options.contacts; ++i) {
+        const QString user = seededContact(i);
+        const QString nickname = QStringLiteral("Contact %1").arg(i + 1);
+        // No password: nobody signs in as a seeded contact.
+        if (!m_prosody->writeStore(QStringLiteral("accounts"), user,
+                                   QStringLiteral("{ [\"nickname\"] = %1; }")
+                                       .arg(ProsodyServer::luaString(nickname.toUtf8()))) ||
+            !m_prosody->writeStore(QStringLiteral("tessaly_bundles"), user, bundleRecord))
+            return false;
+        // Friends with the owner both ways, as the service's mutual friendship is.
+        const QString ownerJid = owner.user + QLatin1Char('@') + m_options.domain;
+        if (!m_prosody->writeStore(
+                QStringLiteral("roster"), user,
+                QStringLiteral("{ [false] = { [\"version\"] = 1; }; [%1] = { [\"subscription\"] = "
+                               "\"both\"; [\"name\"] = %2; [\"groups\"] = {}; }; }")
+                    .arg(ProsodyServer::luaString(ownerJid.toUtf8()),
+                         ProsodyServer::luaString(owner.nickname.toUtf8()))))
+            return false;
+        roster += QStringLiteral(" [%1] = { [\"subscription\"] = \"both\"; [\"name\"] = %2; "
+                                 "[\"groups\"] = {}; };")
+                      .arg(ProsodyServer::luaString(
+                               (user + QLatin1Char('@') + m_options.domain).toUtf8()),
+                           ProsodyServer::luaString(nickname.toUtf8()));
+    }
+    return m_prosody->writeStore(QStringLiteral("roster"), owner.user,
+                                 QStringLiteral("{ [false] = { [\"version\"] = 1; };") + roster +
+                                     QStringLiteral(" }"));
+}
+
+// ---- end of an account at scale ----
 
 } // namespace TestServers

@@ -31,6 +31,12 @@ public:
         QString domain = QStringLiteral("localhost");
         bool allowPlain = false; // SASL PLAIN as well (over TLS), for ordinary XMPP clients
         int groupBundles = 8;    // key bundles made at start for groups made later
+        // ---- an account at scale ----
+        // Contacts of the first demo account beside the demo accounts ("c00001", ...): its
+        // friends only (not of one another), each with a public key bundle, none able to
+        // sign in. The roster is not all-pairs, so an organisation's account can be tried.
+        int contacts = 0;
+        // ---- end of an account at scale ----
     };
     struct DemoAccount {
         QString user;
@@ -69,6 +75,12 @@ private:
     // workspace applications open.
     void seedDemoPictures(const QString &objects);
     void serveWorkspacePages();
+    // The QR codes of group, channel and bot profiles ("/app/get_qr_code").
+    void serveQrCodes();
+    // ---- an account at scale ----
+    bool seedContacts();
+    static QString seededContact(int index);
+    // ---- end of an account at scale ----
 
     Options m_options;
     std::function<void(const QString &)> m_print;

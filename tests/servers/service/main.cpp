@@ -59,6 +59,14 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption untilStdin(QStringLiteral("until-stdin-closes"),
                                         QStringLiteral("Stop when standard input ends."));
     parser.addOptions({keep, accounts, deployment, groupBundles, plain, untilStdin});
+    // ---- an account at scale ----
+    const QCommandLineOption contacts(
+        QStringLiteral("contacts"),
+        QStringLiteral("Contacts of the first account beside the demo accounts, its friends "
+                       "only, each with a key bundle (default 0, at most 20000)."),
+        QStringLiteral("n"), QStringLiteral("0"));
+    parser.addOption(contacts);
+    // ---- end of an account at scale ----
     parser.process(app);
 
     TestServers::TessalyService::Options options;
@@ -76,6 +84,14 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "tessaly-service: --group-bundles takes 0 to 500\n");
         return 2;
     }
+
+    // ---- an account at scale ----
+    options.contacts = parser.value(contacts).toInt(&countOk);
+    if (!countOk || options.contacts < 0 || options.contacts > 20000) {
+        std::fprintf(stderr, "tessaly-service: --contacts takes 0 to 20000\n");
+        return 2;
+    }
+    // ---- end of an account at scale ----
 
     if (pipe(gSignalPipe) != 0) return 1;
     QSocketNotifier signalNotifier(gSignalPipe[0], QSocketNotifier::Read);

@@ -220,6 +220,18 @@ public:
             m, &XmppManager::setPushStateResult, this, [](bool ok, const QString &peer, bool on) {
                 say(QStringLiteral("push-set %1 %2 %3").arg(ok ? 1 : 0).arg(peer).arg(on ? 1 : 0));
             });
+        // The own public record and the channel subscriptions.
+        connect(m, &XmppManager::setOrvoIDResult, this, [](int code, const QString &info) {
+            say(QStringLiteral("orvoid-set %1 %2").arg(code).arg(info).trimmed());
+        });
+        connect(m, &XmppManager::subscribeChannelResult, this,
+                [](const QString &name, int code, const QString &) {
+                    say(QStringLiteral("channel-subscribe %1 %2").arg(name).arg(code));
+                });
+        connect(m, &XmppManager::unsubscribeChannelResult, this,
+                [](const QString &name, int code, const QString &) {
+                    say(QStringLiteral("channel-unsubscribe %1 %2").arg(name).arg(code));
+                });
         connect(m, QOverload<XmppAuthFailCode, QString>::of(&XmppManager::loginFailed), this,
                 [](XmppAuthFailCode code, const QString &) {
                     say(QStringLiteral("login-failed %1").arg(int(code)));
@@ -568,6 +580,23 @@ public:
         } else if (verb == "search-groups" && w.size() == 2) {
             m_groupSearch = m->searchGroups(w[1]);
             // ---- end of the group boxes' requests
+        } else if (verb == "labels" && w.size() == 2) {
+            say(QStringLiteral("labels-sent %1").arg(m->setUserLabel(w[1]) ? 1 : 0));
+        } else if (verb == "orvoid" && w.size() == 2) {
+            if (!m->setOrvoID(selfName(), w[1])) say(QStringLiteral("orvoid-set -1"));
+        } else if (verb == "own-public") {
+            const User *self = peerData()->user(selfName());
+            say(QStringLiteral("own-public %1 %2")
+                    .arg(self && !self->orvoId().isEmpty() ? self->orvoId() : QStringLiteral("-"))
+                    .arg(self ? self->labels().join(QLatin1Char('|')) : QString()));
+        } else if ((verb == "subscribe-channel" || verb == "unsubscribe-channel") &&
+                   w.size() == 2) {
+            (void)(verb == "subscribe-channel" ? m->subscribeChannel(w[1])
+                                               : m->unsubscribeChannel(w[1]));
+        } else if (verb == "channel-subscribed" && w.size() == 2) {
+            say(QStringLiteral("channel-subscribed %1 %2")
+                    .arg(w[1])
+                    .arg(peerData()->isChannelSubsribed(w[1]) ? 1 : 0));
         } else {
             say(QStringLiteral("error unknown command: ") + verb);
         }

@@ -183,7 +183,7 @@ private slots:
         QVERIFY(m_service.start(QStringLiteral(TESSALY_SERVICE_PROGRAM),
                                 {QStringLiteral("--deployment"), m_deployment,
                                  QStringLiteral("--allow-plain"), QStringLiteral("--group-bundles"),
-                                 QStringLiteral("6"), QStringLiteral("--until-stdin-closes")}));
+                                 QStringLiteral("7"), QStringLiteral("--until-stdin-closes")}));
         QVERIFY2(!m_service.waitFor(QStringLiteral("ready")).isNull(),
                  qPrintable(m_service.errors()));
         for (const QString &line : m_service.all(QStringLiteral("account "))) {
@@ -958,6 +958,48 @@ private slots:
         QVERIFY(!alice.waitFor("public ").isNull());
     }
 
+    // The own public id and labels are kept by the service and read by a new sign-in; a
+    // public id another account holds is refused with the service's description, and a
+    // second one is refused too. Unsubscribing the demo channel lasts until the account
+    // subscribes again.
+    void ownPublicRecordAndSubscriptions() {
+        QVERIFY(signedIn(m_alice, 0));
+        QVERIFY(signedIn(m_bob, 1));
+        Client &alice = *m_alice;
+        alice.say(QStringLiteral("labels [\"chess\",\"go,baduk\"]"));
+        QCOMPARE(alice.waitFor("labels-sent "), QStringLiteral("labels-sent 1"));
+        const QString id = QStringLiteral("al%1").arg(QDateTime::currentMSecsSinceEpoch() % 100000);
+        alice.say(QStringLiteral("orvoid ") + id);
+        QCOMPARE(alice.waitFor("orvoid-set "), QStringLiteral("orvoid-set 0"));
+        m_bob->say(QStringLiteral("orvoid ") + id.toUpper());
+        QCOMPARE(m_bob->waitFor("orvoid-set "),
+                 QStringLiteral("orvoid-set 3 This Orvo ID is taken."));
+        alice.say(QStringLiteral("orvoid other1"));
+        QCOMPARE(alice.waitFor("orvoid-set "),
+                 QStringLiteral("orvoid-set 2 The Orvo ID can be set only once."));
+        alice.say(QStringLiteral("unsubscribe-channel tessalynews"));
+        QCOMPARE(alice.waitFor("channel-unsubscribe "),
+                 QStringLiteral("channel-unsubscribe tessalynews 0"));
+
+        Client second;
+        QVERIFY(second.start(m_deployment, folder(QStringLiteral("client-public"))));
+        second.say(QStringLiteral("password %1 %2 desktop-4")
+                       .arg(m_accounts.value(0).user, m_accounts.value(0).password));
+        QCOMPARE(second.waitFor(QStringLiteral("online")), QStringLiteral("online"));
+        second.say(QStringLiteral("own-public"));
+        QCOMPARE(second.waitFor("own-public "), "own-public " + id + " chess|go,baduk");
+        second.say(QStringLiteral("channel-subscribed tessalynews"));
+        QCOMPARE(second.waitFor("channel-subscribed "),
+                 QStringLiteral("channel-subscribed tessalynews 0"));
+
+        alice.say(QStringLiteral("subscribe-channel tessalynews"));
+        QCOMPARE(alice.waitFor("channel-subscribe "),
+                 QStringLiteral("channel-subscribe tessalynews 0"));
+        alice.say(QStringLiteral("channel-subscribed tessalynews"));
+        QCOMPARE(alice.waitFor("channel-subscribed "),
+                 QStringLiteral("channel-subscribed tessalynews 1"));
+    }
+
     // The alias A gives a friend and A's notification switch of that chat are kept by the
     // service: a second client of A, signed in afterwards, reads both from its account data.
     // A stranger gets no alias.
@@ -1076,6 +1118,84 @@ private slots:
         QVERIFY2(got.startsWith(QStringLiteral("stanza forged-1 u1003@localhost/")),
                  qPrintable(got));
         peer.say(QStringLiteral("{\"quit\": true}"));
+    }
+
+    // The public groups page: the service's groups in name order from the client's start 1,
+    // each with its owner, member count and whether the asking account is a member, without
+    // the group's key bundle; a filter keeps the groups whose name or subject holds it.
+    void publicGroupsPage() {
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_cleo, 2));
+        Client &alice = *m_alice, &cleo = *m_cleo;
+        const QString group =
+            QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch() + 7);
+        alice.say(QStringLiteral("group %1 u1002 Lantern crew").arg(group));
+        QCOMPARE(alice.waitFor("group-created"), QStringLiteral("group-created 0"));
+        auto page = [](Client &client, quint64 index, const char *filter) {
+            wire::PublicMucGetRequest request;
+            request.set_index(index);
+            request.set_len(30);
+            request.set_filter(filter);
+            client.say(QStringLiteral("iq publicmuc publicmuc ") + base64Of(request));
+            wire::PublicMucGetResponse answer;
+            const auto reply = iqReply(client.waitFor("iq publicmuc"));
+            if (reply.first != 0 ||
+                !answer.ParseFromString(QByteArray::fromBase64(reply.second).toStdString()))
+                answer.mutable_result()->set_return_code(99);
+            return answer;
+        };
+        const wire::PublicMucGetResponse all = page(cleo, 1, "");
+        QCOMPARE(all.result().return_code(), 0u);
+        QVERIFY(all.totalcount() >= 1);
+        QStringList names;
+        for (const wire::MucroomBasicSearchInfo &found : all.publicmuclist()) {
+            names << QString::fromStdString(found.mucroom().mucroommname());
+            QVERIFY(!found.mucroom().has_privatekeybundle());
+        }
+        QStringList sorted = names;
+        sorted.sort();
+        QCOMPARE(names, sorted);
+        const int at = names.indexOf(group);
+        QVERIFY(at >= 0);
+        const wire::MucroomBasicSearchInfo &mine = all.publicmuclist(at);
+        QCOMPARE(mine.mucroom().membercount(), 2u);
+        QCOMPARE(QString::fromStdString(mine.owner().username()), QStringLiteral("u1001"));
+        QVERIFY(!mine.ismember()); // cleo is not in it
+        QVERIFY(page(alice, 1, "").publicmuclist(at).ismember());
+
+        const wire::PublicMucGetResponse filtered = page(cleo, 1, "LANTERN");
+        QCOMPARE(filtered.publicmuclist_size(), 1);
+        QCOMPARE(QString::fromStdString(filtered.publicmuclist(0).mucroom().mucroommname()), group);
+        QCOMPARE(page(cleo, 30, "").publicmuclist_size(), qMax(0, int(all.totalcount()) - 30));
+    }
+
+    // The own department and department group set by one client are kept by the service: a
+    // second client of the account reads them in its own public record.
+    void ownDepartmentKept() {
+        QVERIFY(signedIn(m_alice, 0));
+        Client &alice = *m_alice;
+        wire::UserPublicSetRequest set;
+        set.set_departmentid(120);
+        set.set_group("North desk");
+        alice.say(QStringLiteral("iq userpublicinfo userpublicinfo ") + base64Of(set));
+        QCOMPARE(iqReply(alice.waitFor("iq userpublicinfo")).first, 0);
+
+        Client second;
+        QVERIFY(second.start(m_deployment, folder(QStringLiteral("client-0-second"))));
+        QVERIFY(second.signIn(m_accounts.value(0)));
+        second.say(QStringLiteral("iq allinfosync allinfosync -"));
+        wire::AllSyncResponse all;
+        QVERIFY(all.ParseFromString(
+            QByteArray::fromBase64(iqReply(second.waitFor("iq allinfosync")).second)
+                .toStdString()));
+        QCOMPARE(all.userpublicsyncresponse().departmentid(), quint64(120));
+        QCOMPARE(QString::fromStdString(all.userpublicsyncresponse().group()),
+                 QStringLiteral("North desk"));
+        QCOMPARE(QString::fromStdString(all.userpublicsyncresponse().username()),
+                 m_accounts.value(0).user);
+        second.stop();
+        // The second sign-in of the account took the first one's place: later tests sign in
+        // again.
+        m_alice.reset();
     }
 
     // The group boxes' requests: a group message's read status from the members' read

@@ -726,6 +726,39 @@ private slots:
         }
     }
 
+    // Server data that the stream reader refuses comes again on every reconnect: the user is
+    // told, the log says it once, and the reconnects wait longer from the second one on.
+    void unreadableServerData() {
+        TestSupport::LogCapture log;
+        QSignalSpy failed(m_manager.get(),
+                          QOverload<XmppAuthFailCode, QString>::of(&XmppManager::loginFailed));
+        QVERIFY(m_manager->passwordLogin(QStringLiteral("u1001"), kPassword,
+                                         QStringLiteral("desktop-1"), true));
+        const QString text =
+            QStringLiteral("The server's data could not be read. Retrying later..");
+        for (int round = 1; round <= 2; ++round) {
+            QVERIFY(m_xmpp->negotiateTls() && m_xmpp->negotiateSasl() &&
+                    m_xmpp->negotiateBind(QStringLiteral("u1001@localhost/desktop-1")));
+            QTRY_VERIFY_WITH_TIMEOUT(m_manager->client()->state() == JxClient::ConnectedState,
+                                     kWait);
+            QVERIFY(!m_manager->serverDataRefused() || round > 1);
+            failed.clear();
+            m_xmpp->send("<iq type='result' id='x'><q>&unknown;</q></iq>");
+            QVERIFY(failed.count() || failed.wait(kWait));
+            QCOMPARE(failed.first().at(0).value<XmppAuthFailCode>(), XmppAuthFailConnection);
+            QCOMPARE(failed.first().at(1).toString(), text);
+            QVERIFY(m_manager->serverDataRefused());
+            QCOMPARE(m_manager->orvoConnectState(), 5u);
+            if (round == 1) QVERIFY(m_xmpp->waitForConnections(2));
+        }
+        QCOMPARE(log.text().count(QStringLiteral("the server's data could not be read")), 1);
+        auto *timer =
+            m_manager->client()->findChild<QTimer *>(QStringLiteral("jx_reconnection_timer"));
+        QVERIFY(timer && timer->isActive());
+        QCOMPARE(timer->interval(), 5000);
+        m_manager->logout(true);
+    }
+
     // A socket error reports the current text, which is cleared shortly after; a keep-alive
     // error reports none. The state follows the reconnection switch.
     void socketAndKeepAlive() {
