@@ -114,7 +114,7 @@ AboutBoxMaker setAboutBoxMaker(AboutBoxMaker maker) { return std::exchange(about
 LayeredWidget *PlaceholderTitleNavigation::aboutBox() {
     if (aboutBoxMaker) return aboutBoxMaker();
     return new InformBox(
-        QStringLiteral("%1 %2").arg(lang(lng_app_title), QString::fromLatin1(AppVersionStr)));
+        QStringLiteral("%1 %2").arg(lang(lng_app_title), QString::fromLatin1(appVersionStr())));
 }
 
 PasscodeBoxMaker setPasscodeBoxMaker(PasscodeBoxMaker maker) {

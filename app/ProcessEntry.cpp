@@ -48,11 +48,14 @@ void start(int argc, char **argv) {
     loadDeploymentSettings(cExeDir() + cExeName() +
                            QStringLiteral("/Contents/Resources/deployment.ini"));
 
+    // An installed update raised the version with its file in the bundle.
+    loadBundleVersion(cExeDir() + cExeName());
+
     Local::readSettings();
     if (Local::oldSettingsVersion() < kRegisteredSchemeVersion) psNewVersion();
 
     const QString version =
-        QString::fromLatin1(AppVersionStr) + (cDevVersion() ? QStringLiteral(" dev") : QString());
+        QString::fromLatin1(appVersionStr()) + (cDevVersion() ? QStringLiteral(" dev") : QString());
     LOG_I(QStringLiteral("Application Info: App started, version %1, exe dir: %2")
               .arg(version, cExeDir()));
     if (cDebug()) {

@@ -44,10 +44,10 @@ bool checkReadyUpdate() {
         return failCheck();
     }
     const qint32 version = qFromLittleEndian<qint32>(head.constData());
-    if (version <= AppVersion) {
+    if (version <= appVersion()) {
         LOG_E(QStringLiteral("Update Error: cant install version %1 having version %2")
                   .arg(version)
-                  .arg(AppVersion));
+                  .arg(appVersion()));
         return failCheck();
     }
 

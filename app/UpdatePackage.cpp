@@ -27,6 +27,8 @@ namespace {
 constexpr int SignatureSize = 128;
 constexpr int DigestSize = 20;
 constexpr int HeaderSize = SignatureSize + DigestSize + 4;
+// The bundle's version file as the list names it.
+constexpr char BundleVersionName[] = "Semavra.app/Contents/Resources/version";
 
 QMutex keyMutex;
 QByteArray keyPem;
@@ -162,10 +164,10 @@ bool unpackList(const QByteArray &list, const QString &temp) {
                   .arg(int(stream.status())));
         return false;
     }
-    if (qint32(version) <= AppVersion) {
+    if (qint32(version) <= appVersion()) {
         LOG_E(QStringLiteral("Update Error: downloaded version %1 is not greater, than mine %2")
                   .arg(version)
-                  .arg(AppVersion));
+                  .arg(appVersion()));
         return false;
     }
     quint32 count = 0;
@@ -201,6 +203,28 @@ bool unpackList(const QByteArray &list, const QString &temp) {
         if (!isSafeName(name)) {
             LOG_E(QStringLiteral("Update Error: bad file name '%1' in the update").arg(name));
             return false;
+        }
+        // The bundle's version file says which platform the package was made for: a package
+        // of another platform's program is never installed over this one.
+        if (name == QLatin1String(BundleVersionName)) {
+            const std::optional<BundleVersion> carried = parseBundleVersion(data);
+            if (!carried) {
+                LOG_E(QStringLiteral("Update Error: the update's version file is not a version "
+                                     "line"));
+                return false;
+            }
+            if (carried->module != BuiltModule) {
+                LOG_E(QStringLiteral("Update Error: the update is for the platform '%1', not '%2'")
+                          .arg(QString::fromLatin1(carried->module), QLatin1String(BuiltModule)));
+                return false;
+            }
+            if (quint32(carried->version) != version) {
+                LOG_E(
+                    QStringLiteral("Update Error: the update's version file names %1, its list %2")
+                        .arg(carried->version)
+                        .arg(version));
+                return false;
+            }
         }
         const QString path = temp + QLatin1Char('/') + name;
         if (!QDir().mkpath(QFileInfo(path).absolutePath())) {

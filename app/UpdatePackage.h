@@ -7,7 +7,7 @@
 
 class DeploymentFile;
 
-// An update must be newer than the running program's AppVersion (core/version.h).
+// An update must be newer than the running program's appVersion() (core/version.h).
 
 // The update folders under the working folder: the downloaded package lies in "zupdates/",
 // an unpacked update in "zupdates/temp" with the ready marker "zupdates/temp/ready".

@@ -30,16 +30,12 @@ constexpr int kDefaultHttpsPort = 443;
 // built for, so that a downloaded package replaces it with its own kind. (The platform word of
 // the settings names the client to the service at sign-in and in crash reports; it stays
 // "mac" on every build and is no package name.)
-#ifdef Q_OS_MACOS
-constexpr char kBuiltModule[] = "mac";
-#else
-constexpr char kBuiltModule[] = "linux";
-#endif
+constexpr const char *kBuiltModule = BuiltModule;
 
 // What the update service knows this client by; the deployment may replace any of them.
 struct Words {
     QString module = QString::fromLatin1(kBuiltModule);
-    QString version = QString::fromLatin1(AppVersionStr);
+    QString version; // empty: the running program's (known once its bundle was read)
 };
 Words gWords;
 
@@ -137,7 +133,9 @@ QUrl UpdateCheck::checkUrl() {
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("device_type"), cUpdateDeviceType());
     query.addQueryItem(QStringLiteral("module"), gWords.module);
-    query.addQueryItem(QStringLiteral("current_version"), gWords.version);
+    query.addQueryItem(QStringLiteral("current_version"), gWords.version.isEmpty()
+                                                              ? QString::fromLatin1(appVersionStr())
+                                                              : gWords.version);
     query.addQueryItem(QStringLiteral("serial_number"), serialNumber());
     if (cDevVersion()) query.addQueryItem(QStringLiteral("dev"), QStringLiteral("1"));
     url.setQuery(query);

@@ -26,7 +26,7 @@ const QString kBuiltInGuide = QStringLiteral("https://tessaly.example/desktop/gu
 const QString kFaqBase = QStringLiteral("https://tessaly.example/faq");
 
 QString versionText(bool longForm) {
-    QString version = QString::fromLatin1(AppVersionStr);
+    QString version = QString::fromLatin1(appVersionStr());
     if (longForm) version += QStringLiteral(".0");
     if (cDevVersion()) version += QStringLiteral(" dev");
     return lng_about_version(lt_version, version);

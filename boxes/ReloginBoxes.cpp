@@ -91,7 +91,7 @@ int loginCodeVerifyBox::textWidth() const {
 
 QMap<QString, QString> loginCodeVerifyBox::loginRequestQuery() {
     BoxSession *session = boxSession();
-    QString version = QString::fromLatin1(AppVersionStr);
+    QString version = QString::fromLatin1(appVersionStr());
     if (cDevVersion()) version += QStringLiteral("dev");
     return {{QStringLiteral("username"), session->currentUser()},
             {QStringLiteral("deviceName"), cUpdateDeviceType()},

@@ -1,9 +1,9 @@
 #include "chat/HistoryWidget.h"
 
 #include "app/AppResources.h"
-#include "chat/AttentionPanel.h"
 #include "chat/ChatScreenHost.h"
 #include "core/settings.h"
+#include "history/AttentionPanel.h"
 #include "history/History.h"
 #include "history/HistoryListContent.h"
 #include "history/PinnerWidget.h"

@@ -33,6 +33,7 @@
 #include "chat/MessageFieldDelegate.h"
 #include "core/taskqueue.h"
 #include "files/FileUploadTask.h"
+#include "history/AttentionPanel.h"
 #include "history/HistoryWidgetBase.h"
 #include "storage/messagecursor.h"
 #include "ui/animation/animation.h"
@@ -45,11 +46,11 @@
 #include <QMap>
 #include <QMutex>
 #include <QPixmap>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <QVector>
 
-class AttentionPanel;
 class History;
 class HistoryInner;
 class HistoryItem;
@@ -572,7 +573,8 @@ private:
     Xmpp::Peer *_peer = nullptr;
     // The pinned-message bar and the attention panel; children of the screen, null when none.
     PinnerWidget *_pinner = nullptr;
-    AttentionPanel *_attention = nullptr;
+    // Guarded: the panel slides out and deletes itself when its group's chat is deleted.
+    QPointer<AttentionPanel> _attention;
     ScrollArea _scroll;
     HistoryInner *_list = nullptr;
     History *_history = nullptr;

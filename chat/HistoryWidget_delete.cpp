@@ -9,9 +9,9 @@
 #include "chat/HistoryWidget.h"
 
 #include "app/ItemRegistry.h"
-#include "chat/AttentionPanel.h"
 #include "chat/MessageActionsHost.h"
 #include "core/logs.h"
+#include "history/AttentionPanel.h"
 #include "history/History.h"
 #include "history/HistoryInner.h"
 #include "history/HistoryItem.h"
@@ -335,7 +335,22 @@ void HistoryWidget::showAttention() {
         hideAttention(false);
         return;
     }
-    if (!_attention) _attention = host->createAttentionPanel(this);
+    if (!_attention) {
+        _attention = host->createAttentionPanel(this);
+        if (_attention) {
+            // The panel may slide out and delete itself (its group's chat was deleted): the
+            // controls and the top bar's button follow, once the guard has let go of it.
+            connect(
+                _attention, &QObject::destroyed, this,
+                [this] {
+                    updateControlsVisibility();
+                    if (MessageActionsHost *h = Chat::messageActionsHost()) {
+                        h->updateAttentionButton();
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+    }
     if (!_attention) {
         updateControlsVisibility();
         return;

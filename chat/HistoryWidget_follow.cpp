@@ -3,10 +3,10 @@
 // messages destroyed by their sender's order (by uid, or all of a user's up to a time) with the
 // refill of a history that lost every loaded message.
 
-#include "chat/AttentionPanel.h"
 #include "chat/ChatScreenView.h"
 #include "chat/HistoryWidget.h"
 #include "chat/MessageActionsHost.h"
+#include "history/AttentionPanel.h"
 
 #include "app/ItemRegistry.h"
 #include "core/logs.h"

@@ -3,10 +3,10 @@
 // the slide between chats) and into the top bar (the title, its icons, the status line and the
 // arrow); the selection it reports to the top bar; the highlight of a jumped-to message.
 
-#include "chat/AttentionPanel.h"
 #include "chat/ChatScreenHost.h"
 #include "chat/ChatScreenView.h"
 #include "chat/HistoryWidget.h"
+#include "history/AttentionPanel.h"
 
 #include "app/AppBackground.h"
 #include "app/AppCorners.h"
@@ -15,6 +15,7 @@
 #include "app/appaccessors.h"
 #include "app/apputils.h"
 #include "core/settings.h"
+#include "history/GroupWaterMark.h"
 #include "history/History.h"
 #include "history/HistoryInner.h"
 #include "history/HistoryTexts.h"
@@ -161,16 +162,10 @@ void HistoryWidget::paintBackground(Painter &p, const QRect &r) {
 }
 
 QString HistoryWidget::waterMarkWanted() const {
-    if (!Xmpp::server().dynamicFunctionInfo.supportGroupWaterMark || !_peer || !_peer->isGroup()) {
+    if (!_peer || !_peer->isGroup()) {
         return QString();
     }
-    const QString self = Xmpp::selfName();
-    Xmpp::User *own = self.isEmpty() ? nullptr : Xmpp::peerData()->user(self);
-    if (!own) {
-        return QString();
-    }
-    return QStringLiteral("%1  %2").arg(own->dispalyRealNameWithDuty(),
-                                        Xmpp::Utils::nameToPhone(self).right(4));
+    return groupWaterMarkText();
 }
 
 void HistoryWidget::paintWaterMark(Painter &p) {
@@ -192,35 +187,7 @@ void HistoryWidget::paintWaterMark(Painter &p) {
     p.drawPixmap(0, 0, _waterMark);
 }
 
-void HistoryWidget::repaintWaterMark() {
-    if (_waterMark.isNull()) {
-        return;
-    }
-    _waterMark.fill(Qt::transparent);
-    Painter p(&_waterMark);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double angle = st::groupWaterMarkLeanAngle;
-    p.rotate(-angle);
-    const double a = angle / 180. * M_PI;
-    const double w = _waterMark.width(), h = _waterMark.height();
-    p.translate(-h * std::sin(a), 0);
-    const int spanX = int(h * std::sin(a) + w * std::cos(a));
-    const int spanY = int(h * std::cos(a) + w * std::sin(a));
-    const int t = App::stringWidthByFont(_waterMarkText, st::groupWaterMarkFont);
-    p.setFont(st::groupWaterMarkFont);
-    p.setPen(st::groupWaterMarkFontColor);
-    const Text text(st::groupWaterMarkFont, _waterMarkText, _defaultOptions);
-    const int stepY = int(st::groupWaterMarkSpacing + st::groupWaterMarkFont->height);
-    const int stepX = int(st::groupWaterMarkSpacing + t);
-    if (stepX <= 0 || stepY <= 0) {
-        return;
-    }
-    for (int y = 0; y < spanY; y += stepY) {
-        for (int x = 0; x < spanX; x += stepX) {
-            text.drawLeft(p, x, y, t, t);
-        }
-    }
-}
+void HistoryWidget::repaintWaterMark() { paintGroupWaterMarkTile(_waterMark, _waterMarkText); }
 
 void HistoryWidget::onSupportGroupWaterMarkChanged() { update(); }
 

@@ -2,9 +2,9 @@
 // refreshed and closed, how the session's notices about pinned and attention messages reach
 // it, and how the attention panel closes.
 
-#include "chat/AttentionPanel.h"
 #include "chat/ChatScreenHost.h"
 #include "chat/HistoryWidget.h"
+#include "history/AttentionPanel.h"
 
 #include "app/ItemRegistry.h"
 #include "core/settings.h"

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -26,6 +27,8 @@ public:
     // Keys are "section/key" ("key" alone before the first section).
     bool contains(const QString &key) const { return _values.contains(key); }
     QString value(const QString &key) const { return _values.value(key); }
+    // Every key the file set, in no particular order.
+    QStringList keys() const { return _values.keys(); }
 
 private:
     QHash<QString, QString> _values;

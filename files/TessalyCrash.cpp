@@ -139,7 +139,7 @@ void init() {
     if (!haveWorkingFolder()) return;
     const QMap<QString, QString> annotations{
         {QStringLiteral("platForm"), cUpdatePlatform()},
-        {QStringLiteral("version"), QString::fromUtf8(AppVersionStr)},
+        {QStringLiteral("version"), QString::fromUtf8(appVersionStr())},
     };
     const QString database = dumpsFolder();
     if (!QDir().mkpath(database)) return;
@@ -179,7 +179,7 @@ void checkAndReportDumpFiles() {
         last = now;
         dumpFileObj record;
         record.time = now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss zzz"));
-        record.version = QString::fromUtf8(AppVersionStr);
+        record.version = QString::fromUtf8(appVersionStr());
         record.platform = cUpdatePlatform();
         record.crashId = crashIdOf(name);
         reportDumpFile(record);

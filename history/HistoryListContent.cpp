@@ -1,5 +1,6 @@
 #include "history/HistoryListContent.h"
 
+#include <QMetaMethod>
 #include <QObject>
 
 #include <utility>
@@ -56,4 +57,21 @@ int connectContextRelays(QObject *source, QObject *list) {
         }
     }
     return connected;
+}
+
+bool raiseContextRelayOn(QObject *source, const char *signal) {
+    if (!source || !signal || !*signal) return false;
+    bool known = false;
+    for (const ContextRelay &relay : contextRelays()) {
+        if (qstrcmp(relay.signal, signal) == 0) known = true;
+    }
+    if (!known) return false;
+    // SIGNAL() puts a code digit before the signature.
+    const QByteArray signature = QMetaObject::normalizedSignature(signal + 1);
+    const int index = source->metaObject()->indexOfSignal(signature.constData());
+    if (index < 0) return false;
+    const QMetaMethod method = source->metaObject()->method(index);
+    if (method.parameterCount() == 1)
+        return method.invoke(source, Qt::DirectConnection, Q_ARG(bool, false));
+    return method.invoke(source, Qt::DirectConnection);
 }

@@ -41,6 +41,9 @@ public:
     // Connects the content's context relay signals to the list's actions
     // (connectContextRelays below).
     virtual void connectContextRelays(QObject *list) = 0;
+    // Raises one relay of contextRelays() by its signal (as SIGNAL() names it): the group
+    // attention panel's bubbles act on the context item through the lists' actions.
+    virtual void raiseContextRelay(const char *signal) = 0;
 };
 
 // Connects the 25 context relay signals of `source` ("mentionContextPeer(bool)" ...
@@ -53,6 +56,9 @@ struct ContextRelay {
     const char *slot;
 };
 const QVector<ContextRelay> &contextRelays();
+// Emits the relay signal of `source` named as SIGNAL() names it (its bool is false); false
+// for a signal that is not in the table or that source lacks.
+bool raiseContextRelayOn(QObject *source, const char *signal);
 
 // The registered content, or null. Not owned; the setter returns the one it replaces.
 HistoryListContent *historyListContent();

@@ -335,3 +335,9 @@ void MainHistoryScreen::updateViewsAfterDrag() { _content->updateAfterDrag(); }
 void MainHistoryScreen::connectContextRelays(QObject *list) {
     ::connectContextRelays(_content, list);
 }
+
+void MainHistoryScreen::raiseContextRelay(const char *signal) {
+    if (!raiseContextRelayOn(_content, signal)) {
+        LOG_W(QStringLiteral("context relay not raised: %1").arg(QString::fromLatin1(signal)));
+    }
+}

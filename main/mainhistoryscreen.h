@@ -192,6 +192,7 @@ private:
     void chooseCloudCategory(std::function<void(quint64)> chosen) override;
     void updateViewsAfterDrag() override;
     void connectContextRelays(QObject *list) override;
+    void raiseContextRelay(const char *signal) override;
 
     MainWidget *_content;
     HistoryWidget *_screen;

@@ -5,9 +5,10 @@
 
 #include "app/appaccessors.h"
 #include "app/window.h"
-#include "chat/AttentionPanel.h"
 #include "chat/HistoryWidget.h"
 #include "core/logs.h"
+#include "history/AttentionPanel.h"
+#include "history/historyUI/AttentionWidget.h"
 #include "main/mainwidget.h"
 #include "session/peer/Peer.h"
 #include "ui/boxes/LayeredWidget.h"
@@ -138,14 +139,21 @@ void MainHistoryScreen::sendCardMessage(History *history, Xmpp::Peer *contact, b
     (void)_content->sendCardMessage(history, contact, attention);
 }
 
-AttentionPanel *MainHistoryScreen::createAttentionPanel(QWidget *) {
-    LOG_I(QStringLiteral("Application Info: the attention panel is not available in this "
-                         "version"));
-    return nullptr;
+AttentionPanel *MainHistoryScreen::createAttentionPanel(QWidget *parent) {
+    auto *panel = new AttentionWidget(parent);
+    // A voice clip's playback state reaches the panel's voice bubbles.
+    QObject::connect(_content, &MainWidget::updateMsgAudioPlayStatus, panel,
+                     &AttentionWidget::updateMsgAudioPlayStatus);
+    return panel;
 }
 
-void MainHistoryScreen::showAttentionPanel(AttentionPanel *panel, const QString &) {
-    panel->show();
+void MainHistoryScreen::showAttentionPanel(AttentionPanel *panel, const QString &groupName) {
+    if (auto *attention = qobject_cast<AttentionWidget *>(panel)) {
+        attention->setPeer(groupName);
+        attention->animationShow();
+    } else if (panel) {
+        panel->show();
+    }
 }
 
 void MainHistoryScreen::updateAttentionButton() {

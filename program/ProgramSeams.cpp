@@ -32,6 +32,7 @@
 #include "files/FileUploader.h"
 #include "files/LoaderWindow.h"
 #include "files/LogsUploadOwner.h"
+#include "history/AttentionPanel.h"
 #include "history/HistoryHighlight.h"
 #include "history/HistoryHost.h"
 #include "history/HistoryItem.h"
@@ -71,6 +72,7 @@
 #include "webhelper/WebBroswerHost.h"
 #include "webhelper/WebFileManager.h"
 
+#include <memory>
 #include <utility>
 
 namespace ProgramSeams {
@@ -91,13 +93,6 @@ bool held() {
 template <auto Get>
 bool present() {
     return Get() != nullptr;
-}
-
-// The chat screen of the signed-in content, or null.
-HistoryWidget *chatScreen() {
-    auto *content = qobject_cast<MainWidget *>(App::main());
-    auto *screen = content ? dynamic_cast<MainHistoryScreen *>(content->historyWidget()) : nullptr;
-    return screen ? screen->screen() : nullptr;
 }
 
 constexpr const char *kComposition = "the program's composition (program/)";
@@ -247,12 +242,14 @@ const std::vector<Seam> &seams() {
         {"setMainPages", S::SignedIn, &held<MainPages *, &setMainPages>, kNobody,
          "the shared files and the poll and review windows"},
         {"setMainFeatureBoxes", S::SignedIn, &present<&mainFeatureBoxes>, kComposition, nullptr},
-        {"HistoryWidget::setAttentionPanel", S::SignedIn,
+        {"MessageActionsHost::createAttentionPanel", S::SignedIn,
          [] {
-             HistoryWidget *screen = chatScreen();
-             return screen && screen->attentionPanel();
+             MessageActionsHost *host = Chat::messageActionsHost();
+             if (!host) return false;
+             std::unique_ptr<AttentionPanel> panel(host->createAttentionPanel(nullptr));
+             return panel != nullptr;
          },
-         kNobody, "the attention panel"},
+         kContent, nullptr},
 
         // The group boxes.
         {"TWindow::setNewGroupBoxMaker", S::Start, &present<&TWindow::newGroupBoxMaker>,

@@ -141,7 +141,7 @@ void moveOldDBToNew(const QString &oldPath, const QString &newPath, const QByteA
     leveldb::WriteOptions synced;
     synced.sync = true;
     ok = newDb->Delete(options, Key::UpgradeSyncFlag).ok() &&
-         newDb->Put(synced, Key::OrvoDBVersion, AppVersionStr).ok();
+         newDb->Put(synced, Key::OrvoDBVersion, appVersionStr()).ok();
     newDb.reset();
     oldDb.reset();
     if (!ok) {

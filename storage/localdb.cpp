@@ -292,7 +292,7 @@ bool dbIsNew(leveldb::DB *db) {
 
 void writeDBVersion(leveldb::DB *db) {
     const leveldb::Status s =
-        db->Put(leveldb::WriteOptions(), Key::OrvoDBVersion, leveldb::Slice(AppVersionStr));
+        db->Put(leveldb::WriteOptions(), Key::OrvoDBVersion, leveldb::Slice(appVersionStr()));
     if (!s.ok()) {
         DB_LOG(DebugLogLevelError, QStringLiteral("write db version failed: %1")
                                        .arg(QString::fromStdString(s.ToString())));

@@ -57,11 +57,11 @@ bool readCopy(const QString &path, const QString &name, QByteArray &data, int32 
         return false;
     }
     const int32 fileVersion = qFromLittleEndian<qint32>(versionBytes.constData());
-    if (fileVersion > AppVersion) {
+    if (fileVersion > appVersion()) {
         LOG_E(QStringLiteral("App Info: version too big %1 for '%2', my version %3")
                   .arg(fileVersion)
                   .arg(name)
-                  .arg(AppVersion));
+                  .arg(appVersion()));
         return false;
     }
     const QByteArray rest = file.readAll();
@@ -162,7 +162,7 @@ void FileWriteDescriptor::init(const QString &name, int options) {
     }
     _file.setPermissions(kOwnerOnly);
     _file.write(kMagic, 4);
-    _file.write(int32Le(AppVersion));
+    _file.write(int32Le(appVersion()));
     _stream.setDevice(&_file);
     _stream.setVersion(kLocalStreamVersion);
 }
@@ -222,7 +222,7 @@ void FileWriteDescriptor::finish() {
         _file.remove();
         return;
     }
-    const QByteArray tail = int32Le(_dataSize) + int32Le(AppVersion);
+    const QByteArray tail = int32Le(_dataSize) + int32Le(appVersion());
     _md5.feed(tail.constData(), uint32(tail.size()));
     _md5.feed(kMagic, 4);
     _file.write(reinterpret_cast<const char *>(_md5.result()), kChecksumSize);

@@ -3,7 +3,7 @@
 // The local container file ("ZDF$"), in which every local file other than the databases is
 // written, and the encrypted blocks it carries.
 //
-// Container: magic "ZDF$"; version (int32, little-endian; written as AppVersion); the data
+// Container: magic "ZDF$"; version (int32, little-endian; written as appVersion()); the data
 // section, byte arrays one after another in data-stream form (uint32 big-endian length, or
 // 0xFFFFFFFF for a null array, then the bytes); then 16 bytes of MD5 over (data section,
 // its size as int32 LE, the version as int32 LE, the magic). A file with the safe option

@@ -4,6 +4,8 @@
 //   Updater -workpath W -procid P [-noupdate] [-tosettings] [-autostart] [-debug]
 //           [-startintray] [-testmode] [-cleardata] [-key NAME]
 //
+// The program is started again with "-noupdate", "-workdir W" when W was given, and the flags.
+//
 // Exit code 0 when the program was started again, 255 otherwise.
 
 #include <cerrno>
@@ -470,6 +472,7 @@ int main(int argc, char **argv) {
     const std::string bundlePath = bundleFolder + bundleName;
 
     Options options = parseArguments(argc, argv);
+    const bool workPathGiven = !options.workDir.empty();
     if (options.workDir.empty()) options.workDir = bundleFolder;
     if (!options.workDir.empty() && options.workDir.back() != '/') options.workDir += '/';
 
@@ -479,6 +482,11 @@ int main(int argc, char **argv) {
     if (options.clearData) clearData(options);
 
     std::vector<std::string> arguments{"-noupdate"};
+    // The program comes back on the data folder it ran on, which need not be its default one.
+    if (workPathGiven) {
+        arguments.push_back("-workdir");
+        arguments.push_back(options.workDir);
+    }
     if (options.toSettings) arguments.push_back("-tosettings");
     if (options.debug) arguments.push_back("-debug");
     if (options.startInTray) arguments.push_back("-startintray");

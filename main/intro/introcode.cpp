@@ -110,7 +110,7 @@ QString IntroCode::descriptionText(const QString &url) {
 }
 
 QMap<QString, QString> IntroCode::requestQuery(const QString &user) {
-    QString version = QString::fromLatin1(AppVersionStr);
+    QString version = QString::fromLatin1(appVersionStr());
     if (cDevVersion()) version += QStringLiteral("dev");
     return {{QStringLiteral("username"), user},
             {QStringLiteral("deviceName"), cUpdateDeviceType()},

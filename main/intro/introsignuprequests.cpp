@@ -64,7 +64,9 @@ Result classify(QNetworkReply *reply, bool wantsReqid) {
     return result;
 }
 
-QString appVersionNumber() { return QStringLiteral("%1").arg(AppVersion, 6, 10, QLatin1Char('0')); }
+QString appVersionNumber() {
+    return QStringLiteral("%1").arg(appVersion(), 6, 10, QLatin1Char('0'));
+}
 
 Form submitForm(const QString &reqid, const QString &code) {
     return {{QStringLiteral("reqid"), reqid}, {QStringLiteral("smscode"), code}};

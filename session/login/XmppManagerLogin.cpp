@@ -111,7 +111,7 @@ void configureCommon(JxConfiguration &c, const QString &user, const QString &pas
     c.setStreamSecurityMode(JxConfiguration::TlsMandatory);
     c.setUseSASLAuthentication(true);
     c.setPlatform(LoginSettings::platform());
-    c.setVersion(QString::fromLatin1(AppVersionStr));
+    c.setVersion(QString::fromLatin1(appVersionStr()));
     // The server's chain must be trusted (the system's authorities and the pinned ones)
     // and must run through a pinned authority; TLS errors end the attempt.
     if (s.shouldAuthSSL(s.xmppDomain)) {

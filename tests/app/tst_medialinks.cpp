@@ -267,6 +267,12 @@ private slots:
             {DocumentSaveAsLink(document).type(), "DocumentSaveAsLink"},
         };
         for (const auto &name : names) QCOMPARE(name.first, name.second);
+        // One static name per kind: the same object on every call.
+        QCOMPARE(&videoOpen.VideoLink::type(), &VideoCancelLink(video).VideoLink::type());
+        QCOMPARE(&audioOpen.AudioLink::type(), &AudioCancelLink(audio).AudioLink::type());
+        QCOMPARE(&documentOpen.DocumentLink::type(),
+                 &DocumentCancelLink(document).DocumentLink::type());
+        QCOMPARE(&videoOpen.VideoLink::type(), &VideoSaveLink(video).VideoLink::type());
         // The links hand back their records and own none of them.
         QCOMPARE(videoOpen.video(), video);
         QCOMPARE(audioOpen.audio(), audio);

@@ -100,6 +100,22 @@ private slots:
         QTest::newRow("size word differs")
             << makePackage(writeFileList(20219, {{QStringLiteral("a"), "abc", false, 4}}), _key)
             << "bad file size 4 not matching data size 3";
+        // The bundle's version file names the platform and the version the package is for.
+        const QString versionName = QStringLiteral("Semavra.app/Contents/Resources/version");
+        const QByteArray otherModule = QByteArray(BuiltModule) == "mac" ? "linux" : "mac";
+        QTest::newRow("version file of another platform")
+            << makePackage(writeFileList(20219, {{versionName, "20219 2.2.19 " + otherModule}}),
+                           _key)
+            << QStringLiteral("the update is for the platform '%1', not '%2'")
+                   .arg(QString::fromLatin1(otherModule), QLatin1String(BuiltModule));
+        QTest::newRow("version file of another version")
+            << makePackage(
+                   writeFileList(20219, {{versionName, "20220 2.2.20 " + QByteArray(BuiltModule)}}),
+                   _key)
+            << "the update's version file names 20220, its list 20219";
+        QTest::newRow("version file not a version line")
+            << makePackage(writeFileList(20219, {{versionName, "2.2.19"}}), _key)
+            << "the update's version file is not a version line";
         for (const char *name : {"/a", "../a", "a/../../b", "a//b", "./a", "../../../escaped"}) {
             QTest::newRow(qPrintable(QStringLiteral("name %1").arg(QLatin1String(name))))
                 << makePackage(writeFileList(20219, {{QString::fromLatin1(name), "x", false}}),

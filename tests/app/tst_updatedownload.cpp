@@ -285,7 +285,9 @@ private slots:
         QVERIFY(probeRun.waitForFinished(30000));
         QCOMPARE(probeRun.exitCode(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!readFileBytes(record).isEmpty(), 60000);
-        QCOMPARE(readFileBytes(record), QByteArray("new -noupdate -debug\n"));
+        // The program comes back on the data folder it ran on.
+        QCOMPARE(readFileBytes(record),
+                 "new -noupdate -workdir " + QFile::encodeName(work.path()) + " -debug\n");
         QVERIFY(!QFileInfo::exists(work.path() + QStringLiteral("zupdates")));
 
         const std::optional<QByteArray> diff =

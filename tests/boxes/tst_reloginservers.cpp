@@ -113,7 +113,7 @@ private slots:
             QString::fromUtf8(requests.last().path.mid(requests.last().path.indexOf('?') + 1)));
         QCOMPARE(query.queryItemValue(QStringLiteral("username")), QStringLiteral("u13800138001"));
         QVERIFY(query.queryItemValue(QStringLiteral("appVersion"))
-                    .startsWith(QString::fromLatin1(AppVersionStr)));
+                    .startsWith(QString::fromLatin1(appVersionStr())));
 
         AppServerStandIn stranger; // a certificate authority of its own, not trusted
         QVERIFY(stranger.start());

@@ -132,7 +132,7 @@ private slots:
             {"username", "u100"},
             {"deviceName", "MacBookPro"},
             {"platform", "mac"},
-            {"appVersion", QString::fromLatin1(AppVersionStr) + (dev ? "dev" : "")},
+            {"appVersion", QString::fromLatin1(appVersionStr()) + (dev ? "dev" : "")},
             {"resource", "mac.r1"}};
         QCOMPARE(_session->requests.value(0), expected);
         box->requestButton()->clicked();

@@ -11,7 +11,6 @@
 
 #include "app/MediaRegistries.h"
 #include "chat/AttachmentRules.h"
-#include "chat/AttentionPanel.h"
 #include "chat/HistoryWidget.h"
 #include "chat/ScreenShotStarter.h"
 #include "core/settings.h"
@@ -22,6 +21,7 @@
 #include "files/FileUploader.h"
 #include "files/QNConf.h"
 #include "files/SessionDataTaskServices.h"
+#include "history/AttentionPanel.h"
 #include "history/CategoryFiling.h"
 #include "history/HistoryInner.h"
 #include "servers/ObjectStoreServer.h"

@@ -454,6 +454,18 @@ private slots:
         QVERIFY(s.w->composer()->textBar()->getFieldLastText().isEmpty());
         QVERIFY(s.w->emojiPanel()->hiding() || s.w->emojiPanel()->isHidden());
 
+        // A panel that deletes itself (its group's chat was deleted) is no longer held, and
+        // the top bar's button follows.
+        s.actionsLog.clear();
+        s.w->attentionPanel()->deleteLater();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!s.w->isInAttention());
+        QCOMPARE(s.w->attentionPanel(), nullptr);
+        QVERIFY(s.actionsLog.calls().contains("updateAttentionButton"));
+        s.w->showAttention();
+        QVERIFY(s.w->isInAttention());
+
         s.open("u2");
         s.w->showAttention();
         QVERIFY(!s.w->isInAttention());

@@ -12,10 +12,10 @@
 
 #include "app/LinkTargets.h"
 #include "app/MediaRegistries.h"
-#include "chat/AttentionPanel.h"
 #include "chat/HistoryWidget.h"
 #include "core/settings.h"
 #include "files/OrvoCloudFileDownloader.h"
+#include "history/AttentionPanel.h"
 #include "history/HistoryContactMedia.h"
 #include "history/HistoryFileMedia.h"
 #include "history/HistoryListHost.h"

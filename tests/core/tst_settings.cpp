@@ -235,6 +235,10 @@ private slots:
         QTest::newRow("200% doubles") << 4 << 17 << 34;
         QTest::newRow("zero stays") << 3 << 0 << 0;
         QTest::newRow("negative 150%") << 3 << -2 << -3;
+        QTest::newRow("125% 180") << 2 << 180 << 225;
+        QTest::newRow("125% 320") << 2 << 320 << 400;
+        QTest::newRow("200% 180") << 4 << 180 << 360;
+        QTest::newRow("scale 7 keeps") << 7 << 180 << 180;
     }
     void convertScale() {
         QFETCH(int, scale);
@@ -245,6 +249,16 @@ private slots:
         cSetScreenScale(dbisOne);
         QCOMPARE(::convertScale(value), expected);
         QCOMPARE(::convertScale<int64>(value), int64(expected));
+        cSetRealScale(oldReal);
+        cSetScreenScale(oldScreen);
+    }
+
+    // Automatic takes the screen's scale.
+    void convertScaleAutomatic() {
+        const DBIScale oldReal = cRealScale(), oldScreen = cScreenScale();
+        cSetRealScale(dbisAuto);
+        cSetScreenScale(dbisOneAndHalf);
+        QCOMPARE(::convertScale(100), 150);
         cSetRealScale(oldReal);
         cSetScreenScale(oldScreen);
     }

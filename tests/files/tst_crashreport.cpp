@@ -120,7 +120,7 @@ private slots:
         const QRegularExpression name(
             QStringLiteral("\\AcrashDump/\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\d{3}"
                            "-notlogin-%1-notdiscover-%2\\z")
-                .arg(QRegularExpression::escape(QString::fromLatin1(AppVersionStr)),
+                .arg(QRegularExpression::escape(QString::fromLatin1(appVersionStr())),
                      QRegularExpression::escape(cUpdatePlatform())));
         QSet<QByteArray> stored;
         for (const auto &post : sent) {

@@ -82,6 +82,9 @@ private slots:
         QCOMPARE(nameToPhone("uu12"), QString("12"));
         QCOMPARE(nameToPhone("12"), QString("12"));
         QCOMPARE(nameToPhone("u12u"), QString(""));
+        QCOMPARE(nameToPhone("u"), QString(""));
+        QCOMPARE(nameToPhone("abc"), QString("abc"));
+        QCOMPARE(nameToPhone("u123_456"), QString("123_456"));
         QCOMPARE(nameToBareJid("u1", "example.com"), QString("u1@example.com"));
         QCOMPARE(groupNameToJid("u1_2", "example.com"), QString("u1_2@conference.example.com"));
         QCOMPARE(channelNameToJid("news", "example.com"), QString("news@channel.example.com"));

@@ -17,6 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size));
     QDataStream stream(bytes);
     stream.setVersion(Local::kLocalStreamVersion);
-    (void)Local::readSettingBlocks(stream, AppVersion, false);
+    (void)Local::readSettingBlocks(stream, appVersion(), false);
     return 0;
 }

@@ -245,7 +245,7 @@ private slots:
         QCOMPARE(cWindowPos().screenCrc, -7);
         QCOMPARE(cWindowPos().maximized, 1);
         QVERIFY(cAutoStart());
-        QCOMPARE(oldSettingsVersion(), AppVersion);
+        QCOMPARE(oldSettingsVersion(), appVersion());
     }
 
     void settingsFileReplaced_data() {
@@ -280,17 +280,17 @@ private slots:
         QTest::addColumn<qint32>("value");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<int>("version");
-        QTest::newRow("language 2 ignored") << 31u << 2 << "lang 0" << AppVersion;
-        QTest::newRow("language -1 taken") << 31u << -1 << "lang -1" << AppVersion;
-        QTest::newRow("scale 3 taken") << 22u << 3 << "scale 3" << AppVersion;
-        QTest::newRow("scale 7 keeps") << 22u << 7 << "scale 2" << AppVersion;
-        QTest::newRow("scale -1 keeps") << 22u << -1 << "scale 2" << AppVersion;
-        QTest::newRow("volume above") << 41u << 1500000 << "volume 1" << AppVersion;
-        QTest::newRow("volume below") << 41u << -5 << "volume 0" << AppVersion;
-        QTest::newRow("volume half") << 41u << 500000 << "volume 0.5" << AppVersion;
-        QTest::newRow("notify view 3") << 28u << 3 << "view 0" << AppVersion;
-        QTest::newRow("notify view 2") << 28u << 2 << "view 2" << AppVersion;
-        QTest::newRow("switch 2 is off") << 6u << 2 << "autostart 0" << AppVersion;
+        QTest::newRow("language 2 ignored") << 31u << 2 << "lang 0" << appVersion();
+        QTest::newRow("language -1 taken") << 31u << -1 << "lang -1" << appVersion();
+        QTest::newRow("scale 3 taken") << 22u << 3 << "scale 3" << appVersion();
+        QTest::newRow("scale 7 keeps") << 22u << 7 << "scale 2" << appVersion();
+        QTest::newRow("scale -1 keeps") << 22u << -1 << "scale 2" << appVersion();
+        QTest::newRow("volume above") << 41u << 1500000 << "volume 1" << appVersion();
+        QTest::newRow("volume below") << 41u << -5 << "volume 0" << appVersion();
+        QTest::newRow("volume half") << 41u << 500000 << "volume 0.5" << appVersion();
+        QTest::newRow("notify view 3") << 28u << 3 << "view 0" << appVersion();
+        QTest::newRow("notify view 2") << 28u << 2 << "view 2" << appVersion();
+        QTest::newRow("switch 2 is off") << 6u << 2 << "autostart 0" << appVersion();
         QTest::newRow("tile on, older file, no background") << 33u << 1 << "tile 0" << 8004;
         QTest::newRow("tile on, newer file") << 33u << 1 << "tile 1" << 8005;
     }
@@ -369,7 +369,7 @@ private slots:
         TestSupport::LogCapture log;
         readSettings();
         QVERIFY(!log.contains("App Error"));
-        QCOMPARE(oldSettingsVersion(), AppVersion);
+        QCOMPARE(oldSettingsVersion(), appVersion());
     }
 
     // ---- The account map ----
@@ -535,9 +535,9 @@ private slots:
         QCOMPARE(readWithTool({"read", mapPath(), "", arraysOf(mapPath()).value(0).toHex(), "1"})
                      .value("version")
                      .toInt(),
-                 AppVersion);
+                 appVersion());
         QCOMPARE(readMap(QByteArray()), ReadMapDone);
-        QCOMPARE(oldMapVersion(), AppVersion);
+        QCOMPARE(oldMapVersion(), appVersion());
     }
 
     void requestsMergeIntoOneWrite() {
@@ -655,7 +655,7 @@ private slots:
         cSetLangFile("other");
         readSettings();
         QCOMPARE(cLangFile(), QString());
-        QCOMPARE(oldSettingsVersion(), AppVersion);
+        QCOMPARE(oldSettingsVersion(), appVersion());
     }
 
     // Estimated sizes that add up beyond 32 bits stay at the end of the range (the map fuzz
@@ -703,7 +703,7 @@ private slots:
                 }
                 QDataStream a(bytes);
                 a.setVersion(kLocalStreamVersion);
-                (void)readSettingBlocks(a, AppVersion, false);
+                (void)readSettingBlocks(a, appVersion(), false);
                 QDataStream b(bytes);
                 b.setVersion(kLocalStreamVersion);
                 MapRecords records;

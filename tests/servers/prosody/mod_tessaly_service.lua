@@ -1929,6 +1929,129 @@ do
 end
 
 -- ---- end of an account at scale ----
+-- ---- a group's attention messages, for its members only: the page
+-- "sessiongroupattentionmessage" (the messages of the account's session of the group that
+-- were sent as attention messages or marked since, older than the number asked, newest
+-- first), the mark "attentionmessagemanagement" by a member (kept per message, pushed to
+-- every member's clients by the presence of the same path with that member's own numbers)
+-- and the confirmation "sessiongrouptopmessageconfirm" (kept per account and session).
+local attention_xml_parse = require "util.xml".parse;
+local attention_marks = {};     -- [group][message id] = true (marked) or false (unmarked)
+local attention_confirmed = {}; -- [user][session][seq] = true
+
+local function attention_session(user, session)
+	if type(session) ~= "string" then return nil; end
+	local name = session_peer(user, session);
+	local group = name and groups:get(name);
+	if not group or not is_member(group, user) then return nil; end
+	return name, group;
+end
+
+local function attention_sent_as(entry)
+	local v = type(entry.xml) == "string" and entry.xml:match(
+		"<name>message%.prop%.attention</name>%s*<value[^>]*>([^<]*)</value>");
+	return v ~= nil and v ~= "" and v ~= "0" and v ~= "false";
+end
+
+local function attention_of(name, entry)
+	local mark = (attention_marks[name] or {})[entry.id];
+	if mark ~= nil then return mark; end
+	return attention_sent_as(entry);
+end
+
+-- The stanza as a page carries it: with the attention property when it was marked later.
+local function attention_stanza_xml(entry)
+	if attention_sent_as(entry) then return entry.xml; end
+	local stanza = attention_xml_parse(entry.xml);
+	local props = stanza and stanza:get_child("properties", props_ns);
+	if not props then return entry.xml; end
+	set_properties(props, { { "message.prop.attention", "1" } });
+	return tostring(stanza);
+end
+
+local function attention_seqs(fields)
+	local seqs = {};
+	for _, seq in ipairs(fields[2] or {}) do
+		if math.type(seq) == "integer" and seq > 0 then seqs[#seqs + 1] = seq; end
+	end
+	return seqs;
+end
+
+-- GroupAttentionMessageGetRequest { sessionId 1, messageSeqNo 2, len 3 (negative) }
+serve("sessiongroupattentionmessage", "sessiongroupattentionmessage", function(user, fields)
+	local session, start, len = wire.first(fields, 1), wire.first(fields, 2), wire.first(fields, 3);
+	if type(session) ~= "string" or math.type(start) ~= "integer" or math.type(len) ~= "integer" then
+		return { error = "bad-request", text = "sessionId, messageSeqNo and len are required" };
+	end
+	local name = attention_session(user, session);
+	if not name then return refused(403, "not a member of the group"); end
+	local want = len < 0 and -len or len;
+	local list = session_list(user, session);
+	local out, given = { ok_result }, {};
+	for i = #list, 1, -1 do
+		if #given >= want then break; end
+		local entry = list[i];
+		if entry.seq < start and not entry.destroyed and attention_of(name, entry) then
+			given[#given + 1] = tostring(entry.seq);
+			-- IMMessage { id 1, seqNo 2, timestamp 3, content 4, status 6, security 7 }
+			out[#out + 1] = wire.msg(2, wire.bytes(1, entry.id) .. wire.uint(2, entry.seq)
+				.. wire.uint(3, entry.ts) .. wire.bytes(4, attention_stanza_xml(entry))
+				.. wire.uint(6, 0) .. wire.bool(7, entry.security));
+		end
+	end
+	module:log("info", "tessaly-service: attention page of %s for %s before %d (len %d): %s",
+		name, user, start, len, table.concat(given, ","));
+	return table.concat(out);
+end);
+
+-- AttentionMessageManagementRequest { sessionId 1, seqNos 2, cancel 3 }
+serve("attentionmessagemanagement", "attentionmessagemanagement", function(user, fields)
+	local session = wire.first(fields, 1);
+	local name, group = attention_session(user, session);
+	if not name then return refused(403, "not a member of the group"); end
+	local cancel = wire.first(fields, 3, 0) == 1;
+	local ids = {};
+	for _, seq in ipairs(attention_seqs(fields)) do
+		for _, entry in ipairs(session_list(user, session)) do
+			if entry.seq == seq and not entry.destroyed then ids[entry.id] = true; end
+		end
+	end
+	local marks = attention_marks[name] or {};
+	attention_marks[name] = marks;
+	for id in pairs(ids) do marks[id] = not cancel; end
+	for _, member in ipairs(group.members or {}) do
+		local own = member .. "_" .. name;
+		local payload = { wire.bytes(1, own) };
+		for _, entry in ipairs(session_list(member, own)) do
+			if ids[entry.id] then payload[#payload + 1] = wire.uint(2, entry.seq); end
+		end
+		if #payload > 1 then
+			payload[#payload + 1] = wire.bool(3, cancel);
+			push_to_other_clients(member, nil, "attentionmessagemanagement", table.concat(payload));
+		end
+	end
+	return ok_result;
+end);
+
+-- GroupTopMessageConfirmRequest { sessionId 1, seqNos 2 }
+serve("sessiongrouptopmessageconfirm", "sessiongrouptopmessageconfirm", function(user, fields)
+	local session = wire.first(fields, 1);
+	local name = attention_session(user, session);
+	if not name then return refused(403, "not a member of the group"); end
+	local mine = attention_confirmed[user] or {};
+	attention_confirmed[user] = mine;
+	local seen = mine[session] or {};
+	mine[session] = seen;
+	local seqs = attention_seqs(fields);
+	local shown = {};
+	for _, seq in ipairs(seqs) do
+		seen[seq] = true;
+		shown[#shown + 1] = tostring(seq);
+	end
+	module:log("info", "tessaly-service: %s confirmed in %s: %s", user, name, table.concat(shown, ","));
+	return ok_result;
+end);
+
 -- ---- the file pages of a chat, for the shared-files screen. A stored stanza is a file
 -- message when its im type is "file" (the property as the client writes it).
 local function is_file_entry(entry)

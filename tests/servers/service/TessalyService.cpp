@@ -144,6 +144,7 @@ bool TessalyService::start(QString *error) {
     serveQrCodes();
     // The update check after discovery and login: this client is the latest.
     m_app->setRow("/app/firmware/upgrade", 200, R"({"result_code":1})");
+    if (!m_options.offerUpdate.isEmpty() && !offerUpdate(error)) return false;
     if (!m_options.deployment.isEmpty() && !writeDeployment(error)) return false;
 
     m_print(QStringLiteral("folder %1").arg(folder()));
@@ -305,13 +306,17 @@ bool TessalyService::writeDeployment(QString *error) {
                        "runs.\n[login]\ndiscoveryHost = %1\ncodeHosts = demo=%1\nappServerCaFile = "
                        "%2\nxmppCaFile = %2\n[fileServer]\nuploadHost = %3\n")
             .arg(discovery(), ca, store());
+    const QString updateKey =
+        m_options.offerUpdate.isEmpty()
+            ? QString()
+            : QStringLiteral("[update]\npublicKey = %1\n").arg(updateKeyFile());
     // A bundle fresh from the build has no resources folder yet.
     const QString folder = QFileInfo(m_options.deployment).absolutePath();
     if (!QDir().mkpath(folder)) {
         *error = QStringLiteral("cannot make the folder ") + folder;
         return false;
     }
-    if (serviceWriteFile(m_options.deployment, text.toUtf8(), false)) return true;
+    if (serviceWriteFile(m_options.deployment, (text + updateKey).toUtf8(), false)) return true;
     *error = QStringLiteral("cannot write ") + m_options.deployment;
     return false;
 }

@@ -37,6 +37,13 @@ public:
         // sign in. The roster is not all-pairs, so an organisation's account can be tried.
         int contacts = 0;
         // ---- end of an account at scale ----
+        // ---- Updates ----
+        // A built bundle whose program the service offers as an update, one version above
+        // the bundle's own; empty: every check hears that the client is the latest.
+        QString offerUpdate;
+        // The check names a faulty package instead: "signature", "truncated", "outside"
+        // (a path out of the bundle) or "module" (another platform's package).
+        QString offerUpdateFault;
     };
     struct DemoAccount {
         QString user;
@@ -91,6 +98,19 @@ private:
     std::unique_ptr<HttpTestServer> m_pages; // plain HTTP: the demo bot's page
     QList<DemoAccount> m_accounts;
     bool m_newAccounts = false;
+
+    // ---- Updates ----
+public:
+    // The faults a package can be served with (Options::offerUpdateFault).
+    static const QStringList &updateFaults();
+
+private:
+    // Makes the signing key, signs the packages and serves them with the check's answer.
+    bool offerUpdate(QString *error);
+    QByteArray updateCheckAnswer(const HttpTestServer::Request &request) const;
+    QString updateKeyFile() const;
+    QString m_updateUrl;     // the package the check names
+    QByteArray m_updateText; // the offered version's text, "2.2.19"
 };
 
 } // namespace TestServers

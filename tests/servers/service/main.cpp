@@ -67,12 +67,34 @@ int main(int argc, char *argv[]) {
         QStringLiteral("n"), QStringLiteral("0"));
     parser.addOption(contacts);
     // ---- end of an account at scale ----
+    const QCommandLineOption offerUpdate(
+        QStringLiteral("offer-update"),
+        QStringLiteral("Offer the program of the built bundle <folder> as an update, one "
+                       "version above the bundle's, signed with a key made at start (the "
+                       "deployment file names its public half)."),
+        QStringLiteral("folder"));
+    const QCommandLineOption offerUpdateFault(
+        QStringLiteral("offer-update-fault"),
+        QStringLiteral("Name a faulty package in the update check instead: %1.")
+            .arg(TestServers::TessalyService::updateFaults().join(QStringLiteral(", "))),
+        QStringLiteral("fault"));
+    parser.addOptions({offerUpdate, offerUpdateFault});
     parser.process(app);
 
     TestServers::TessalyService::Options options;
     options.keep = parser.value(keep);
     options.deployment = parser.value(deployment);
     options.allowPlain = parser.isSet(plain);
+    options.offerUpdate = parser.value(offerUpdate);
+    options.offerUpdateFault = parser.value(offerUpdateFault);
+    if (!options.offerUpdateFault.isEmpty() &&
+        (options.offerUpdate.isEmpty() ||
+         !TestServers::TessalyService::updateFaults().contains(options.offerUpdateFault))) {
+        std::fprintf(
+            stderr, "tessaly-service: --offer-update-fault takes %s, with --offer-update\n",
+            qPrintable(TestServers::TessalyService::updateFaults().join(QStringLiteral(", "))));
+        return 2;
+    }
     bool countOk = false;
     options.accounts = parser.value(accounts).toInt(&countOk);
     if (!countOk || options.accounts < 1 || options.accounts > 500) {

@@ -10,6 +10,7 @@
 //   request-code <user>                      session <id> | session-failed <code>
 //   code <user> <session id> <code>          online | login-failed <code>
 //   send <peer> <uid> <text>                 sent <uid> <result> <seq>
+//   send-attention <group> <uid> <text>      sent <uid> <result> <seq> (as an attention message)
 //   contacts                                 contacts <name,...>
 //   roster                                   roster <jid>=<subscription 0-3>,...
 //   bundle <peer>                            bundle <peer> <0|1>
@@ -404,6 +405,8 @@ public:
             (void)m->login(w[1], w[3], QStringLiteral("desktop-1"), w[2], false);
         } else if (verb == "send" && w.size() >= 4) {
             send(w[1], w[2], line.section(QLatin1Char(' '), 3));
+        } else if (verb == "send-attention" && w.size() >= 4) {
+            send(w[1], w[2], line.section(QLatin1Char(' '), 3), true);
         } else if (verb == "contacts") {
             QStringList names = peerData()->contacts();
             names.sort();
@@ -649,12 +652,15 @@ public:
                 .arg(message ? message->seqNo() : -1));
     }
 
-    void send(const QString &peer, const QString &uid, const QString &text) {
+    void send(const QString &peer, const QString &uid, const QString &text,
+              bool attention = false) {
         std::unique_ptr<MessageFactory> factory(MessageFactory::factoryByType(Message::Text));
         factory->setUniqueID(uid);
+        factory->setAttention(attention);
         factory->setContent(text);
         factory->setWith(peer);
         Message *message = factory->create();
+        if (attention) message->setAttentioner(Xmpp::selfName());
         // In its chat as the chat screen keeps it: the reflection and later pulls find it.
         messageData()->addMessage(peer, message);
         messageData()->cacheMessage(peer, message);

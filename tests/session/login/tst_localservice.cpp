@@ -183,7 +183,7 @@ private slots:
         QVERIFY(m_service.start(QStringLiteral(TESSALY_SERVICE_PROGRAM),
                                 {QStringLiteral("--deployment"), m_deployment,
                                  QStringLiteral("--allow-plain"), QStringLiteral("--group-bundles"),
-                                 QStringLiteral("7"), QStringLiteral("--until-stdin-closes")}));
+                                 QStringLiteral("9"), QStringLiteral("--until-stdin-closes")}));
         QVERIFY2(!m_service.waitFor(QStringLiteral("ready")).isNull(),
                  qPrintable(m_service.errors()));
         for (const QString &line : m_service.all(QStringLiteral("account "))) {
@@ -1257,6 +1257,88 @@ private slots:
         // A is no longer the owner: a second transfer is refused.
         alice.say(QStringLiteral("transfer %1 u1003").arg(group));
         QVERIFY(alice.waitFor("transferred") != QStringLiteral("transferred 0"));
+    }
+
+    // A group's attention messages: a page holds those sent as attention messages and those a
+    // member marked later (the mark reaches the other member as a push), older than the
+    // number asked; the confirmation is answered; a stranger gets neither.
+    void groupAttention() {
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1) && signedIn(m_cleo, 2));
+        Client &alice = *m_alice, &bob = *m_bob, &cleo = *m_cleo;
+        const QString group = QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch());
+        alice.say(QStringLiteral("group %1 u1002 Attention").arg(group));
+        QCOMPARE(alice.waitFor("group-created"), QStringLiteral("group-created 0"));
+        QString members;
+        QDeadlineTimer deadline(kWait);
+        do {
+            bob.say(QStringLiteral("group-members ") + group);
+            members = bob.waitFor("group-members");
+        } while (!members.endsWith(QStringLiteral(" u1001,u1002 1")) && !deadline.hasExpired() &&
+                 (QTest::qWait(100), true));
+        bob.say(QStringLiteral("send-attention %1 att-a look here").arg(group));
+        QCOMPARE(bob.waitFor("sent att-a"), QStringLiteral("sent att-a 0 1"));
+        bob.say(QStringLiteral("send %1 plain-b just chat").arg(group));
+        QCOMPARE(bob.waitFor("sent plain-b"), QStringLiteral("sent plain-b 0 2"));
+        bob.say(QStringLiteral("send-attention %1 att-c and here").arg(group));
+        QCOMPARE(bob.waitFor("sent att-c"), QStringLiteral("sent att-c 0 3"));
+        QCOMPARE(alice.received("att-c"), QStringLiteral("u1002 3 and here"));
+
+        const QString own = QStringLiteral("u1001_") + group;
+        auto page = [&](Client &c, const QString &session, quint64 before) {
+            wire::GroupAttentionMessageGetRequest request;
+            request.set_sessionid(session.toStdString());
+            request.set_messageseqno(before);
+            request.set_len(-30);
+            c.say(QStringLiteral("iq sessiongroupattentionmessage sessiongroupattentionmessage ") +
+                  base64Of(request));
+            wire::GroupAttentionMessageGetResponse response;
+            (void)response.ParsePartialFromString(
+                QByteArray::fromBase64(iqReply(c.waitFor("iq sessiongroupattentionmessage")).second)
+                    .toStdString());
+            return response;
+        };
+        auto ids = [](const wire::GroupAttentionMessageGetResponse &r) {
+            QStringList out;
+            for (const auto &m : r.msgs())
+                out << QString::fromStdString(m.id()) + QLatin1Char(':') +
+                           QString::number(m.seqno());
+            return out;
+        };
+        wire::GroupAttentionMessageGetResponse first = page(alice, own, 100);
+        QCOMPARE(first.result().return_code(), 0u);
+        QCOMPARE(ids(first), (QStringList{QStringLiteral("att-c:3"), QStringLiteral("att-a:1")}));
+        QCOMPARE(ids(page(alice, own, 3)), QStringList{QStringLiteral("att-a:1")});
+
+        // B marks its plain message (its own number 2): A hears of it in A's numbers.
+        wire::AttentionMessageManagementRequest mark;
+        mark.set_sessionid(QString(QStringLiteral("u1002_") + group).toStdString());
+        mark.add_seqnos(2);
+        mark.set_cancel(false);
+        bob.say(QStringLiteral("iq attentionmessagemanagement attentionmessagemanagement ") +
+                base64Of(mark));
+        QCOMPARE(iqReply(bob.waitFor("iq attentionmessagemanagement")).first, 0);
+        QCOMPARE(ids(page(alice, own, 100)),
+                 (QStringList{QStringLiteral("att-c:3"), QStringLiteral("plain-b:2"),
+                              QStringLiteral("att-a:1")}));
+
+        wire::GroupTopMessageConfirmRequest confirm;
+        confirm.set_sessionid(own.toStdString());
+        confirm.add_seqnos(3);
+        alice.say(
+            QStringLiteral("iq sessiongrouptopmessageconfirm sessiongrouptopmessageconfirm ") +
+            base64Of(confirm));
+        wire::GroupTopMessageConfirmResponse confirmed;
+        QVERIFY(confirmed.ParsePartialFromString(
+            QByteArray::fromBase64(
+                iqReply(alice.waitFor("iq sessiongrouptopmessageconfirm")).second)
+                .toStdString()));
+        QCOMPARE(confirmed.result().return_code(), 0u);
+
+        // C is no member: refused, nothing listed.
+        wire::GroupAttentionMessageGetResponse stranger =
+            page(cleo, QStringLiteral("u1003_") + group, 100);
+        QCOMPARE(stranger.result().return_code(), 403u);
+        QCOMPARE(stranger.msgs_size(), 0);
     }
 };
 

@@ -3,9 +3,9 @@
 // Records what the message list asks of the main content: "dlgUpdatedByUid <peer> <uid>",
 // "finishForwarding <peer> <flag> <asAttention>", "forwardMessage <peer> <uid> <attention>"
 // (answering the uids of `forwarded` for that uid, else none), "chooseCategory" (the callback
-// kept in `chosen`) and "updateAfterDrag"; messages wait to be forwarded while `forwarding`
-// is set; a new list's relays are connected to `relays` when one is given. Install with
-// ScopedHistoryListContent.
+// kept in `chosen`), "updateAfterDrag" and "relay <signature>" (raised on `relays` too); messages
+// wait to be forwarded while `forwarding` is set; a new list's relays are connected to `relays`
+// when one is given. Install with ScopedHistoryListContent.
 
 #include "history/History.h"
 #include "history/HistoryListContent.h"
@@ -43,6 +43,10 @@ public:
         chosen = std::move(callback);
     }
     void updateViewsAfterDrag() override { _log->add(QStringLiteral("updateAfterDrag")); }
+    void raiseContextRelay(const char *signal) override {
+        _log->add(QStringLiteral("relay %1").arg(QString::fromLatin1(signal + 1)));
+        if (relays) raiseContextRelayOn(relays, signal);
+    }
     void connectContextRelays(QObject *list) override {
         if (relays) ::connectContextRelays(relays, list);
     }

@@ -9,8 +9,8 @@
 // The content shows `shown`; the remote destroy is queued while `destroyQueued`; an attention
 // panel is made while `makesPanels`. Install with ScopedMessageActionsHost.
 
-#include "chat/AttentionPanel.h"
 #include "chat/MessageActionsHost.h"
+#include "history/AttentionPanel.h"
 #include "history/History.h"
 #include "session/peer/Peer.h"
 #include "support/fakes/CallLog.h"

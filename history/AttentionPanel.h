@@ -2,8 +2,9 @@
 
 // What the chat screen needs of a group's attention panel, which lies over the message list
 // of the open group while the user looks at the group's attention messages: closing it with
-// its slide. The panel itself belongs to the attention subsystem, which hands it to the chat
-// screen (HistoryWidget::setAttentionPanel); until that subsystem exists no panel is shown.
+// its slide. The panel (history/historyUI/AttentionWidget.h) is made by the main content and
+// handed to the chat screen, which holds it guarded: the panel may also slide out and delete
+// itself (its group's chat was deleted).
 //
 // User-interface thread only.
 
