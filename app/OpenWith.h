@@ -34,6 +34,9 @@ bool psShowOpenWithMenu(int x, int y, const QString &file);
 // Reveals the file in the file manager (its folder opened when there is no file manager
 // service).
 void psShowInFolder(const QString &name);
+// Whether the file manager that psShowInFolder opens is the Finder, which the menus name: the
+// platform setting reads 1 (the macOS code) on every build, so the build decides.
+bool revealsInFinder();
 
 void objc_openFile(const QString &file, bool openWith);
 bool objc_showOpenWithMenu(int x, int y, const QString &file);

@@ -4,6 +4,7 @@
 #include "app/appaccessors.h"
 #include "app/window.h"
 #include "core/logs.h"
+#include "core/settings.h"
 #include "lang/lang.h"
 #include "platform/platform.h"
 
@@ -404,4 +405,12 @@ bool psShowOpenWithMenu(int x, int y, const QString &file) {
 
 void psShowInFolder(const QString &name) {
     objc_showInFinder(name, QFileInfo(name).absolutePath());
+}
+
+bool revealsInFinder() {
+#ifdef Q_OS_MACOS
+    return cPlatform() == 1;
+#else
+    return false;
+#endif
 }

@@ -2,6 +2,7 @@
 
 #include "app/MediaLinks.h"
 #include "app/MessageLinks.h"
+#include "app/OpenWith.h"
 #include "app/structs.h"
 #include "core/settings.h"
 #include "history/HistoryItem.h"
@@ -28,16 +29,6 @@ bool isOpenableLink(const TextLinkPtr &link) {
 // A video, audio or document link whose media does not download now.
 bool idleMediaLink(const TextLinkPtr &link) {
     return isMediaFileLink(link) && !mediaDownloading(link);
-}
-
-// The platform setting reads 1 (the macOS code) on every build: the file manager is the
-// Finder only on macOS.
-bool revealsInFinder() {
-#ifdef Q_OS_MACOS
-    return cPlatform() == 1;
-#else
-    return false;
-#endif
 }
 
 bool anyOf(int value, std::initializer_list<int> values) {

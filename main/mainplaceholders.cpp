@@ -7,6 +7,7 @@
 #include "main/dialogs/dialogswidget.h"
 #include "main/mainhistoryscreen.h"
 #include "main/mainwidget.h"
+#include "main/overview/overviewwidget.h"
 #include "main/profile/profilewidget.h"
 #include "main/sidebarwidget.h"
 #include "main/topbarwidget.h"
@@ -132,31 +133,6 @@ public:
                               .arg(peerTitle(peer))) {}
 };
 
-class PlaceholderOverview : public PlaceholderPage<MainOverview> {
-public:
-    PlaceholderOverview(MainWidget *parent, Xmpp::Peer *peer, MediaOverviewType type,
-                        int64 category)
-        : PlaceholderPage(parent, peer,
-                          QStringLiteral("The files shared with %1 cannot be shown in this "
-                                         "version yet.")
-                              .arg(peerTitle(peer))),
-          _type(type),
-          _category(category) {}
-
-    MediaOverviewType type() const override { return _type; }
-    void switchType(MediaOverviewType type) override { _type = type; }
-    int64 category() const override { return _category; }
-    int lastWidth() const override { return width(); }
-    void fastShow(bool, int lastScrollTop) override {
-        if (lastScrollTop >= 0) _scrollTop = lastScrollTop;
-        show();
-    }
-
-private:
-    MediaOverviewType _type;
-    int64 _category;
-};
-
 MainGroupWindow *missingWindow(const char *what) {
     LOG_I(QStringLiteral("Application Info: the group %1 window is not built yet")
               .arg(QLatin1String(what)));
@@ -220,7 +196,7 @@ MainProfile *MainPlaceholderPages::createProfile(MainWidget *parent, Xmpp::Peer 
 
 MainOverview *MainPlaceholderPages::createOverview(MainWidget *parent, Xmpp::Peer *peer,
                                                    MediaOverviewType type, int64 category) {
-    return new PlaceholderOverview(parent, peer, type, category);
+    return new OverviewWidget(parent, peer, type, category);
 }
 
 MainGroupWindow *MainPlaceholderPages::createGroupVote(const QString &, uint64) {

@@ -8,6 +8,7 @@
 // User-interface thread only.
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -58,6 +59,18 @@ public:
                                                  const QList<QVariant> &callees, bool video,
                                                  bool conference) = 0;
     virtual LayeredWidget *createCategoryChooser(std::function<void(quint64)> chosen) = 0;
+    // The box that creates a cloud category (`categoryId` 0 and `oldName` empty) or renames
+    // one; `nameCheck` refuses a name already taken, `done` gets "categoryName" and
+    // "categoryId" once the service agreed. Null where there are no such boxes.
+    virtual LayeredWidget *createCategoryNameBox(const QString &oldName, quint64 categoryId,
+                                                 std::function<bool(QString)> nameCheck,
+                                                 std::function<void(QMap<QString, QString>)> done) {
+        Q_UNUSED(oldName);
+        Q_UNUSED(categoryId);
+        Q_UNUSED(nameCheck);
+        Q_UNUSED(done);
+        return nullptr;
+    }
 };
 
 // The registered provider, or null. Not owned; the setter returns the one it replaces.

@@ -10,9 +10,11 @@
 #include "app/window.h"
 #include "boxes/ApplicationInformBox.h"
 #include "boxes/ChangeSelfNicknameBox.h"
+#include "boxes/CreateOrvoCloudCategoryBox.h"
 #include "boxes/EnterpriseBox.h"
 #include "boxes/MembersReadGroupMessageBox.h"
 #include "boxes/PropertySetBox.h"
+#include "boxes/RenameOrvoCloudCategoryBox.h"
 #include "boxes/SelectCategoryBox.h"
 #include "boxes/SetUserAliasBox.h"
 #include "boxes/SubscribeUserBox.h"
@@ -61,6 +63,8 @@ ProgramComposition::ProgramComposition()
     setWindowScreens(&_screens);
     // The sign-in steps' server field opens the server search box.
     setEnterpriseBoxMaker([]() -> LayeredWidget * { return new EnterpriseBox; });
+    // The category chooser lists the cloud categories in the shared-files screen's rows.
+    setCloudCategoryRows(&_categoryRows);
 
     // The signed-in window shows the main content and the settings page; links open in the
     // browser helper.
@@ -119,6 +123,7 @@ ProgramComposition::Histories::Histories() {
 }
 
 void ProgramComposition::takeDown() {
+    setCloudCategoryRows(nullptr);
     setSelfNicknameBoxMaker({});
     setPropertyBoxMaker({});
     setCallBoxRegistry(nullptr);
@@ -156,6 +161,15 @@ LayeredWidget *ProgramComposition::ContentEventBoxes::createIncomingCallBox(
 LayeredWidget *
 ProgramComposition::ContentEventBoxes::createCategoryChooser(std::function<void(quint64)> chosen) {
     return new SelectCategoryBox(std::move(chosen));
+}
+
+LayeredWidget *ProgramComposition::ContentEventBoxes::createCategoryNameBox(
+    const QString &oldName, quint64 categoryId, std::function<bool(QString)> nameCheck,
+    std::function<void(QMap<QString, QString>)> done) {
+    if (oldName.isEmpty() && !categoryId)
+        return new CreateOrvoCloudCategoryBox(std::move(nameCheck), std::move(done));
+    return new RenameOrvoCloudCategoryBox(oldName, categoryId, std::move(nameCheck),
+                                          std::move(done));
 }
 
 void ProgramComposition::ContentCallBoxes::setVideoConference(VoipInCallBox *box) {

@@ -35,6 +35,7 @@
 #include "program/ContentMediaViewChats.h"
 #include "program/ContentTextClicks.h"
 #include "program/ContentWebBroswerHost.h"
+#include "program/OverviewCategoryRows.h"
 #include "program/ProgramScreens.h"
 #include "settings/SettingsScreens.h"
 #include "webhelper/WebFileCloudTransfers.h"
@@ -81,6 +82,10 @@ private:
                                              const QString &caller, const QList<QVariant> &callees,
                                              bool video, bool conference) override;
         LayeredWidget *createCategoryChooser(std::function<void(quint64)> chosen) override;
+        LayeredWidget *
+        createCategoryNameBox(const QString &oldName, quint64 categoryId,
+                              std::function<bool(QString)> nameCheck,
+                              std::function<void(QMap<QString, QString>)> done) override;
     };
     // The contact and group boxes that the content opens: the contact request, the box of
     // pending requests and the alias editor. Registered while it lives, before the content's
@@ -129,6 +134,8 @@ private:
     ContentFeatureBoxes _contentFeatureBoxes;
     App::BuiltInMedia _media;
     ContentTextClicks _textClicks;
+    // The category chooser's rows are the shared-files screen's category rows.
+    OverviewCategoryRows _categoryRows;
     // The top-article and workspace windows the content opens.
     ContentFeatureWindows _featureWindows;
     // The group poll and review windows.

@@ -916,6 +916,10 @@ signals:
                                   QString filter = QString());
     void singleFileQueryReceived(QVector<Xmpp::Message *> *msgs, qulonglong total,
                                  QString filter = QString());
+    // A page query that failed or went unanswered (every try spent), or whose reply was
+    // unreadable or refused; `filter` is the request's.
+    void sessionFileQueryFailed(QString filter);
+    void singleFileQueryFailed(QString filter);
     // ---- message pulls and status queries ----
     // The read state of a group message; the lists hold only current members.
     void groupMessageStatusFetched(QString id, QString groupName, int burnType,

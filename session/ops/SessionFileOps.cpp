@@ -69,6 +69,13 @@ bool readFilePage(const XmppIq *iq, const FileQueryTexts &texts, Response *respo
     return true;
 }
 
+// The filter a failed query was made with, when its stanza is still one of ours.
+QString filterOf(JxStanza *stanza) {
+    if (auto *peer = dynamic_cast<PublicPeerQuery *>(stanza)) return peer->filter();
+    if (auto *cloud = dynamic_cast<CloudFileQuery *>(stanza)) return cloud->filter();
+    return QString();
+}
+
 } // namespace
 
 bool XmppManager::querySessionFile(const QString &peer, unsigned int type, unsigned long long index,
@@ -107,15 +114,20 @@ bool XmppManager::querySingleFile(const QString &peer, unsigned long long index,
 void XmppManager::onQuerySingleSessionFile(XmppResult result, JxStanza *stanza) {
     if (result != XmppResultSuccess) {
         kSessionFiles.failed();
+        emit sessionFileQueryFailed(filterOf(stanza));
         return;
     }
     auto *iq = dynamic_cast<PublicPeerQuery *>(stanza);
     if (!iq) {
         kSessionFiles.line(QStringLiteral(" Result failed !resultIq"));
+        emit sessionFileQueryFailed(QString());
         return;
     }
     wire::MessageManagementGetResponse response;
-    if (!readFilePage(iq, kSessionFiles, &response)) return;
+    if (!readFilePage(iq, kSessionFiles, &response)) {
+        emit sessionFileQueryFailed(iq->filter());
+        return;
+    }
     QVector<Message *> page = pageFromStanzas(response.msgcontent());
     emit sessionFileQueryReceived(&page, response.has_totalcount() ? response.totalcount() : 0,
                                   iq->filter());
@@ -124,15 +136,20 @@ void XmppManager::onQuerySingleSessionFile(XmppResult result, JxStanza *stanza) 
 void XmppManager::onQueryGroupSessionFile(XmppResult result, JxStanza *stanza) {
     if (result != XmppResultSuccess) {
         kSessionFiles.failed();
+        emit sessionFileQueryFailed(filterOf(stanza));
         return;
     }
     auto *iq = dynamic_cast<CloudFileQuery *>(stanza);
     if (!iq) {
         kSessionFiles.line(QStringLiteral(" Result failed !resultIq"));
+        emit sessionFileQueryFailed(QString());
         return;
     }
     wire::CapacityManagementGetResponse response;
-    if (!readFilePage(iq, kSessionFiles, &response)) return;
+    if (!readFilePage(iq, kSessionFiles, &response)) {
+        emit sessionFileQueryFailed(iq->filter());
+        return;
+    }
     QVector<Message *> page = pageFromStanzas(response.msgcontent());
     emit sessionFileQueryReceived(&page, response.has_totalcount() ? response.totalcount() : 0,
                                   iq->filter());
@@ -141,15 +158,20 @@ void XmppManager::onQueryGroupSessionFile(XmppResult result, JxStanza *stanza) {
 void XmppManager::onQuerySingleFileResult(XmppResult result, JxStanza *stanza) {
     if (result != XmppResultSuccess) {
         kCloudFiles.failed();
+        emit singleFileQueryFailed(filterOf(stanza));
         return;
     }
     auto *iq = dynamic_cast<CloudFileQuery *>(stanza);
     if (!iq) {
         kCloudFiles.line(QStringLiteral(" Result failed !resultIq"));
+        emit singleFileQueryFailed(QString());
         return;
     }
     wire::CapacityManagementGetResponse response;
-    if (!readFilePage(iq, kCloudFiles, &response)) return;
+    if (!readFilePage(iq, kCloudFiles, &response)) {
+        emit singleFileQueryFailed(iq->filter());
+        return;
+    }
     QVector<Message *> page = pageFromStanzas(response.msgcontent());
     emit singleFileQueryReceived(&page, response.has_totalcount() ? response.totalcount() : 0,
                                  iq->filter());

@@ -2414,4 +2414,67 @@ serve("mucreview#delete", "mucreview", function(user, fields)
 	end
 	task_store:set(name, store);
 	return ok_result;
+-- ---- the file pages of a chat, for the shared-files screen. A stored stanza is a file
+-- message when its im type is "file" (the property as the client writes it).
+local function is_file_entry(entry)
+	return not entry.destroyed and entry.xml:find(
+		"message%.prop%.im%.msgtype</name>%s*<value[^>]*>file</value>") ~= nil;
+end
+
+-- The files of one session, newest first, as the page [index, index + len) with the count.
+local function file_page(list, index, len)
+	local found = {};
+	for i = #list, 1, -1 do
+		if is_file_entry(list[i]) then found[#found + 1] = list[i].xml; end
+	end
+	local out = { ok_result, wire.uint(2, #found) };
+	for i = index + 1, math.min(#found, index + len) do out[#out + 1] = wire.bytes(3, found[i]); end
+	return table.concat(out);
+end
+
+local function page_bounds(fields)
+	local index = tonumber(wire.first(fields, 2, 0)) or 0;
+	local len = tonumber(wire.first(fields, 3, 24)) or 24;
+	if index < 0 then index = 0; end
+	if len < 0 or len > 200 then len = 200; end
+	return index, len;
+end
+
+-- MessageManagementGetRequest { sessionId 1, index 2, len 3, msgtype 4, filter 5 } ->
+-- { result 1, totalCount 2, msgContent 3 }: the file messages of one of the account's own
+-- one-to-one sessions ("<self>_<peer>"); a session of another account is refused. Only the
+-- kind File (4) is kept; the filter is not applied.
+serve("messagemanagement", "messagemanagement", function(user, fields)
+	local session = wire.first(fields, 1);
+	if type(session) ~= "string" or session:sub(1, #user + 1) ~= user .. "_" then
+		return refused(403, "Not a session of this account.");
+	end
+	local index, len = page_bounds(fields);
+	return file_page(session_list(user, session), index, len);
+end);
+
+-- CapacityManagementGetRequest { name 1, index 2, len 3, type 4, filter 6, sortType 7 }: a
+-- group's files in the member's own session of it, newest first; for the own account the
+-- files of all its one-to-one sessions, newest first (the size order the client asks for is
+-- not kept here).
+serve("capacitymanagement", "capacitymanagement", function(user, fields)
+	local name = wire.first(fields, 1);
+	if type(name) ~= "string" or name == "" then
+		return { error = "bad-request", text = "name missing" };
+	end
+	local index, len = page_bounds(fields);
+	if name == user then
+		local all = {};
+		for session, list in pairs(history_of(user)) do
+			local peer = session:sub(#user + 2);
+			if session:sub(1, #user + 1) == user .. "_" and not groups:get(peer) then
+				for _, entry in ipairs(list) do all[#all + 1] = entry; end
+			end
+		end
+		table.sort(all, function(a, b) return (a.ts or 0) < (b.ts or 0); end);
+		return file_page(all, index, len);
+	end
+	local group = groups:get(name);
+	if not group or not is_member(group, user) then return refused(403, "not a member"); end
+	return file_page(session_list(user, user .. "_" .. name), index, len);
 end);

@@ -138,7 +138,8 @@ end
 -- The one article as a page (index, len) of a list: totalCount 2, articles 3.
 local function article_page(ok_result, index, len)
 	local out = ok_result .. wire.uint(2, 1);
-	if math.type(index) == "integer" and math.type(len) == "integer" and index == 0 and len > 0 then
+	-- Article pages start from 1 (a client asking from 0 gets the first page as well).
+	if math.type(index) == "integer" and math.type(len) == "integer" and index <= 1 and len > 0 then
 		out = out .. wire.msg(3, article());
 	end
 	return out;

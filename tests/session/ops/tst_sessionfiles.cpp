@@ -15,6 +15,7 @@
 #include "session/registry/ConnectedSession.h"
 #include "support/Protoc.h"
 
+#include <QSignalSpy>
 #include <QtTest/QtTest>
 
 using namespace Xmpp;
@@ -157,7 +158,8 @@ private slots:
     }
 
     // Only a whole answer with return code 0 yields a page; everything else is a log
-    // line of the query's kind and no signal. Three tries of 60 s before the time-out.
+    // line of the query's kind and the failure signal of its kind, with the request's filter.
+    // Three tries of 60 s before the time-out.
     void failures_data() {
         QTest::addColumn<Query>("query");
         QTest::addColumn<QString>("peer");
@@ -194,6 +196,8 @@ private slots:
         QFETCH(QString, logged);
         Harness h;
         Pages pages(h.fx.manager.get());
+        QSignalSpy sessionFailed(h.fx.manager.get(), &XmppManager::sessionFileQueryFailed);
+        QSignalSpy singleFailed(h.fx.manager.get(), &XmppManager::singleFileQueryFailed);
         LogCapture log;
         QVERIFY(query == Query::Session ? h.m().querySessionFile(peer, wire::File, 0, 24, "")
                                         : h.m().querySingleFile(peer, 0, 24, ""));
@@ -217,6 +221,8 @@ private slots:
         QVERIFY(pages.lines.isEmpty());
         QVERIFY2(OpsTest::logged(log, logged.at(0).toLatin1(), logged.mid(2)),
                  qPrintable(log.text()));
+        QCOMPARE(sessionFailed.size(), query == Query::Session ? 1 : 0);
+        QCOMPARE(singleFailed.size(), query == Query::Single ? 1 : 0);
     }
 
     // A handler given no request, or a request of another class, logs and signals nothing.

@@ -1,0 +1,791 @@
+#include "main/overview/overviewinner.h"
+
+#include "app/ItemRegistry.h"
+#include "app/appaccessors.h"
+#include "app/apputils.h"
+#include "app/window.h"
+#include "core/logs.h"
+#include "core/settings.h"
+#include "history/History.h"
+#include "history/HistoryDragFormats.h"
+#include "history/HistoryDragOut.h"
+#include "history/HistoryItem.h"
+#include "main/mainshell.h"
+#include "main/mainwidget.h"
+#include "session/login/XmppManager.h"
+#include "session/login/sessionstate.h"
+#include "session/message/Message.h"
+#include "session/peer/Peer.h"
+#include "session/registry/Messages.h"
+#include "ui/style/style_auto.h"
+#include "ui/widgets/popupmenu.h"
+#include "ui/widgets/scrollarea.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QMutexLocker>
+#include <QPaintEvent>
+#include <QPointer>
+
+namespace {
+
+// The rows of a model that are entries (date rows left out): what the server counts.
+quint64 entryCount(const OverviewModel *model) {
+    quint64 entries = 0;
+    for (int i = 0; i < model->rowCount(); ++i) {
+        const OverviewModelNode *node = model->nodeByRow(i);
+        if (node && node->isEntry()) ++entries;
+    }
+    return entries;
+}
+
+// The query's own request text for a category: the page of the category starting at `index`.
+bool sendPage(Xmpp::XmppManager *manager, const QString &peer, qint64 category, quint64 index,
+              QString *requestId) {
+    if (category == -2)
+        return manager->querySessionFile(peer, 4, index, OverviewInner::kPageSize, QString());
+    if (category == -3)
+        return manager->querySingleFile(peer, index, OverviewInner::kPageSize, QString());
+    if (category == -4) {
+        *requestId = manager->queryChannelArticleHistory(peer, index, OverviewInner::kPageSize);
+        return !requestId->isEmpty();
+    }
+    return !manager
+                ->queryOrvoCloudCategoryMsg((unsigned long long)category, index,
+                                            OverviewInner::kPageSize)
+                .isEmpty();
+}
+
+bool isFilesCategory(qint64 category) { return category == -2 || category == -3; }
+
+} // namespace
+
+OverviewInner::OverviewInner(OverviewInnerHost *host, ScrollArea *scroll, Xmpp::Peer *peer,
+                             MediaOverviewType type, qint64 category)
+    : _host(host), _scroll(scroll), _peer(peer), _type(type), _category(category) {
+    if (category == -3) {
+        _models.insert(category, std::make_shared<OverviewCleanFileModel>());
+    } else {
+        _models.insert(category, std::make_shared<OverviewModel>());
+    }
+    _width = st::wndMinWidth;
+    resize(_width, height());
+    App::setContextItem(QString());
+    setMouseTracking(true);
+    if (TWindow *window = App::wnd()) connect(window, SIGNAL(imageLoaded()), this, SLOT(update()));
+    if (Xmpp::XmppManager *manager = Xmpp::manager()) {
+        connect(manager, &Xmpp::XmppManager::sessionFileQueryReceived, this,
+                &OverviewInner::onSessionFileQueryReceived);
+        connect(manager, &Xmpp::XmppManager::singleFileQueryReceived, this,
+                &OverviewInner::onSessionFileQueryReceived);
+        connect(manager, &Xmpp::XmppManager::sessionFileQueryFailed, this,
+                &OverviewInner::onSessionFileQueryFailed);
+        connect(manager, &Xmpp::XmppManager::singleFileQueryFailed, this,
+                &OverviewInner::onSessionFileQueryFailed);
+        connect(manager, &Xmpp::XmppManager::queryOrvoCloudCategoryMsgResult, this,
+                &OverviewInner::onOrvoCloudMsgQueryReceived);
+        connect(manager, &Xmpp::XmppManager::queryChannelArticleHistoryResult, this,
+                &OverviewInner::onQueryChannelArticleHistoryReceived);
+    }
+}
+
+OverviewInner::~OverviewInner() = default;
+
+bool OverviewInner::selfChat() const { return _peer && _peer->name() == Xmpp::selfName(); }
+
+OverviewModel *OverviewInner::model(qint64 category) const { return _models.value(category).get(); }
+
+OverviewModel *OverviewInner::shownModel() const {
+    if (_host && _host->inSearch()) return _search.get();
+    return model(_category);
+}
+
+OverviewModel *OverviewInner::ensureModel(qint64 category) {
+    if (!_models.contains(category)) _models.insert(category, std::make_shared<OverviewModel>());
+    return model(category);
+}
+
+quint64 OverviewInner::nextIndex(qint64 category) const {
+    const OverviewModel *m = model(category);
+    const quint64 entries = m ? entryCount(m) : 0;
+    return (category == -3 || category == -4) ? entries + 1 : entries;
+}
+
+void OverviewInner::preloadMore() {
+    if (!cSecurityMode() || !_peer) return;
+    OverviewModel *m = model(_category);
+    if (!m) return;
+    {
+        QMutexLocker lock(&_pagingMutex);
+        if (m->cloudLoaded()) return;
+        m->setCloudLoaded(true);
+    }
+    Xmpp::XmppManager *manager = Xmpp::manager();
+    Pending pending;
+    pending.index = nextIndex(_category);
+    if (!manager ||
+        !sendPage(manager, _peer->name(), _category, pending.index, &pending.requestId)) {
+        LOG_W(QStringLiteral("overview page of category %1 not sent").arg(_category));
+        m->setCloudLoaded(false);
+        return;
+    }
+    _pending.insert(_category, pending);
+}
+
+void OverviewInner::insertPage(OverviewModel *target, const QVector<Xmpp::Message *> &msgs,
+                               bool anyChat) {
+    const QString peerName = _peer ? _peer->name() : QString();
+    for (Xmpp::Message *message : msgs) {
+        if (!message) continue;
+        // A page of another chat's files (an answer that is not ours) adds nothing here.
+        if (!anyChat && message->with() != peerName) continue;
+        HistoryItem *item = App::histItemById(message->with(), message->uniqueId());
+        if (!item) {
+            History *history = App::history(message->with());
+            if (!history || !history->getPeer()) continue;
+            item = history->createItem(nullptr, message);
+        }
+        if (const OverviewNodePtr node =
+                OverviewModel::createOverviewModelNode(message, int(_category)))
+            target->insertNode(node);
+    }
+}
+
+void OverviewInner::afterPage() {
+    for (const auto &m : qAsConst(_models))
+        m->setRowsWidth(_width - _margins.left() - _margins.right());
+    refresh();
+}
+
+void OverviewInner::onSessionFileQueryReceived(QVector<Xmpp::Message *> *msgs, qulonglong total,
+                                               QString) {
+    if (!cSecurityMode() || !msgs) return;
+    // Only the list's own outstanding files request is answered here.
+    qint64 asked = 0;
+    bool found = false;
+    for (auto i = _pending.cbegin(); i != _pending.cend(); ++i) {
+        if (isFilesCategory(i.key())) {
+            asked = i.key();
+            found = true;
+            break;
+        }
+    }
+    if (!found) return;
+    _pending.remove(asked);
+    OverviewModel *target = ensureModel(asked);
+    if (msgs->size() > kPageSize - 1) target->setCloudLoaded(false);
+    insertPage(target, *msgs, asked == -3);
+    if (_host) _host->setCountInTopBar(total);
+    afterPage();
+}
+
+void OverviewInner::onSessionFileQueryFailed(QString) {
+    for (auto i = _pending.begin(); i != _pending.end();) {
+        if (isFilesCategory(i.key())) {
+            if (OverviewModel *m = model(i.key())) m->setCloudLoaded(false);
+            i = _pending.erase(i);
+        } else {
+            ++i;
+        }
+    }
+}
+
+void OverviewInner::onOrvoCloudMsgQueryReceived(bool ok, unsigned long long categoryId,
+                                                QVector<Xmpp::Message *> &msgs,
+                                                unsigned long long total, QString) {
+    const qint64 category = qint64(categoryId);
+    // Cloud category ids are 0 and above; an id out of that range is no category of ours.
+    if (category < 0 || !_pending.contains(category)) return;
+    _pending.remove(category);
+    OverviewModel *target = model(category);
+    if (!target) return;
+    if (!ok || !cSecurityMode()) {
+        target->setCloudLoaded(false); // the next scroll asks again
+        return;
+    }
+    if (msgs.size() > kPageSize - 1) target->setCloudLoaded(false);
+    insertPage(target, msgs, true);
+    afterPage();
+    if (_host) _host->setCategoryMsgCount(category, total);
+}
+
+void OverviewInner::onQueryChannelArticleHistoryReceived(QString id, QString channelName,
+                                                         QStringList articleContent, quint64 total,
+                                                         int errorcode, QString) {
+    const auto pending = _pending.constFind(-4);
+    if (pending == _pending.cend() || pending->requestId != id) return;
+    _pending.remove(-4);
+    OverviewModel *target = ensureModel(-4);
+    if (errorcode != 0 || !_peer || channelName != _peer->name()) {
+        target->setCloudLoaded(false);
+        return;
+    }
+    if (articleContent.size() > kPageSize - 1) target->setCloudLoaded(false);
+    for (const QString &article : qAsConst(articleContent)) {
+        if (const OverviewNodePtr node = OverviewModel::createOverviewModelArticle(article))
+            target->insertNode(node);
+    }
+    if (_host) _host->setCountInTopBar(total);
+    afterPage();
+}
+
+void OverviewInner::search(const QString &text) {
+    if (text.isEmpty()) {
+        // The search laid the shared rows out anew: every category puts them back.
+        for (const auto &m : qAsConst(_models)) m->refreshY(0);
+        refresh();
+        update();
+        return;
+    }
+    if (_search) {
+        _search->clear();
+    } else {
+        _search = std::make_unique<OverviewModel>();
+    }
+    if (OverviewModel *m = model(_category)) {
+        for (int i = 0; i < m->rowCount(); ++i) {
+            const OverviewNodePtr node = m->sharedNodeByRow(i);
+            if (!node || !node->isEntry()) continue;
+            // Every character of the text, in order, not necessarily adjacent.
+            int from = 0;
+            bool all = true;
+            for (const QChar c : text) {
+                const int at = node->title.indexOf(c, from, Qt::CaseSensitive);
+                if (at < 0) {
+                    all = false;
+                    break;
+                }
+                from = at + 1;
+            }
+            if (all) _search->insertNode(node);
+        }
+    }
+    _search->setRowsWidth(_width - _margins.left() - _margins.right());
+    refresh();
+    update();
+}
+
+void OverviewInner::switchType(MediaOverviewType type) {
+    _type = type;
+    update();
+}
+
+void OverviewInner::switchCategory(qint64 category) {
+    ensureModel(category);
+    if (category != _category) {
+        _category = category;
+        afterPage();
+    }
+    update();
+}
+
+void OverviewInner::refresh() {
+    OverviewModel *m = shownModel();
+    _contentHeight = _margins.top() + (m ? m->contentHeight() : 0) + _margins.bottom();
+    showAll();
+    update();
+}
+
+int OverviewInner::resizeToWidth(int width, int scrollTop, int minHeight) {
+    if (width != _width || minHeight != _minHeight) {
+        _minHeight = minHeight;
+        _width = width;
+        resetMargins();
+        resize(_width, qMax(_minHeight, height()));
+        const int rowWidth = _width - _margins.left() - _margins.right();
+        for (const auto &m : qAsConst(_models)) m->setRowsWidth(rowWidth);
+        if (_search) _search->setRowsWidth(rowWidth);
+        refresh();
+    }
+    return scrollTop;
+}
+
+void OverviewInner::showAll() {
+    const bool keeps = _type == OverviewPhotos || _type == OverviewSongs;
+    resize(_width, qMax(_minHeight, keeps ? height() : _contentHeight));
+}
+
+void OverviewInner::resetMargins() {
+    // A row is at most the style's width, centred; a narrower list gives it all its width.
+    const int side = qMax(0, (_width - int(st::overviewNodeNormalFileWidth)) / 2);
+    _margins = QMargins(side, 10, side, 10);
+}
+
+QPoint OverviewInner::emptyPicturePosition(QSize list, QSize picture) {
+    return QPoint((list.width() - picture.width()) / 2,
+                  ((list.height() - picture.height()) * 4) / 9);
+}
+
+void OverviewInner::paintRows(Painter &p, OverviewModel *m, bool hideSender, const QRect &clip) {
+    p.save();
+    p.translate(_margins.left(), _margins.top());
+    const QRect content = clip.translated(-_margins.left(), -_margins.top());
+    const OverviewModelNode *hover = m->hoverNode();
+    for (int i = 0; i < m->rowCount(); ++i) {
+        OverviewModelNode *node = m->nodeByRow(i);
+        if (!node || node->height <= 0) continue;
+        if (node->top > content.bottom()) break;
+        if (node->top + node->height < content.top()) continue;
+        bool separator = false;
+        if (node->type == OverviewModelNode::TypeDate) {
+            separator = i != 0;
+        } else {
+            const OverviewModelNode *next = m->nodeByRow(i + 1);
+            separator = next && next->isEntry();
+        }
+        p.save();
+        p.translate(0, node->top);
+        node->paint(p, separator, node == hover, m->isSelected(node), hideSender);
+        p.restore();
+    }
+    p.restore();
+}
+
+void OverviewInner::paintEvent(QPaintEvent *e) {
+    if (TWindow *window = App::wnd()) {
+        if (window->contentOverlapped(this, e->region())) return;
+    }
+    Painter p(this);
+    p.setClipRect(e->rect());
+    const auto empty = [&] {
+        const QPixmap *dog = cChatDogImage();
+        if (!dog || dog->isNull()) return;
+        const QSize size = dog->size() / dog->devicePixelRatio();
+        p.drawPixmap(emptyPicturePosition(this->size(), size), *dog);
+    };
+    if (_host && _host->inSearch()) {
+        if (!_search) return;
+        if (_search->rowCount()) {
+            paintRows(p, _search.get(), true, e->rect());
+        } else {
+            empty();
+        }
+        return;
+    }
+    OverviewModel *m = model(_category);
+    if (_type == OverviewFiles && m && m->rowCount()) {
+        paintRows(p, m, _category != -3 && selfChat(), e->rect());
+    } else {
+        empty();
+    }
+}
+
+void OverviewInner::mouseMoveEvent(QMouseEvent *e) {
+    OverviewModel *m = shownModel();
+    if (!m) return;
+    // Selected entries of a cloud category pressed and moved far enough leave as a drag.
+    if ((e->buttons() & Qt::LeftButton) && !_pressed.isEmpty() && !_dragged && selfChat() &&
+        _category >= 0 && model(_category) && model(_category)->isSelected(_pressed) &&
+        (e->pos() - _pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+        _dragged = true;
+        auto *drag = new QDrag(this);
+        drag->setMimeData(cloudDragData());
+        HistoryDrag::runDrag(drag);
+        _pressed.clear();
+        return;
+    }
+    const QPoint point = contentPoint(e->pos());
+    OverviewModelNode *node = m->nodeByPoint(point);
+    if (node && (point.x() > node->width)) node = nullptr;
+    if (node != m->hoverNode()) {
+        m->setHoverNode(node);
+        update();
+    }
+    setCursor(node ? node->getCursor(point - QPoint(0, node->top)) : QCursor(Qt::ArrowCursor));
+}
+
+void OverviewInner::leaveEvent(QEvent *) {
+    if (OverviewModel *m = shownModel()) {
+        if (m->hoverNode()) {
+            m->setHoverNode(nullptr);
+            update();
+        }
+    }
+}
+
+void OverviewInner::mousePressEvent(QMouseEvent *e) {
+    _pressed.clear();
+    _dragged = false;
+    _pressPos = e->pos();
+    OverviewModel *m = shownModel();
+    if (!m || e->button() != Qt::LeftButton) return;
+    if (OverviewModelNode *node = m->nodeByPoint(contentPoint(e->pos()))) _pressed = node->uid;
+}
+
+void OverviewInner::mouseReleaseEvent(QMouseEvent *e) {
+    const QString pressed = _pressed;
+    _pressed.clear();
+    OverviewModel *m = shownModel();
+    if (!m || e->button() != Qt::LeftButton || pressed.isEmpty()) return;
+    const QPoint point = contentPoint(e->pos());
+    // A click is a press and release on the same row; the row may go while it acts.
+    const OverviewNodePtr node = m->sharedNodeByUID(pressed);
+    if (!node || m->nodeByPoint(point) != node.get()) return;
+    if (_selectMode && node->isEntry()) {
+        // In select mode a click picks the entry instead of opening it.
+        if (m->isSelected(node.get())) {
+            m->removeSelectedByNode(node.get());
+        } else {
+            m->addSelectedByUID(node->uid);
+        }
+        if (_host) _host->updateTopBarSelection();
+        update();
+        return;
+    }
+    node->click(point - QPoint(0, node->top));
+    update();
+}
+
+void OverviewInner::mouseDoubleClickEvent(QMouseEvent *e) {
+    OverviewModel *m = shownModel();
+    if (!m || e->button() != Qt::LeftButton || !selfChat()) return;
+    const QPoint point = contentPoint(e->pos());
+    if (const OverviewNodePtr node =
+            m->sharedNodeByUID(m->nodeByPoint(point) ? m->nodeByPoint(point)->uid : QString()))
+        node->doubleClick(point - QPoint(0, node->top));
+}
+
+void OverviewInner::itemRemoved(HistoryItem *item) {
+    if (!item) return;
+    const QString uid = item->uuid();
+    const QString with = item->peerName();
+    const bool anyChat = _category == -3 && selfChat();
+    if (!anyChat && (!_peer || with != _peer->name())) return;
+    OverviewModel *m = model(_category);
+    if (!m || !m->nodeByUID(uid)) return;
+    m->removeSelectedByNode(m->nodeByUID(uid));
+    if (m->deleteNodeByUID(uid)) {
+        if (_search) _search->deleteNodeByUID(uid);
+        refresh();
+        if (_host) _host->decreaseCategoryMsgCount(_category, 1);
+    }
+    if (_host) _host->updateTopBarSelection();
+    update();
+}
+
+void OverviewInner::itemsRemoved(const QVector<HistoryItem *> &items, qint64 category) {
+    OverviewModel *m = model(category);
+    if (!m) return;
+    for (HistoryItem *item : items) {
+        if (!item) continue;
+        m->deleteNodeByUID(item->uuid());
+        if (_search && category == _category) _search->deleteNodeByUID(item->uuid());
+    }
+    if (category == _category) {
+        refresh();
+        if (_host) _host->updateTopBarSelection();
+    }
+}
+
+void OverviewInner::msgUpdated(const HistoryItem *item) {
+    if (!item || !_peer || item->peerName() != _peer->name()) return;
+    OverviewModel *m = model(_category);
+    OverviewModelNode *node = m ? m->nodeByUID(item->uuid()) : nullptr;
+    if (!node) return;
+    node->update();
+    update(0, _margins.top() + node->top, width(), node->height);
+}
+
+// ---- Menus and actions
+
+void OverviewInner::contextMenuEvent(QContextMenuEvent *e) {
+    if (!rect().contains(mapFromGlobal(e->globalPos()))) return;
+    if (openContextMenu(contentPoint(mapFromGlobal(e->globalPos())), e->globalPos())) e->accept();
+}
+
+bool OverviewInner::openContextMenu(QPoint contentPos, QPoint globalPos) {
+    if (_menu) {
+        _menu->deleteLater();
+        _menu = nullptr;
+    }
+    if (_category == -4) return false; // the articles have no menu
+    OverviewModel *m = shownModel();
+    OverviewModelNode *node = m ? m->nodeByPoint(contentPos) : nullptr;
+    if (!node) return false;
+    auto *menu = new PopupMenu(st::defaultPopupMenu);
+    // The row is named by its uid: a row freed while the menu is open is not found again.
+    menu->setProperty(OverviewModelNode::className(), node->uid);
+    const OverviewModelNode::DecorateCtxMenuParam param(
+        contentPos, int(_category), _selectMode, _selectMode && m->isSelected(node), selfChat(),
+        _type == OverviewFiles && _category == -3);
+    if (!node->decorateContextMenu(menu, this, param)) {
+        delete menu;
+        return false;
+    }
+    _menu = menu;
+    connect(menu, &QObject::destroyed, this, &OverviewInner::onMenuDestroy);
+    menu->popup(globalPos);
+    return true;
+}
+
+void OverviewInner::onMenuDestroy(QObject *menu) {
+    if (menu == _menu) _menu = nullptr;
+    update();
+}
+
+OverviewNodePtr OverviewInner::menuNode() const {
+    if (!_menu) return nullptr;
+    const OverviewModel *m = shownModel();
+    return m ? m->sharedNodeByUID(_menu->property(OverviewModelNode::className()).toString())
+             : nullptr;
+}
+
+HistoryItem *OverviewInner::itemOf(Xmpp::Message *message) {
+    if (!message) return nullptr;
+    if (HistoryItem *item = App::histItemById(message->with(), message->uniqueId())) return item;
+    History *history = App::history(message->with());
+    return history && history->getPeer() ? history->createItem(nullptr, message) : nullptr;
+}
+
+namespace {
+
+Xmpp::Message *storedMessage(const QString &uid) {
+    Xmpp::Messages *messages = Xmpp::messageData();
+    return messages ? messages->message(uid) : nullptr;
+}
+
+MainWidget *mainContentOf() { return qobject_cast<MainWidget *>(App::main()); }
+
+bool hasFile(const Xmpp::Message *message) {
+    switch (message->type()) {
+    case Xmpp::Message::Audio:
+    case Xmpp::Message::Image:
+    case Xmpp::Message::Video:
+    case Xmpp::Message::File: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+QStringList OverviewInner::actedUids() const {
+    if (_selectMode) {
+        if (const OverviewModel *m = model(_category)) return m->selectedUids();
+        return QStringList();
+    }
+    const OverviewNodePtr node = menuNode();
+    return node ? QStringList({node->uid}) : QStringList();
+}
+
+void OverviewInner::goToMessage() {
+    const OverviewNodePtr node = menuNode();
+    Xmpp::Message *message = node ? storedMessage(node->uid) : nullptr;
+    if (!message) return;
+    if (MainWidget *main = mainContentOf())
+        main->showPeerHistory(message->with(), node->uid, false);
+}
+
+void OverviewInner::forwardMessage() {
+    const OverviewNodePtr node = menuNode();
+    Xmpp::Message *message = node ? storedMessage(node->uid) : nullptr;
+    HistoryItem *item = itemOf(message);
+    if (!item) return;
+    App::setContextItem(item->uuid());
+    if (MainWidget *main = mainContentOf()) main->forwardLayer(0);
+}
+
+void OverviewInner::deleteMessage() {
+    const OverviewNodePtr node = menuNode();
+    Xmpp::Message *message = node ? storedMessage(node->uid) : nullptr;
+    HistoryItem *item = itemOf(message);
+    if (!item) return;
+    App::setContextItem(item->uuid());
+    if (MainWidget *main = mainContentOf())
+        main->deleteLayer(item->getMedia() && item->getMedia()->uploading() ? -2 : -1);
+}
+
+void OverviewInner::onForwardSelected() {
+    if (_host) _host->forwardSelected();
+}
+
+void OverviewInner::onDeleteSelected() {
+    if (_host) _host->deleteSelected();
+}
+
+void OverviewInner::selectMessage() {
+    const OverviewNodePtr node = menuNode();
+    OverviewModel *m = shownModel();
+    if (!node || !m) return;
+    if (m->isSelected(node.get())) {
+        m->removeSelectedByNode(node.get());
+    } else {
+        m->addSelectedByUID(node->uid);
+    }
+    if (OverviewModel *category = model(_category); category && category != m) {
+        // A row picked in a search result is the category's row too.
+        if (m->isSelected(node.get())) category->addSelectedByUID(node->uid);
+        else category->removeSelectedByNode(node.get());
+    }
+    if (_host) _host->updateTopBarSelection();
+    update();
+}
+
+void OverviewInner::onClearSelected() { clearSelectedItems(); }
+
+void OverviewInner::clearSelectedItems() {
+    OverviewModel *m = model(_category);
+    if (!m || !m->selectedNodeCount()) return;
+    m->clearSelected();
+    if (_search) _search->clearSelected();
+    if (_host) _host->updateTopBarSelection();
+    update();
+}
+
+void OverviewInner::getSelectionState(int &forForward, int &forDelete) const {
+    forForward = forDelete = 0;
+    const OverviewModel *m = model(_category);
+    if (!m) return;
+    int count = 0;
+    m->cTravelSelected([&count](const QString &, const int &value, const OverviewModelNode *node) {
+        if (value && node) ++count;
+        return true;
+    });
+    forForward = forDelete = count;
+}
+
+void OverviewInner::fillSelectedItems(QMap<QString, HistoryItem *> &items, bool) {
+    const OverviewModel *m = model(_category);
+    if (!m) return;
+    for (const QString &uid : m->selectedUids()) {
+        HistoryItem *item = itemOf(storedMessage(uid));
+        if (item && !item->uuid().isEmpty() && item->type() == HistoryItemMessage)
+            items.insert(item->uuid(), item);
+    }
+}
+
+void OverviewInner::storeToOrvoCloud() {
+    if (!_menu) return;
+    MainWidget *main = mainContentOf();
+    const QString self = Xmpp::selfName();
+    for (const QString &uid : actedUids()) {
+        if (!storedMessage(uid) || !main) continue;
+        for (const QString &copy : main->forwardMessage(self, uid, false))
+            if (!copy.isEmpty()) App::pushUidToStoreOrvoCloud(copy, 1);
+    }
+    if (_selectMode) onClearSelected();
+}
+
+void OverviewInner::setToCategory() {
+    if (!_selectMode && !_menu) return;
+    chooseCategoryFor(actedUids());
+}
+
+void OverviewInner::chooseCategoryFor(const QStringList &uids) {
+    QVector<int> seqNos;
+    for (const QString &uid : uids) {
+        Xmpp::Message *message = storedMessage(uid);
+        // An entry the server has not numbered yet cannot be filed.
+        if (message && message->seqNo() > 0) seqNos.push_back(message->seqNo());
+    }
+    if (seqNos.isEmpty()) return;
+    const qint64 from = _category;
+    MainEventBoxes *boxes = mainEventBoxes();
+    if (!boxes || from < 0) return;
+    QPointer<OverviewInner> self(this);
+    LayeredWidget *box = boxes->createCategoryChooser([self, seqNos, from](quint64 chosen) {
+        if (!self || qint64(chosen) == from) return;
+        if (Xmpp::XmppManager *manager = Xmpp::manager())
+            manager->setOrvoCloudCategoryMsg(chosen, seqNos, from);
+        self->onClearSelected();
+    });
+    if (TWindow *window = App::wnd(); window && box) window->showLayer(box);
+}
+
+void OverviewInner::moveCategoryMsgs(const QVector<int> &seqNos, qint64 toCategory,
+                                     qint64 fromCategory) {
+    if (OverviewModel *from = model(fromCategory); from && _peer) {
+        QVector<HistoryItem *> items;
+        Xmpp::Messages *messages = Xmpp::messageData();
+        for (int seqNo : seqNos) {
+            Xmpp::Message *message =
+                messages ? messages->messageBySeqno(_peer->name(), seqNo) : nullptr;
+            if (!message || message->seqNo() <= 0) continue;
+            if (HistoryItem *item = App::histItemById(message->with(), message->uniqueId()))
+                items.push_back(item);
+        }
+        itemsRemoved(items, fromCategory);
+    }
+    if (OverviewModel *to = model(toCategory)) to->clear();
+    if (toCategory == _category) {
+        refresh();
+        preloadMore();
+    }
+}
+
+QMap<QString, QMap<QString, QStringList>>
+OverviewInner::cleaningGroups(const QStringList &uids) const {
+    QMap<QString, QMap<QString, QStringList>> groups;
+    for (const QString &uid : uids) {
+        Xmpp::Message *message = storedMessage(uid);
+        if (!message || !hasFile(message)) continue;
+        groups[message->with()][message->src()] << uid;
+    }
+    return groups;
+}
+
+void OverviewInner::cleanFileSelectedItems() {
+    const QMap<QString, QMap<QString, QStringList>> groups = cleaningGroups(actedUids());
+    if (groups.isEmpty()) return;
+    OverviewModel *m = model(_category);
+    Xmpp::XmppManager *manager = Xmpp::manager();
+    bool failed = !manager;
+    for (auto chat = groups.cbegin(); chat != groups.cend(); ++chat) {
+        for (auto sender = chat->cbegin(); sender != chat->cend(); ++sender) {
+            // Never an empty list: that destroys the whole chat on every device.
+            if (sender->isEmpty() || !manager) continue;
+            if (!manager->remoteDestroyMessages(chat.key(), *sender)) failed = true;
+            for (const QString &uid : *sender) {
+                if (m) m->deleteNodeByUID(uid);
+                if (_search) _search->deleteNodeByUID(uid);
+            }
+        }
+    }
+    if (m) m->clearSelected();
+    if (failed && m) {
+        // What the server did not take comes back: the category loads again.
+        m->clear();
+        preloadMore();
+    }
+    refresh();
+    if (_host) _host->updateTopBarSelection();
+}
+
+void OverviewInner::downloadContextFile() {
+    if (const OverviewNodePtr node = menuNode()) node->download(false);
+}
+
+void OverviewInner::cancelContextDownload() {
+    if (const OverviewNodePtr node = menuNode()) node->cancelDownload();
+}
+
+void OverviewInner::showContextInFolder() {
+    if (const OverviewNodePtr node = menuNode()) node->showInFolder();
+}
+
+void OverviewInner::saveContextFile() {
+    if (const OverviewNodePtr node = menuNode()) node->saveAs();
+}
+
+void OverviewInner::openContextFile() {
+    if (const OverviewNodePtr node = menuNode()) node->open();
+}
+
+QMimeData *OverviewInner::cloudDragData() {
+    auto *data = new QMimeData;
+    data->setData(QLatin1String(HistoryDrag::kMoveToOrvoCloud), QByteArray(HistoryDrag::kMarker));
+    return data;
+}
+
+QVector<int> OverviewInner::selectedSeqNos() const {
+    QVector<int> seqNos;
+    const OverviewModel *m = model(_category);
+    if (!m) return seqNos;
+    for (const QString &uid : m->selectedUids()) {
+        Xmpp::Message *message = storedMessage(uid);
+        if (message && message->seqNo() > 0) seqNos.push_back(message->seqNo());
+    }
+    return seqNos;
+}

@@ -1,0 +1,400 @@
+#include "main/overview/overviewwidget.h"
+
+#include "app/AppResources.h"
+#include "app/ItemRegistry.h"
+#include "app/appaccessors.h"
+#include "app/window.h"
+#include "core/settings.h"
+#include "history/History.h"
+#include "history/HistoryItem.h"
+#include "lang/lang.h"
+#include "main/mainplaceholders.h"
+#include "main/mainwidget.h"
+#include "main/overview/overviewtypeinner.h"
+#include "session/message/Message.h"
+#include "session/peer/Peer.h"
+#include "session/registry/Peers.h"
+#include "ui/inputs/flatinput.h"
+#include "ui/style/style_auto.h"
+#include "ui/widgets/boxshadow.h"
+#include "ui/widgets/scrollarea.h"
+
+#include <QKeyEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+OverviewWidget::OverviewWidget(MainWidget *parent, Xmpp::Peer *peer, MediaOverviewType,
+                               qint64 category)
+    : MainOverview(parent),
+      _content(parent),
+      _scroll(new ScrollArea(this, st::setScroll, true)),
+      // Every kind opens on the files: the other kinds have no rows of their own here.
+      _inner(new OverviewInner(this, _scroll, peer, OverviewFiles, category)),
+      _a_show(animFunc(this, &OverviewWidget::animStep_show)),
+      _sideShadow(new PlainShadow(this, st::shadowColor)),
+      _topShadow(new PlainShadow(this, st::shadowColor)),
+      _typeScroll(new ScrollArea(this, st::setScroll, true)),
+      _typeInner(new OverViewTypeInner({[this](qint64 id) { switchInnerCategory(id); },
+                                        [this](const QVector<int> &seqNos, qint64 to, qint64 from) {
+                                            _inner->moveCategoryMsgs(seqNos, to, from);
+                                        }},
+                                       category)),
+      _search(new FlatInput(this, st::dlgFilter, lang(lng_overview_type_search_ph))) {
+    _inner->move(0, 0);
+    _scroll->setWidget(_inner);
+    _scroll->move(0, 0);
+    _scroll->show();
+    _sideShadow->setVisible(cWideMode());
+    _typeScroll->setWidget(_typeInner);
+    _typeScroll->setFocusPolicy(Qt::NoFocus);
+    _typeScroll->move(0, st::overviewTypeInnerSearchHeight);
+    _typeScroll->hide();
+    _search->hide();
+    connect(_scroll, &ScrollArea::scrolled, this, &OverviewWidget::onScroll);
+    connect(_search, &FlatInput::changed, this, &OverviewWidget::onFilterUpdate);
+}
+
+bool OverviewWidget::cloudLayout() const {
+    Xmpp::Peer *shown = _inner->peer();
+    return shown && _inner->selfChat() && _inner->currentCategory() != -3;
+}
+
+int OverviewWidget::columnWidth(int screenWidth) {
+    const int min = st::overviewTypeInnerMinWidth, max = st::overviewTypeInnerMaxWidth;
+    const int w = int(min + (screenWidth - min - int(st::overviewNodeNormalFileWidth)) * 0.2);
+    return qBound(min, w, qMax(min, max));
+}
+
+void OverviewWidget::switchInnerCategory(qint64 category) {
+    _inner->switchCategory(category);
+    _typeInner->setCurrentCategory(category);
+    // A search that runs goes on in the new category.
+    if (_inSearch) _inner->search(_search->getLastText());
+    _inner->preloadMore();
+    if (_content && _content->topBar()) _content->topBar()->update();
+    update();
+}
+
+void OverviewWidget::onFilterUpdate() {
+    const QString text = _search->getLastText();
+    _inSearch = !text.isEmpty();
+    _inner->search(text);
+    _typeInner->update();
+}
+
+void OverviewWidget::doneShow() {
+    if (_shown) return;
+    _shown = true;
+    if (cloudLayout()) {
+        _typeScroll->show();
+        _typeInner->show();
+        _search->show();
+        _typeInner->doneShow();
+    }
+}
+
+OverviewWidget::~OverviewWidget() {
+    // The list may be inside one of its own slots (a row that opened another page).
+    _scroll->takeWidget();
+    _inner->setParent(nullptr);
+    _inner->hide();
+    _inner->deleteLater();
+}
+
+Xmpp::Peer *OverviewWidget::peer() const { return _inner->peer(); }
+
+int OverviewWidget::lastScrollTop() const { return _scroll->scrollTop(); }
+
+MediaOverviewType OverviewWidget::type() const { return _inner->type(); }
+
+void OverviewWidget::switchType(MediaOverviewType type) {
+    _inner->switchType(type);
+    if (_content && _content->topBar()) _content->topBar()->update();
+}
+
+qint64 OverviewWidget::category() const { return _inner->currentCategory(); }
+
+void OverviewWidget::clear() {}
+
+void OverviewWidget::topBarClick() {
+    if (_content) _content->showBackFromStack();
+}
+
+void OverviewWidget::updateWideMode() { _sideShadow->setVisible(cWideMode()); }
+
+void OverviewWidget::activate() {
+    if (!_scroll->isHidden()) {
+        _inner->setFocus();
+    } else {
+        setFocus();
+    }
+}
+
+void OverviewWidget::fastShow(bool, int lastScrollTop) {
+    _a_show.stop();
+    show();
+    resizeEvent(nullptr);
+    if (lastScrollTop >= 0) _scroll->scrollToY(lastScrollTop, -1);
+    doneShow();
+    _inner->preloadMore();
+    activate();
+}
+
+void OverviewWidget::animShow(const QPixmap &previousContent, const QPixmap &previousTopBar,
+                              bool back, int scrollTop) {
+    resizeEvent(nullptr);
+    if (scrollTop >= 0) _scroll->scrollToY(scrollTop, -1);
+    const QPixmap self = myGrab(this);
+    MainTopBar *bar = _content ? _content->topBar() : nullptr;
+    QPixmap selfBar;
+    if (bar) {
+        bar->stopAnim();
+        selfBar = myGrab(bar);
+        bar->startAnim();
+    }
+    _slide.setup(back ? self : previousContent, back ? previousContent : self, width(), back);
+    _cacheTopBarUnder = back ? selfBar : previousTopBar;
+    _cacheTopBarOver = back ? previousTopBar : selfBar;
+    _scroll->hide();
+    _topShadow->hide();
+    _typeScroll->hide();
+    _search->hide();
+    _shown = false;
+    _a_show.start();
+    show();
+    if (bar) bar->update();
+    _inner->preloadMore();
+}
+
+bool OverviewWidget::animStep_show(double ms) {
+    const double dt = anim::progress(ms, st::slideDuration);
+    const bool running = dt < 1;
+    MainTopBar *bar = _content ? _content->topBar() : nullptr;
+    if (running) {
+        _slide.update(dt);
+    } else {
+        _a_show.stop();
+        _sideShadow->setVisible(cWideMode());
+        _topShadow->show();
+        _slide.finish();
+        _cacheTopBarUnder = _cacheTopBarOver = QPixmap();
+        if (bar) bar->stopAnim();
+        _scroll->show();
+        doneShow();
+        activate();
+        onScroll();
+    }
+    update();
+    if (bar) bar->update();
+    return running;
+}
+
+QString OverviewWidget::title() const {
+    QString text = lang(lng_profile_files_header);
+    if (_inner->currentCategory() != -3 && _inner->selfChat()) {
+        text = lang(lng_overview_type_title);
+    } else if (_inner->currentCategory() == -4) {
+        text = lang(lng_media_type_channel_history);
+    }
+    if (!_count.isEmpty()) text += QStringLiteral("(%1)").arg(_count);
+    return text;
+}
+
+void OverviewWidget::paintTopBar(QPainter &p, double over, int) {
+    if (_a_show.animating()) {
+        p.drawPixmap(_slide.underOffset(), 0, _cacheTopBarUnder);
+        p.drawPixmap(_slide.overOffset(), 0, _cacheTopBarOver);
+        p.setOpacity(_slide.shadow());
+        const int shadowWidth = st::slideShadow.pxWidth();
+        p.drawPixmap(
+            QRect(_slide.overOffset() - shadowWidth, 0, shadowWidth, int(st::topBarHeight)),
+            App::sprite(), st::slideShadow);
+        p.setOpacity(1);
+        return;
+    }
+    p.setOpacity(st::topBarBackAlpha + (1 - st::topBarBackAlpha) * over);
+    const QMargins &padding = st::topBarBackPadding;
+    const int arrowLeft = padding.left();
+    p.drawPixmap(QPoint(arrowLeft, (int(st::topBarHeight) - st::topBarBackImg.pxHeight()) / 2),
+                 App::sprite(), st::topBarBackImg);
+    p.setFont(st::topBarBackFont->qfont);
+    p.setPen(st::topBarBackColor->pen);
+    const int left = arrowLeft + st::topBarBackImg.pxWidth() + padding.right();
+    const int baseline =
+        (int(st::topBarHeight) - st::topBarBackFont->height) / 2 + st::topBarBackFont->ascent;
+    p.drawText(left, baseline, title());
+    p.setOpacity(1);
+}
+
+void OverviewWidget::onScroll() {
+    if (_scroll->isHidden()) return;
+    // The next page while fewer than five screens of rows remain below.
+    const int below = _inner->height() - (_scroll->scrollTop() + _scroll->height());
+    if (below < 5 * _scroll->height()) _inner->preloadMore();
+}
+
+void OverviewWidget::resizeEvent(QResizeEvent *) {
+    const int addToY = _content ? _content->contentScrollAddToY() : 0;
+    const int wanted = _scroll->scrollTop() + addToY;
+    if (cloudLayout()) {
+        const int w = columnWidth(width());
+        _scroll->setGeometry(w, 0, width() - w, height());
+        _inner->resizeToWidth(width() - w, _scroll->scrollTop(), height());
+        _typeScroll->setGeometry(0, st::overviewTypeInnerSearchHeight, w,
+                                 height() - st::overviewTypeInnerSearchHeight);
+        _typeInner->resizeToWidth(w, _typeScroll->height());
+        const int fieldWidth = w - 2 * st::overviewTypeInnerSearchLeft;
+        _search->resize(fieldWidth, _search->height());
+        _search->move((w - fieldWidth) / 2,
+                      (int(st::overviewTypeInnerSearchHeight) - _search->height()) / 2);
+    } else {
+        _scroll->setGeometry(0, 0, width(), height());
+        _inner->resizeToWidth(width(), _scroll->scrollTop(), height());
+    }
+    if (addToY && !_scroll->isHidden()) _scroll->scrollToY(wanted, -1);
+    const int line = int(st::lineWidth);
+    const int indent = cWideMode() ? line : 0;
+    _topShadow->setGeometry(indent, 0, width() - indent, line);
+    _sideShadow->setGeometry(0, 0, line, height());
+}
+
+void OverviewWidget::keyPressEvent(QKeyEvent *e) {
+    if (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Back) {
+        topBarClick();
+        return;
+    }
+    MainOverview::keyPressEvent(e);
+}
+
+void OverviewWidget::paintEvent(QPaintEvent *e) {
+    TWindow *window = App::wnd();
+    if (window && window->contentOverlapped(this, e->region())) return;
+    QPainter p(this);
+    if (_a_show.animating()) {
+        _slide.paint(p, width(), height());
+        return;
+    }
+    const MediaOverviewType kind = _inner->type();
+    if (kind == OverviewVideos || kind == OverviewVoiceMessages) {
+        paintChatBackground(p, _content, rect());
+    } else {
+        p.fillRect(e->rect(), st::white->brush);
+    }
+    if (cloudLayout() && !_typeScroll->isHidden()) {
+        p.setPen(st::dlgActBG->pen);
+        const int line = int(st::lineWidth);
+        const int x = _typeScroll->width() + line;
+        p.drawLine(x, 0, x, height());
+        const int y = int(st::overviewTypeInnerSearchHeight) - line;
+        p.drawLine(0, y, _typeScroll->width(), y);
+    }
+}
+
+void OverviewWidget::itemRemoved(HistoryItem *item) { _inner->itemRemoved(item); }
+
+void OverviewWidget::msgUpdated(const QString &, const HistoryItem *item) {
+    _inner->msgUpdated(item);
+}
+
+void OverviewWidget::setCountInTopBar(quint64 total) {
+    _count = QString::number(total);
+    if (_content && _content->topBar()) _content->topBar()->update();
+}
+
+void OverviewWidget::setCategoryMsgCount(qint64 category, quint64 count) {
+    _typeInner->setCategoryMsgCount(category, count);
+}
+
+void OverviewWidget::decreaseCategoryMsgCount(qint64 category, int by) {
+    _typeInner->decreaseCategoryMsgCount(category, by);
+}
+
+void OverviewWidget::updateTopBarSelection() {
+    int forForward = 0, forDelete = 0;
+    _inner->getSelectionState(forForward, forDelete);
+    const int selected = forForward ? forForward : forDelete;
+    _inner->setSelectMode(selected > 0);
+    const bool singleChatFiles = _inner->type() == OverviewFiles && category() == -3;
+    if (_content && _content->topBar()) {
+        _content->topBar()->showSelected(unsigned(selected),
+                                         forDelete == forForward && !singleChatFiles, true);
+        _content->topBar()->update();
+    }
+    TWindow *window = App::wnd();
+    if (!window || !window->layerShown()) _inner->setFocus();
+    update();
+}
+
+void OverviewWidget::onForwardSelected() {
+    if (_content) _content->forwardLayer(1);
+}
+
+void OverviewWidget::onDeleteSelected() {
+    QMap<QString, HistoryItem *> items;
+    _inner->fillSelectedItems(items, true);
+    if (!items.isEmpty() && _content) _content->deleteLayer(items.size());
+}
+
+void OverviewWidget::fillSelectedItems(QMap<QString, HistoryItem *> &items, bool forDelete) {
+    _inner->fillSelectedItems(items, forDelete);
+}
+
+void OverviewWidget::onDeleteSelectedSure() {
+    QMap<QString, HistoryItem *> items;
+    _inner->fillSelectedItems(items, true);
+    if (items.isEmpty()) return;
+    // The messages' fields are read before their items go.
+    QMap<QString, QMap<QString, QVector<QString>>> byChat;
+    for (HistoryItem *item : qAsConst(items)) {
+        Xmpp::Message *message = item->message();
+        if (!item->uuid().isEmpty() && item->type() == HistoryItemMessage && message)
+            byChat[message->with()][message->src()].push_back(message->uniqueId());
+    }
+    onClearSelected();
+    for (HistoryItem *item : qAsConst(items)) item->destroy();
+    for (auto chat = byChat.cbegin(); chat != byChat.cend(); ++chat) {
+        Xmpp::Peers *peers = Xmpp::peerData();
+        Xmpp::Peer *peer = peers ? peers->peer(chat.key()) : nullptr;
+        if (!peer || !_content) continue;
+        for (const QVector<QString> &uids : *chat)
+            if (!uids.isEmpty()) _content->deleteMessages(peer, uids);
+    }
+    if (_content && _content->peer() == peer()) _content->itemResized(nullptr, false);
+    if (TWindow *window = App::wnd()) window->hideLayer(false);
+}
+
+void OverviewWidget::onDeleteContextSure() {
+    HistoryItem *item = App::histItemById(App::contextItem());
+    if (!item || item->type() != HistoryItemMessage) return;
+    Xmpp::Message *message = item->message();
+    History *history = item->history();
+    const QVector<QString> ids{item->uuid()};
+    const bool onServer = message && message->seqNo() > 0;
+    const bool wasLast = history && history->getLastMsg() == item;
+    Xmpp::Peer *historyPeer = history ? history->getPeer() : nullptr;
+    item->destroy();
+    if (!onServer && wasLast && history && !history->getLastMsg() && _content)
+        _content->checkPeerHistory(historyPeer);
+    if (_content && _content->peer() == peer()) _content->itemResized(nullptr, false);
+    if (TWindow *window = App::wnd()) window->hideLayer(false);
+    if (onServer && _content && historyPeer) _content->deleteMessages(historyPeer, ids);
+}
+
+void OverviewWidget::onMoveToCategorySelected() { _inner->setToCategory(); }
+
+void OverviewWidget::onClearSelected() { _inner->clearSelectedItems(); }
+
+void OverviewWidget::onCleanFileSelected() { _inner->cleanFileSelectedItems(); }
+
+int OverviewWidget::selectingScrollStep(int delta) {
+    return delta > 0 ? qMin(delta * 3 / 20 + 1, 37) : qMax(delta * 3 / 20 - 1, -37);
+}
+
+QPoint OverviewWidget::clampMousePosition(QPoint point) const {
+    const int top = _scroll->scrollTop(), h = _scroll->height(), w = _scroll->width();
+    if (point.x() < 0) point.setX(0);
+    else if (point.x() >= w) point.setX(w - 1);
+    if (point.y() < top) point.setY(top);
+    else if (point.y() >= top + h) point.setY(top + h - 1);
+    return point;
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+// The shared-files screen in place of a chat: the title in the top bar ("Files overview", or
+// the count the server gives), the list of the shown category in a scroll area, the slide in
+// over a picture of what was shown before, the next page asked while fewer than five screens
+// of rows remain below the visible part, and Escape back to the chat.
+//
+// User-interface thread only.
+
+#include "main/contentslide.h"
+#include "main/mainpages.h"
+#include "main/overview/overviewinner.h"
+#include "ui/animation/animation.h"
+
+#include <QPixmap>
+
+class FlatInput;
+class MainWidget;
+class OverViewTypeInner;
+class PlainShadow;
+class ScrollArea;
+
+class OverviewWidget : public MainOverview, public OverviewInnerHost {
+    Q_OBJECT
+
+public:
+    OverviewWidget(MainWidget *parent, Xmpp::Peer *peer, MediaOverviewType type, qint64 category);
+    ~OverviewWidget() override;
+
+    Xmpp::Peer *peer() const override;
+    int lastScrollTop() const override;
+    void animShow(const QPixmap &previousContent, const QPixmap &previousTopBar, bool back,
+                  int scrollTop) override;
+    void fastShow(bool back, int lastScrollTop) override;
+    void clear() override;
+    void topBarClick() override;
+    void paintTopBar(QPainter &p, double over, int decreaseWidth) override;
+    void updateWideMode() override;
+    MediaOverviewType type() const override;
+    void switchType(MediaOverviewType type) override;
+    qint64 category() const override;
+    int lastWidth() const override { return width(); }
+    void itemRemoved(HistoryItem *item) override;
+    void msgUpdated(const QString &peer, const HistoryItem *item) override;
+    void onForwardSelected() override;
+    void onDeleteSelected() override;
+    // Neither has a meaning on this screen.
+    void onRemoteDestroySelected() override {}
+    void uploadFileToOrvoCloud() override {}
+    void onMoveToCategorySelected() override;
+    void onClearSelected() override;
+    void onCleanFileSelected() override;
+    void fillSelectedItems(QMap<QString, HistoryItem *> &items, bool forDelete) override;
+    void forwardSelected() override { onForwardSelected(); }
+    void deleteSelected() override { onDeleteSelected(); }
+
+    // The drag selection's scroll step for a distance beyond the visible part.
+    static int selectingScrollStep(int delta);
+    // The point kept inside the visible part of the list.
+    QPoint clampMousePosition(QPoint point) const;
+
+    // OverviewInnerHost
+    void setCountInTopBar(quint64 total) override;
+    void setCategoryMsgCount(qint64 category, quint64 count) override;
+    void decreaseCategoryMsgCount(qint64 category, int by) override;
+    bool inSearch() const override { return _inSearch; }
+    void updateTopBarSelection() override;
+
+    // The title of the top bar as it stands.
+    QString title() const;
+    // The personal cloud folder outside the single-chat files: the category column and the
+    // search field beside the list.
+    bool cloudLayout() const;
+    // The column's width on a screen of this width.
+    static int columnWidth(int screenWidth);
+    // The list shows another category (a search that runs goes on in it).
+    void switchInnerCategory(qint64 category);
+    OverViewTypeInner *typeInner() const { return _typeInner; }
+    FlatInput *searchField() const { return _search; }
+    OverviewInner *inner() const { return _inner; }
+    ScrollArea *scrollArea() const { return _scroll; }
+    bool animStep_show(double ms);
+
+public slots:
+    void activate() override;
+    void onFilterUpdate();
+    void onDeleteSelectedSure() override;
+    void onDeleteContextSure() override;
+    void onScroll();
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
+
+    MainWidget *_content;
+    ScrollArea *_scroll;
+    OverviewInner *_inner;
+    Animation _a_show;
+    ContentSlide _slide;
+    QPixmap _cacheTopBarUnder, _cacheTopBarOver;
+    PlainShadow *_sideShadow;
+    PlainShadow *_topShadow;
+    QString _count; // the server's count, empty until the first page
+    bool _inSearch = false;
+    ScrollArea *_typeScroll;
+    OverViewTypeInner *_typeInner;
+    FlatInput *_search;
+    bool _shown = false;
+
+    void doneShow();
+};

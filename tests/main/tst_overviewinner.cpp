@@ -1,0 +1,698 @@
+// The shared-files list against the session manager with its real request engine: the page
+// requests per kind with their start indexes (entries, not rows), paging on full pages only,
+// failures that let the next scroll ask again, answers routed to the category they were asked
+// for and dropped when nothing was asked or outside security mode; the local search; the
+// removal hook; and the message rows (text, card, article, share) with their bad contents.
+
+#include "app/AppResources.h"
+#include "app/MediaRegistries.h"
+#include "core/settings.h"
+#include "history/HistoryDragFormats.h"
+#include "history/HistoryDragOut.h"
+#include "main/overview/overviewinner.h"
+#include "main/overview/overviewmessagenodes.h"
+#include "main/overview/overviewtypeinner.h"
+#include "main/overview/overviewwidget.h"
+#include "protocol/wire/botChannel.pb.h"
+#include "protocol/wire/files.pb.h"
+#include "protocol/wire/search.pb.h"
+#include "session/message/Attachment.h"
+#include "session/registry/Messages.h"
+#include "support/ChatListWorld.h"
+#include "support/LogCapture.h"
+#include "support/SessionFixture.h"
+#include "support/WidgetTestEnv.h"
+#include "ui/inputs/flatinput.h"
+#include "ui/style/style_auto.h"
+#include "ui/widgets/popupmenu.h"
+#include "ui/widgets/scrollarea.h"
+
+#include <QDrag>
+#include <QMimeData>
+#include <QtTest>
+
+#include <memory>
+
+using namespace TestSupport;
+
+namespace {
+
+class Host : public OverviewInnerHost {
+public:
+    void setCountInTopBar(quint64 total) override {
+        lines << QStringLiteral("count %1").arg(total);
+    }
+    void setCategoryMsgCount(qint64 category, quint64 count) override {
+        lines << QStringLiteral("category %1 %2").arg(category).arg(count);
+    }
+    void decreaseCategoryMsgCount(qint64 category, int by) override {
+        lines << QStringLiteral("decrease %1 %2").arg(category).arg(by);
+    }
+    bool inSearch() const override { return searching; }
+    void updateTopBarSelection() override {}
+
+    QStringList lines;
+    bool searching = false;
+};
+
+// The start index of a page request as the server reads it.
+quint64 requestIndex(const SentStanza &request) {
+    if (request.element == QLatin1String("messagemanagement"))
+        return request.payload<wire::MessageManagementGetRequest>().index();
+    if (request.element == QLatin1String("capacitymanagement"))
+        return request.payload<wire::CapacityManagementGetRequest>().index();
+    if (request.element == QLatin1String("channelarticlehistory"))
+        return request.payload<wire::ChannelArticleHistoryQueryRequest>().index();
+    return request.payload<wire::TavokMessageDirectoryQueryRequest>().index();
+}
+
+} // namespace
+
+class OverviewInnerTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<WidgetTestEnv> _env;
+    std::unique_ptr<ChatListWorld> _world;
+    std::unique_ptr<SessionFixture> _fx;
+    std::unique_ptr<App::BuiltInMedia> _media;
+    Host _host;
+    ScrollArea *_scroll = nullptr;
+
+    // `count` file messages of the chat, newest first, three per day going back from
+    // 2024-05-10 noon (UTC), uids "<prefix><n>".
+    QVector<Xmpp::Message *> files(const QString &chat, int count, const QString &prefix,
+                                   const QStringList &names = QStringList()) {
+        QVector<Xmpp::Message *> out;
+        const qint64 start =
+            QDateTime(QDate(2024, 5, 10), QTime(12, 0), Qt::UTC).toSecsSinceEpoch();
+        for (int i = 0; i < count; ++i) {
+            Xmpp::Message *m = registered(prefix + QString::number(i), chat,
+                                          start - (i / 3) * 86400 - (i % 3) * 60);
+            m->setType(Xmpp::Message::File);
+            Xmpp::Attachment attachment;
+            attachment.setSourceUrl(i < names.size() ? names[i] : QStringLiteral("f%1.txt").arg(i));
+            (void)attachment.setSourceSize(100);
+            m->setAttachment(attachment);
+            out << m;
+        }
+        return out;
+    }
+    // A stored message the message registry holds, as the answers' messages are.
+    Xmpp::Message *registered(const QString &uid, const QString &chat, qint64 seconds,
+                              const QString &text = QString()) {
+        auto *m = new Xmpp::Message(uid);
+        m->setWith(chat);
+        m->setSrc(chat);
+        m->setTimestamp(QString::number(seconds * 1000));
+        m->setDir(Xmpp::Message::Recv);
+        m->setContent(text);
+        Xmpp::messageData()->addMessage(chat, m);
+        return m;
+    }
+    std::unique_ptr<OverviewInner> list(const QString &peer, qint64 category) {
+        return std::make_unique<OverviewInner>(&_host, _scroll, Xmpp::peerData()->peer(peer),
+                                               OverviewFiles, category);
+    }
+    int iqCount() const { return _fx->iqs().size(); }
+
+private slots:
+    void initTestCase() {
+        _env = std::make_unique<WidgetTestEnv>();
+        _media = std::make_unique<App::BuiltInMedia>();
+        _media->initMedia();
+    }
+    void cleanupTestCase() {
+        (void)App::clearMediaRegistries();
+        _media->deinitMedia(true);
+        _media.reset();
+        clearAllImages();
+        _env.reset();
+    }
+    void init() {
+        _fx = std::make_unique<SessionFixture>();
+        _fx->clientState = 2;
+        _world = std::make_unique<ChatListWorld>();
+        _world->addUser("u2", "Two");
+        _world->addUser("u3", "Three");
+        _world->addUser(kChatListSelf, "Me");
+        _world->addChannel("c1", "News");
+        _world->history("u2");
+        _world->history("u3");
+        _world->history(kChatListSelf);
+        _scroll = new ScrollArea(nullptr, st::setScroll, true);
+        _host.lines.clear();
+        _host.searching = false;
+        cSetSecurityMode(true);
+    }
+    void cleanup() {
+        delete _scroll;
+        Xmpp::messageData()->clear();
+        _world.reset();
+        _fx.reset();
+        cSetSecurityMode(false);
+    }
+
+    // A full page (24 entries over 8 days, 32 rows) lets the next scroll ask from entry 24;
+    // 23 entries end the paging.
+    void pagingByEntries() {
+        auto inner = list("u2", -2);
+        inner->preloadMore();
+        QCOMPARE(iqCount(), 1);
+        QCOMPARE(_fx->iqs().last().element, QStringLiteral("messagemanagement"));
+        QCOMPARE(requestIndex(_fx->iqs().last()), quint64(0));
+        inner->preloadMore(); // outstanding: nothing more
+        QCOMPARE(iqCount(), 1);
+
+        QVector<Xmpp::Message *> page = files("u2", 24, "a");
+        emit _fx->manager->sessionFileQueryReceived(&page, 47, QString());
+        QCOMPARE(inner->model(-2)->rowCount(), 32);
+        QCOMPARE(_host.lines, QStringList({"count 47"}));
+        inner->preloadMore();
+        QCOMPARE(iqCount(), 2);
+        QCOMPARE(requestIndex(_fx->iqs().last()), quint64(24));
+
+        QVector<Xmpp::Message *> last = files("u2", 23, "b");
+        emit _fx->manager->sessionFileQueryReceived(&last, 47, QString());
+        inner->preloadMore();
+        QCOMPARE(iqCount(), 2);
+    }
+
+    void startIndexPerKind_data() {
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<qint64>("category");
+        QTest::addColumn<QString>("element");
+        QTest::addColumn<quint64>("index");
+        QTest::newRow("chat files") << "u2" << qint64(-2) << "messagemanagement" << quint64(0);
+        QTest::newRow("single-chat files")
+            << kChatListSelf << qint64(-3) << "capacitymanagement" << quint64(1);
+        QTest::newRow("articles") << "c1" << qint64(-4) << "channelarticlehistory" << quint64(1);
+        QTest::newRow("cloud category")
+            << kChatListSelf << qint64(5) << "tavokmessagedirectoryquery" << quint64(0);
+    }
+    void startIndexPerKind() {
+        QFETCH(QString, peer);
+        QFETCH(qint64, category);
+        QFETCH(QString, element);
+        QFETCH(quint64, index);
+        auto inner = list(peer, category);
+        inner->preloadMore();
+        QCOMPARE(iqCount(), 1);
+        QCOMPARE(_fx->iqs().last().element, element);
+        QCOMPARE(requestIndex(_fx->iqs().last()), index);
+    }
+
+    // A refused or unanswered page lets the next scroll ask again.
+    void failureClearsPaging_data() {
+        QTest::addColumn<qint64>("category");
+        QTest::addColumn<bool>("silence");
+        QTest::newRow("files refused") << qint64(-2) << false;
+        QTest::newRow("files unanswered") << qint64(-2) << true;
+        QTest::newRow("articles refused") << qint64(-4) << false;
+        QTest::newRow("cloud refused") << qint64(5) << false;
+        QTest::newRow("cloud unanswered") << qint64(5) << true;
+    }
+    void failureClearsPaging() {
+        QFETCH(qint64, category);
+        QFETCH(bool, silence);
+        auto inner = list(category == -4 ? "c1" : category == -2 ? "u2" : kChatListSelf, category);
+        inner->preloadMore();
+        const SentStanza request = _fx->iqs().last();
+        if (silence) {
+            _fx->tick(200);
+        } else {
+            QVERIFY(_fx->answerError(request));
+        }
+        inner->preloadMore();
+        QCOMPARE(iqCount() - OpsResends(request), 2);
+    }
+
+    // A cloud page that comes after the user went to another category fills the category it
+    // was asked for; a page nobody asked for, or one outside security mode, adds nothing.
+    void answerRouting() {
+        auto inner = list(kChatListSelf, 5);
+        inner->preloadMore();
+        inner->switchCategory(7);
+        QVector<Xmpp::Message *> page = files(kChatListSelf, 2, "c");
+        emit _fx->manager->queryOrvoCloudCategoryMsgResult(true, 5, page, 2, QString());
+        QCOMPARE(inner->model(5)->rowCount(), 3);
+        QCOMPARE(inner->model(7)->rowCount(), 0);
+        QCOMPARE(_host.lines, QStringList({"category 5 2"}));
+        // Again for 5: nothing is outstanding now.
+        QVector<Xmpp::Message *> late = files(kChatListSelf, 2, "d");
+        emit _fx->manager->queryOrvoCloudCategoryMsgResult(true, 5, late, 2, QString());
+        QCOMPARE(inner->model(5)->rowCount(), 3);
+
+        auto chat = list("u2", -2);
+        QVector<Xmpp::Message *> unasked = files("u2", 2, "e");
+        emit _fx->manager->sessionFileQueryReceived(&unasked, 2, QString());
+        QCOMPARE(chat->model(-2)->rowCount(), 0);
+        chat->preloadMore();
+        // Files of another chat in the answer are not this chat's.
+        QVector<Xmpp::Message *> other = files("u3", 2, "f");
+        emit _fx->manager->sessionFileQueryReceived(&other, 2, QString());
+        QCOMPARE(chat->model(-2)->rowCount(), 0);
+
+        cSetSecurityMode(false);
+        auto closed = list("u2", -2);
+        const int before = iqCount();
+        closed->preloadMore();
+        QCOMPARE(iqCount(), before);
+    }
+
+    void search_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("in order, apart") << "abc" << QStringList({"s0"});
+        QTest::newRow("one letter") << "c" << QStringList({"s0", "s1"});
+        QTest::newRow("nothing") << "z" << QStringList();
+    }
+    void search() {
+        QFETCH(QString, text);
+        QFETCH(QStringList, kept);
+        auto inner = list("u2", -2);
+        inner->preloadMore();
+        QVector<Xmpp::Message *> page = files("u2", 3, "s", {"a_b_c.txt", "cab.txt", "ABC.txt"});
+        emit _fx->manager->sessionFileQueryReceived(&page, 3, QString());
+        OverviewModel *category = inner->model(-2);
+        QStringList tops;
+        for (int i = 0; i < category->rowCount(); ++i)
+            tops << QString::number(category->nodeByRow(i)->top);
+        _host.searching = true;
+        inner->search(text);
+        QStringList found;
+        for (int i = 0; i < inner->searchModel()->rowCount(); ++i) {
+            const OverviewModelNode *node = inner->searchModel()->nodeByRow(i);
+            if (node->isEntry()) found << node->uid;
+        }
+        QCOMPARE(found, kept);
+        _host.searching = false;
+        inner->search(QString());
+        QStringList after;
+        for (int i = 0; i < category->rowCount(); ++i)
+            after << QString::number(category->nodeByRow(i)->top);
+        QCOMPARE(after, tops);
+    }
+
+    void emptyPicture() {
+        QCOMPARE(OverviewInner::emptyPicturePosition(QSize(400, 300), QSize(100, 30)),
+                 QPoint(150, 120));
+        QCOMPARE(OverviewInner::emptyPicturePosition(QSize(401, 301), QSize(100, 30)),
+                 QPoint(150, 120));
+    }
+
+    // Bad contents give no row; good ones their row with what it opens.
+    void messageRows_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<int>("nodeType");
+        QTest::newRow("text") << 1 << "hello" << 8;
+        QTest::newRow("card") << 7 << j("{'name':'u3','nickname':'Three','orvoid':'o3'}") << 9;
+        QTest::newRow("card, not JSON") << 7 << "{name" << 0;
+        QTest::newRow("card, no name") << 7 << j("{'nickname':'x'}") << 0;
+        QTest::newRow("article") << 10
+                                 << j("[{'article_id':'a1','channel_inner_id':'c1','title':'T'}]")
+                                 << 10;
+        QTest::newRow("article, empty") << 10 << "[]" << 0;
+        QTest::newRow("article, object") << 10 << j("{'article_id':'a1'}") << 0;
+        QTest::newRow("share") << 11 << j("{'ov_share_web_url':'https://a.test/p'}") << 11;
+        QTest::newRow("share, no url") << 11 << j("{'ov_share_web_title':'t'}") << 0;
+        QTest::newRow("share, array") << 11 << "[1]" << 0;
+    }
+    void messageRows() {
+        QFETCH(int, type);
+        QFETCH(QString, content);
+        QFETCH(int, nodeType);
+        Xmpp::Message *m = _world->message("m", "u2", 1700000000, content);
+        m->setType(Xmpp::Message::ChatMessageType(type));
+        const OverviewNodePtr node = OverviewModel::createOverviewModelNode(m, -2);
+        QCOMPARE(node ? node->type : 0, nodeType);
+    }
+
+    void cards() {
+        Xmpp::Message *own =
+            _world->message("o", "u2", 1700000000,
+                            QStringLiteral("{\"name\":\"%1\"}").arg(QLatin1String(kChatListSelf)));
+        own->setType(Xmpp::Message::Card);
+        auto node = OverviewModel::createOverviewModelNode(own, -2);
+        static_cast<OverviewModelCardNode *>(node.get())->openCard();
+        QCOMPARE(iqCount(), 0); // the own card asks nothing
+
+        Xmpp::Message *stranger = _world->message("s", "u2", 1700000000, j("{'name':'u77'}"));
+        stranger->setType(Xmpp::Message::Card);
+        node = OverviewModel::createOverviewModelNode(stranger, -2);
+        auto *card = static_cast<OverviewModelCardNode *>(node.get());
+        QCOMPARE(card->kindText.plainText(), QStringLiteral("Personal Card"));
+        card->openCard();
+        QCOMPARE(iqCount(), 1); // searchUsers, and no profile for an unknown peer
+    }
+
+    void articleHistory() {
+        QVERIFY(!OverviewModel::createOverviewModelArticle("[]"));
+        QVERIFY(!OverviewModel::createOverviewModelArticle("not json"));
+        auto node = OverviewModel::createOverviewModelArticle(
+            j("[{'article_id':'a9','channel_inner_id':'c1','title':'T'}]"));
+        QVERIFY(node);
+        QCOMPARE(node->uid, QStringLiteral("a9"));
+        QCOMPARE(node->time.toMSecsSinceEpoch(), qint64(0));
+        node = OverviewModel::createOverviewModelArticle(
+            j("[{'article_id':'a8','update_time':1700000000000}]"));
+        QCOMPARE(node->time.toMSecsSinceEpoch(), qint64(1700000000000));
+    }
+
+    void coverScaling_data() {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QSize>("scaled");
+        QTest::newRow("wide") << QSize(400, 100) << QSize(160, 40);
+        QTest::newRow("tall") << QSize(100, 400) << QSize(40, 160);
+        QTest::newRow("thin line") << QSize(4000, 1) << QSize(1600, 40);
+        QTest::newRow("no area") << QSize(0, 10) << QSize();
+    }
+    void coverScaling() {
+        QFETCH(QSize, picture);
+        QFETCH(QSize, scaled);
+        QCOMPARE(OverviewModelArticleNode::coverScaled(picture, QSize(40, 40)), scaled);
+    }
+
+    void articleTitleCut() {
+        OverviewModelArticleNode node("t");
+        node.width = 300;
+        node.articleTitle = QString(80, QLatin1Char('i'));
+        node.layOutTitle(100000);
+        QCOMPARE(node.titleText.plainText(), QString(60, QLatin1Char('i')));
+        node.articleTitle = QString(60, QLatin1Char('W'));
+        const int narrow = st::normalFont->width(QString(10, QLatin1Char('W')));
+        node.layOutTitle(narrow);
+        const QString cut = node.titleText.plainText();
+        QVERIFY(cut.endsWith(QStringLiteral("...")));
+        QVERIFY(node.titleText.countHeight(narrow) <= 2 * st::normalFont->height);
+        QCOMPARE((60 - (cut.size() - 3)) % 2, 0); // two characters at a time
+    }
+
+    void removalHook() {
+        auto inner = list("u2", -2);
+        inner->preloadMore();
+        QVector<Xmpp::Message *> page = files("u2", 2, "r");
+        emit _fx->manager->sessionFileQueryReceived(&page, 2, QString());
+        History *other = _world->history("u3");
+        ChatListItem elsewhere(other, nullptr, _world->message("r0", "u3", 1));
+        inner->itemRemoved(&elsewhere);
+        QCOMPARE(inner->model(-2)->rowCount(), 3);
+        ChatListItem here(_world->history("u2"), nullptr, page[0]);
+        inner->itemRemoved(&here);
+        QCOMPARE(inner->model(-2)->rowCount(), 2);
+        QVERIFY(_host.lines.contains("decrease -2 1"));
+
+        // The single-chat files take removals from every chat.
+        auto single = list(kChatListSelf, -3);
+        single->preloadMore();
+        QVector<Xmpp::Message *> singles = files("u3", 1, "q");
+        emit _fx->manager->singleFileQueryReceived(&singles, 1, QString());
+        QCOMPARE(single->model(-3)->rowCount(), 2);
+        ChatListItem fromU3(other, nullptr, singles[0]);
+        single->itemRemoved(&fromU3);
+        QCOMPARE(single->model(-3)->rowCount(), 0);
+    }
+
+    // The menu names its row by uid; a date row in select mode and the article list have none.
+    void menus() {
+        auto inner = list("u2", -2);
+        inner->resizeToWidth(800, 0, 600);
+        inner->preloadMore();
+        QVector<Xmpp::Message *> page = files("u2", 2, "k");
+        emit _fx->manager->sessionFileQueryReceived(&page, 2, QString());
+        OverviewModel *m = inner->model(-2);
+        const OverviewModelNode *entry = m->nodeByRow(1);
+        QVERIFY(inner->openContextMenu(QPoint(5, entry->top + 5), QPoint()));
+        QCOMPARE(inner->contextMenu()->property(OverviewModelNode::className()).toString(),
+                 entry->uid);
+        inner->setSelectMode(true);
+        QVERIFY(!inner->openContextMenu(QPoint(5, 5), QPoint())); // the date row
+        QVERIFY(!inner->contextMenu());
+
+        auto articles = list("c1", -4);
+        articles->preloadMore();
+        const SentStanza request = _fx->iqs().last();
+        emit _fx->manager->queryChannelArticleHistoryResult(
+            request.id, "c1", {j("[{'article_id':'a1','channel_inner_id':'c1'}]")}, 1, 0,
+            QString());
+        QCOMPARE(articles->model(-4)->rowCount(), 2);
+        QVERIFY(!articles->openContextMenu(QPoint(5, 45), QPoint()));
+    }
+
+    // Cleaning groups the files by chat and sender; entries without a file take no part, and
+    // every remote destroy names its messages.
+    void cleaning() {
+        auto inner = list(kChatListSelf, -3);
+        inner->preloadMore();
+        QVector<Xmpp::Message *> page = files("u2", 2, "x") + files("u3", 1, "y");
+        Xmpp::Message *text = registered("t0", "u2", 1700000000, "hello");
+        text->setType(Xmpp::Message::Text);
+        page << text;
+        emit _fx->manager->singleFileQueryReceived(&page, 4, QString());
+        OverviewModel *m = inner->model(-3);
+        for (const char *uid : {"x0", "x1", "y0", "t0"}) m->addSelectedByUID(uid);
+        int forForward = -1, forDelete = -2;
+        inner->getSelectionState(forForward, forDelete);
+        QCOMPARE(forForward, 4);
+        QCOMPARE(forDelete, 4);
+        const auto groups = inner->cleaningGroups(m->selectedUids());
+        QCOMPARE(groups.keys(), QStringList({"u2", "u3"}));
+        QCOMPARE(groups.value("u2").value("u2"), QStringList({"x0", "x1"}));
+        QCOMPARE(groups.value("u3").value("u3"), QStringList({"y0"}));
+        inner->setSelectMode(true);
+        const int before = _fx->sent.size();
+        inner->cleanFileSelectedItems();
+        QCOMPARE(_fx->sent.size() - before, 2); // one destroy per chat and sender
+        QVERIFY(m->nodeByUID("t0"));            // no file: untouched
+        QVERIFY(!m->nodeByUID("x0"));
+        QCOMPARE(m->selectedNodeCount(), 0);
+    }
+
+    // An entry the server has not numbered cannot be filed: nothing is asked.
+    void filingWithoutNumber() {
+        auto inner = list(kChatListSelf, 5);
+        inner->preloadMore();
+        QVector<Xmpp::Message *> page = files(kChatListSelf, 1, "n");
+        emit _fx->manager->queryOrvoCloudCategoryMsgResult(true, 5, page, 1, QString());
+        inner->model(5)->addSelectedByUID("n0");
+        inner->setSelectMode(true);
+        const int before = iqCount();
+        inner->setToCategory();
+        QCOMPARE(iqCount(), before);
+        QCOMPARE(inner->model(5)->selectedNodeCount(), 1);
+    }
+
+    void selectingScroll_data() {
+        QTest::addColumn<int>("delta");
+        QTest::addColumn<int>("step");
+        QTest::newRow("1") << 1 << 1;
+        QTest::newRow("-1") << -1 << -1;
+        QTest::newRow("-200") << -200 << -31;
+        QTest::newRow("100") << 100 << 16;
+        QTest::newRow("240") << 240 << 37;
+        QTest::newRow("1000") << 1000 << 37;
+        QTest::newRow("-240") << -240 << -37;
+    }
+    void selectingScroll() {
+        QFETCH(int, delta);
+        QFETCH(int, step);
+        QCOMPARE(OverviewWidget::selectingScrollStep(delta), step);
+    }
+
+    void clampMousePosition() {
+        OverviewWidget screen(nullptr, Xmpp::peerData()->peer("u2"), OverviewFiles, -2);
+        screen.resize(300, 200);
+        screen.show();
+        QCOMPARE(screen.clampMousePosition(QPoint(-5, -5)), QPoint(0, 0));
+        QCOMPARE(screen.clampMousePosition(QPoint(300, 200)), QPoint(299, 199));
+        QCOMPARE(screen.clampMousePosition(QPoint(10, 20)), QPoint(10, 20));
+    }
+
+    // The column: the service's list in id order with its icons, a refetch that only renames,
+    // deleting the shown category, filing counts, and results for ids it does not hold.
+    void column() {
+        QStringList switched;
+        QStringList moves;
+        OverViewTypeInner column(
+            {[&](qint64 id) { switched << QString::number(id); },
+             [&](const QVector<int> &seqNos, qint64 to, qint64 from) {
+                 moves << QStringLiteral("%1 %2 %3").arg(seqNos.size()).arg(to).arg(from);
+             }},
+            105);
+        column.resizeToWidth(200, 300);
+        const auto list = [](const QList<std::tuple<quint64, const char *, quint64>> &rows) {
+            auto *records = new std::vector<std::unique_ptr<wire::TavokDirectory>>;
+            QVector<wire::TavokDirectory *> out;
+            for (const auto &[id, name, count] : rows) {
+                records->push_back(std::make_unique<wire::TavokDirectory>());
+                records->back()->set_directoryid(id);
+                records->back()->set_name(name);
+                records->back()->set_count(count);
+                out << records->back().get();
+            }
+            return std::make_pair(
+                out, std::unique_ptr<std::vector<std::unique_ptr<wire::TavokDirectory>>>(records));
+        };
+        auto first = list({{105, "Work", 7}, {1, "Favourites", 2}, {0, "Default", 3}});
+        emit _fx->manager->queryOrvoCloudCategoryResult(true, first.first, QString());
+        const OverViewTypeCategoryModel &model = column.model();
+        QCOMPARE(model.order(), QVector<unsigned long long>({0, 1, 105}));
+        QCOMPARE(model.categoryById(0)->icon().cacheKey(), App::overviewDefaultIcon()->cacheKey());
+        QCOMPARE(model.categoryById(1)->icon().cacheKey(), App::overviewFavorIcon()->cacheKey());
+        QCOMPARE(model.categoryById(105)->icon().cacheKey(),
+                 App::overviewCustomerIcon()->cacheKey());
+        QCOMPARE(column.height(), qMax(300, 3 * int(st::overviewTypeInnerHeight) +
+                                                int(st::overviewTypeInnerItemSkip) +
+                                                int(st::overviewTypeInnerHeight)));
+        auto again = list({{105, "Work2", 1}});
+        emit _fx->manager->queryOrvoCloudCategoryResult(true, again.first, QString());
+        QCOMPARE(model.categoryById(105)->name(), QStringLiteral("Work2"));
+        QCOMPARE(model.categoryById(105)->msgCount(), 7ULL); // the count stays
+        QCOMPARE(model.count(), 3);
+        QVERIFY(column.nameTaken("Work2"));
+        QVERIFY(!column.nameTaken("work2"));
+
+        LogCapture log;
+        emit _fx->manager->queryOrvoCloudCategoryResult(false, {}, "nope");
+        emit _fx->manager->deleteOrvoCloudCategoryResult(false, 105, "gone");
+        emit _fx->manager->setOrvoCloudCategoryMsgResult(false, 1, {3}, 0, "later");
+        for (const char *line : {"onQueryAllCategory falied:nope", "onDeleteCategory falied:gone",
+                                 "onSetCategoryMsg falied:later"})
+            QVERIFY2(log.contains(line), qPrintable(log.text()));
+
+        // Filing 4 entries out of the default (3) into the favourites: 0 and 6.
+        emit _fx->manager->setOrvoCloudCategoryMsgResult(true, 1, {4, 5, 6, 7}, 0, QString());
+        QCOMPARE(model.categoryById(0)->msgCount(), 0ULL);
+        QCOMPARE(model.categoryById(1)->msgCount(), 6ULL);
+        QCOMPARE(moves, QStringList({"4 1 0"}));
+        emit _fx->manager->setOrvoCloudCategoryMsgResult(true, 77, {1}, 78, QString());
+        QCOMPARE(moves.size(), 1); // neither id is ours
+
+        // The shown category goes with its 7 entries: they count to the default, which shows.
+        emit _fx->manager->deleteOrvoCloudCategoryResult(true, 105, QString());
+        QCOMPARE(model.categoryById(0)->msgCount(), 7ULL);
+        QCOMPARE(model.contains(105), false);
+        QCOMPARE(moves.last(), QStringLiteral("0 0 105"));
+        QCOMPARE(switched, QStringList({"0"}));
+        QCOMPARE(column.currentCategory(), qint64(0));
+    }
+
+    void screenTitles_data() {
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<qint64>("category");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("cloud");
+        QTest::newRow("chat") << "u2" << qint64(-2) << "Files overview" << false;
+        QTest::newRow("own cloud") << kChatListSelf << qint64(1) << "Scan Type" << true;
+        QTest::newRow("single-chat files")
+            << kChatListSelf << qint64(-3) << "Files overview" << false;
+        QTest::newRow("channel") << "c1" << qint64(-4) << "History" << false;
+    }
+    void screenTitles() {
+        QFETCH(QString, peer);
+        QFETCH(qint64, category);
+        QFETCH(QString, title);
+        QFETCH(bool, cloud);
+        OverviewWidget screen(nullptr, Xmpp::peerData()->peer(peer), OverviewFiles, category);
+        QCOMPARE(screen.title(), title);
+        QCOMPARE(screen.cloudLayout(), cloud);
+        screen.setCountInTopBar(5);
+        QCOMPARE(screen.title(), title + QStringLiteral("(5)"));
+    }
+
+    void columnWidth_data() {
+        QTest::addColumn<int>("screen");
+        QTest::addColumn<int>("width");
+        const int min = st::overviewTypeInnerMinWidth, max = st::overviewTypeInnerMaxWidth;
+        const int rows = st::overviewNodeNormalFileWidth;
+        QTest::newRow("narrow") << 400 << min;
+        QTest::newRow("between") << min + rows + 200 << qMin(max, min + 40);
+        QTest::newRow("wide") << 4000 << max;
+    }
+    void columnWidth() {
+        QFETCH(int, screen);
+        QFETCH(int, width);
+        QCOMPARE(OverviewWidget::columnWidth(screen), width);
+    }
+
+    // Switching the category while a search runs searches the new category.
+    void searchFollowsCategory() {
+        OverviewWidget screen(nullptr, Xmpp::peerData()->peer(kChatListSelf), OverviewFiles, 5);
+        OverviewInner *inner = screen.inner();
+        inner->preloadMore();
+        QVector<Xmpp::Message *> five = files(kChatListSelf, 1, "v", {"abc.txt"});
+        emit _fx->manager->queryOrvoCloudCategoryMsgResult(true, 5, five, 1, QString());
+        screen.switchInnerCategory(7);
+        QVector<Xmpp::Message *> seven = files(kChatListSelf, 2, "w", {"abd.txt", "zz.txt"});
+        emit _fx->manager->queryOrvoCloudCategoryMsgResult(true, 7, seven, 2, QString());
+        screen.searchField()->setText("ab");
+        screen.onFilterUpdate();
+        QVERIFY(screen.inSearch());
+        QVERIFY(inner->searchModel()->nodeByUID("w0"));
+        screen.switchInnerCategory(5);
+        QVERIFY(inner->searchModel()->nodeByUID("v0"));
+        QVERIFY(!inner->searchModel()->nodeByUID("w0"));
+    }
+
+    // A press on a selected cloud entry drags once it moved the start-drag distance: the
+    // move format alone, no addresses.
+    void cloudDrag() {
+        QStringList drags;
+        HistoryDrag::DragRunner before = HistoryDrag::setDragRunner([&](QDrag *drag) {
+            drags << drag->mimeData()->formats().join(',') + QLatin1Char('=') +
+                         QString::fromLatin1(
+                             drag->mimeData()->data(QLatin1String(HistoryDrag::kMoveToOrvoCloud)));
+            QVERIFY(!drag->mimeData()->hasUrls());
+            delete drag;
+        });
+        auto inner = list(kChatListSelf, 5);
+        inner->resizeToWidth(800, 0, 600);
+        inner->preloadMore();
+        QVector<Xmpp::Message *> page = files(kChatListSelf, 1, "g");
+        emit _fx->manager->queryOrvoCloudCategoryMsgResult(true, 5, page, 1, QString());
+        OverviewModel *m = inner->model(5);
+        m->addSelectedByUID("g0");
+        const int left = inner->width() / 2;
+        const QPoint press(left, 10 + m->nodeByUID("g0")->top + 5);
+        const int distance = QApplication::startDragDistance();
+        QTest::mousePress(inner.get(), Qt::LeftButton, Qt::NoModifier, press);
+        QMouseEvent near(QEvent::MouseMove, press + QPoint(distance - 1, 0), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(inner.get(), &near);
+        QVERIFY(drags.isEmpty());
+        QMouseEvent far(QEvent::MouseMove, press + QPoint(distance, 0), Qt::NoButton,
+                        Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(inner.get(), &far);
+        QCOMPARE(drags, QStringList({QStringLiteral("application/x-tessaly-move-to-orvocloud=1")}));
+        HistoryDrag::setDragRunner(before);
+
+        // Dropped on the column: not on the shown category, and only entries with a number.
+        OverViewTypeInner column({{}, {}, [&] { return inner->selectedSeqNos(); }}, 5);
+        column.resizeToWidth(200, 300);
+        auto rows = std::make_unique<wire::TavokDirectory>();
+        rows->set_directoryid(5);
+        rows->set_name("Five");
+        auto other = std::make_unique<wire::TavokDirectory>();
+        other->set_directoryid(7);
+        other->set_name("Seven");
+        emit _fx->manager->queryOrvoCloudCategoryResult(true, {rows.get(), other.get()}, QString());
+        const int h = st::overviewTypeInnerHeight;
+        QVERIFY(!column.fileDroppedAt(QPoint(5, h / 2)));     // the shown category
+        QVERIFY(!column.fileDroppedAt(QPoint(5, h + h / 2))); // nothing numbered
+        page[0]->setSeqNo(12);
+        QVERIFY(column.fileDroppedAt(QPoint(5, h + h / 2)));
+        QVERIFY(!column.fileDroppedAt(QPoint(5, 5 * h)));
+    }
+
+private:
+    // Resends of the request (the engine's tries) count as the same request.
+    int OpsResends(const SentStanza &request) const {
+        int same = 0;
+        for (const SentStanza &s : _fx->iqs())
+            if (s.id == request.id) ++same;
+        return same - 1;
+    }
+};
+
+QTEST_MAIN(OverviewInnerTest)
+#include "tst_overviewinner.moc"
