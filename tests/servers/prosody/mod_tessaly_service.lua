@@ -2414,6 +2414,8 @@ serve("mucreview#delete", "mucreview", function(user, fields)
 	end
 	task_store:set(name, store);
 	return ok_result;
+end);
+
 -- ---- the file pages of a chat, for the shared-files screen. A stored stanza is a file
 -- message when its im type is "file" (the property as the client writes it).
 local function is_file_entry(entry)
