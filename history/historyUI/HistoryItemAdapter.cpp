@@ -1,8 +1,11 @@
 #include "history/historyUI/HistoryItemAdapter.h"
 
+#include "history/historyUI/items/HistoryItemFile.h"
+#include "history/historyUI/items/HistoryItemImage.h"
 #include "history/historyUI/items/HistoryItemReview.h"
 #include "history/historyUI/items/HistoryItemText.h"
 #include "history/historyUI/items/HistoryItemTip.h"
+#include "history/historyUI/items/HistoryItemVideo.h"
 #include "history/historyUI/items/HistoryItemVote.h"
 #include "lang/lang.h"
 #include "session/login/sessionstate.h"
@@ -17,6 +20,9 @@ HistoryItemBase *HistoryItemAdapter::messageToItem(Xmpp::Message *msg) {
     switch (msg->type()) {
     case Message::Text: return messageToText(msg);
     case Message::Tips: return messageToTips(msg);
+    case Message::Image: return messageToImage(msg);
+    case Message::Video: return messageToVideo(msg);
+    case Message::File: return messageToFile(msg);
     case Message::GroupVote: return messageToVote(msg);
     case Message::GroupReview: return messageToReview(msg);
     default: return nullptr;
@@ -27,6 +33,30 @@ HistoryItemBase *HistoryItemAdapter::messageToText(Xmpp::Message *msg) {
     auto *item = new HistoryItemText(msg->uniqueId(), nullptr);
     _messageBasePopulate(msg, item);
     item->setContent(msg->content());
+    item->setCanForward(true);
+    return item;
+}
+
+HistoryItemBase *HistoryItemAdapter::messageToImage(Xmpp::Message *msg) {
+    auto *item = new HistoryItemImage(msg->uniqueId(), nullptr);
+    _messageBasePopulate(msg, item);
+    item->setAttachment(msg->attachment());
+    item->setCanForward(true);
+    return item;
+}
+
+HistoryItemBase *HistoryItemAdapter::messageToVideo(Xmpp::Message *msg) {
+    auto *item = new HistoryItemVideo(msg->uniqueId(), nullptr);
+    _messageBasePopulate(msg, item);
+    item->setAttachment(msg->attachment());
+    item->setCanForward(true);
+    return item;
+}
+
+HistoryItemBase *HistoryItemAdapter::messageToFile(Xmpp::Message *msg) {
+    auto *item = new HistoryItemFile(msg->uniqueId(), nullptr);
+    _messageBasePopulate(msg, item);
+    item->setAttachment(msg->attachment());
     item->setCanForward(true);
     return item;
 }

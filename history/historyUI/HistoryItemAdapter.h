@@ -21,6 +21,9 @@ public:
     static HistoryItemBase *messageToItem(Xmpp::Message *msg);
     static HistoryItemBase *messageToText(Xmpp::Message *msg);
     static HistoryItemBase *messageToTips(Xmpp::Message *msg);
+    static HistoryItemBase *messageToImage(Xmpp::Message *msg);
+    static HistoryItemBase *messageToVideo(Xmpp::Message *msg);
+    static HistoryItemBase *messageToFile(Xmpp::Message *msg);
     static HistoryItemBase *messageToVote(Xmpp::Message *msg);
     static HistoryItemBase *messageToReview(Xmpp::Message *msg);
     static void messageUpdateSentStatus(Xmpp::Message *msg, HistoryItemMessageBase *item);

@@ -384,23 +384,27 @@ void HistoryItemMessageBase::paintBubbleFrame(QPainter *painter, const PaintOpti
     }
     *rect = QRect(QPoint(x, row.top() + st::msgMargin.top()), _bubbleSize);
     paintAvatar(painter, rect);
+    paintBubbleFill(painter, *rect);
+    _bubbleRect = *rect;
+    rect->setTop(rect->top() + st::msgPadding.top());
+}
+
+void HistoryItemMessageBase::paintBubbleFill(QPainter *painter, const QRect &rect) {
     if (_out) {
-        App::roundRect(painter, *rect, _selected ? st::msgOutSelectBg : st::msgOutBg,
+        App::roundRect(painter, rect, _selected ? st::msgOutSelectBg : st::msgOutBg,
                        _selected ? App::MsgOutSelectBgCorners : App::MsgOutBgCorners,
                        _selected ? &st::msgOutSelectShadow : &st::msgOutShadow);
     } else {
-        App::roundRect(painter, *rect, _selected ? st::msgInSelectBg : st::msgInBg,
+        App::roundRect(painter, rect, _selected ? st::msgInSelectBg : st::msgInBg,
                        _selected ? App::MsgInSelectBgCorners : App::MsgInBgCorners,
                        _selected ? &st::msgInSelectShadow : &st::msgInShadow);
     }
-    _bubbleRect = *rect;
-    rect->setTop(rect->top() + st::msgPadding.top());
 }
 
 void HistoryItemMessageBase::finishBubbleFrame(QPainter *painter, const PaintOption &option) {
     textstyleRestore();
     painter->restore();
-    QRect info = _bubbleRect;
+    QRect info = infoRect();
     paintInfo(painter, &info, _bubbleRect.contains(option.cursorPos));
 }
 

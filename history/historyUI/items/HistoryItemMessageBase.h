@@ -100,6 +100,10 @@ protected:
     void paintBubbleFrame(QPainter *painter, const PaintOption &option, QRect *rect);
     // Steps 7 and 8: the default text style back, the painter restored, the info line.
     void finishBubbleFrame(QPainter *painter, const PaintOption &option);
+    // Step 4's fill of the bubble rectangle; a bare picture draws only its shadow.
+    virtual void paintBubbleFill(QPainter *painter, const QRect &rect);
+    // Where step 8 places the info line: the bubble rectangle unless a kind insets it.
+    virtual QRect infoRect() const { return _bubbleRect; }
 
     // A new menu for the position when populateContextMenu filled it, else null.
     PopupMenu *contextMenuFor(ShowContextOption &option);
