@@ -67,6 +67,36 @@ void HistoryAudio::updateFrom(const Xmpp::Message *message) {
     if (!_data->data().isEmpty()) Local::writeFileLocation(message->uniqueId(), _data->location);
 }
 
+bool HistoryAudio::shouldAutoFetch(AudioData *audio) {
+    if (!audio || audio->loader || audio->status == MediaFileFailed) return false;
+    if (!audio->already(false).isEmpty() || !audio->data().isEmpty()) return false;
+    return qint64(audio->size()) < kAutoFetchBelow;
+}
+
+QString HistoryAudio::playStatus(AudioData *audio, const QString &uid, bool out,
+                                 const style::sprite *&icon) {
+    AudioMsgUid playing;
+    AudioPlayerState state = AudioPlayerState::Stopped;
+    qint64 position = 0, duration = 0;
+    int frequency = 0;
+    if (AudioPlayer *player = audioPlayer()) {
+        player->currentState(&playing, &state, &position, &duration, &frequency);
+    }
+    icon = out ? &st::mediaPlayOutImg : &st::mediaPlayInImg;
+    if (!uid.isEmpty() && playing.msgUuid == uid && !isStoppedState(state) &&
+        state != AudioPlayerState::Finishing) {
+        if (state == AudioPlayerState::Starting || state == AudioPlayerState::Playing ||
+            state == AudioPlayerState::Resuming) {
+            icon = out ? &st::mediaPauseOutImg : &st::mediaPauseInImg;
+        }
+        // A player that reports no sample rate is read at 48 kHz.
+        if (frequency <= 0) frequency = 48000;
+        return formatDurationText(position / frequency) + QStringLiteral(" / ") +
+               formatDurationText(audio->duration);
+    }
+    return formatDurationText(audio->duration);
+}
+
 QString HistoryAudio::statusText(const HistoryItem *parent, const style::sprite *&icon) const {
     const bool out = outgoing(parent);
     icon = out ? &st::mediaAudioOutImg : &st::mediaAudioInImg;
@@ -75,26 +105,7 @@ QString HistoryAudio::statusText(const HistoryItem *parent, const style::sprite 
         return _upload.get(_data->uploadOffset, qint64(_data->size()));
     }
     if (!_data->already(false).isEmpty() || !_data->data().isEmpty()) {
-        AudioMsgUid playing;
-        AudioPlayerState state = AudioPlayerState::Stopped;
-        qint64 position = 0, duration = 0;
-        int frequency = 0;
-        if (AudioPlayer *player = audioPlayer()) {
-            player->currentState(&playing, &state, &position, &duration, &frequency);
-        }
-        icon = out ? &st::mediaPlayOutImg : &st::mediaPlayInImg;
-        if (parent && playing.msgUuid == parent->uuid() && !isStoppedState(state) &&
-            state != AudioPlayerState::Finishing) {
-            if (state == AudioPlayerState::Starting || state == AudioPlayerState::Playing ||
-                state == AudioPlayerState::Resuming) {
-                icon = out ? &st::mediaPauseOutImg : &st::mediaPauseInImg;
-            }
-            // A player that reports no sample rate is read at 48 kHz.
-            if (frequency <= 0) frequency = 48000;
-            return formatDurationText(position / frequency) + QStringLiteral(" / ") +
-                   formatDurationText(_data->duration);
-        }
-        return formatDurationText(_data->duration);
+        return playStatus(_data, parent ? parent->uuid() : QString(), out, icon);
     }
     // The running download reports nothing but its end: the ready part stays 0.
     if (_data->loader) return _download.get(0, qint64(_data->size()));
@@ -105,11 +116,7 @@ void HistoryAudio::draw(Painter &p, const HistoryItem *parent, bool selected, in
     if (width < 0) width = W();
     if (width < 1 || !parent) return;
     const bool out = outgoing(parent);
-    const bool here = !_data->already(false).isEmpty() || !_data->data().isEmpty();
-    if (!_data->loader && _data->status != MediaFileFailed && !here &&
-        qint64(_data->size()) < kAutoFetchBelow) {
-        _data->save(QString());
-    }
+    if (shouldAutoFetch(_data)) _data->save(QString());
     const int height = _height;
     int top = senderHeaderHeight(parent);
     width = qMin(width, _maxw);

@@ -21,6 +21,15 @@ public:
 
     AudioData *audio() const { return _data; }
 
+    // Whether showing the clip starts its download: none running, not failed, neither on disk
+    // nor in memory, below kAutoFetchBelow bytes. Every view of a voice message asks this.
+    static bool shouldAutoFetch(AudioData *audio);
+    // The status of a clip that is on disk or in memory, from the player's state: the position
+    // and duration while message `uid` is the current track (the pause icon while it plays),
+    // else the duration; icon gets the play or pause cell of the direction.
+    static QString playStatus(AudioData *audio, const QString &uid, bool out,
+                              const style::sprite *&icon);
+
     int type() const override { return MediaTypeAudio; }
     QString inDialogsText(const QString &fromName, bool out, bool group) const override;
     QString inHistoryText() const override;

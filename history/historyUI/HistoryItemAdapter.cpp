@@ -1,5 +1,6 @@
 #include "history/historyUI/HistoryItemAdapter.h"
 
+#include "history/historyUI/items/HistoryItemAudio.h"
 #include "history/historyUI/items/HistoryItemFile.h"
 #include "history/historyUI/items/HistoryItemImage.h"
 #include "history/historyUI/items/HistoryItemReview.h"
@@ -22,6 +23,7 @@ HistoryItemBase *HistoryItemAdapter::messageToItem(Xmpp::Message *msg) {
     case Message::Tips: return messageToTips(msg);
     case Message::Image: return messageToImage(msg);
     case Message::Video: return messageToVideo(msg);
+    case Message::Audio: return messageToAudio(msg);
     case Message::File: return messageToFile(msg);
     case Message::GroupVote: return messageToVote(msg);
     case Message::GroupReview: return messageToReview(msg);
@@ -47,6 +49,14 @@ HistoryItemBase *HistoryItemAdapter::messageToImage(Xmpp::Message *msg) {
 
 HistoryItemBase *HistoryItemAdapter::messageToVideo(Xmpp::Message *msg) {
     auto *item = new HistoryItemVideo(msg->uniqueId(), nullptr);
+    _messageBasePopulate(msg, item);
+    item->setAttachment(msg->attachment());
+    item->setCanForward(true);
+    return item;
+}
+
+HistoryItemBase *HistoryItemAdapter::messageToAudio(Xmpp::Message *msg) {
+    auto *item = new HistoryItemAudio(msg->uniqueId(), nullptr);
     _messageBasePopulate(msg, item);
     item->setAttachment(msg->attachment());
     item->setCanForward(true);

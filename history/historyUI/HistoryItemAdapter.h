@@ -23,6 +23,7 @@ public:
     static HistoryItemBase *messageToTips(Xmpp::Message *msg);
     static HistoryItemBase *messageToImage(Xmpp::Message *msg);
     static HistoryItemBase *messageToVideo(Xmpp::Message *msg);
+    static HistoryItemBase *messageToAudio(Xmpp::Message *msg);
     static HistoryItemBase *messageToFile(Xmpp::Message *msg);
     static HistoryItemBase *messageToVote(Xmpp::Message *msg);
     static HistoryItemBase *messageToReview(Xmpp::Message *msg);

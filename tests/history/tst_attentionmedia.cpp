@@ -1,16 +1,21 @@
 // The attention tree's media bubbles: the picture's size table (wide, tall, flat, unknown and
 // broken sizes), the bubble around a picture that quotes a message, clicks and menu entries
 // that exist only over the painted picture; the video and file bubbles' status lines, side
-// button, menu entries by download state, and the file's link line.
+// button, menu entries by download state, and the file's link line; the voice bubble's
+// download rule and its reading of the player's state.
 
 #include "HistoryWorld.h"
+#include "MediaBench.h"
 
 #include "app/AppResources.h"
 #include "app/MediaRegistries.h"
 #include "app/structs.h"
+#include "files/AudioFileDownloder.h"
 #include "files/OrvoCloudFileDownloader.h"
 #include "history/HistoryTexts.h"
+#include "history/HistoryVoiceMedia.h"
 #include "history/historyUI/HistoryItemAdapter.h"
+#include "history/historyUI/items/HistoryItemAudio.h"
 #include "history/historyUI/items/HistoryItemFile.h"
 #include "history/historyUI/items/HistoryItemImage.h"
 #include "history/historyUI/items/HistoryItemVideo.h"
@@ -58,8 +63,19 @@ private slots:
         _media = std::make_unique<App::BuiltInMedia>();
         _media->initMedia();
         historyInit();
+        _outputBefore = setAudioOutputDevice(&_noOutput);
+        _factoryBefore = setAudioPlayerFactory([this] {
+            auto made = std::make_unique<MediaBench::VoicePlayer>();
+            _player = made.get();
+            return std::unique_ptr<AudioPlayer>(std::move(made));
+        });
+        audioInit();
+        QVERIFY(_player);
     }
     void cleanupTestCase() {
+        audioFinish();
+        setAudioPlayerFactory(_factoryBefore);
+        setAudioOutputDevice(_outputBefore);
         clearAllImages();
         _media->deinitMedia(true);
         _media.reset();
@@ -408,7 +424,128 @@ private slots:
                  st::msgPadding.left() + int(st::mediaMaxWidth) + st::msgPadding.right());
     }
 
+    // A clip downloads by itself only below 1 MiB, never over a failure, never twice.
+    void voiceAutoFetch_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("loading");
+        QTest::addColumn<bool>("inMemory");
+        QTest::addColumn<bool>("fetch");
+        QTest::newRow("one byte below")
+            << qint64(1048575) << int(MediaFileReady) << false << false << true;
+        QTest::newRow("exactly 1 MiB")
+            << qint64(1048576) << int(MediaFileReady) << false << false << false;
+        QTest::newRow("failed") << qint64(100) << int(MediaFileFailed) << false << false << false;
+        QTest::newRow("already loading")
+            << qint64(100) << int(MediaFileReady) << true << false << false;
+        QTest::newRow("in memory") << qint64(100) << int(MediaFileReady) << false << true << false;
+    }
+    void voiceAutoFetch() {
+        QFETCH(qint64, size);
+        QFETCH(int, status);
+        QFETCH(bool, loading);
+        QFETCH(bool, inMemory);
+        QFETCH(bool, fetch);
+        Xmpp::Message *m = voiceMessage(QStringLiteral("a1"), size, 7);
+        std::unique_ptr<HistoryItemBase> node(HistoryItemAdapter::messageToItem(m));
+        auto *voice = qobject_cast<HistoryItemAudio *>(node.get());
+        QVERIFY(voice);
+        AudioData *audio = voice->audio();
+        audio->status = status;
+        if (inMemory) audio->setData(QByteArray("OggS"));
+        if (loading) {
+            QCOMPARE(HistoryAudio::shouldAutoFetch(audio), true);
+            audio->loader = new AudioFileDownloder(QStringLiteral("obj"), QStringLiteral("k"),
+                                                   QString(), false, QString(), int(size));
+        }
+        QCOMPARE(HistoryAudio::shouldAutoFetch(audio), fetch);
+        if (loading) {
+            audio->cancel(false);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        QCOMPARE(HistoryAudio::shouldAutoFetch(nullptr), false);
+    }
+
+    // The status line from the player's state: the position only while this message is the
+    // current track in a running or paused state; frequency 0 read as 48000.
+    void voicePlayerState_data() {
+        QTest::addColumn<QString>("track");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("frequency");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("pauseIcon");
+        const QString me = QStringLiteral("a2");
+        QTest::newRow("playing, 48 kHz") << me << int(AudioPlayerState::Playing) << 48000
+                                         << QStringLiteral("00:05 / 00:07") << true;
+        QTest::newRow("frequency 0 read as 48000")
+            << me << int(AudioPlayerState::Playing) << 0 << QStringLiteral("00:05 / 00:07") << true;
+        QTest::newRow("starting") << me << int(AudioPlayerState::Starting) << 24000
+                                  << QStringLiteral("00:10 / 00:07") << true;
+        QTest::newRow("resuming") << me << int(AudioPlayerState::Resuming) << 48000
+                                  << QStringLiteral("00:05 / 00:07") << true;
+        QTest::newRow("paused: position, play icon") << me << int(AudioPlayerState::Paused) << 48000
+                                                     << QStringLiteral("00:05 / 00:07") << false;
+        QTest::newRow("pausing") << me << int(AudioPlayerState::Pausing) << 48000
+                                 << QStringLiteral("00:05 / 00:07") << false;
+        QTest::newRow("paused at end") << me << int(AudioPlayerState::PausedAtEnd) << 48000
+                                       << QStringLiteral("00:05 / 00:07") << false;
+        QTest::newRow("finishing: duration")
+            << me << int(AudioPlayerState::Finishing) << 48000 << QStringLiteral("00:07") << false;
+        for (int stopped : {1, 2, 3, 4}) {
+            QTest::newRow(qPrintable(QStringLiteral("stopped %1").arg(stopped)))
+                << me << stopped << 48000 << QStringLiteral("00:07") << false;
+        }
+        QTest::newRow("another message plays")
+            << QStringLiteral("other") << int(AudioPlayerState::Playing) << 48000
+            << QStringLiteral("00:07") << false;
+    }
+    void voicePlayerState() {
+        QFETCH(QString, track);
+        QFETCH(int, state);
+        QFETCH(int, frequency);
+        QFETCH(QString, line);
+        QFETCH(bool, pauseIcon);
+        Xmpp::Message *m = voiceMessage(QStringLiteral("a2"), 5000, 7);
+        std::unique_ptr<HistoryItemBase> node(HistoryItemAdapter::messageToItem(m));
+        auto *voice = qobject_cast<HistoryItemAudio *>(node.get());
+        QVERIFY(voice);
+        voice->audio()->setData(QByteArray("OggS"));
+        _player->voice = AudioMsgUid(voice->audio(), track);
+        _player->voiceState = AudioPlayerState(state);
+        _player->voicePosition = 240000;
+        _player->voiceFrequency = frequency;
+        const style::sprite *icon = nullptr;
+        QCOMPARE(voice->statusText(icon), line);
+        QCOMPARE(icon == &st::mediaPauseInImg, pauseIcon);
+        if (!pauseIcon) QCOMPARE(icon, &st::mediaPlayInImg);
+        _player->voice = AudioMsgUid();
+        _player->voiceState = AudioPlayerState::Stopped;
+    }
+
+    // Not here yet: duration and size, "Failed", and no side button.
+    void voiceNotHere() {
+        Xmpp::Message *m = voiceMessage(QStringLiteral("a3"), 5000, 7);
+        std::unique_ptr<HistoryItemBase> node(HistoryItemAdapter::messageToItem(m));
+        auto *voice = qobject_cast<HistoryItemAudio *>(node.get());
+        QVERIFY(voice);
+        const style::sprite *icon = nullptr;
+        voice->audio()->status = MediaFileFailed;
+        QCOMPARE(voice->statusText(icon), QStringLiteral("Failed"));
+        QCOMPARE(icon, &st::mediaAudioInImg);
+        paint(voice, 900); // failed: no download starts
+        QCOMPARE(voice->audio()->loader, nullptr);
+        QVERIFY(!voice->buttonRect().isValid());
+        QVERIFY(voice->rowRect().isValid());
+    }
+
 private:
+    Xmpp::Message *voiceMessage(const QString &uid, qint64 size, int seconds) {
+        Xmpp::Message *m = mediaMessage(uid, Xmpp::Message::Audio, QString());
+        Xmpp::Attachment attachment = m->attachment();
+        if (!attachment.setSourceSize(size) || !attachment.setAudioLength(seconds)) return nullptr;
+        m->setAttachment(attachment);
+        return m;
+    }
     static OrvoCloudFileDownloader *newLoader() {
         return new OrvoCloudFileDownloader(QStringLiteral("obj"), QStringLiteral("k"), 2048, false,
                                            QString(), 0, QString(), true);
@@ -465,6 +602,10 @@ private:
     std::unique_ptr<World> _world;
     std::unique_ptr<TestSupport::FakeSessionServices> _services;
     std::unique_ptr<TestSupport::ScopedSessionServices> _useServices;
+    MediaBench::NoOutput _noOutput;
+    AudioOutputDevice *_outputBefore = nullptr;
+    AudioPlayerFactory _factoryBefore;
+    MediaBench::VoicePlayer *_player = nullptr;
     QStringList _photoIds;
     QStringList _videoIds;
     std::set<Image *> _images;

@@ -11,6 +11,10 @@
 //   code <user> <session id> <code>          online | login-failed <code>
 //   send <peer> <uid> <text>                 sent <uid> <result> <seq>
 //   send-attention <group> <uid> <text>      sent <uid> <result> <seq> (as an attention message)
+//   send-attention-media <group> <uid> <image|file> <key> <bytes> <width> <height> <name>
+//                                            sent <uid> <result> <seq> (an attention picture
+//                                              or file naming a stored object; nothing is
+//                                              uploaded)
 //   contacts                                 contacts <name,...>
 //   roster                                   roster <jid>=<subscription 0-3>,...
 //   bundle <peer>                            bundle <peer> <0|1>
@@ -405,6 +409,10 @@ public:
             (void)m->login(w[1], w[3], QStringLiteral("desktop-1"), w[2], false);
         } else if (verb == "send" && w.size() >= 4) {
             send(w[1], w[2], line.section(QLatin1Char(' '), 3));
+        } else if (verb == "send-attention-media" && w.size() >= 9) {
+            sendMedia(w[1], w[2], w[3] == QLatin1String("image") ? Message::Image : Message::File,
+                      w[4], w[5].toLongLong(), w[6].toInt(), w[7].toInt(),
+                      line.section(QLatin1Char(' '), 8));
         } else if (verb == "send-attention" && w.size() >= 4) {
             send(w[1], w[2], line.section(QLatin1Char(' '), 3), true);
         } else if (verb == "contacts") {
@@ -662,6 +670,33 @@ public:
         Message *message = factory->create();
         if (attention) message->setAttentioner(Xmpp::selfName());
         // In its chat as the chat screen keeps it: the reflection and later pulls find it.
+        messageData()->addMessage(peer, message);
+        messageData()->cacheMessage(peer, message);
+        std::unique_ptr<ChatMessage> wire(message->dump());
+        if (!wire || wire->body().isEmpty()) {
+            onSent(XmppResultFailure, uid);
+            return;
+        }
+        (void)m->sendChatMessage(peer, wire.release(), resultCallback(&Client::onSent));
+    }
+
+    void sendMedia(const QString &peer, const QString &uid, Message::ChatMessageType type,
+                   const QString &key, qint64 bytes, int width, int height, const QString &name) {
+        std::unique_ptr<MessageFactory> factory(MessageFactory::factoryByType(type));
+        Attachment attachment;
+        attachment.setSourceKey(key);
+        attachment.setSourceUrl(QStringLiteral("/files/") + name);
+        if (!attachment.setSourceSize(bytes) || !attachment.setWidth(width) ||
+            !attachment.setHeight(height)) {
+            say(QStringLiteral("error bad attachment"));
+            return;
+        }
+        factory->setUniqueID(uid);
+        factory->setAttention(true);
+        factory->setAttachment(attachment);
+        factory->setWith(peer);
+        Message *message = factory->create();
+        message->setAttentioner(Xmpp::selfName());
         messageData()->addMessage(peer, message);
         messageData()->cacheMessage(peer, message);
         std::unique_ptr<ChatMessage> wire(message->dump());
