@@ -13,8 +13,8 @@
 //   send-attention <group> <uid> <text>      sent <uid> <result> <seq> (as an attention message)
 //   send-attention-media <group> <uid> <image|file> <key> <bytes> <width> <height> <name>
 //                                            sent <uid> <result> <seq> (an attention picture
-//                                              or file naming a stored object; nothing is
-//                                              uploaded)
+//                                              or file naming a stored object, sent in the
+//                                              clear; nothing is uploaded)
 //   contacts                                 contacts <name,...>
 //   roster                                   roster <jid>=<subscription 0-3>,...
 //   bundle <peer>                            bundle <peer> <0|1>
@@ -697,6 +697,8 @@ public:
         factory->setWith(peer);
         Message *message = factory->create();
         message->setAttentioner(Xmpp::selfName());
+        // Nothing was encrypted for upload: no file keys to seal the body with.
+        message->setSecurity(false);
         messageData()->addMessage(peer, message);
         messageData()->cacheMessage(peer, message);
         std::unique_ptr<ChatMessage> wire(message->dump());
