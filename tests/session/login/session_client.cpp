@@ -6,7 +6,7 @@
 //   tessaly-session-client <deployment file> <data folder>
 //
 // Commands                                  Output
-//   password <user> <password> [<resource>]  online | login-failed <code>
+//   password <user> <password> [<resource>]  online | login-failed <code> | login-refused
 //   request-code <user>                      session <id> | session-failed <code>
 //   code <user> <session id> <code>          online | login-failed <code>
 //   send <peer> <uid> <text>                 sent <uid> <result> <seq>
@@ -54,6 +54,7 @@
 //   read-group <group> <uid>                 read-sent <0|1> (the group read receipt)
 //   read-status <group> <uid>                read-status <group> <unread,...> <read,...>
 //   search-groups <key>                      groups-found <result> <group,...> (not joined)
+//   change-password <new password>           password-changed <ok 0|1>
 // Events: "received <uid> <src> <seq> <Base64 of the text>" for every new message,
 // "attachment <uid> <source key> <Base64 of the encryption head>" after it for a message
 // with a stored file, "destroyed <peer> <uid,...>" for every remote destroy carried out or
@@ -221,6 +222,14 @@ public:
             m, &XmppManager::setPushStateResult, this, [](bool ok, const QString &peer, bool on) {
                 say(QStringLiteral("push-set %1 %2 %3").arg(ok ? 1 : 0).arg(peer).arg(on ? 1 : 0));
             });
+        // A sign-in started here reports its refusal the way the sign-in screen sees it: the
+        // connection down with the server's reason.
+        connect(m, &XmppManager::connectionChanged, this, [this] {
+            if (m->state() == 0 && !m->lastErrorText().isEmpty()) say("login-refused");
+        });
+        connect(m, &XmppManager::changePasswordResult, this, [](bool ok, const QString &) {
+            say(QStringLiteral("password-changed %1").arg(ok ? 1 : 0));
+        });
         // The own public record and the channel subscriptions.
         connect(m, &XmppManager::setOrvoIDResult, this, [](int code, const QString &info) {
             say(QStringLiteral("orvoid-set %1 %2").arg(code).arg(info).trimmed());
@@ -600,6 +609,8 @@ public:
             say(QStringLiteral("channel-subscribed %1 %2")
                     .arg(w[1])
                     .arg(peerData()->isChannelSubsribed(w[1]) ? 1 : 0));
+        } else if (verb == "change-password" && w.size() == 2) {
+            if (!m->changePassword(w[1])) say(QStringLiteral("password-changed 0"));
         } else {
             say(QStringLiteral("error unknown command: ") + verb);
         }

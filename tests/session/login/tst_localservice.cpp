@@ -1474,6 +1474,44 @@ private slots:
         QVERIFY(ask(cleo, "mucreview", "mucreview#query", one, &none));
         QCOMPARE(none.result().return_code(), 403u);
     }
+
+    // A signed-in account changes its password: from then on the old one is refused and the
+    // new one signs in. The account gets its first password back at the end (the other
+    // tests sign in with it), and its shared client signs in anew when a test needs it.
+    void passwordChange() {
+        const Account before = m_accounts.value(2);
+        const Account after{before.user, before.password + QStringLiteral("-2nd")};
+        m_cleo.reset();
+        const auto signInAs = [this](const QString &name, const Account &account) {
+            auto client = std::make_unique<Client>();
+            if (!client->start(m_deployment, folder(name))) return QString();
+            client->say(QStringLiteral("password %1 %2").arg(account.user, account.password));
+            // Whichever comes first: "online" or the refusal.
+            for (QString line = client->waitFor(QString()); !line.isNull();
+                 line = client->waitFor(QString())) {
+                if (line == QLatin1String("online") || line.startsWith("login-"))
+                    return line.section(' ', 0, 0);
+            }
+            return QString();
+        };
+        {
+            Client changer;
+            QVERIFY(changer.start(m_deployment, folder(QStringLiteral("pw-changer"))));
+            QVERIFY(changer.signIn(before));
+            changer.say(QStringLiteral("change-password ") + after.password);
+            QCOMPARE(changer.waitFor(QStringLiteral("password-changed")),
+                     QStringLiteral("password-changed 1"));
+        }
+        QCOMPARE(signInAs(QStringLiteral("pw-old"), before), QStringLiteral("login-refused"));
+        QCOMPARE(signInAs(QStringLiteral("pw-new"), after), QStringLiteral("online"));
+
+        Client restorer;
+        QVERIFY(restorer.start(m_deployment, folder(QStringLiteral("pw-restorer"))));
+        QVERIFY(restorer.signIn(after));
+        restorer.say(QStringLiteral("change-password ") + before.password);
+        QCOMPARE(restorer.waitFor(QStringLiteral("password-changed")),
+                 QStringLiteral("password-changed 1"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLocalService)
