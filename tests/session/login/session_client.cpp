@@ -15,7 +15,8 @@
 //   roster                                   roster <jid>=<subscription 0-3>,...
 //   bundle <peer>                            bundle <peer> <0|1>
 //   iq <element> <path> <payload or ->       iq <path> <result> <result text>
-//   group <name> <member,...> <subject>      group-created <result>
+//   group <name> <member,...> <subject>      group-created <result> (0 once the client knows
+//                                              the group and its key; "0 not-synced" if never)
 //   group-members <name>                     group-members <name> <member,...> <bundle 0|1>
 //   kick <group> <member>                    kicked <result>
 //   invite <group> <member,...>              invite-sent <0|1> (members join at the answer)
@@ -108,10 +109,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -251,8 +254,11 @@ public:
                           : QStringLiteral("session-failed %1").arg(code));
         });
         connect(m, &XmppManager::groupCreated, this,
-                [](const QString &, XmppResult result, const QString &) {
-                    say(QStringLiteral("group-created %1").arg(int(result)));
+                [this](const QString &id, XmppResult result, const QString &) {
+                    const QString name = m_creating.take(id);
+                    if (result != XmppResultSuccess || name.isEmpty())
+                        say(QStringLiteral("group-created %1").arg(int(result)));
+                    else sayWhenGroupKnown(name, 0);
                 });
         connect(m, &XmppManager::newMessageReceived, this, [this](Message *message) {
             if (stamps->quiet) return;
@@ -439,8 +445,8 @@ public:
             m_iqPaths.insert(iq->id(), w[2]);
             (void)m->iqManager()->iqRequest(iq, resultCallback(&Client::onIq), 10, 1);
         } else if (verb == "group" && w.size() >= 4) {
-            (void)m->createGroup(w[1], w[2].split(QLatin1Char(',')),
-                                 line.section(QLatin1Char(' '), 3), QString(), false);
+            m_creating[m->createGroup(w[1], w[2].split(QLatin1Char(',')),
+                                      line.section(QLatin1Char(' '), 3), QString(), false)] = w[1];
         } else if (verb == "group-members" && w.size() == 2) {
             const Group *group = peerData()->group(w[1]);
             QStringList members = group ? group->members() : QStringList();
@@ -632,6 +638,19 @@ public:
         say(QStringLiteral("transferred %1").arg(int(result)));
     }
     QString m_groupSearch;
+
+    // A made group is answered once the own client knows it with its key: the server's answer
+    // comes before the membership push and the group's key, and a message sent to the group
+    // before them fails.
+    QHash<QString, QString> m_creating; // request id -> group name
+    void sayWhenGroupKnown(const QString &name, int tries) {
+        if ((peerData()->group(name) && m->hasKeyBundle(name)) || tries >= 300) {
+            say(QStringLiteral("group-created 0%1")
+                    .arg(tries >= 300 ? QStringLiteral(" not-synced") : QString()));
+            return;
+        }
+        QTimer::singleShot(100, this, [this, name, tries] { sayWhenGroupKnown(name, tries + 1); });
+    }
 
     // Many messages to one peer, twenty on their way at a time.
     struct Many {

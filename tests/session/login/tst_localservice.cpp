@@ -1475,6 +1475,23 @@ private slots:
         QCOMPARE(none.result().return_code(), 403u);
     }
 
+    // A group made by another account: its answer comes once the maker's client knows the
+    // group and its key, so the first message, sent right after it, reaches the invited
+    // member, who knows the group from the membership push.
+    void groupFromAnotherAccount() {
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1));
+        Client &alice = *m_alice, &bob = *m_bob;
+        const QString group = QStringLiteral("u1002_%1").arg(QDateTime::currentMSecsSinceEpoch());
+        bob.say(QStringLiteral("group %1 u1001 From Ben").arg(group));
+        QCOMPARE(bob.waitFor("group-created"), QStringLiteral("group-created 0"));
+        bob.say(QStringLiteral("send %1 first-1 the first words").arg(group));
+        QCOMPARE(bob.waitFor("sent first-1"), QStringLiteral("sent first-1 0 1"));
+        QCOMPARE(alice.received("first-1"), QStringLiteral("u1002 1 the first words"));
+        alice.say(QStringLiteral("group-members ") + group);
+        QCOMPARE(alice.waitFor("group-members"),
+                 QStringLiteral("group-members %1 u1001,u1002 1").arg(group));
+    }
+
     // A signed-in account changes its password: from then on the old one is refused and the
     // new one signs in. The account gets its first password back at the end (the other
     // tests sign in with it), and its shared client signs in anew when a test needs it.
