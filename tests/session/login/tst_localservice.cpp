@@ -1531,6 +1531,81 @@ private slots:
         QCOMPARE(restorer.waitFor(QStringLiteral("password-changed")),
                  QStringLiteral("password-changed 1"));
     }
+
+    // The account data honours the versions the client holds: friends and groups it holds
+    // are answered with their versions alone, a stale version brings them whole again, and a
+    // client signing in again on its stored versions keeps its friends.
+    void accountDataVersions() {
+        QVERIFY(signedIn(m_alice, 0));
+        const auto sync = [this](quint64 friends, quint64 groups, wire::AllSyncResponse *all) {
+            wire::AllSyncRequest request;
+            request.mutable_friends_sync_request()->set_versioncode(friends);
+            request.mutable_mucrooms_sync_request()->set_versioncode(groups);
+            m_alice->say(QStringLiteral("iq allinfosync allinfosync ") + base64Of(request));
+            const QByteArray bytes =
+                QByteArray::fromBase64(iqReply(m_alice->waitFor("iq allinfosync")).second);
+            return all->ParseFromString(bytes.toStdString()) ? bytes.size() : -1;
+        };
+        wire::AllSyncResponse whole;
+        const int wholeSize = sync(0, 0, &whole);
+        QVERIFY(wholeSize > 0);
+        QCOMPARE(whole.friendssyncresponse().updatefriends_size(), 2);
+        const quint64 friends = whole.friendssyncresponse().versioncode();
+        const quint64 groups = whole.mucroomsyncresponse().versioncode();
+        QVERIFY(friends != 0 && groups != 0);
+
+        wire::AllSyncResponse held;
+        const int heldSize = sync(friends, groups, &held);
+        QVERIFY(heldSize > 0);
+        QCOMPARE(held.friendssyncresponse().versioncode(), friends);
+        QCOMPARE(held.friendssyncresponse().updatefriends_size(), 0);
+        QCOMPARE(held.mucroomsyncresponse().versioncode(), groups);
+        QCOMPARE(held.mucroomsyncresponse().addmucrooms_size(), 0);
+        QCOMPARE(held.mucroomsyncresponse().deletemucrooms_size(), 0);
+        // The friends carry their public bundles: without them the answer is a fraction.
+        QVERIFY2(heldSize * 2 < wholeSize,
+                 qPrintable(QStringLiteral("%1 of %2").arg(heldSize).arg(wholeSize)));
+
+        wire::AllSyncResponse stale;
+        QVERIFY(sync(friends + 1, groups + 1, &stale) > 0);
+        QCOMPARE(stale.friendssyncresponse().updatefriends_size(), 2);
+        QCOMPARE(stale.mucroomsyncresponse().addmucrooms_size(),
+                 whole.mucroomsyncresponse().addmucrooms_size());
+
+        // A new group changes the groups section, not the friends.
+        const QString group = QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch());
+        m_alice->say(QStringLiteral("group %1 u1002 Versions").arg(group));
+        QCOMPARE(m_alice->waitFor("group-created"), QStringLiteral("group-created 0"));
+        wire::AllSyncResponse grown;
+        QVERIFY(sync(friends, groups, &grown) > 0);
+        QCOMPARE(grown.friendssyncresponse().updatefriends_size(), 0);
+        QCOMPARE(grown.mucroomsyncresponse().addmucrooms_size(),
+                 whole.mucroomsyncresponse().addmucrooms_size() + 1);
+        QVERIFY(grown.mucroomsyncresponse().versioncode() != groups);
+
+        // A friend's changed public record is a change of the friends section.
+        Client *bob = signedIn(m_bob, 1);
+        QVERIFY(bob);
+        wire::UserPublicSetRequest set;
+        set.set_group("South desk");
+        bob->say(QStringLiteral("iq userpublicinfo userpublicinfo ") + base64Of(set));
+        QCOMPARE(iqReply(bob->waitFor("iq userpublicinfo")).first, 0);
+        wire::AllSyncResponse changed;
+        QVERIFY(sync(friends, groups, &changed) > 0);
+        QCOMPARE(changed.friendssyncresponse().updatefriends_size(), 2);
+        QVERIFY(changed.friendssyncresponse().versioncode() != friends);
+
+        // Signing in again on the stored versions (the first time after the change above, the
+        // second on unchanged sections) leaves the stored friends in place.
+        m_alice.reset();
+        QVERIFY(signedIn(m_alice, 0));
+        m_alice->say(QStringLiteral("contacts"));
+        QCOMPARE(m_alice->waitFor("contacts"), QStringLiteral("contacts u1002,u1003"));
+        m_alice.reset();
+        QVERIFY(signedIn(m_alice, 0));
+        m_alice->say(QStringLiteral("contacts"));
+        QCOMPARE(m_alice->waitFor("contacts"), QStringLiteral("contacts u1002,u1003"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLocalService)
