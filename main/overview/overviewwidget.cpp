@@ -105,6 +105,10 @@ OverviewWidget::~OverviewWidget() {
     _inner->setParent(nullptr);
     _inner->hide();
     _inner->deleteLater();
+    // A scroll area lets its content go alive: the column, which answers every category
+    // result of the session, would go on calling into this screen's list after it is gone.
+    _typeScroll->takeWidget();
+    delete _typeInner;
 }
 
 Xmpp::Peer *OverviewWidget::peer() const { return _inner->peer(); }

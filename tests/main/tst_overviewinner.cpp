@@ -31,6 +31,7 @@
 #include <QDrag>
 #include <QLabel>
 #include <QMimeData>
+#include <QPointer>
 #include <QtTest>
 
 #include <memory>
@@ -786,6 +787,21 @@ private slots:
         QCOMPARE(tip->geometry(), QRect(screen.scrollArea()->x(), screen.scrollArea()->y(),
                                         screen.scrollArea()->width(), st::overviewPinnerHeight));
         QVERIFY(screen.scrollArea()->x() > 0); // beside the column
+    }
+
+    // The column goes with its screen: a filing result after the screen is gone (the chat's
+    // own message menu files while no overview shows) reaches nothing.
+    void columnGoesWithScreen() {
+        auto screen = std::make_unique<OverviewWidget>(
+            nullptr, Xmpp::peerData()->peer(kChatListSelf), OverviewFiles, 0);
+        QPointer<OverViewTypeInner> column(screen->typeInner());
+        auto work = std::make_unique<wire::TavokDirectory>();
+        work->set_directoryid(2);
+        work->set_name("Work");
+        emit _fx->manager->queryOrvoCloudCategoryResult(true, {work.get()}, QString());
+        screen.reset();
+        QVERIFY(column.isNull());
+        emit _fx->manager->setOrvoCloudCategoryMsgResult(true, 2, {5}, quint64(-1), QString());
     }
 
 private:
