@@ -351,13 +351,36 @@ end
 
 -- MucRoomSyncResponse { addMucRooms 1, deleteMucRooms 3, versioncode 5 }: every group of
 -- the account whole, and those it left.
-local function groups_section(user)
+-- A section's version names its content: equal content, equal version, so a client that
+-- holds the version is answered with the version alone. Never 0, which asks for everything.
+local sha256 = require "util.hashes".sha256;
+local function content_version(content)
+	local digest = sha256(content);
+	local version = string.unpack(">I8", digest) & 0x3fffffffffffffff;
+	return version == 0 and 1 or version;
+end
+
+-- The version a request holds of one section: field `no` of AllSyncRequest, a sub-message
+-- whose versioncode is field 1; 0 (everything) when absent or unreadable.
+local function held_version(fields, no)
+	local sub = wire.first(fields or {}, no);
+	if type(sub) ~= "string" then return 0; end
+	local decoded = wire.decode(sub);
+	local version = decoded and wire.first(decoded, 1, 0);
+	return math.tointeger(version) or 0;
+end
+
+-- MucRoomSyncResponse { addMucRooms 1, deleteMucRooms 3, versioncode 5 }: every group of
+-- the account whole, and those it left; the version alone when the client holds this state.
+local function groups_section(user, held)
 	local mine, gone = groups_of(user);
 	local out = {};
 	for _, name in ipairs(mine) do out[#out + 1] = wire.msg(1, group_info(name, groups:get(name))); end
 	for _, name in ipairs(gone) do out[#out + 1] = wire.bytes(3, name); end
-	out[#out + 1] = wire.uint(5, now_ms());
-	return table.concat(out);
+	local content = table.concat(out);
+	local version = content_version(content);
+	if held == version then return wire.uint(5, version); end
+	return content .. wire.uint(5, version);
 end
 
 -- ---- per-peer settings of an account: the alias it gives a friend and the notification
@@ -429,15 +452,35 @@ local function private_settings(user)
 		.. own_settings_section(user);
 end
 
-serve("allinfosync", "allinfosync", function(user)
-	local friends, version = friends_of(user);
+-- What the friends' public records are made of besides the friend list: a generation that
+-- moves with every change of an account or its public record here, and with every start
+-- (the stores may have been written before it). Building the records of ten thousand
+-- friends takes seconds, so their version is made without them.
+local profiles_generation = now_ms();
+local function profiles_changed() profiles_generation = profiles_generation + 1; end
+module:hook("user-registered", profiles_changed);
+module:hook("user-deleted", profiles_changed);
+
+-- The friends section's version: the friend list with its roster version and the
+-- generation of the records.
+local function friends_version(friends, roster_version)
+	return content_version(table.concat({ tostring(profiles_generation), tostring(roster_version),
+		table.concat(friends, "\0") }, "\0"));
+end
+
+serve("allinfosync", "allinfosync", function(user, fields)
+	local friends, roster_version = friends_of(user);
+	local version = friends_version(friends, roster_version);
 	local section = { wire.uint(1, version) };
-	-- Every friend as changed: the client makes each a contact and applies its profile.
-	for _, friend in ipairs(friends) do
-		section[#section + 1] = wire.msg(3, public_profile(friend, version));
+	-- Unless the client holds this version, every friend as changed: the client makes each a
+	-- contact and applies its profile.
+	if held_version(fields, 4) ~= version then
+		for _, friend in ipairs(friends) do
+			section[#section + 1] = wire.msg(3, public_profile(friend, version));
+		end
 	end
 	return ok_result .. wire.msg(2, public_profile(user, 1)) .. wire.msg(3, private_settings(user))
-		.. wire.msg(5, table.concat(section)) .. wire.msg(6, groups_section(user))
+		.. wire.msg(5, table.concat(section)) .. wire.msg(6, groups_section(user, held_version(fields, 5)))
 		.. wire.msg(8, demo.channels_section(user)) .. wire.msg(9, demo.global_params());
 end);
 
@@ -598,13 +641,43 @@ local function find_category(record, id)
 	end
 end
 
+-- ---- the default category of the own cloud folder: a file, picture, voice clip or video
+-- sent to the own chat is in the default category until it is filed into another one (the
+-- default category's own list keeps what was filed back into it or left a deleted one).
+local cloud_file_kinds = { file = true, image = true, audio = true, video = true };
+
+local function cloud_folder_file(entry)
+	if entry.destroyed then return false; end
+	local kind = entry.xml:match("message%.prop%.ctrl%.msgtype</name>%s*<value[^>]*>(%a+)</value>");
+	return kind ~= nil and cloud_file_kinds[kind] == true;
+end
+
+-- The sequence numbers a category holds: for the default category its own list and every
+-- file of the own chat no other category holds; for another, its list.
+local function category_seqs(user, record, category)
+	if category.id ~= 0 then return category.seqs; end
+	local held, seqs = {}, {};
+	for _, other in ipairs(record.list) do
+		for _, seq in ipairs(other.seqs) do held[seq] = other.id; end
+	end
+	for _, entry in ipairs(session_list(user, user .. "_" .. user)) do
+		local owner = held[entry.seq];
+		if not entry.destroyed and (owner == 0 or (owner == nil and cloud_folder_file(entry))) then
+			seqs[#seqs + 1] = entry.seq;
+		end
+	end
+	return seqs;
+end
+
 -- TavokDirectoryQueryResponse { result 1, tavokDirectory 2 (TavokDirectory { directoryId 1,
 -- name 2, count 3, parentDirectoryId 4 }) }; the request carries no message.
 serve("tavokdirectoryquery", "tavokdirectoryquery", function(user)
 	local out = { ok_result };
-	for _, category in ipairs(categories_of(user).list) do
+	local record = categories_of(user);
+	for _, category in ipairs(record.list) do
 		out[#out + 1] = wire.msg(2, wire.uint(1, category.id) .. wire.bytes(2, category.name)
-			.. wire.uint(3, #category.seqs) .. wire.uint(4, category.parent or 0));
+			.. wire.uint(3, #category_seqs(user, record, category))
+			.. wire.uint(4, category.parent or 0));
 	end
 	return table.concat(out);
 end);
@@ -838,10 +911,11 @@ end);
 -- { result 1, totalCount 2, msgContent 3 }: the category's file messages of the own cloud
 -- folder (the account's chat with itself), as stanza texts, oldest first.
 serve("tavokmessagedirectoryquery", "tavokmessagedirectoryquery", function(user, fields)
-	local category = find_category(categories_of(user), wire.first(fields, 1));
+	local record = categories_of(user);
+	local category = find_category(record, wire.first(fields, 1));
 	if not category then return refused(404, "No such category."); end
 	local filed = {};
-	for _, seq in ipairs(category.seqs) do filed[seq] = true; end
+	for _, seq in ipairs(category_seqs(user, record, category)) do filed[seq] = true; end
 	local found = {};
 	for _, entry in ipairs(session_list(user, user .. "_" .. user)) do
 		if filed[entry.seq] and not entry.destroyed then found[#found + 1] = entry.xml; end
@@ -1009,6 +1083,18 @@ local function property(props, name)
 	end
 end
 
+-- Pictures, voice clips, videos, files, cards and shared pages travel as control messages by
+-- their type, yet they are content: numbered and kept in the history like a text. Only the
+-- other control words (receipts, destroys, calls) are control here; a channel's articles are
+-- the service's own.
+local content_ctrl_kinds = { image = true, audio = true, video = true, file = true,
+	card = true, webpage = true };
+
+local function is_control(props)
+	local kind = property(props, "message.prop.ctrl.msgtype");
+	return kind ~= nil and not content_ctrl_kinds[kind];
+end
+
 local function set_properties(props, values)
 	-- What the client wrote under the server's names is dropped first.
 	props:maptags(function(p)
@@ -1082,7 +1168,7 @@ on_group_message = function(origin, stanza, name, props)
 		return true;
 	end
 	local ts = now_ms();
-	local control = property(props, "message.prop.ctrl.msgtype") ~= nil;
+	local control = is_control(props);
 	local id = stanza.attr.id or "";
 	local security = is_secure(stanza);
 	local room = name .. "@" .. muc_host;
@@ -1237,7 +1323,7 @@ local function on_chat_message(event)
 	-- The sender is the stream's, whatever the stanza says.
 	stanza.attr.from = origin.full_jid;
 	local ts = now_ms();
-	local control = property(props, "message.prop.ctrl.msgtype") ~= nil;
+	local control = is_control(props);
 	local id = stanza.attr.id or "";
 	local security = is_secure(stanza);
 
@@ -2417,10 +2503,10 @@ serve("mucreview#delete", "mucreview", function(user, fields)
 end);
 
 -- ---- the file pages of a chat, for the shared-files screen. A stored stanza is a file
--- message when its im type is "file" (the property as the client writes it).
+-- message when its control type is "file" (the property as the client writes it).
 local function is_file_entry(entry)
 	return not entry.destroyed and entry.xml:find(
-		"message%.prop%.im%.msgtype</name>%s*<value[^>]*>file</value>") ~= nil;
+		"message%.prop%.ctrl%.msgtype</name>%s*<value[^>]*>file</value>") ~= nil;
 end
 
 -- The files of one session, newest first, as the page [index, index + len) with the count.
@@ -2480,3 +2566,16 @@ serve("capacitymanagement", "capacitymanagement", function(user, fields)
 	if not group or not is_member(group, user) then return refused(403, "not a member"); end
 	return file_page(session_list(user, user .. "_" .. name), index, len);
 end);
+
+-- ---- versions of the friends' records ----
+-- Every write of an account or of its public record here moves the generation the friends
+-- section's version is made of, so the next account-data sync of every friend carries the
+-- records again.
+for _, store in ipairs({ accounts, own_public }) do
+	local set = store.set;
+	store.set = function(self, ...)
+		profiles_changed();
+		return set(self, ...);
+	end
+end
+-- ---- end of versions of the friends' records ----

@@ -6,7 +6,7 @@
 //   tessaly-session-client <deployment file> <data folder>
 //
 // Commands                                  Output
-//   password <user> <password> [<resource>]  online | login-failed <code>
+//   password <user> <password> [<resource>]  online | login-failed <code> | login-refused
 //   request-code <user>                      session <id> | session-failed <code>
 //   code <user> <session id> <code>          online | login-failed <code>
 //   send <peer> <uid> <text>                 sent <uid> <result> <seq>
@@ -15,11 +15,14 @@
 //                                            sent <uid> <result> <seq> (an attention picture
 //                                              or file naming a stored object, sent in the
 //                                              clear; nothing is uploaded)
+//   send-file <peer> <uid> <name>            sent <uid> <result> <seq> (a file message; the
+//                                              file itself is not uploaded)
 //   contacts                                 contacts <name,...>
 //   roster                                   roster <jid>=<subscription 0-3>,...
 //   bundle <peer>                            bundle <peer> <0|1>
 //   iq <element> <path> <payload or ->       iq <path> <result> <result text>
-//   group <name> <member,...> <subject>      group-created <result>
+//   group <name> <member,...> <subject>      group-created <result> (0 once the client knows
+//                                              the group and its key; "0 not-synced" if never)
 //   group-members <name>                     group-members <name> <member,...> <bundle 0|1>
 //   kick <group> <member>                    kicked <result>
 //   invite <group> <member,...>              invite-sent <0|1> (members join at the answer)
@@ -58,6 +61,7 @@
 //   read-group <group> <uid>                 read-sent <0|1> (the group read receipt)
 //   read-status <group> <uid>                read-status <group> <unread,...> <read,...>
 //   search-groups <key>                      groups-found <result> <group,...> (not joined)
+//   change-password <new password>           password-changed <ok 0|1>
 // Events: "received <uid> <src> <seq> <Base64 of the text>" for every new message,
 // "attachment <uid> <source key> <Base64 of the encryption head>" after it for a message
 // with a stored file, "destroyed <peer> <uid,...>" for every remote destroy carried out or
@@ -111,10 +115,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -225,6 +231,14 @@ public:
             m, &XmppManager::setPushStateResult, this, [](bool ok, const QString &peer, bool on) {
                 say(QStringLiteral("push-set %1 %2 %3").arg(ok ? 1 : 0).arg(peer).arg(on ? 1 : 0));
             });
+        // A sign-in started here reports its refusal the way the sign-in screen sees it: the
+        // connection down with the server's reason.
+        connect(m, &XmppManager::connectionChanged, this, [this] {
+            if (m->state() == 0 && !m->lastErrorText().isEmpty()) say("login-refused");
+        });
+        connect(m, &XmppManager::changePasswordResult, this, [](bool ok, const QString &) {
+            say(QStringLiteral("password-changed %1").arg(ok ? 1 : 0));
+        });
         // The own public record and the channel subscriptions.
         connect(m, &XmppManager::setOrvoIDResult, this, [](int code, const QString &info) {
             say(QStringLiteral("orvoid-set %1 %2").arg(code).arg(info).trimmed());
@@ -246,8 +260,11 @@ public:
                           : QStringLiteral("session-failed %1").arg(code));
         });
         connect(m, &XmppManager::groupCreated, this,
-                [](const QString &, XmppResult result, const QString &) {
-                    say(QStringLiteral("group-created %1").arg(int(result)));
+                [this](const QString &id, XmppResult result, const QString &) {
+                    const QString name = m_creating.take(id);
+                    if (result != XmppResultSuccess || name.isEmpty())
+                        say(QStringLiteral("group-created %1").arg(int(result)));
+                    else sayWhenGroupKnown(name, 0);
                 });
         connect(m, &XmppManager::newMessageReceived, this, [this](Message *message) {
             if (stamps->quiet) return;
@@ -415,6 +432,8 @@ public:
                       line.section(QLatin1Char(' '), 8));
         } else if (verb == "send-attention" && w.size() >= 4) {
             send(w[1], w[2], line.section(QLatin1Char(' '), 3), true);
+        } else if (verb == "send-file" && w.size() == 4) {
+            sendFile(w[1], w[2], w[3]);
         } else if (verb == "contacts") {
             QStringList names = peerData()->contacts();
             names.sort();
@@ -438,8 +457,8 @@ public:
             m_iqPaths.insert(iq->id(), w[2]);
             (void)m->iqManager()->iqRequest(iq, resultCallback(&Client::onIq), 10, 1);
         } else if (verb == "group" && w.size() >= 4) {
-            (void)m->createGroup(w[1], w[2].split(QLatin1Char(',')),
-                                 line.section(QLatin1Char(' '), 3), QString(), false);
+            m_creating[m->createGroup(w[1], w[2].split(QLatin1Char(',')),
+                                      line.section(QLatin1Char(' '), 3), QString(), false)] = w[1];
         } else if (verb == "group-members" && w.size() == 2) {
             const Group *group = peerData()->group(w[1]);
             QStringList members = group ? group->members() : QStringList();
@@ -608,6 +627,8 @@ public:
             say(QStringLiteral("channel-subscribed %1 %2")
                     .arg(w[1])
                     .arg(peerData()->isChannelSubsribed(w[1]) ? 1 : 0));
+        } else if (verb == "change-password" && w.size() == 2) {
+            if (!m->changePassword(w[1])) say(QStringLiteral("password-changed 0"));
         } else {
             say(QStringLiteral("error unknown command: ") + verb);
         }
@@ -629,6 +650,19 @@ public:
         say(QStringLiteral("transferred %1").arg(int(result)));
     }
     QString m_groupSearch;
+
+    // A made group is answered once the own client knows it with its key: the server's answer
+    // comes before the membership push and the group's key, and a message sent to the group
+    // before them fails.
+    QHash<QString, QString> m_creating; // request id -> group name
+    void sayWhenGroupKnown(const QString &name, int tries) {
+        if ((peerData()->group(name) && m->hasKeyBundle(name)) || tries >= 300) {
+            say(QStringLiteral("group-created 0%1")
+                    .arg(tries >= 300 ? QStringLiteral(" not-synced") : QString()));
+            return;
+        }
+        QTimer::singleShot(100, this, [this, name, tries] { sayWhenGroupKnown(name, tries + 1); });
+    }
 
     // Many messages to one peer, twenty on their way at a time.
     struct Many {
@@ -699,6 +733,40 @@ public:
         message->setAttentioner(Xmpp::selfName());
         // Nothing was encrypted for upload: no file keys to seal the body with.
         message->setSecurity(false);
+        messageData()->addMessage(peer, message);
+        messageData()->cacheMessage(peer, message);
+        std::unique_ptr<ChatMessage> wire(message->dump());
+        if (!wire || wire->body().isEmpty()) {
+            onSent(XmppResultFailure, uid);
+            return;
+        }
+        (void)m->sendChatMessage(peer, wire.release(), resultCallback(&Client::onSent));
+    }
+
+    // A file message as the chat screen sends one once its upload is done: the cloud key and
+    // the file's name in its attachment.
+    void sendFile(const QString &peer, const QString &uid, const QString &name) {
+        std::unique_ptr<MessageFactory> factory(MessageFactory::factoryByType(Message::File));
+        Attachment file;
+        file.setSourceUrl(QStringLiteral("/tmp/") + name);
+        file.setSourceKey(QStringLiteral("cloud-") + uid);
+        file.setMimeType(QStringLiteral("application/pdf"));
+        // The keys of the file, as its encryption for the upload makes them: the body is
+        // sealed under them.
+        Orvo::encryptAttachmentHead head;
+        if (!Orvo::attachmentEncryptHead(Xmpp::selfName(), peer, name, head)) {
+            onSent(XmppResultFailure, uid);
+            return;
+        }
+        head.isSent = true;
+        head.self = Xmpp::selfName();
+        head.other = peer;
+        file.setEncryptHead(head.dumpToJson());
+        factory->setUniqueID(uid);
+        factory->setContent(name);
+        factory->setAttachment(file);
+        factory->setWith(peer);
+        Message *message = factory->create();
         messageData()->addMessage(peer, message);
         messageData()->cacheMessage(peer, message);
         std::unique_ptr<ChatMessage> wire(message->dump());
