@@ -87,7 +87,7 @@ private slots:
         QCOMPARE(int(lng_weekday7_full), 88);
         QCOMPARE(int(lng_box_ok), 93);
         QCOMPARE(int(lng_file_save_as_suffix_info), 1692);
-        QCOMPARE(int(lngkeys_cnt), 1702);
+        QCOMPARE(int(lngkeys_cnt), 1703);
         QCOMPARE(int(lt_current), 0);
         QCOMPARE(int(lt_max), 1);
         QCOMPARE(int(lt_count), 8);

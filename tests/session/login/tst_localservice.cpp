@@ -832,7 +832,9 @@ private slots:
             return ids;
         };
         QCOMPARE(articles("tessalynews", 0), (QStringList{"1", "welcome"}));
-        QCOMPARE(articles("tessalynews", 1), QStringList{"1"});
+        // Pages count from 1 as the shared-files screen asks them; 0 reads the first as well.
+        QCOMPARE(articles("tessalynews", 1), (QStringList{"1", "welcome"}));
+        QCOMPARE(articles("tessalynews", 2), QStringList{"1"});
         QCOMPARE(articles("another", 0), QStringList{"0"});
         // The top articles count from index 1: three in all, a page past them holds none.
         const auto topPage = [&ask](quint64 index, quint64 len) {
