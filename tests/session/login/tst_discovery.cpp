@@ -75,6 +75,10 @@ private slots:
                                                        << "";
         QTest::newRow("a label no host can have") << QString(64, QLatin1Char('a')) + ".example"
                                                   << "";
+        QTest::newRow("an empty label") << "evil..example"
+                                        << "";
+        QTest::newRow("a line break after the host") << "evil.example\n"
+                                                     << "";
         QTest::newRow("empty") << ""
                                << "";
     }
