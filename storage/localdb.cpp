@@ -15,9 +15,11 @@
 #include <QMutexLocker>
 #include <QSet>
 #include <QStringList>
+#include <QThread>
 
 #include <leveldb/db.h>
 #include <leveldb/options.h>
+#include <leveldb/write_batch.h>
 
 #include <memory>
 #include <optional>
@@ -39,6 +41,27 @@ QByteArray gHeadKey;
 QHash<QString, QVariant> gCache;
 // The keys whose stored value was found unreadable since the databases opened.
 QSet<QString> gUnreadable;
+
+// Moves with every opening and closing: a batch gathered for one opening of the message
+// database is never written into another.
+quint64 gOpening = 0;
+
+// The open message write batch, if any: its thread, the opening it was made for, the batch
+// and the values it holds (none for a removal), which that thread's reads see first.
+struct PendingBatch {
+    Qt::HANDLE thread = nullptr;
+    quint64 opening = 0;
+    leveldb::WriteBatch batch;
+    QHash<QString, std::optional<QVariant>> values;
+    bool failed = false;
+};
+std::unique_ptr<PendingBatch> gBatch;
+
+// The open batch when the handle is the message database's and the calling thread made it.
+PendingBatch *batchFor(const std::unique_ptr<leveldb::DB> &handle) {
+    if (!gBatch || &handle != &gMessageDB) return nullptr;
+    return gBatch->thread == QThread::currentThreadId() ? gBatch.get() : nullptr;
+}
 
 #define DB_LOG(level, text) LOG_MODULE((level), DebugLogModuleDB, (text))
 
@@ -78,6 +101,7 @@ std::unique_ptr<leveldb::DB> open(const QString &path, const char *what) {
 }
 
 void closeLocked() {
+    ++gOpening;
     gInfoDB.reset();
     gMessageDB.reset();
     gCache.clear();
@@ -94,6 +118,10 @@ QVariant read(const std::unique_ptr<leveldb::DB> &handle, const QString &key, bo
     QMutexLocker lock(&gMutex);
     leveldb::DB *db = handle.get();
     if (!usable(db, key)) return QVariant();
+    if (PendingBatch *batch = batchFor(handle)) {
+        const auto pending = batch->values.constFind(key);
+        if (pending != batch->values.constEnd()) return pending->value_or(QVariant());
+    }
     if (cache) {
         const auto it = gCache.constFind(key);
         if (it != gCache.constEnd()) return it.value();
@@ -123,9 +151,17 @@ QVariant read(const std::unique_ptr<leveldb::DB> &handle, const QString &key, bo
 bool write(const std::unique_ptr<leveldb::DB> &handle, const QString &key, const QVariant &value) {
     QMutexLocker lock(&gMutex);
     leveldb::DB *db = handle.get();
-    if (!usable(db, key)) return false;
-    const QByteArray stored = encodeValue(value, gHeadKey);
-    if (stored.isEmpty()) return false;
+    PendingBatch *batch = batchFor(handle);
+    const QByteArray stored = usable(db, key) ? encodeValue(value, gHeadKey) : QByteArray();
+    if (stored.isEmpty()) {
+        if (batch) batch->failed = true;
+        return false;
+    }
+    if (batch) {
+        batch->batch.Put(keySlice(key.toUtf8()), keySlice(stored));
+        batch->values.insert(key, value);
+        return true;
+    }
     if (!db->Put(leveldb::WriteOptions(), keySlice(key.toUtf8()), keySlice(stored)).ok())
         return false;
     const auto it = gCache.find(key);
@@ -136,7 +172,16 @@ bool write(const std::unique_ptr<leveldb::DB> &handle, const QString &key, const
 bool remove(const std::unique_ptr<leveldb::DB> &handle, const QString &key) {
     QMutexLocker lock(&gMutex);
     leveldb::DB *db = handle.get();
-    if (!usable(db, key)) return false;
+    PendingBatch *batch = batchFor(handle);
+    if (!usable(db, key)) {
+        if (batch) batch->failed = true;
+        return false;
+    }
+    if (batch) {
+        batch->batch.Delete(keySlice(key.toUtf8()));
+        batch->values.insert(key, std::nullopt);
+        return true;
+    }
     if (!db->Delete(leveldb::WriteOptions(), keySlice(key.toUtf8())).ok()) return false;
     gCache.remove(key);
     return true;
@@ -360,6 +405,45 @@ bool removeDB(const QString &name) {
     bool removed = QDir(infoDBPath(name)).removeRecursively();
     removed = QDir(messageDBPath(name)).removeRecursively() && removed;
     return removed;
+}
+
+MessageWriteBatch::MessageWriteBatch() {
+    QMutexLocker lock(&gMutex);
+    if (gBatch) return;
+    gBatch = std::make_unique<PendingBatch>();
+    gBatch->thread = QThread::currentThreadId();
+    gBatch->opening = gOpening;
+    m_gathering = true;
+}
+
+MessageWriteBatch::~MessageWriteBatch() {
+    if (!m_gathering) return;
+    QMutexLocker lock(&gMutex);
+    gBatch.reset();
+}
+
+bool MessageWriteBatch::commit() {
+    if (!m_gathering) return true;
+    QMutexLocker lock(&gMutex);
+    m_gathering = false;
+    const std::unique_ptr<PendingBatch> batch = std::move(gBatch);
+    if (batch->failed || batch->opening != gOpening || !gMessageDB) return false;
+    if (batch->values.isEmpty()) return true;
+    const leveldb::Status s = gMessageDB->Write(leveldb::WriteOptions(), &batch->batch);
+    if (!s.ok()) {
+        DB_LOG(DebugLogLevelError, QStringLiteral("message write batch of %1 keys failed: %2")
+                                       .arg(batch->values.size())
+                                       .arg(QString::fromStdString(s.ToString())));
+        return false;
+    }
+    // A cached key takes its new value, as a single write gives it; a removed one leaves.
+    for (auto it = batch->values.constBegin(); it != batch->values.constEnd(); ++it) {
+        const auto cached = gCache.find(it.key());
+        if (cached == gCache.end()) continue;
+        if (it.value()) cached.value() = *it.value();
+        else gCache.erase(cached);
+    }
+    return true;
 }
 
 bool cacheContains(const QString &key) {

@@ -66,6 +66,33 @@ QVariant messageValueForKey(const QString &key, bool cache = false);
 [[nodiscard]] bool setMessageValueForKey(const QString &key, const QVariant &value);
 [[nodiscard]] bool removeMessageKey(const QString &key);
 
+// Gathers the message database writes and removals the calling thread makes while it lives
+// into one leveldb write batch, which commit() writes at once: a page of pulled history lands
+// whole or not at all, in one write instead of one per property. Meanwhile reads on this
+// thread see the gathered values; other threads see the database as it was until the commit.
+// Only one batch is open at a time: a batch made while another is open (on any thread)
+// gathers nothing, and the writes go straight to the database as without it. A write the
+// batch cannot take (closed database, no key, empty key text) fails as it would without it
+// and fails the commit too. Destroying a batch that was not committed drops what it gathered.
+class MessageWriteBatch {
+public:
+    MessageWriteBatch();
+    ~MessageWriteBatch();
+    MessageWriteBatch(const MessageWriteBatch &) = delete;
+    MessageWriteBatch &operator=(const MessageWriteBatch &) = delete;
+
+    // Whether this batch gathers the writes (false when another one was open).
+    bool gathering() const { return m_gathering; }
+    // Writes what was gathered in one leveldb write; after it the thread writes straight to
+    // the database again. False, with nothing written, when a gathered write failed, the
+    // database was closed or reopened meanwhile, or leveldb refused the write. True for a
+    // batch that gathers nothing.
+    [[nodiscard]] bool commit();
+
+private:
+    bool m_gathering = false;
+};
+
 // Whether the read cache holds the key text (diagnostics and tests).
 bool cacheContains(const QString &key);
 

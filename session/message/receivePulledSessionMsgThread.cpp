@@ -13,10 +13,12 @@
 #include "session/registry/Messages.h"
 #include "session/registry/Peers.h"
 #include "session/registry/TopicServer.h"
+#include "storage/localdb.h"
 
 #include <QDomDocument>
 
 #include <memory>
+#include <optional>
 
 namespace Xmpp {
 
@@ -56,6 +58,11 @@ Peer *receivePulledSessionMsgThread::receive() {
         return nullptr;
     }
     if (m_type != 1 && m_type != 2) return nullptr;
+    // A stored page lands whole, in one database write: not one write per property of every
+    // message, and no half page after a failure. (A page that only goes on to the manager
+    // stores nothing here.)
+    std::optional<Local::DB::MessageWriteBatch> batch;
+    if (m_type == 2) batch.emplace();
     Peer *found = nullptr;
     for (const auto &pulled : answer.msgs()) {
         const std::string &content = pulled.content();
@@ -74,6 +81,9 @@ Peer *receivePulledSessionMsgThread::receive() {
             found = peers ? peers->peer(stored->with()) : nullptr;
         }
     }
+    if (batch && !batch->commit())
+        LOG_E(QStringLiteral("fetch session: the pulled page of %1 messages was not stored")
+                  .arg(answer.msgs_size()));
     return found;
 }
 

@@ -501,6 +501,99 @@ private slots:
         QCOMPARE(opensslCommand(sm4 + QStringList{"-nopad"}, storedInfo).toHex(),
                  QByteArray(expected + '\x01').toHex());
     }
+    // A message write batch lands whole at its commit or not at all. Meanwhile the batch's
+    // own thread reads what it gathered, every other thread the database as it was; a
+    // cached key takes the committed value. A failed write in the batch, a batch dropped
+    // without commit and a database reopened under it leave nothing of the batch behind.
+    void messageBatch_data() {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<bool>("landed");
+        QTest::newRow("committed") << QString("commit") << true;
+        QTest::newRow("dropped") << QString("drop") << false;
+        QTest::newRow("failed write") << QString("fail") << false;
+        QTest::newRow("reopened") << QString("reopen") << false;
+    }
+    void messageBatch() {
+        QFETCH(QString, end);
+        QFETCH(bool, landed);
+        reopen();
+        QVERIFY(DB::setMessageValueForKey("m:kept", "old"));
+        QVERIFY(DB::setMessageValueForKey("m:gone", "old"));
+        QCOMPARE(DB::messageValueForKey("m:kept", true).toString(), QString("old"));
+        const auto elsewhere = [](const char *key) {
+            QVariant seen;
+            std::unique_ptr<QThread> thread(
+                QThread::create([&seen, key] { seen = DB::messageValueForKey(key); }));
+            thread->start();
+            thread->wait();
+            return seen;
+        };
+        bool committed = false;
+        {
+            DB::MessageWriteBatch batch;
+            QVERIFY(batch.gathering());
+            for (int i = 0; i < 50; ++i)
+                QVERIFY(DB::setMessageValueForKey(QStringLiteral("m:%1").arg(i), i));
+            QVERIFY(DB::setMessageValueForKey("m:kept", "new"));
+            QVERIFY(DB::removeMessageKey("m:gone"));
+            QCOMPARE(DB::messageValueForKey("m:49").toInt(), 49);
+            QCOMPARE(DB::messageValueForKey("m:kept", true).toString(), QString("new"));
+            QVERIFY(!DB::messageValueForKey("m:gone").isValid());
+            QVERIFY(!elsewhere("m:49").isValid());
+            QCOMPARE(elsewhere("m:kept").toString(), QString("old"));
+            QCOMPARE(elsewhere("m:gone").toString(), QString("old"));
+            // The account database is not gathered.
+            QVERIFY(DB::setValueForKey("info", 1));
+            QCOMPARE(elsewhere("info"), QVariant());
+            if (end == "fail") QVERIFY(!DB::setMessageValueForKey(QString(), 1));
+            if (end == "reopen") {
+                DB::closeDB();
+                QVERIFY(DB::initDB("abc", kKey));
+            }
+            if (end != "drop") committed = batch.commit();
+        }
+        QCOMPARE(committed, landed);
+        for (int i = 0; i < 50; ++i)
+            QCOMPARE(DB::messageValueForKey(QStringLiteral("m:%1").arg(i)).isValid(), landed);
+        QCOMPARE(DB::messageValueForKey("m:kept", true).toString(),
+                 QString(landed ? "new" : "old"));
+        QCOMPARE(DB::messageValueForKey("m:gone").isValid(), !landed);
+        // After the batch the thread writes straight through again.
+        QVERIFY(DB::setMessageValueForKey("m:after", 1));
+        QCOMPARE(elsewhere("m:after").toInt(), 1);
+        reopen();
+        QCOMPARE(DB::messageValueForKey("m:49").isValid(), landed);
+    }
+
+    // Only one batch gathers at a time: one made meanwhile, here or on another thread,
+    // writes straight through, and its commit has nothing to do.
+    void oneBatchAtATime() {
+        reopen();
+        auto outer = std::make_unique<DB::MessageWriteBatch>();
+        QVERIFY(outer->gathering());
+        bool otherGathering = true, otherCommitted = false;
+        std::unique_ptr<QThread> thread(QThread::create([&] {
+            DB::MessageWriteBatch other;
+            otherGathering = other.gathering();
+            (void)DB::setMessageValueForKey("m:other", 1);
+            otherCommitted = other.commit();
+        }));
+        thread->start();
+        thread->wait();
+        QVERIFY(!otherGathering && otherCommitted);
+        QCOMPARE(DB::messageValueForKey("m:other").toInt(), 1);
+        {
+            DB::MessageWriteBatch inner;
+            QVERIFY(!inner.gathering());
+            QVERIFY(DB::setMessageValueForKey("m:inner", 2));
+            QVERIFY(inner.commit());
+        }
+        // Writes of this thread while the outer batch is open are the outer batch's.
+        QCOMPARE(DB::messageValueForKey("m:inner").toInt(), 2);
+        outer.reset();
+        QVERIFY(!DB::messageValueForKey("m:inner").isValid());
+        QCOMPARE(DB::messageValueForKey("m:other").toInt(), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLocalDB)

@@ -351,13 +351,36 @@ end
 
 -- MucRoomSyncResponse { addMucRooms 1, deleteMucRooms 3, versioncode 5 }: every group of
 -- the account whole, and those it left.
-local function groups_section(user)
+-- A section's version names its content: equal content, equal version, so a client that
+-- holds the version is answered with the version alone. Never 0, which asks for everything.
+local sha256 = require "util.hashes".sha256;
+local function content_version(content)
+	local digest = sha256(content);
+	local version = string.unpack(">I8", digest) & 0x3fffffffffffffff;
+	return version == 0 and 1 or version;
+end
+
+-- The version a request holds of one section: field `no` of AllSyncRequest, a sub-message
+-- whose versioncode is field 1; 0 (everything) when absent or unreadable.
+local function held_version(fields, no)
+	local sub = wire.first(fields or {}, no);
+	if type(sub) ~= "string" then return 0; end
+	local decoded = wire.decode(sub);
+	local version = decoded and wire.first(decoded, 1, 0);
+	return math.tointeger(version) or 0;
+end
+
+-- MucRoomSyncResponse { addMucRooms 1, deleteMucRooms 3, versioncode 5 }: every group of
+-- the account whole, and those it left; the version alone when the client holds this state.
+local function groups_section(user, held)
 	local mine, gone = groups_of(user);
 	local out = {};
 	for _, name in ipairs(mine) do out[#out + 1] = wire.msg(1, group_info(name, groups:get(name))); end
 	for _, name in ipairs(gone) do out[#out + 1] = wire.bytes(3, name); end
-	out[#out + 1] = wire.uint(5, now_ms());
-	return table.concat(out);
+	local content = table.concat(out);
+	local version = content_version(content);
+	if held == version then return wire.uint(5, version); end
+	return content .. wire.uint(5, version);
 end
 
 -- ---- per-peer settings of an account: the alias it gives a friend and the notification
@@ -429,15 +452,35 @@ local function private_settings(user)
 		.. own_settings_section(user);
 end
 
-serve("allinfosync", "allinfosync", function(user)
-	local friends, version = friends_of(user);
+-- What the friends' public records are made of besides the friend list: a generation that
+-- moves with every change of an account or its public record here, and with every start
+-- (the stores may have been written before it). Building the records of ten thousand
+-- friends takes seconds, so their version is made without them.
+local profiles_generation = now_ms();
+local function profiles_changed() profiles_generation = profiles_generation + 1; end
+module:hook("user-registered", profiles_changed);
+module:hook("user-deleted", profiles_changed);
+
+-- The friends section's version: the friend list with its roster version and the
+-- generation of the records.
+local function friends_version(friends, roster_version)
+	return content_version(table.concat({ tostring(profiles_generation), tostring(roster_version),
+		table.concat(friends, "\0") }, "\0"));
+end
+
+serve("allinfosync", "allinfosync", function(user, fields)
+	local friends, roster_version = friends_of(user);
+	local version = friends_version(friends, roster_version);
 	local section = { wire.uint(1, version) };
-	-- Every friend as changed: the client makes each a contact and applies its profile.
-	for _, friend in ipairs(friends) do
-		section[#section + 1] = wire.msg(3, public_profile(friend, version));
+	-- Unless the client holds this version, every friend as changed: the client makes each a
+	-- contact and applies its profile.
+	if held_version(fields, 4) ~= version then
+		for _, friend in ipairs(friends) do
+			section[#section + 1] = wire.msg(3, public_profile(friend, version));
+		end
 	end
 	return ok_result .. wire.msg(2, public_profile(user, 1)) .. wire.msg(3, private_settings(user))
-		.. wire.msg(5, table.concat(section)) .. wire.msg(6, groups_section(user))
+		.. wire.msg(5, table.concat(section)) .. wire.msg(6, groups_section(user, held_version(fields, 5)))
 		.. wire.msg(8, demo.channels_section(user)) .. wire.msg(9, demo.global_params());
 end);
 
@@ -2480,3 +2523,16 @@ serve("capacitymanagement", "capacitymanagement", function(user, fields)
 	if not group or not is_member(group, user) then return refused(403, "not a member"); end
 	return file_page(session_list(user, user .. "_" .. name), index, len);
 end);
+
+-- ---- versions of the friends' records ----
+-- Every write of an account or of its public record here moves the generation the friends
+-- section's version is made of, so the next account-data sync of every friend carries the
+-- records again.
+for _, store in ipairs({ accounts, own_public }) do
+	local set = store.set;
+	store.set = function(self, ...)
+		profiles_changed();
+		return set(self, ...);
+	end
+end
+-- ---- end of versions of the friends' records ----

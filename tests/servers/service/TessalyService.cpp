@@ -88,7 +88,11 @@ bool TessalyService::start(QString *error) {
     m_prosody->setCertificates(m_certificates);
     m_prosody->setMucComponent(true);
     m_prosody->setOfflineStorage(true);
-    m_prosody->setExtraModules({QStringLiteral("tessaly_service")});
+    // Prosody's own account management answers a signed-in account's in-band password
+    // change; the new password goes through the service's authentication provider, so the
+    // next sign-in takes it and refuses the old one.
+    m_prosody->setExtraModules(
+        {QStringLiteral("tessaly_service"), QStringLiteral("user_account_management")});
     if (!startDemoPages(error)) return false;
     QString config = QStringLiteral("storage_archive_item_limit = 1000000\n");
     config += QStringLiteral("tessaly_demo_pages = \"http://127.0.0.1:%1\"\n").arg(m_pages->port());

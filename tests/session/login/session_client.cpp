@@ -6,7 +6,7 @@
 //   tessaly-session-client <deployment file> <data folder>
 //
 // Commands                                  Output
-//   password <user> <password> [<resource>]  online | login-failed <code>
+//   password <user> <password> [<resource>]  online | login-failed <code> | login-refused
 //   request-code <user>                      session <id> | session-failed <code>
 //   code <user> <session id> <code>          online | login-failed <code>
 //   send <peer> <uid> <text>                 sent <uid> <result> <seq>
@@ -15,7 +15,8 @@
 //   roster                                   roster <jid>=<subscription 0-3>,...
 //   bundle <peer>                            bundle <peer> <0|1>
 //   iq <element> <path> <payload or ->       iq <path> <result> <result text>
-//   group <name> <member,...> <subject>      group-created <result>
+//   group <name> <member,...> <subject>      group-created <result> (0 once the client knows
+//                                              the group and its key; "0 not-synced" if never)
 //   group-members <name>                     group-members <name> <member,...> <bundle 0|1>
 //   kick <group> <member>                    kicked <result>
 //   invite <group> <member,...>              invite-sent <0|1> (members join at the answer)
@@ -54,6 +55,7 @@
 //   read-group <group> <uid>                 read-sent <0|1> (the group read receipt)
 //   read-status <group> <uid>                read-status <group> <unread,...> <read,...>
 //   search-groups <key>                      groups-found <result> <group,...> (not joined)
+//   change-password <new password>           password-changed <ok 0|1>
 // Events: "received <uid> <src> <seq> <Base64 of the text>" for every new message,
 // "attachment <uid> <source key> <Base64 of the encryption head>" after it for a message
 // with a stored file, "destroyed <peer> <uid,...>" for every remote destroy carried out or
@@ -107,10 +109,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -221,6 +225,14 @@ public:
             m, &XmppManager::setPushStateResult, this, [](bool ok, const QString &peer, bool on) {
                 say(QStringLiteral("push-set %1 %2 %3").arg(ok ? 1 : 0).arg(peer).arg(on ? 1 : 0));
             });
+        // A sign-in started here reports its refusal the way the sign-in screen sees it: the
+        // connection down with the server's reason.
+        connect(m, &XmppManager::connectionChanged, this, [this] {
+            if (m->state() == 0 && !m->lastErrorText().isEmpty()) say("login-refused");
+        });
+        connect(m, &XmppManager::changePasswordResult, this, [](bool ok, const QString &) {
+            say(QStringLiteral("password-changed %1").arg(ok ? 1 : 0));
+        });
         // The own public record and the channel subscriptions.
         connect(m, &XmppManager::setOrvoIDResult, this, [](int code, const QString &info) {
             say(QStringLiteral("orvoid-set %1 %2").arg(code).arg(info).trimmed());
@@ -242,8 +254,11 @@ public:
                           : QStringLiteral("session-failed %1").arg(code));
         });
         connect(m, &XmppManager::groupCreated, this,
-                [](const QString &, XmppResult result, const QString &) {
-                    say(QStringLiteral("group-created %1").arg(int(result)));
+                [this](const QString &id, XmppResult result, const QString &) {
+                    const QString name = m_creating.take(id);
+                    if (result != XmppResultSuccess || name.isEmpty())
+                        say(QStringLiteral("group-created %1").arg(int(result)));
+                    else sayWhenGroupKnown(name, 0);
                 });
         connect(m, &XmppManager::newMessageReceived, this, [this](Message *message) {
             if (stamps->quiet) return;
@@ -430,8 +445,8 @@ public:
             m_iqPaths.insert(iq->id(), w[2]);
             (void)m->iqManager()->iqRequest(iq, resultCallback(&Client::onIq), 10, 1);
         } else if (verb == "group" && w.size() >= 4) {
-            (void)m->createGroup(w[1], w[2].split(QLatin1Char(',')),
-                                 line.section(QLatin1Char(' '), 3), QString(), false);
+            m_creating[m->createGroup(w[1], w[2].split(QLatin1Char(',')),
+                                      line.section(QLatin1Char(' '), 3), QString(), false)] = w[1];
         } else if (verb == "group-members" && w.size() == 2) {
             const Group *group = peerData()->group(w[1]);
             QStringList members = group ? group->members() : QStringList();
@@ -600,6 +615,8 @@ public:
             say(QStringLiteral("channel-subscribed %1 %2")
                     .arg(w[1])
                     .arg(peerData()->isChannelSubsribed(w[1]) ? 1 : 0));
+        } else if (verb == "change-password" && w.size() == 2) {
+            if (!m->changePassword(w[1])) say(QStringLiteral("password-changed 0"));
         } else {
             say(QStringLiteral("error unknown command: ") + verb);
         }
@@ -621,6 +638,19 @@ public:
         say(QStringLiteral("transferred %1").arg(int(result)));
     }
     QString m_groupSearch;
+
+    // A made group is answered once the own client knows it with its key: the server's answer
+    // comes before the membership push and the group's key, and a message sent to the group
+    // before them fails.
+    QHash<QString, QString> m_creating; // request id -> group name
+    void sayWhenGroupKnown(const QString &name, int tries) {
+        if ((peerData()->group(name) && m->hasKeyBundle(name)) || tries >= 300) {
+            say(QStringLiteral("group-created 0%1")
+                    .arg(tries >= 300 ? QStringLiteral(" not-synced") : QString()));
+            return;
+        }
+        QTimer::singleShot(100, this, [this, name, tries] { sayWhenGroupKnown(name, tries + 1); });
+    }
 
     // Many messages to one peer, twenty on their way at a time.
     struct Many {

@@ -1476,6 +1476,136 @@ private slots:
         QVERIFY(ask(cleo, "mucreview", "mucreview#query", one, &none));
         QCOMPARE(none.result().return_code(), 403u);
     }
+
+    // A group made by another account: its answer comes once the maker's client knows the
+    // group and its key, so the first message, sent right after it, reaches the invited
+    // member, who knows the group from the membership push.
+    void groupFromAnotherAccount() {
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1));
+        Client &alice = *m_alice, &bob = *m_bob;
+        const QString group = QStringLiteral("u1002_%1").arg(QDateTime::currentMSecsSinceEpoch());
+        bob.say(QStringLiteral("group %1 u1001 From Ben").arg(group));
+        QCOMPARE(bob.waitFor("group-created"), QStringLiteral("group-created 0"));
+        bob.say(QStringLiteral("send %1 first-1 the first words").arg(group));
+        QCOMPARE(bob.waitFor("sent first-1"), QStringLiteral("sent first-1 0 1"));
+        QCOMPARE(alice.received("first-1"), QStringLiteral("u1002 1 the first words"));
+        alice.say(QStringLiteral("group-members ") + group);
+        QCOMPARE(alice.waitFor("group-members"),
+                 QStringLiteral("group-members %1 u1001,u1002 1").arg(group));
+    }
+
+    // A signed-in account changes its password: from then on the old one is refused and the
+    // new one signs in. The account gets its first password back at the end (the other
+    // tests sign in with it), and its shared client signs in anew when a test needs it.
+    void passwordChange() {
+        const Account before = m_accounts.value(2);
+        const Account after{before.user, before.password + QStringLiteral("-2nd")};
+        m_cleo.reset();
+        const auto signInAs = [this](const QString &name, const Account &account) {
+            auto client = std::make_unique<Client>();
+            if (!client->start(m_deployment, folder(name))) return QString();
+            client->say(QStringLiteral("password %1 %2").arg(account.user, account.password));
+            // Whichever comes first: "online" or the refusal.
+            for (QString line = client->waitFor(QString()); !line.isNull();
+                 line = client->waitFor(QString())) {
+                if (line == QLatin1String("online") || line.startsWith("login-"))
+                    return line.section(' ', 0, 0);
+            }
+            return QString();
+        };
+        {
+            Client changer;
+            QVERIFY(changer.start(m_deployment, folder(QStringLiteral("pw-changer"))));
+            QVERIFY(changer.signIn(before));
+            changer.say(QStringLiteral("change-password ") + after.password);
+            QCOMPARE(changer.waitFor(QStringLiteral("password-changed")),
+                     QStringLiteral("password-changed 1"));
+        }
+        QCOMPARE(signInAs(QStringLiteral("pw-old"), before), QStringLiteral("login-refused"));
+        QCOMPARE(signInAs(QStringLiteral("pw-new"), after), QStringLiteral("online"));
+
+        Client restorer;
+        QVERIFY(restorer.start(m_deployment, folder(QStringLiteral("pw-restorer"))));
+        QVERIFY(restorer.signIn(after));
+        restorer.say(QStringLiteral("change-password ") + before.password);
+        QCOMPARE(restorer.waitFor(QStringLiteral("password-changed")),
+                 QStringLiteral("password-changed 1"));
+    }
+
+    // The account data honours the versions the client holds: friends and groups it holds
+    // are answered with their versions alone, a stale version brings them whole again, and a
+    // client signing in again on its stored versions keeps its friends.
+    void accountDataVersions() {
+        QVERIFY(signedIn(m_alice, 0));
+        const auto sync = [this](quint64 friends, quint64 groups, wire::AllSyncResponse *all) {
+            wire::AllSyncRequest request;
+            request.mutable_friends_sync_request()->set_versioncode(friends);
+            request.mutable_mucrooms_sync_request()->set_versioncode(groups);
+            m_alice->say(QStringLiteral("iq allinfosync allinfosync ") + base64Of(request));
+            const QByteArray bytes =
+                QByteArray::fromBase64(iqReply(m_alice->waitFor("iq allinfosync")).second);
+            return all->ParseFromString(bytes.toStdString()) ? bytes.size() : -1;
+        };
+        wire::AllSyncResponse whole;
+        const int wholeSize = sync(0, 0, &whole);
+        QVERIFY(wholeSize > 0);
+        QCOMPARE(whole.friendssyncresponse().updatefriends_size(), 2);
+        const quint64 friends = whole.friendssyncresponse().versioncode();
+        const quint64 groups = whole.mucroomsyncresponse().versioncode();
+        QVERIFY(friends != 0 && groups != 0);
+
+        wire::AllSyncResponse held;
+        const int heldSize = sync(friends, groups, &held);
+        QVERIFY(heldSize > 0);
+        QCOMPARE(held.friendssyncresponse().versioncode(), friends);
+        QCOMPARE(held.friendssyncresponse().updatefriends_size(), 0);
+        QCOMPARE(held.mucroomsyncresponse().versioncode(), groups);
+        QCOMPARE(held.mucroomsyncresponse().addmucrooms_size(), 0);
+        QCOMPARE(held.mucroomsyncresponse().deletemucrooms_size(), 0);
+        // The friends carry their public bundles: without them the answer is a fraction.
+        QVERIFY2(heldSize * 2 < wholeSize,
+                 qPrintable(QStringLiteral("%1 of %2").arg(heldSize).arg(wholeSize)));
+
+        wire::AllSyncResponse stale;
+        QVERIFY(sync(friends + 1, groups + 1, &stale) > 0);
+        QCOMPARE(stale.friendssyncresponse().updatefriends_size(), 2);
+        QCOMPARE(stale.mucroomsyncresponse().addmucrooms_size(),
+                 whole.mucroomsyncresponse().addmucrooms_size());
+
+        // A new group changes the groups section, not the friends.
+        const QString group = QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch());
+        m_alice->say(QStringLiteral("group %1 u1002 Versions").arg(group));
+        QCOMPARE(m_alice->waitFor("group-created"), QStringLiteral("group-created 0"));
+        wire::AllSyncResponse grown;
+        QVERIFY(sync(friends, groups, &grown) > 0);
+        QCOMPARE(grown.friendssyncresponse().updatefriends_size(), 0);
+        QCOMPARE(grown.mucroomsyncresponse().addmucrooms_size(),
+                 whole.mucroomsyncresponse().addmucrooms_size() + 1);
+        QVERIFY(grown.mucroomsyncresponse().versioncode() != groups);
+
+        // A friend's changed public record is a change of the friends section.
+        Client *bob = signedIn(m_bob, 1);
+        QVERIFY(bob);
+        wire::UserPublicSetRequest set;
+        set.set_group("South desk");
+        bob->say(QStringLiteral("iq userpublicinfo userpublicinfo ") + base64Of(set));
+        QCOMPARE(iqReply(bob->waitFor("iq userpublicinfo")).first, 0);
+        wire::AllSyncResponse changed;
+        QVERIFY(sync(friends, groups, &changed) > 0);
+        QCOMPARE(changed.friendssyncresponse().updatefriends_size(), 2);
+        QVERIFY(changed.friendssyncresponse().versioncode() != friends);
+
+        // Signing in again on the stored versions (the first time after the change above, the
+        // second on unchanged sections) leaves the stored friends in place.
+        m_alice.reset();
+        QVERIFY(signedIn(m_alice, 0));
+        m_alice->say(QStringLiteral("contacts"));
+        QCOMPARE(m_alice->waitFor("contacts"), QStringLiteral("contacts u1002,u1003"));
+        m_alice.reset();
+        QVERIFY(signedIn(m_alice, 0));
+        m_alice->say(QStringLiteral("contacts"));
+        QCOMPARE(m_alice->waitFor("contacts"), QStringLiteral("contacts u1002,u1003"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLocalService)

@@ -3,6 +3,7 @@
 // of chats the registry refuses, with delivery receipts and one announcement of the chat.
 
 #include "MessageManagerFixture.h"
+#include "session/message/Message.h"
 #include "session/message/PulledHistorySink.h"
 #include "session/peer/Peer.h"
 #include "session/registry/RegistryFixture.h"
@@ -103,6 +104,9 @@ private slots:
         QVERIFY(!sink.calls.join(' ').contains("gone"));
         QVERIFY(messageData()->message(QStringLiteral("h1")));
         QVERIFY(!messageData()->message(QStringLiteral("gone")));
+        // The page reached the message database (in one write, when the pull ended).
+        for (const char *uid : {"h1", "h2", "h3"}) QVERIFY2(Message::cached(uid), uid);
+        QVERIFY(!Message::cached(QStringLiteral("gone")));
     }
 
     void failedOrEmptyAnswers() {
