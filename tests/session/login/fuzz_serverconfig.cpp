@@ -50,8 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // before any code of ours: the leak check leaves the answer's reading out.
     __lsan_disable();
     server.parseServerConfig(input);
+    const bool object = QJsonDocument::fromJson(input).isObject();
     __lsan_enable();
-    if (!input.isEmpty() && !QJsonDocument::fromJson(input).isObject() &&
+    if (!input.isEmpty() && !object &&
         (!server.xmppHost.isEmpty() || !server.appSrvHost.isEmpty() || server.xmppPort != 0))
         std::abort();
     return 0;
