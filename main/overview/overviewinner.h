@@ -77,6 +77,14 @@ public:
     int resizeToWidth(int width, int scrollTop, int minHeight);
     void showAll();
     void resetMargins();
+    // The row top of a history item's entry for the screen's best scroll: the rows are not
+    // history items here, so none is found (-1).
+    int itemTop(const QString &uid) const {
+        Q_UNUSED(uid);
+        return -1;
+    }
+    // Nothing is kept for a resize to drop.
+    void dropResizeIndex() {}
 
     qint64 currentCategory() const { return _category; }
     MediaOverviewType type() const { return _type; }

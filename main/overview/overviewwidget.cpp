@@ -10,7 +10,10 @@
 #include "lang/lang.h"
 #include "main/mainplaceholders.h"
 #include "main/mainwidget.h"
+#include "main/overview/overviewpinner.h"
 #include "main/overview/overviewtypeinner.h"
+#include "media/audio/AudioPlayer.h"
+#include "media/audio/audio.h"
 #include "session/message/Message.h"
 #include "session/peer/Peer.h"
 #include "session/registry/Peers.h"
@@ -83,8 +86,11 @@ void OverviewWidget::onFilterUpdate() {
 }
 
 void OverviewWidget::doneShow() {
+    _scroll->show();
+    _scroll->scrollToY(_scrollSetAfterShow, -1);
     if (_shown) return;
     _shown = true;
+    onUpdatePinner();
     if (cloudLayout()) {
         _typeScroll->show();
         _typeInner->show();
@@ -99,6 +105,10 @@ OverviewWidget::~OverviewWidget() {
     _inner->setParent(nullptr);
     _inner->hide();
     _inner->deleteLater();
+    // A scroll area lets its content go alive: the column, which answers every category
+    // result of the session, would go on calling into this screen's list after it is gone.
+    _typeScroll->takeWidget();
+    delete _typeInner;
 }
 
 Xmpp::Peer *OverviewWidget::peer() const { return _inner->peer(); }
@@ -130,11 +140,31 @@ void OverviewWidget::activate() {
     }
 }
 
+int OverviewWidget::countBestScroll() const {
+    const int bottom = _scroll->scrollTopMax();
+    const MediaOverviewType kind = _inner->type();
+    if (kind == OverviewLinks) return 0;
+    if (kind != OverviewSongs) return bottom;
+    AudioPlayer *player = audioPlayer();
+    if (!player) return bottom;
+    SongMsgUid song;
+    player->currentState(&song, nullptr, nullptr, nullptr, nullptr);
+    const int top = song ? _inner->itemTop(song.msgUuid) : -1;
+    if (top < 0) return bottom;
+    const int row = st::mediaPadding.top() + st::mediaThumbSize + st::mediaPadding.bottom();
+    return qBound(0, top - (_scroll->height() - row) / 2, bottom);
+}
+
+void OverviewWidget::setPinner(OverViewPinner *pinner) {
+    _pinner = pinner;
+    resizeEvent(nullptr);
+}
+
 void OverviewWidget::fastShow(bool, int lastScrollTop) {
     _a_show.stop();
     show();
     resizeEvent(nullptr);
-    if (lastScrollTop >= 0) _scroll->scrollToY(lastScrollTop, -1);
+    _scrollSetAfterShow = lastScrollTop >= 0 ? lastScrollTop : countBestScroll();
     doneShow();
     _inner->preloadMore();
     activate();
@@ -143,7 +173,7 @@ void OverviewWidget::fastShow(bool, int lastScrollTop) {
 void OverviewWidget::animShow(const QPixmap &previousContent, const QPixmap &previousTopBar,
                               bool back, int scrollTop) {
     resizeEvent(nullptr);
-    if (scrollTop >= 0) _scroll->scrollToY(scrollTop, -1);
+    _scroll->scrollToY(scrollTop >= 0 ? scrollTop : countBestScroll(), -1);
     const QPixmap self = myGrab(this);
     MainTopBar *bar = _content ? _content->topBar() : nullptr;
     QPixmap selfBar;
@@ -155,6 +185,7 @@ void OverviewWidget::animShow(const QPixmap &previousContent, const QPixmap &pre
     _slide.setup(back ? self : previousContent, back ? previousContent : self, width(), back);
     _cacheTopBarUnder = back ? selfBar : previousTopBar;
     _cacheTopBarOver = back ? previousTopBar : selfBar;
+    _scrollSetAfterShow = _scroll->scrollTop();
     _scroll->hide();
     _topShadow->hide();
     _typeScroll->hide();
@@ -179,7 +210,6 @@ bool OverviewWidget::animStep_show(double ms) {
         _slide.finish();
         _cacheTopBarUnder = _cacheTopBarOver = QPixmap();
         if (bar) bar->stopAnim();
-        _scroll->show();
         doneShow();
         activate();
         onScroll();
@@ -231,15 +261,20 @@ void OverviewWidget::onScroll() {
     // The next page while fewer than five screens of rows remain below.
     const int below = _inner->height() - (_scroll->scrollTop() + _scroll->height());
     if (below < 5 * _scroll->height()) _inner->preloadMore();
+    if (!_noDropResize) _inner->dropResizeIndex();
 }
 
 void OverviewWidget::resizeEvent(QResizeEvent *) {
-    const int addToY = _content ? _content->contentScrollAddToY() : 0;
-    const int wanted = _scroll->scrollTop() + addToY;
+    // The list keeps its scroll top across the layout: a narrower or wider list changes its
+    // height, and the scroll area would otherwise follow it.
+    const int kept = _scroll->scrollTop();
     if (cloudLayout()) {
         const int w = columnWidth(width());
         _scroll->setGeometry(w, 0, width() - w, height());
-        _inner->resizeToWidth(width() - w, _scroll->scrollTop(), height());
+        _inner->resizeToWidth(width() - w, kept, height());
+        if (_pinner)
+            _pinner->setGeometry(_scroll->x(), _scroll->y(), _scroll->width(),
+                                 st::overviewPinnerHeight);
         _typeScroll->setGeometry(0, st::overviewTypeInnerSearchHeight, w,
                                  height() - st::overviewTypeInnerSearchHeight);
         _typeInner->resizeToWidth(w, _typeScroll->height());
@@ -249,9 +284,14 @@ void OverviewWidget::resizeEvent(QResizeEvent *) {
                       (int(st::overviewTypeInnerSearchHeight) - _search->height()) / 2);
     } else {
         _scroll->setGeometry(0, 0, width(), height());
-        _inner->resizeToWidth(width(), _scroll->scrollTop(), height());
+        _inner->resizeToWidth(width(), kept, height());
     }
-    if (addToY && !_scroll->isHidden()) _scroll->scrollToY(wanted, -1);
+    const int wanted = kept + (_content ? _content->contentScrollAddToY() : 0);
+    if (wanted != _scroll->scrollTop()) {
+        _noDropResize = true;
+        _scroll->scrollToY(wanted, -1);
+        _noDropResize = false;
+    }
     const int line = int(st::lineWidth);
     const int indent = cWideMode() ? line : 0;
     _topShadow->setGeometry(indent, 0, width() - indent, line);

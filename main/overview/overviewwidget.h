@@ -16,6 +16,7 @@
 
 class FlatInput;
 class MainWidget;
+class OverViewPinner;
 class OverViewTypeInner;
 class PlainShadow;
 class ScrollArea;
@@ -80,6 +81,15 @@ public:
     OverviewInner *inner() const { return _inner; }
     ScrollArea *scrollArea() const { return _scroll; }
     bool animStep_show(double ms);
+    // Where the list opens when no scroll top was kept: the playing song's row centred for
+    // the songs, the top for the links, else the bottom of the list.
+    int countBestScroll() const;
+    // The upload tip placed over the list at each layout (none is made here).
+    void setPinner(OverViewPinner *pinner);
+    OverViewPinner *pinner() const { return _pinner; }
+    // The hook for the tip after the screen first shows, the categories arrive and entries
+    // were filed; there is no tip to follow yet.
+    void onUpdatePinner(const QString &uid = QString()) { Q_UNUSED(uid); }
 
 public slots:
     void activate() override;
@@ -107,6 +117,11 @@ protected:
     OverViewTypeInner *_typeInner;
     FlatInput *_search;
     bool _shown = false;
+    // Set only while the layout moves the list back to its kept scroll top.
+    bool _noDropResize = false;
+    OverViewPinner *_pinner = nullptr;
+    // The scroll top the list takes once the screen is done showing.
+    int _scrollSetAfterShow = 0;
 
     void doneShow();
 };

@@ -11,6 +11,7 @@
 #include "history/HistoryDragOut.h"
 #include "main/overview/overviewinner.h"
 #include "main/overview/overviewmessagenodes.h"
+#include "main/overview/overviewpinner.h"
 #include "main/overview/overviewtypeinner.h"
 #include "main/overview/overviewwidget.h"
 #include "protocol/wire/botChannel.pb.h"
@@ -28,7 +29,9 @@
 #include "ui/widgets/scrollarea.h"
 
 #include <QDrag>
+#include <QLabel>
 #include <QMimeData>
+#include <QPointer>
 #include <QtTest>
 
 #include <memory>
@@ -682,6 +685,123 @@ private slots:
         page[0]->setSeqNo(12);
         QVERIFY(column.fileDroppedAt(QPoint(5, h + h / 2)));
         QVERIFY(!column.fileDroppedAt(QPoint(5, 5 * h)));
+    }
+
+    // Where the list opens without a kept scroll top (the bottom for files, the top for
+    // links), and a kept scroll top that a resize and a way back keep.
+    void scrollKeeping() {
+        OverviewWidget screen(nullptr, Xmpp::peerData()->peer("u2"), OverviewFiles, -2);
+        screen.resize(700, 300);
+        screen.inner()->preloadMore();
+        QVector<Xmpp::Message *> page = files("u2", 24, "s");
+        emit _fx->manager->sessionFileQueryReceived(&page, 24, QString());
+        screen.fastShow(false, -1);
+        ScrollArea *scroll = screen.scrollArea();
+        QVERIFY(scroll->scrollTopMax() > 300);
+        QCOMPARE(scroll->scrollTop(), scroll->scrollTopMax());
+        QCOMPARE(screen.countBestScroll(), scroll->scrollTopMax());
+        screen.switchType(OverviewLinks);
+        QCOMPARE(screen.countBestScroll(), 0);
+        screen.switchType(OverviewSongs); // no song plays: the bottom
+        QCOMPARE(screen.countBestScroll(), scroll->scrollTopMax());
+
+        scroll->scrollToY(150, -1);
+        screen.resize(900, 300);
+        QCOMPARE(scroll->scrollTop(), 150);
+        screen.resize(650, 420);
+        QCOMPARE(scroll->scrollTop(), 150);
+        screen.fastShow(true, 120); // back, with the scroll top the stack kept
+        QCOMPARE(scroll->scrollTop(), 120);
+    }
+
+    // The tip's line: "Store " + the content by the message's type (texts cut to 50
+    // characters) + " to " + the category cut to 10; an unknown uid changes nothing.
+    void pinnerTips_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("shownCategory");
+        const QString longText = QString(60, QLatin1Char('x'));
+        QTest::newRow("text cut") << int(Xmpp::Message::Text) << longText << "Work"
+                                  << longText.left(50) << "Work";
+        QTest::newRow("audio") << int(Xmpp::Message::Audio) << ""
+                               << "Favourites and more"
+                               << "Audio"
+                               << "Favourites";
+        QTest::newRow("photo") << int(Xmpp::Message::Image) << ""
+                               << "W"
+                               << "Photo"
+                               << "W";
+        QTest::newRow("video") << int(Xmpp::Message::Video) << ""
+                               << "W"
+                               << "Video"
+                               << "W";
+        QTest::newRow("file without item") << int(Xmpp::Message::File) << ""
+                                           << "W"
+                                           << "File"
+                                           << "W";
+        QTest::newRow("card") << int(Xmpp::Message::Card) << ""
+                              << ""
+                              << "Contact"
+                              << "";
+        QTest::newRow("other") << int(Xmpp::Message::Share) << ""
+                               << "W"
+                               << "..."
+                               << "W";
+    }
+    void pinnerTips() {
+        QFETCH(int, type);
+        QFETCH(QString, content);
+        QFETCH(QString, category);
+        QFETCH(QString, shown);
+        QFETCH(QString, shownCategory);
+        Xmpp::Message *m = registered("p1", "u2", 1700000000, content);
+        m->setType(Xmpp::Message::ChatMessageType(type));
+        OverViewPinner tip(nullptr);
+        tip.resize(600, st::overviewPinnerHeight);
+        tip.setMsgUidAndCategory("unknown", "Work");
+        QCOMPARE(tip.msgUid(), QString());
+        tip.setMsgUidAndCategory("p1", category);
+        QCOMPARE(tip.msgUid(), QStringLiteral("p1"));
+        QCOMPARE(tip.storeLabel()->text(), QStringLiteral("Store "));
+        QCOMPARE(tip.contentLabel()->text(), shown);
+        QCOMPARE(tip.categoryLabel()->text(), shownCategory);
+        QCOMPARE(tip.toLabel()->isVisibleTo(&tip), !category.isEmpty());
+        QCOMPARE(tip.toLabel()->text(), category.isEmpty() ? QString() : QStringLiteral(" to "));
+        // Progress of another message, and a picture's, change nothing.
+        tip.onDocumentProgress("other");
+        tip.onPhotoProgress("p1");
+        QVERIFY(!tip.progressLabel()->isVisibleTo(&tip));
+        tip.setTips(QString());
+        QVERIFY(!tip.storeLabel()->isVisibleTo(&tip));
+        QVERIFY(!tip.contentLabel()->isVisibleTo(&tip));
+    }
+
+    // A tip that is set lies over the top of the list at every layout.
+    void pinnerPlaced() {
+        OverviewWidget screen(nullptr, Xmpp::peerData()->peer(kChatListSelf), OverviewFiles, 1);
+        screen.resize(900, 500);
+        auto *tip = new OverViewPinner(&screen);
+        screen.setPinner(tip);
+        QCOMPARE(tip->geometry(), QRect(screen.scrollArea()->x(), screen.scrollArea()->y(),
+                                        screen.scrollArea()->width(), st::overviewPinnerHeight));
+        QVERIFY(screen.scrollArea()->x() > 0); // beside the column
+    }
+
+    // The column goes with its screen: a filing result after the screen is gone (the chat's
+    // own message menu files while no overview shows) reaches nothing.
+    void columnGoesWithScreen() {
+        auto screen = std::make_unique<OverviewWidget>(
+            nullptr, Xmpp::peerData()->peer(kChatListSelf), OverviewFiles, 0);
+        QPointer<OverViewTypeInner> column(screen->typeInner());
+        auto work = std::make_unique<wire::TavokDirectory>();
+        work->set_directoryid(2);
+        work->set_name("Work");
+        emit _fx->manager->queryOrvoCloudCategoryResult(true, {work.get()}, QString());
+        screen.reset();
+        QVERIFY(column.isNull());
+        emit _fx->manager->setOrvoCloudCategoryMsgResult(true, 2, {5}, quint64(-1), QString());
     }
 
 private:

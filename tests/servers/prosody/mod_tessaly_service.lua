@@ -641,13 +641,43 @@ local function find_category(record, id)
 	end
 end
 
+-- ---- the default category of the own cloud folder: a file, picture, voice clip or video
+-- sent to the own chat is in the default category until it is filed into another one (the
+-- default category's own list keeps what was filed back into it or left a deleted one).
+local cloud_file_kinds = { file = true, image = true, audio = true, video = true };
+
+local function cloud_folder_file(entry)
+	if entry.destroyed then return false; end
+	local kind = entry.xml:match("message%.prop%.ctrl%.msgtype</name>%s*<value[^>]*>(%a+)</value>");
+	return kind ~= nil and cloud_file_kinds[kind] == true;
+end
+
+-- The sequence numbers a category holds: for the default category its own list and every
+-- file of the own chat no other category holds; for another, its list.
+local function category_seqs(user, record, category)
+	if category.id ~= 0 then return category.seqs; end
+	local held, seqs = {}, {};
+	for _, other in ipairs(record.list) do
+		for _, seq in ipairs(other.seqs) do held[seq] = other.id; end
+	end
+	for _, entry in ipairs(session_list(user, user .. "_" .. user)) do
+		local owner = held[entry.seq];
+		if not entry.destroyed and (owner == 0 or (owner == nil and cloud_folder_file(entry))) then
+			seqs[#seqs + 1] = entry.seq;
+		end
+	end
+	return seqs;
+end
+
 -- TavokDirectoryQueryResponse { result 1, tavokDirectory 2 (TavokDirectory { directoryId 1,
 -- name 2, count 3, parentDirectoryId 4 }) }; the request carries no message.
 serve("tavokdirectoryquery", "tavokdirectoryquery", function(user)
 	local out = { ok_result };
-	for _, category in ipairs(categories_of(user).list) do
+	local record = categories_of(user);
+	for _, category in ipairs(record.list) do
 		out[#out + 1] = wire.msg(2, wire.uint(1, category.id) .. wire.bytes(2, category.name)
-			.. wire.uint(3, #category.seqs) .. wire.uint(4, category.parent or 0));
+			.. wire.uint(3, #category_seqs(user, record, category))
+			.. wire.uint(4, category.parent or 0));
 	end
 	return table.concat(out);
 end);
@@ -881,10 +911,11 @@ end);
 -- { result 1, totalCount 2, msgContent 3 }: the category's file messages of the own cloud
 -- folder (the account's chat with itself), as stanza texts, oldest first.
 serve("tavokmessagedirectoryquery", "tavokmessagedirectoryquery", function(user, fields)
-	local category = find_category(categories_of(user), wire.first(fields, 1));
+	local record = categories_of(user);
+	local category = find_category(record, wire.first(fields, 1));
 	if not category then return refused(404, "No such category."); end
 	local filed = {};
-	for _, seq in ipairs(category.seqs) do filed[seq] = true; end
+	for _, seq in ipairs(category_seqs(user, record, category)) do filed[seq] = true; end
 	local found = {};
 	for _, entry in ipairs(session_list(user, user .. "_" .. user)) do
 		if filed[entry.seq] and not entry.destroyed then found[#found + 1] = entry.xml; end
@@ -1052,6 +1083,18 @@ local function property(props, name)
 	end
 end
 
+-- Pictures, voice clips, videos, files, cards and shared pages travel as control messages by
+-- their type, yet they are content: numbered and kept in the history like a text. Only the
+-- other control words (receipts, destroys, calls) are control here; a channel's articles are
+-- the service's own.
+local content_ctrl_kinds = { image = true, audio = true, video = true, file = true,
+	card = true, webpage = true };
+
+local function is_control(props)
+	local kind = property(props, "message.prop.ctrl.msgtype");
+	return kind ~= nil and not content_ctrl_kinds[kind];
+end
+
 local function set_properties(props, values)
 	-- What the client wrote under the server's names is dropped first.
 	props:maptags(function(p)
@@ -1125,7 +1168,7 @@ on_group_message = function(origin, stanza, name, props)
 		return true;
 	end
 	local ts = now_ms();
-	local control = property(props, "message.prop.ctrl.msgtype") ~= nil;
+	local control = is_control(props);
 	local id = stanza.attr.id or "";
 	local security = is_secure(stanza);
 	local room = name .. "@" .. muc_host;
@@ -1280,7 +1323,7 @@ local function on_chat_message(event)
 	-- The sender is the stream's, whatever the stanza says.
 	stanza.attr.from = origin.full_jid;
 	local ts = now_ms();
-	local control = property(props, "message.prop.ctrl.msgtype") ~= nil;
+	local control = is_control(props);
 	local id = stanza.attr.id or "";
 	local security = is_secure(stanza);
 
@@ -2460,10 +2503,10 @@ serve("mucreview#delete", "mucreview", function(user, fields)
 end);
 
 -- ---- the file pages of a chat, for the shared-files screen. A stored stanza is a file
--- message when its im type is "file" (the property as the client writes it).
+-- message when its control type is "file" (the property as the client writes it).
 local function is_file_entry(entry)
 	return not entry.destroyed and entry.xml:find(
-		"message%.prop%.im%.msgtype</name>%s*<value[^>]*>file</value>") ~= nil;
+		"message%.prop%.ctrl%.msgtype</name>%s*<value[^>]*>file</value>") ~= nil;
 end
 
 -- The files of one session, newest first, as the page [index, index + len) with the count.

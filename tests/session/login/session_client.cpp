@@ -11,6 +11,8 @@
 //   code <user> <session id> <code>          online | login-failed <code>
 //   send <peer> <uid> <text>                 sent <uid> <result> <seq>
 //   send-attention <group> <uid> <text>      sent <uid> <result> <seq> (as an attention message)
+//   send-file <peer> <uid> <name>            sent <uid> <result> <seq> (a file message; the
+//                                              file itself is not uploaded)
 //   contacts                                 contacts <name,...>
 //   roster                                   roster <jid>=<subscription 0-3>,...
 //   bundle <peer>                            bundle <peer> <0|1>
@@ -422,6 +424,8 @@ public:
             send(w[1], w[2], line.section(QLatin1Char(' '), 3));
         } else if (verb == "send-attention" && w.size() >= 4) {
             send(w[1], w[2], line.section(QLatin1Char(' '), 3), true);
+        } else if (verb == "send-file" && w.size() == 4) {
+            sendFile(w[1], w[2], w[3]);
         } else if (verb == "contacts") {
             QStringList names = peerData()->contacts();
             names.sort();
@@ -692,6 +696,40 @@ public:
         Message *message = factory->create();
         if (attention) message->setAttentioner(Xmpp::selfName());
         // In its chat as the chat screen keeps it: the reflection and later pulls find it.
+        messageData()->addMessage(peer, message);
+        messageData()->cacheMessage(peer, message);
+        std::unique_ptr<ChatMessage> wire(message->dump());
+        if (!wire || wire->body().isEmpty()) {
+            onSent(XmppResultFailure, uid);
+            return;
+        }
+        (void)m->sendChatMessage(peer, wire.release(), resultCallback(&Client::onSent));
+    }
+
+    // A file message as the chat screen sends one once its upload is done: the cloud key and
+    // the file's name in its attachment.
+    void sendFile(const QString &peer, const QString &uid, const QString &name) {
+        std::unique_ptr<MessageFactory> factory(MessageFactory::factoryByType(Message::File));
+        Attachment file;
+        file.setSourceUrl(QStringLiteral("/tmp/") + name);
+        file.setSourceKey(QStringLiteral("cloud-") + uid);
+        file.setMimeType(QStringLiteral("application/pdf"));
+        // The keys of the file, as its encryption for the upload makes them: the body is
+        // sealed under them.
+        Orvo::encryptAttachmentHead head;
+        if (!Orvo::attachmentEncryptHead(Xmpp::selfName(), peer, name, head)) {
+            onSent(XmppResultFailure, uid);
+            return;
+        }
+        head.isSent = true;
+        head.self = Xmpp::selfName();
+        head.other = peer;
+        file.setEncryptHead(head.dumpToJson());
+        factory->setUniqueID(uid);
+        factory->setContent(name);
+        factory->setAttachment(file);
+        factory->setWith(peer);
+        Message *message = factory->create();
         messageData()->addMessage(peer, message);
         messageData()->cacheMessage(peer, message);
         std::unique_ptr<ChatMessage> wire(message->dump());

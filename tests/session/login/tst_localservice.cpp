@@ -183,7 +183,7 @@ private slots:
         QVERIFY(m_service.start(QStringLiteral(TESSALY_SERVICE_PROGRAM),
                                 {QStringLiteral("--deployment"), m_deployment,
                                  QStringLiteral("--allow-plain"), QStringLiteral("--group-bundles"),
-                                 QStringLiteral("10"), QStringLiteral("--until-stdin-closes")}));
+                                 QStringLiteral("12"), QStringLiteral("--until-stdin-closes")}));
         QVERIFY2(!m_service.waitFor(QStringLiteral("ready")).isNull(),
                  qPrintable(m_service.errors()));
         for (const QString &line : m_service.all(QStringLiteral("account "))) {
@@ -726,6 +726,58 @@ private slots:
         alice.say(QStringLiteral("categories"));
         const QString left = alice.waitFor("categories 1 ");
         QVERIFY2(!left.contains(id + "=") && left.contains("0=Default:"), qPrintable(left));
+    }
+
+    // Files travel as control messages by their type, yet the service numbers and keeps them
+    // like texts: a file sent to the own chat is in the default category until it is filed
+    // into another (where the category's page lists it), and a file sent to a peer is on the
+    // chat's file page. Without a number the message menu cannot file it at all.
+    void filesAreNumberedAndFiled() {
+        QVERIFY(signedIn(m_alice, 0));
+        Client &alice = *m_alice;
+        const auto numbered = [&alice](const QString &peer, const QString &uid) {
+            alice.say(QStringLiteral("send-file %1 %2 %2.pdf").arg(peer, uid));
+            const QString line = alice.waitFor(QStringLiteral("sent %1 ").arg(uid));
+            const QStringList sent = line.split(' ');
+            if (sent.value(2) != QLatin1String("0")) qWarning("%s", qPrintable(line));
+            return sent.value(2) == QLatin1String("0") ? sent.value(3).toLongLong() : -1;
+        };
+        const qint64 seq = numbered(QStringLiteral("u1001"), QStringLiteral("own-file-1"));
+        QVERIFY2(seq > 0, qPrintable(QString::number(seq)));
+        const auto filesOf = [&alice](int category) {
+            alice.say(QStringLiteral("category-files %1").arg(category));
+            const QStringList answer = alice.waitFor("category-files ").split(' ');
+            return answer.value(1) == QLatin1String("1")
+                       ? answer.value(3).split(QLatin1Char(','), Qt::SkipEmptyParts)
+                       : QStringList{QStringLiteral("failed")};
+        };
+        QVERIFY(filesOf(0).contains(QStringLiteral("own-file-1")));
+        QVERIFY(!filesOf(2).contains(QStringLiteral("own-file-1")));
+
+        alice.say(QStringLiteral("category-file 2 %1").arg(seq));
+        QCOMPARE(alice.waitFor("category-filed "), QStringLiteral("category-filed 1"));
+        QCOMPARE(filesOf(2), QStringList{QStringLiteral("own-file-1")});
+        QVERIFY(!filesOf(0).contains(QStringLiteral("own-file-1")));
+        alice.say(QStringLiteral("categories"));
+        const QString listed = alice.waitFor("categories 1 ");
+        QVERIFY2(listed.contains(QStringLiteral("2=Work:1")), qPrintable(listed));
+
+        QVERIFY(numbered(QStringLiteral("u1002"), QStringLiteral("peer-file-1")) > 0);
+        wire::MessageManagementGetRequest page;
+        page.set_sessionid("u1001_u1002");
+        page.set_index(0);
+        page.set_len(24);
+        page.set_msgtype(wire::File);
+        alice.say(QStringLiteral("iq messagemanagement messagemanagement ") + base64Of(page));
+        const auto reply = iqReply(alice.waitFor("iq messagemanagement "));
+        QCOMPARE(reply.first, 0);
+        wire::MessageManagementGetResponse files;
+        QVERIFY(files.ParseFromString(QByteArray::fromBase64(reply.second).toStdString()));
+        bool onPage = false;
+        for (const std::string &stanza : files.msgcontent())
+            onPage = onPage || QString::fromStdString(stanza).contains("peer-file-1");
+        QVERIFY(onPage);
+        QCOMPARE(files.totalcount(), quint64(files.msgcontent_size()));
     }
 
     // The demo channel and bot, which open the browser helper and which the channel and bot
