@@ -246,12 +246,14 @@ bool isHostPort(const QString &text) {
         QStringLiteral("^[A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?(?::([0-9]{1,5}))?\\z"));
     const QRegularExpressionMatch m = form.match(text);
     if (!m.hasMatch()) return false;
-    // A name no host can have (an empty label, one over 63 characters, over 253 in all) is no
-    // address.
+    // A name no host can have (an empty label, one over 63 characters or with a hyphen at an
+    // end, over 253 characters in all) is no address.
     const QString host = text.left(m.capturedLength(1) ? m.capturedStart(1) - 1 : text.size());
     if (host.size() > 253) return false;
     for (const QStringRef &label : host.splitRef(QLatin1Char('.')))
-        if (label.isEmpty() || label.size() > 63) return false;
+        if (label.isEmpty() || label.size() > 63 || label.startsWith(QLatin1Char('-')) ||
+            label.endsWith(QLatin1Char('-')))
+            return false;
     if (m.capturedLength(1) == 0) return true;
     const int port = m.captured(1).toInt();
     return port >= 1 && port <= 65535;

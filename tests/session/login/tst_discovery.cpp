@@ -77,6 +77,8 @@ private slots:
                                                   << "";
         QTest::newRow("an empty label") << "evil..example"
                                         << "";
+        QTest::newRow("a label begins with a hyphen") << "evil.-example.test"
+                                                      << "";
         QTest::newRow("a line break after the host") << "evil.example\n"
                                                      << "";
         QTest::newRow("empty") << ""
