@@ -138,6 +138,13 @@ void fillFromDom(JxElementPrivate *node, const QDomElement &element,
 // written out, it would break the document, so such names are left out.
 bool isWritableName(const QString &name) {
     if (name.isEmpty()) return false;
+    // A qualified name at most: one colon between a prefix and a local name. A lenient parse
+    // hands over local names such as "::a" (of "p:::a"), which read back as another name each
+    // time they are written, one colon fewer each round.
+    const int colon = name.indexOf(QLatin1Char(':'));
+    if (colon >= 0 &&
+        (colon == 0 || colon == name.size() - 1 || name.indexOf(QLatin1Char(':'), colon + 1) >= 0))
+        return false;
     const auto startChar = [](QChar c) {
         return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
                (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || c == QLatin1Char('_') ||

@@ -126,7 +126,7 @@ bool parse(const DeploymentFile &file, const QString &folder, Parsed *out, QStri
     }
     if (has("plombPath")) {
         s.plombPath = value("plombPath");
-        static const QRegularExpression segment(QStringLiteral("^(/[A-Za-z0-9._~-]+)*$"));
+        static const QRegularExpression segment(QStringLiteral("^(/[A-Za-z0-9._~-]+)*\\z"));
         if (!segment.match(s.plombPath).hasMatch())
             return fail(error, QStringLiteral("login/plombPath is not a path"));
     }
@@ -148,7 +148,7 @@ bool parse(const DeploymentFile &file, const QString &folder, Parsed *out, QStri
           std::make_tuple("signupPasscode", 6, &s.signupPasscode)}) {
         if (!has(key)) continue;
         *field = value(key);
-        static const QRegularExpression number(QStringLiteral("^[0-9]+$"));
+        static const QRegularExpression number(QStringLiteral("^[0-9]+\\z"));
         if (field->size() != digits || !number.match(*field).hasMatch())
             return fail(
                 error,
@@ -242,9 +242,18 @@ void setXmppCaCertificates(const QList<QSslCertificate> &certificates) {
 
 bool isHostPort(const QString &text) {
     static const QRegularExpression form(
-        QStringLiteral("^[A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?(?::([0-9]{1,5}))?$"));
+        // "\z", not "$": "$" also matches before a final line break, which let "host\n" through.
+        QStringLiteral("^[A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?(?::([0-9]{1,5}))?\\z"));
     const QRegularExpressionMatch m = form.match(text);
     if (!m.hasMatch()) return false;
+    // A name no host can have (an empty label, one over 63 characters or with a hyphen at an
+    // end, over 253 characters in all) is no address.
+    const QString host = text.left(m.capturedLength(1) ? m.capturedStart(1) - 1 : text.size());
+    if (host.size() > 253) return false;
+    for (const QStringRef &label : host.splitRef(QLatin1Char('.')))
+        if (label.isEmpty() || label.size() > 63 || label.startsWith(QLatin1Char('-')) ||
+            label.endsWith(QLatin1Char('-')))
+            return false;
     if (m.capturedLength(1) == 0) return true;
     const int port = m.captured(1).toInt();
     return port >= 1 && port <= 65535;

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <cmath>
 #include <mutex>
 
 namespace Xmpp {
@@ -28,9 +29,15 @@ const QLatin1String kKorv("korvyunpingtai");
 QString text(const QJsonObject &o, const char *key) {
     return o.value(QLatin1String(key)).toString();
 }
+// A port is a whole number from 1 to 65535; anything else (a fraction, a number outside the
+// range, another type) is none: never a number wrapped into the range, which named another
+// port (70000 became 4464), nor a cast of a number too large for any integer.
 quint16 port(const QJsonObject &o, const char *key) {
     const QJsonValue v = o.value(QLatin1String(key));
-    return v.isDouble() ? quint16(qint64(v.toDouble())) : quint16(0);
+    if (!v.isDouble()) return 0;
+    const double number = v.toDouble();
+    if (!(number >= 1 && number <= 65535) || std::floor(number) != number) return 0;
+    return quint16(number);
 }
 bool flag(const QJsonObject &o, const char *key, bool absent = false) {
     const QJsonValue v = o.value(QLatin1String(key));
@@ -112,8 +119,12 @@ QString Server::discoveryUrl(const QString &code) {
     // nothing can add a path, a query or credentials to the discovery address.
     if (!LoginSettings::isHostPort(code)) return QString();
     QString target;
-    if (code.contains(QLatin1Char('.'))) {
-        target = code.contains(QLatin1Char(':')) ? code : code + QStringLiteral(":30149");
+    // A text with a port names its host as it stands ("localhost:8443"): a code has no port,
+    // and a suffix added after the port made an address with two ports.
+    if (code.contains(QLatin1Char(':'))) {
+        target = code;
+    } else if (code.contains(QLatin1Char('.'))) {
+        target = code + QStringLiteral(":30149");
     } else {
         const QMap<QString, QString> hosts = LoginSettings::codeHosts();
         if (hosts.contains(code)) target = hosts.value(code);
@@ -154,7 +165,7 @@ void Server::onDiscoverReply(QNetworkReply *reply, const QString &code) {
         // An empty or non-JSON answer is no configuration: keep and use the cached one.
         if (QJsonDocument::fromJson(body).isObject()) {
             parseServerConfig(body);
-            const QString key = code.contains(QLatin1Char('.'))
+            const QString key = code.contains(QLatin1Char('.')) || code.contains(QLatin1Char(':'))
                                     ? code
                                     : (serverInfo.id.isEmpty() ? appSrvHost : serverInfo.id);
             Local::writeDiscoverServerKey(key, false);

@@ -174,6 +174,10 @@ void TestJxElement::fromDom_data() {
     // The DOM parser hands over "-a" as the local name of "xml:-a": not writable as XML.
     QTest::newRow("unwritable names left out") << "<m><e xml:-a='1' b='2'><p:-x/></e></m>"
                                                << "<e b=\"2\"/>";
+    // "::a" of "p:::a" read back as ":a", then "a": a name must stay the same once written.
+    QTest::newRow("names with stray colons left out")
+        << "<m><e p:::a='1' q::b='2' c='3'><r:::s/><t:u:/></e></m>"
+        << "<e c=\"3\"/>";
 }
 
 void TestJxElement::fromDom() {

@@ -56,6 +56,9 @@ private slots:
                                  << "https://192.0.2.10:30149/app/get_server_https";
         QTest::newRow("address with port") << "192.0.2.10:8443"
                                            << "https://192.0.2.10:8443/app/get_server_https";
+        QTest::newRow("host without a dot, with port")
+            << "localhost:8443"
+            << "https://localhost:8443/app/get_server_https";
         QTest::newRow("code with a host of its own")
             << "initech"
             << "https://disc.initech.example:443/app/get_server_https";
@@ -70,6 +73,14 @@ private slots:
                                                   << "";
         QTest::newRow("credentials cannot ride along") << "u:p@evil.example"
                                                        << "";
+        QTest::newRow("a label no host can have") << QString(64, QLatin1Char('a')) + ".example"
+                                                  << "";
+        QTest::newRow("an empty label") << "evil..example"
+                                        << "";
+        QTest::newRow("a label begins with a hyphen") << "evil.-example.test"
+                                                      << "";
+        QTest::newRow("a line break after the host") << "evil.example\n"
+                                                     << "";
         QTest::newRow("empty") << ""
                                << "";
     }
@@ -166,6 +177,32 @@ private slots:
         QTest::newRow("not JSON, cache used") << "html" << true << true << "cached";
         QTest::newRow("not JSON, no cache") << "html" << false << false << "old";
         QTest::newRow("HTTP error, cache used") << "500" << true << true << "cached";
+    }
+    // A port of the answer is a whole number from 1 to 65535, else none.
+    void answerPorts_data() {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<int>("port");
+        QTest::newRow("port") << "5222" << 5222;
+        QTest::newRow("highest") << "65535" << 65535;
+        QTest::newRow("above the range, not wrapped") << "70000" << 0;
+        QTest::newRow("too large for an integer") << "1e300" << 0;
+        QTest::newRow("negative") << "-1" << 0;
+        QTest::newRow("zero") << "0" << 0;
+        QTest::newRow("fraction") << "22.5" << 0;
+        QTest::newRow("text") << "\"5222\"" << 0;
+    }
+    void answerPorts() {
+        QFETCH(QString, json);
+        QFETCH(int, port);
+        Server read;
+        read.parseServerConfig(
+            QStringLiteral("{\"xmpp\":{\"port\":%1},\"korvyunpingtai\":{\"host\":\"k/p\","
+                           "\"port\":%1}}")
+                .arg(json)
+                .toUtf8());
+        QCOMPARE(int(read.xmppPort), port);
+        QCOMPARE(read.kvYunInfo.host,
+                 port ? QStringLiteral("k:%1/p").arg(port) : QStringLiteral("k/p"));
     }
     void failures() {
         QFETCH(QString, kind);
