@@ -116,22 +116,25 @@ private slots:
 
     void relaunchArguments_data() {
         QTest::addColumn<QStringList>("args"); // "W" stands for the work folder
+        // The program comes back on the data folder it ran on.
         QTest::addColumn<QString>("launched");
         QTest::newRow("plain restart")
-            << QStringList{"-workpath", "W", "-noupdate"} << "old -noupdate";
+            << QStringList{"-workpath", "W", "-noupdate"} << "old -noupdate -workdir W";
         QTest::newRow("every flag, in relaunch order, -key kept, -cleardata dropped")
             << QStringList{"-workpath",    "W",         "-key",       "k 1",
                            "-noupdate",    "-testmode", "-autostart", "-cleardata",
                            "-startintray", "-debug",    "-tosettings"}
-            << "old -noupdate -tosettings -debug -startintray -testmode -autostart -key k 1";
+            << "old -noupdate -workdir W -tosettings -debug -startintray -testmode -autostart -key "
+               "k 1";
         QTest::newRow("a non-number process id is no wait")
-            << QStringList{"-procid", "abc", "-workpath", "W", "-noupdate"} << "old -noupdate";
+            << QStringList{"-procid", "abc", "-workpath", "W", "-noupdate"}
+            << "old -noupdate -workdir W";
         QTest::newRow("later option wins")
             << QStringList{"-workpath", "elsewhere", "-key", "a",        "-workpath",
                            "W",         "-key",      "b",    "-noupdate"}
-            << "old -noupdate -key b";
+            << "old -noupdate -workdir W -key b";
         QTest::newRow("trailing value option sets nothing")
-            << QStringList{"-workpath", "W", "-noupdate", "-key"} << "old -noupdate";
+            << QStringList{"-workpath", "W", "-noupdate", "-key"} << "old -noupdate -workdir W";
     }
     void relaunchArguments() {
         QFETCH(QStringList, args);
@@ -142,7 +145,8 @@ private slots:
             if (arg == QLatin1String("W")) arg = b.work;
         }
         QCOMPARE(b.run(args), 0);
-        QTEST(b.launched(), "launched");
+        QFETCH(QString, launched);
+        QCOMPARE(b.launched(), launched.replace(QStringLiteral(" W"), QLatin1Char(' ') + b.work));
         // "-cleardata" clears the data folder even without an update.
         QCOMPARE(QDir(b.work + QStringLiteral("zdata")).exists(),
                  !args.contains(QStringLiteral("-cleardata")));
@@ -155,6 +159,7 @@ private slots:
         QCOMPARE(b.run({QStringLiteral("-noupdate"), QStringLiteral("-debug"),
                         QStringLiteral("-workpath")}),
                  0);
+        // No folder was given, so the program starts on its own default one.
         QCOMPARE(b.launched(), QStringLiteral("old -noupdate -debug"));
         QCOMPARE(
             QDir(b.root.path() + QStringLiteral("/inst/DebugLogs")).entryList(QDir::Files).size(),
@@ -175,7 +180,8 @@ private slots:
         if (source == QLatin1String("ready"))
             QVERIFY(QDir().mkpath(b.work + QStringLiteral("zupdates/temp")));
         QCOMPARE(b.run({QStringLiteral("-workpath"), b.work, QStringLiteral("-debug")}), 0);
-        QCOMPARE(b.launched(), QStringLiteral("new -noupdate -debug"));
+        QCOMPARE(b.launched(),
+                 QStringLiteral("new -noupdate -workdir ") + b.work + QStringLiteral(" -debug"));
         const QString resources = b.bundle + QStringLiteral("/Contents/Resources/");
         QCOMPARE(readFileBytes(resources + QStringLiteral("kept.txt")), QByteArray("kept"));
         QCOMPARE(readFileBytes(resources + QStringLiteral("changed.txt")), QByteArray("after"));
@@ -200,7 +206,7 @@ private slots:
         QVERIFY(QFile::link(outside,
                             b.work + QStringLiteral("zupdates/temp/Semavra.app/Contents/Linked")));
         QCOMPARE(b.run({QStringLiteral("-workpath"), b.work}), 0);
-        QCOMPARE(b.launched(), QStringLiteral("old -noupdate"));
+        QCOMPARE(b.launched(), QStringLiteral("old -noupdate -workdir ") + b.work);
         QCOMPARE(readFileBytes(b.bundle + QStringLiteral("/Contents/Resources/changed.txt")),
                  QByteArray("before"));
         QVERIFY(!QFileInfo::exists(b.bundle + QStringLiteral("/Contents/Linked")));
@@ -218,7 +224,8 @@ private slots:
                             "x"));
         QVERIFY(QDir().mkpath(b.bundle + QStringLiteral("/Contents/Blocked")));
         QCOMPARE(b.run({QStringLiteral("-workpath"), b.work, QStringLiteral("-debug")}), 0);
-        QCOMPARE(b.launched(), QStringLiteral("old -noupdate -debug"));
+        QCOMPARE(b.launched(),
+                 QStringLiteral("old -noupdate -workdir ") + b.work + QStringLiteral(" -debug"));
         QCOMPARE(readFileBytes(b.bundle + QStringLiteral("/Contents/Resources/changed.txt")),
                  QByteArray("before"));
         QVERIFY(!QFileInfo::exists(b.bundle + QStringLiteral("/Contents/Resources/new")));

@@ -139,8 +139,8 @@ private slots:
         QTest::newRow("port as string reads 0")
             << j("{'xmpp':{'port':'5222'},'appserver':{'port':'8443'}}") << "ports"
             << QVariant("  0  0 0");
-        QTest::newRow("port keeps low 16 bits")
-            << j("{'xmpp':{'port':70000}}") << "ports" << QVariant("  4464  0 0");
+        QTest::newRow("port out of range reads 0")
+            << j("{'xmpp':{'port':70000}}") << "ports" << QVariant("  0  0 0");
         QTest::newRow("registerUser absent")
             << j("{'functioninfo':{}}") << "registerUser" << QVariant(true);
         QTest::newRow("registerUser false")
