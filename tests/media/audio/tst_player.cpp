@@ -654,7 +654,12 @@ void PlayerTest::startPosition() {
     rig.player->currentState(static_cast<AudioMsgUid *>(nullptr), &state, &position, &duration,
                              &frequency);
     QCOMPARE(state, AudioPlayerState::Playing);
-    QCOMPARE(position, qint64(kRate / 2 + kRate / 10 + 512));
+    // The fader's own timer may have reported a position while the mix was rendered; the
+    // fader then moves it on only by steps of 2400 samples, so the position lies at most that
+    // far behind the samples rendered, and never past them.
+    const qint64 rendered = kRate / 2 + kRate / 10 + 512;
+    QVERIFY2(position <= rendered && rendered - position < 2400,
+             qPrintable(QStringLiteral("position %1, rendered %2").arg(position).arg(rendered)));
     QCOMPARE(duration, qint64(2 * kRate));
     QCOMPARE(frequency, kRate);
 }
