@@ -38,14 +38,15 @@ private:
 };
 
 ContentGroupBoxTargets contentGroupBoxTargets;
-GroupBoxTargets *setGroupTargets = nullptr;
+// Set by tests that record where the boxes send the user; null in the program.
+GroupBoxTargets *overrideTargets = nullptr;
 
 } // namespace
 
 GroupBoxTargets *groupBoxTargets() {
-    return setGroupTargets ? setGroupTargets : &contentGroupBoxTargets;
+    return overrideTargets ? overrideTargets : &contentGroupBoxTargets;
 }
 
 GroupBoxTargets *setGroupBoxTargets(GroupBoxTargets *targets) {
-    return std::exchange(setGroupTargets, targets);
+    return std::exchange(overrideTargets, targets);
 }
