@@ -125,6 +125,20 @@ bool ProsodyServer::writeStore(const QString &store, const QString &user, const 
     return QFile::rename(part, path);
 }
 
+bool ProsodyServer::writeArchive(const QString &store, const QString &user,
+                                 const QByteArray &items) {
+    if (!m_dir) return false;
+    QString storeName = encodeName(store);
+    storeName.replace(QStringLiteral("%5f"), QStringLiteral("_"));
+    const QString folder = dataHostDir() + QLatin1Char('/') + storeName;
+    if (!QDir().mkpath(folder)) return false;
+    const QString path = folder + QLatin1Char('/') + encodeName(user) + QStringLiteral(".list");
+    const QString part = path + QStringLiteral(".part");
+    if (!writeFile(part, items)) return false;
+    QFile::remove(path);
+    return QFile::rename(part, path);
+}
+
 bool ProsodyServer::prepare() {
     if (m_dir) return true;
     m_dir.reset(new QTemporaryDir(QDir::tempPath() + QStringLiteral("/tessaly-prosody-XXXXXX")));

@@ -72,6 +72,10 @@ public:
     // `luaTable` is the table's Lua text ("{ [\"key\"] = ...; }"). Before or while the
     // server runs, like accounts.
     bool writeStore(const QString &store, const QString &user, const QString &luaTable);
+    // Writes (or replaces) the list of `user` in the archive store `store`: `items` is the
+    // list file's Lua text, one "item({ ... });" line per archived item. Before the server
+    // first reads the account's archive.
+    bool writeArchive(const QString &store, const QString &user, const QByteArray &items);
 
     // The server's folder is `folder`, kept after the server stops (configuration,
     // certificate and log are written anew at each start; data stays). Before start();

@@ -14,7 +14,10 @@
 #include <QJsonObject>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPair>
 #include <QUrlQuery>
+
+#include <functional>
 
 #include <openssl/rand.h>
 #include <qrencode.h>
@@ -249,7 +252,7 @@ bool TessalyService::loadOrMakeAccounts(QString *error) {
                                 {"password", account.password},
                                 {"nickname", account.nickname}});
     }
-    if (!seedRosters() || !seedContacts() ||
+    if (!seedRosters() || !seedContacts() || !seedChats() ||
         !serviceWriteFile(listFile, serviceJson({{"accounts", list}}), true)) {
         *error = QStringLiteral("cannot write the demo accounts");
         return false;
@@ -439,11 +442,14 @@ void TessalyService::serveQrCodes() {
 // ---- an account at scale ----
 
 QString TessalyService::seededContact(int index) {
-    return QStringLiteral("c%1").arg(index + 1, 5, 10, QLatin1Char('0'));
+    // Account names as the organisation's people have them ("u" and digits: the client tells
+    // people from groups, bots and channels by the name), apart from the demo accounts'.
+    return QStringLiteral("u2%1").arg(index + 1, 5, 10, QLatin1Char('0'));
 }
 
 bool TessalyService::seedContacts() {
-    if (m_options.contacts <= 0 || m_accounts.isEmpty()) return true;
+    const int contacts = qMax(m_options.contacts, m_options.chats);
+    if (contacts <= 0 || m_accounts.isEmpty()) return true;
     // One bundle for all of them: only its public half travels, and making ten thousand
     // (a hundred SM2 key pairs each) would take minutes.
     const QByteArray bundle = serviceNewBundle();
@@ -460,7 +466,7 @@ bool TessalyService::seedContacts() {
                                (other.user + QLatin1Char('@') + m_options.domain).toUtf8()),
                            ProsodyServer::luaString(other.nickname.toUtf8()));
     }
-    for (int i = 0; i < m_options.contacts; ++i) {
+    for (int i = 0; i < contacts; ++i) {
         const QString user = seededContact(i);
         const QString nickname = QStringLiteral("Contact %1").arg(i + 1);
         // No password: nobody signs in as a seeded contact.
@@ -487,6 +493,145 @@ bool TessalyService::seedContacts() {
     return m_prosody->writeStore(QStringLiteral("roster"), owner.user,
                                  QStringLiteral("{ [false] = { [\"version\"] = 1; };") + roster +
                                      QStringLiteral(" }"));
+}
+
+namespace {
+
+// One entry of an account's history as the service's module archives a stamped message
+// (its "tessaly_history" store: the session in "with", the stanza in the child "xml").
+QByteArray seededHistoryItem(const QString &session, const QString &src, qint64 seq, qint64 ts,
+                             const QString &id, const QString &xml) {
+    const QString item =
+        QStringLiteral("item({ { %1; [\"name\"] = \"xml\"; [\"attr\"] = {}; }; [\"with\"] = %2; "
+                       "[\"name\"] = \"entry\"; [\"when\"] = %3; [\"key\"] = %4; [\"attr\"] = "
+                       "{ [\"security\"] = \"0\"; [\"ts\"] = \"%5\"; [\"mid\"] = %4; [\"seq\"] = "
+                       "\"%6\"; [\"src\"] = %7; }; });\n")
+            .arg(ProsodyServer::luaString(xml.toUtf8()), ProsodyServer::luaString(session.toUtf8()))
+            .arg(ts / 1000)
+            .arg(ProsodyServer::luaString(id.toUtf8()))
+            .arg(ts)
+            .arg(seq)
+            .arg(ProsodyServer::luaString(src.toUtf8()));
+    return item.toUtf8();
+}
+
+// A plain text message as a client sends it and the service stamps it.
+QString seededMessageXml(const QString &from, const QString &to, const QString &id,
+                         const QString &chatType, const QString &with, qint64 ts, qint64 seq,
+                         const QString &text) {
+    QString xml = QStringLiteral("<message id='%1' to='%2' type='chat' from='%3'><body>%4</body>"
+                                 "<properties xmlns='http://www.jivesoftware.com/xmlns/xmpp/"
+                                 "properties'>")
+                      .arg(id, to, from, text.toHtmlEscaped());
+    const QPair<const char *, QString> properties[] = {
+        {"message.prop.type", QStringLiteral("message.prop.type.chat")},
+        {"message.prop.chattype", chatType},
+        {"message.prop.id", id},
+        {"message.prop.security", QStringLiteral("plain")},
+        {"message.prop.destroy", QStringLiteral("never_burn")},
+        {"message.prop.with", with},
+        {"message.prop.im.msgtype", QStringLiteral("text")},
+        {"message.prop.timestamp", QString::number(ts)},
+        {"message.prop.seqNo", QString::number(seq)},
+    };
+    for (const auto &property : properties)
+        xml += QStringLiteral("<property><name>%1</name><value type='string'>%2</value>"
+                              "</property>")
+                   .arg(QLatin1String(property.first), property.second);
+    return xml + QStringLiteral("</properties></message>");
+}
+
+const char *const kSeededTexts[] = {
+    "Good morning, are we still on for the review at ten?",
+    "Yes. I moved it to the small room on the third floor.",
+    "The figures for the quarter are in the shared folder now",
+    "Thanks! I will read them before lunch and send my notes.",
+    "Could you check the draft of the customer letter as well?",
+    "Done, two small changes in the second paragraph.",
+};
+
+} // namespace
+
+bool TessalyService::seedChats() {
+    if ((m_options.chats <= 0 && m_options.groups <= 0) || m_accounts.isEmpty()) return true;
+    const DemoAccount &owner = m_accounts.first();
+    const QString domain = m_options.domain;
+    const QString ownerJid = owner.user + QLatin1Char('@') + domain;
+    const int perChat = qMax(1, m_options.messages);
+    // Spread over the weeks before the demo's date, one minute apart, the last chat newest.
+    const qint64 start =
+        1767225600000LL - qint64(m_options.chats + m_options.groups) * perChat * 60000LL;
+    qint64 clock = start;
+    QByteArray items;
+    QString unread;
+    const auto addMessages = [&](const QString &session, const QString &peerJid,
+                                 const QString &chatType, const QStringList &senders,
+                                 const std::function<QString(const QString &)> &fromOf) {
+        for (int k = 0; k < perChat; ++k) {
+            clock += 60000;
+            const QString sender = senders.at(k % senders.size());
+            const bool own = sender == owner.user;
+            const QString id = QStringLiteral("seed-%1-%2").arg(session).arg(k + 1);
+            const QString text = QString::fromLatin1(
+                kSeededTexts[(k + session.size()) % int(std::size(kSeededTexts))]);
+            // A group's messages are with the group whoever wrote them.
+            const QString with = own || chatType == QLatin1String("group") ? peerJid : ownerJid;
+            const QString xml = seededMessageXml(fromOf(sender), own ? peerJid : ownerJid, id,
+                                                 chatType, with, clock, k + 1, text);
+            items += seededHistoryItem(session, sender, k + 1, clock, id, xml);
+        }
+    };
+    for (int i = 0; i < m_options.chats; ++i) {
+        const QString peer = seededContact(i);
+        const QString peerJid = peer + QLatin1Char('@') + domain;
+        const QString session = owner.user + QLatin1Char('_') + peer;
+        addMessages(session, peerJid, QStringLiteral("single"), {peer, owner.user},
+                    [&](const QString &sender) {
+                        return sender == owner.user ? ownerJid : sender + QLatin1Char('@') + domain;
+                    });
+        // Every fourth chat has unread messages, as a real list has a few.
+        if (i % 4 == 0)
+            unread += QStringLiteral(" [%1] = %2;")
+                          .arg(ProsodyServer::luaString(session.toUtf8()))
+                          .arg(qMin(3, perChat));
+    }
+    if (m_options.groups > 0) {
+        const QByteArray bundle = serviceNewBundle();
+        if (bundle.isEmpty()) return false;
+        const int contacts = qMax(m_options.contacts, m_options.chats);
+        for (int g = 0; g < m_options.groups; ++g) {
+            // Named as the service names a new group ("<creator>_<number>"), far from the
+            // numbers the client picks.
+            const QString name = QStringLiteral("%1_%2").arg(owner.user).arg(800001 + g);
+            const QString room = name + QStringLiteral("@conference.") + domain;
+            QStringList members{owner.user};
+            for (int m = 0; m < qMin(9, contacts); ++m)
+                members << seededContact((g + m) % contacts);
+            for (const DemoAccount &other : m_accounts)
+                if (other.user != owner.user) members << other.user;
+            QString memberList;
+            for (const QString &member : members)
+                memberList += ProsodyServer::luaString(member.toUtf8()) + QLatin1Char(';');
+            if (!m_prosody->writeStore(
+                    QStringLiteral("tessaly_groups"), name,
+                    QStringLiteral(
+                        "{ [\"owner\"] = %1; [\"subject\"] = %2; [\"members\"] = { %3 }; "
+                        "[\"removed\"] = {}; [\"bundle\"] = %4; [\"version\"] = 1; }")
+                        .arg(ProsodyServer::luaString(owner.user.toUtf8()),
+                             ProsodyServer::luaString(
+                                 QStringLiteral("Group %1").arg(g + 1).toUtf8()),
+                             memberList, ProsodyServer::luaString(bundle))))
+                return false;
+            addMessages(owner.user + QLatin1Char('_') + name, room, QStringLiteral("group"),
+                        members.mid(0, qMin(4, members.size())), [&](const QString &sender) {
+                            return sender == owner.user ? ownerJid
+                                                        : room + QLatin1Char('/') + sender;
+                        });
+        }
+    }
+    return m_prosody->writeArchive(QStringLiteral("tessaly_history"), owner.user, items) &&
+           m_prosody->writeStore(QStringLiteral("tessaly_unread"), owner.user,
+                                 QStringLiteral("{") + unread + QStringLiteral(" }"));
 }
 
 // ---- end of an account at scale ----

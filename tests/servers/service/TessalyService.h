@@ -32,10 +32,18 @@ public:
         bool allowPlain = false; // SASL PLAIN as well (over TLS), for ordinary XMPP clients
         int groupBundles = 8;    // key bundles made at start for groups made later
         // ---- an account at scale ----
-        // Contacts of the first demo account beside the demo accounts ("c00001", ...): its
+        // Contacts of the first demo account beside the demo accounts ("u200001", ...): its
         // friends only (not of one another), each with a public key bundle, none able to
         // sign in. The roster is not all-pairs, so an organisation's account can be tried.
         int contacts = 0;
+        // Chats of the first demo account with its first seeded contacts (raising the
+        // contacts to as many), `messages` each, written straight into its history as the
+        // service stamps messages; some carry unread counts. A first sign-in pulls them.
+        int chats = 0;
+        int messages = 20;
+        // Groups of the first demo account with a few of its contacts, `messages` each in
+        // the account's history, all sharing one key bundle made at start.
+        int groups = 0;
         // ---- end of an account at scale ----
         // ---- Updates ----
         // A built bundle whose program the service offers as an update, one version above
@@ -87,6 +95,7 @@ private:
     // ---- an account at scale ----
     bool seedContacts();
     static QString seededContact(int index);
+    bool seedChats();
     // ---- end of an account at scale ----
 
     Options m_options;

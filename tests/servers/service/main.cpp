@@ -79,6 +79,23 @@ int main(int argc, char *argv[]) {
             .arg(TestServers::TessalyService::updateFaults().join(QStringLiteral(", "))),
         QStringLiteral("fault"));
     parser.addOptions({offerUpdate, offerUpdateFault});
+    // ---- chats, messages and groups at scale ----
+    const QCommandLineOption chats(
+        QStringLiteral("chats"),
+        QStringLiteral("Chats of the first account with its first contacts (raising --contacts "
+                       "to as many), in its history (default 0, at most 20000)."),
+        QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption messages(
+        QStringLiteral("messages"),
+        QStringLiteral("Messages in each seeded chat and group (default 20, 1 to 1000)."),
+        QStringLiteral("m"), QStringLiteral("20"));
+    const QCommandLineOption seededGroups(
+        QStringLiteral("groups"),
+        QStringLiteral("Groups of the first account with a few of its contacts, with their "
+                       "messages in its history (default 0, at most 2000)."),
+        QStringLiteral("g"), QStringLiteral("0"));
+    parser.addOptions({chats, messages, seededGroups});
+    // ---- end of chats, messages and groups at scale ----
     parser.process(app);
 
     TestServers::TessalyService::Options options;
@@ -114,6 +131,23 @@ int main(int argc, char *argv[]) {
         return 2;
     }
     // ---- end of an account at scale ----
+    // ---- chats, messages and groups at scale ----
+    options.chats = parser.value(chats).toInt(&countOk);
+    if (!countOk || options.chats < 0 || options.chats > 20000) {
+        std::fprintf(stderr, "tessaly-service: --chats takes 0 to 20000\n");
+        return 2;
+    }
+    options.messages = parser.value(messages).toInt(&countOk);
+    if (!countOk || options.messages < 1 || options.messages > 1000) {
+        std::fprintf(stderr, "tessaly-service: --messages takes 1 to 1000\n");
+        return 2;
+    }
+    options.groups = parser.value(seededGroups).toInt(&countOk);
+    if (!countOk || options.groups < 0 || options.groups > 2000) {
+        std::fprintf(stderr, "tessaly-service: --groups takes 0 to 2000\n");
+        return 2;
+    }
+    // ---- end of chats, messages and groups at scale ----
 
     if (pipe(gSignalPipe) != 0) return 1;
     QSocketNotifier signalNotifier(gSignalPipe[0], QSocketNotifier::Read);
