@@ -190,6 +190,11 @@ void DialogsInner::paintRegion(Painter &p, const QRegion &region, bool paintingO
             _dialogs.list.paint(p, w, r.top(), r.top() + r.height(), active, selected,
                                 onlyBackground);
             p.restore();
+            if (!onlyBackground && !_rowsDrawnLogged) {
+                _rowsDrawnLogged = true;
+                LOG_I(QStringLiteral("chat list: first rows drawn, %1 chats")
+                          .arg(_dialogs.list.count));
+            }
             return;
         }
         p.fillRect(r, st::white->brush);

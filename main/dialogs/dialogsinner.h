@@ -234,6 +234,8 @@ protected:
     DialogsIndexed _groups{SortByName};
     DialogRow *_selectedRow = nullptr;
     bool _mouseSelection = false;
+    // The first painting of chat rows is logged once: start-up is measured to it.
+    bool _rowsDrawnLogged = false;
     QString _filter;
     QVector<Xmpp::Peer *> _filtered;
     int _filteredSelected = -1;
