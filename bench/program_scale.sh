@@ -1,38 +1,72 @@
 #!/usr/bin/env bash
 # The whole program at an organisation's size, beside a small account in the same run: for
-# each number of contacts it seeds a local service (tessaly-service --contacts), starts the
-# built program (build/run, as scripts/run builds it) on an X server of its own, signs in
-# through the window as u1001, and prints
+# each number of contacts and of chats it seeds a local service (tessaly-service --contacts
+# --chats --messages --groups), starts the built program (build/run, as scripts/run builds
+# it) on an X server of its own, signs in through the window as u1001, and prints
 #   - the sign-in time (password sent -> "online.") and its ratio against the first size,
 #   - the resident memory once signed in, and the program's CPU over an idle period,
-#   - the cold start with the stored account (process start -> "online.").
-# A screenshot of each signed-in window is left in the output folder.
+#   - the cold start with the stored account (process start -> the chat list's first rows
+#     drawn, and -> "online."), the best and the median of COLD starts, and the resident
+#     memory after it (the stored chats loaded),
+# and at the end, per number of contacts, the cold start at the most chats against the
+# fewest (the ratio) and the memory's growth per 1,000 chats.
+# With several programs (--program), each size is measured with each of them in turn on the
+# same service, so that two builds (say, before and after a change) are compared in one run.
+# A screenshot of each signed-in window and of each cold start is left in the output folder.
 #
-#   bench/program_scale.sh [contacts...]     (default: 100 10000)
-# Environment: DISP (X display number, default 47), IDLE (idle seconds, default 60),
-# OUT (folder for screenshots and logs, default a new one under /tmp), CORES (taskset list
-# the program runs on, default 0,1).
+#   bench/program_scale.sh [--program <name>=<bundle>]... [contacts...]   (default: 100 10000)
+# Environment: CHATS (numbers of chats, default "100 1000"), MESSAGES (messages per chat,
+# default 20), SEED_GROUPS (groups, default 10), COLD (cold starts per size, default 3), DISP (X
+# display number, default 47), IDLE (idle seconds, default 60), OUT (folder for screenshots
+# and logs, default a new one under /tmp), CORES (taskset list the program runs on, default
+# 0,1). A bundle is a Tessaly.app folder (default build/run/Tessaly.app, named "program");
+# the deployment file in its Contents/Resources is written for each service.
 set -euo pipefail
 TREE=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=$TREE/build/run
-PROGRAM=$BUILD/Tessaly.app/Contents/MacOS/Tessaly
 SERVICE=$BUILD/tests/servers/tessaly-service
 DISP=${DISP:-47}
 IDLE=${IDLE:-60}
 CORES=${CORES:-0,1}
+COLD=${COLD:-3}
+MESSAGES=${MESSAGES:-20}
+GROUPS_SEEDED=${SEED_GROUPS:-10}
+read -r -a CHAT_SIZES <<<"${CHATS:-100 1000}"
 OUT=${OUT:-$(mktemp -d /tmp/program-scale.XXXXXX)}
+NAMES=()
+BUNDLES=()
+while [ "${1:-}" = "--program" ]; do
+    [ $# -ge 2 ] && [[ "$2" == *=* ]] || {
+        echo "usage: program_scale.sh [--program <name>=<bundle>]... [contacts...]" >&2
+        exit 2
+    }
+    NAMES+=("${2%%=*}")
+    BUNDLES+=("$(realpath "${2#*=}")")
+    shift 2
+done
+if [ ${#NAMES[@]} -eq 0 ]; then
+    NAMES=(program)
+    BUNDLES=("$BUILD/Tessaly.app")
+fi
 SIZES=("$@")
 [ ${#SIZES[@]} -gt 0 ] || SIZES=(100 10000)
-for tool in Xvfb openbox xdotool import taskset; do
+for tool in Xvfb openbox xdotool import taskset bc; do
     command -v $tool >/dev/null || { echo "program_scale: $tool is missing" >&2; exit 2; }
 done
-[ -x "$PROGRAM" ] && [ -x "$SERVICE" ] || {
+[ -x "$SERVICE" ] || {
     echo "program_scale: build the program first (scripts/run, or cmake --build build/run" \
         "--target Tessaly Updater tessaly-service)" >&2
     exit 2
 }
+for bundle in "${BUNDLES[@]}"; do
+    [ -x "$bundle/Contents/MacOS/Tessaly" ] || {
+        echo "program_scale: no program in $bundle" >&2
+        exit 2
+    }
+done
 
-program_pid() { pgrep -n -f "^$PROGRAM" || true; }
+CURRENT=""
+program_pid() { [ -z "$CURRENT" ] || pgrep -n -f "^$CURRENT" || true; }
 PIDS=()
 cleanup() {
     local program
@@ -51,6 +85,9 @@ openbox >/dev/null 2>&1 &
 PIDS+=($!)
 
 now() { date +%s.%N; }
+# The seconds since midnight of a log line's time stamp ("[08:08:46.099 ...").
+log_seconds() { awk -F'[][ :]' '{print $2 * 3600 + $3 * 60 + $4; exit}'; }
+day_seconds() { date +%H:%M:%S.%N | awk -F: '{print $1 * 3600 + $2 * 60 + $3}'; }
 # Waits until a line of the program's logs holds the text; false after the seconds given.
 wait_log() {
     local dir=$1 text=$2 seconds=$3 start
@@ -60,88 +97,158 @@ wait_log() {
         sleep 0.02
     done
 }
+# The seconds from `start` (seconds since midnight) to the first log line holding the text.
+since_log() {
+    local dir=$1 text=$2 start=$3 at
+    at=$(grep -rhF -- "$text" "$dir/DebugLogs" | head -1 | log_seconds)
+    echo "$at - $start" | bc
+}
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 rss_kib() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
-
-first=""
-for n in "${SIZES[@]}"; do
-    WORK=$OUT/contacts-$n
-    mkdir -p "$WORK/data"
-    mkfifo "$WORK/input"
-    exec 5<>"$WORK/input"
-    start=$(now)
-    "$SERVICE" --contacts "$n" --deployment "$WORK/deployment.ini" --until-stdin-closes \
-        <"$WORK/input" >"$WORK/service.out" 2>"$WORK/service.err" 5>&- &
-    SERVICE_PID=$!
-    PIDS+=($SERVICE_PID)
-    until grep -qx ready "$WORK/service.out" 2>/dev/null; do
-        kill -0 $SERVICE_PID 2>/dev/null || { cat "$WORK/service.err" >&2; exit 1; }
-        sleep 0.1
-    done
-    printf 'contacts %d: service seeded in %.1f s\n' "$n" "$(echo "$(now) - $start" | bc)"
-    PASSWORD=$(awk '$1 == "account" && $2 == "u1001" {print $3; exit}' "$WORK/service.out")
-
-    # First start: sign in through the window.
-    taskset -c "$CORES" "$TREE/scripts/with-service" --service "$WORK/deployment.ini" \
-        "$PROGRAM" -workdir "$WORK/data/" >"$WORK/program.out" 2>&1 &
+median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+start_program() { # work folder, output file
+    taskset -c "$CORES" "$TREE/scripts/with-service" --service "$1/deployment.ini" \
+        "$CURRENT" -workdir "$1/data/" >"$2" 2>&1 &
     RUN=$!
     PIDS+=($RUN)
-    wait_log "$WORK/data" "server discovered." 60
-    W=$(xdotool search --sync --onlyvisible --name Tessaly | tail -1)
-    xdotool windowactivate --sync "$W"
-    xdotool key Return
-    wait_log "$WORK/data" "Account step: shown" 30
-    xdotool type --delay 20 1001
-    xdotool key Return
-    sleep 1
-    xdotool type --delay 20 "$PASSWORD"
-    start=$(now)
-    xdotool key Return
-    if ! wait_log "$WORK/data" "online." 600; then
-        echo "contacts $n: sign-in did not complete in 600 s" >&2
-        import -window root "$OUT/failed-$n.png" || true
-        exit 1
-    fi
-    signin=$(echo "$(now) - $start" | bc)
-    sleep 5
-    PID=$(program_pid)
-    rss=$(rss_kib "$PID")
-    ticks=$(cpu_ticks "$PID")
-    sleep "$IDLE"
-    idle=$(echo "scale=3; ($(cpu_ticks "$PID") - $ticks) * 100 / $(getconf CLK_TCK) / $IDLE" | bc)
-    import -window root "$OUT/signed-in-$n.png"
-    printf 'contacts %d: sign-in %.2f s, RSS %d MB, idle CPU %s %% over %d s\n' \
-        "$n" "$signin" $((rss / 1024)) "$idle" "$IDLE"
-    [ -n "$first" ] || first=$signin
-    printf 'contacts %d: sign-in ratio against %d contacts: %.2f\n' "$n" "${SIZES[0]}" \
-        "$(echo "$signin / $first" | bc -l)"
-    kill "$PID"
-    wait "$RUN" 2>/dev/null || true
-
-    # Cold start with the stored account: automatic sign-in.
-    rm -rf "$WORK/data/DebugLogs"
-    start=$(now)
-    taskset -c "$CORES" "$TREE/scripts/with-service" --service "$WORK/deployment.ini" \
-        "$PROGRAM" -workdir "$WORK/data/" >"$WORK/program2.out" 2>&1 &
-    RUN=$!
-    PIDS+=($RUN)
-    # Automatic sign-in needs the password kept (Settings); otherwise the sign-in steps show.
-    until grep -rqE "Application (auto|manual) login" "$WORK/data/DebugLogs" 2>/dev/null; do
-        sleep 0.02
-    done
-    if grep -rqF "Application manual login" "$WORK/data/DebugLogs"; then
-        printf 'contacts %d: cold start to the window %.2f s (no automatic sign-in: the ' \
-            "$n" "$(echo "$(now) - $start" | bc)"
-        echo "password is not kept)"
-    elif wait_log "$WORK/data" "online." 600; then
-        printf 'contacts %d: cold start to online %.2f s, RSS %d MB\n' "$n" \
-            "$(echo "$(now) - $start" | bc)" $(($(rss_kib "$(program_pid)") / 1024))
-    else
-        echo "contacts $n: the cold start did not sign in" >&2
-    fi
+}
+stop_program() {
     kill "$(program_pid)" 2>/dev/null || true
     wait "$RUN" 2>/dev/null || true
-    exec 5>&-
-    wait $SERVICE_PID 2>/dev/null || true
+}
+
+declare -A COLD_ROWS RSS_COLD
+first=""
+echo "load: $(uptime)"
+for n in "${SIZES[@]}"; do
+    for c in "${CHAT_SIZES[@]}"; do
+        SIZE=contacts-$n-chats-$c
+        mkdir -p "$OUT/$SIZE"
+        mkfifo "$OUT/$SIZE/input"
+        exec 5<>"$OUT/$SIZE/input"
+        start=$(now)
+        "$SERVICE" --contacts "$n" --deployment "$OUT/$SIZE/deployment.ini" \
+            --until-stdin-closes --chats "$c" --messages "$MESSAGES" --groups "$GROUPS_SEEDED" \
+            <"$OUT/$SIZE/input" >"$OUT/$SIZE/service.out" 2>"$OUT/$SIZE/service.err" 5>&- &
+        SERVICE_PID=$!
+        PIDS+=($SERVICE_PID)
+        until grep -qx ready "$OUT/$SIZE/service.out" 2>/dev/null; do
+            kill -0 $SERVICE_PID 2>/dev/null || { cat "$OUT/$SIZE/service.err" >&2; exit 1; }
+            sleep 0.1
+        done
+        printf '%s: service seeded in %.1f s (%d messages a chat, %d groups)\n' "$SIZE" \
+            "$(echo "$(now) - $start" | bc)" "$MESSAGES" "$GROUPS_SEEDED"
+        PASSWORD=$(awk '$1 == "account" && $2 == "u1001" {print $3; exit}' \
+            "$OUT/$SIZE/service.out")
+
+        for p in "${!NAMES[@]}"; do
+            NAME=${NAMES[$p]}
+            CURRENT=${BUNDLES[$p]}/Contents/MacOS/Tessaly
+            WORK=$OUT/$SIZE/$NAME
+            mkdir -p "$WORK/data"
+            cp "$OUT/$SIZE/deployment.ini" "$WORK/deployment.ini"
+            # First start: sign in through the window.
+            start_program "$WORK" "$WORK/program.out"
+            wait_log "$WORK/data" "server discovered." 60
+            W=$(xdotool search --sync --onlyvisible --name Tessaly | tail -1)
+            xdotool windowactivate --sync "$W"
+            xdotool key Return
+            wait_log "$WORK/data" "Account step: shown" 30
+            xdotool type --delay 20 1001
+            xdotool key Return
+            sleep 1
+            xdotool type --delay 20 "$PASSWORD"
+            # "Store Password", for the automatic sign-in of the cold starts.
+            eval "$(xdotool getwindowgeometry --shell "$W")"
+            xdotool mousemove $((X + 357)) $((Y + 394)) click 1
+            sleep 0.3
+            start=$(now)
+            xdotool key Return
+            if ! wait_log "$WORK/data" "online." 600; then
+                echo "$SIZE $NAME: sign-in did not complete in 600 s" >&2
+                import -window root "$OUT/failed-$SIZE-$NAME.png" || true
+                exit 1
+            fi
+            signin=$(echo "$(now) - $start" | bc)
+            # The history pull of every chat follows "online.": let it end.
+            sleep 10
+            PID=$(program_pid)
+            rss=$(rss_kib "$PID")
+            ticks=$(cpu_ticks "$PID")
+            sleep "$IDLE"
+            idle=$(echo "scale=3; ($(cpu_ticks "$PID") - $ticks) * 100 / $(getconf CLK_TCK) / $IDLE" |
+                bc)
+            import -window root "$OUT/signed-in-$SIZE-$NAME.png"
+            [ -n "$first" ] || first=$signin
+            printf '%s %s: sign-in %.2f s (%.2f x the first size), RSS %d MB, idle CPU %s %%' \
+                "$SIZE" "$NAME" "$signin" "$(echo "$signin / $first" | bc -l)" $((rss / 1024)) \
+                "$idle"
+            printf ' over %d s\n' "$IDLE"
+            stop_program
+
+            # Cold starts with the stored account: automatic sign-in.
+            rows=()
+            online=()
+            for i in $(seq 1 "$COLD"); do
+                rm -rf "$WORK/data/DebugLogs"
+                sync
+                start=$(day_seconds)
+                start_program "$WORK" "$WORK/program-cold-$i.out"
+                until grep -rqE "Application (auto|manual) login" "$WORK/data/DebugLogs" \
+                    2>/dev/null; do
+                    sleep 0.02
+                done
+                if grep -rqF "Application manual login" "$WORK/data/DebugLogs"; then
+                    echo "$SIZE $NAME: no automatic sign-in (the password is not kept)" >&2
+                    stop_program
+                    break
+                fi
+                if ! wait_log "$WORK/data" "chat list: first rows drawn" 60 ||
+                    ! wait_log "$WORK/data" "online." 600; then
+                    echo "$SIZE $NAME: the cold start did not show the chats and sign in" >&2
+                    stop_program
+                    break
+                fi
+                rows+=("$(since_log "$WORK/data" "chat list: first rows drawn" "$start")")
+                online+=("$(since_log "$WORK/data" "online." "$start")")
+                if [ "$i" = "$COLD" ]; then
+                    sleep 10
+                    rss=$(rss_kib "$(program_pid)")
+                    import -window root "$OUT/cold-$SIZE-$NAME.png"
+                fi
+                stop_program
+            done
+            [ ${#rows[@]} -gt 0 ] || continue
+            best=$(printf '%s\n' "${rows[@]}" | sort -n | head -1)
+            middle=$(printf '%s\n' "${rows[@]}" | median)
+            COLD_ROWS[$n,$c,$NAME]=$middle
+            RSS_COLD[$n,$c,$NAME]=$rss
+            printf '%s %s: cold start to the chat rows %.2f s (best %.2f of %d), to online' \
+                "$SIZE" "$NAME" "$middle" "$best" ${#rows[@]}
+            printf ' %.2f s, RSS %d MB\n' "$(printf '%s\n' "${online[@]}" | median)" \
+                $((rss / 1024))
+        done
+        exec 5>&-
+        wait $SERVICE_PID 2>/dev/null || true
+    done
 done
+# Per number of contacts: the most chats against the fewest.
+few=${CHAT_SIZES[0]}
+many=${CHAT_SIZES[${#CHAT_SIZES[@]} - 1]}
+if [ "$few" != "$many" ]; then
+    for n in "${SIZES[@]}"; do
+        for NAME in "${NAMES[@]}"; do
+            a=${COLD_ROWS[$n,$few,$NAME]:-}
+            b=${COLD_ROWS[$n,$many,$NAME]:-}
+            ra=${RSS_COLD[$n,$few,$NAME]:-}
+            rb=${RSS_COLD[$n,$many,$NAME]:-}
+            [ -n "$a" ] && [ -n "$b" ] || continue
+            printf 'contacts %d %s: cold start to the rows at %d chats %.2f x the %d-chat' \
+                "$n" "$NAME" "$many" "$(echo "$b / $a" | bc -l)" "$few"
+            printf ' figure; RSS %d MB at %d chats, growth %.1f MB per 1,000 chats\n' \
+                $((rb / 1024)) "$many" "$(echo "($rb - $ra) / 1024 * 1000 / ($many - $few)" | bc -l)"
+        done
+    done
+fi
+echo "load: $(uptime)"
 echo "screenshots and logs: $OUT"
