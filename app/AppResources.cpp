@@ -18,8 +18,10 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QHash>
+#include <QImage>
 #include <QPainter>
 
+#include <future>
 #include <memory>
 
 static void initArtResources() {
@@ -54,6 +56,10 @@ const IconFile kIconFiles[IconCount] = {
 struct Resources {
     style::Font monofont;
     QPixmap sprite, emoji, emojiLarge;
+    // Decoding the two WebP emoji sheets takes a tenth of a second, which the chat list
+    // need not wait for: they decode on a worker from the media's start on and become
+    // pixmaps when first drawn from.
+    std::shared_future<QImage> emojiDecoding, emojiLargeDecoding;
     QPixmap icons[IconCount];
     QHash<uint64, QPixmap> mainEmojiMap;
     QHash<int, QHash<uint64, QPixmap>> otherEmojiMap;
@@ -76,18 +82,41 @@ QPixmap scaledToInterface(QPixmap plain) {
     return plain.scaledToWidth(convertScale(plain.width()), Qt::SmoothTransformation);
 }
 
-QPixmap loadSheet(const QString &file) {
-    QPixmap sheet(file);
-    if (cRetina()) sheet.setDevicePixelRatio(cRetinaFactor());
+std::shared_future<QImage> decodeSheet(const QString &file) {
+    return std::async(std::launch::async, [file] { return QImage(file); }).share();
+}
+
+// The sheet, once its decoding is done (waiting for it if need be).
+const QPixmap &decodedSheet(QPixmap &sheet, std::shared_future<QImage> &decoding) {
+    if (sheet.isNull() && decoding.valid()) {
+        sheet = QPixmap::fromImage(decoding.get());
+        decoding = std::shared_future<QImage>();
+        if (cRetina()) sheet.setDevicePixelRatio(cRetinaFactor());
+    }
     return sheet;
 }
 
 void releaseSheets() {
     Resources &r = resources();
+    r.emojiDecoding = r.emojiLargeDecoding = std::shared_future<QImage>();
     r.sprite = r.emoji = r.emojiLarge = QPixmap();
     r.mainEmojiMap.clear();
     r.otherEmojiMap.clear();
 }
+
+// The emoji sheet for the text engine, taken from the decoding when first drawn from.
+class DecodedEmojiSprite final : public TextEmojiSprite {
+public:
+    const QPixmap &sheet() const override { return sprite().sheet(); }
+    QRect cell(const EmojiData *emoji) const override { return sprite().cell(emoji); }
+
+private:
+    const EmojiSprite &sprite() const {
+        if (!_sprite) _sprite = std::make_unique<EmojiSprite>(App::emoji());
+        return *_sprite;
+    }
+    mutable std::unique_ptr<EmojiSprite> _sprite;
+};
 
 } // namespace
 
@@ -134,8 +163,14 @@ QPixmap loadArt(const char *name, ArtKind kind) {
 
 const style::Font &monofont() { return resources().monofont; }
 const QPixmap &sprite() { return resources().sprite; }
-const QPixmap &emoji() { return resources().emoji; }
-const QPixmap &emojiLarge() { return resources().emojiLarge; }
+const QPixmap &emoji() {
+    Resources &r = resources();
+    return decodedSheet(r.emoji, r.emojiDecoding);
+}
+const QPixmap &emojiLarge() {
+    Resources &r = resources();
+    return decodedSheet(r.emojiLarge, r.emojiLargeDecoding);
+}
 qint64 serviceImageCacheSize() { return resources().serviceImageCacheSize; }
 
 void tryFontFamily(QString &chosen, const QString &candidate) {
@@ -225,9 +260,11 @@ void BuiltInMedia::initMedia() {
     }
 
     emojiInit();
-    if (r.emoji.isNull() && EIndex >= 0) r.emoji = loadSheet(EName);
-    if (r.emojiLarge.isNull() && EIndex + 1 < kEmojiSheetCount) {
-        r.emojiLarge = loadSheet(QString::fromLatin1(EmojiNames[EIndex + 1]));
+    if (r.emoji.isNull() && !r.emojiDecoding.valid() && EIndex >= 0) {
+        r.emojiDecoding = decodeSheet(EName);
+    }
+    if (r.emojiLarge.isNull() && !r.emojiLargeDecoding.valid() && EIndex + 1 < kEmojiSheetCount) {
+        r.emojiLargeDecoding = decodeSheet(QString::fromLatin1(EmojiNames[EIndex + 1]));
     }
 
     prepareAllCorners();
@@ -239,8 +276,8 @@ void BuiltInMedia::initMedia() {
             initBackground(id, image, noWrite);
         });
     }
-    if (!_emojiSprite && !r.emoji.isNull()) {
-        _emojiSprite = new EmojiSprite(r.emoji);
+    if (!_emojiSprite && (!r.emoji.isNull() || r.emojiDecoding.valid())) {
+        _emojiSprite = new DecodedEmojiSprite;
         setTextEmojiSprite(_emojiSprite);
     }
 }

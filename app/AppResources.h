@@ -22,6 +22,7 @@
 
 struct EmojiData;
 class EmojiSprite;
+class TextEmojiSprite;
 
 namespace style {
 class Font;
@@ -95,7 +96,8 @@ public:
 private:
     void unregister();
 
-    EmojiSprite *_emojiSprite = nullptr;
+    // The text engine's emoji sheet: the decoded sheet's cells once it is first drawn from.
+    TextEmojiSprite *_emojiSprite = nullptr;
     bool _registered = false;
 };
 

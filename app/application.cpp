@@ -125,6 +125,8 @@ Application::Application(int &argc, char **argv) : PsApplication(argc, argv) {
     }
     gApplication = this;
     LOG_I(QStringLiteral("Application Info: creation.."));
+    // The automatic login trusts them: read while the window and the media start.
+    Xmpp::preloadSystemAuthorities();
 
     installEventFilter(new EventFilterForKeys(this));
 

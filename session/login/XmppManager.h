@@ -113,6 +113,12 @@ using PeerName = QString;
 
 // The XMPP server's pinned authorities: the deployment's, else the built-in resources.
 QList<QSslCertificate> xmppPinnedCertificates();
+// The system's certificate authorities, which the XMPP login trusts beside the pinned ones.
+// Reading them takes about a fifth of a second: the program starts reading them on a worker
+// at its start (preloadSystemAuthorities), and the login takes them, waiting only for what
+// is left of that read; without a preload the first call reads them itself.
+void preloadSystemAuthorities();
+QList<QSslCertificate> systemAuthorities();
 
 class XmppManager : public QObject, public XmppCallBack {
     Q_OBJECT

@@ -29,6 +29,8 @@
 #include <QSslConfiguration>
 #include <QUrl>
 
+#include <future>
+
 namespace Xmpp {
 namespace {
 
@@ -64,6 +66,28 @@ QList<QSslCertificate> xmppPinnedCertificates() {
     }
     out += LoginSettings::xmppCaCertificates();
     return out;
+}
+
+namespace {
+
+std::shared_future<QList<QSslCertificate>> &systemAuthoritiesRead() {
+    static std::shared_future<QList<QSslCertificate>> read;
+    return read;
+}
+
+} // namespace
+
+void preloadSystemAuthorities() {
+    std::shared_future<QList<QSslCertificate>> &read = systemAuthoritiesRead();
+    if (read.valid()) return;
+    read = std::async(std::launch::async, [] {
+               return QSslConfiguration::systemCaCertificates();
+           }).share();
+}
+
+QList<QSslCertificate> systemAuthorities() {
+    preloadSystemAuthorities();
+    return systemAuthoritiesRead().get();
 }
 
 void XmppManager::fetchServerConfig() {
@@ -118,7 +142,7 @@ void configureCommon(JxConfiguration &c, const QString &user, const QString &pas
         const QList<QSslCertificate> pinned = xmppPinnedCertificates();
         if (!pinned.isEmpty()) {
             c.setPinnedCertificates(pinned);
-            c.setCaCertificates(QSslConfiguration::systemCaCertificates() + pinned);
+            c.setCaCertificates(systemAuthorities() + pinned);
         }
         c.setIgnoreSslErrors(false);
     }
