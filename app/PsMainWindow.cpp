@@ -142,6 +142,7 @@ void PsMainWindow::psFirstShow() {
 void PsMainWindow::psUpdateWorkmode() {
     psSetupTrayIcon();
     setWindowIcon(_wndIcon);
+    _shownIconKey = _wndIcon.cacheKey();
 }
 
 void PsMainWindow::psSetupTrayIcon() {
@@ -154,7 +155,12 @@ void PsMainWindow::psSetupTrayIcon() {
 void PsMainWindow::psUpdateCounter() {
     const int counter = psUnreadCounter();
     setWindowTitle(psCounterTitle(counter));
-    setWindowIcon(_wndIcon);
+    // The same icon whatever the count (a start with a thousand unread chats counts a
+    // thousand times): given to the window only when it changed.
+    if (_wndIcon.cacheKey() != _shownIconKey) {
+        setWindowIcon(_wndIcon);
+        _shownIconKey = _wndIcon.cacheKey();
+    }
     setWindowBadge(psBadgeText(counter));
     if (WindowTray *tray = windowTray()) tray->updateCounter(counter);
 }

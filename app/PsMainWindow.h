@@ -106,6 +106,9 @@ private:
     bool _posInited = false;
     QImage _icon256, _iconbig256;
     QIcon _wndIcon;
+    // The icon last given to the window: setting it again sends every size of it to the
+    // window system, which the unread counter must not do at each change.
+    qint64 _shownIconKey = 0;
     QTimer _psPosTimer;
     QMenuBar *_menuBar = nullptr;
     PsNotifyService *_notifyService = nullptr;
