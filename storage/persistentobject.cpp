@@ -17,17 +17,24 @@ bool stopRequested() {
     return probe && probe();
 }
 
-// Restores the auto-save flag however load() leaves.
+// Restores the auto-save and loading flags however load() leaves.
 class AutoSaveOff {
 public:
-    explicit AutoSaveOff(PersistentObject *object) : _object(object), _was(object->autoSave()) {
+    AutoSaveOff(PersistentObject *object, bool &loading)
+        : _object(object), _was(object->autoSave()), _loading(loading), _wasLoading(loading) {
         object->setAutoSave(false);
+        loading = true;
     }
-    ~AutoSaveOff() { _object->setAutoSave(_was); }
+    ~AutoSaveOff() {
+        _object->setAutoSave(_was);
+        _loading = _wasLoading;
+    }
 
 private:
     PersistentObject *_object;
     bool _was;
+    bool &_loading;
+    bool _wasLoading;
 };
 
 // The stored value in the property's declared type. Qt converts more to a text list than
@@ -72,7 +79,7 @@ bool PersistentObject::writeProperty(const char *propertyName, const QVariant &v
 
 bool PersistentObject::load() {
     if (_keyPattern.isEmpty()) return false;
-    AutoSaveOff off(this);
+    AutoSaveOff off(this, _loading);
     const QString id = identifier();
     if (id.isEmpty()) return false;
     const QMetaObject *meta = metaObject();

@@ -50,6 +50,8 @@ public:
 
     bool autoSave() const { return _autoSave; }
     void setAutoSave(bool on) { _autoSave = on; }
+    // Whether load() is setting the properties: a setter then takes a value the store holds.
+    bool loading() const { return _loading; }
 
     QString keyPattern() const { return _keyPattern; }
     // The identifier: property 1 as text (empty when the class declares none).
@@ -75,6 +77,7 @@ protected:
 
 private:
     bool _autoSave = true;
+    bool _loading = false;
     QString _keyPattern;
 };
 

@@ -9,6 +9,8 @@
 #include "session/registry/DepartmentManager.h"
 #include "storage/dbkeys.h"
 
+#include <QCryptographicHash>
+
 namespace Xmpp {
 namespace {
 
@@ -161,11 +163,22 @@ void User::setFirstSeqNo(int v) {
     writeProperty("firstSeqNo", v);
 }
 
+QByteArray User::keyBundle() const {
+    if (!_keyBundle.isEmpty() || _keyBundleDigest.isEmpty()) return _keyBundle;
+    const QString key = propertyKey("keyBundle");
+    return key.isEmpty() ? QByteArray() : const_cast<User *>(this)->read(key).toByteArray();
+}
+
 void User::setKeyBundle(const QByteArray &v) {
-    const QByteArray old = _keyBundle;
-    _keyBundle = v;
-    writeProperty("keyBundle", v);
-    if (old == v) return;
+    const QByteArray digest =
+        v.isEmpty() ? QByteArray() : QCryptographicHash::hash(v, QCryptographicHash::Sha256);
+    const bool same = digest == _keyBundleDigest;
+    // Only a change needs the bundle it replaces (read before the new one is written).
+    const QByteArray old = same || _keyBundleDigest.isEmpty() ? QByteArray() : keyBundle();
+    const bool stored = writeProperty("keyBundle", v) || (loading() && !v.isEmpty());
+    _keyBundleDigest = digest;
+    _keyBundle = stored ? QByteArray() : v;
+    if (same) return;
 
     const wire::E2EKeysPublicBundle bundle = protobuf::KeyBundle::e2eKeysPublicBundleFrom(v);
     KeyBundleManager *keys = KeyBundleManager::shareInstance();

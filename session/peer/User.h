@@ -111,7 +111,9 @@ public:
     void setSortNumber(float v);
     int firstSeqNo() const override { return _firstSeqNo; }
     void setFirstSeqNo(int v) override;
-    QByteArray keyBundle() const { return _keyBundle; }
+    // The bundle as the store holds it (read when asked for), or as last set where it could
+    // not be stored.
+    QByteArray keyBundle() const;
     // A changed bundle hands its public keys to the key store.
     void setKeyBundle(const QByteArray &v);
     QString duty() const { return _duty; }
@@ -190,7 +192,10 @@ private:
     quint64 _departmentID = 0;
     float _sortNumber = 0;
     int _firstSeqNo = 0;
+    // A contact's bundle is about 9 KB, kept in memory only where the store does not hold
+    // it (ten thousand contacts would keep 90 MB); its digest tells a changed one apart.
     QByteArray _keyBundle;
+    QByteArray _keyBundleDigest;
     QString _duty;
     QStringList _labels;
 

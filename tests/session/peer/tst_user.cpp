@@ -520,6 +520,27 @@ private slots:
         Recorded<User> loaded("u4", &db);
         QVERIFY(loaded.load());
         QVERIFY(afterLoad.checkPublicKeyBundle("u4"));
+        // Whether kept in memory (no store) or read back from the store, the bundle is the
+        // one last set, and a changed one reaches the key store.
+        QCOMPARE(u.keyBundle(), protobuf::base64ByteArrayFrom(&b));
+        QCOMPARE(loaded.keyBundle(), protobuf::base64ByteArrayFrom(&b));
+        const TestSupport::E2EKeyBundle next = TestSupport::E2EKeyBundle::generate("u4");
+        wire::E2EKeysPublicBundle c;
+        c.mutable_identitykey()->set_publickey(next.identity.second.toStdString());
+        c.mutable_signedkey()->set_publickey(next.sign.second.toStdString());
+        for (const SMKeyPair &p : next.onetime)
+            c.add_onetimeprekeys()->set_publickey(p.second.toStdString());
+        KeyBundleManager afterChange;
+        TestSupport::ScopedKeyBundleManager useAfterChange(&afterChange);
+        loaded.setKeyBundle(protobuf::base64ByteArrayFrom(&c));
+        QVERIFY(afterChange.checkPublicKeyBundle("u4"));
+        QCOMPARE(loaded.keyBundle(), protobuf::base64ByteArrayFrom(&c));
+        QCOMPARE(db.value("user:u4:keyBundle").toByteArray(), protobuf::base64ByteArrayFrom(&c));
+        Recorded<User> copy("u4", &db);
+        QVERIFY(copy.load());
+        QCOMPARE(copy.keyBundle(), protobuf::base64ByteArrayFrom(&c));
+        u.setKeyBundle(QByteArray());
+        QVERIFY(u.keyBundle().isEmpty());
     }
 };
 
