@@ -86,8 +86,8 @@ PIDS+=($!)
 
 now() { date +%s.%N; }
 # The seconds since midnight of a log line's time stamp ("[08:08:46.099 ...").
-log_seconds() { awk -F'[][ :]' '{print $2 * 3600 + $3 * 60 + $4; exit}'; }
-day_seconds() { date +%H:%M:%S.%N | awk -F: '{print $1 * 3600 + $2 * 60 + $3}'; }
+log_seconds() { awk -F'[][ :]' '{printf "%.3f\n", $2 * 3600 + $3 * 60 + $4; exit}'; }
+day_seconds() { date +%H:%M:%S.%N | awk -F: '{printf "%.3f\n", $1 * 3600 + $2 * 60 + $3}'; }
 # Waits until a line of the program's logs holds the text; false after the seconds given.
 wait_log() {
     local dir=$1 text=$2 seconds=$3 start
@@ -136,8 +136,10 @@ for n in "${SIZES[@]}"; do
             kill -0 $SERVICE_PID 2>/dev/null || { cat "$OUT/$SIZE/service.err" >&2; exit 1; }
             sleep 0.1
         done
-        printf '%s: service seeded in %.1f s (%d messages a chat, %d groups)\n' "$SIZE" \
-            "$(echo "$(now) - $start" | bc)" "$MESSAGES" "$GROUPS_SEEDED"
+        # The chats are with the first contacts: as many chats raise the contacts to as many.
+        printf '%s: service seeded in %.1f s (%d contacts, %d messages a chat, %d groups)\n' \
+            "$SIZE" "$(echo "$(now) - $start" | bc)" $((c > n ? c : n)) "$MESSAGES" \
+            "$GROUPS_SEEDED"
         PASSWORD=$(awk '$1 == "account" && $2 == "u1001" {print $3; exit}' \
             "$OUT/$SIZE/service.out")
 
