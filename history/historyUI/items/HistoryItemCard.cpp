@@ -15,6 +15,16 @@
 #include <QJsonObject>
 #include <QPainter>
 
+namespace {
+
+// The card is as wide as the message list's card of the same peer: the style table's card
+// width leaves the nickname and the public id no room beside the photo.
+int cardContentWidth() {
+    return HistoryContact::kMaxWidth - st::msgPadding.left() - st::msgPadding.right();
+}
+
+} // namespace
+
 HistoryItemCard::HistoryItemCard(QString key, QObject *parent)
     : HistoryItemCardFrame(std::move(key), parent) {
     _maxBubbleWidth = int(st::msgMaxWidth);
@@ -41,7 +51,7 @@ void HistoryItemCard::setContent(QString content) {
 }
 
 void HistoryItemCard::updateBubbleWidth() {
-    _bubbleSize.setWidth(st::msgPadding.left() + int(st::msgCardWidth) + st::msgPadding.right());
+    _bubbleSize.setWidth(st::msgPadding.left() + cardContentWidth() + st::msgPadding.right());
 }
 
 void HistoryItemCard::updateBubbleHeight() {
@@ -60,7 +70,7 @@ void HistoryItemCard::paint(QPainter *painter, const PaintOption &option) {
     painter->setFont(st::mediaFont->qfont);
     painter->setPen(detail->pen);
     const int left0 = r.x() + st::mediaPadding.left();
-    _kindText.drawElided(*painter, left0, r.y(), int(st::msgCardWidth), 1);
+    _kindText.drawElided(*painter, left0, r.y(), cardContentWidth(), 1);
     r.setTop(r.top() + _kindText.minHeight());
 
     const int side = int(st::mediaThumbSize);

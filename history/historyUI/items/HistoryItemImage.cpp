@@ -155,9 +155,10 @@ void HistoryItemImage::paint(QPainter *painter, const PaintOption &option) {
         if (!_photo->full->loaded()) _photo->full->load(false, true);
         if (!_photo->thumb->loaded()) _photo->thumb->load(false, true);
         const int w = _imageSize.width(), h = _imageSize.height();
-        if (_photo->thumb->loaded()) {
+        // A picture sent without a thumbnail has the blank image as its thumbnail.
+        if (!_photo->thumb->isNull() && _photo->thumb->loaded()) {
             pix = &_photo->thumb->pixSingle(w, h, w, h);
-        } else if (_photo->full->loaded()) {
+        } else if (!_photo->full->isNull() && _photo->full->loaded()) {
             pix = &_photo->full->pixSingle(w, h, w, h);
         }
     }
@@ -177,6 +178,8 @@ void HistoryItemImage::paint(QPainter *painter, const PaintOption &option) {
 
 void HistoryItemImage::paintImageHoverdName(QPainter *painter, QRect *rect) {
     if (!needDisplayImageHoverdName()) return;
+    // The name's width is measured with the name; a bare picture shows no name line.
+    (void)nameMaxWidth();
     const QPoint pad = st::msgDateImgPadding;
     const int w = qMax(0, qMin(_senderNameWidth, rect->width() - 4 * pad.x()));
     const int x = rect->x() + pad.x(), y = rect->y() + pad.y();
