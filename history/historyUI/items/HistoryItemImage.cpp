@@ -30,6 +30,16 @@ bool attentionMediaShowsAvatar(bool out, const QString &with, const QString &sen
     return !out && Xmpp::Peer::checkNameIsGroup(with) && Xmpp::peerData()->peer(sender);
 }
 
+namespace {
+
+// Whether the picture has pixels to draw: a picture sent without a thumbnail has a thumbnail
+// with nothing to fetch, which counts as loaded but holds no picture.
+bool attentionImageHasPixels(const ImagePtr &image) {
+    return !image->isNull() && image->loaded() && image->originWidth() > 0;
+}
+
+} // namespace
+
 HistoryItemImage::HistoryItemImage(QString key, QObject *parent)
     : HistoryItemMessageBase(std::move(key), parent) {
     _maxBubbleWidth = int(st::msgMaxWidth);
@@ -155,10 +165,9 @@ void HistoryItemImage::paint(QPainter *painter, const PaintOption &option) {
         if (!_photo->full->loaded()) _photo->full->load(false, true);
         if (!_photo->thumb->loaded()) _photo->thumb->load(false, true);
         const int w = _imageSize.width(), h = _imageSize.height();
-        // A picture sent without a thumbnail has the blank image as its thumbnail.
-        if (!_photo->thumb->isNull() && _photo->thumb->loaded()) {
+        if (attentionImageHasPixels(_photo->thumb)) {
             pix = &_photo->thumb->pixSingle(w, h, w, h);
-        } else if (!_photo->full->isNull() && _photo->full->loaded()) {
+        } else if (attentionImageHasPixels(_photo->full)) {
             pix = &_photo->full->pixSingle(w, h, w, h);
         }
     }
