@@ -22,6 +22,7 @@
 #include "ui/widgets/boxshadow.h"
 #include "ui/widgets/scrollarea.h"
 
+#include <QCursor>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -40,7 +41,9 @@ OverviewWidget::OverviewWidget(MainWidget *parent, Xmpp::Peer *peer, MediaOvervi
       _typeInner(new OverViewTypeInner({[this](qint64 id) { switchInnerCategory(id); },
                                         [this](const QVector<int> &seqNos, qint64 to, qint64 from) {
                                             _inner->moveCategoryMsgs(seqNos, to, from);
-                                        }},
+                                        },
+                                        // What a drop of the list's drag files.
+                                        [this] { return _inner->selectedSeqNos(); }},
                                        category)),
       _search(new FlatInput(this, st::dlgFilter, lang(lng_overview_type_search_ph))) {
     _inner->move(0, 0);
@@ -54,6 +57,8 @@ OverviewWidget::OverviewWidget(MainWidget *parent, Xmpp::Peer *peer, MediaOvervi
     _typeScroll->hide();
     _search->hide();
     connect(_scroll, &ScrollArea::scrolled, this, &OverviewWidget::onScroll);
+    connect(_scroll, &ScrollArea::scrolled, _inner, &OverviewInner::onUpdateSelected);
+    connect(&_scrollTimer, &QTimer::timeout, this, &OverviewWidget::onScrollTimer);
     connect(_search, &FlatInput::changed, this, &OverviewWidget::onFilterUpdate);
 }
 
@@ -438,3 +443,29 @@ QPoint OverviewWidget::clampMousePosition(QPoint point) const {
     else if (point.y() >= top + h) point.setY(top + h - 1);
     return point;
 }
+
+void OverviewWidget::checkSelectingScroll(QPoint point) {
+    const int top = _scroll->scrollTop(), h = _scroll->height();
+    if (point.y() < top) {
+        _scrollDelta = point.y() - top;
+    } else if (point.y() >= top + h) {
+        _scrollDelta = point.y() - top - h + 1;
+    } else {
+        _scrollDelta = 0;
+    }
+    if (_scrollDelta) {
+        _scrollTimer.start(15);
+    } else {
+        _scrollTimer.stop();
+    }
+}
+
+void OverviewWidget::noSelectingScroll() { _scrollTimer.stop(); }
+
+void OverviewWidget::onScrollTimer() {
+    _scroll->scrollToY(_scroll->scrollTop() + selectingScrollStep(_scrollDelta));
+}
+
+int OverviewWidget::listLeft() const { return _scroll->x(); }
+
+void OverviewWidget::updateAfterDrag() { _inner->dragActionUpdate(QCursor::pos()); }

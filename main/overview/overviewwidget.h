@@ -13,6 +13,7 @@
 #include "ui/animation/animation.h"
 
 #include <QPixmap>
+#include <QTimer>
 
 class FlatInput;
 class MainWidget;
@@ -55,10 +56,20 @@ public:
     void forwardSelected() override { onForwardSelected(); }
     void deleteSelected() override { onDeleteSelected(); }
 
+    void updateAfterDrag() override;
+
     // The drag selection's scroll step for a distance beyond the visible part.
     static int selectingScrollStep(int delta);
     // The point kept inside the visible part of the list.
-    QPoint clampMousePosition(QPoint point) const;
+    QPoint clampMousePosition(QPoint point) const override;
+    // A selecting drag at a list point beyond the visible part scrolls the list every 15 ms
+    // towards it; inside the visible part it stops.
+    void checkSelectingScroll(QPoint point) override;
+    void noSelectingScroll() override;
+    int listLeft() const override;
+    void goBack() override { topBarClick(); }
+    const QTimer &selectingScrollTimer() const { return _scrollTimer; }
+    int selectingScrollDelta() const { return _scrollDelta; }
 
     // OverviewInnerHost
     void setCountInTopBar(quint64 total) override;
@@ -97,6 +108,7 @@ public slots:
     void onDeleteSelectedSure() override;
     void onDeleteContextSure() override;
     void onScroll();
+    void onScrollTimer();
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
@@ -122,6 +134,8 @@ protected:
     OverViewPinner *_pinner = nullptr;
     // The scroll top the list takes once the screen is done showing.
     int _scrollSetAfterShow = 0;
+    QTimer _scrollTimer;
+    int _scrollDelta = 0;
 
     void doneShow();
 };
