@@ -7,10 +7,9 @@
 //
 // User-interface thread only.
 
-#include "main/contentslide.h"
 #include "main/mainpages.h"
 #include "main/overview/overviewinner.h"
-#include "ui/animation/animation.h"
+#include "main/pagebarslide.h"
 
 #include <QPixmap>
 #include <QTimer>
@@ -112,15 +111,12 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
-    void keyPressEvent(QKeyEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
 
     MainWidget *_content;
     ScrollArea *_scroll;
     OverviewInner *_inner;
-    Animation _a_show;
-    ContentSlide _slide;
-    QPixmap _cacheTopBarUnder, _cacheTopBarOver;
+    PageBarSlide _slide;
     PlainShadow *_sideShadow;
     PlainShadow *_topShadow;
     QString _count; // the server's count, empty until the first page
