@@ -432,6 +432,13 @@ void OverviewInner::onUpdateSelected() {
                 m->setHoverNode(under);
                 band(under);
             }
+        } else {
+            // Below the last row: a click there must not reach the row hovered before.
+            if (OverviewModelNode *old = m->hoverNode()) {
+                m->setHoverNode(nullptr);
+                band(old);
+            }
+            shape = Qt::ArrowCursor;
         }
         // The hover row follows the mouse's height kept inside the rows.
         QPoint rowPoint = clamped;

@@ -619,6 +619,22 @@ private slots:
         QCOMPARE(int(inner->dragAction()), int(OverviewInner::NoDrag));
     }
 
+    // Below the last row of a taller list nothing is hovered, and a click there reaches no row.
+    void clickBelowRows() {
+        QStringList clicks;
+        auto inner = rowList("u2", -2, {"n0", "n1"}, &clicks);
+        inner->resize(inner->width(), 600);
+        mouse(inner.get(), QEvent::MouseMove, onRow(inner.get(), "n1"), Qt::NoButton, Qt::NoButton);
+        QVERIFY(inner->model(-2)->hoverNode());
+        const QPoint below(onRow(inner.get(), "n1").x(), 400);
+        mouse(inner.get(), QEvent::MouseMove, below, Qt::NoButton, Qt::NoButton);
+        QVERIFY(!inner->model(-2)->hoverNode());
+        mouse(inner.get(), QEvent::MouseButtonPress, below, Qt::LeftButton, Qt::LeftButton);
+        mouse(inner.get(), QEvent::MouseButtonRelease, below, Qt::LeftButton, Qt::NoButton);
+        QVERIFY(clicks.isEmpty());
+        QCOMPARE(inner->cursor().shape(), Qt::ArrowCursor);
+    }
+
     // One pixel short of the start-drag distance keeps the press preparing; the distance
     // itself selects, or, on a selected cloud row, drags.
     void startDragDistance_data() {
