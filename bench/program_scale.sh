@@ -6,8 +6,8 @@
 #   - the sign-in time (password sent -> "online.") and its ratio against the first size,
 #   - the resident memory once signed in, and the program's CPU over an idle period,
 #   - the cold start with the stored account (process start -> the chat list's first rows
-#     drawn, and -> "online."), the best and the median of COLD starts, and the resident
-#     memory after it (the stored chats loaded),
+#     drawn, and -> "online."), the best and the median of COLD starts, each once the
+#     service is idle, and the resident memory after it (the stored chats loaded),
 # and at the end, per number of contacts, the cold start at the most chats against the
 # fewest (the ratio) and the memory's growth per 1,000 chats.
 # With several programs (--program), each size is measured with each of them in turn on the
@@ -105,6 +105,20 @@ since_log() {
 }
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 rss_kib() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
+# Waits (at most 30 s) until the service's own processes use no CPU for half a second: the
+# chat rows wait for the connection, so a server still busy with the last run would count.
+service_idle() {
+    local pids before after
+    pids=$(pgrep -P "$SERVICE_PID" | tr '\n' ' ')
+    for _ in $(seq 1 60); do
+        before=$(for p in $SERVICE_PID $pids; do cpu_ticks "$p" 2>/dev/null || echo 0; done |
+            paste -sd+ | bc)
+        sleep 0.5
+        after=$(for p in $SERVICE_PID $pids; do cpu_ticks "$p" 2>/dev/null || echo 0; done |
+            paste -sd+ | bc)
+        [ "$before" != "$after" ] || return 0
+    done
+}
 median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 start_program() { # work folder, output file
     taskset -c "$CORES" "$TREE/scripts/with-service" --service "$1/deployment.ini" \
@@ -194,6 +208,7 @@ for n in "${SIZES[@]}"; do
             for i in $(seq 1 "$COLD"); do
                 rm -rf "$WORK/data/DebugLogs"
                 sync
+                service_idle
                 start=$(day_seconds)
                 start_program "$WORK" "$WORK/program-cold-$i.out"
                 until grep -rqE "Application (auto|manual) login" "$WORK/data/DebugLogs" \
