@@ -33,6 +33,12 @@ public:
                     a->second / b->second);
     }
 
+    // The time kept for a run, in its unit; -1 when it did not run.
+    double time(const std::string &name) const {
+        const auto kept = m_times.find(name);
+        return kept == m_times.end() ? -1 : kept->second;
+    }
+
 private:
     std::map<std::string, double> m_times;
 };

@@ -50,8 +50,10 @@ void release(JxElementPrivate *node) {
 // with namespace processing give the same names, namespaces, attributes and content.
 QByteArray serialise(const QDomElement &root) {
     static const QString xmlNamespace = QStringLiteral("http://www.w3.org/XML/1998/namespace");
-    QByteArray bytes;
-    QXmlStreamWriter writer(&bytes);
+    // Written as text and encoded once: a writer on bytes sets up a codec and encodes every
+    // piece it writes, which costs more than the writing.
+    QString text;
+    QXmlStreamWriter writer(&text);
     std::vector<QDomNode> stack{root};
     auto startElement = [&](const QDomElement &e) {
         writer.writeStartElement(e.tagName());
@@ -97,7 +99,7 @@ QByteArray serialise(const QDomElement &root) {
             writer.writeComment(node.toComment().data());
         }
     }
-    return bytes;
+    return text.toUtf8();
 }
 
 void fillFromDom(JxElementPrivate *node, const QDomElement &element,
