@@ -107,7 +107,14 @@ QVariant WebFileManager::_readDBValue(const QString &key) {
              .ok()) {
         return QVariant();
     }
-    return webFileStoreValue(QByteArray::fromStdString(value));
+    const QVariant result = webFileStoreValue(QByteArray::fromStdString(value));
+    if (!result.isValid()) {
+        LOG_W(QStringLiteral("web file db value of %1 refused: %2 bytes that are no byte array "
+                             "or list of texts")
+                  .arg(key)
+                  .arg(value.size()));
+    }
+    return result;
 }
 
 bool WebFileManager::_removeDBKey(const QString &key) {

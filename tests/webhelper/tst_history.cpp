@@ -343,6 +343,19 @@ private slots:
         if (valid) QCOMPARE(webFileStoreValue(webFileStoreBytes(value)), value);
     }
 
+    // A value of another type in the store reads as none, with one log line that names its
+    // key and size only.
+    void refusedStoreValueLogged() {
+        WebFileManager &manager = open();
+        QVERIFY(manager._writeDBValue(QStringLiteral("webfile:item:k9"),
+                                      QVariant(QStringLiteral("SECRET"))));
+        TestSupport::LogCapture log;
+        QVERIFY(!manager._readDBValue(QStringLiteral("webfile:item:k9")).isValid());
+        QVERIFY(log.contains(QStringLiteral("web file db value of webfile:item:k9 refused: 21 "
+                                            "bytes")));
+        QVERIFY(!log.contains(QStringLiteral("SECRET")));
+    }
+
     void unopenableFolderWorksInMemory() {
         QVERIFY(QDir().mkpath(_dir->path() + QStringLiteral("zdata")));
         QFile blocker(_dir->path() + DbFolder);
