@@ -99,10 +99,13 @@ QVector<ChannelArticleFields> readChannelArticles(const QString &content) {
     return result;
 }
 
-QString writeChannelArticle(const ChannelArticleFields &fields) {
+QString writeChannelArticle(const ChannelArticleFields &fields,
+                            ChannelArticleForwardKey forwardKey) {
     QString out = QStringLiteral("[{");
-    appendKey(out, "allow_forwarding");
-    out += fields.allowForwarding ? QLatin1String("true") : QLatin1String("false");
+    if (forwardKey == ChannelArticleForwardKey::Always || fields.hasAllowForwarding) {
+        appendKey(out, "allow_forwarding");
+        out += fields.allowForwarding ? QLatin1String("true") : QLatin1String("false");
+    }
     appendKey(out, "article_id");
     appendString(out, fields.articleId);
     appendKey(out, "channel_inner_id");
