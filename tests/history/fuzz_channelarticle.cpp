@@ -1,8 +1,8 @@
 // libFuzzer target (built only with clang) for the articles of a channel-article message: any
 // text as the message content. Every article read is written as its open link's one-article
-// array and read back to the same fields; a content that is no JSON array reads as none. The
-// first bytes also give a picture and a box, whose crop covers the box from inside the picture
-// as scaled.
+// array (with the forwarding key always, and only as read) and read back to the same fields;
+// a content that is no JSON array reads as none. The first bytes also give a picture and a
+// box, whose crop covers the box from inside the picture as scaled.
 
 #include "history/ChannelArticle.h"
 
@@ -68,6 +68,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             std::abort();
         }
         if (writeChannelArticle(back.first()) != link) std::abort();
+        // Written with the forwarding key only as it was read, it reads back the same too.
+        __lsan_disable();
+        const QVector<ChannelArticleFields> asRead =
+            readChannelArticles(writeChannelArticle(article, ChannelArticleForwardKey::AsRead));
+        __lsan_enable();
+        if (asRead.size() != 1 || asRead.first().hasAllowForwarding != article.hasAllowForwarding ||
+            !sameArticle(asRead.first(), article)) {
+            std::abort();
+        }
     }
     return 0;
 }
