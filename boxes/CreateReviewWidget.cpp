@@ -123,10 +123,25 @@ QPair<QString, QString> CreateReviewScoreItem::scores() const {
             _low->getLastText().trimmed() + QLatin1Char('-') + _high->getLastText().trimmed()};
 }
 
+int CreateReviewScoreItem::rangeWidth() const {
+    // The bounds hold three characters, but their placeholders show whole.
+    return qMax(int(st::reviewStyleCreateScoreNumberWidth),
+                qMax(_low->placeholderFitWidth(), _high->placeholderFitWidth()));
+}
+
+int CreateReviewScoreItem::nameWidth() const {
+    // The name takes what the bounds and the close button leave of the row.
+    const int skip = int(st::reviewStyleSkip);
+    return qMax(int(st::reviewStyleCreateScoreNameWidth),
+                width() - 2 * rangeWidth() - 3 * skip - _close->width());
+}
+
+int CreateReviewScoreItem::rangeX() const { return nameWidth() + int(st::reviewStyleSkip); }
+
 void CreateReviewScoreItem::resizeEvent(QResizeEvent *) {
     const int h = height(), skip = int(st::reviewStyleSkip);
-    const int nameW = int(st::reviewStyleCreateScoreNameWidth);
-    const int numW = int(st::reviewStyleCreateScoreNumberWidth);
+    const int nameW = nameWidth();
+    const int numW = rangeWidth();
     _name->setGeometry(0, 0, nameW, h);
     _low->setGeometry(nameW + skip, 0, numW, h);
     _high->setGeometry(_low->x() + numW + skip, 0, numW, h);
@@ -262,7 +277,10 @@ QList<CreateUploadFileWidget::CreateUploadFileKeys> CreateReviewSubject::uploadK
 
 int CreateReviewSubject::layoutHeight() {
     const double s = st::reviewStyleSkip;
-    const int x = int(st::reviewStyleCreateInputX);
+    // The entries start after the widest title of the column, however wide the font draws it.
+    int x = qMax(int(st::reviewStyleCreateInputX), _remove->width() + int(s));
+    for (const QLabel *title : {_subjectTitle, _scoreTitle})
+        x = qMax(x, title->sizeHint().width() + int(s));
     _subjectTitle->move(0, int(s));
     _subject->move(x, 0);
     _remove->move(0, int(_subjectTitle->y() + _subjectTitle->height() + s));
@@ -276,7 +294,9 @@ int CreateReviewSubject::layoutHeight() {
     y += _scanLabel->height() + 2 * s;
     _scoreTitle->move(0, int(y));
     _nameHeader->move(x, int(y));
-    _scoreHeader->move(x + int(st::reviewStyleCreateScoreNameWidth + s), int(y));
+    const int rangeX =
+        _items.isEmpty() ? int(st::reviewStyleCreateScoreNameWidth + s) : _items.first()->rangeX();
+    _scoreHeader->move(x + rangeX, int(y));
     y += _scoreTitle->height() + s / 2;
     for (CreateReviewScoreItem *item : std::as_const(_items)) {
         item->move(x, int(y));

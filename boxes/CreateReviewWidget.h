@@ -42,6 +42,9 @@ public:
     QString check();
     // (name, "low-high").
     QPair<QString, QString> scores() const;
+    // Where the bounds start in the row, and the width of each.
+    int rangeX() const;
+    int rangeWidth() const;
 
 signals:
     void closed();
@@ -53,6 +56,8 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
 
 private:
+    int nameWidth() const;
+
     FlatTextarea *_name;
     FlatTextarea *_low;
     FlatTextarea *_high;

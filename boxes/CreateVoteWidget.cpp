@@ -297,7 +297,11 @@ int CreateVoteWidgetInner::visibleType() const {
 void CreateVoteWidgetInner::layout() {
     const double s = st::voteStyleSkip;
     _subjectTitle->move(0, int(s + s / 4));
-    _subject->move(int(st::voteStyleCreateInputX), int(_subjectTitle->y() - s / 4));
+    // The entries start after the widest title of the column, however wide the font draws it.
+    int column = int(st::voteStyleCreateInputX);
+    for (const QLabel *title : {_subjectTitle, _optionsTitle, _modeLabel})
+        column = qMax(column, title->sizeHint().width() + int(s));
+    _subject->move(column, int(_subjectTitle->y() - s / 4));
     const int x = _subject->x();
     _optionsTitle->move(0, int(_subject->y() + _subject->height() + 2 * s + s / 4));
     double y = _optionsTitle->y() - s / 4;

@@ -328,7 +328,7 @@ void OverviewInner::paintRows(Painter &p, OverviewModel *m, bool hideSender, con
     p.translate(_margins.left(), _margins.top());
     const QRect content = clip.translated(-_margins.left(), -_margins.top());
     const OverviewModelNode *hover = m->hoverNode();
-    for (int i = 0; i < m->rowCount(); ++i) {
+    for (int i = m->firstRowReaching(content.top()); i < m->rowCount(); ++i) {
         OverviewModelNode *node = m->nodeByRow(i);
         if (!node || node->height <= 0) continue;
         if (node->top > content.bottom()) break;
