@@ -148,6 +148,55 @@ QVariant read(const std::unique_ptr<leveldb::DB> &handle, const QString &key, bo
     return value;
 }
 
+// The values of the keys `prefix` + name for each of `names`, in one pass of an iterator
+// over the prefix instead of one lookup per key: what read() gives for each key, absent ones
+// left out. Keys under the prefix that are not asked for are stepped over undecrypted.
+QHash<QString, QVariant> readUnderPrefix(const std::unique_ptr<leveldb::DB> &handle,
+                                         const QString &prefix, const QStringList &names) {
+    QHash<QString, QVariant> found;
+    QMutexLocker lock(&gMutex);
+    leveldb::DB *db = handle.get();
+    if (!usable(db, prefix) || names.isEmpty()) return found;
+    QHash<QByteArray, QString> wanted;
+    for (const QString &name : names) wanted.insert(name.toUtf8(), prefix + name);
+    const QByteArray start = prefix.toUtf8();
+    std::unique_ptr<leveldb::Iterator> it(db->NewIterator(leveldb::ReadOptions()));
+    for (it->Seek(keySlice(start)); it->Valid() && it->key().starts_with(keySlice(start));
+         it->Next()) {
+        const leveldb::Slice k = it->key();
+        const auto match = wanted.constFind(
+            QByteArray::fromRawData(k.data() + start.size(), int(k.size() - size_t(start.size()))));
+        if (match == wanted.constEnd()) continue;
+        const QString &key = match.value();
+        const leveldb::Slice v = it->value();
+        const std::optional<QVariant> decoded =
+            decodeStored(QByteArray::fromRawData(v.data(), int(v.size())), gHeadKey);
+        if (!decoded) {
+            if (!gUnreadable.contains(key)) {
+                gUnreadable.insert(key);
+                DB_LOG(DebugLogLevelError,
+                       QStringLiteral("stored value of %1 (%2 bytes) does not decrypt under the "
+                                      "account key: read as none")
+                           .arg(loggedKeyShape(key))
+                           .arg(v.size()));
+            }
+            continue;
+        }
+        if (decoded->isValid() && gCache.contains(key)) gCache.insert(key, *decoded);
+        found.insert(key, *decoded);
+    }
+    // What the calling thread's open batch holds wins over the stored value.
+    if (PendingBatch *batch = batchFor(handle)) {
+        for (const QString &key : qAsConst(wanted)) {
+            const auto pending = batch->values.constFind(key);
+            if (pending == batch->values.constEnd()) continue;
+            if (pending->has_value()) found.insert(key, **pending);
+            else found.remove(key);
+        }
+    }
+    return found;
+}
+
 bool write(const std::unique_ptr<leveldb::DB> &handle, const QString &key, const QVariant &value) {
     QMutexLocker lock(&gMutex);
     leveldb::DB *db = handle.get();
@@ -458,6 +507,12 @@ bool setValueForKey(const QString &key, const QVariant &value) {
 bool removeKey(const QString &key) { return remove(gInfoDB, key); }
 
 QVariant messageValueForKey(const QString &key, bool cache) { return read(gMessageDB, key, cache); }
+QHash<QString, QVariant> valuesUnderPrefix(const QString &prefix, const QStringList &names) {
+    return readUnderPrefix(gInfoDB, prefix, names);
+}
+QHash<QString, QVariant> messageValuesUnderPrefix(const QString &prefix, const QStringList &names) {
+    return readUnderPrefix(gMessageDB, prefix, names);
+}
 bool setMessageValueForKey(const QString &key, const QVariant &value) {
     return write(gMessageDB, key, value);
 }

@@ -23,7 +23,9 @@
 #include "core/types.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 class QMutex;
@@ -65,6 +67,12 @@ QVariant valueForKey(const QString &key, bool cache = false);
 QVariant messageValueForKey(const QString &key, bool cache = false);
 [[nodiscard]] bool setMessageValueForKey(const QString &key, const QVariant &value);
 [[nodiscard]] bool removeMessageKey(const QString &key);
+
+// The values of the keys `prefix` + name for the given names, keyed by the whole key, each as
+// the reads above (without the cache) give it, absent and unreadable ones left out: one pass
+// over the keys under the prefix, for reading many keys of one object at once.
+QHash<QString, QVariant> valuesUnderPrefix(const QString &prefix, const QStringList &names);
+QHash<QString, QVariant> messageValuesUnderPrefix(const QString &prefix, const QStringList &names);
 
 // Gathers the message database writes and removals the calling thread makes while it lives
 // into one leveldb write batch, which commit() writes at once: a page of pulled history lands

@@ -83,10 +83,21 @@ bool PersistentObject::load() {
     const QString id = identifier();
     if (id.isEmpty()) return false;
     const QMetaObject *meta = metaObject();
+    // Where every key is a common prefix followed by the property's name, the store reads
+    // them all in one pass instead of one lookup each.
+    QStringList names;
+    for (int i = kFirstStoredIndex; i < meta->propertyCount(); ++i)
+        names.append(QLatin1String(meta->property(i).name()));
+    const QString prefix = _keyPattern.arg(id, QString());
+    QHash<QString, QVariant> values;
+    const bool together = !names.isEmpty() &&
+                          _keyPattern.arg(id, names.first()) == prefix + names.first() &&
+                          readUnder(prefix, names, values);
     for (int i = kFirstStoredIndex; i < meta->propertyCount(); ++i) {
         if (stopRequested()) return false;
         const QMetaProperty property = meta->property(i);
-        QVariant value = read(_keyPattern.arg(id, QLatin1String(property.name())));
+        const QString key = _keyPattern.arg(id, QLatin1String(property.name()));
+        QVariant value = together ? values.value(key) : read(key);
         if (i == kFirstStoredIndex && value.isNull()) return false;
         // An absent key leaves the constructor's default in place.
         if (!value.isValid()) continue;
@@ -113,6 +124,10 @@ bool PersistentObject::destroy() {
     for (int i = kFirstStoredIndex; i < meta->propertyCount(); ++i)
         remove(_keyPattern.arg(id, QLatin1String(meta->property(i).name())));
     return true;
+}
+
+bool PersistentObject::readUnder(const QString &, const QStringList &, QHash<QString, QVariant> &) {
+    return false;
 }
 
 PersistentObject::StopProbe *PersistentObject::setLoadStopProbe(StopProbe *probe) {

@@ -22,8 +22,10 @@
 // Code that builds an object only to show it turns auto-save off; whoever stores it later
 // turns it on and calls save().
 
+#include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace Xmpp {
@@ -69,6 +71,11 @@ protected:
     virtual QVariant read(const QString &key) = 0;
     virtual bool write(const QString &key, const QVariant &value) = 0;
     virtual bool remove(const QString &key) = 0;
+    // The values of the keys `prefix` + name for the names, as read() gives each, keyed by the
+    // whole key with absent ones left out, in one pass where the database allows it. False
+    // (the default) when this store reads key by key only.
+    virtual bool readUnder(const QString &prefix, const QStringList &names,
+                           QHash<QString, QVariant> &values);
 
     // For setters: writes the value (an enumeration as its number) under the property's key
     // while auto-save is on. Nothing is written (false) when auto-save is off or the object has

@@ -54,6 +54,12 @@ QVariant Message::valueByIDAndValueName(const QString &uid, const QString &value
 
 QVariant Message::read(const QString &key) { return Local::DB::messageValueForKey(key, false); }
 
+bool Message::readUnder(const QString &prefix, const QStringList &names,
+                        QHash<QString, QVariant> &values) {
+    values = Local::DB::messageValuesUnderPrefix(prefix, names);
+    return true;
+}
+
 bool Message::write(const QString &key, const QVariant &value) {
     return Local::DB::setMessageValueForKey(key, value);
 }

@@ -270,6 +270,8 @@ protected:
     QVariant read(const QString &key) override;
     bool write(const QString &key, const QVariant &value) override;
     bool remove(const QString &key) override;
+    bool readUnder(const QString &prefix, const QStringList &names,
+                   QHash<QString, QVariant> &values) override;
 
 private:
     QString storedAttachment() const;

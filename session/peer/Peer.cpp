@@ -94,6 +94,12 @@ Peer::Switch Peer::switchEnumByBool(bool value) { return value ? On : Off; }
 
 QVariant Peer::read(const QString &key) { return Local::DB::valueForKey(key, false); }
 
+bool Peer::readUnder(const QString &prefix, const QStringList &names,
+                     QHash<QString, QVariant> &values) {
+    values = Local::DB::valuesUnderPrefix(prefix, names);
+    return true;
+}
+
 bool Peer::write(const QString &key, const QVariant &value) {
     return Local::DB::setValueForKey(key, value);
 }

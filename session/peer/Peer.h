@@ -130,6 +130,8 @@ protected:
     QVariant read(const QString &key) override;
     bool write(const QString &key, const QVariant &value) override;
     bool remove(const QString &key) override;
+    bool readUnder(const QString &prefix, const QStringList &names,
+                   QHash<QString, QVariant> &values) override;
 
     // The lower-case key of a searchable text: name2py of it, or, when that is empty, the
     // previous key (keepOnEmpty) or the text itself.

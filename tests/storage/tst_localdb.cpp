@@ -565,6 +565,53 @@ private slots:
         QCOMPARE(DB::messageValueForKey("m:49").isValid(), landed);
     }
 
+    // Reading many keys of one object in one pass gives what a read of each key gives: only
+    // the asked names under that very prefix (not a longer identifier's, nor keys beyond the
+    // names), nothing for an absent or undecryptable value, and within the thread's open
+    // batch its pending writes and removals; a closed database gives nothing.
+    void valuesUnderPrefixReadAsEachKey() {
+        reopen();
+        DB::closeDB();
+        QVERIFY(DB::initDB("abc", kOtherKey));
+        QVERIFY(DB::setValueForKey("user:a1:foreign", "other key"));
+        reopen();
+        QVERIFY(DB::setValueForKey("user:a1:nickname", "Ann"));
+        QVERIFY(DB::setValueForKey("user:a1:age", 7));
+        QVERIFY(DB::setValueForKey("user:a1:member:x:last", "not asked"));
+        QVERIFY(DB::setValueForKey("user:a10:nickname", "longer id"));
+        QVERIFY(DB::setValueForKey("user:a0:age", 3));
+        const QStringList names{"nickname", "age", "missing", "foreign", "member:x"};
+        const auto eachKey = [&names](auto readOne) {
+            QHash<QString, QVariant> values;
+            for (const QString &name : names) {
+                const QVariant v = readOne("user:a1:" + name);
+                if (v.isValid()) values.insert("user:a1:" + name, v);
+            }
+            return values;
+        };
+        const QHash<QString, QVariant> info = DB::valuesUnderPrefix("user:a1:", names);
+        QCOMPARE(info.size(), 2);
+        QCOMPARE(info, eachKey([](const QString &k) { return DB::valueForKey(k); }));
+        QCOMPARE(info.value("user:a1:nickname").toString(), QString("Ann"));
+        QVERIFY(DB::messageValuesUnderPrefix("user:a1:", names).isEmpty());
+
+        QVERIFY(DB::setMessageValueForKey("user:a1:nickname", "stored"));
+        QVERIFY(DB::setMessageValueForKey("user:a1:age", 1));
+        {
+            DB::MessageWriteBatch batch;
+            QVERIFY(DB::setMessageValueForKey("user:a1:nickname", "pending"));
+            QVERIFY(DB::setMessageValueForKey("user:a1:missing", "added"));
+            QVERIFY(DB::removeMessageKey("user:a1:age"));
+            const QHash<QString, QVariant> pending =
+                DB::messageValuesUnderPrefix("user:a1:", names);
+            QCOMPARE(pending, eachKey([](const QString &k) { return DB::messageValueForKey(k); }));
+            QCOMPARE(pending.value("user:a1:nickname").toString(), QString("pending"));
+            QVERIFY(!pending.contains("user:a1:age"));
+        }
+        DB::closeDB();
+        QVERIFY(DB::valuesUnderPrefix("user:a1:", names).isEmpty());
+    }
+
     // Only one batch gathers at a time: one made meanwhile, here or on another thread,
     // writes straight through, and its commit has nothing to do.
     void oneBatchAtATime() {

@@ -16,6 +16,8 @@ struct Store {
     int writes = 0;
     int removes = 0;
     bool useDatabase = false;
+    bool onePass = false; // the database reads an object's keys in one pass
+    int passes = 0;
 };
 
 // Property 1 is the identifier, 2 the presence marker; the others have defaults that
@@ -84,6 +86,13 @@ protected:
         ++_store->writes;
         if (_store->useDatabase) return Local::DB::setMessageValueForKey(key, value);
         _store->values.insert(key, value);
+        return true;
+    }
+    bool readUnder(const QString &prefix, const QStringList &names,
+                   QHash<QString, QVariant> &values) override {
+        if (!_store->useDatabase || !_store->onePass) return false;
+        ++_store->passes;
+        values = Local::DB::messageValuesUnderPrefix(prefix, names);
         return true;
     }
     bool remove(const QString &key) override {
@@ -219,29 +228,49 @@ private slots:
         QVERIFY(!noPattern.load() && !noPattern.save() && !noPattern.destroy());
     }
 
-    // Through the message database: the key texts, write-through, destroy.
+    // Through the message database: the key texts, write-through, destroy; read key by key
+    // or in one pass over the object's keys (only where the name ends the key), alike, and
+    // never taking a neighbour's whose identifier starts the same.
+    void storedInTheDatabase_data() {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<bool>("onePass");
+        QTest::addColumn<int>("passes");
+        QTest::newRow("key by key") << QString("message:%1:%2") << false << 0;
+        QTest::newRow("one pass") << QString("message:%1:%2") << true << 1;
+        QTest::newRow("name not last") << QString("message:%2:%1") << true << 0;
+    }
     void storedInTheDatabase() {
+        QFETCH(QString, pattern);
+        QFETCH(bool, onePass);
+        QFETCH(int, passes);
         InitOpenSSL openssl;
         TestSupport::TempWorkingDir dir;
         QVERIFY(Local::DB::initDB("abc", QByteArray(32, '\x11')));
         Store store;
         store.useDatabase = true;
-        Item item(&store, "m1");
+        store.onePass = onePass;
+        Item item(&store, "m1", pattern);
         item.setTimestamp("1700000000000");
-        QCOMPARE(Local::DB::messageValueForKey("message:m1:timestamp"), QVariant("1700000000000"));
+        QCOMPARE(Local::DB::messageValueForKey(pattern.arg("m1", "timestamp")),
+                 QVariant("1700000000000"));
+        Item neighbour(&store, "m10", pattern);
+        neighbour.setTimestamp("2");
+        neighbour.setText("neighbour");
         // Registered (as any code that signals it would), the enumeration reads as its own
         // type, which the data stream cannot write.
         qRegisterMetaType<Item::Kind>();
         item.setAutoSave(false);
         item.setKind(Item::Burning);
         QVERIFY(item.save());
-        Item again(&store, "m1");
+        Item again(&store, "m1", pattern);
         QVERIFY(again.load());
+        QCOMPARE(store.passes, passes);
         QCOMPARE(again.timestamp(), QString("1700000000000"));
         QCOMPARE(again.kind(), Item::Burning);
+        QCOMPARE(again.text(), QString("default"));
         QCOMPARE(again.tags(), QStringList{"default"});
         QVERIFY(again.destroy());
-        QVERIFY(!Local::DB::messageValueForKey("message:m1:state").isValid());
+        QVERIFY(!Local::DB::messageValueForKey(pattern.arg("m1", "state")).isValid());
         QVERIFY(!again.load());
         Local::DB::closeDB();
     }

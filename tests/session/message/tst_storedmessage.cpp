@@ -35,6 +35,10 @@ public:
 
 protected:
     QVariant read(const QString &key) override { return db->value(key); }
+    // Key by key through read(), never the real database.
+    bool readUnder(const QString &, const QStringList &, QHash<QString, QVariant> &) override {
+        return false;
+    }
     bool write(const QString &key, const QVariant &value) override {
         writes << key;
         db->insert(key, value);
