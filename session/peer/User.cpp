@@ -162,12 +162,19 @@ void User::setFirstSeqNo(int v) {
 }
 
 void User::setKeyBundle(const QByteArray &v) {
+    if (v == _keyBundle) {
+        writeProperty("keyBundle", v);
+        return;
+    }
+    setKeyBundle(v, protobuf::KeyBundle::e2eKeysPublicBundleFrom(v));
+}
+
+void User::setKeyBundle(const QByteArray &v, const wire::E2EKeysPublicBundle &bundle) {
     const QByteArray old = _keyBundle;
     _keyBundle = v;
     writeProperty("keyBundle", v);
     if (old == v) return;
 
-    const wire::E2EKeysPublicBundle bundle = protobuf::KeyBundle::e2eKeysPublicBundleFrom(v);
     KeyBundleManager *keys = KeyBundleManager::shareInstance();
     const QByteArray identity = bytes(bundle.identitykey().publickey());
     if (!identity.isEmpty()) {
@@ -294,7 +301,8 @@ bool User::parse(const wire::StrangerInfo &info) {
     if (info.has_group()) setDepartmentGroup(text(info.group()));
     if (info.has_sortnumber()) setSortNumber(info.sortnumber());
     if (info.has_publickeybundle())
-        setKeyBundle(protobuf::base64ByteArrayFrom(&info.publickeybundle()));
+        setKeyBundle(protobuf::base64ByteArrayFrom(&info.publickeybundle()),
+                     info.publickeybundle());
     if (info.has_duty()) setDuty(text(info.duty()));
     refreshPhoto(previous);
     return true;
@@ -342,7 +350,8 @@ bool User::parse(const wire::UserPublicSyncResponse *record) {
     if (r.has_departmentid()) setDepartmentID(r.departmentid());
     if (r.has_group()) setDepartmentGroup(text(r.group()));
     if (r.has_sortnumber()) setSortNumber(r.sortnumber());
-    if (r.has_publickeybundle()) setKeyBundle(protobuf::base64ByteArrayFrom(&r.publickeybundle()));
+    if (r.has_publickeybundle())
+        setKeyBundle(protobuf::base64ByteArrayFrom(&r.publickeybundle()), r.publickeybundle());
     if (r.has_duty()) setDuty(text(r.duty()));
     if (r.has_label()) setLabels(Utils::fromJsonArrayString(text(r.label())));
     refreshPhoto(previous);

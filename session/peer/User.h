@@ -8,6 +8,7 @@
 #include "session/peer/Peer.h"
 
 namespace wire {
+class E2EKeysPublicBundle;
 class StrangerInfo;
 class UserPublicSyncResponse;
 } // namespace wire
@@ -162,6 +163,9 @@ public:
     static QString genderStringByEnum(Gender gender);
 
 private:
+    // The same with the bundle already read from the wire: stored as its payload text,
+    // its keys taken from the message rather than from that text read back.
+    void setKeyBundle(const QByteArray &v, const wire::E2EKeysPublicBundle &bundle);
     PeerImagePtr defaultPicture() const;
     QString departmentName() const;
 
