@@ -101,9 +101,8 @@ Bot *Peers::bot(const QString &name) {
 }
 
 template <typename Map>
-std::vector<typename Map::mapped_type> Peers::searchOrderLocked(SearchOrder<Map> &order,
-                                                                const QStringList &names, Map &map,
-                                                                QStringList &namesOut) {
+Peers::SearchPeers<Map> Peers::searchOrderLocked(SearchOrder<Map> &order, const QStringList &names,
+                                                 Map &map, QStringList &namesOut) {
     using Kind = std::remove_pointer_t<typename Map::mapped_type>;
     if (order.valid && order.names.isSharedWith(names) && order.map.isSharedWith(map)) {
         // A lookup that now finds a stored object registers it, which changes the map.
@@ -128,7 +127,7 @@ std::vector<typename Map::mapped_type> Peers::searchOrderLocked(SearchOrder<Map>
             if (sorted[i].first == sorted[i - 1].first) peers[size_t(sorted[i].second)] = nullptr;
         order.names = names;
         order.map = map;
-        order.peers = std::move(peers);
+        order.peers = std::make_shared<const std::vector<Kind *>>(std::move(peers));
         order.missing = std::move(missing);
         order.valid = true;
     }
@@ -136,12 +135,12 @@ std::vector<typename Map::mapped_type> Peers::searchOrderLocked(SearchOrder<Map>
     return order.peers;
 }
 
-std::vector<User *> Peers::searchUsers(QStringList &names) {
+std::shared_ptr<const std::vector<User *>> Peers::searchUsers(QStringList &names) {
     QMutexLocker locker(&_usersLock);
     return searchOrderLocked(_userOrder, _contacts, _users, names);
 }
 
-std::vector<Group *> Peers::searchGroups(QStringList &names) {
+std::shared_ptr<const std::vector<Group *>> Peers::searchGroups(QStringList &names) {
     QMutexLocker locker(&_groupsLock);
     return searchOrderLocked(_groupOrder, _joinedGroups, _groups, names);
 }
@@ -332,6 +331,7 @@ void Peers::load() {
         QMutexLocker locker(&_usersLock);
         qDeleteAll(_users);
         _users.clear();
+        _userOrder = {};
         _contacts = readList(Local::DB::Key::ContactsKey);
         _contactSet = QSet<QString>(_contacts.cbegin(), _contacts.cend());
         for (const QString &name : qAsConst(_contacts)) lookupLocked(_users, name);
@@ -341,6 +341,7 @@ void Peers::load() {
         QMutexLocker locker(&_groupsLock);
         qDeleteAll(_groups);
         _groups.clear();
+        _groupOrder = {};
         _joinedGroups = readList(Local::DB::Key::GroupsKey);
         for (const QString &name : qAsConst(_joinedGroups)) {
             Group *g = lookupLocked(_groups, name);
@@ -385,6 +386,7 @@ void Peers::clear() {
         QMutexLocker locker(&_groupsLock);
         qDeleteAll(_groups);
         _groups.clear();
+        _groupOrder = {};
         _joinedGroups.clear();
         _dissolvedGroups.clear();
     }
@@ -392,6 +394,7 @@ void Peers::clear() {
         QMutexLocker locker(&_usersLock);
         qDeleteAll(_users);
         _users.clear();
+        _userOrder = {};
         _contacts.clear();
         _contactSet.clear();
     }

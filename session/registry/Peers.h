@@ -24,6 +24,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace Xmpp {
@@ -183,21 +184,24 @@ private:
     // only at its first place (null: not stored or repeated), made once and reused while the
     // list and the map are the very ones it was made from (the copies kept here share their
     // data until either is changed). A name not stored is looked up again on every search,
-    // as it may be stored since. Under the kind's lock.
+    // as it may be stored since. The lookups are handed out shared, never copied: a search
+    // runs on every key typed, and a copy of 10,000 of them cost it more than its tests.
+    // Emptied with the registry. Under the kind's lock.
+    template <typename Map>
+    using SearchPeers = std::shared_ptr<const std::vector<typename Map::mapped_type>>;
     template <typename Map>
     struct SearchOrder {
         QStringList names;
         Map map;
-        std::vector<typename Map::mapped_type> peers;
+        SearchPeers<Map> peers;
         std::vector<int> missing;
         bool valid = false;
     };
     template <typename Map>
-    std::vector<typename Map::mapped_type> searchOrderLocked(SearchOrder<Map> &order,
-                                                             const QStringList &names, Map &map,
-                                                             QStringList &namesOut);
-    std::vector<User *> searchUsers(QStringList &names);
-    std::vector<Group *> searchGroups(QStringList &names);
+    SearchPeers<Map> searchOrderLocked(SearchOrder<Map> &order, const QStringList &names, Map &map,
+                                       QStringList &namesOut);
+    std::shared_ptr<const std::vector<User *>> searchUsers(QStringList &names);
+    std::shared_ptr<const std::vector<Group *>> searchGroups(QStringList &names);
     void saveDialogToTopLocked();
     quint64 now() const;
     enum OwnList : unsigned { ContactsList = 1, GroupsList = 2, ChannelsList = 4, BotsList = 8 };
