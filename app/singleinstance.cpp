@@ -2,6 +2,7 @@
 
 #include "app/HistoryRegistry.h"
 #include "app/PlatformWindow.h"
+#include "app/SingleInstanceWire.h"
 #include "app/WindowScreens.h"
 #include "app/appaccessors.h"
 #include "app/window.h"
@@ -21,22 +22,18 @@
 #include <QMetaObject>
 #include <QRegularExpression>
 
-#include <algorithm>
 #include <utility>
 
 namespace {
 
-// One command's log form: its word, and its payload by length.
-QString singleInstanceCommandForLog(const QString &command) {
-    if (command == QLatin1String("CMD:show")) return command;
-    const int colon = command.indexOf(QLatin1Char(':'));
-    if (colon < 0 || colon > 16) return QStringLiteral("(%1 characters)").arg(command.size());
-    return command.left(colon + 1) +
-           QStringLiteral("(%1 characters)").arg(command.size() - colon - 1);
+using SingleInstanceWire::Kind;
+
+QByteArray singleInstanceCommand(Kind kind, const QString &payload) {
+    return SingleInstanceWire::writeCommand(kind, payload);
 }
 
-QByteArray singleInstanceCommand(const char *word, const QString &payload) {
-    return QByteArray(word) + SingleInstance::escape(payload).toLocal8Bit() + ';';
+QString singleInstanceCommandForLog(const QString &command) {
+    return SingleInstanceWire::commandForLog(command);
 }
 
 } // namespace
@@ -67,57 +64,25 @@ QString SingleInstance::serverName(const QString &workingDir) {
     return psServerPrefix() + QString::fromLatin1(hex, 32) + QLatin1Char('-') + cGUIDStr();
 }
 
-QString SingleInstance::escape(const QString &text) {
-    QString result;
-    result.reserve(text.size());
-    for (const QChar c : text) {
-        const ushort unit = c.unicode();
-        if (unit < 0x20 || unit > 0x7F || unit == '%' || unit == ';') {
-            result += QLatin1Char('%');
-            result += QStringLiteral("%1").arg(unit, 4, 16, QLatin1Char('0'));
-        } else {
-            result += c;
-        }
-    }
-    return result;
-}
+QString SingleInstance::escape(const QString &text) { return SingleInstanceWire::escape(text); }
 
-QString SingleInstance::unescape(const QString &text) {
-    QString result;
-    result.reserve(text.size());
-    const int size = text.size();
-    for (int i = 0; i < size; ++i) {
-        if (text.at(i) != QLatin1Char('%') || i + 4 >= size) {
-            result += text.at(i);
-            continue;
-        }
-        ushort unit = 0;
-        for (int k = 1; k <= 4; ++k) {
-            const int digit = text.at(i + k).unicode();
-            const int value = digit >= 'a' ? digit - 'a' + 10 : digit - '0';
-            unit = ushort(unit * 16 + ((value % 16) + 16) % 16);
-        }
-        result += QChar(unit);
-        i += 4;
-    }
-    return result;
-}
+QString SingleInstance::unescape(const QString &text) { return SingleInstanceWire::unescape(text); }
 
 QByteArray SingleInstance::commandsFromSettings() {
     QByteArray commands;
-    for (const QString &path : cSendPaths()) commands += singleInstanceCommand("SEND:", path);
-    if (!cStartUrl().isEmpty()) commands += singleInstanceCommand("OPEN:", cStartUrl());
+    for (const QString &path : cSendPaths()) commands += singleInstanceCommand(Kind::Send, path);
+    if (!cStartUrl().isEmpty()) commands += singleInstanceCommand(Kind::Open, cStartUrl());
     if (cStartFromUrl()) {
         if (!cToPhoneNumber().isEmpty()) {
-            commands += singleInstanceCommand("ToPhone:", cToPhoneNumber());
+            commands += singleInstanceCommand(Kind::ToPhone, cToPhoneNumber());
         }
         if (!cToGroupName().isEmpty()) {
-            commands += singleInstanceCommand("ToGroup:", cToGroupName());
+            commands += singleInstanceCommand(Kind::ToGroup, cToGroupName());
         }
         cSetStartFromUrl(false);
     }
     if (cShareFromOutside() && !cToShareContent().isEmpty()) {
-        commands += singleInstanceCommand("ToShare:", cToShareContent());
+        commands += singleInstanceCommand(Kind::ToShare, cToShareContent());
     }
     return commands + QByteArrayLiteral("CMD:show;");
 }
@@ -251,15 +216,9 @@ void SingleInstance::readClients() {
         QPointer<QLocalSocket> socket = _clients[i].socket;
         if (!socket) continue;
         _clients[i].buffer += socket->readAll();
-        const int end = _clients[i].buffer.lastIndexOf(';');
-        if (end >= 0) {
-            // ";" is never part of a UTF-8 sequence, so whole commands decode alone.
-            const QByteArray whole = _clients[i].buffer.left(end);
-            _clients[i].buffer.remove(0, end + 1);
-            for (const QByteArray &command : whole.split(';')) {
-                if (!socket) break;
-                runCommand(socket, QString::fromLocal8Bit(command), batch);
-            }
+        for (const QByteArray &command : SingleInstanceWire::takeCommands(&_clients[i].buffer)) {
+            if (!socket) break;
+            runCommand(socket, command, batch);
         }
         if (i < _clients.size() && _clients[i].socket == socket && socket &&
             _clients[i].buffer.size() > kMaxPendingBytes) {
@@ -290,23 +249,26 @@ void SingleInstance::readClients() {
     }
 }
 
-void SingleInstance::runCommand(QLocalSocket *client, const QString &command, Batch &batch) {
-    if (command.startsWith(QLatin1String("CMD:"))) {
-        execExternal(command.mid(4));
+void SingleInstance::runCommand(QLocalSocket *client, const QByteArray &bytes, Batch &batch) {
+    const SingleInstanceWire::Command command = SingleInstanceWire::readCommand(bytes);
+    switch (command.kind) {
+    case Kind::External:
+        execExternal(command.payload);
         client->write(QStringLiteral("RES:%1;").arg(QCoreApplication::applicationPid()).toUtf8());
-    } else if (command.startsWith(QLatin1String("SEND:"))) {
-        if (cSendPaths().isEmpty()) batch.paths.push_back(unescape(command.mid(5)));
-    } else if (command.startsWith(QLatin1String("OPEN:"))) {
-        if (cStartUrl().isEmpty()) batch.link = unescape(command.mid(5));
-    } else if (command.startsWith(QLatin1String("ToPhone:"))) {
-        toPhone(unescape(command.mid(8)));
-    } else if (command.startsWith(QLatin1String("ToGroup:"))) {
-        toGroup(unescape(command.mid(8)));
-    } else if (command.startsWith(QLatin1String("ToShare:"))) {
-        toShare(unescape(command.mid(8)));
-    } else {
+        break;
+    case Kind::Send:
+        if (cSendPaths().isEmpty()) batch.paths.push_back(command.payload);
+        break;
+    case Kind::Open:
+        if (cStartUrl().isEmpty()) batch.link = command.payload;
+        break;
+    case Kind::ToPhone: toPhone(command.payload); break;
+    case Kind::ToGroup: toGroup(command.payload); break;
+    case Kind::ToShare: toShare(command.payload); break;
+    case Kind::Unknown:
         LOG_W(QStringLiteral("Application Error: unknown command %1 passed in local socket")
-                  .arg(singleInstanceCommandForLog(command)));
+                  .arg(singleInstanceCommandForLog(command.payload)));
+        break;
     }
 }
 
@@ -327,7 +289,7 @@ void SingleInstance::openPeerChat(const QString &peer) {
 // user first.
 void SingleInstance::toPhone(const QString &phone) {
     if (phone.isEmpty()) return;
-    if (!std::all_of(phone.begin(), phone.end(), [](QChar c) { return c.isDigit() && c < 128; })) {
+    if (!SingleInstanceWire::isPhoneNumber(phone)) {
         LOG_W(QStringLiteral("Application Warning: the phone number asked for is not a number"));
         return;
     }

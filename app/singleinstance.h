@@ -38,8 +38,7 @@ public:
     // in UTF-8 + "-" + cGUIDStr(). Two folders that differ only in letter case share a name.
     static QString serverName(const QString &workingDir);
 
-    // The payload escaping of the wire, and its reverse: "%" with four more characters becomes
-    // the unit they give as hexadecimal digits; a "%" nearer the end stays as it is.
+    // The payload escaping of the wire, and its reverse (SingleInstanceWire).
     static QString escape(const QString &text);
     static QString unescape(const QString &text);
 
@@ -97,7 +96,7 @@ private:
         QString link;
     };
 
-    void runCommand(QLocalSocket *client, const QString &command, Batch &batch);
+    void runCommand(QLocalSocket *client, const QByteArray &bytes, Batch &batch);
     void execExternal(const QString &command);
     void openPeerChat(const QString &peer);
     void toPhone(const QString &phone);

@@ -8,12 +8,18 @@
 #include <vector>
 
 // Prints the runs as usual and keeps the time per iteration of each, by benchmark name,
-// so that a program can print ours beside the reference as a ratio after the runs.
+// so that a program can print ours beside the reference as a ratio after the runs. Of a
+// benchmark run several times (repetitions), the least time is kept: on a loaded machine
+// the other runs measure the load as well. (Statistics of the repetitions, such as a
+// "_min" one, come under names of their own.)
 class TimeKeepingReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override {
         for (const Run &run : runs) {
-            if (!run.error_occurred) m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.error_occurred) continue;
+            const double time = run.GetAdjustedRealTime();
+            const auto kept = m_times.find(run.benchmark_name());
+            if (kept == m_times.end() || time < kept->second) m_times[run.benchmark_name()] = time;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -25,6 +31,12 @@ public:
         if (a == m_times.end() || b == m_times.end() || b->second <= 0) return;
         std::printf("ratio %s / %s: %.2f\n", ours.c_str(), reference.c_str(),
                     a->second / b->second);
+    }
+
+    // The time kept for a run, in its unit; -1 when it did not run.
+    double time(const std::string &name) const {
+        const auto kept = m_times.find(name);
+        return kept == m_times.end() ? -1 : kept->second;
     }
 
 private:

@@ -2,7 +2,8 @@
 // one keystroke ("z", from nothing) beside a plain QString::contains pass over their display
 // names (goal: at most 4x), and the keystroke that extends it ("z" then "zh", which sifts the
 // matches of "z" only) beside the first keystroke alone (goal: at most 2x, that is the
-// second keystroke costs no more than the first).
+// second keystroke costs no more than the first). The list sits in a scroll area of the
+// box's height, as in the box, so that it loads the photos of the rows near the screen only.
 
 #include "boxes/ContactsBox.h"
 
@@ -12,7 +13,9 @@
 #include "session/peer/User.h"
 #include "session/registry/Peers.h"
 #include "ui/animation/animation.h"
+#include "ui/style/style_auto.h"
 #include "ui/style/style_core.h"
+#include "ui/widgets/scrollarea.h"
 
 #include <QApplication>
 
@@ -26,7 +29,8 @@ constexpr int kMembers = 5000;
 const char *const kFamilies[] = {"张", "王", "李", "赵", "周", "吴", "Anna", "Zoe", "Hans", "Mia"};
 
 struct Members {
-    std::unique_ptr<ContactsInner> list;
+    std::unique_ptr<ScrollArea> scroll;
+    ContactsInner *list = nullptr; // the scroll area's
     QStringList displayNames;
 
     Members() {
@@ -46,9 +50,12 @@ struct Members {
         group.setAutoSave(false);
         group.setNickname(QStringLiteral("All"));
         group.setMembers(names);
-        list = std::make_unique<ContactsInner>(CreatingVideoConference,
-                                               Xmpp::peerData()->addGroup(&group, false));
-        list->resize(364, 600);
+        scroll = std::make_unique<ScrollArea>(nullptr, st::boxScroll, true);
+        scroll->resize(st::boxWideWidth, st::boxMaxListHeight);
+        list =
+            new ContactsInner(CreatingVideoConference, Xmpp::peerData()->addGroup(&group, false));
+        list->resize(st::boxWideWidth, st::boxMaxListHeight);
+        scroll->setWidget(list);
     }
 };
 
@@ -62,8 +69,8 @@ void BM_ChooserFirstKey(benchmark::State &state) {
     for (auto _ : state) {
         list.updateFilter(QString());
         list.updateFilter(QStringLiteral("z"));
-        benchmark::DoNotOptimize(list.filteredNames().size());
     }
+    state.counters["matches"] = list.filteredNames().size();
 }
 
 void BM_ChooserSecondKey(benchmark::State &state) {
@@ -72,8 +79,8 @@ void BM_ChooserSecondKey(benchmark::State &state) {
         list.updateFilter(QString());
         list.updateFilter(QStringLiteral("z"));
         list.updateFilter(QStringLiteral("zh"));
-        benchmark::DoNotOptimize(list.filteredNames().size());
     }
+    state.counters["matches"] = list.filteredNames().size();
 }
 
 void BM_PlainContains(benchmark::State &state) {
@@ -102,8 +109,12 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printTimeRatio("BM_ChooserFirstKey", "BM_PlainContains");
     reporter.printTimeRatio("BM_ChooserSecondKey", "BM_ChooserFirstKey");
+    // With --benchmark_repetitions (and --benchmark_enable_random_interleaving on a busy
+    // machine), the medians too.
+    reporter.printTimeRatio("BM_ChooserFirstKey_median", "BM_PlainContains_median");
+    reporter.printTimeRatio("BM_ChooserSecondKey_median", "BM_ChooserFirstKey_median");
     benchmark::Shutdown();
-    members().list.reset();
+    members().scroll.reset();
     Xmpp::peerData()->clear();
     anim::stopManager();
     return 0;

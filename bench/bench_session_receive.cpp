@@ -1,11 +1,11 @@
 // The receive road for a backlog of secure chat messages: the stanza bytes as they come off
-// the stream, sorted by the message manager, parsed and decrypted on its worker thread,
-// converted to the stored message and stored as the session stores a received message
-// (registered and linked into its chat's history and unread chains, every property written
+// the stream, read by the client's stream road, sorted by the message manager, parsed and decrypted
+// on its worker thread, converted to the stored message and stored as the session stores a received
+// message (registered and linked into its chat's history and unread chains, every property written
 // to the message database); and the same for a pulled page of older history, which goes
 // below the history the live road left in the chat. Beside each, the crypto work alone for
 // the same messages (head SM4, signature check, chain key, message keys, HMAC, body SM4).
-// Printed last: the same-run ratios and the time the 1,000 live messages take.
+// Printed last: the same-run ratios and the least time the 1,000 live messages take.
 // Each iteration takes a fresh batch of messages (fresh ids), since a stored message is
 // not converted twice.
 
@@ -23,9 +23,11 @@
 #include "session/registry/Peers.h"
 #include "session/registry/RegistryFixture.h"
 #include "session/registry/TopicServer.h"
+#include "storage/localdb.h"
 #include "support/fakes/E2EKeyBundles.h"
 #include "support/fakes/FakeClientIdentity.h"
 #include "support/fakes/FakeSessionServices.h"
+#include "xmpp/JxOutgoingClient.h"
 
 #include "BenchRatio.h"
 
@@ -36,7 +38,9 @@
 #include <QTimer>
 #include <QXmlStreamWriter>
 
+#include <map>
 #include <memory>
+#include <string>
 
 using namespace Xmpp;
 
@@ -44,7 +48,13 @@ namespace {
 
 constexpr int kBacklog = 1000;
 constexpr int kPage = 500;
-constexpr int kBatches = 5; // iterations of each road
+// The live road runs kLiveRuns times in each of kRepetitions repetitions, each time on a
+// batch of its own; the pulled page runs kPages times. The ratios take the least time of
+// the repetitions (see BenchRatio.h): on a loaded machine the others measure the load too.
+constexpr int kLiveRuns = 3;
+constexpr int kRepetitions = 5;
+constexpr int kLiveBatches = kLiveRuns * kRepetitions;
+constexpr int kPages = 5;
 // Server times and sequence numbers: the live backlog is the newest; each pulled page is
 // older than everything held (the user scrolls back), its messages oldest first.
 constexpr qint64 kLiveTime = 1700000000000LL;
@@ -75,6 +85,7 @@ struct Fixture {
     QList<QStringList> liveBatches;   // stanza XML, kBacklog each
     QList<QByteArray> pulledPages;    // Base64 answers of kPage stanzas each
     QList<QList<SealedParts>> sealed; // the first live batch's crypto parts
+    int liveUsed = 0;                 // live batches stored so far, over all repetitions
     bool ok = false;
 
     Fixture() {
@@ -85,10 +96,10 @@ struct Fixture {
         sides.generate(kPeer, kSelf, QStringLiteral("u2_1700000000"));
         if (!account->ok()) return;
         int serial = 0;
-        for (int b = 0; b < kBatches; ++b)
+        for (int b = 0; b < kLiveBatches; ++b)
             liveBatches << sealedBatch(kBacklog, serial, kLiveTime + b * kBacklog,
                                        kLiveSeq + b * kBacklog);
-        for (int b = 0; b < kBatches; ++b) {
+        for (int b = 0; b < kPages; ++b) {
             const int below = (b + 1) * kPage; // page b ends where page b - 1 begins
             QStringList page = sealedBatch(kPage, serial, kLiveTime - below, kLiveSeq - below);
             wire::ChatSessionMessageGetResponse answer;
@@ -183,6 +194,27 @@ struct Fixture {
 
 Fixture *fixture = nullptr;
 
+const int kRead = 16 * 1024;
+const QByteArray kServerHeader = "<?xml version='1.0'?><stream:stream xmlns='jabber:client' "
+                                 "xmlns:stream='http://etherx.jabber.org/streams' id='s1' "
+                                 "from='example.org' version='1.0'>";
+
+// The client's stream, fed bytes directly, handing every stanza to the message manager.
+class StreamRoad : public JxOutgoingClient {
+public:
+    explicit StreamRoad(XmppMessageManager *manager) : m_manager(manager) {}
+    using JxOutgoingClient::handleStart;
+    using JxOutgoingClient::parseReceived;
+
+protected:
+    void handleStanza(const QDomElement &element) override {
+        if (!element.isNull()) (void)m_manager->handleStanza(element);
+    }
+
+private:
+    XmppMessageManager *m_manager;
+};
+
 // The crypto of the receive road alone: head, signature, chain key, message keys, HMAC and
 // body; the number of messages that opened.
 int openAll(const QList<SealedParts> &parts) {
@@ -205,9 +237,13 @@ int openAll(const QList<SealedParts> &parts) {
 // Live stanzas: the manager sorts them and its worker parses and decrypts them; each
 // message it hands on is converted and written to the database as the session does.
 void ReceiveRoadOurs(benchmark::State &state) {
-    int batch = 0;
     for (auto _ : state) {
-        const QStringList &stanzas = fixture->liveBatches.at(batch++ % kBatches);
+        if (fixture->liveUsed >= kLiveBatches) {
+            state.SkipWithError("every live batch was used: run the live road as registered");
+            break;
+        }
+        const int batch = ++fixture->liveUsed;
+        const QStringList &stanzas = fixture->liveBatches.at(batch - 1);
         XmppMessageManager manager;
         int stored = 0;
         int secure = 0;
@@ -215,21 +251,32 @@ void ReceiveRoadOurs(benchmark::State &state) {
         QObject::connect(&manager, &XmppMessageManager::messageReceived, [&](ChatMessage *wire) {
             // As the session stores a message it has not seen: converted, its topic
             // recorded, registered and linked into its chat.
+            // Each of the two steps is one database write, as there.
             auto *m = new Message(wire->uniqueId());
-            (void)m->parse(wire);
+            {
+                Local::DB::MessageWriteBatch batch;
+                (void)m->parse(wire);
+                (void)batch.commit();
+            }
             secure += m->security() && !m->content().isEmpty();
             if (m->type() == Message::Text)
                 (void)TopicServer::shareInstance()->checkAndAddValidTopic(m->content(), true);
             Messages *messages = messageData();
-            messages->addMessage(m->with(), m);
-            messages->cacheMessage(m->with(), m);
+            {
+                Local::DB::MessageWriteBatch batch;
+                messages->addMessage(m->with(), m);
+                messages->cacheMessage(m->with(), m);
+                (void)batch.commit();
+            }
             if (++stored == kBacklog) loop.quit();
         });
-        for (const QString &xml : stanzas) {
-            QDomDocument doc;
-            doc.setContent(xml, true);
-            (void)manager.handleStanza(doc.documentElement());
-        }
+        // Off the stream as the client reads it: the server's bytes in 16 KiB reads through
+        // the stream road, each stanza handed to the manager as the client hands it on.
+        StreamRoad stream(&manager);
+        stream.handleStart();
+        stream.parseReceived(kServerHeader);
+        const QByteArray bytes = stanzas.join(QString()).toUtf8();
+        for (int i = 0; i < bytes.size(); i += kRead) stream.parseReceived(bytes.mid(i, kRead));
         if (stored < kBacklog) {
             QTimer::singleShot(60000, &loop, &QEventLoop::quit);
             loop.exec();
@@ -270,8 +317,9 @@ void PulledPageOurs(benchmark::State &state) {
             state.SkipWithError("the page goes below the live road's history: run both");
             break;
         }
-        QByteArray bytes = fixture->pulledPages.at(batch % kBatches);
-        const QString firstId = QStringLiteral("m%1").arg(kBatches * kBacklog + batch * kPage + 1);
+        QByteArray bytes = fixture->pulledPages.at(batch % kPages);
+        const QString firstId =
+            QStringLiteral("m%1").arg(kLiveBatches * kBacklog + batch * kPage + 1);
         ++batch;
         receivePulledSessionMsgThread thread;
         thread.setParam(bytes);
@@ -305,18 +353,27 @@ void PulledCryptoReference(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * kPage);
 }
 
-// Keeps the time per iteration of the live road as well, to print it beside its goal.
+// Keeps the least time per iteration of the live road as well, to print it beside its goal,
+// and the names the runs came under (they tell the iterations and repetitions).
 class ReceiveReporter : public TimeKeepingReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override {
         for (const Run &run : runs) {
-            if (!run.error_occurred && run.benchmark_name() == kLiveRun)
+            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+            const std::string name = run.benchmark_name();
+            const std::string family = name.substr(0, name.find('/'));
+            names[family] = name;
+            if (family == "ReceiveRoadOurs" && (liveMs < 0 || run.GetAdjustedRealTime() < liveMs))
                 liveMs = run.GetAdjustedRealTime();
         }
         TimeKeepingReporter::ReportRuns(runs);
     }
-    static constexpr const char *kLiveRun = "ReceiveRoadOurs/iterations:5/real_time";
-    double liveMs = -1; // in the benchmark's unit, milliseconds
+    void printRatio(const std::string &ours, const std::string &reference) const {
+        const auto a = names.find(ours), b = names.find(reference);
+        if (a != names.end() && b != names.end()) printTimeRatio(a->second, b->second);
+    }
+    std::map<std::string, std::string> names; // benchmark family to run name
+    double liveMs = -1;                       // in the benchmark's unit, milliseconds
 };
 
 } // namespace
@@ -331,24 +388,27 @@ int main(int argc, char **argv) {
     }
     fixture = &f;
     benchmark::RegisterBenchmark("ReceiveRoadOurs", ReceiveRoadOurs)
-        ->Iterations(kBatches)
+        ->Iterations(kLiveRuns)
+        ->Repetitions(kRepetitions)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark("ReceiveCryptoReference", ReceiveCryptoReference)
+        ->Repetitions(kRepetitions)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("PulledPageOurs", PulledPageOurs)
-        ->Iterations(kBatches)
+        ->Iterations(kPages)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark("PulledCryptoReference", PulledCryptoReference)
+        ->Repetitions(kRepetitions)
         ->Unit(benchmark::kMillisecond);
     ReceiveReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (reporter.liveMs >= 0)
         std::printf("time for %d live messages: %.1f ms (goal: under 1000 ms)\n", kBacklog,
                     reporter.liveMs);
-    reporter.printTimeRatio(ReceiveReporter::kLiveRun, "ReceiveCryptoReference");
-    reporter.printTimeRatio("PulledPageOurs/iterations:5/real_time", "PulledCryptoReference");
+    reporter.printRatio("ReceiveRoadOurs", "ReceiveCryptoReference");
+    reporter.printRatio("PulledPageOurs", "PulledCryptoReference");
     fixture = nullptr;
     return 0;
 }

@@ -69,7 +69,8 @@ void StreamRoad(benchmark::State &state) {
     }
     state.SetItemsProcessed(state.iterations() * kMessages);
 }
-BENCHMARK(StreamRoad)->Unit(benchmark::kMillisecond);
+// Each run several times: the ratio takes the least time of each (see BenchRatio.h).
+BENCHMARK(StreamRoad)->Unit(benchmark::kMillisecond)->Repetitions(7);
 
 void TokeniserReference(benchmark::State &state) {
     const QByteArray data = messages();
@@ -91,7 +92,7 @@ void TokeniserReference(benchmark::State &state) {
     }
     state.SetItemsProcessed(state.iterations() * kMessages);
 }
-BENCHMARK(TokeniserReference)->Unit(benchmark::kMillisecond);
+BENCHMARK(TokeniserReference)->Unit(benchmark::kMillisecond)->Repetitions(7);
 
 long peakKiB() {
     rusage usage{};
@@ -126,7 +127,7 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&argc, argv);
     TimeKeepingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printTimeRatio("StreamRoad", "TokeniserReference");
+    reporter.printTimeRatio("StreamRoad/repeats:7", "TokeniserReference/repeats:7");
     largeAnswer();
     return 0;
 }

@@ -43,11 +43,20 @@ Xmpp::User *storedUser(const QString &name) {
 }
 
 // Everything of `chars` from `from` up to and including the first `cut` goes (nothing when
-// it does not occur); whether `next` is in the rest. `from` moves past the cut.
+// it does not occur); whether `next` is in the rest. `from` moves past the cut. The keys are
+// a few letters long: a plain scan costs less than a library search per letter.
 bool chooserStepMatches(const QString &chars, int &from, QChar cut, QChar next) {
-    const int at = chars.indexOf(cut, from);
-    if (at >= 0) from = at + 1;
-    return chars.indexOf(next, from) >= 0;
+    const QChar *data = chars.constData();
+    const int size = chars.size();
+    for (int i = from; i < size; ++i) {
+        if (data[i] == cut) {
+            from = i + 1;
+            break;
+        }
+    }
+    for (int i = from; i < size; ++i)
+        if (data[i] == next) return true;
+    return false;
 }
 
 } // namespace
@@ -169,20 +178,17 @@ void ContactsInner::updateFilter(QString filter) {
     } else {
         // A longer text matches a part of what its start matched: only that part is tried.
         const bool narrowing = !previous.isEmpty() && _filter.startsWith(previous);
+        // Per candidate: 1 in the part to try, 2 once it matched.
+        std::vector<char> state(_candidates.size(), narrowing ? 0 : 1);
         if (narrowing) {
-            std::sort(pool.begin(), pool.end());
-        } else {
-            pool.clear();
+            for (int index : qAsConst(pool)) state[size_t(index)] = 1;
         }
+        pool.clear();
         _filtered.clear();
-        std::vector<char> taken(_candidates.size(), 0);
-        const auto inPool = [&](int index) {
-            return !narrowing || std::binary_search(pool.begin(), pool.end(), index);
-        };
         const auto letters = _letterLists.constFind(_filter.at(0));
         if (letters != _letterLists.cend()) {
             for (int index : letters.value()) {
-                if (!inPool(index)) continue;
+                if (state[size_t(index)] != 1) continue;
                 const QString &chars = _candidates[size_t(index)].chars;
                 int from = 0;
                 bool keep = true;
@@ -190,12 +196,12 @@ void ContactsInner::updateFilter(QString filter) {
                     keep = chooserStepMatches(chars, from, _filter.at(i - 1), _filter.at(i));
                 if (!keep) continue;
                 _filtered.append(index);
-                taken[size_t(index)] = 1;
+                state[size_t(index)] = 2;
             }
         }
         const int count = int(_candidates.size());
         for (int index = 0; index < count; ++index) {
-            if (taken[size_t(index)] || !inPool(index)) continue;
+            if (state[size_t(index)] != 1) continue;
             if (_candidates[size_t(index)].displayName.contains(_filter)) _filtered.append(index);
         }
         _filteredSel = _filtered.isEmpty() ? -1 : 0;

@@ -29,7 +29,6 @@ namespace {
 constexpr int kReviewSubjectMax = 1000;
 constexpr int kIndexNameMax = 20;
 constexpr int kRangeFieldMax = 3;
-constexpr int kReviewErrorMs = 3000;
 
 QLabel *reviewLabel(const QString &text, QWidget *parent) {
     auto *label = new QLabel(text, parent);
@@ -124,10 +123,25 @@ QPair<QString, QString> CreateReviewScoreItem::scores() const {
             _low->getLastText().trimmed() + QLatin1Char('-') + _high->getLastText().trimmed()};
 }
 
+int CreateReviewScoreItem::rangeWidth() const {
+    // The bounds hold three characters, but their placeholders show whole.
+    return qMax(int(st::reviewStyleCreateScoreNumberWidth),
+                qMax(_low->placeholderFitWidth(), _high->placeholderFitWidth()));
+}
+
+int CreateReviewScoreItem::nameWidth() const {
+    // The name takes what the bounds and the close button leave of the row.
+    const int skip = int(st::reviewStyleSkip);
+    return qMax(int(st::reviewStyleCreateScoreNameWidth),
+                width() - 2 * rangeWidth() - 3 * skip - _close->width());
+}
+
+int CreateReviewScoreItem::rangeX() const { return nameWidth() + int(st::reviewStyleSkip); }
+
 void CreateReviewScoreItem::resizeEvent(QResizeEvent *) {
     const int h = height(), skip = int(st::reviewStyleSkip);
-    const int nameW = int(st::reviewStyleCreateScoreNameWidth);
-    const int numW = int(st::reviewStyleCreateScoreNumberWidth);
+    const int nameW = nameWidth();
+    const int numW = rangeWidth();
     _name->setGeometry(0, 0, nameW, h);
     _low->setGeometry(nameW + skip, 0, numW, h);
     _high->setGeometry(_low->x() + numW + skip, 0, numW, h);
@@ -205,11 +219,8 @@ void CreateReviewSubject::onUploadFileClick() {
             lng_group_review_error_max_file_number(lt_number, QString::number(kMaxFiles)));
         return;
     }
-    QString path;
-    QByteArray content;
-    const bool picked = filedialogGetOpenFile(path, content, lang(lng_choose_files),
-                                              CreateVoteWidgetInner::fileFilter(), window());
-    if (!picked || path.isEmpty() || !QFileInfo(path).isFile()) {
+    const QString path = CreateReviewWidget::pickUploadPath(window());
+    if (path.isEmpty()) {
         _form->raiseUp();
         return;
     }
@@ -223,13 +234,8 @@ void CreateReviewSubject::onUploadFileClick() {
 }
 
 void CreateReviewSubject::onDeleteUpload() {
-    auto *row = qobject_cast<CreateUploadFileWidget *>(sender());
-    if (!row || !_uploads.contains(row)) return;
-    row->cancel();
-    _uploads.removeAll(row);
-    row->hide();
-    row->deleteLater();
-    emit relayout();
+    if (CreateReviewWidget::dropUpload(_uploads, qobject_cast<CreateUploadFileWidget *>(sender())))
+        emit relayout();
 }
 
 QString CreateReviewSubject::check() {
@@ -252,12 +258,10 @@ QString CreateReviewSubject::check() {
             names.append(name);
         }
     }
-    for (const CreateUploadFileWidget *row : std::as_const(_uploads)) {
-        const auto keys = row->keys();
-        if (keys.state == 0) return lng_group_review_error_upload_not_ready(lt_name, keys.name);
-        if (keys.state == -1) return lng_group_review_error_upload_failed(lt_name, keys.name);
-    }
-    return QString();
+    return CreateReviewWidget::uploadProblem(
+        _uploads,
+        [](const QString &name) { return lng_group_review_error_upload_not_ready(lt_name, name); },
+        [](const QString &name) { return lng_group_review_error_upload_failed(lt_name, name); });
 }
 
 QList<QPair<QString, QString>> CreateReviewSubject::indexes() const {
@@ -268,17 +272,15 @@ QList<QPair<QString, QString>> CreateReviewSubject::indexes() const {
 }
 
 QList<CreateUploadFileWidget::CreateUploadFileKeys> CreateReviewSubject::uploadKeys() const {
-    QList<CreateUploadFileWidget::CreateUploadFileKeys> out;
-    for (const CreateUploadFileWidget *row : _uploads) {
-        const auto keys = row->keys();
-        if (!keys.url.isEmpty() && !keys.name.isEmpty()) out.append(keys);
-    }
-    return out;
+    return CreateReviewWidget::readyUploads(_uploads);
 }
 
 int CreateReviewSubject::layoutHeight() {
     const double s = st::reviewStyleSkip;
-    const int x = int(st::reviewStyleCreateInputX);
+    // The entries start after the widest title of the column, however wide the font draws it.
+    int x = qMax(int(st::reviewStyleCreateInputX), _remove->width() + int(s));
+    for (const QLabel *title : {_subjectTitle, _scoreTitle})
+        x = qMax(x, title->sizeHint().width() + int(s));
     _subjectTitle->move(0, int(s));
     _subject->move(x, 0);
     _remove->move(0, int(_subjectTitle->y() + _subjectTitle->height() + s));
@@ -292,7 +294,9 @@ int CreateReviewSubject::layoutHeight() {
     y += _scanLabel->height() + 2 * s;
     _scoreTitle->move(0, int(y));
     _nameHeader->move(x, int(y));
-    _scoreHeader->move(x + int(st::reviewStyleCreateScoreNameWidth + s), int(y));
+    const int rangeX =
+        _items.isEmpty() ? int(st::reviewStyleCreateScoreNameWidth + s) : _items.first()->rangeX();
+    _scoreHeader->move(x + rangeX, int(y));
     y += _scoreTitle->height() + s / 2;
     for (CreateReviewScoreItem *item : std::as_const(_items)) {
         item->move(x, int(y));
@@ -317,31 +321,11 @@ void CreateReviewSubject::resizeEvent(QResizeEvent *) {}
 // ---- form ----
 
 CreateReviewWidget::CreateReviewWidget(GroupTaskBox *window)
-    : GroupTaskCreateForm(window),
-      _window(window),
-      _title(reviewLabel(lang(lng_group_review_new_review), this)),
-      _close(new ImageButton(this, *App::titleCloseIcon())),
-      _scroll(new ScrollArea(this, st::scrollDef, true)),
+    : GroupTaskFormFrame(window, lang(lng_group_review_new_review),
+                         int(st::reviewStyleCreateErrorWidth)),
       _inner(new TWidget(this)),
-      _addSubject(new LinkButton(_inner, lang(lng_group_review_add_subject), st::btnDefLink)),
-      _line(new PlainShadow(this, st::shadowColor)),
-      _error(new QLabel(this)),
-      _submit(new BoxButton(this, lang(lng_box_ok), st::attentionBoxButton)),
-      _cancel(new BoxButton(this, lang(lng_cancel), st::cancelBoxButton)) {
-    QPalette white = _title->palette();
-    white.setColor(QPalette::WindowText, Qt::white);
-    _title->setPalette(white);
-    _scroll->setFocusPolicy(Qt::NoFocus);
-    _scroll->setWidget(_inner);
-    _error->setTextFormat(Qt::PlainText);
-    QPalette red = _error->palette();
-    red.setColor(QPalette::WindowText, Qt::red);
-    _error->setPalette(red);
-    _error->setMaximumWidth(int(st::reviewStyleCreateErrorWidth));
-    _error->hide();
-    _errorTimer.setSingleShot(true);
-    _errorTimer.setInterval(kReviewErrorMs);
-    connect(&_errorTimer, &QTimer::timeout, this, &CreateReviewWidget::hideError);
+      _addSubject(new LinkButton(_inner, lang(lng_group_review_add_subject), st::btnDefLink)) {
+    setContent(_inner);
     connect(_close, &Button::clicked, this, &CreateReviewWidget::onClosed);
     connect(_cancel, &Button::clicked, this, &CreateReviewWidget::onClosed);
     connect(_submit, &Button::clicked, this, &CreateReviewWidget::onCreate);
@@ -353,10 +337,6 @@ CreateReviewWidget::CreateReviewWidget(GroupTaskBox *window)
     onAddSubject();
     onAddSubject();
 }
-
-QString CreateReviewWidget::groupName() const { return _window->groupName(); }
-
-void CreateReviewWidget::raiseUp() { _window->raiseUp(); }
 
 void CreateReviewWidget::onAddSubject() {
     if (_subjects.size() >= kMaxSubjects) return;
@@ -390,22 +370,9 @@ void CreateReviewWidget::layoutSubjects() {
 void CreateReviewWidget::setSubmitEnabled(bool enabled) { _submit->setVisible(enabled); }
 
 QList<GroupTaskCreateForm::UploadKey> CreateReviewWidget::uploadKeys() const {
-    QList<UploadKey> out;
-    if (_subjects.isEmpty()) return out;
-    for (const auto &keys : _subjects.first()->uploadKeys()) out.append({keys.path, keys.url});
-    return out;
+    if (_subjects.isEmpty()) return {};
+    return windowKeys(_subjects.first()->uploadKeys());
 }
-
-void CreateReviewWidget::showError(const QString &text) {
-    _error->setText(text);
-    _error->adjustSize();
-    const int barTop = _line->y() + _line->height();
-    _error->move(st::boxButtonPadding.left(), barTop + (height() - barTop - _error->height()) / 2);
-    _error->show();
-    _errorTimer.start();
-}
-
-void CreateReviewWidget::hideError() { _error->hide(); }
 
 void CreateReviewWidget::reset() {
     _requestId.clear();
@@ -426,22 +393,10 @@ void CreateReviewWidget::onClosed() {
 }
 
 void CreateReviewWidget::onCreate() {
-    Xmpp::Peers *peers = Xmpp::peerData();
-    Xmpp::Group *group = peers ? peers->group(groupName()) : nullptr;
-    if (!group || sending()) return;
-    const QString self = Xmpp::selfName();
-    if (group->forbiddenState() && group->owner() != self && !group->managers().contains(self)) {
-        showError(lang(lng_group_review_error_in_silent));
+    if (sending() || groupRefuses({lang(lng_group_review_error_in_silent),
+                                   lang(lng_group_review_error_in_voice_only),
+                                   lang(lng_group_review_error_in_plain_mode)}))
         return;
-    }
-    if (group->voiceState()) {
-        showError(lang(lng_group_review_error_in_voice_only));
-        return;
-    }
-    if (!cSecurityMode()) {
-        showError(lang(lng_group_review_error_in_plain_mode));
-        return;
-    }
     // Every subject is checked, though only the first goes now.
     for (CreateReviewSubject *subject : std::as_const(_subjects)) {
         const QString problem = subject->check();
@@ -502,29 +457,10 @@ void CreateReviewWidget::onCreateReviewResult(bool ok, QString group, QString cr
     sendFirst();
 }
 
-void CreateReviewWidget::paintEvent(QPaintEvent *) {
-    Painter p(this);
-    p.fillRect(0, 0, width(), int(st::titleHeight), st::titleSecBG->brush);
-    p.fillRect(0, int(st::titleHeight), width(), height() - int(st::titleHeight), Qt::white);
-    p.setPen(st::shadowColor->pen);
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(0, 0, width() - 1, height() - 1);
-}
-
 void CreateReviewWidget::resizeEvent(QResizeEvent *) {
-    _close->move(width() - int(st::sysBtnDelta) - _close->width(),
-                 (int(st::titleHeight) - _close->height()) / 2);
-    _title->move(st::titleIconPos);
-    const QMargins &pad = st::boxButtonPadding;
-    const int bar = _submit->height() + pad.top() + pad.bottom();
-    _line->setGeometry(0, height() - bar, width(), int(st::lineWidth));
-    _cancel->move(width() - pad.right() - _cancel->width(),
-                  height() - pad.bottom() - _cancel->height());
-    _submit->move(_cancel->x() - int(st::boxScrollSkip) - _submit->width(), _cancel->y());
-    const int left = int(st::reviewStyleCreateScrollMarginLeft);
-    const int top = int(st::titleHeight + st::reviewStyleCreateScrollMarginTop);
-    _scroll->setGeometry(left, top, width() - left - int(st::reviewStyleCreateScrollMarginRight),
-                         height() - top - bar);
+    layoutFrame(int(st::reviewStyleCreateScrollMarginLeft),
+                int(st::titleHeight + st::reviewStyleCreateScrollMarginTop),
+                int(st::reviewStyleCreateScrollMarginRight));
     _inner->resize(_scroll->width() - int(st::scrollDef.width), _inner->height());
     layoutSubjects();
 }

@@ -12,23 +12,19 @@
 // User-interface thread only.
 
 #include "boxes/CreateUploadFileWidget.h"
-#include "boxes/GroupTaskPanes.h"
+#include "boxes/GroupTaskFormFrame.h"
 #include "ui/widgets/twidget.h"
 
 #include <QList>
 #include <QPair>
 #include <QString>
-#include <QTimer>
 
-class BoxButton;
 class FlatTextarea;
 class GroupTaskBox;
 class ImageButton;
 class LinkButton;
-class PlainShadow;
 class QLabel;
 class RadioVoteTypeBtn;
-class ScrollArea;
 class CreateReviewWidget;
 
 // One score index row: its name and the two bounds of its range.
@@ -46,6 +42,9 @@ public:
     QString check();
     // (name, "low-high").
     QPair<QString, QString> scores() const;
+    // Where the bounds start in the row, and the width of each.
+    int rangeX() const;
+    int rangeWidth() const;
 
 signals:
     void closed();
@@ -57,6 +56,8 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
 
 private:
+    int nameWidth() const;
+
     FlatTextarea *_name;
     FlatTextarea *_low;
     FlatTextarea *_high;
@@ -114,7 +115,7 @@ private:
     QList<CreateUploadFileWidget *> _uploads;
 };
 
-class CreateReviewWidget : public GroupTaskCreateForm {
+class CreateReviewWidget : public GroupTaskFormFrame {
     Q_OBJECT
 
 public:
@@ -122,45 +123,29 @@ public:
 
     explicit CreateReviewWidget(GroupTaskBox *window);
 
-    void showError(const QString &text) override;
     void reset() override;
     void setSubmitEnabled(bool enabled) override;
-    QString requestId() const override { return _requestId; }
     QList<UploadKey> uploadKeys() const override;
-    QString groupName() const;
-    void raiseUp();
 
     QList<CreateReviewSubject *> subjects() const { return _subjects; }
-    QLabel *errorLabel() const { return _error; }
+    // Whether a creation is on its way (the form waits for its outcome).
     bool sending() const { return !_requestId.isEmpty(); }
 
 public slots:
     void onAddSubject();
     void onClosed();
     void onCreate();
-    void hideError();
     void onCreateReviewResult(bool ok, QString group, QString createId, qulonglong reviewId,
                               QString info);
 
 protected:
-    void paintEvent(QPaintEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
 
 private:
     void layoutSubjects();
     void sendFirst();
 
-    GroupTaskBox *_window;
-    QLabel *_title;
-    ImageButton *_close;
-    ScrollArea *_scroll;
     TWidget *_inner;
     QList<CreateReviewSubject *> _subjects;
     LinkButton *_addSubject;
-    PlainShadow *_line;
-    QLabel *_error;
-    QTimer _errorTimer;
-    BoxButton *_submit;
-    BoxButton *_cancel;
-    QString _requestId; // the creation the form waits for; empty when none
 };

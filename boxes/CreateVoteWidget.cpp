@@ -23,7 +23,6 @@ namespace {
 
 constexpr int kCreateSubjectLimit = 1000;
 constexpr int kOptionLimit = 100;
-constexpr int kErrorShownMs = 3000;
 const char *const kFieldBorder = "border:1px solid lightGray;";
 
 QLabel *plainLabel(const QString &text, QWidget *parent) {
@@ -222,11 +221,8 @@ void CreateVoteWidgetInner::onUploadFileClick() {
         showError(lng_group_vote_error_max_file_number(lt_number, QString::number(kMaxFiles)));
         return;
     }
-    QString path;
-    QByteArray content;
-    const bool picked =
-        filedialogGetOpenFile(path, content, lang(lng_choose_files), fileFilter(), window());
-    if (!picked || path.isEmpty() || !QFileInfo(path).isFile()) {
+    const QString path = CreateVoteWidget::pickUploadPath(window());
+    if (path.isEmpty()) {
         _frame->raiseUp();
         return;
     }
@@ -242,31 +238,19 @@ void CreateVoteWidgetInner::onUploadFileClick() {
 }
 
 void CreateVoteWidgetInner::onDeleteUpload() {
-    auto *row = qobject_cast<CreateUploadFileWidget *>(sender());
-    if (!row || !_uploads.contains(row)) return;
-    row->cancel();
-    _uploads.removeAll(row);
-    row->hide();
-    row->deleteLater();
-    layout();
+    if (CreateVoteWidget::dropUpload(_uploads, qobject_cast<CreateUploadFileWidget *>(sender())))
+        layout();
 }
 
 QString CreateVoteWidgetInner::checkUpload() const {
-    for (const CreateUploadFileWidget *row : _uploads) {
-        const CreateUploadFileWidget::CreateUploadFileKeys keys = row->keys();
-        if (keys.state == 0) return lng_group_vote_error_upload_not_ready(lt_name, keys.name);
-        if (keys.state == -1) return lng_group_vote_error_upload_failed(lt_name, keys.name);
-    }
-    return QString();
+    return CreateVoteWidget::uploadProblem(
+        _uploads,
+        [](const QString &name) { return lng_group_vote_error_upload_not_ready(lt_name, name); },
+        [](const QString &name) { return lng_group_vote_error_upload_failed(lt_name, name); });
 }
 
 QList<CreateUploadFileWidget::CreateUploadFileKeys> CreateVoteWidgetInner::uploadKeys() const {
-    QList<CreateUploadFileWidget::CreateUploadFileKeys> out;
-    for (const CreateUploadFileWidget *row : _uploads) {
-        const auto keys = row->keys();
-        if (!keys.url.isEmpty() && !keys.name.isEmpty()) out.append(keys);
-    }
-    return out;
+    return CreateVoteWidget::readyUploads(_uploads);
 }
 
 void CreateVoteWidgetInner::reset() {
@@ -313,7 +297,11 @@ int CreateVoteWidgetInner::visibleType() const {
 void CreateVoteWidgetInner::layout() {
     const double s = st::voteStyleSkip;
     _subjectTitle->move(0, int(s + s / 4));
-    _subject->move(int(st::voteStyleCreateInputX), int(_subjectTitle->y() - s / 4));
+    // The entries start after the widest title of the column, however wide the font draws it.
+    int column = int(st::voteStyleCreateInputX);
+    for (const QLabel *title : {_subjectTitle, _optionsTitle, _modeLabel})
+        column = qMax(column, title->sizeHint().width() + int(s));
+    _subject->move(column, int(_subjectTitle->y() - s / 4));
     const int x = _subject->x();
     _optionsTitle->move(0, int(_subject->y() + _subject->height() + 2 * s + s / 4));
     double y = _optionsTitle->y() - s / 4;
@@ -359,31 +347,10 @@ void CreateVoteWidgetInner::resizeEvent(QResizeEvent *) { recountHeight(); }
 // ---- frame ----
 
 CreateVoteWidget::CreateVoteWidget(GroupTaskBox *window)
-    : GroupTaskCreateForm(window),
-      _window(window),
-      _title(plainLabel(lang(lng_group_vote_new_vote), this)),
-      _close(new ImageButton(this, *App::titleCloseIcon())),
-      _scroll(new ScrollArea(this, st::scrollDef, true)),
+    : GroupTaskFormFrame(window, lang(lng_group_vote_new_vote), int(st::voteStyleCreateErrorWidth)),
       _inner(new CreateVoteWidgetInner(this)),
-      _line(new PlainShadow(this, st::shadowColor)),
-      _error(new QLabel(this)),
-      _submit(new BoxButton(this, lang(lng_box_ok), st::attentionBoxButton)),
-      _cancel(new BoxButton(this, lang(lng_cancel), st::cancelBoxButton)),
       _sending(plainLabel(lang(lng_intro_sign_up_phone_code_sending), this)) {
-    QPalette white = _title->palette();
-    white.setColor(QPalette::WindowText, Qt::white);
-    _title->setPalette(white);
-    _scroll->setFocusPolicy(Qt::NoFocus);
-    _scroll->setWidget(_inner);
-    _error->setTextFormat(Qt::PlainText);
-    QPalette red = _error->palette();
-    red.setColor(QPalette::WindowText, Qt::red);
-    _error->setPalette(red);
-    _error->setMaximumWidth(int(st::voteStyleCreateErrorWidth));
-    _error->hide();
-    _errorTimer.setSingleShot(true);
-    _errorTimer.setInterval(kErrorShownMs);
-    connect(&_errorTimer, &QTimer::timeout, this, &CreateVoteWidget::hideError);
+    setContent(_inner);
     QFont sendingFont = _sending->font();
     sendingFont.setPointSize(14);
     _sending->setFont(sendingFont);
@@ -398,10 +365,6 @@ CreateVoteWidget::CreateVoteWidget(GroupTaskBox *window)
     resize(int(st::voteStyleCreateBoxWidth), int(st::voteStyleCreateBoxHeight));
 }
 
-QString CreateVoteWidget::groupName() const { return _window->groupName(); }
-
-void CreateVoteWidget::raiseUp() { _window->raiseUp(); }
-
 void CreateVoteWidget::scrollToEnd() { _scroll->scrollToY(_scroll->scrollTopMax()); }
 
 void CreateVoteWidget::setSubmitEnabled(bool enabled) {
@@ -410,21 +373,8 @@ void CreateVoteWidget::setSubmitEnabled(bool enabled) {
 }
 
 QList<GroupTaskCreateForm::UploadKey> CreateVoteWidget::uploadKeys() const {
-    QList<UploadKey> out;
-    for (const auto &keys : _inner->uploadKeys()) out.append({keys.path, keys.url});
-    return out;
+    return windowKeys(_inner->uploadKeys());
 }
-
-void CreateVoteWidget::showError(const QString &text) {
-    _error->setText(text);
-    _error->adjustSize();
-    const int barTop = _line->y() + _line->height();
-    _error->move(st::boxButtonPadding.left(), barTop + (height() - barTop - _error->height()) / 2);
-    _error->show();
-    _errorTimer.start();
-}
-
-void CreateVoteWidget::hideError() { _error->hide(); }
 
 void CreateVoteWidget::reset() {
     _inner->reset();
@@ -437,22 +387,10 @@ void CreateVoteWidget::onClosed() {
 }
 
 void CreateVoteWidget::onCreate() {
-    Xmpp::Peers *peers = Xmpp::peerData();
-    Xmpp::Group *group = peers ? peers->group(groupName()) : nullptr;
-    if (!group) return;
-    const QString self = Xmpp::selfName();
-    if (group->forbiddenState() && group->owner() != self && !group->managers().contains(self)) {
-        showError(lang(lng_group_vote_error_in_silent));
+    if (groupRefuses({lang(lng_group_vote_error_in_silent),
+                      lang(lng_group_vote_error_in_voice_only),
+                      lang(lng_group_vote_error_in_plain_mode)}))
         return;
-    }
-    if (group->voiceState()) {
-        showError(lang(lng_group_vote_error_in_voice_only));
-        return;
-    }
-    if (!cSecurityMode()) {
-        showError(lang(lng_group_vote_error_in_plain_mode));
-        return;
-    }
     const QString subject = _inner->subjectText().trimmed();
     if (subject.size() < 2 || subject.size() > kCreateSubjectLimit) {
         showError(lang(lng_group_vote_error_invalid_subject));
@@ -507,34 +445,12 @@ void CreateVoteWidget::onCreate() {
     }
 }
 
-void CreateVoteWidget::paintEvent(QPaintEvent *) {
-    Painter p(this);
-    p.fillRect(0, 0, width(), int(st::titleHeight), st::titleSecBG->brush);
-    p.fillRect(0, int(st::titleHeight), width(), height() - int(st::titleHeight), Qt::white);
-    p.setPen(st::shadowColor->pen);
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(0, 0, width() - 1, height() - 1);
-}
-
 void CreateVoteWidget::resizeEvent(QResizeEvent *) {
-    _close->move(width() - int(st::sysBtnDelta) - _close->width(),
-                 (int(st::titleHeight) - _close->height()) / 2);
-    _title->move(st::titleIconPos);
-    const QMargins &pad = st::boxButtonPadding;
-    const int bar = _submit->height() + pad.top() + pad.bottom();
-    _line->setGeometry(0, height() - bar, width(), int(st::lineWidth));
-    _cancel->move(width() - pad.right() - _cancel->width(),
-                  height() - pad.bottom() - _cancel->height());
-    _submit->move(_cancel->x() - int(st::boxScrollSkip) - _submit->width(), _cancel->y());
+    layoutFrame(int(st::voteStyleCreateScrollMarginLeft),
+                int(st::titleHeight + st::voteStyleCreateScrollMarginTop),
+                int(st::voteStyleCreateScrollMarginRight));
     _sending->move(_cancel->x() - int(st::boxScrollSkip) - _sending->width(),
                    _cancel->y() + (_cancel->height() - _sending->height()) / 2);
-    const int left = int(st::voteStyleCreateScrollMarginLeft);
-    const int top = int(st::titleHeight + st::voteStyleCreateScrollMarginTop);
-    _scroll->setGeometry(left, top, width() - left - int(st::voteStyleCreateScrollMarginRight),
-                         height() - top - bar);
     _inner->resize(_scroll->width(), _inner->height());
-    if (!_error->isHidden()) {
-        const int barTop = _line->y() + _line->height();
-        _error->move(pad.left(), barTop + (height() - barTop - _error->height()) / 2);
-    }
+    if (!_error->isHidden()) placeError();
 }

@@ -10,23 +10,20 @@
 // User-interface thread only.
 
 #include "boxes/CreateUploadFileWidget.h"
-#include "boxes/GroupTaskPanes.h"
+#include "boxes/GroupTaskFormFrame.h"
 #include "ui/widgets/twidget.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 class BoxButton;
 class FlatTextarea;
 class GroupTaskBox;
 class ImageButton;
 class LinkButton;
-class PlainShadow;
 class QLabel;
 class RadioVoteTypeBtn;
-class ScrollArea;
 class CreateVoteWidget;
 
 class CreateOptionWidget : public TWidget {
@@ -125,46 +122,29 @@ private:
     QList<CreateUploadFileWidget *> _uploads;
 };
 
-class CreateVoteWidget : public GroupTaskCreateForm {
+class CreateVoteWidget : public GroupTaskFormFrame {
     Q_OBJECT
 
 public:
     explicit CreateVoteWidget(GroupTaskBox *window);
 
-    void showError(const QString &text) override;
     void reset() override;
-    QString groupName() const;
-    void raiseUp();
     void scrollToEnd();
     void setSubmitEnabled(bool enabled) override;
     QString getVoteId() const { return _requestId; }
-    QString requestId() const override { return _requestId; }
     QList<UploadKey> uploadKeys() const override;
 
     CreateVoteWidgetInner *inner() const { return _inner; }
-    QLabel *errorLabel() const { return _error; }
     BoxButton *submitButton() const { return _submit; }
 
 public slots:
     void onClosed();
     void onCreate();
-    void hideError();
 
 protected:
-    void paintEvent(QPaintEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
 
 private:
-    GroupTaskBox *_window;
-    QLabel *_title;
-    ImageButton *_close;
-    ScrollArea *_scroll;
     CreateVoteWidgetInner *_inner;
-    PlainShadow *_line;
-    QLabel *_error;
-    QTimer _errorTimer;
-    BoxButton *_submit;
-    BoxButton *_cancel;
-    QString _requestId;
     QLabel *_sending;
 };

@@ -22,8 +22,8 @@ GroupTaskBox::Kind reviewKind() {
     kind.listTag = QStringLiteral("groupreviewlisttag");
     kind.listTagValue = 10086;
     kind.goneLine = "GroupReviewBox::~GroupReviewBox";
-    kind.placement = [] { return cReviewWindowPos(); };
-    kind.setPlacement = [](const TVoteWindowPos &placed) { cSetReviewWindowPos(placed); };
+    kind.placement = cReviewWindowPos;
+    kind.setPlacement = cSetReviewWindowPos;
     kind.width = st::reviewStyleBoxWidth;
     kind.height = st::reviewStyleBoxHeight;
     kind.listWidth = st::reviewStyleVoteListWidth;
@@ -36,12 +36,8 @@ GroupTaskBox::Kind reviewKind() {
     kind.emptyGaps = 1;
     kind.rowSideMargin = 5;
     kind.separatorFromMargin = false;
-    kind.queryAll = [](const QString &group) {
-        if (Xmpp::XmppManager *manager = Xmpp::manager()) manager->queryAllGroupReview(group);
-    };
-    kind.queryOne = [](const QString &group, quint32 id) {
-        if (Xmpp::XmppManager *manager = Xmpp::manager()) manager->queryGroupReview(group, id);
-    };
+    kind.queryAll = &Xmpp::XmppManager::queryAllGroupReview;
+    kind.queryOne = &Xmpp::XmppManager::queryGroupReview;
     kind.makeDetail = groupTaskPanes().reviewDetail;
     kind.makeForm = groupTaskPanes().reviewForm;
     return kind;
@@ -68,18 +64,12 @@ GroupReviewBox::GroupReviewBox(const QString &group, unsigned long long reviewId
 }
 
 void GroupReviewBox::onQueryGroupReviewResult(bool ok, QString group, void *record, QString) {
-    if (!ok || group != groupName() || !record) return;
-    takeSingle(ok, group, GroupReviewInfoFrom(static_cast<const wire::MucReviewInfo *>(record)));
+    takeWireSingle<wire::MucReviewInfo, GroupReviewInfo>(ok, group, record, GroupReviewInfoFrom);
 }
 
 void GroupReviewBox::onQueryGroupReviewListResult(bool ok, QString group,
                                                   QList<wire::MucReviewInfo *> *list, QString) {
-    if (!ok || group != groupName() || !list) return;
-    QList<GroupTaskInfo *> records;
-    for (const wire::MucReviewInfo *info : *list) {
-        if (GroupReviewInfo *record = GroupReviewInfoFrom(info)) records.append(record);
-    }
-    takeList(ok, group, records);
+    takeWireList<wire::MucReviewInfo, GroupReviewInfo>(ok, group, list, GroupReviewInfoFrom);
 }
 
 void GroupReviewBox::onSubmitGroupReviewResult(bool ok, QString group, unsigned long long reviewId,

@@ -12,27 +12,19 @@
 // User-interface thread only.
 
 #include "boxes/GroupReviewInfo.h"
-#include "boxes/GroupTaskPanes.h"
-#include "files/CloudFileTypes.h"
+#include "boxes/GroupTaskInfoWidget.h"
 
+#include <QByteArray>
 #include <QList>
-#include <QMap>
 #include <QString>
-#include <QStringList>
 
-#include <functional>
-
-class AutoHideLabel;
 class FlatButton;
-class FlatTextarea;
 class GroupReviewInfoScore;
 class GroupTaskBox;
 class LinkButton;
-class QLabel;
-class ReviewAttachmentDownloadWidget;
-class ScrollableLabel;
+class QWidget;
 
-class GroupReviewInfoWidget : public GroupTaskDetail {
+class GroupReviewInfoWidget : public GroupTaskInfoWidget {
     Q_OBJECT
 
 public:
@@ -42,15 +34,10 @@ public:
     void clear() override;
     qint64 currentTaskID() const override;
     qint64 currentReviewID() const { return currentTaskID(); }
-    void showError(const QString &text) override;
     void resizeHeight() override;
 
     GroupReviewInfo *current() const { return _review; }
-    bool resultsVisible() const { return _resultsVisible; }
     GroupReviewInfoScore *scoreEntry() const { return _score; }
-    FlatTextarea *feedbackBox() const { return _feedback; }
-    AutoHideLabel *errorLine() const { return _error; }
-    QLabel *visibilityNote() const { return _visibility; }
     QWidget *control(const char *name) const;
 
     // The export files of a review.
@@ -60,7 +47,6 @@ public:
     static QByteArray scoreTable(const GroupReviewInfo &review);
 
 public slots:
-    void onVoteOptionBoxClosed();
     void onRefreshReview();
     void onCloseReview();
     void onDeleteReview();
@@ -72,40 +58,20 @@ public slots:
     void onSubjectResize();
 
 protected:
-    void keyPressEvent(QKeyEvent *e) override;
-    void paintEvent(QPaintEvent *e) override;
+    const GroupTaskInfo *shownTask() const override;
+    QString actionGroup() const override;
 
 private:
     void layout();
-    void clearAttachments();
-    // Asks over the dim layer; OK runs `action` only while the review asked about is shown.
-    void confirm(const QString &question, std::function<void(const QString &, quint32)> action);
     void showMembers(const QString &title, const QString &subject,
                      const QList<GroupReviewInfo::UserMucReviewResult *> &answers);
-    void exportFile(const QString &name, const QByteArray &content);
 
-    GroupTaskBox *_window;
     GroupReviewInfo *_review = nullptr;
-    QLabel *_name;
-    QLabel *_status;
-    LinkButton *_refresh;
-    LinkButton *_close;
-    ScrollableLabel *_subject;
-    QLabel *_visibility;
-    bool _resultsVisible = false;
-    QLabel *_attachmentLabel;
-    QMap<CloudFileKey, ReviewAttachmentDownloadWidget *> _rows;
-    QList<CloudFileKey> _rowOrder;
     LinkButton *_reviewers;
     LinkButton *_unreviewers;
     LinkButton *_exportFeedback;
     LinkButton *_exportScore;
-    LinkButton *_delete;
     GroupReviewInfoScore *_score;
-    QLabel *_feedbackTitle;
-    FlatTextarea *_feedback;
     FlatButton *_reviewButton;
-    AutoHideLabel *_error;
     bool _mayReview = true;
-    bool _originator = false;
 };

@@ -10,6 +10,7 @@
 #include "core/logs.h"
 #include "core/settings.h"
 #include "lang/lang.h"
+#include "session/login/XmppManager.h"
 #include "session/login/sessionstate.h"
 #include "session/peer/Group.h"
 #include "session/registry/Peers.h"
@@ -122,7 +123,8 @@ GroupTaskBox::GroupTaskBox(Kind kind, const QString &group, unsigned long long i
     // Only the group's name goes with the timer: it may fire after the window has gone, and
     // the query then answers no window.
     QTimer::singleShot(1, [queryAll = _kind.queryAll, group] {
-        if (queryAll) queryAll(group);
+        Xmpp::XmppManager *manager = Xmpp::manager();
+        if (queryAll && manager) (manager->*queryAll)(group);
     });
     const TVoteWindowPos placed = _kind.placement();
     if (placed.init) move(placed.x, placed.y);
@@ -421,13 +423,18 @@ void GroupTaskBox::showDetailFailure(unsigned long long id, const QString &info)
     _detail->showError(validString(info) ? info : lang(lng_orvo_error_server_error));
 }
 
+void GroupTaskBox::queryRecord(const QString &group, unsigned long long id) {
+    Xmpp::XmppManager *manager = Xmpp::manager();
+    if (_kind.queryOne && manager) (manager->*_kind.queryOne)(group, quint32(id));
+}
+
 void GroupTaskBox::takeSubmit(bool ok, const QString &group, unsigned long long id,
                               const QString &info) {
     if (!ok) {
         showDetailFailure(id, info);
     } else if (group == _group) {
         showInformBox(_kind.submitDone);
-        if (_kind.queryOne) _kind.queryOne(group, quint32(id));
+        queryRecord(group, id);
     }
 }
 
@@ -435,8 +442,8 @@ void GroupTaskBox::takeClose(bool ok, const QString &group, unsigned long long i
                              const QString &info) {
     if (!ok) {
         showDetailFailure(id, info);
-    } else if (group == _group && _kind.queryOne) {
-        _kind.queryOne(group, quint32(id));
+    } else if (group == _group) {
+        queryRecord(group, id);
     }
 }
 

@@ -39,6 +39,10 @@ class QLabel;
 class ScrollArea;
 struct TVoteWindowPos;
 
+namespace Xmpp {
+class XmppManager;
+}
+
 class GroupTaskBox : public MainGroupWindow, public ListViewDelegate, public ListViewDataSource {
     Q_OBJECT
 
@@ -112,9 +116,9 @@ public:
         int emptyGaps = 2;               // gaps between the list's top and the empty label
         int rowSideMargin = 0;           // the rows' left and right margins
         bool separatorFromMargin = true; // the row separator starts at the text margin
-        // The ids of requests, as the manager's operations take them.
-        std::function<void(const QString &group)> queryAll;
-        std::function<void(const QString &group, quint32 id)> queryOne;
+        // The manager's queries of the group's list and of one record (ids as they take them).
+        QString (Xmpp::XmppManager::*queryAll)(const QString &group) = nullptr;
+        QString (Xmpp::XmppManager::*queryOne)(const QString &group, quint32 id) = nullptr;
         // The panes (null when none is registered).
         std::function<GroupTaskDetail *(GroupTaskBox *)> makeDetail;
         std::function<GroupTaskCreateForm *(GroupTaskBox *)> makeForm;
@@ -127,6 +131,24 @@ protected:
     // and owned by the window from here on.
     void takeList(bool ok, const QString &group, const QList<GroupTaskInfo *> &records);
     void takeSingle(bool ok, const QString &group, GroupTaskInfo *record);
+    // The same for the session manager's results of the window's group: the wire records of a
+    // list, each made a record by `convert` (nulls skipped), and one wire record.
+    template <class Wire, class Record>
+    void takeWireList(bool ok, const QString &group, const QList<Wire *> *list,
+                      Record *(*convert)(const Wire *)) {
+        if (!ok || group != groupName() || !list) return;
+        QList<GroupTaskInfo *> records;
+        for (const Wire *info : *list) {
+            if (GroupTaskInfo *record = convert(info)) records.append(record);
+        }
+        takeList(ok, group, records);
+    }
+    template <class Wire, class Record>
+    void takeWireSingle(bool ok, const QString &group, const void *record,
+                        Record *(*convert)(const Wire *)) {
+        if (!ok || group != groupName() || !record) return;
+        takeSingle(ok, group, convert(static_cast<const Wire *>(record)));
+    }
     void takeSubmit(bool ok, const QString &group, unsigned long long id, const QString &info);
     void takeClose(bool ok, const QString &group, unsigned long long id, const QString &info);
     void takeDelete(bool ok, const QString &group, unsigned long long id, const QString &info);
@@ -148,6 +170,8 @@ private:
     void updatePosition();
     void savePosition();
     int rowHeight() const { return int(_kind.rowHeight); }
+    // Asks the session manager for the record `id` of `group` again.
+    void queryRecord(const QString &group, unsigned long long id);
 
     QMutex _mutex;
     QString _group;

@@ -24,8 +24,8 @@ GroupTaskBox::Kind voteKind() {
     kind.listTag = QStringLiteral("groupvotelisttag");
     kind.listTagValue = 10087;
     kind.goneLine = "GroupVoteBox::~GroupVoteBox";
-    kind.placement = [] { return cVoteWindowPos(); };
-    kind.setPlacement = [](const TVoteWindowPos &placed) { cSetVoteWindowPos(placed); };
+    kind.placement = cVoteWindowPos;
+    kind.setPlacement = cSetVoteWindowPos;
     kind.width = st::voteStyleBoxWidth;
     kind.height = st::voteStyleBoxHeight;
     kind.listWidth = st::voteStyleVoteListWidth;
@@ -38,12 +38,8 @@ GroupTaskBox::Kind voteKind() {
     kind.emptyGaps = 2;
     kind.rowSideMargin = 0;
     kind.separatorFromMargin = true;
-    kind.queryAll = [](const QString &group) {
-        if (Xmpp::XmppManager *manager = Xmpp::manager()) manager->queryAllGroupVote(group);
-    };
-    kind.queryOne = [](const QString &group, quint32 id) {
-        if (Xmpp::XmppManager *manager = Xmpp::manager()) manager->queryGroupVote(group, id);
-    };
+    kind.queryAll = &Xmpp::XmppManager::queryAllGroupVote;
+    kind.queryOne = &Xmpp::XmppManager::queryGroupVote;
     kind.makeDetail = groupTaskPanes().voteDetail;
     kind.makeForm = groupTaskPanes().voteForm;
     return kind;
@@ -88,18 +84,12 @@ void GroupVoteBox::onCreateVoteResult(bool ok, QString group, QString requestId,
 }
 
 void GroupVoteBox::onQueryGroupVoteResult(bool ok, QString group, void *record, QString) {
-    if (!ok || group != groupName() || !record) return;
-    takeSingle(ok, group, GroupVoteInfoFrom(static_cast<const wire::MucVoteInfo *>(record)));
+    takeWireSingle<wire::MucVoteInfo, GroupVoteInfo>(ok, group, record, GroupVoteInfoFrom);
 }
 
 void GroupVoteBox::onQueryGroupVoteListResult(bool ok, QString group,
                                               QList<wire::MucVoteInfo *> *list, QString) {
-    if (!ok || group != groupName() || !list) return;
-    QList<GroupTaskInfo *> records;
-    for (const wire::MucVoteInfo *info : *list) {
-        if (GroupVoteInfo *record = GroupVoteInfoFrom(info)) records.append(record);
-    }
-    takeList(ok, group, records);
+    takeWireList<wire::MucVoteInfo, GroupVoteInfo>(ok, group, list, GroupVoteInfoFrom);
 }
 
 void GroupVoteBox::onSubmitGroupVoteResult(bool ok, QString group, unsigned long long pollId,

@@ -1,22 +1,14 @@
 #include "boxes/GroupVoteInfoWidget.h"
 
 #include "app/AppResources.h"
-#include "app/DefaultAvatars.h"
 #include "app/appaccessors.h"
-#include "app/application.h"
-#include "app/savefilename.h"
-#include "app/window.h"
 #include "boxes/AttachmentDownloadWidget.h"
 #include "boxes/GroupTaskBox.h"
 #include "boxes/GroupVoteInfoResultWidget.h"
-#include "boxes/VoteInformBox.h"
-#include "core/logs.h"
 #include "core/settings.h"
 #include "lang/lang.h"
 #include "session/login/XmppManager.h"
-#include "session/login/sessionstate.h"
 #include "session/peer/Group.h"
-#include "session/peer/PeerEnvironment.h"
 #include "session/peer/User.h"
 #include "session/registry/Peers.h"
 #include "ui/inputs/flattextarea.h"
@@ -24,19 +16,14 @@
 #include "ui/widgets/flatbutton.h"
 #include "ui/widgets/flatlabel.h"
 
-#include <QFile>
-#include <QKeyEvent>
+#include <QEvent>
 #include <QLabel>
-#include <QPaintEvent>
 #include <QPointer>
 
 #include <climits>
 
 namespace {
 
-constexpr int kFeedbackLimit = 300;
-constexpr int kSubjectLimit = 1000;
-constexpr int kExportNameChars = 50;
 constexpr int kOptionPointSize = 15;
 
 QFont sizedFont(const style::Font &font, int points) {
@@ -63,67 +50,39 @@ Xmpp::Group *registryGroupOf(const QString &name) {
     return peers ? peers->group(name) : nullptr;
 }
 
-void placeCentred(QWidget *box, QWidget *window) {
-    box->move((window->width() - box->width()) / 2,
-              int(st::titleHeight) +
-                  ((window->height() - int(st::titleHeight)) - box->height()) / 2);
+GroupTaskInfoWidget::Look pollLook() {
+    GroupTaskInfoWidget::Look look;
+    look.marginLeft = st::voteStyleVoteInfoMarginLeft;
+    look.marginTop = st::voteStyleVoteInfoMarginTop;
+    look.marginRight = st::voteStyleVoteInfoMarginRight;
+    look.avatarSize = st::voteStyleVoteInfoAvatarSize;
+    look.skip = st::voteStyleSkip;
+    look.downloadHeight = st::voteStyleVoteInfoDownloadHeight;
+    look.subjectMinHeight = st::voteStyleVoteInfoSubjectMinHeight;
+    look.subjectMaxHeight = st::voteStyleVoteInfoSubjectMaxHeight;
+    look.closeText = lang(lng_group_vote_close_vote);
+    look.attachmentText = lang(lng_group_vote_attachment_label);
+    look.deleteText = lang(lng_group_vote_delete);
+    look.feedbackPlaceholder = lang(lng_group_vote_feedback_ph);
+    return look;
 }
 
 } // namespace
 
-int fontSizeOfNicknameLength(int length, int platform) {
-    if (platform == 1) return 16;
-    if (length <= 30) return 16;
-    if (length <= 40) return 14;
-    if (length <= 47) return 12;
-    return 10;
-}
-
 GroupVoteInfoWidget::GroupVoteInfoWidget(GroupTaskBox *host)
-    : GroupTaskDetail(host),
-      _host(host),
-      _name(new QLabel(this)),
-      _status(new QLabel(this)),
-      _refresh(new LinkButton(this, lang(lng_refresh), st::btnDefLink)),
-      _close(new LinkButton(this, lang(lng_group_vote_close_vote), st::btnDefLink)),
-      _subject(new ScrollableLabel(this, QString(), st::taMsgField)),
+    : GroupTaskInfoWidget(host, pollLook()),
       _type(new QLabel(this)),
       _count(new QLabel(this)),
       _pollers(new LinkButton(this, QString(), st::btnDefLink)),
       _unpollers(new LinkButton(this, QString(), st::btnDefLink)),
       _export(new LinkButton(this, lang(lng_group_vote_export_feedback), st::btnDefLink)),
-      _delete(new LinkButton(this, lang(lng_group_vote_delete), st::btnDefLink)),
-      _attachmentLabel(new QLabel(lang(lng_group_vote_attachment_label), this)),
       _vote(new FlatButton(this, lang(lng_group_vote), st::groupNewVoteButton)),
-      _visibility(new QLabel(this)),
-      _feedbackTitle(new QLabel(this)),
-      _feedback(new FlatTextarea(this, st::taMsgField, lang(lng_group_vote_feedback_ph))),
       _modify(new LinkButton(this, lang(lng_group_vote_modiry_feedback), st::btnDefLink)),
-      _error(new AutoHideLabel(this)),
       _options(new ListView(this, this, this)),
       _details(new LinkButton(nullptr, lang(lng_box_show_profile), st::btnDefLink)) {
-    for (QLabel *label : {_name, _status, _type, _count, _attachmentLabel, _visibility,
-                          _feedbackTitle, static_cast<QLabel *>(_error)})
-        label->setTextFormat(Qt::PlainText);
-    _name->setFont(sizedFont(st::contactsNameFont, 16));
-    _status->setFont(sizedFont(st::voteListSubjectFont, 12));
-    QPalette statusPalette = _status->palette();
-    statusPalette.setColor(QPalette::WindowText, st::contactsStatusFg->color);
-    _status->setPalette(statusPalette);
-    _subject->setFont(sizedFont(st::contactsNameFont, 18));
-    _subject->setMinHeight(int(st::voteStyleVoteInfoSubjectMinHeight));
-    _subject->setMaxHeight(int(st::voteStyleVoteInfoSubjectMaxHeight));
-    _subject->setMaxLength(kSubjectLimit);
-    _feedback->setFont(st::mentionFont->qfont);
+    for (QLabel *label : {_type, _count}) label->setTextFormat(Qt::PlainText);
     _feedback->setFixedHeight(int(st::voteStyleVoteInfoFeedbackHeight));
-    _feedback->setMaxLength(kFeedbackLimit);
-    _feedback->setStyleSheet(QStringLiteral("border:1px solid lightGray;"));
-    QPalette errorPalette = _error->palette();
-    errorPalette.setColor(QPalette::WindowText, Qt::red);
-    _error->setPalette(errorPalette);
-    _visibility->hide();
     _modify->hide();
-    _error->hide();
     _options->addWidgetToInner(_details);
     _details->hide();
 
@@ -137,8 +96,6 @@ GroupVoteInfoWidget::GroupVoteInfoWidget(GroupTaskBox *host)
     connect(_details, &Button::clicked, this, &GroupVoteInfoWidget::onDeatils);
     connect(_modify, &Button::clicked, this, &GroupVoteInfoWidget::onModifyFeedback);
     connect(_subject, &ScrollableLabel::resized, this, &GroupVoteInfoWidget::onSubjectResize);
-    if (TWindow *window = App::wnd())
-        connect(window, &TWindow::imageLoaded, this, [this] { update(); });
     _options->init();
     _options->installEventFilter(this);
     clear();
@@ -171,6 +128,10 @@ qint64 GroupVoteInfoWidget::currentTaskID() const {
     return _poll ? qint64(_poll->voteID) : kNoTask;
 }
 
+const GroupTaskInfo *GroupVoteInfoWidget::shownTask() const { return _poll; }
+
+QString GroupVoteInfoWidget::actionGroup() const { return _host->groupName(); }
+
 void GroupVoteInfoWidget::reset(GroupTaskInfo *record) {
     auto *poll = qobject_cast<GroupVoteInfo *>(record);
     if (!poll) return;
@@ -181,50 +142,20 @@ void GroupVoteInfoWidget::reset(GroupTaskInfo *record) {
     _poll = poll;
     _canVote = poll->status == GroupVoteInfo::Running && !poll->result.myVotedResult &&
                poll->maxUserOptionCount > 0;
-    _originator = poll->originator == Xmpp::selfName();
-    _resultsVisible = false;
     QString note;
-    switch (poll->visiblePersonnel) {
-    case GroupTaskInfo::Oneself:
-        _resultsVisible = _originator;
-        note = lang(lng_group_vote_scan_self);
-        _voteTip = _originator ? lang(lng_group_vote_scan_self_tooltip)
-                               : lang(lng_group_vote_scan_initiator_tooltip);
-        break;
-    case GroupTaskInfo::OwnerAndAdministrators: {
-        const QString self = Xmpp::selfName();
-        Xmpp::Group *group = registryGroupOf(_host->groupName());
-        _resultsVisible =
-            _originator || (group && (group->owner() == self || group->managers().contains(self)));
-        note = lang(lng_group_vote_scan_owner_and_admin);
-        _voteTip = lang(lng_group_vote_scan_owner_and_admin_tooltip);
-        break;
-    }
-    case GroupTaskInfo::Everyone:
-        _resultsVisible = true;
-        note = lang(lng_group_vote_scan_all);
-        _voteTip = lang(lng_group_vote_scan_all_tooltip);
-        break;
-    default:
-        note.clear();
-        _voteTip.clear();
-        break;
-    }
+    takeAudience(*poll,
+                 {lang(lng_group_vote_scan_self), lang(lng_group_vote_scan_self_tooltip),
+                  lang(lng_group_vote_scan_initiator_tooltip),
+                  lang(lng_group_vote_scan_owner_and_admin),
+                  lang(lng_group_vote_scan_owner_and_admin_tooltip), lang(lng_group_vote_scan_all),
+                  lang(lng_group_vote_scan_all_tooltip)},
+                 note, _voteTip);
     _vote->setToolTip(_voteTip);
     _visibility->setText(note);
     _visibility->adjustSize();
     _visibility->setVisible(!_canVote && _resultsVisible);
 
-    const QString display = originator->displayName();
-    _name->setFont(
-        sizedFont(st::contactsNameFont, fontSizeOfNicknameLength(display.size(), cPlatform())));
-    _name->setText(display);
-    _name->adjustSize();
-    _status->setText(GroupVoteInfo::VoteStatusToString(poll->status));
-    _status->adjustSize();
-    _subject->setFont(
-        sizedFont(st::contactsNameFont, fontSizeOfSubjectLength(poll->subject.size())));
-    _subject->setText(poll->subject.trimmed());
+    showHeader(*poll, originator->displayName(), GroupVoteInfo::VoteStatusToString(poll->status));
     _type->setText(poll->maxUserOptionCount == 1
                        ? QString(lang(lng_group_vote_type_single))
                        : QString(lng_group_vote_type_multi(
@@ -238,21 +169,7 @@ void GroupVoteInfoWidget::reset(GroupTaskInfo *record) {
         lng_group_vote_unpoller_count(lt_number, QString::number(poll->result.unpollers.size())));
     _optionTexts = poll->optionList;
 
-    clearAttachments();
-    for (const GroupTaskInfo::AttachmentInfo &attachment : poll->attachmentList) {
-        auto *row = new AttachmentDownloadWidget(this, attachment.url, attachment.name,
-                                                 poll->groupName, poll->voteID, _options->width());
-        row->resize(_subject->width(), int(st::voteStyleVoteInfoDownloadHeight));
-        const CloudFileKey key = row->key();
-        if (AttachmentDownloadWidget *before = _rows.value(key)) {
-            before->hide();
-            before->deleteLater();
-        }
-        _rows.insert(key, row);
-        _rowOrder.removeAll(key);
-        _rowOrder.append(key);
-        row->show();
-    }
+    showAttachments(*poll, poll->voteID, _options->width());
     _feedbackTitle->setText(_canVote ? lang(lng_group_vote_feedback_title)
                                      : lang(lng_group_vote_my_feedback_title));
     _feedbackTitle->adjustSize();
@@ -280,15 +197,6 @@ void GroupVoteInfoWidget::reset(GroupTaskInfo *record) {
     update();
 }
 
-void GroupVoteInfoWidget::clearAttachments() {
-    for (AttachmentDownloadWidget *row : std::as_const(_rows)) {
-        row->hide();
-        row->deleteLater();
-    }
-    _rows.clear();
-    _rowOrder.clear();
-}
-
 void GroupVoteInfoWidget::clear() {
     _poll = nullptr;
     _canVote = true;
@@ -311,29 +219,15 @@ void GroupVoteInfoWidget::clear() {
     layout();
 }
 
-void GroupVoteInfoWidget::showError(const QString &text) {
-    _error->setText(text);
-    _error->adjustSize();
-    _error->move((width() - _error->width()) / 2, _error->y());
-    _error->show();
-    _error->raise();
-}
-
 void GroupVoteInfoWidget::resizeHeight() {
     const int h = _modify->y() + _modify->height() + int(2 * st::voteStyleSkip);
     if (h != height()) resize(width(), h);
 }
 
 void GroupVoteInfoWidget::layout() {
-    const double L = st::voteStyleVoteInfoMarginLeft, T = st::voteStyleVoteInfoMarginTop;
-    const double R = st::voteStyleVoteInfoMarginRight, A = st::voteStyleVoteInfoAvatarSize;
-    const double S = st::voteStyleSkip;
+    const double R = st::voteStyleVoteInfoMarginRight, S = st::voteStyleSkip;
     const int W = width();
-    _name->move(int(L + A + S), int(T + S));
-    _status->move(_name->x(), qMin(int(_name->y() + _name->height() + S), int(T + A)));
-    _refresh->move(int(_status->x() + _status->width() + S),
-                   _status->y() + (_status->height() - _refresh->height()) / 2);
-    _subject->setGeometry(int(L), int(T + A + 2 * S), int(W - L - R), _subject->height());
+    layoutHeader();
     const int subjectBottom = _subject->y() + _subject->height();
     _type->move(_subject->x(), int(subjectBottom + 2 * S));
     _count->move(int(W - _count->width() - R), _type->y());
@@ -363,16 +257,7 @@ void GroupVoteInfoWidget::layout() {
         _visibility->move(_subject->x(), int(y));
         y += _visibility->height() + 2 * S;
     }
-    if (!_rowOrder.isEmpty()) {
-        _attachmentLabel->move(_subject->x(), int(y));
-        y += _attachmentLabel->height() + S / 2;
-        for (const CloudFileKey &key : std::as_const(_rowOrder)) {
-            AttachmentDownloadWidget *row = _rows.value(key);
-            if (!row) continue;
-            row->move(_attachmentLabel->x(), int(y));
-            y += row->height() + S / 2;
-        }
-    }
+    y = layoutAttachments(y);
     _feedbackTitle->move(_subject->x(), int(y));
     _feedback->setGeometry(_subject->x(), int(_feedbackTitle->y() + _feedbackTitle->height() + S),
                            _options->width(), int(st::voteStyleVoteInfoFeedbackHeight));
@@ -380,21 +265,6 @@ void GroupVoteInfoWidget::layout() {
     if (!_canVote) _error->move((W - _error->width()) / 2, _modify->y());
     resizeHeight();
     update();
-}
-
-void GroupVoteInfoWidget::paintEvent(QPaintEvent *) {
-    Painter p(this);
-    const int A = int(st::voteStyleVoteInfoAvatarSize);
-    const QPoint at{int(st::voteStyleVoteInfoMarginLeft), int(st::voteStyleVoteInfoMarginTop)};
-    Xmpp::User *user = _poll ? registryUser(_poll->originator) : nullptr;
-    Xmpp::PeerImage *photo = user ? user->photo() : nullptr;
-    if (photo && !photo->isNull() && photo->loaded()) {
-        p.drawPixmap(at, photo->pixCircled(A, A));
-        return;
-    }
-    if (photo && !photo->isNull()) photo->load();
-    ImagePtr fallback = userDefAvatar(0);
-    if (_poll && fallback.operator->()) p.drawPixmap(at, fallback->pixCircled(A, A));
 }
 
 // ---- option list ----
@@ -526,16 +396,6 @@ bool GroupVoteInfoWidget::eventFilter(QObject *object, QEvent *event) {
     return false;
 }
 
-void GroupVoteInfoWidget::keyPressEvent(QKeyEvent *e) {
-    if (!_feedback->hasFocus() && (e->key() == Qt::Key_Down || e->key() == Qt::Key_Up)) {
-        if (e->key() == Qt::Key_Down) _host->showNextTask();
-        else _host->showPreviousTask();
-        e->accept();
-        return;
-    }
-    GroupTaskDetail::keyPressEvent(e);
-}
-
 // ---- actions ----
 
 void GroupVoteInfoWidget::onVote() {
@@ -581,35 +441,6 @@ void GroupVoteInfoWidget::onRefreshVote() {
         manager->queryGroupVote(_host->groupName(), _poll->voteID);
 }
 
-void GroupVoteInfoWidget::confirm(const QString &question,
-                                  std::function<void(const QString &, quint32)> action) {
-    if (!_poll) return;
-    // What the box asks about, taken now: OK acts on it only if it is still the poll shown.
-    const QString group = _host->groupName();
-    const quint32 id = _poll->voteID;
-    QPointer<GroupVoteInfoWidget> self(this);
-    _host->showBG();
-    auto *box = new VoteInformBox(
-        _host, question, lang(lng_box_ok),
-        [self, group, id, action](QWidget *shown) {
-            shown->hide();
-            shown->deleteLater();
-            if (!self) return;
-            self->_host->hideBG();
-            if (self->currentTaskID() != qint64(id) || self->_host->groupName() != group) return;
-            action(group, id);
-        },
-        lang(lng_cancel),
-        [self](QWidget *shown) {
-            shown->hide();
-            shown->deleteLater();
-            if (self) self->_host->hideBG();
-        });
-    placeCentred(box, _host);
-    box->show();
-    box->raise();
-}
-
 void GroupVoteInfoWidget::onCloseVote() {
     if (!_poll || !_originator) return;
     confirm(lang(lng_group_vote_close_vote_inform), [](const QString &group, quint32 id) {
@@ -627,16 +458,9 @@ void GroupVoteInfoWidget::onDeleteVote() {
 void GroupVoteInfoWidget::showMembers(const QString &title, const QString &subject,
                                       const QList<GroupVoteInfo::UserMucVoteResult *> &answers) {
     _host->showBG();
-    auto *view = new GroupVoteInfoResultWidget(_host, title, subject, _poll->groupName, answers);
-    connect(view, &GroupVoteInfoResultWidget::closed, this,
-            &GroupVoteInfoWidget::onVoteOptionBoxClosed);
-    const int w = int(st::voteStyleVoteInfoResultWidth), h = int(st::voteStyleVoteInfoResultHeight);
-    view->setGeometry((_host->width() - w) / 2, (_host->height() - h) / 2, w, h);
-    view->show();
-    view->raise();
+    showResultView(new GroupVoteInfoResultWidget(_host, title, subject, _poll->groupName, answers),
+                   int(st::voteStyleVoteInfoResultWidth), int(st::voteStyleVoteInfoResultHeight));
 }
-
-void GroupVoteInfoWidget::onVoteOptionBoxClosed() { _host->hideBG(); }
 
 void GroupVoteInfoWidget::onShowAllPollers() {
     if (!_poll || _poll->result.pollers.isEmpty()) return;
@@ -680,22 +504,14 @@ void GroupVoteInfoWidget::onSubjectResize() { layout(); }
 // ---- export ----
 
 QString GroupVoteInfoWidget::exportFileName(const QString &subject) {
-    QString part = subject.left(kExportNameChars);
-    part.replace(QLatin1Char('/'), QLatin1Char('_'));
-    return QStringLiteral("%1 %2.txt").arg(lang(lng_group_vote_export_feedback_prefix), part);
+    return exportName(lang(lng_group_vote_export_feedback_prefix), subject, QStringLiteral("txt"));
 }
 
 QByteArray GroupVoteInfoWidget::exportContent(const GroupVoteInfo &poll) {
-    QByteArray out = QStringLiteral("%1 %2\r\n\r\n\r\n")
-                         .arg(lang(lng_group_vote_export_feedback_prefix), poll.subject)
-                         .toUtf8();
-    for (const GroupVoteInfo::UserMucVoteResult *poller : poll.result.pollers) {
-        if (!validString(poller->feedback)) continue;
-        Xmpp::User *user = registryUser(poller->voter);
-        if (!user) continue;
-        out += QStringLiteral("%1: %2\r\n\r\n").arg(user->displayName(), poller->feedback).toUtf8();
-    }
-    return out;
+    QList<QPair<QString, QString>> feedbacks;
+    for (const GroupVoteInfo::UserMucVoteResult *poller : poll.result.pollers)
+        feedbacks.append({poller->voter, poller->feedback});
+    return feedbackExport(lang(lng_group_vote_export_feedback_prefix), poll.subject, feedbacks);
 }
 
 void GroupVoteInfoWidget::onExportFeedback() {
@@ -707,24 +523,8 @@ void GroupVoteInfoWidget::onExportFeedback() {
     QPointer<GroupVoteInfoWidget> self(this);
     confirm(lang(lng_group_vote_export_feedback_inform), [self](const QString &, quint32) {
         if (!self || !self->_poll) return;
-        const QString path =
-            App::saveFileName(lang(lng_save_file), QString(), QStringLiteral("doc"),
-                              exportFileName(self->_poll->subject), false);
-        if (path.isEmpty()) return;
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            LOG_W(QStringLiteral("vote feedback export: cannot write the file"));
-            self->showError(lang(lng_download_path_failed));
-            return;
-        }
-        const QByteArray content = exportContent(*self->_poll);
-        if (file.write(content) != content.size() || !file.flush()) {
-            LOG_W(QStringLiteral("vote feedback export: writing the file failed"));
-            file.close();
-            self->showError(lang(lng_download_path_failed));
-            return;
-        }
-        file.close();
-        if (Application *app = App::app()) emit app->groupVoteExportFeedback(path);
+        self->exportFile(exportFileName(self->_poll->subject), exportContent(*self->_poll),
+                         "vote feedback export: cannot write the file",
+                         "vote feedback export: writing the file failed");
     });
 }

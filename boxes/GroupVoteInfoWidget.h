@@ -16,31 +16,21 @@
 //
 // User-interface thread only.
 
-#include "boxes/GroupTaskPanes.h"
+#include "boxes/GroupTaskInfoWidget.h"
 #include "boxes/GroupVoteInfo.h"
-#include "files/CloudFileTypes.h"
 #include "ui/widgets/listview.h"
 
+#include <QByteArray>
 #include <QList>
-#include <QMap>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
-class AttachmentDownloadWidget;
-class AutoHideLabel;
 class FlatButton;
-class FlatTextarea;
 class GroupTaskBox;
 class LinkButton;
 class QLabel;
-class ScrollableLabel;
 
-// The originator's name point size for its length (16 on macOS whatever the length).
-int fontSizeOfNicknameLength(int length, int platform);
-
-class GroupVoteInfoWidget : public GroupTaskDetail,
+class GroupVoteInfoWidget : public GroupTaskInfoWidget,
                             public ListViewDelegate,
                             public ListViewDataSource {
     Q_OBJECT
@@ -53,18 +43,13 @@ public:
     void clear() override;
     qint64 currentTaskID() const override;
     qint64 currentVoteID() const { return currentTaskID(); }
-    void showError(const QString &text) override;
     void resizeHeight() override;
 
     // What the pane shows, for its tests and the layout.
     GroupVoteInfo *current() const { return _poll; }
-    bool resultsVisible() const { return _resultsVisible; }
     bool canVote() const { return _canVote; }
     QList<quint32> selection() const { return _selection; }
-    QLabel *visibilityNote() const { return _visibility; }
     QString voteTooltip() const;
-    AutoHideLabel *errorLine() const { return _error; }
-    FlatTextarea *feedbackBox() const { return _feedback; }
     ListView *optionList() const { return _options; }
     QWidget *control(const char *name) const;
     // The width of an option's bar in a row of this width (0 when none is painted).
@@ -86,7 +71,6 @@ public:
     void refreshedItemsDimension() override;
 
 public slots:
-    void onVoteOptionBoxClosed();
     void onRefreshVote();
     void onCloseVote();
     void onDeleteVote();
@@ -100,15 +84,11 @@ public slots:
 
 protected:
     bool eventFilter(QObject *object, QEvent *event) override;
-    void keyPressEvent(QKeyEvent *e) override;
-    void paintEvent(QPaintEvent *e) override;
+    const GroupTaskInfo *shownTask() const override;
+    QString actionGroup() const override;
 
 private:
     void layout();
-    void clearAttachments();
-    // Asks `question` over the dim layer; on OK runs `action` if the poll it was asked about
-    // is still the one shown.
-    void confirm(const QString &question, std::function<void(const QString &, quint32)> action);
     void showMembers(const QString &title, const QString &subject,
                      const QList<GroupVoteInfo::UserMucVoteResult *> &answers);
     void showOptionDetails(int index);
@@ -118,34 +98,18 @@ private:
     int textLeft() const;
     int textWidth(int rowWidth, int rightMargin) const;
 
-    GroupTaskBox *_host;
     GroupVoteInfo *_poll = nullptr;
-    QLabel *_name;
-    QLabel *_status;
-    LinkButton *_refresh;
-    LinkButton *_close;
-    ScrollableLabel *_subject;
     QLabel *_type;
     QLabel *_count;
     LinkButton *_pollers;
     LinkButton *_unpollers;
     LinkButton *_export;
-    LinkButton *_delete;
-    QLabel *_attachmentLabel;
     FlatButton *_vote;
-    QLabel *_visibility;
-    QLabel *_feedbackTitle;
-    FlatTextarea *_feedback;
     LinkButton *_modify;
-    AutoHideLabel *_error;
     ListView *_options;
     LinkButton *_details;
-    QMap<CloudFileKey, AttachmentDownloadWidget *> _rows;
-    QList<CloudFileKey> _rowOrder;
-    bool _resultsVisible = false;
     QStringList _optionTexts;
     QList<quint32> _selection;
     bool _canVote = true;
-    bool _originator = false;
     QString _voteTip;
 };

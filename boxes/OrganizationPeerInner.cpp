@@ -2,6 +2,7 @@
 
 #include "app/appaccessors.h"
 #include "app/window.h"
+#include "boxes/DirectoryRows.h"
 #include "core/logs.h"
 #include "lang/lang.h"
 #include "main/mainwidget.h"
@@ -97,14 +98,7 @@ void OrganizationPeerInner::addSwitch() {
 }
 
 void OrganizationPeerInner::init() {
-    for (const DepartmentInfo &info : DepartmentManager::shareInstance()->departments()) {
-        if (_show.contains(OrganizationShowList::departmentKey(info.id))) continue;
-        auto *node =
-            new OrganizationInnerOrgnization(info.parentId, info.id, info.name, info.memberCount);
-        if (!_show.addNewOrganization(node)) delete node;
-    }
-    _show.printTree();
-    _show.showTopLevel();
+    addDirectoryDepartments(_show);
     _list->init();
     _list->move(0, 0);
 }
@@ -179,15 +173,7 @@ void OrganizationPeerInner::onQueryDepartmentPublicUserResult(bool ok, quint64 d
             name, [this](const QString &n) -> Xmpp::Peer * { return _peers.value(n); });
         if (!_show.addNewUser(node)) delete node;
     }
-    if (OrganizationInnerOrgnization *dep = _show.department(departmentId)) {
-        dep->setHasCloudMember(quint64(users.size()) >= OrganizationShowList::kPageLength);
-        if (dep->hasCloudMember() ||
-            quint64(dep->loadedUserCount()) >= OrganizationShowList::kPageLength) {
-            _show.addTips(new OrganizationInnerTips(
-                departmentId, dep->hasCloudMember() ? lang(lng_public_load_more)
-                                                    : lang(lng_public_load_finished)));
-        }
-    }
+    endDirectoryPage(_show, departmentId, quint64(users.size()));
     armWatchdog();
     update();
 }
@@ -195,11 +181,7 @@ void OrganizationPeerInner::onQueryDepartmentPublicUserResult(bool ok, quint64 d
 void OrganizationPeerInner::departmentPageFailed(quint64 departmentId) {
     const QString request = _show.requests().take(departmentId);
     if (!_firstLoad.isEmpty() && request == _firstLoad) _firstLoad.clear();
-    if (OrganizationInnerOrgnization *dep = _show.department(departmentId)) {
-        dep->setHasCloudMember(true);
-        if (_show.contains(OrganizationShowList::tipsKey(departmentId)))
-            _show.addTips(new OrganizationInnerTips(departmentId, lang(lng_public_load_more)));
-    }
+    failDirectoryPage(_show, departmentId);
     armWatchdog();
     update();
 }
@@ -212,13 +194,9 @@ void OrganizationPeerInner::onDirectoryQueryFailed(QString requestId) {
         update();
         return;
     }
-    const QHash<quint64, QString> &requests = _show.requests();
-    for (auto it = requests.cbegin(); it != requests.cend(); ++it) {
-        if (it.value() == requestId) {
-            departmentPageFailed(it.key());
-            return;
-        }
-    }
+    quint64 departmentId = 0;
+    if (directoryRequestDepartment(_show.requests(), requestId, departmentId))
+        departmentPageFailed(departmentId);
 }
 
 void OrganizationPeerInner::onWatchdog() {
@@ -425,12 +403,7 @@ QString OrganizationPeerInner::statusText() const {
 
 void OrganizationPeerInner::paintEvent(QPaintEvent *e) {
     Painter p(this);
-    p.fillRect(e->rect(), st::white->brush);
-    const QString text = statusText();
-    if (text.isEmpty()) return;
-    p.setFont(st::noContactsFont);
-    p.setPen(st::noContactsColor);
-    p.drawText(QRect(0, 0, width(), int(st::noContactsHeight)), Qt::AlignCenter, text);
+    paintDirectoryStatus(p, e->rect(), width(), statusText());
 }
 
 void OrganizationPeerInner::resizeEvent(QResizeEvent *e) {
@@ -439,9 +412,7 @@ void OrganizationPeerInner::resizeEvent(QResizeEvent *e) {
 }
 
 void OrganizationPeerInner::layoutStatus() {
-    // The status band stays readable above the rows while it has something to say.
-    const int band = statusText().isEmpty() ? 0 : int(st::noContactsHeight);
-    const QRect wanted(0, band, width(), qMax(0, height() - band));
+    const QRect wanted = directoryListArea(width(), height(), statusText());
     if (_list->geometry() != wanted) _list->setGeometry(wanted);
     update();
 }
@@ -450,25 +421,14 @@ void OrganizationPeerInner::paintItem(Painter &p, ListView *list, int index, int
     ListViewRow *row = list->rowByIndex(index);
     OrganizationInnerNode *node = rowNode(index);
     if (!row || !node) return;
-    const bool hovered = (paintType & PaintHover) != 0;
-    const QRect fill(0, 1, row->width(), row->height() - 1);
-    // The style's hover and selection colours of these rows are white: the chat list's
-    // hover and active colours keep both visible.
-    if (hovered && node->showHover()) p.fillRect(fill, st::dlgHoverBG->brush);
+    if (!paintDirectoryRowBack(p, _show, node, row, (paintType & PaintHover) != 0)) return;
+    // The selection colour of these rows is white too: the chat list's active colour keeps it
+    // visible.
     bool selected = false;
-    if (node->nodeType() == OrganizationInnerNode::Person) {
+    if (node->nodeType() == OrganizationInnerNode::Person)
         selected = _selected.contains(static_cast<OrganizationInnerPeer *>(node)->peerName());
-    } else if (node->nodeType() == OrganizationInnerNode::Tips) {
-        OrganizationInnerOrgnization *dep =
-            _show.department(static_cast<OrganizationInnerTips *>(node)->organizationID());
-        if (!dep) return;
-        if (hovered && dep->hasCloudMember()) p.fillRect(fill, st::contactsBgOver->brush);
-        p.setFont(st::noContactsFont);
-        p.setPen(st::noContactsColor);
-    }
     p.save();
-    const int left = int(st::publicPeerBoxPeerMarginLeft) +
-                     int(st::publicPeerBoxPeerDeepSkip) * qMax(0, node->deep());
+    const int left = directoryRowLeft(node);
     node->paint(p, left, list->mousePos(), row, selected, st::dlgActBG->color, filterMode());
     p.restore();
 }
@@ -484,9 +444,7 @@ void OrganizationPeerInner::decorateCursorByItemIndex(ListView *, int index, Mou
     if (node->nodeType() != OrganizationInnerNode::Tips) {
         cursor = Qt::PointingHandCursor;
     } else if (_type == OrganizationPeerInnerTypeContact) {
-        OrganizationInnerOrgnization *dep =
-            _show.department(static_cast<OrganizationInnerTips *>(node)->organizationID());
-        if (dep && dep->hasCloudMember()) cursor = Qt::PointingHandCursor;
+        if (directoryTipsLoadMore(_show, node)) cursor = Qt::PointingHandCursor;
     } else if (_moreGroups) {
         cursor = Qt::PointingHandCursor;
     }

@@ -2,6 +2,7 @@
 
 #include "app/appaccessors.h"
 #include "app/window.h"
+#include "boxes/DirectoryRows.h"
 #include "core/logs.h"
 #include "lang/lang.h"
 #include "session/login/XmppManager.h"
@@ -103,30 +104,19 @@ void PublicUserSelectListView::onQueryDepartmentPublicUserResult(bool ok, quint6
             name, [this](const QString &n) -> Xmpp::Peer * { return record(n); });
         if (!_show.addNewUser(node)) delete node;
     }
-    OrganizationInnerOrgnization *dep = _show.department(departmentId);
-    if (dep) {
-        const bool more = quint32(users.size()) >= OrganizationShowList::kPageLength;
-        dep->setHasCloudMember(more);
-        if (more || quint32(dep->loadedUserCount()) >= OrganizationShowList::kPageLength) {
-            _show.addTips(new OrganizationInnerTips(
-                departmentId, more ? lang(lng_public_load_more) : lang(lng_public_load_finished)));
-        }
-    }
+    endDirectoryPage(_show, departmentId, quint64(users.size()));
     changed();
 }
 
 void PublicUserSelectListView::onDirectoryQueryFailed(QString requestId) {
-    if (requestId.isEmpty()) return;
-    const QHash<quint64, QString> &requests = _show.requests();
-    for (auto it = requests.cbegin(); it != requests.cend(); ++it) {
-        if (it.value() == requestId) {
-            LOG_W(QStringLiteral("PublicUserSelectListView: page failed. %1, %2")
-                      .arg(it.key())
-                      .arg(requestId));
-            pageFailed(it.key());
-            return;
-        }
-    }
+    quint64 departmentId = 0;
+    if (requestId.isEmpty() ||
+        !directoryRequestDepartment(_show.requests(), requestId, departmentId))
+        return;
+    LOG_W(QStringLiteral("PublicUserSelectListView: page failed. %1, %2")
+              .arg(departmentId)
+              .arg(requestId));
+    pageFailed(departmentId);
 }
 
 void PublicUserSelectListView::pageFailed(quint64 departmentId) {
@@ -136,23 +126,12 @@ void PublicUserSelectListView::pageFailed(quint64 departmentId) {
         _firstLoad.clear();
         _firstShow = true;
     }
-    if (OrganizationInnerOrgnization *dep = _show.department(departmentId)) {
-        dep->setHasCloudMember(true);
-        if (_show.contains(OrganizationShowList::tipsKey(departmentId)))
-            _show.addTips(new OrganizationInnerTips(departmentId, lang(lng_public_load_more)));
-    }
+    failDirectoryPage(_show, departmentId);
     changed();
 }
 
 void PublicUserSelectListView::init() {
-    for (const DepartmentInfo &info : DepartmentManager::shareInstance()->departments()) {
-        if (_show.contains(OrganizationShowList::departmentKey(info.id))) continue;
-        auto *node =
-            new OrganizationInnerOrgnization(info.parentId, info.id, info.name, info.memberCount);
-        if (!_show.addNewOrganization(node)) delete node;
-    }
-    _show.printTree();
-    _show.showTopLevel();
+    addDirectoryDepartments(_show);
     _list->init();
     layoutList();
 }
@@ -229,12 +208,9 @@ void PublicUserSelectListView::decorateCursorByItemIndex(ListView *, int index, 
     switch (node->nodeType()) {
     case OrganizationInnerNode::Department:
     case OrganizationInnerNode::Person: cursor = Qt::PointingHandCursor; break;
-    case OrganizationInnerNode::Tips: {
-        OrganizationInnerOrgnization *dep =
-            _show.department(static_cast<OrganizationInnerTips *>(node)->organizationID());
-        if (dep && dep->hasCloudMember()) cursor = Qt::PointingHandCursor;
+    case OrganizationInnerNode::Tips:
+        if (directoryTipsLoadMore(_show, node)) cursor = Qt::PointingHandCursor;
         break;
-    }
     default: break;
     }
 }
@@ -243,25 +219,15 @@ void PublicUserSelectListView::paintItem(Painter &p, ListView *list, int index, 
     OrganizationInnerNode *node = _show.shownNode(index);
     ListViewRow *row = list->rowByIndex(index);
     if (!node || !row) return;
-    const bool hovered = (paintType & PaintHover) != 0;
-    const QRect fill(0, 1, row->width(), row->height() - 1);
-    if (hovered && node->showHover()) p.fillRect(fill, st::dlgHoverBG->brush);
+    if (!paintDirectoryRowBack(p, _show, node, row, (paintType & PaintHover) != 0)) return;
     bool checked = false, held = false;
     if (node->nodeType() == OrganizationInnerNode::Person) {
         const QString &name = static_cast<OrganizationInnerPeer *>(node)->peerName();
         held = _held.contains(name);
         checked = held || _selected.contains(name);
-    } else if (node->nodeType() == OrganizationInnerNode::Tips) {
-        OrganizationInnerOrgnization *dep =
-            _show.department(static_cast<OrganizationInnerTips *>(node)->organizationID());
-        if (!dep) return;
-        if (hovered && dep->hasCloudMember()) p.fillRect(fill, st::contactsBgOver->brush);
-        p.setFont(st::noContactsFont);
-        p.setPen(st::noContactsColor);
     }
     p.save();
-    const int left = int(st::publicPeerBoxPeerMarginLeft) +
-                     int(st::publicPeerBoxPeerDeepSkip) * qMax(0, node->deep());
+    const int left = directoryRowLeft(node);
     // The style's secondary active colour is white, on which the white name of a ticked row
     // would vanish: ticked rows take the active colour.
     node->paint(p, left, list->mousePos(), row, checked, st::dlgActiveBG->color, false);
@@ -281,12 +247,7 @@ QString PublicUserSelectListView::statusText() const {
 
 void PublicUserSelectListView::paintEvent(QPaintEvent *e) {
     Painter p(this);
-    p.fillRect(e->rect(), st::white->brush);
-    const QString text = statusText();
-    if (text.isEmpty()) return;
-    p.setFont(st::noContactsFont);
-    p.setPen(st::noContactsColor);
-    p.drawText(QRect(0, 0, width(), int(st::noContactsHeight)), Qt::AlignCenter, text);
+    paintDirectoryStatus(p, e->rect(), width(), statusText());
 }
 
 void PublicUserSelectListView::resizeEvent(QResizeEvent *e) {
@@ -295,9 +256,7 @@ void PublicUserSelectListView::resizeEvent(QResizeEvent *e) {
 }
 
 void PublicUserSelectListView::layoutList() {
-    // The status band stays readable above the rows while it has something to say.
-    const int band = statusText().isEmpty() ? 0 : int(st::noContactsHeight);
-    _list->setGeometry(0, band, width(), qMax(0, height() - band));
+    _list->setGeometry(directoryListArea(width(), height(), statusText()));
 }
 
 void PublicUserSelectListView::changed() {

@@ -30,9 +30,8 @@ VoteInformBox::VoteInformBox(QWidget *parent, const QString &text, const QString
       _cancelAction(std::move(cancelAction)),
       _textAt(textAt) {
     _label->setTextFormat(Qt::PlainText);
-    resize(size);
-    _label->adjustSize();
     if (!validString(cancelText)) _cancel->hide();
+    resize(fittedSize(size));
     layoutChildren();
     connect(_confirm, &Button::clicked, this, &VoteInformBox::onConfirm);
     connect(_cancel, &Button::clicked, this, &VoteInformBox::onCancel);
@@ -45,6 +44,28 @@ ReviewInformBox::ReviewInformBox(QWidget *parent, const QString &text, const QSt
           parent, text, confirmText, std::move(confirmAction), cancelText, std::move(cancelAction),
           QSize(int(st::reviewStyleInformBoxWidth), int(st::reviewStyleInformBoxHeight)),
           QPoint(int(st::reviewStyleInformBoxMarginLeft), int(st::reviewStyleInformBoxMarginTop))) {
+}
+
+QSize VoteInformBox::fittedSize(QSize least) {
+    // The given size is the least: the box grows to show its whole text and its buttons, and
+    // wraps the text where one line would be wider than the window it shows over.
+    const QMargins &pad = st::boxButtonPadding;
+    int buttons = pad.left() + pad.right() + _confirm->width();
+    if (!_cancel->isHidden()) buttons += pad.right() + _cancel->width();
+    const int most = parentWidget() ? qMax(least.width(), parentWidget()->width() - 2 * _textAt.x())
+                                    : least.width();
+    _label->setWordWrap(false);
+    _label->adjustSize();
+    int w = qMax(least.width(), qMax(buttons, _label->width() + 2 * _textAt.x()));
+    if (w > most) {
+        w = qMax(most, buttons);
+        _label->setWordWrap(true);
+        const int textWidth = w - 2 * _textAt.x();
+        _label->resize(textWidth, _label->heightForWidth(textWidth));
+    }
+    const int h = qMax(least.height(), _textAt.y() + _label->height() + pad.top() / 2 +
+                                           _confirm->height() + pad.bottom());
+    return QSize(w, h);
 }
 
 void VoteInformBox::onConfirm() {

@@ -4,7 +4,8 @@
 // the window's dim layer, never a dialog of its own. Its owner shows the dim layer, makes the
 // box, places and shows it; the actions it was given decide what follows (the box never hides
 // or deletes itself). An empty confirm text reads "OK"; an empty cancel text hides the cancel
-// button. The text is not wrapped and the box keeps its size.
+// button. The size it is given is the least: it grows to show the whole text, which wraps only
+// where one line would be wider than the window under it.
 //
 // User-interface thread only.
 
@@ -44,6 +45,7 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
 
 private:
+    QSize fittedSize(QSize least);
     void layoutChildren();
 
     QLabel *_label;

@@ -29,10 +29,23 @@ qint64 updateTimeOf(const QJsonObject &object) {
 }
 
 // JSON string escaping as the article opener and the browser helper read it: the quote, the
-// backslash and the control characters escaped, everything else written as it is.
+// backslash and the control characters escaped, everything else written as it is, but for a
+// lone surrogate (a JSON text may carry one escaped), which as UTF-8 would turn into another
+// character: it stays escaped.
 void appendString(QString &out, const QString &text) {
     out += QLatin1Char('"');
-    for (const QChar c : text) {
+    const int size = text.size();
+    for (int i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate()) {
+            out += c;
+            out += text.at(++i);
+            continue;
+        }
+        if (c.isSurrogate()) {
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            continue;
+        }
         switch (c.unicode()) {
         case '"': out += QLatin1String("\\\""); break;
         case '\\': out += QLatin1String("\\\\"); break;
@@ -86,10 +99,13 @@ QVector<ChannelArticleFields> readChannelArticles(const QString &content) {
     return result;
 }
 
-QString writeChannelArticle(const ChannelArticleFields &fields) {
+QString writeChannelArticle(const ChannelArticleFields &fields,
+                            ChannelArticleForwardKey forwardKey) {
     QString out = QStringLiteral("[{");
-    appendKey(out, "allow_forwarding");
-    out += fields.allowForwarding ? QLatin1String("true") : QLatin1String("false");
+    if (forwardKey == ChannelArticleForwardKey::Always || fields.hasAllowForwarding) {
+        appendKey(out, "allow_forwarding");
+        out += fields.allowForwarding ? QLatin1String("true") : QLatin1String("false");
+    }
     appendKey(out, "article_id");
     appendString(out, fields.articleId);
     appendKey(out, "channel_inner_id");

@@ -37,9 +37,12 @@ struct ChannelArticleFields {
 // element that is not an object reads as an article of empty fields.
 QVector<ChannelArticleFields> readChannelArticles(const QString &content);
 
-// The one-article array an article's open link carries: compact, every key written, keys in
-// ascending order, non-ASCII text as it stands.
-QString writeChannelArticle(const ChannelArticleFields &fields);
+// The one-article array an article's open link carries: compact, keys in ascending order,
+// non-ASCII text as it stands. Every key is written, "allow_forwarding" too unless `asRead`
+// asks for it only when the article was read with it (hasAllowForwarding).
+enum class ChannelArticleForwardKey { Always, AsRead };
+QString writeChannelArticle(const ChannelArticleFields &fields,
+                            ChannelArticleForwardKey forwardKey = ChannelArticleForwardKey::Always);
 
 // The scaled size of a picture and the part of it painted so that it covers a box: scaled to
 // the box's width, enlarged further when it is then lower than the box, cut at the right and

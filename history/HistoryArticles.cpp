@@ -86,7 +86,15 @@ QString shortenArticleText(const QString &text, const style::Font &font, int wid
     return shown;
 }
 
-void drawArticlePicture(Painter &p, const ImagePtr &picture, const QRect &box) {
+QString shortenArticleTitle(const QString &title, const style::Font &font, int width) {
+    return shortenArticleText(title, font, width, kTitleChars, kTitleLines, kTitleStep);
+}
+
+QString shortenArticleDigest(const QString &digest, const style::Font &font, int width) {
+    return shortenArticleText(digest, font, width, kDigestChars, kDigestLines, kDigestStep);
+}
+
+void drawArticlePicture(QPainter &p, const ImagePtr &picture, const QRect &box) {
     const ChannelArticleCrop crop =
         channelArticleCrop(QSize(picture->width(), picture->height()), box.size());
     if (crop.isEmpty()) return;

@@ -17,6 +17,8 @@
 
 #include <QList>
 
+class QPainter;
+
 namespace style {
 class Font;
 }
@@ -27,8 +29,13 @@ class Font;
 QString shortenArticleText(const QString &text, const style::Font &font, int width, int maxChars,
                            int maxLines, int step);
 
+// An article card's title (100 characters, then one at a time to two lines) and digest (120
+// characters, then two at a time to three lines), as every bubble of an article shows them.
+QString shortenArticleTitle(const QString &title, const style::Font &font, int width);
+QString shortenArticleDigest(const QString &digest, const style::Font &font, int width);
+
 // Paints the picture cover-cropped into the box; nothing while it has no size.
-void drawArticlePicture(Painter &p, const ImagePtr &picture, const QRect &box);
+void drawArticlePicture(QPainter &p, const ImagePtr &picture, const QRect &box);
 
 // What both article media hold: the articles taken from the message content, the open link of
 // each shown article, the chat-list text, and whether every kept article allows forwarding.

@@ -41,6 +41,36 @@ std::unique_ptr<T> unsaved(const QString &name) {
 
 } // namespace
 
+std::optional<HistoryListHost::CardPeer> contactCardPeerKind(const QString &name) {
+    using Kind = HistoryListHost::CardPeer;
+    if (!validPeerName(name)) return std::nullopt;
+    if (Xmpp::Peer::checkNameIsUser(name)) return Kind::User;
+    if (Xmpp::Peer::checkNameIsGroup(name)) return Kind::Group;
+    if (Xmpp::Peer::checkNameIsBot(name)) return Kind::Bot;
+    if (Xmpp::Peer::checkNameIsChannel(name)) return Kind::Channel;
+    return std::nullopt;
+}
+
+QString contactCardKindLabel(const QString &name) {
+    const std::optional<HistoryListHost::CardPeer> kind = contactCardPeerKind(name);
+    if (!kind) return QString();
+    switch (*kind) {
+    case HistoryListHost::CardPeer::User: return lang(lng_friend_card);
+    case HistoryListHost::CardPeer::Group: return lang(lng_group_card);
+    case HistoryListHost::CardPeer::Bot: return lang(lng_bot_card);
+    case HistoryListHost::CardPeer::Channel: return lang(lng_channel_card);
+    }
+    return QString();
+}
+
+bool lookUpContactCardPeer(const QString &name) {
+    const std::optional<HistoryListHost::CardPeer> kind = contactCardPeerKind(name);
+    HistoryListHost *host = historyListHost();
+    if (!kind || !host || Xmpp::peerData()->peer(name)) return false;
+    host->searchCardPeer(*kind, name);
+    return true;
+}
+
 HistoryContact::HistoryContact(const QString &json) : HistoryMedia(0), _json(json) {
     const QJsonObject fields = QJsonDocument::fromJson(json.toUtf8()).object();
     _name = fields.value(QLatin1String("name")).toVariant().toString();
@@ -63,20 +93,7 @@ HistoryContact::HistoryContact(const QString &json) : HistoryMedia(0), _json(jso
 
     _maxw = int(st::mediaMaxWidth);
     _orvoIdText.setText(st::mediaFont, _orvoId, mediaNameOptions());
-    LangKey kind = lngkeys_cnt;
-    if (!validPeerName(_name)) {
-        // No kind for what is no peer's name.
-    } else if (Xmpp::Peer::checkNameIsUser(_name)) {
-        kind = lng_friend_card;
-    } else if (Xmpp::Peer::checkNameIsGroup(_name)) {
-        kind = lng_group_card;
-    } else if (Xmpp::Peer::checkNameIsBot(_name)) {
-        kind = lng_bot_card;
-    } else if (Xmpp::Peer::checkNameIsChannel(_name)) {
-        kind = lng_channel_card;
-    }
-    _kind.setText(st::mediaFont, kind == lngkeys_cnt ? QString() : QString(lang(kind)),
-                  mediaNameOptions());
+    _kind.setText(st::mediaFont, contactCardKindLabel(_name), mediaNameOptions());
     _nicknameWidth = st::mediaFont->width(_nickname);
     if (_peer) {
         if (Xmpp::PeerImage *photo = _peer->photo()) photo->load();

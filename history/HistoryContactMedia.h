@@ -11,8 +11,20 @@
 // the server about the group once. The card offers no link of its own.
 
 #include "history/HistoryItem.h"
+#include "history/HistoryListHost.h"
 
 #include <memory>
+#include <optional>
+
+// The kind of peer a card's "name" names by its form, tested user, group, bot, channel; none
+// for an empty name, one outside the naming alphabet and the customer-service account's.
+std::optional<HistoryListHost::CardPeer> contactCardPeerKind(const QString &name);
+// "Personal Card", "Group Card", "Bot Card" or "Channel Card" by that kind; empty for none.
+QString contactCardKindLabel(const QString &name);
+// Asks the server, through the list host, for the card's peer when the peer registry does not
+// hold the name: the answer registers it with the server's fields, never the card's. False
+// when nothing was asked (a known peer, a name of no kind, no host).
+bool lookUpContactCardPeer(const QString &name);
 
 class HistoryContact : public HistoryMedia {
 public:

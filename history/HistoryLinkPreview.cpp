@@ -6,6 +6,7 @@
 #include "history/HistoryHost.h"
 #include "history/HistoryItem.h"
 #include "history/HistoryTexts.h"
+#include "history/LinkPreviewAnswer.h"
 #include "session/login/OrvoAppServer.h"
 #include "session/login/OrvoNetWork.h"
 #include "session/login/Server.h"
@@ -13,9 +14,6 @@
 #include "session/registry/Messages.h"
 #include "ui/text/textsending.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QMap>
 #include <QNetworkReply>
 
@@ -35,12 +33,6 @@ QString asWebAddress(QString link) {
     if (link.contains(QLatin1String("://")) || link.contains(QLatin1Char('@'))) return QString();
     // The text detector marks bare addresses ("example.org/a") as links of the web.
     return QStringLiteral("http://") + link;
-}
-
-// A JSON scalar as the log shows it: "0" for a number, "\"0\"" for a string.
-QString jsonText(const QJsonValue &value) {
-    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(array.mid(1, array.size() - 2));
 }
 
 } // namespace
@@ -102,42 +94,18 @@ void handleReply(const QString &uid, const QString &peerName, QNetworkReply *rep
                   .arg(reply->errorString()));
         return;
     }
-    // The body repeats the link of the message: the log gets its length only.
-    const QByteArray body = reply->readAll();
-    const QJsonObject answer = QJsonDocument::fromJson(body).object();
-    if (!answer.contains(QStringLiteral("return_code"))) {
-        LOG_E(QStringLiteral("%1 parse article failed, no return code: %2")
-                  .arg(uid)
-                  .arg(body.size()));
+    const LinkPreviewAnswer answer = readLinkPreviewAnswer(reply->readAll());
+    if (!answer.ok) {
+        LOG_E(QStringLiteral("%1 parse article failed, %2").arg(uid, answer.refusal));
         return;
     }
-    const QJsonValue code = answer.value(QStringLiteral("return_code"));
-    // Only the number 0 is success: a code of another type is no answer the client can
-    // trust, and must not store a preview.
-    if (!code.isDouble() || code.toInt(-1) != 0) {
-        LOG_E(QStringLiteral("%1 parse article failed, return code: %2, description %3")
-                  .arg(uid)
-                  .arg(code.isDouble() ? QString::number(code.toInt()) : jsonText(code))
-                  .arg(answer.value(QStringLiteral("description")).toString()));
-        return;
-    }
-    const QJsonObject info = answer.value(QStringLiteral("article_info")).toObject();
-    const QString contentUrl = info.value(QStringLiteral("content_url")).toString();
-    if (contentUrl.isEmpty()) {
-        LOG_E(QStringLiteral("%1 parse article failed, no content_url: %2")
-                  .arg(uid)
-                  .arg(body.size()));
-        return;
-    }
-    const QString description = info.value(QStringLiteral("description")).toString();
-    const QString title = info.value(QStringLiteral("title")).toString();
-    const QString imageUrl = info.value(QStringLiteral("title_img_url")).toString();
     Xmpp::Message *message = Xmpp::messageData()->message(uid);
     if (!message) {
         LOG_E(QStringLiteral("%1 parse article failed, message no exist").arg(uid));
         return;
     }
-    message->setAttachmentArticleInfo(title, contentUrl, description, imageUrl);
+    message->setAttachmentArticleInfo(answer.title, answer.contentUrl, answer.description,
+                                      answer.imageUrl);
     HistoryItem *item = App::histItemById(peerName, message->uniqueId());
     if (!item) {
         LOG_E(QStringLiteral("%1 parse article failed, HistoryItem no exist").arg(uid));

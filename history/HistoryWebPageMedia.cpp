@@ -42,20 +42,6 @@ int laidHeight(const style::Font &font, const QString &text, const TextParseOpti
     return Text(font, text, options, kWrapFrom).countHeight(width);
 }
 
-// A picture of the card, its loading started, kept by `owner`: only an https address is
-// fetched; the blank image for anything else.
-ImagePtr cardPicture(const QString &id, const QString &address, std::unique_ptr<Image> &owner) {
-    const QUrl url(address);
-    if (!url.isValid() || url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) ||
-        url.host().isEmpty()) {
-        return ImagePtr();
-    }
-    const ImagePtr image(id, address, 0, false, QString(), 0, 0);
-    owner.reset(image.get());
-    image->load(false, true);
-    return image;
-}
-
 void drawCardName(Painter &p, const HistoryItem *item, int width) {
     if (!item || !item->displayFromName()) return;
     p.setPen(st::msgOutDateColor);
@@ -70,6 +56,19 @@ void forgetRecord(WebPageData *data) {
 }
 
 } // namespace
+
+ImagePtr webPageCardPicture(const QString &id, const QString &address,
+                            std::unique_ptr<Image> &owner) {
+    const QUrl url(address);
+    if (!url.isValid() || url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) ||
+        url.host().isEmpty()) {
+        return ImagePtr();
+    }
+    const ImagePtr image(id, address, 0, false, QString(), 0, 0);
+    owner.reset(image.get());
+    image->load(false, true);
+    return image;
+}
 
 HistoryWebPage::HistoryWebPage(WebPageData *data)
     : HistoryMedia(0), _data(data), _pixw(truncated(st::voteMsgWidth - 3 * st::webPageLeft)) {
@@ -104,7 +103,7 @@ void HistoryWebPage::initDimensions(const HistoryItem *parent) {
     if (!_data->title.isEmpty()) _minh += st::webPageContentFont->height + skip;
     if (!_data->description.isEmpty()) _minh += st::webPageTitleFont->height + skip;
     if (!_data->appIcon.isEmpty() && !_ownPic) {
-        _pic = cardPicture(_data->id, _data->appIcon, _ownPic);
+        _pic = webPageCardPicture(_data->id, _data->appIcon, _ownPic);
     }
     _height = _minh;
 }
@@ -271,10 +270,10 @@ void HistoryShare::initDimensions(const HistoryItem *parent) {
     _minh = truncated(st::voteMsgMarginTop + st::voteMsgMarginBottom) + nameLine(parent);
     if (!_data->appName.isEmpty()) _minh += st::webPageSiteFont->height + int(st::webPagePhotoSkip);
     if (!_data->appIcon.isEmpty() && !_ownMain) {
-        _mainPic = cardPicture(_data->id, _data->appIcon, _ownMain);
+        _mainPic = webPageCardPicture(_data->id, _data->appIcon, _ownMain);
     }
     if (!_data->thumb.isEmpty() && !_ownFooter) {
-        _footerPic = cardPicture(_data->id, _data->thumb, _ownFooter);
+        _footerPic = webPageCardPicture(_data->id, _data->thumb, _ownFooter);
     }
     _height = _minh;
 }

@@ -13,6 +13,12 @@
 
 class WebPageData;
 
+// A picture a web-page card shows, its loading started and kept by `owner`: the cloud image
+// (id, address), fetched only from an https address (a shared page names it, and the peer
+// writes the share); the blank image for anything else.
+ImagePtr webPageCardPicture(const QString &id, const QString &address,
+                            std::unique_ptr<Image> &owner);
+
 class HistoryWebPage : public HistoryMedia {
 public:
     // Takes the record over.

@@ -119,7 +119,18 @@ void TouchScroller::touchUpdateSpeed() {
         };
         const QPoint d = _touchPoint - _touchLastPoint;
         const QPoint fresh(component(d.x()), component(d.y()));
-        if (_velocity.isNull()) {
+        const auto agree = [](int a, int b) { return (a <= 0 && b <= 0) || (a >= 0 && b >= 0); };
+        if (_mode == TouchCoast) {
+            // Only a sample going the way the list coasts, on both axes, speeds it up.
+            if (agree(_velocity.x(), fresh.x()) && agree(_velocity.y(), fresh.y())) {
+                const auto add = [](int old, int now) {
+                    return qBound(-kMaxCoastSpeed, old + now / 4, kMaxCoastSpeed);
+                };
+                _velocity = QPoint(add(_velocity.x(), fresh.x()), add(_velocity.y(), fresh.y()));
+            } else {
+                _velocity = QPoint();
+            }
+        } else if (_velocity.isNull()) {
             _velocity = fresh;
         } else {
             const auto mix = [](int old, int now) {

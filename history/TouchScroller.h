@@ -47,6 +47,8 @@ class TouchScroller : public QObject {
 public:
     static constexpr int kCoastTickMs = 15;
     static constexpr int kMaxSpeed = 2500;
+    // A sample taken while the list coasts adds a quarter of itself, up to this.
+    static constexpr int kMaxCoastSpeed = 4000;
     // A speed component below this counts as none.
     static constexpr int kMinSpeed = 4;
     // A boost finger resting longer than this stops the list.

@@ -2,6 +2,8 @@
 
 #include "main/mainplaceholders.h"
 
+#include <QKeyEvent>
+
 #include <utility>
 
 namespace {
@@ -16,6 +18,14 @@ BrowserHelperOpeners &openers() {
 } // namespace
 
 MainPages::~MainPages() = default;
+
+void MainPage::keyPressEvent(QKeyEvent *e) {
+    if (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Back) {
+        topBarClick();
+        return;
+    }
+    TWidget::keyPressEvent(e);
+}
 
 MainPages *mainPages() {
     static MainPlaceholderPages placeholders;

@@ -441,6 +441,10 @@ public:
         Q_UNUSED(over);
         Q_UNUSED(decreaseWidth);
     }
+
+protected:
+    // Escape and the back key go back as the top bar's back arrow does.
+    void keyPressEvent(QKeyEvent *e) override;
 };
 
 // The profile page of a peer (ProfileWidget).

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
+#include <QVariant>
 
 enum WebFileItemStatus {
     WebFileItemStatusNew = 0,
@@ -65,3 +66,9 @@ private:
     bool _forceCover = false;
     quint64 _downloadOffset = 0;
 };
+
+// The history's store holds each value (a record's stored form, the list of keys) as the stream
+// form of a variant. Reading gives an invalid variant for bytes that are not exactly one byte
+// array or one string list.
+QByteArray webFileStoreBytes(const QVariant &value);
+QVariant webFileStoreValue(const QByteArray &bytes);

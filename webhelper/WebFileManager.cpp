@@ -5,7 +5,6 @@
 #include "core/settings.h"
 #include "core/types.h"
 
-#include <QDataStream>
 #include <QDateTime>
 #include <QDir>
 #include <QJsonArray>
@@ -88,11 +87,7 @@ void WebFileManager::init() {
 bool WebFileManager::_writeDBValue(const QString &key, const QVariant &value) {
     QMutexLocker lock(&dbMutex);
     if (!db || key.isEmpty()) return false;
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    // Stored values keep the layout of this stream version whatever Qt writes by default.
-    stream.setVersion(QDataStream::Qt_5_5);
-    stream << value;
+    const QByteArray bytes = webFileStoreBytes(value);
     const QByteArray name = key.toUtf8();
     leveldb::WriteOptions options;
     options.sync = false;
@@ -112,11 +107,14 @@ QVariant WebFileManager::_readDBValue(const QString &key) {
              .ok()) {
         return QVariant();
     }
-    QDataStream stream(QByteArray::fromStdString(value));
-    stream.setVersion(QDataStream::Qt_5_5);
-    QVariant result;
-    stream >> result;
-    return stream.status() == QDataStream::Ok ? result : QVariant();
+    const QVariant result = webFileStoreValue(QByteArray::fromStdString(value));
+    if (!result.isValid()) {
+        LOG_W(QStringLiteral("web file db value of %1 refused: %2 bytes that are no byte array "
+                             "or list of texts")
+                  .arg(key)
+                  .arg(value.size()));
+    }
+    return result;
 }
 
 bool WebFileManager::_removeDBKey(const QString &key) {

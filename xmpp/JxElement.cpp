@@ -5,12 +5,45 @@
 #include <QAtomicInt>
 #include <QDomDocument>
 #include <QMap>
+#include <QMutex>
+#include <QSharedPointer>
 #include <QVector>
 #include <QXmlStreamWriter>
 #include <QtDebug>
 
 #include <utility>
 #include <vector>
+
+namespace {
+QByteArray serialise(const QDomElement &root);
+} // namespace
+
+// The DOM element a conversion started from, written out the first time it is asked for
+// (rarely: most converted elements are read and dropped, and writing out an element costs
+// more than converting it). It keeps the element's document: the DOM frees a node only once
+// all handles to it and to its document are gone, and this one may be the last, on another
+// thread than the one the document was read on.
+class JxElementSource {
+public:
+    explicit JxElementSource(const QDomElement &element)
+        : m_document(element.ownerDocument()), m_element(element) {}
+
+    QByteArray bytes() {
+        QMutexLocker lock(&m_mutex);
+        if (!m_element.isNull()) {
+            m_bytes = serialise(m_element);
+            m_element = QDomElement();
+            m_document = QDomDocument();
+        }
+        return m_bytes;
+    }
+
+private:
+    QMutex m_mutex;
+    QDomDocument m_document;
+    QDomElement m_element;
+    QByteArray m_bytes;
+};
 
 class JxElementPrivate {
 public:
@@ -20,9 +53,9 @@ public:
     QList<JxElementPrivate *> children; // each holds one count of its child
     QString name;
     QString value;
-    // The serialised DOM element the conversion started from (shared by all nodes of
-    // that conversion) and the element-child indices that lead from it to this node.
-    QByteArray source;
+    // The DOM element the conversion started from (shared by all nodes of that
+    // conversion) and the element-child indices that lead from it to this node.
+    QSharedPointer<JxElementSource> source;
     QVector<int> sourcePath;
 };
 
@@ -50,8 +83,10 @@ void release(JxElementPrivate *node) {
 // with namespace processing give the same names, namespaces, attributes and content.
 QByteArray serialise(const QDomElement &root) {
     static const QString xmlNamespace = QStringLiteral("http://www.w3.org/XML/1998/namespace");
-    QByteArray bytes;
-    QXmlStreamWriter writer(&bytes);
+    // Written as text and encoded once: a writer on bytes sets up a codec and encodes every
+    // piece it writes, which costs more than the writing.
+    QString text;
+    QXmlStreamWriter writer(&text);
     std::vector<QDomNode> stack{root};
     auto startElement = [&](const QDomElement &e) {
         writer.writeStartElement(e.tagName());
@@ -97,7 +132,7 @@ QByteArray serialise(const QDomElement &root) {
             writer.writeComment(node.toComment().data());
         }
     }
-    return bytes;
+    return text.toUtf8();
 }
 
 void fillFromDom(JxElementPrivate *node, const QDomElement &element,
@@ -120,8 +155,8 @@ void fillFromDom(JxElementPrivate *node, const QDomElement &element,
         if (n.isElement()) {
             auto *child = new JxElementPrivate;
             child->parent = node;
-            // The source is serialised once, for the whole conversion: a child finds its
-            // own form inside it by its path, so deep trees cost no repeated copies.
+            // The source is serialised at most once, for the whole conversion: a child
+            // finds its own form inside it by its path, so deep trees cost no repeated copies.
             child->source = node->source;
             child->sourcePath = node->sourcePath;
             child->sourcePath.append(elementIndex++);
@@ -172,7 +207,7 @@ JxElement::JxElement(const JxElement &other) : d(other.d) { d->counter.ref(); }
 
 JxElement::JxElement(const QDomElement &element) : d(new JxElementPrivate) {
     if (element.isNull()) return;
-    d->source = serialise(element);
+    d->source = QSharedPointer<JxElementSource>::create(element);
     std::vector<std::pair<JxElementPrivate *, QDomElement>> pending;
     fillFromDom(d, element, pending);
     while (!pending.empty()) {
@@ -262,10 +297,10 @@ JxElement JxElement::nextSiblingElement(const QString &name) const {
 bool JxElement::isNull() const { return d->name.isEmpty(); }
 
 QDomElement JxElement::sourceDomElement() const {
-    if (d->source.isEmpty()) return QDomElement();
+    if (!d->source) return QDomElement();
     QDomDocument doc;
     QDomElement element;
-    if (doc.setContent(d->source, true)) {
+    if (doc.setContent(d->source->bytes(), true)) {
         element = doc.documentElement();
         for (int index : qAsConst(d->sourcePath)) {
             QDomElement child = element.firstChildElement();

@@ -1,6 +1,7 @@
 #include "JxLoggable.h"
 
 #include <QChildEvent>
+#include <QMetaMethod>
 
 JxLoggable::JxLoggable(QObject *parent) : QObject(parent) {
     // The parent's child-added event came before this object was a JxLoggable, so the
@@ -53,8 +54,11 @@ bool JxLoggable::traces(JxLogger::MessageType type) const {
         const auto *parent = qobject_cast<const JxLoggable *>(node->parent());
         if (node->m_logger && node->m_logger->takes(type)) return true;
         // Connections beyond the relay to the parent and the bound logger are listeners.
+        // (Counting them is dear, asking whether anyone listens is not.)
+        static const QMetaMethod logSignal = QMetaMethod::fromSignal(&JxLoggable::logMessage);
         const int known = (parent ? 1 : 0) + (node->m_logger ? 1 : 0);
-        if (node->receivers(SIGNAL(logMessage(JxLogger::MessageType, QString))) > known)
+        if (node->isSignalConnected(logSignal) &&
+            node->receivers(SIGNAL(logMessage(JxLogger::MessageType, QString))) > known)
             return true;
         node = parent;
     }

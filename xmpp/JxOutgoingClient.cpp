@@ -11,6 +11,7 @@
 #include <QSslSocket>
 #include <QTextStream>
 #include <QTimer>
+#include <QVector>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -20,6 +21,10 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "JxBindIq.h"
 #include "JxConfiguration.h"
@@ -156,6 +161,39 @@ QString receivedLogText(const QDomElement &element) {
     }
     return traceText(element);
 }
+// Inside a start tag, for each byte: 0 where the tag's state may change (quotes, '=',
+// '>', '/', NUL and everything beyond ASCII), 1 for a space, 2 for any other character.
+struct GuardTagBytes {
+    uchar of[256] = {};
+    constexpr GuardTagBytes() {
+        for (int c = 1; c < 0x80; ++c) of[c] = 2;
+        for (const char c : {' ', '\t', '\n', '\r'}) of[uchar(c)] = 1;
+        for (const char c : {'\'', '"', '=', '>', '/'}) of[uchar(c)] = 0;
+    }
+    constexpr uchar operator[](uchar c) const { return of[c]; }
+};
+constexpr GuardTagBytes kGuardTagByte{};
+
+// The end of the run of bytes from `from` (before `limit`) that are ASCII, not NUL and not
+// `stop`: sixteen at a time where the processor allows.
+int plainRunEnd(const uchar *bytes, int from, int limit, uchar stop) {
+    int j = from;
+#ifdef __SSE2__
+    const __m128i stops = _mm_set1_epi8(char(stop));
+    const __m128i zero = _mm_setzero_si128();
+    for (; j + 16 <= limit; j += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + j));
+        // The sign bit marks the bytes beyond ASCII.
+        const int special = _mm_movemask_epi8(block) |
+                            _mm_movemask_epi8(_mm_cmpeq_epi8(block, stops)) |
+                            _mm_movemask_epi8(_mm_cmpeq_epi8(block, zero));
+        if (special) return j + __builtin_ctz(unsigned(special));
+    }
+#endif
+    while (j < limit && uchar(bytes[j] - 1) < 0x7F && bytes[j] != stop) ++j;
+    return j;
+}
+
 // Looks at every received byte before the XML reader does, for what the reader cannot be
 // trusted with. Bytes that are not UTF-8 make the reader wait for more data for ever
 // instead of failing. And an element's tree costs many times its bytes (an empty child,
@@ -188,14 +226,30 @@ public:
         const auto *bytes = reinterpret_cast<const uchar *>(data.constData());
         const int size = data.size();
         for (int i = 0; i < size; ++i) {
-            // Most bytes are ASCII text or attribute values, which change nothing but the
-            // count: they are skipped in one run, up to the byte bound.
-            if (m_utf8Need == 0 && (m_state == Text || (m_state == Quoted && !m_capturing))) {
-                const uchar stop = m_state == Text ? uchar('<') : m_quote;
+            // Most bytes are ASCII text, attribute values, names and spaces inside tags,
+            // which change nothing but the count (and the start tag kept): they are
+            // skipped in one run, up to the byte bound.
+            if (m_utf8Need == 0 && (m_state == Text || m_state == Quoted || m_state == StartTag ||
+                                    m_state == EndTag)) {
                 const qint64 room = (m_answer ? bounds.answerBytes : bounds.bytes) - m_unitBytes;
                 const int limit = int(qMin<qint64>(size, i + qMax<qint64>(0, room)));
                 int j = i;
-                while (j < limit && uchar(bytes[j] - 1) < 0x7F && bytes[j] != stop) ++j;
+                if (m_state == StartTag) {
+                    // Up to a quote, '=', '>' or '/'; any other character but a space
+                    // means the tag is not (yet) an empty one.
+                    bool other = false;
+                    while (j < limit && kGuardTagByte[bytes[j]]) {
+                        other |= kGuardTagByte[bytes[j]] == 2;
+                        ++j;
+                    }
+                    if (other) m_emptyTag = false;
+                } else {
+                    const uchar stop = m_state == Text     ? uchar('<')
+                                       : m_state == EndTag ? uchar('>')
+                                                           : m_quote;
+                    j = plainRunEnd(bytes, j, limit, stop);
+                }
+                if (m_capturing && m_state != Text) captureRun(bytes + i, j - i);
                 m_unitBytes += j - i;
                 i = j;
                 if (i >= size) break;
@@ -270,6 +324,12 @@ private:
     void capture(uchar c) {
         if (m_capturing && m_tag.size() < kMaxCapturedTag) m_tag += char(c);
         else m_capturing = false;
+    }
+    // The same for a run of bytes, at once.
+    void captureRun(const uchar *run, int length) {
+        const int room = kMaxCapturedTag - m_tag.size();
+        m_tag.append(reinterpret_cast<const char *>(run), qMin(length, room));
+        if (length > room) m_capturing = false;
     }
 
     void follow(uchar c) {
@@ -383,6 +443,33 @@ private:
     QByteArray m_tag;
 };
 
+// Element and attribute names and namespaces repeat from stanza to stanza: every node that
+// carries one shares one copy of it, instead of a string made for each node. A slot holds
+// the last name that hashed to it; a name that pushes another out only costs a new copy.
+class NameCache {
+public:
+    // A copy that shares the slot's text (two names that share a slot may be asked for in
+    // one call, so no reference into the slots is handed out).
+    QString intern(const QStringRef &text) {
+        // Empty and long texts are copied as they are (an empty reference may stand for a
+        // null or an empty string, which the tree tells apart).
+        if (text.isEmpty() || text.size() > kLongest) return text.toString();
+        // Names differ mostly in their length and their ends: a cheap spread, not a hash.
+        const uint spread =
+            uint(text.size()) * 37u + text.front().unicode() * 7u + text.back().unicode();
+        QString &slot = m_slots[spread & (kSlots - 1)];
+        // A copy of its own: a reference that covers the reader's whole buffer would
+        // otherwise share that buffer, and with it all the room it has.
+        if (slot != text) slot = QString(text.unicode(), text.size());
+        return slot;
+    }
+
+private:
+    static constexpr int kSlots = 256; // a power of two
+    static constexpr int kLongest = 64;
+    QString m_slots[kSlots];
+};
+
 // The attributes of a captured start tag, as written (entities are not decoded: an
 // attribute that holds one matches nothing it is compared with).
 QHash<QByteArray, QByteArray> startTagAttributes(const QByteArray &tag, QByteArray *name) {
@@ -437,9 +524,10 @@ public:
     // Incremental reader of the server's stream.
     InputGuard guard;
     QXmlStreamReader reader;
-    int depth = 0;          // 0 before the stream header, 1 inside the stream, 2+ inside an element
-    QDomDocument document;  // document of the element being read
-    QDomElement current;    // innermost open element
+    int depth = 0;         // 0 before the stream header, 1 inside the stream, 2+ inside an element
+    QDomDocument document; // document of the element being read
+    QVector<QDomElement> open; // the open elements of it, outermost first
+    NameCache names;
     quint64 generation = 0; // changes whenever the reader is reset
     // The stream was malformed or the server closed it: ignore data until the next stream start.
     bool ignoreInput = false;
@@ -810,7 +898,7 @@ void JxOutgoingClient::resetReader() {
     d->reader.setNamespaceProcessing(true);
     d->depth = 0;
     d->document = QDomDocument();
-    d->current = QDomElement();
+    d->open.clear();
     d->guard = InputGuard();
     d->guard.isAnswer = [this](const QByteArray &tag) { return isAnswerToOwnRequest(tag); };
     d->ignoreInput = false;
@@ -833,6 +921,9 @@ void JxOutgoingClient::rememberRequest(const JxStanza &stanza) {
 }
 
 bool JxOutgoingClient::isAnswerToOwnRequest(const QByteArray &startTag) {
+    // Most top-level elements are messages and presences, and most of the time nothing is
+    // awaited: those are told apart without reading the tag's attributes.
+    if (d->pendingRequests.isEmpty() || !startTag.startsWith("<iq")) return false;
     QByteArray name;
     const QHash<QByteArray, QByteArray> attributes = startTagAttributes(startTag, &name);
     if (name != "iq") return false;
@@ -947,21 +1038,28 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
                 failMalformed(QStringLiteral("elements nested deeper than %1").arg(kMaxDepth));
                 return;
             }
-            if (d->depth == 1) d->document = QDomDocument();
-            QDomElement element = d->document.createElementNS(reader.namespaceUri().toString(),
-                                                              reader.qualifiedName().toString());
-            for (const QXmlStreamAttribute &attribute : reader.attributes()) {
+            if (d->depth == 1) {
+                d->document = QDomDocument();
+                d->open.clear();
+            }
+            NameCache &names = d->names;
+            QDomElement element = d->document.createElementNS(names.intern(reader.namespaceUri()),
+                                                              names.intern(reader.qualifiedName()));
+            // Read through a constant copy: iterating the reader's own list as a modifiable
+            // one would copy every attribute first.
+            const QXmlStreamAttributes attributes = reader.attributes();
+            for (const QXmlStreamAttribute &attribute : attributes) {
                 if (attribute.namespaceUri().isEmpty())
-                    element.setAttribute(attribute.qualifiedName().toString(),
-                                         attribute.value().toString());
+                    element.setAttribute(names.intern(attribute.qualifiedName()),
+                                         names.intern(attribute.value()));
                 else
-                    element.setAttributeNS(attribute.namespaceUri().toString(),
-                                           attribute.qualifiedName().toString(),
-                                           attribute.value().toString());
+                    element.setAttributeNS(names.intern(attribute.namespaceUri()),
+                                           names.intern(attribute.qualifiedName()),
+                                           names.intern(attribute.value()));
             }
             if (d->depth == 1) d->document.appendChild(element);
-            else d->current.appendChild(element);
-            d->current = element;
+            else d->open.last().appendChild(element);
+            d->open.append(element);
             ++d->depth;
             break;
         }
@@ -972,8 +1070,8 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
                 return;
             }
             if (d->depth == 2) {
-                const QDomElement element = d->current;
-                d->current = QDomElement();
+                const QDomElement element = d->open.last();
+                d->open.clear();
                 d->depth = 1;
                 delivered = true;
                 if (traces(JxLogger::ReceivedMessage)) logReceived(receivedLogText(element));
@@ -981,12 +1079,17 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
                 if (generation != d->generation) return;
                 break;
             }
-            d->current = d->current.parentNode().toElement();
+            d->open.removeLast();
             --d->depth;
             break;
         case QXmlStreamReader::Characters:
             if (d->depth >= 2) {
-                d->current.appendChild(d->document.createTextNode(reader.text().toString()));
+                // A short text gets a copy of its own (see NameCache::intern): sharing the
+                // reader's buffer would make the reader copy it back before the next token.
+                const QStringRef text = reader.text();
+                d->open.last().appendChild(d->document.createTextNode(
+                    text.isEmpty() || text.size() > 4096 ? text.toString()
+                                                         : QString(text.unicode(), text.size())));
             } else if (reader.isWhitespace()) {
                 keepAlive = true;
             } else {

@@ -1,9 +1,12 @@
 #include "history/historyUI/HistoryItemAdapter.h"
 
+#include "history/historyUI/items/HistoryItemArticle.h"
 #include "history/historyUI/items/HistoryItemAudio.h"
+#include "history/historyUI/items/HistoryItemCard.h"
 #include "history/historyUI/items/HistoryItemFile.h"
 #include "history/historyUI/items/HistoryItemImage.h"
 #include "history/historyUI/items/HistoryItemReview.h"
+#include "history/historyUI/items/HistoryItemShare.h"
 #include "history/historyUI/items/HistoryItemText.h"
 #include "history/historyUI/items/HistoryItemTip.h"
 #include "history/historyUI/items/HistoryItemVideo.h"
@@ -27,6 +30,9 @@ HistoryItemBase *HistoryItemAdapter::messageToItem(Xmpp::Message *msg) {
     case Message::File: return messageToFile(msg);
     case Message::GroupVote: return messageToVote(msg);
     case Message::GroupReview: return messageToReview(msg);
+    case Message::ChannelArticle: return messageToArticle(msg);
+    case Message::Card: return messageToCard(msg);
+    case Message::Share: return messageToShare(msg);
     default: return nullptr;
     }
 }
@@ -84,6 +90,30 @@ HistoryItemBase *HistoryItemAdapter::messageToReview(Xmpp::Message *msg) {
     _messageBasePopulate(msg, item);
     item->setContent(msg->with(), msg->content());
     item->setCanForward(false);
+    return item;
+}
+
+HistoryItemBase *HistoryItemAdapter::messageToArticle(Xmpp::Message *msg) {
+    auto *item = new HistoryItemArticle(msg->uniqueId(), nullptr);
+    _messageBasePopulate(msg, item);
+    // Forwarding follows the article's own flag.
+    item->setContent(msg->content());
+    return item;
+}
+
+HistoryItemBase *HistoryItemAdapter::messageToCard(Xmpp::Message *msg) {
+    auto *item = new HistoryItemCard(msg->uniqueId(), nullptr);
+    _messageBasePopulate(msg, item);
+    item->setContent(msg->content());
+    item->setCanForward(true);
+    return item;
+}
+
+HistoryItemBase *HistoryItemAdapter::messageToShare(Xmpp::Message *msg) {
+    auto *item = new HistoryItemShare(msg->uniqueId(), nullptr);
+    _messageBasePopulate(msg, item);
+    item->setContent(msg->content());
+    item->setCanForward(true);
     return item;
 }
 

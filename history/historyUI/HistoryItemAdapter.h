@@ -27,6 +27,9 @@ public:
     static HistoryItemBase *messageToFile(Xmpp::Message *msg);
     static HistoryItemBase *messageToVote(Xmpp::Message *msg);
     static HistoryItemBase *messageToReview(Xmpp::Message *msg);
+    static HistoryItemBase *messageToArticle(Xmpp::Message *msg);
+    static HistoryItemBase *messageToCard(Xmpp::Message *msg);
+    static HistoryItemBase *messageToShare(Xmpp::Message *msg);
     static void messageUpdateSentStatus(Xmpp::Message *msg, HistoryItemMessageBase *item);
     static void _messageBasePopulate(Xmpp::Message *msg, HistoryItemMessageBase *item);
 

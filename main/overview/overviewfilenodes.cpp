@@ -189,10 +189,60 @@ bool OverviewModelMediaNode::decorateContextMenu(PopupMenu *menu, const QObject 
     return true;
 }
 
+// ---- Rows with a local copy
+
+OverviewModelLocalFileNode::OverviewModelLocalFileNode(const QString &uid)
+    : OverviewModelMediaNode(uid) {}
+
+void OverviewModelLocalFileNode::click(QPoint pos) {
+    if (QRect(0, 0, width, height).contains(pos)) openFile();
+}
+
+void OverviewModelLocalFileNode::openFile() {
+    if (ready) {
+        open();
+    } else if (progress < 0) {
+        download(true);
+    }
+}
+
+bool OverviewModelLocalFileNode::open() {
+    const QString path = localFile(true);
+    if (path.isEmpty()) {
+        download(true);
+    } else {
+        App::openReceivedFile(path, false);
+    }
+    return true;
+}
+
+bool OverviewModelLocalFileNode::showInFolder() {
+    const QString path = localFile(true);
+    if (path.isEmpty()) {
+        download(true);
+    } else {
+        App::showReceivedInFolder(path);
+    }
+    return true;
+}
+
+void OverviewModelLocalFileNode::addFileActions(PopupMenu *menu, const QObject *receiver) {
+    if (ready) {
+        addEntry(menu, lng_context_open_file, receiver, SLOT(openContextFile()));
+        addEntry(menu, revealsInFinder() ? lng_context_show_in_finder : lng_context_show_in_folder,
+                 receiver, SLOT(showContextInFolder()));
+        addEntry(menu, lng_context_save_file, receiver, SLOT(saveContextFile()));
+    } else if (progress < 0) {
+        addEntry(menu, lng_context_download_file, receiver, SLOT(downloadContextFile()));
+    } else {
+        addEntry(menu, lng_context_cancel_download, receiver, SLOT(cancelContextDownload()));
+    }
+}
+
 // ---- Files
 
 OverviewModelNormalFileNode::OverviewModelNormalFileNode(const QString &uid)
-    : OverviewModelMediaNode(uid) {}
+    : OverviewModelLocalFileNode(uid) {}
 
 OverviewModelNode *OverviewModelNormalFileNodeFactory::create(int category) {
     const QString id = message->uniqueId();
@@ -232,18 +282,6 @@ void OverviewModelNormalFileNode::paint(Painter &p, bool separator, bool hovered
     paintLines(p, picture, separator, hovered, selected, hideSender, true);
 }
 
-void OverviewModelNormalFileNode::click(QPoint pos) {
-    if (QRect(0, 0, width, height).contains(pos)) startDownloadFile();
-}
-
-void OverviewModelNormalFileNode::openFile() {
-    if (ready) {
-        open();
-    } else if (progress < 0) {
-        download(true);
-    }
-}
-
 void OverviewModelNormalFileNode::update() {
     ready = !document->already(false).isEmpty();
     if (document->status != MediaFileUploading) {
@@ -270,24 +308,8 @@ void OverviewModelNormalFileNode::update() {
     }
 }
 
-bool OverviewModelNormalFileNode::open() {
-    const QString path = document->already(true);
-    if (path.isEmpty()) {
-        download(true);
-    } else {
-        App::openReceivedFile(path, false);
-    }
-    return true;
-}
-
-bool OverviewModelNormalFileNode::showInFolder() {
-    const QString path = document->already(true);
-    if (path.isEmpty()) {
-        download(true);
-    } else {
-        App::showReceivedInFolder(path);
-    }
-    return true;
+QString OverviewModelNormalFileNode::localFile(bool check) const {
+    return document->already(check);
 }
 
 bool OverviewModelNormalFileNode::saveAs() {
@@ -326,22 +348,10 @@ OverviewModelMediaNode::MenuTexts OverviewModelNormalFileNode::menuTexts() const
             lang(lng_context_select_file)};
 }
 
-void OverviewModelNormalFileNode::addFileActions(PopupMenu *menu, const QObject *receiver) {
-    if (ready) {
-        addEntry(menu, lng_context_open_file, receiver, SLOT(openContextFile()));
-        addEntry(menu, revealsInFinder() ? lng_context_show_in_finder : lng_context_show_in_folder,
-                 receiver, SLOT(showContextInFolder()));
-        addEntry(menu, lng_context_save_file, receiver, SLOT(saveContextFile()));
-    } else if (progress < 0) {
-        addEntry(menu, lng_context_download_file, receiver, SLOT(downloadContextFile()));
-    } else {
-        addEntry(menu, lng_context_cancel_download, receiver, SLOT(cancelContextDownload()));
-    }
-}
-
 // ---- Voice messages
 
-OverviewModelAudioNode::OverviewModelAudioNode(const QString &uid) : OverviewModelMediaNode(uid) {}
+OverviewModelAudioNode::OverviewModelAudioNode(const QString &uid)
+    : OverviewModelLocalFileNode(uid) {}
 
 OverviewModelNode *OverviewModelAudioNodeFactory::create(int category) {
     const QString id = message->uniqueId();
@@ -369,18 +379,6 @@ void OverviewModelAudioNode::paint(Painter &p, bool separator, bool hovered, boo
     paintLines(p, icon, separator, hovered, selected, hideSender, false);
 }
 
-void OverviewModelAudioNode::click(QPoint pos) {
-    if (QRect(0, 0, width, height).contains(pos)) openFile();
-}
-
-void OverviewModelAudioNode::openFile() {
-    if (ready) {
-        open();
-    } else if (progress < 0) {
-        download(true);
-    }
-}
-
 void OverviewModelAudioNode::update() {
     ready = !audio->already(false).isEmpty();
     if (audio->status != MediaFileUploading) {
@@ -394,25 +392,7 @@ void OverviewModelAudioNode::update() {
     }
 }
 
-bool OverviewModelAudioNode::open() {
-    const QString path = audio->already(true);
-    if (path.isEmpty()) {
-        download(true);
-    } else {
-        App::openReceivedFile(path, false);
-    }
-    return true;
-}
-
-bool OverviewModelAudioNode::showInFolder() {
-    const QString path = audio->already(true);
-    if (path.isEmpty()) {
-        download(true);
-    } else {
-        App::showReceivedInFolder(path);
-    }
-    return true;
-}
+QString OverviewModelAudioNode::localFile(bool check) const { return audio->already(check); }
 
 bool OverviewModelAudioNode::saveAs() {
     AudioSaveLink::doSave(audio, true);
@@ -437,19 +417,6 @@ bool OverviewModelAudioNode::cancelDownload() {
 OverviewModelMediaNode::MenuTexts OverviewModelAudioNode::menuTexts() const {
     return {lang(lng_context_forward_audio), lang(lng_context_delete_audio),
             lang(lng_context_select_audio)};
-}
-
-void OverviewModelAudioNode::addFileActions(PopupMenu *menu, const QObject *receiver) {
-    if (ready) {
-        addEntry(menu, lng_context_open_file, receiver, SLOT(openContextFile()));
-        addEntry(menu, revealsInFinder() ? lng_context_show_in_finder : lng_context_show_in_folder,
-                 receiver, SLOT(showContextInFolder()));
-        addEntry(menu, lng_context_save_file, receiver, SLOT(saveContextFile()));
-    } else if (progress < 0) {
-        addEntry(menu, lng_context_download_file, receiver, SLOT(downloadContextFile()));
-    } else {
-        addEntry(menu, lng_context_cancel_download, receiver, SLOT(cancelContextDownload()));
-    }
 }
 
 // ---- Pictures

@@ -53,50 +53,61 @@ protected:
                     bool hideSender, bool withStatus);
 };
 
-class OverviewModelNormalFileNode : public OverviewModelMediaNode {
+// What the document and voice rows share: an entry downloaded to a local copy, which a click
+// opens (or downloads first) and whose menu offers the file's actions.
+class OverviewModelLocalFileNode : public OverviewModelMediaNode {
+public:
+    explicit OverviewModelLocalFileNode(const QString &uid);
+
+    void click(QPoint pos) override;
+    // The local copy with the system's program, or the download when there is none.
+    bool open() override;
+    bool showInFolder() override;
+
+    // Opens the local copy, or downloads it when there is none and none is on the way.
+    void openFile();
+
+protected:
+    // The local copy's path, empty when there is none; `check`: the file itself is looked at.
+    virtual QString localFile(bool check) const = 0;
+    void addFileActions(PopupMenu *menu, const QObject *receiver) override;
+};
+
+class OverviewModelNormalFileNode : public OverviewModelLocalFileNode {
 public:
     explicit OverviewModelNormalFileNode(const QString &uid);
 
     void paint(Painter &p, bool separator, bool hovered, bool selected, bool hideSender) override;
-    void click(QPoint pos) override;
     void update() override;
-    bool open() override;
-    bool showInFolder() override;
     bool saveAs() override;
     bool download(bool withOpen) override;
     bool cancelDownload() override;
 
     void startDownloadFile() { openFile(); }
-    void openFile();
 
     DocumentData *document = nullptr;
     ImagePtr thumb;
 
 protected:
     MenuTexts menuTexts() const override;
-    void addFileActions(PopupMenu *menu, const QObject *receiver) override;
+    QString localFile(bool check) const override;
 };
 
-class OverviewModelAudioNode : public OverviewModelMediaNode {
+class OverviewModelAudioNode : public OverviewModelLocalFileNode {
 public:
     explicit OverviewModelAudioNode(const QString &uid);
 
     void paint(Painter &p, bool separator, bool hovered, bool selected, bool hideSender) override;
-    void click(QPoint pos) override;
     void update() override;
-    bool open() override;
-    bool showInFolder() override;
     bool saveAs() override;
     bool download(bool withOpen) override;
     bool cancelDownload() override;
-
-    void openFile();
 
     AudioData *audio = nullptr;
 
 protected:
     MenuTexts menuTexts() const override;
-    void addFileActions(PopupMenu *menu, const QObject *receiver) override;
+    QString localFile(bool check) const override;
 };
 
 class OverviewModelImageNode : public OverviewModelMediaNode {

@@ -24,11 +24,14 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
+#include <QDragEnterEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QMutexLocker>
 #include <QPaintEvent>
 #include <QPointer>
+#include <QTouchEvent>
 
 namespace {
 
@@ -75,6 +78,7 @@ OverviewInner::OverviewInner(OverviewInnerHost *host, ScrollArea *scroll, Xmpp::
     resize(_width, height());
     App::setContextItem(QString());
     setMouseTracking(true);
+    setAttribute(Qt::WA_AcceptTouchEvents);
     if (TWindow *window = App::wnd()) connect(window, SIGNAL(imageLoaded()), this, SLOT(update()));
     if (Xmpp::XmppManager *manager = Xmpp::manager()) {
         connect(manager, &Xmpp::XmppManager::sessionFileQueryReceived, this,
@@ -324,7 +328,7 @@ void OverviewInner::paintRows(Painter &p, OverviewModel *m, bool hideSender, con
     p.translate(_margins.left(), _margins.top());
     const QRect content = clip.translated(-_margins.left(), -_margins.top());
     const OverviewModelNode *hover = m->hoverNode();
-    for (int i = 0; i < m->rowCount(); ++i) {
+    for (int i = m->firstRowReaching(content.top()); i < m->rowCount(); ++i) {
         OverviewModelNode *node = m->nodeByRow(i);
         if (!node || node->height <= 0) continue;
         if (node->top > content.bottom()) break;
@@ -336,9 +340,14 @@ void OverviewInner::paintRows(Painter &p, OverviewModel *m, bool hideSender, con
             const OverviewModelNode *next = m->nodeByRow(i + 1);
             separator = next && next->isEntry();
         }
+        bool selected = m->isSelected(node);
+        // A selecting drag shows its range as it would leave the selection.
+        if (_dragAction == Selecting && m == shownModel() && _dragFrom >= 0 && _dragTo >= 0 &&
+            i >= qMin(_dragFrom, _dragTo) && i <= qMax(_dragFrom, _dragTo) && node->isEntry())
+            selected = _dragSelecting;
         p.save();
         p.translate(0, node->top);
-        node->paint(p, separator, node == hover, m->isSelected(node), hideSender);
+        node->paint(p, separator, node == hover, selected, hideSender);
         p.restore();
     }
     p.restore();
@@ -373,79 +382,284 @@ void OverviewInner::paintEvent(QPaintEvent *e) {
     }
 }
 
-void OverviewInner::mouseMoveEvent(QMouseEvent *e) {
-    OverviewModel *m = shownModel();
-    if (!m) return;
-    // Selected entries of a cloud category pressed and moved far enough leave as a drag.
-    if ((e->buttons() & Qt::LeftButton) && !_pressed.isEmpty() && !_dragged && selfChat() &&
-        _category >= 0 && model(_category) && model(_category)->isSelected(_pressed) &&
-        (e->pos() - _pressPos).manhattanLength() >= QApplication::startDragDistance()) {
-        _dragged = true;
-        auto *drag = new QDrag(this);
-        drag->setMimeData(cloudDragData());
-        HistoryDrag::runDrag(drag);
-        _pressed.clear();
-        return;
-    }
-    const QPoint point = contentPoint(e->pos());
-    OverviewModelNode *node = m->nodeByPoint(point);
-    if (node && (point.x() > node->width)) node = nullptr;
-    if (node != m->hoverNode()) {
-        m->setHoverNode(node);
-        update();
-    }
-    setCursor(node ? node->getCursor(point - QPoint(0, node->top)) : QCursor(Qt::ArrowCursor));
+// ---- Pointer: hover, clicks, range selection and the drag out
+
+QPoint OverviewInner::nodePoint(const OverviewModelNode *node, QPoint listPos) const {
+    return listPos - QPoint(_margins.left(), _margins.top() + node->top);
 }
 
-void OverviewInner::leaveEvent(QEvent *) {
-    if (OverviewModel *m = shownModel()) {
-        if (m->hoverNode()) {
-            m->setHoverNode(nullptr);
-            update();
-        }
+void OverviewInner::clickNode(OverviewModelNode *node, QPoint listPos, Qt::MouseButton button) {
+    if (!node) return;
+    // The row may go while it acts.
+    const OverviewModel *m = shownModel();
+    const OverviewNodePtr keep = m ? m->sharedNodeByUID(node->uid) : nullptr;
+    if (!keep) return;
+    if (button == Qt::LeftButton) {
+        keep->click(nodePoint(keep.get(), listPos));
+    } else if (button == Qt::RightButton) {
+        keep->rightClick(nodePoint(keep.get(), listPos));
     }
-}
-
-void OverviewInner::mousePressEvent(QMouseEvent *e) {
-    _pressed.clear();
-    _dragged = false;
-    _pressPos = e->pos();
-    OverviewModel *m = shownModel();
-    if (!m || e->button() != Qt::LeftButton) return;
-    if (OverviewModelNode *node = m->nodeByPoint(contentPoint(e->pos()))) _pressed = node->uid;
-}
-
-void OverviewInner::mouseReleaseEvent(QMouseEvent *e) {
-    const QString pressed = _pressed;
-    _pressed.clear();
-    OverviewModel *m = shownModel();
-    if (!m || e->button() != Qt::LeftButton || pressed.isEmpty()) return;
-    const QPoint point = contentPoint(e->pos());
-    // A click is a press and release on the same row; the row may go while it acts.
-    const OverviewNodePtr node = m->sharedNodeByUID(pressed);
-    if (!node || m->nodeByPoint(point) != node.get()) return;
-    if (_selectMode && node->isEntry()) {
-        // In select mode a click picks the entry instead of opening it.
-        if (m->isSelected(node.get())) {
-            m->removeSelectedByNode(node.get());
-        } else {
-            m->addSelectedByUID(node->uid);
-        }
-        if (_host) _host->updateTopBarSelection();
-        update();
-        return;
-    }
-    node->click(point - QPoint(0, node->top));
     update();
 }
 
-void OverviewInner::mouseDoubleClickEvent(QMouseEvent *e) {
+void OverviewInner::onUpdateSelected() {
+    if (isHidden()) return;
     OverviewModel *m = shownModel();
+    const QPoint p = mapFromGlobal(_lastMousePos);
+    QPoint clamped = _host ? _host->clampMousePosition(p) : p;
+    const bool cloud = _category != -3 && selfChat();
+    // Dragged out onto the column, the point may leave the list sideways.
+    if (cloud && _dragAction == Dragging) clamped.setX(p.x());
+    Qt::CursorShape shape = cursor().shape();
+    if (m && _type == OverviewFiles) {
+        const int left = _margins.left(), top = _margins.top();
+        const bool outside = clamped.x() < left || clamped.x() > width() - _margins.right() ||
+                             clamped.y() < top || clamped.y() > height() - _margins.bottom();
+        const auto band = [this, top](const OverviewModelNode *node) {
+            if (node) update(0, top + node->top, width(), node->height);
+        };
+        OverviewModelNode *under = m->nodeByPoint(clamped - QPoint(left, top));
+        if (outside) {
+            if (OverviewModelNode *old = m->hoverNode()) {
+                m->setHoverNode(nullptr);
+                band(old);
+            }
+            shape = Qt::ArrowCursor;
+        } else if (under) {
+            shape = under->getCursor(nodePoint(under, clamped)).shape();
+            if (under != m->hoverNode()) {
+                band(m->hoverNode());
+                m->setHoverNode(under);
+                band(under);
+            }
+        } else {
+            // Below the last row: a click there must not reach the row hovered before.
+            if (OverviewModelNode *old = m->hoverNode()) {
+                m->setHoverNode(nullptr);
+                band(old);
+            }
+            shape = Qt::ArrowCursor;
+        }
+        // The hover row follows the mouse's height kept inside the rows.
+        QPoint rowPoint = clamped;
+        if (rowPoint.y() < top) rowPoint.setY(qMin(height(), top));
+        else if (rowPoint.y() > height() - _margins.bottom())
+            rowPoint.setY(qMax(height() - _margins.bottom(), 0));
+        if (OverviewModelNode *row = m->nodeByPoint(rowPoint - QPoint(left, top)))
+            m->setHoverRow(row);
+    }
+    // A selecting drag that leaves the list to the left, over the category column, commits
+    // its range and turns into a drag of the whole selection.
+    if (cloud && (_dragAction == PrepareSelect || _dragAction == Selecting) && p.y() > 0 &&
+        p.y() < height() && p.x() < 0 && p.x() > -(_host ? _host->listLeft() : 0)) {
+        if (_dragAction == Selecting && _dragFrom >= 0 && _dragTo >= 0) applyDragSelection();
+        _dragAction = PrepareDrag;
+    }
+    if ((clamped - _dragStart).manhattanLength() >= QApplication::startDragDistance()) {
+        if (_dragAction == PrepareDrag) {
+            _dragAction = Dragging;
+            // Out of the mouse handler: the drag runs its own event loop.
+            QMetaObject::invokeMethod(this, "onDragExec", Qt::QueuedConnection);
+        } else if (_dragAction == PrepareSelect) {
+            _dragAction = Selecting;
+        }
+    }
+    if (_dragAction == Selecting) {
+        const OverviewModelNode *row = m ? m->hoverRow() : nullptr;
+        const int to = row ? m->indexOfNode(row) : -1;
+        if (_peer && row && to >= 0) updateDragModel(_dragFrom, to, true);
+        if (_host) _host->checkSelectingScroll(p);
+    } else if (_dragAction != Dragging) {
+        if (_host) _host->noSelectingScroll();
+    }
+    if (shape != cursor().shape()) setCursor(shape);
+}
+
+void OverviewInner::updateDragModel(int from, int to, bool selecting) {
+    if (from == _dragFrom && to == _dragTo && selecting == _dragSelecting) return;
+    _dragFrom = from;
+    _dragTo = to;
+    _dragSelecting = selecting;
+    update();
+}
+
+void OverviewInner::applyDragSelection() {
+    if (_dragFrom < 0 || _dragTo < 0) return;
+    OverviewModel *shown = shownModel();
+    OverviewModel *category = model(_category);
+    if (!shown || !category) return;
+    // The range counts rows of the shown model: during a search those are the search's, so
+    // the entries are named by uid in the category's selection, and in the search's for its
+    // painting.
+    for (int i = qMin(_dragFrom, _dragTo), last = qMax(_dragFrom, _dragTo); i <= last; ++i) {
+        const OverviewModelNode *node = shown->nodeByRow(i);
+        if (!node || !node->isEntry()) continue;
+        for (OverviewModel *target : {category, shown}) {
+            if (_dragSelecting) {
+                target->addSelectedByUID(node->uid);
+            } else {
+                target->removeSelectedByNode(target->nodeByUID(node->uid));
+            }
+            if (target == category && shown == category) break;
+        }
+    }
+    update();
+}
+
+void OverviewInner::dragActionStart(const QPoint &screenPos, Qt::MouseButton button) {
+    _dragAction = NoDrag;
+    updateDragModel(-1, -1, false);
+    dragActionUpdate(screenPos);
+    if (button != Qt::LeftButton) return;
+    OverviewModel *m = shownModel();
+    const OverviewModelNode *row = m ? m->hoverRow() : nullptr;
+    if (!row) return;
+    _dragFrom = m->indexOfNode(row);
+    const QPoint p = mapFromGlobal(screenPos);
+    _dragStart = _host ? _host->clampMousePosition(p) : p;
+    _pressWasInactive = false;
+    if (TWindow *window = App::wnd(); window && window->inactivePress()) {
+        _pressWasInactive = true;
+        window->inactivePress(false);
+    }
+    const OverviewModel *category = model(_category);
+    if (_category != -3 && selfChat() && category && category->isSelected(row->uid)) {
+        _dragAction = PrepareDrag;
+    } else {
+        _dragAction = _category == -4 ? NoDrag : PrepareSelect;
+    }
+}
+
+void OverviewInner::dragActionUpdate(const QPoint &screenPos) {
+    _lastMousePos = screenPos;
+    onUpdateSelected();
+}
+
+void OverviewInner::dragActionFinish(const QPoint &screenPos, Qt::MouseButton button) {
+    dragActionUpdate(screenPos);
+    OverviewModel *m = shownModel();
+    const QPoint listPos = mapFromGlobal(screenPos);
+    switch (_dragAction) {
+    case NoDrag:
+        if (_category == -4 && m) clickNode(m->hoverNode(), listPos, button);
+        break;
+    case PrepareDrag:
+    case PrepareSelect:
+        if (_selectMode) {
+            const OverviewModelNode *row = m ? m->hoverRow() : nullptr;
+            OverviewModel *category = model(_category);
+            if (row && category) {
+                const int index = m->indexOfNode(row);
+                updateDragModel(index, index, !category->isSelected(row->uid));
+                applyDragSelection();
+            }
+        } else if (m) {
+            clickNode(m->hoverNode(), listPos, button);
+        }
+        break;
+    case Dragging: break;
+    case Selecting:
+        if (_dragFrom >= 0 && _dragTo >= 0) applyDragSelection();
+        break;
+    }
+    _dragAction = NoDrag;
+    updateDragModel(-1, -1, false);
+    if (_host) {
+        _host->noSelectingScroll();
+        _host->updateTopBarSelection();
+    }
+}
+
+void OverviewInner::dragActionCancel() {
+    _dragAction = NoDrag;
+    _dragStart = QPoint();
+    if (_host) _host->noSelectingScroll();
+}
+
+void OverviewInner::onDragExec() {
+    if (_dragAction != Dragging) return;
+    if (_host) _host->noSelectingScroll();
+    auto *drag = new QDrag(App::wnd() ? static_cast<QObject *>(App::wnd()) : this);
+    drag->setMimeData(cloudDragData());
+    HistoryDrag::runDrag(drag);
+    if (MainWidget *main = qobject_cast<MainWidget *>(App::main())) main->updateAfterDrag();
+}
+
+void OverviewInner::mousePressEvent(QMouseEvent *e) {
+    if (_menu) {
+        e->accept();
+        return;
+    }
+    dragActionStart(e->globalPos(), e->button());
+}
+
+void OverviewInner::mouseMoveEvent(QMouseEvent *e) {
+    // The button went up where the list did not see it (a drag, another window).
+    if (!(e->buttons() & (Qt::LeftButton | Qt::MiddleButton)) && _dragAction != NoDrag)
+        mouseReleaseEvent(e);
+    dragActionUpdate(e->globalPos());
+}
+
+void OverviewInner::mouseReleaseEvent(QMouseEvent *e) {
+    dragActionFinish(e->globalPos(), e->button());
+    if (!rect().contains(e->pos())) leaveEvent(e);
+}
+
+void OverviewInner::mouseDoubleClickEvent(QMouseEvent *e) {
+    OverviewModel *m = model(_category);
     if (!m || e->button() != Qt::LeftButton || !selfChat()) return;
-    const QPoint point = contentPoint(e->pos());
-    if (const OverviewNodePtr node =
-            m->sharedNodeByUID(m->nodeByPoint(point) ? m->nodeByPoint(point)->uid : QString()))
-        node->doubleClick(point - QPoint(0, node->top));
+    const OverviewModelNode *hover = m->hoverNode();
+    if (const OverviewNodePtr node = hover ? m->sharedNodeByUID(hover->uid) : nullptr)
+        node->doubleClick(nodePoint(node.get(), e->pos()));
+}
+
+void OverviewInner::leaveEvent(QEvent *e) {
+    if (OverviewModel *m = shownModel()) {
+        if (OverviewModelNode *old = m->hoverNode()) {
+            m->setHoverNode(nullptr);
+            update(0, _margins.top() + old->top, width(), old->height);
+        }
+    }
+    TWidget::leaveEvent(e);
+}
+
+void OverviewInner::keyPressEvent(QKeyEvent *e) {
+    if (e->key() == Qt::Key_Back) {
+        if (_host) _host->goBack();
+        e->accept();
+        return;
+    }
+    e->ignore(); // Escape and the rest are the screen's
+}
+
+void OverviewInner::dragEnterEvent(QDragEnterEvent *e) {
+    // Drops land on the widgets behind the list: the screen and its category column.
+    e->ignore();
+}
+
+bool OverviewInner::event(QEvent *e) {
+    switch (e->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        if (_touch.touchEvent(static_cast<QTouchEvent *>(e))) return true;
+        break;
+    default: break;
+    }
+    return TWidget::event(e);
+}
+
+void OverviewInner::showTouchContextMenu(const QPoint &screenPos) {
+    (void)openContextMenu(contentPoint(mapFromGlobal(screenPos)), screenPos);
+}
+
+int OverviewInner::scrollTop() const { return _scroll ? _scroll->scrollTop() : 0; }
+
+int OverviewInner::scrollTopMax() const { return _scroll ? _scroll->scrollTopMax() : 0; }
+
+void OverviewInner::scrollToY(int y) {
+    if (_scroll) _scroll->scrollToY(y);
 }
 
 void OverviewInner::itemRemoved(HistoryItem *item) {

@@ -4,7 +4,9 @@
 // a time (the files shared in a chat -2, the single-chat cloud files -3, a channel's article
 // history -4, a category of the personal cloud folder 0 and above), asked from the server 24
 // entries at a time as the screen scrolls, under date rows; a local search by file name; the
-// hooks that follow removals and updates; painting; and the hover and clicks of the rows.
+// hooks that follow removals and updates; painting; the hover, clicks and range selection of
+// the rows with the mouse and the touch screen; and the drag of selected cloud entries out
+// onto the category column.
 //
 // Each page request is remembered (category, start index); an answer that matches no
 // outstanding request is dropped, a failed or unanswered one clears the paging flag so the
@@ -14,6 +16,7 @@
 // User-interface thread only.
 
 #include "core/MediaOverviewType.h"
+#include "history/TouchScroller.h"
 #include "main/overview/overviewmodel.h"
 #include "ui/widgets/twidget.h"
 
@@ -53,13 +56,32 @@ public:
     // The selection commands the menus offer, which the screen carries out.
     virtual void forwardSelected() {}
     virtual void deleteSelected() {}
+    // A list point (the list's own coordinates) kept inside the visible part of the list.
+    virtual QPoint clampMousePosition(QPoint point) const { return point; }
+    // The auto-scroll of a selecting drag at a list point, and its end.
+    virtual void checkSelectingScroll(QPoint point) { Q_UNUSED(point); }
+    virtual void noSelectingScroll() {}
+    // How far the list's scroll area stands from the screen's left edge (the category column
+    // lies in between).
+    virtual int listLeft() const { return 0; }
+    // One navigation step back.
+    virtual void goBack() {}
 };
 
-class OverviewInner : public TWidget {
+class OverviewInner : public TWidget, private TouchTarget {
     Q_OBJECT
 
 public:
     static constexpr int kPageSize = 24;
+
+    // What a press over the rows is doing.
+    enum DragAction {
+        NoDrag = 0,
+        PrepareDrag = 1,   // a press on a selected cloud entry
+        Dragging = 2,      // the selection is being dragged out
+        PrepareSelect = 3, // a press on a row
+        Selecting = 4,     // the press moved on: a range is being selected
+    };
 
     OverviewInner(OverviewInnerHost *host, ScrollArea *scroll, Xmpp::Peer *peer,
                   MediaOverviewType type, qint64 category);
@@ -128,6 +150,19 @@ public:
     // Where the empty picture is drawn in a list of this size.
     static QPoint emptyPicturePosition(QSize list, QSize picture);
 
+    // The pointer state machine, at screen positions (the mouse and the touch screen both).
+    void dragActionStart(const QPoint &screenPos, Qt::MouseButton button) override;
+    void dragActionUpdate(const QPoint &screenPos) override;
+    void dragActionFinish(const QPoint &screenPos, Qt::MouseButton button) override;
+    void dragActionCancel() override;
+    DragAction dragAction() const { return _dragAction; }
+    // The range a selecting drag covers now (rows of the shown model), -1 when unset.
+    int dragFrom() const { return _dragFrom; }
+    int dragTo() const { return _dragTo; }
+    // Adds (or, for a toggle, removes) the range's entries to the category's selection.
+    void applyDragSelection();
+    TouchScroller &touchScroller() { return _touch; }
+
 public slots:
     void cleanFileSelectedItems();
     void downloadContextFile();
@@ -145,6 +180,9 @@ public slots:
     void selectMessage();
     void onClearSelected();
     void onMenuDestroy(QObject *menu);
+    // The hover, the cursor and the drag at the last mouse position (also after a scroll).
+    void onUpdateSelected();
+    void onDragExec();
 
     void onSessionFileQueryReceived(QVector<Xmpp::Message *> *msgs, qulonglong total,
                                     QString filter = QString());
@@ -157,6 +195,9 @@ public slots:
                                               int errorcode, QString info);
 
 protected:
+    bool event(QEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void dragEnterEvent(QDragEnterEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
@@ -173,6 +214,18 @@ protected:
     QStringList actedUids() const;
     // Files into a category with the chooser: the sequence numbers of `uids`.
     void chooseCategoryFor(const QStringList &uids);
+
+    // TouchTarget
+    bool contextMenuOpen() const override { return _menu != nullptr; }
+    void showTouchContextMenu(const QPoint &screenPos) override;
+    int scrollTop() const override;
+    int scrollTopMax() const override;
+    void scrollToY(int y) override;
+
+    void updateDragModel(int from, int to, bool selecting);
+    // A node's own point for a list point: less the margins and the row's top.
+    QPoint nodePoint(const OverviewModelNode *node, QPoint listPos) const;
+    void clickNode(OverviewModelNode *node, QPoint listPos, Qt::MouseButton button);
 
     // The content point of a widget point (the margins taken off).
     QPoint contentPoint(QPoint pos) const { return pos - QPoint(_margins.left(), _margins.top()); }
@@ -201,8 +254,12 @@ protected:
     int _contentHeight = 0;
     int _minHeight = 0;
     QMutex _pagingMutex;
-    QString _pressed; // the row uid under a left press
-    QPoint _pressPos;
-    bool _dragged = false;
+    DragAction _dragAction = NoDrag;
+    QPoint _dragStart;    // list coordinates, clamped
+    QPoint _lastMousePos; // screen coordinates
+    int _dragFrom = -1, _dragTo = -1;
+    bool _dragSelecting = false;
+    bool _pressWasInactive = false;
     PopupMenu *_menu = nullptr;
+    TouchScroller _touch{this};
 };

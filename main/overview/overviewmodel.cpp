@@ -6,7 +6,6 @@
 #include "session/message/ClientIdentity.h"
 #include "session/message/Message.h"
 #include "ui/style/style_auto.h"
-#include "ui/widgets/listview.h"
 
 #include <memory>
 
@@ -53,73 +52,86 @@ int OverviewModel::rowHeight(int row) const {
 
 int OverviewModel::contentHeight() {
     int sum = 0;
-    QVector<QString> kept;
-    kept.reserve(_rows.size());
-    for (const QString &uid : qAsConst(_rows)) {
-        const OverviewNodePtr node = _nodes.value(uid);
-        if (!node) continue;
-        sum += node->height;
-        kept.push_back(uid);
-    }
-    if (kept.size() != _rows.size()) _rows = kept;
+    for (const OverviewNodePtr &node : qAsConst(_rows)) sum += node->height;
     return sum;
 }
 
 void OverviewModel::refreshY(int row) {
-    if (row < 0 || row >= _rows.size() || !_nodes.value(_rows.at(row))) return;
-    int y = 0;
-    if (row > 0) {
-        if (const OverviewModelNode *above = nodeByRow(row - 1)) y = above->top + above->height;
-    }
-    bool stale = false;
+    if (row < 0 || row >= _rows.size()) return;
+    // From this model's own bottom above: a row the search shares may carry the search's top.
+    int y = row > 0 ? _bottoms.at(row - 1) : 0;
+    int *bottoms = _bottoms.data();
     for (int i = row; i < _rows.size(); ++i) {
-        const OverviewNodePtr node = _nodes.value(_rows.at(i));
-        if (!node) {
-            stale = true;
-            continue;
-        }
+        OverviewModelNode *node = _rows.at(i).get();
         node->top = y;
         y += node->height;
-    }
-    if (stale) {
-        QVector<QString> kept;
-        for (const QString &uid : qAsConst(_rows))
-            if (_nodes.contains(uid)) kept.push_back(uid);
-        _rows = kept;
+        bottoms[i] = y;
     }
 }
 
-OverviewModelNode *OverviewModel::nodeByRow(int row) const { return sharedNodeByRow(row).get(); }
+OverviewModelNode *OverviewModel::nodeByRow(int row) const {
+    return (row < 0 || row >= _rows.size()) ? nullptr : _rows.at(row).get();
+}
 
 OverviewNodePtr OverviewModel::sharedNodeByRow(int row) const {
-    if (row < 0 || row >= _rows.size()) return nullptr;
-    return _nodes.value(_rows.at(row));
+    return (row < 0 || row >= _rows.size()) ? nullptr : _rows.at(row);
 }
 
 OverviewModelNode *OverviewModel::nodeByUID(const QString &uid) const {
-    return sharedNodeByUID(uid).get();
+    return uid.isEmpty() ? nullptr : _nodes.value(uid).get();
 }
 
 OverviewNodePtr OverviewModel::sharedNodeByUID(const QString &uid) const {
-    if (uid.isEmpty() || !_rows.contains(uid)) return nullptr;
-    return _nodes.value(uid);
+    return uid.isEmpty() ? nullptr : _nodes.value(uid);
 }
 
 int OverviewModel::indexOfNode(const OverviewModelNode *node) const {
-    return node ? _rows.indexOf(node->uid) : -1;
+    if (!node) return -1;
+    for (int i = 0; i < _rows.size(); ++i)
+        if (_rows.at(i).get() == node) return i;
+    return -1;
 }
 
 OverviewModelNode *OverviewModel::nodeByPoint(QPoint point) const {
-    if (point.x() < 0) return nullptr;
-    const int index = Utils::QVectorBinSearch(_rows, [&](int i) {
-        const OverviewModelNode *node = nodeByRow(i);
-        // A row without a node (dropped on the next walk) is passed over as if above.
-        if (!node) return Utils::QVectorBinSearchAfter;
-        if (point.y() < node->top) return Utils::QVectorBinSearchBefore;
-        if (point.y() > node->top + node->height) return Utils::QVectorBinSearchAfter;
-        return Utils::QVectorBinSearchHit;
-    });
-    return nodeByRow(index);
+    // The rows start at 0 and each one's top is the bottom of the row above, which is above
+    // the point when the row is the first to reach it.
+    if (point.x() < 0 || point.y() < 0) return nullptr;
+    return nodeByRow(firstRowReaching(point.y()));
+}
+
+int OverviewModel::firstRowReaching(int y) const {
+    const int count = _bottoms.size();
+    const int *bottoms = _bottoms.constData();
+    if (count == 0 || y <= bottoms[0]) return 0;
+    if (y > bottoms[count - 1]) return count;
+    // The rows are of a few heights: start at the row the mean height puts y in, widen by
+    // doubling steps until y is bracketed, then halve. A long list then costs about what a
+    // short one does, and no more than two binary searches when the heights vary widely.
+    // The bottoms grow with the row; bottoms[lo] < y <= bottoms[hi] once bracketed.
+    const int guess = qBound(0, int(qint64(y) * count / qMax(1, bottoms[count - 1])), count - 1);
+    int lo = guess, hi = guess;
+    if (bottoms[guess] < y) {
+        for (int step = 1;; step *= 2) {
+            hi = qMin(lo + step, count - 1);
+            if (bottoms[hi] >= y) break;
+            lo = hi;
+        }
+    } else {
+        for (int step = 1;; step *= 2) {
+            lo = qMax(hi - step, 0);
+            if (bottoms[lo] < y) break;
+            hi = lo;
+        }
+    }
+    while (hi - lo > 1) {
+        const int mid = lo + (hi - lo) / 2;
+        if (bottoms[mid] < y) {
+            lo = mid;
+        } else {
+            hi = mid;
+        }
+    }
+    return hi;
 }
 
 bool OverviewModel::isSelected(const OverviewModelNode *node) const {
@@ -138,11 +150,11 @@ void OverviewModel::addSelectedByUID(const QString &uid) {
 
 void OverviewModel::removeSelectedByIndex(int row) {
     if (row < 0 || row >= _rows.size()) return;
-    _selected.remove(_rows.at(row));
+    _selected.remove(_rows.at(row)->uid);
 }
 
 void OverviewModel::removeSelectedByNode(const OverviewModelNode *node) {
-    if (node && _rows.contains(node->uid)) _selected.remove(node->uid);
+    if (node && _nodes.contains(node->uid)) _selected.remove(node->uid);
 }
 
 void OverviewModel::cTravelSelected(
@@ -198,8 +210,16 @@ bool OverviewCleanFileModel::insertNode(const OverviewNodePtr &node) {
 
 bool OverviewModel::placeNode(const OverviewNodePtr &node, int row) {
     if (!node) return false;
-    _rows.removeAll(node->uid);
-    _rows.insert(qBound(0, row, _rows.size()), node->uid);
+    // A row of the same uid leaves its place (and gives way to this node).
+    const int old = indexOfNode(_nodes.value(node->uid).get());
+    if (old >= 0) {
+        _rows.removeAt(old);
+        _bottoms.removeAt(old);
+    }
+    // Laid out by the next refreshY, as the node's top.
+    const int at = qBound(0, row, _rows.size());
+    _rows.insert(at, node);
+    _bottoms.insert(at, at > 0 ? _bottoms.at(at - 1) : 0);
     _nodes.insert(node->uid, node);
     return true;
 }
@@ -216,32 +236,21 @@ bool OverviewModel::addNodeToFont(const OverviewNodePtr &node) { return placeNod
 
 bool OverviewModel::deleteNodeByUID(const QString &uid) {
     _selected.remove(uid);
-    const int p = _rows.indexOf(uid);
-    if (p < 0) {
-        _nodes.remove(uid);
-        return false;
-    }
+    const int p = indexOfNode(nodeByUID(uid));
+    if (p < 0) return false;
     _rows.removeAt(p);
+    _bottoms.removeAt(p);
     _nodes.remove(uid);
     bool headingGone = false;
     if (p > 0) {
-        const OverviewModelNode *above = nodeByRow(p - 1);
-        if (above && above->type == OverviewModelNode::TypeDate) {
-            bool lastOfDay = p >= _rows.size();
-            if (!lastOfDay) {
-                const OverviewModelNode *below = nodeByRow(p);
-                if (!below) {
-                    _rows.removeAt(p); // a stale row goes as well
-                    lastOfDay = true;
-                } else {
-                    lastOfDay = below->type == OverviewModelNode::TypeDate;
-                }
-            }
-            if (lastOfDay) {
-                _nodes.remove(above->uid);
-                _rows.removeAt(p - 1);
-                headingGone = true;
-            }
+        const OverviewModelNode *above = _rows.at(p - 1).get();
+        // A date row left without entries goes as well.
+        if (above->type == OverviewModelNode::TypeDate &&
+            (p >= _rows.size() || _rows.at(p)->type == OverviewModelNode::TypeDate)) {
+            _nodes.remove(above->uid);
+            _rows.removeAt(p - 1);
+            _bottoms.removeAt(p - 1);
+            headingGone = true;
         }
     }
     refreshY(headingGone ? p - 1 : p);
@@ -251,6 +260,7 @@ bool OverviewModel::deleteNodeByUID(const QString &uid) {
 bool OverviewModel::clear() {
     _selected.clear();
     _rows.clear();
+    _bottoms.clear();
     _hoverNode.clear();
     _hoverRow.clear();
     _nodes.clear();
@@ -259,7 +269,7 @@ bool OverviewModel::clear() {
 }
 
 void OverviewModel::setRowsWidth(int width) {
-    for (const OverviewNodePtr &node : qAsConst(_nodes)) node->width = width;
+    for (const OverviewNodePtr &node : qAsConst(_rows)) node->width = width;
 }
 
 OverviewNodePtr OverviewModel::createOverviewModelNode(Xmpp::Message *message, int category) {

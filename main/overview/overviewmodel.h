@@ -32,19 +32,23 @@ public:
     int rowCount() const { return _rows.size(); }
     // 0 past the end.
     int rowHeight(int row) const;
-    // The sum of the row heights (rows without a node are dropped on the way).
+    // The sum of the row heights.
     int contentHeight();
     // Lays the tops out again from `row` to the end.
     void refreshY(int row);
     OverviewModelNode *nodeByRow(int row) const;
     OverviewNodePtr sharedNodeByRow(int row) const;
-    // Only a node among the rows.
+    // Only a node among the rows (the nodes by uid are exactly the rows').
     OverviewModelNode *nodeByUID(const QString &uid) const;
     OverviewNodePtr sharedNodeByUID(const QString &uid) const;
     int indexOfNode(const OverviewModelNode *node) const;
     // The row whose vertical range holds the point's y (content coordinates); both ends of a
-    // range count as inside. Null for a negative x.
+    // range count as inside, and the upper row takes the edge two rows share. Null for a
+    // negative x.
     OverviewModelNode *nodeByPoint(QPoint point) const;
+    // The first row whose bottom is at or below y (content coordinates), rowCount() when none:
+    // where painting from y starts.
+    int firstRowReaching(int y) const;
 
     void setHoverNode(OverviewModelNode *node) { _hoverNode = node ? node->uid : QString(); }
     OverviewModelNode *hoverNode() const { return nodeByUID(_hoverNode); }
@@ -95,8 +99,11 @@ protected:
     bool placeNode(const OverviewNodePtr &node, int row);
     bool ofDate(int row, const QDate &date) const;
 
-    QMap<QString, OverviewNodePtr> _nodes;
-    QVector<QString> _rows;
+    QMap<QString, OverviewNodePtr> _nodes; // the rows' nodes by uid
+    QVector<OverviewNodePtr> _rows;
+    // Each row's bottom in this model's layout (a node's top may be that of another model
+    // sharing it), laid out by refreshY; side by side for the hit test.
+    QVector<int> _bottoms;
     QString _hoverNode, _hoverRow;
     QMap<QString, int> _selected;
     bool _cloudLoaded = false;

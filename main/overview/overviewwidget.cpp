@@ -22,6 +22,7 @@
 #include "ui/widgets/boxshadow.h"
 #include "ui/widgets/scrollarea.h"
 
+#include <QCursor>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -33,14 +34,24 @@ OverviewWidget::OverviewWidget(MainWidget *parent, Xmpp::Peer *peer, MediaOvervi
       _scroll(new ScrollArea(this, st::setScroll, true)),
       // Every kind opens on the files: the other kinds have no rows of their own here.
       _inner(new OverviewInner(this, _scroll, peer, OverviewFiles, category)),
-      _a_show(animFunc(this, &OverviewWidget::animStep_show)),
+      _slide(
+          this, [this] { return _content ? _content->topBar() : nullptr; },
+          [this] {
+              _sideShadow->setVisible(cWideMode());
+              _topShadow->show();
+              doneShow();
+              activate();
+              onScroll();
+          }),
       _sideShadow(new PlainShadow(this, st::shadowColor)),
       _topShadow(new PlainShadow(this, st::shadowColor)),
       _typeScroll(new ScrollArea(this, st::setScroll, true)),
       _typeInner(new OverViewTypeInner({[this](qint64 id) { switchInnerCategory(id); },
                                         [this](const QVector<int> &seqNos, qint64 to, qint64 from) {
                                             _inner->moveCategoryMsgs(seqNos, to, from);
-                                        }},
+                                        },
+                                        // What a drop of the list's drag files.
+                                        [this] { return _inner->selectedSeqNos(); }},
                                        category)),
       _search(new FlatInput(this, st::dlgFilter, lang(lng_overview_type_search_ph))) {
     _inner->move(0, 0);
@@ -54,6 +65,8 @@ OverviewWidget::OverviewWidget(MainWidget *parent, Xmpp::Peer *peer, MediaOvervi
     _typeScroll->hide();
     _search->hide();
     connect(_scroll, &ScrollArea::scrolled, this, &OverviewWidget::onScroll);
+    connect(_scroll, &ScrollArea::scrolled, _inner, &OverviewInner::onUpdateSelected);
+    connect(&_scrollTimer, &QTimer::timeout, this, &OverviewWidget::onScrollTimer);
     connect(_search, &FlatInput::changed, this, &OverviewWidget::onFilterUpdate);
 }
 
@@ -161,7 +174,7 @@ void OverviewWidget::setPinner(OverViewPinner *pinner) {
 }
 
 void OverviewWidget::fastShow(bool, int lastScrollTop) {
-    _a_show.stop();
+    _slide.stop();
     show();
     resizeEvent(nullptr);
     _scrollSetAfterShow = lastScrollTop >= 0 ? lastScrollTop : countBestScroll();
@@ -174,50 +187,19 @@ void OverviewWidget::animShow(const QPixmap &previousContent, const QPixmap &pre
                               bool back, int scrollTop) {
     resizeEvent(nullptr);
     _scroll->scrollToY(scrollTop >= 0 ? scrollTop : countBestScroll(), -1);
-    const QPixmap self = myGrab(this);
-    MainTopBar *bar = _content ? _content->topBar() : nullptr;
-    QPixmap selfBar;
-    if (bar) {
-        bar->stopAnim();
-        selfBar = myGrab(bar);
-        bar->startAnim();
-    }
-    _slide.setup(back ? self : previousContent, back ? previousContent : self, width(), back);
-    _cacheTopBarUnder = back ? selfBar : previousTopBar;
-    _cacheTopBarOver = back ? previousTopBar : selfBar;
+    _slide.start(previousContent, previousTopBar, back);
     _scrollSetAfterShow = _scroll->scrollTop();
     _scroll->hide();
     _topShadow->hide();
     _typeScroll->hide();
     _search->hide();
     _shown = false;
-    _a_show.start();
     show();
-    if (bar) bar->update();
+    if (MainTopBar *bar = _content ? _content->topBar() : nullptr) bar->update();
     _inner->preloadMore();
 }
 
-bool OverviewWidget::animStep_show(double ms) {
-    const double dt = anim::progress(ms, st::slideDuration);
-    const bool running = dt < 1;
-    MainTopBar *bar = _content ? _content->topBar() : nullptr;
-    if (running) {
-        _slide.update(dt);
-    } else {
-        _a_show.stop();
-        _sideShadow->setVisible(cWideMode());
-        _topShadow->show();
-        _slide.finish();
-        _cacheTopBarUnder = _cacheTopBarOver = QPixmap();
-        if (bar) bar->stopAnim();
-        doneShow();
-        activate();
-        onScroll();
-    }
-    update();
-    if (bar) bar->update();
-    return running;
-}
+bool OverviewWidget::animStep_show(double ms) { return _slide.step(ms); }
 
 QString OverviewWidget::title() const {
     QString text = lang(lng_profile_files_header);
@@ -231,29 +213,11 @@ QString OverviewWidget::title() const {
 }
 
 void OverviewWidget::paintTopBar(QPainter &p, double over, int) {
-    if (_a_show.animating()) {
-        p.drawPixmap(_slide.underOffset(), 0, _cacheTopBarUnder);
-        p.drawPixmap(_slide.overOffset(), 0, _cacheTopBarOver);
-        p.setOpacity(_slide.shadow());
-        const int shadowWidth = st::slideShadow.pxWidth();
-        p.drawPixmap(
-            QRect(_slide.overOffset() - shadowWidth, 0, shadowWidth, int(st::topBarHeight)),
-            App::sprite(), st::slideShadow);
-        p.setOpacity(1);
-        return;
+    if (_slide.animating()) {
+        _slide.paintTopBar(p);
+    } else {
+        PageBarSlide::paintBackTitle(p, over, title());
     }
-    p.setOpacity(st::topBarBackAlpha + (1 - st::topBarBackAlpha) * over);
-    const QMargins &padding = st::topBarBackPadding;
-    const int arrowLeft = padding.left();
-    p.drawPixmap(QPoint(arrowLeft, (int(st::topBarHeight) - st::topBarBackImg.pxHeight()) / 2),
-                 App::sprite(), st::topBarBackImg);
-    p.setFont(st::topBarBackFont->qfont);
-    p.setPen(st::topBarBackColor->pen);
-    const int left = arrowLeft + st::topBarBackImg.pxWidth() + padding.right();
-    const int baseline =
-        (int(st::topBarHeight) - st::topBarBackFont->height) / 2 + st::topBarBackFont->ascent;
-    p.drawText(left, baseline, title());
-    p.setOpacity(1);
 }
 
 void OverviewWidget::onScroll() {
@@ -298,19 +262,11 @@ void OverviewWidget::resizeEvent(QResizeEvent *) {
     _sideShadow->setGeometry(0, 0, line, height());
 }
 
-void OverviewWidget::keyPressEvent(QKeyEvent *e) {
-    if (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Back) {
-        topBarClick();
-        return;
-    }
-    MainOverview::keyPressEvent(e);
-}
-
 void OverviewWidget::paintEvent(QPaintEvent *e) {
     TWindow *window = App::wnd();
     if (window && window->contentOverlapped(this, e->region())) return;
     QPainter p(this);
-    if (_a_show.animating()) {
+    if (_slide.animating()) {
         _slide.paint(p, width(), height());
         return;
     }
@@ -438,3 +394,29 @@ QPoint OverviewWidget::clampMousePosition(QPoint point) const {
     else if (point.y() >= top + h) point.setY(top + h - 1);
     return point;
 }
+
+void OverviewWidget::checkSelectingScroll(QPoint point) {
+    const int top = _scroll->scrollTop(), h = _scroll->height();
+    if (point.y() < top) {
+        _scrollDelta = point.y() - top;
+    } else if (point.y() >= top + h) {
+        _scrollDelta = point.y() - top - h + 1;
+    } else {
+        _scrollDelta = 0;
+    }
+    if (_scrollDelta) {
+        _scrollTimer.start(15);
+    } else {
+        _scrollTimer.stop();
+    }
+}
+
+void OverviewWidget::noSelectingScroll() { _scrollTimer.stop(); }
+
+void OverviewWidget::onScrollTimer() {
+    _scroll->scrollToY(_scroll->scrollTop() + selectingScrollStep(_scrollDelta));
+}
+
+int OverviewWidget::listLeft() const { return _scroll->x(); }
+
+void OverviewWidget::updateAfterDrag() { _inner->dragActionUpdate(QCursor::pos()); }

@@ -7,12 +7,12 @@
 //
 // User-interface thread only.
 
-#include "main/contentslide.h"
 #include "main/mainpages.h"
 #include "main/overview/overviewinner.h"
-#include "ui/animation/animation.h"
+#include "main/pagebarslide.h"
 
 #include <QPixmap>
+#include <QTimer>
 
 class FlatInput;
 class MainWidget;
@@ -55,10 +55,20 @@ public:
     void forwardSelected() override { onForwardSelected(); }
     void deleteSelected() override { onDeleteSelected(); }
 
+    void updateAfterDrag() override;
+
     // The drag selection's scroll step for a distance beyond the visible part.
     static int selectingScrollStep(int delta);
     // The point kept inside the visible part of the list.
-    QPoint clampMousePosition(QPoint point) const;
+    QPoint clampMousePosition(QPoint point) const override;
+    // A selecting drag at a list point beyond the visible part scrolls the list every 15 ms
+    // towards it; inside the visible part it stops.
+    void checkSelectingScroll(QPoint point) override;
+    void noSelectingScroll() override;
+    int listLeft() const override;
+    void goBack() override { topBarClick(); }
+    const QTimer &selectingScrollTimer() const { return _scrollTimer; }
+    int selectingScrollDelta() const { return _scrollDelta; }
 
     // OverviewInnerHost
     void setCountInTopBar(quint64 total) override;
@@ -97,18 +107,16 @@ public slots:
     void onDeleteSelectedSure() override;
     void onDeleteContextSure() override;
     void onScroll();
+    void onScrollTimer();
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
-    void keyPressEvent(QKeyEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
 
     MainWidget *_content;
     ScrollArea *_scroll;
     OverviewInner *_inner;
-    Animation _a_show;
-    ContentSlide _slide;
-    QPixmap _cacheTopBarUnder, _cacheTopBarOver;
+    PageBarSlide _slide;
     PlainShadow *_sideShadow;
     PlainShadow *_topShadow;
     QString _count; // the server's count, empty until the first page
@@ -122,6 +130,8 @@ protected:
     OverViewPinner *_pinner = nullptr;
     // The scroll top the list takes once the screen is done showing.
     int _scrollSetAfterShow = 0;
+    QTimer _scrollTimer;
+    int _scrollDelta = 0;
 
     void doneShow();
 };

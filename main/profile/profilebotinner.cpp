@@ -1,23 +1,12 @@
 #include "main/profile/profilebotinner.h"
 
 #include "app/ItemRegistry.h"
-#include "app/MediaLinks.h"
-#include "app/MediaRegistries.h"
 #include "app/appaccessors.h"
-#include "app/structs.h"
-#include "app/window.h"
-#include "core/settings.h"
-#include "history/HistoryTexts.h"
 #include "lang/lang.h"
-#include "main/mainpages.h"
-#include "main/mainshell.h"
-#include "main/mainwidget.h"
 #include "main/profile/profileqrcode.h"
-#include "main/profile/profilewidget.h"
 #include "session/login/XmppManager.h"
 #include "session/peer/Bot.h"
 #include "session/registry/Peers.h"
-#include "ui/boxes/ConfirmBox.h"
 #include "ui/style/style_auto.h"
 #include "ui/widgets/flatbutton.h"
 
@@ -25,22 +14,12 @@
 #include <QResizeEvent>
 
 ProfileBotInner::ProfileBotInner(ProfileWidget *profile, ScrollArea *scroll, Xmpp::Peer *peer)
-    : ProfileInnerBase(profile, scroll, peer ? peer->name() : QString()),
-      _botName(peer ? peer->name() : QString()),
-      _enter(new FlatButton(this, lang(lng_bot_enter_bot), st::btnShareContact)),
-      _subscribe(new FlatButton(this, lang(lng_bot_subscribe_btn), st::btnShareContact)),
-      _share(new FlatButton(this, lang(lng_profile_share_bot), st::btnShareContact)),
-      _descriptionText(int(st::wndMinWidth) - st::profilePadding.left() -
-                       st::profilePadding.right()),
-      _searchLink(new LinkButton(this, lang(lng_profile_search_messages), st::btnDefLink)),
-      _clearLink(new LinkButton(this, lang(lng_profile_clear_history), st::btnDefLink)),
-      _qrCodeLink(new LinkButton(this, lang(lng_profile_create_qrcode), st::btnDefLink)) {
+    : ProfileSubscriptionInner(
+          profile, scroll, peer,
+          {lang(lng_bot_enter_bot), lang(lng_bot_subscribe_btn), lang(lng_profile_share_bot)}) {
     if (peer && !bot() && peer->isBot()) Xmpp::peerData()->addBot(peer->asBot(), false);
     reloadData();
 
-    if (TWindow *window = App::wnd()) {
-        connect(window, &TWindow::imageLoaded, this, [this] { update(); });
-    }
     if (Xmpp::XmppManager *manager = Xmpp::manager()) {
         connect(manager, &Xmpp::XmppManager::subscribeBotResult, this,
                 &ProfileBotInner::onSubscribeBotResult);
@@ -51,18 +30,7 @@ ProfileBotInner::ProfileBotInner(ProfileWidget *profile, ScrollArea *scroll, Xmp
         connect(manager, &Xmpp::XmppManager::peersBotsUpdated, this,
                 &ProfileBotInner::onBotsUpdated);
     }
-    connect(_enter, &FlatButton::clicked, this, &ProfileBotInner::onSendMessage);
     connect(_subscribe, &FlatButton::clicked, this, &ProfileBotInner::onSubscribeBot);
-    connect(_share, &FlatButton::clicked, this, &ProfileBotInner::onShareContact);
-
-    const QString sample = _enter->textWidth() <= _share->textWidth()
-                               ? lang(lng_profile_share_contact)
-                               : lang(lng_profile_send_message);
-    for (FlatButton *button : {_enter, _subscribe, _share}) {
-        button->setAutoFontSize(int(st::profileMinBtnPadding), sample);
-    }
-    connect(_searchLink, &LinkButton::clicked, this, &ProfileBotInner::onSearchInPeer);
-    connect(_clearLink, &LinkButton::clicked, this, &ProfileBotInner::onClearHistory);
     connect(_qrCodeLink, &LinkButton::clicked, this, &ProfileBotInner::onCreateQrcode);
 
     App::setContextItem(QString());
@@ -73,7 +41,7 @@ ProfileBotInner::ProfileBotInner(ProfileWidget *profile, ScrollArea *scroll, Xmp
 Xmpp::Peer *ProfileBotInner::peer() const { return bot(); }
 
 Xmpp::Bot *ProfileBotInner::bot() const {
-    return _botName.isEmpty() ? nullptr : Xmpp::peerData()->bot(_botName);
+    return peerName().isEmpty() ? nullptr : Xmpp::peerData()->bot(peerName());
 }
 
 bool ProfileBotInner::actionsShown() const {
@@ -82,27 +50,14 @@ bool ProfileBotInner::actionsShown() const {
 }
 
 void ProfileBotInner::reloadData() {
-    _subscribed = !_botName.isEmpty() && Xmpp::peerData()->isBotSubsribed(_botName);
-    Xmpp::Bot *shown = bot();
-    if (shown) {
-        _nickname = shown->nickname();
-        _description = shown->description();
-        _idLine = QString(lang(lng_bot_id_text)) + shown->orvoId();
-        if (Xmpp::PeerImage *photo = shown->photo()) photo->load();
-        if (PhotoData *record = App::photo(_botName)) {
-            record->date = uint64(unixtime()) * 1000;
-            setPhotoLink(TextLinkPtr(new PhotoLink(record, shown)));
-        } else {
-            setPhotoLink(TextLinkPtr());
-        }
+    _subscribed = !peerName().isEmpty() && Xmpp::peerData()->isBotSubsribed(peerName());
+    if (Xmpp::Bot *shown = bot()) {
+        takeCard(shown, shown->nickname(), shown->description(),
+                 QString(lang(lng_bot_id_text)) + shown->orvoId());
     } else {
-        _nickname.clear();
-        _description.clear();
-        _idLine.clear();
-        setPhotoLink(TextLinkPtr());
+        takeCard(nullptr, QString(), QString(), QString());
     }
-    _descriptionText.setText(st::linkFont, _description, _historyBotNoMonoOptions);
-    _nameText.setText(st::profileNameFont, _nickname, _textNameOptions);
+    setCardTexts();
 }
 
 void ProfileBotInner::showAll() {
@@ -121,45 +76,11 @@ void ProfileBotInner::showAll() {
     resize(width(), countMinHeight() + heightReserve());
 }
 
-void ProfileBotInner::hideAll() {
-    _enter->hide();
-    _share->hide();
-}
-
-int ProfileBotInner::countMinHeight() {
-    // The QR link's place counts also while it is hidden (a private bot).
-    return _qrCodeLink->y() + _qrCodeLink->height() + int(st::profileHeaderSkip);
-}
-
 void ProfileBotInner::resizeEvent(QResizeEvent *e) {
     Q_UNUSED(e);
     updateColumn();
     if (!bot()) return;
-    const int left = columnLeft(), width = contentWidth();
-    const int skip = int(st::profileHeaderSkip), little = int(st::setLittleSkip);
-    const int half = int((width - int(st::profileButtonSkip)) / 2.);
-    int y = st::profilePadding.top() + int(st::profilePhotoSize) + int(st::profileButtonTop);
-    _enter->setGeometry(left, y, half, _enter->height());
-    _subscribe->setGeometry(left, y, half, _subscribe->height());
-    _share->setGeometry(left + width - half, y, half, _share->height());
-    y += _share->height();
-
-    // Measured with the options the description is drawn with, so nothing overlaps.
-    _descriptionHeight = 0;
-    if (!_description.isEmpty()) {
-        Text scratch(width);
-        scratch.setText(st::linkFont, _description, _historyBotNoMonoOptions);
-        _descriptionHeight = scratch.countHeight(width);
-        y += skip + _descriptionHeight;
-    }
-    y += skip;
-    if (_subscribed) {
-        _searchLink->move(left, y);
-        y += _searchLink->height() + little;
-        _clearLink->move(left, y);
-        y += _clearLink->height() + little;
-    }
-    _qrCodeLink->move(left, y);
+    layoutLinks(layoutDescription(layoutButtons(), true) + int(st::profileHeaderSkip));
 }
 
 void ProfileBotInner::paintEvent(QPaintEvent *e) {
@@ -168,27 +89,10 @@ void ProfileBotInner::paintEvent(QPaintEvent *e) {
     p.setClipRect(e->rect());
     paintHeader(p, _nameText);
 
-    const style::Font &font = st::linkFont;
-    int y = st::profilePadding.top();
-    p.setFont(font->qfont);
-    p.setPen(st::gray->pen);
-    p.drawText(nameLeft(), y + int(st::profilePhotoSize) - font->ascent, _idLine);
-    y += int(st::profilePhotoSize) + int(st::profileButtonTop) + _share->height();
-
+    int y = paintIdLine(p);
     if (!bot()) return;
-    if (!_descriptionText.isEmpty()) {
-        paintSectionHeader(p, y, lang(lng_bot_introduce));
-        p.setPen(st::gray->pen);
-        _descriptionText.draw(p, columnLeft(), y, contentWidth());
-        y += _descriptionHeight;
-    }
+    paintDescription(p, y, lang(lng_bot_introduce));
     if (actionsShown()) paintSectionHeader(p, y, lang(lng_profile_actions_section));
-}
-
-void ProfileBotInner::refreshWithTopBar() {
-    reloadData();
-    refresh();
-    if (MainWidget *main = content()) main->topBar()->showAll();
 }
 
 void ProfileBotInner::onSubscribeBot() {
@@ -200,20 +104,15 @@ void ProfileBotInner::onSubscribeBot() {
 
 void ProfileBotInner::onSubscribeBotResult(QString botName, int errorCode, QString info) {
     Xmpp::Bot *shown = bot();
-    if (!shown || botName != _botName) return;
-    if (errorCode == 0) {
-        refreshWithTopBar();
-    } else if (errorCode > 0) {
-        auto *box =
-            new InformBox(lng_bot_subscribe_failed(lt_name, shown->nickname(), lt_error, info));
-        mainShell()->showLayer(box, false, false);
-    }
+    if (!shown || botName != peerName()) return;
+    takeSubscribeResult(errorCode,
+                        lng_bot_subscribe_failed(lt_name, shown->nickname(), lt_error, info));
 }
 
 void ProfileBotInner::onUnsubscribeBotResult(QString botName, int errorCode, QString info) {
     Q_UNUSED(errorCode);
     Q_UNUSED(info);
-    if (bot() && botName == _botName) refreshWithTopBar();
+    if (bot() && botName == peerName()) refreshWithTopBar();
 }
 
 void ProfileBotInner::onSearchBotResult(QString id, QString key, QStringList resultIDs,
@@ -221,16 +120,11 @@ void ProfileBotInner::onSearchBotResult(QString id, QString key, QStringList res
     Q_UNUSED(id);
     Q_UNUSED(key);
     Q_UNUSED(info);
-    Xmpp::Bot *shown = bot();
-    if (!shown || errorcode != 0 || resultIDs.isEmpty() || resultIDs.first() != shown->name()) {
-        return;
-    }
-    reloadData();
-    refresh();
+    takeSearchResult(errorcode, resultIDs);
 }
 
 void ProfileBotInner::onBotsUpdated(QString name) {
-    if (name == _botName && bot()) refreshWithTopBar();
+    if (name == peerName() && bot()) refreshWithTopBar();
 }
 
 void ProfileBotInner::onCreateQrcode() {

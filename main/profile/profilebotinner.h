@@ -14,41 +14,27 @@
 // The page follows its bot through the session's results, each taken only when it names
 // the page's bot. User-interface thread only.
 
-#include "main/profile/profileinnerbase.h"
-#include "ui/text/text.h"
+#include "main/profile/profilesubscriptioninner.h"
 
+#include <QString>
 #include <QStringList>
-
-class FlatButton;
-class LinkButton;
 
 namespace Xmpp {
 class Bot;
 }
 
-class ProfileBotInner : public ProfileInnerBase {
+class ProfileBotInner : public ProfileSubscriptionInner {
     Q_OBJECT
 
 public:
     ProfileBotInner(ProfileWidget *profile, ScrollArea *scroll, Xmpp::Peer *peer);
 
     Xmpp::Peer *peer() const override;
-    int countMinHeight() override;
     void reloadData() override;
     void showAll() override;
-    void hideAll() override;
 
     // What the page shows, for tests.
-    bool subscribed() const { return _subscribed; }
     bool actionsShown() const;
-    const QString &idLine() const { return _idLine; }
-    int descriptionHeight() const { return _descriptionHeight; }
-    FlatButton *enterButton() const { return _enter; }
-    FlatButton *subscribeButton() const { return _subscribe; }
-    FlatButton *shareButton() const { return _share; }
-    LinkButton *searchLink() const { return _searchLink; }
-    LinkButton *clearLink() const { return _clearLink; }
-    LinkButton *qrCodeLink() const { return _qrCodeLink; }
 
 public slots:
     void onSubscribeBot();
@@ -65,18 +51,4 @@ protected:
 
 private:
     Xmpp::Bot *bot() const;
-    void refreshWithTopBar();
-
-    QString _botName;
-    bool _subscribed = false;
-    Text _nameText{0};
-    QString _nickname, _description, _idLine;
-    FlatButton *_enter;
-    FlatButton *_subscribe;
-    FlatButton *_share;
-    Text _descriptionText;
-    int _descriptionHeight = 0;
-    LinkButton *_searchLink;
-    LinkButton *_clearLink;
-    LinkButton *_qrCodeLink;
 };

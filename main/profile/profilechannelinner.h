@@ -12,45 +12,34 @@
 // The page follows its channel's subscription through the session's results, each taken
 // only when it names the page's channel. User-interface thread only.
 
-#include "main/profile/profileinnerbase.h"
+#include "main/profile/profilesubscriptioninner.h"
 #include "ui/text/text.h"
 
+#include <QString>
 #include <QStringList>
 
-class FlatButton;
 class LinkButton;
 
 namespace Xmpp {
 class Channel;
 }
 
-class ProfileChannelInner : public ProfileInnerBase {
+class ProfileChannelInner : public ProfileSubscriptionInner {
     Q_OBJECT
 
 public:
     ProfileChannelInner(ProfileWidget *profile, ScrollArea *scroll, Xmpp::Peer *peer);
 
     Xmpp::Peer *peer() const override;
-    int countMinHeight() override;
     void reloadData() override;
     void showAll() override;
-    void hideAll() override;
 
     // What the page shows, for tests.
-    bool subscribed() const { return _subscribed; }
     bool introShown() const { return _introShown; }
-    const QString &idLine() const { return _idLine; }
     const QString &shownOrganization() const { return _shownOrganization; }
-    int descriptionHeight() const { return _descriptionHeight; }
     int introHeight() const { return _introHeight; }
-    FlatButton *enterButton() const { return _enter; }
-    FlatButton *subscribeButton() const { return _subscribe; }
-    FlatButton *shareButton() const { return _share; }
     LinkButton *introLink() const { return _introLink; }
     LinkButton *historyLink() const { return _historyLink; }
-    LinkButton *searchLink() const { return _searchLink; }
-    LinkButton *clearLink() const { return _clearLink; }
-    LinkButton *qrCodeLink() const { return _qrCodeLink; }
 
 public slots:
     void onSubscribeChannel();
@@ -67,25 +56,12 @@ protected:
 
 private:
     Xmpp::Channel *channel() const;
-    // A full refresh with the top bar's buttons decided again.
-    void refreshWithTopBar();
 
-    QString _channelName;
-    bool _subscribed = false;
-    Text _nameText{0};
-    QString _nickname, _description, _idLine, _organization, _organizationDescription;
-    FlatButton *_enter;
-    FlatButton *_subscribe;
-    FlatButton *_share;
-    Text _descriptionText;
-    int _descriptionHeight = 0;
+    QString _organization, _organizationDescription;
     LinkButton *_introLink;
     QString _shownOrganization;
     Text _introText;
     int _introHeight = 0;
     bool _introShown = false;
     LinkButton *_historyLink;
-    LinkButton *_searchLink;
-    LinkButton *_clearLink;
-    LinkButton *_qrCodeLink;
 };

@@ -26,7 +26,15 @@ ProfileWidget::ProfileWidget(MainWidget *parent, Xmpp::Peer *peer, bool fromSubs
     : MainProfile(parent),
       _content(parent),
       _scroll(new ScrollArea(this, st::setScroll, true)),
-      _a_show(animFunc(this, &ProfileWidget::animStep_show)),
+      _slide(
+          this, [this] { return _content ? _content->topBar() : nullptr; },
+          [this] {
+              _sideShadow->setVisible(cWideMode());
+              _topShadow->show();
+              _scroll->show();
+              if (_inner) _inner->start();
+              activate();
+          }),
       _sideShadow(new PlainShadow(this, st::shadowColor)),
       _topShadow(new PlainShadow(this, st::shadowColor)) {
     if (hasPageFor(peer)) {
@@ -88,69 +96,23 @@ void ProfileWidget::animShow(const QPixmap &previousContent, const QPixmap &prev
     if (scrollTop >= 0) _scroll->scrollToY(scrollTop, -1);
 
     // The pictures of this page are taken with the stored position applied.
-    const QPixmap self = myGrab(this);
-    MainTopBar *bar = _content ? _content->topBar() : nullptr;
-    QPixmap selfBar;
-    if (bar) {
-        bar->stopAnim();
-        selfBar = myGrab(bar);
-        bar->startAnim();
-    }
-    _slide.setup(back ? self : previousContent, back ? previousContent : self, width(), back);
-    _cacheTopBarUnder = back ? selfBar : previousTopBar;
-    _cacheTopBarOver = back ? previousTopBar : selfBar;
+    _slide.start(previousContent, previousTopBar, back);
 
     _scroll->hide();
     _topShadow->hide();
 
-    _a_show.start();
     show();
-    if (bar) bar->update();
+    if (MainTopBar *bar = _content ? _content->topBar() : nullptr) bar->update();
     if (_inner) _inner->setFocus();
 }
 
-bool ProfileWidget::animStep_show(double ms) {
-    const double dt = anim::progress(ms, st::slideDuration);
-    const bool running = dt < 1;
-    MainTopBar *bar = _content ? _content->topBar() : nullptr;
-    if (running) {
-        _slide.update(dt);
-    } else {
-        _a_show.stop();
-        _sideShadow->setVisible(cWideMode());
-        _topShadow->show();
-        _slide.finish();
-        _cacheTopBarUnder = _cacheTopBarOver = QPixmap();
-        if (bar) bar->stopAnim();
-        _scroll->show();
-        if (_inner) _inner->start();
-        activate();
-    }
-    update();
-    if (bar) bar->update();
-    return running;
-}
+bool ProfileWidget::animStep_show(double ms) { return _slide.step(ms); }
 
 void ProfileWidget::paintTopBar(QPainter &p, double over, int) {
-    if (_a_show.animating()) {
-        p.drawPixmap(_slide.underOffset(), 0, _cacheTopBarUnder);
-        p.drawPixmap(_slide.overOffset(), 0, _cacheTopBarOver);
-        p.setOpacity(_slide.shadow());
-        const int shadowWidth = st::slideShadow.pxWidth();
-        p.drawPixmap(
-            QRect(_slide.overOffset() - shadowWidth, 0, shadowWidth, int(st::topBarHeight)),
-            App::sprite(), st::slideShadow);
-        p.setOpacity(1);
+    if (_slide.animating()) {
+        _slide.paintTopBar(p);
         return;
     }
-    p.setOpacity(st::topBarBackAlpha + (1 - st::topBarBackAlpha) * over);
-    const QMargins &padding = st::topBarBackPadding;
-    const int arrowLeft = padding.left();
-    p.drawPixmap(QPoint(arrowLeft, (int(st::topBarHeight) - st::topBarBackImg.pxHeight()) / 2),
-                 App::sprite(), st::topBarBackImg);
-    p.setFont(st::topBarBackFont->qfont);
-    p.setPen(st::topBarBackColor->pen);
-
     QString title;
     if (Xmpp::Peer *shown = peer()) {
         if (shown->isUser()) {
@@ -163,11 +125,7 @@ void ProfileWidget::paintTopBar(QPainter &p, double over, int) {
             title = lang(lng_profile_bot_info);
         }
     }
-    const int left = arrowLeft + st::topBarBackImg.pxWidth() + padding.right();
-    const int baseline =
-        (int(st::topBarHeight) - st::topBarBackFont->height) / 2 + st::topBarBackFont->ascent;
-    p.drawText(left, baseline, title);
-    p.setOpacity(1);
+    PageBarSlide::paintBackTitle(p, over, title);
 }
 
 void ProfileWidget::onScroll() {
@@ -195,19 +153,11 @@ void ProfileWidget::resizeEvent(QResizeEvent *) {
 
 void ProfileWidget::mousePressEvent(QMouseEvent *) {}
 
-void ProfileWidget::keyPressEvent(QKeyEvent *e) {
-    if (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Back) {
-        topBarClick();
-        return;
-    }
-    MainProfile::keyPressEvent(e);
-}
-
 void ProfileWidget::paintEvent(QPaintEvent *e) {
     TWindow *window = App::wnd();
     if (window && window->contentOverlapped(this, e->region())) return;
     QPainter p(this);
-    if (_a_show.animating()) {
+    if (_slide.animating()) {
         _slide.paint(p, width(), height());
         return;
     }

@@ -11,9 +11,8 @@
 //
 // User-interface thread only.
 
-#include "main/contentslide.h"
 #include "main/mainpages.h"
-#include "ui/animation/animation.h"
+#include "main/pagebarslide.h"
 
 #include <QPixmap>
 
@@ -48,14 +47,14 @@ public:
 
     // One step of the slide at `ms` since it started; false once it has ended.
     bool animStep_show(double ms);
-    bool sliding() const { return _a_show.animating(); }
+    bool sliding() const { return _slide.animating(); }
 
     MainWidget *content() const { return _content; }
     ScrollArea *scrollArea() const { return _scroll; }
     ProfileInnerBase *inner() const { return _inner; }
     PlainShadow *sideShadow() const { return _sideShadow; }
     PlainShadow *topShadow() const { return _topShadow; }
-    const ContentSlide &slide() const { return _slide; }
+    const ContentSlide &slide() const { return _slide.content(); }
 
 public slots:
     void activate() override;
@@ -64,8 +63,6 @@ public slots:
 protected:
     void resizeEvent(QResizeEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
-    // Escape while the frame itself has the focus (during the slide) goes back as from the page.
-    void keyPressEvent(QKeyEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
     void dragEnterEvent(QDragEnterEvent *e) override;
     void dropEvent(QDropEvent *e) override;
@@ -74,9 +71,7 @@ private:
     MainWidget *_content;
     ScrollArea *_scroll;
     ProfileInnerBase *_inner = nullptr;
-    Animation _a_show;
-    ContentSlide _slide;
-    QPixmap _cacheTopBarUnder, _cacheTopBarOver;
+    PageBarSlide _slide;
     PlainShadow *_sideShadow;
     PlainShadow *_topShadow;
     bool _inGrab = false;

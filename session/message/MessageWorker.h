@@ -1,19 +1,20 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDomDocument>
 #include <QObject>
 #include <QSharedPointer>
 
 #include "session/message/ChatMessage.h"
 
-class QDomElement;
 class QThread;
 
 namespace Xmpp {
 
 // Parses and decrypts received chat stanzas on a thread of its own, in arrival order. A
-// stanza crosses to it as serialised bytes, never as a DOM node (DOM documents are not
-// shared between threads), and comes back as a shared ChatMessage.
+// stanza crosses to it as a document of its own, copied from the received element: no DOM
+// node is ever shared between threads (the copy is handed over whole, and the sending side
+// keeps no handle to it). It comes back as a shared ChatMessage.
 class MessageWorker : public QObject {
     Q_OBJECT
 
@@ -21,7 +22,7 @@ public:
     // Moves itself to `thread` and starts it.
     explicit MessageWorker(QThread *thread);
 
-    // Serialises the element and queues it to the worker thread.
+    // Copies the element into a document of its own and queues that to the worker thread.
     void handleChatStanza(const QDomElement &element);
 
     // The element as UTF-8 XML without indentation, each namespace declared where it
@@ -30,13 +31,14 @@ public:
     static QByteArray stanzaBytes(const QDomElement &element);
 
 signals:
-    void handleChatElementString(QByteArray bytes);
+    void handleChatDocument(QDomDocument document);
     void receiveChatMessage(QSharedPointer<Xmpp::ChatMessage> message);
 
 public slots:
-    void onHandleChatElementString(QByteArray bytes);
+    void onHandleChatDocument(QDomDocument document);
 };
 
 } // namespace Xmpp
 
 Q_DECLARE_METATYPE(QSharedPointer<Xmpp::ChatMessage>)
+Q_DECLARE_METATYPE(QDomDocument)

@@ -20,6 +20,7 @@
 #include "session/registry/SessionTraffic.h"
 #include "session/registry/TopicServer.h"
 #include "session/traffic/DeliveryReceipts.h"
+#include "storage/localdb.h"
 
 #include <limits>
 
@@ -155,7 +156,10 @@ void XmppManager::onXmppMessageReceived(ChatMessage *message) {
     const bool madeHere = !stored;
     if (madeHere) {
         stored = new Message(uid);
+        // Its properties go to the database in one write, not one write each.
+        Local::DB::MessageWriteBatch batch;
         (void)stored->parse(message);
+        if (!batch.commit()) LOG_W(QStringLiteral("recv msg %1 was not stored").arg(uid));
     }
     const QString with = stored->with();
     if (hasKeyBundle(with)) {
@@ -204,8 +208,13 @@ void XmppManager::execReceiveChatMsg(Message *message, bool madeHere) {
     if (pulled) updateMsgStatusFromServer(waiting, message);
     if (message->type() == Message::Text && !message->unreadable())
         (void)TopicServer::shareInstance()->checkAndAddValidTopic(message->content(), true);
-    messages->addMessage(with, message);
-    messages->cacheMessage(with, message);
+    {
+        // Linked into its chat in one database write, before anyone hears of it.
+        Local::DB::MessageWriteBatch batch;
+        messages->addMessage(with, message);
+        messages->cacheMessage(with, message);
+        if (!batch.commit()) LOG_W(QStringLiteral("recv msg %1 was not linked in store").arg(uid));
+    }
 
     if (message->attention()) emit receiveAttentionMsg(with);
     if (message->AT()) emit receiveAtMsg(with);

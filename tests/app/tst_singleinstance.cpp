@@ -173,7 +173,7 @@ private slots:
         QCOMPARE(SingleInstance::unescape(wire), text);
     }
 
-    // A "%" without four characters after it is copied.
+    // A "%" without four hexadecimal digits after it is copied.
     void unescapeShortEscapes_data() {
         QTest::addColumn<QString>("wire");
         QTest::addColumn<QString>("text");
@@ -185,6 +185,10 @@ private slots:
                                     << "A";
         QTest::newRow("then text") << "%0041%"
                                    << "A%";
+        // Four characters that are not all hexadecimal digits are no escape.
+        QTest::newRow("not digits") << "%zzzz;%00g1x"
+                                    << "%zzzz;%00g1x";
+        QTest::newRow("upper-case digits") << "%00E9" << QString::fromUtf8("\xc3\xa9");
     }
     void unescapeShortEscapes() {
         QFETCH(QString, wire);

@@ -159,6 +159,11 @@ private slots:
         QCOMPARE(list.filteredNames(), QStringList({"u102"}));
         list.updateFilter(QStringLiteral("z"));
         QCOMPARE(list.filteredNames(), QStringList({"u101", "u102", "u104"}));
+        // Matches of the display name narrow as well.
+        list.updateFilter(QStringLiteral("张"));
+        QCOMPARE(list.filteredNames(), QStringList({"u101", "u102"}));
+        list.updateFilter(QStringLiteral("张伟"));
+        QCOMPARE(list.filteredNames(), QStringList({"u102"}));
     }
 
     void results() {

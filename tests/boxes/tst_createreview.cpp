@@ -10,6 +10,7 @@
 #include "session/login/XmppManager.h"
 #include "session/peer/Group.h"
 #include "session/registry/Peers.h"
+#include "support/LabelFit.h"
 #include "support/SessionFixture.h"
 #include "support/WidgetTestEnv.h"
 #include "ui/inputs/flattextarea.h"
@@ -121,6 +122,39 @@ private slots:
         }
         item.lowField()->setTextFast("1000");
         QVERIFY(item.lowField()->getLastText().size() <= 3);
+    }
+
+    // Each subject's titles show whole, and the index rows' placeholders show without a line
+    // cut through: the bounds' whole on one line, the name's whole or cut short with an
+    // ellipsis; the score header stands over the bounds.
+    void textsWhole() {
+        _box->show();
+        form()->show();
+        form()->onAddSubject();
+        for (CreateReviewSubject *subject : form()->subjects()) {
+            QCOMPARE(TestSupport::clippedLabel(subject), QString());
+            for (CreateReviewScoreItem *item : subject->items()) {
+                for (FlatTextarea *field :
+                     {item->nameField(), item->lowField(), item->highField()}) {
+                    const QRect area = field->placeholderRect();
+                    const QString shown = field->placeholderShown();
+                    const int flags =
+                        field->placeholderWraps() ? Qt::TextWordWrap : Qt::TextSingleLine;
+                    const QRect needed =
+                        QFontMetrics(field->font()).boundingRect(area, flags, shown);
+                    QVERIFY2(area.contains(needed), qPrintable(shown));
+                    QVERIFY(field->x() + field->width() <= item->width());
+                }
+                QCOMPARE(item->lowField()->placeholderShown(), QString("Minimum"));
+                QCOMPARE(item->highField()->placeholderShown(), QString("Maximum"));
+                const QString name = item->nameField()->placeholderShown();
+                QVERIFY(name == "Please input index name(limited in 20 words)" ||
+                        name.endsWith(QChar(0x2026)));
+                QCOMPARE(item->rangeX(), item->lowField()->x());
+            }
+        }
+        form()->hide();
+        _box->hide();
     }
 
     void subjectChecks() {

@@ -12,6 +12,7 @@
 #include "session/peer/Group.h"
 #include "session/registry/Peers.h"
 #include "support/FileBytes.h"
+#include "support/LabelFit.h"
 #include "support/SessionFixture.h"
 #include "support/WidgetTestEnv.h"
 #include "support/fakes/FakeClientIdentity.h"
@@ -132,6 +133,21 @@ private slots:
         QVERIFY(!inner()->multiple());
         QCOMPARE(inner()->visibleType(), 0);
         QVERIFY(inner()->countField()->isHidden());
+    }
+
+    // The titles of the form's left column and of its rows show whole, whichever mode shows
+    // the count entry: the entries start after the widest title.
+    void labelsWhole_data() {
+        QTest::addColumn<bool>("multiple");
+        QTest::newRow("single") << false;
+        QTest::newRow("multiple, with the count") << true;
+    }
+    void labelsWhole() {
+        QFETCH(bool, multiple);
+        if (multiple) inner()->onSelectMulti();
+        QCOMPARE(TestSupport::clippedLabel(inner()), QString());
+        for (const CreateOptionWidget *row : inner()->rows())
+            QCOMPARE(row->x(), inner()->subjectField()->x());
     }
 
     void checks_data() {

@@ -17,10 +17,12 @@
 #include "support/SessionFixture.h"
 #include "support/WidgetTestEnv.h"
 #include "ui/inputs/flattextarea.h"
+#include "ui/widgets/flatbutton.h"
 #include "ui/widgets/flatlabel.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QtTest/QtTest>
 
 #include <memory>
@@ -114,6 +116,7 @@ private slots:
     }
     void cleanup() {
         detail()->clear();
+        qDeleteAll(_box->findChildren<ReviewInformBox *>()); // left by a failed case
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     void cleanupTestCase() {
@@ -259,6 +262,49 @@ private slots:
             QVERIFY(submits().isEmpty());
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The confirmation shows its whole question: 300 x 100 at least, grown to the text's line,
+    // wrapped only where that line would be wider than the window, never under the buttons.
+    void confirmationFits_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("score question") << "score";
+        QTest::newRow("close") << "close";
+        QTest::newRow("wider than the window") << "long";
+    }
+    void confirmationFits() {
+        QFETCH(QString, action);
+        auto review = makeReview(12, {"1-10"});
+        detail()->reset(review.get());
+        ReviewInformBox *box = nullptr;
+        std::unique_ptr<ReviewInformBox> own;
+        if (action == "score") {
+            detail()->scoreEntry()->rows().first()->input()->setTextFast("8");
+            detail()->onReview();
+            box = _box->findChild<ReviewInformBox *>();
+        } else if (action == "close") {
+            detail()->onCloseReview();
+            box = _box->findChild<ReviewInformBox *>();
+        } else {
+            own = std::make_unique<ReviewInformBox>(
+                _box.get(), QString("Remove every score and feedback of this review? ").repeated(6),
+                QString(), nullptr, "Cancel", nullptr);
+            box = own.get();
+        }
+        QVERIFY(box);
+        const QLabel *label = box->label();
+        QVERIFY(box->width() >= 300 && box->height() >= 100);
+        QVERIFY(box->width() <= _box->width());
+        QCOMPARE(label->wordWrap(), action == "long");
+        if (label->wordWrap()) QVERIFY(label->height() >= label->heightForWidth(label->width()));
+        else QVERIFY(label->width() >= label->sizeHint().width());
+        QVERIFY(QRect(QPoint(), box->size()).contains(label->geometry()));
+        for (const QWidget *button : {static_cast<QWidget *>(box->confirmButton()),
+                                      static_cast<QWidget *>(box->cancelButton())}) {
+            QVERIFY(label->geometry().bottom() < button->y());
+            QVERIFY(QRect(QPoint(), box->size()).contains(button->geometry()));
+        }
+        if (!own) box->onCancel();
     }
 
     // The confirmation captures what it asked about: another review shown by then gets nothing.

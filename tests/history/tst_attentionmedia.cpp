@@ -216,6 +216,36 @@ private slots:
         QVERIFY(item->mouseClick(image.center()));
     }
 
+    // A picture sent without a thumbnail has a thumbnail with nothing to fetch, which counts
+    // as loaded: the picture itself is drawn, not the empty thumbnail.
+    void imageWithoutThumbnail() {
+        std::unique_ptr<HistoryItemImage> item(imageItem(QStringLiteral("i9"), 400, 300, false));
+        QVERIFY(item);
+        PhotoData *photo = item->photo();
+        QVERIFY(photo);
+        QVERIFY(photo->thumb->loaded());
+        QCOMPARE(photo->thumb->originWidth(), 0);
+        if (!photo->full->isNull()) _images.insert(photo->full.get());
+        QPixmap red(400, 300);
+        red.fill(Qt::red);
+        photo->full = ImagePtr(red, "PNG");
+        QVERIFY(photo->full->loaded());
+        const int width = 1200;
+        item->heightByWidth(width);
+        QImage image(width, item->heightByWidth(-1), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            HB::PaintOption option;
+            option.rect = image.rect();
+            item->paint(&p, option);
+        }
+        const QRect shown = item->imageRect();
+        QVERIFY(shown.isValid());
+        QCOMPARE(QColor(image.pixel(shown.center() + QPoint(0, shown.height() / 4))),
+                 QColor(Qt::red));
+    }
+
     // A bare picture: no name line, the name badge only for a known group sender.
     void bareImageRules() {
         std::unique_ptr<HistoryItemImage> in(imageItem(QStringLiteral("i3"), 400, 300, false));

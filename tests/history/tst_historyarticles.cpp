@@ -219,6 +219,29 @@ private slots:
         QVERIFY(!back.first().allowForwarding);
     }
 
+    // A title may carry a lone surrogate (escaped in the JSON it came in): it is written
+    // escaped, since as UTF-8 it would read back as another character.
+    void loneSurrogates_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("escaped");
+        QTest::newRow("high alone") << "a" + QString(QChar(0xd83d)) + "L"
+                                    << R"(a\ud83dL)";
+        QTest::newRow("low alone") << QString(QChar(0xde00)) << R"(\ude00)";
+        QTest::newRow("pair reversed")
+            << QString(QChar(0xde00)) + QChar(0xd83d) << R"(\ude00\ud83d)";
+    }
+    void loneSurrogates() {
+        QFETCH(QString, title);
+        QFETCH(QString, escaped);
+        ChannelArticleFields fields;
+        fields.title = title;
+        const QString written = writeChannelArticle(fields);
+        QVERIFY2(written.contains("\"title\":\"" + escaped + "\""), qPrintable(written));
+        const QVector<ChannelArticleFields> back = readChannelArticles(written);
+        QCOMPARE(back.size(), 1);
+        QCOMPARE(back.first().title, title);
+    }
+
     // The link carries one article, its title as shortened ("..." included), "update_time"
     // in milliseconds as it came and "allow_forwarding" always: never the message's content.
     void linkContent() {

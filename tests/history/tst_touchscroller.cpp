@@ -113,6 +113,35 @@ private slots:
         QCOMPARE(rig.scroller.velocity(), speed);
     }
 
+    // A sample taken while the list coasts adds a quarter of itself when it goes the same way
+    // on both axes (up to 4000), and stops the list otherwise. The fling leaves (300, 3000).
+    void coastSample_data() {
+        QTest::addColumn<QPoint>("move"); // in 10 ms
+        QTest::addColumn<QPoint>("speed");
+        QTest::newRow("same way") << QPoint(10, 10) << QPoint(550, 3250);
+        QTest::newRow("bounded to 4000") << QPoint(0, 100) << QPoint(300, 4000);
+        QTest::newRow("back on y") << QPoint(10, -10) << QPoint(0, 0);
+        QTest::newRow("back on x") << QPoint(-10, 10) << QPoint(0, 0);
+    }
+    void coastSample() {
+        QFETCH(QPoint, move);
+        QFETCH(QPoint, speed);
+        Rig rig;
+        rig.send(QEvent::TouchBegin, {100, 500}, touchScreen());
+        rig.clock.advance(10);
+        rig.send(QEvent::TouchUpdate, {103, 530}, touchScreen());
+        rig.clock.advance(10);
+        rig.send(QEvent::TouchUpdate, {106, 560}, touchScreen());
+        rig.send(QEvent::TouchEnd, {106, 560}, touchScreen());
+        QCOMPARE(rig.scroller.mode(), TouchCoast);
+        QCOMPARE(rig.scroller.velocity(), QPoint(300, 3000));
+        rig.scroller.touchUpdateSpeed(); // the first sample after the lift only counts as taken
+        rig.clock.advance(10);
+        rig.scroller.setTouchPoints({106, 560}, QPoint(106, 560) + move);
+        rig.scroller.touchUpdateSpeed();
+        QCOMPARE(rig.scroller.velocity(), speed);
+    }
+
     void deaccelerate() {
         Rig rig;
         rig.scroller.setTouchPoints({0, 0}, {0, 0});

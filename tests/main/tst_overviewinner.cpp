@@ -52,11 +52,57 @@ public:
         lines << QStringLiteral("decrease %1 %2").arg(category).arg(by);
     }
     bool inSearch() const override { return searching; }
-    void updateTopBarSelection() override {}
+    void updateTopBarSelection() override { ++selectionUpdates; }
+    void checkSelectingScroll(QPoint point) override { scrollAt = point; }
+    void noSelectingScroll() override { scrollAt = QPoint(-1, -1); }
+    int listLeft() const override { return 200; }
+    void goBack() override { lines << QStringLiteral("back"); }
 
     QStringList lines;
     bool searching = false;
+    int selectionUpdates = 0;
+    QPoint scrollAt{-1, -1}; // where the selecting auto-scroll runs; (-1, -1) stopped
 };
+
+// A row 40 px high that logs what the mouse does to it, at its own point.
+class LoggingNode : public OverviewModelNode {
+public:
+    LoggingNode(const QString &uid, int kind, QStringList *log) : OverviewModelNode(uid), log(log) {
+        type = kind;
+        height = 40;
+        title = uid;
+        time = QDateTime(QDate(2024, 5, 10), QTime(12, 0), Qt::UTC);
+    }
+    void click(QPoint pos) override { add("click", pos); }
+    void rightClick(QPoint pos) override { add("right", pos); }
+    bool decorateContextMenu(PopupMenu *, const QObject *, DecorateCtxMenuParam) override {
+        return isEntry();
+    }
+    void add(const char *what, QPoint pos) {
+        *log << QStringLiteral("%1 %2 %3,%4").arg(what, uid).arg(pos.x()).arg(pos.y());
+    }
+    QStringList *log;
+};
+
+// A mouse event at a list point with its screen position (the list works on those).
+void mouse(QWidget *list, QEvent::Type type, QPoint pos, Qt::MouseButton button,
+           Qt::MouseButtons buttons) {
+    QMouseEvent e(type, pos, list->mapToGlobal(pos), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(list, &e);
+}
+
+bool touch(QWidget *list, QEvent::Type type, QPoint pos) {
+    static QTouchDevice *device = QTest::createTouchDevice(QTouchDevice::TouchScreen);
+    QTouchEvent::TouchPoint point(0);
+    point.setScreenPos(list->mapToGlobal(pos));
+    point.setPos(pos);
+    const Qt::TouchPointState state = type == QEvent::TouchBegin ? Qt::TouchPointPressed
+                                      : type == QEvent::TouchEnd ? Qt::TouchPointReleased
+                                                                 : Qt::TouchPointMoved;
+    point.setState(state);
+    QTouchEvent e(type, device, Qt::NoModifier, state, {point});
+    return QApplication::sendEvent(list, &e);
+}
 
 // The start index of a page request as the server reads it.
 quint64 requestIndex(const SentStanza &request) {
@@ -117,6 +163,32 @@ class OverviewInnerTest : public QObject {
                                                OverviewFiles, category);
     }
     int iqCount() const { return _fx->iqs().size(); }
+
+    // A shown list of `rows` logging rows ("d" a date row), 40 px each, below a 10 px margin.
+    std::unique_ptr<OverviewInner> rowList(const QString &peer, qint64 category,
+                                           const QStringList &rows, QStringList *log) {
+        auto inner = list(peer, category);
+        inner->resizeToWidth(800, 0, 0); // as high as its rows
+        OverviewModel *m = inner->model(category);
+        for (const QString &uid : rows)
+            m->addNodeToEnd(std::make_shared<LoggingNode>(
+                uid,
+                uid.startsWith('d') ? OverviewModelNode::TypeDate : OverviewModelNode::TypeFile,
+                log));
+        m->refreshY(0);
+        m->setRowsWidth(inner->width() - 2 * rowLeft(inner.get()));
+        inner->refresh();
+        inner->show();
+        return inner;
+    }
+    static int rowLeft(const OverviewInner *inner) {
+        return qMax(0, (inner->width() - int(st::overviewNodeNormalFileWidth)) / 2);
+    }
+    // A list point on the row, `dy` below its top, 7 px right of its left edge.
+    static QPoint onRow(const OverviewInner *inner, const QString &uid, int dy = 5) {
+        const OverviewModel *m = inner->shownModel();
+        return QPoint(rowLeft(inner) + 7, 10 + m->nodeByUID(uid)->top + dy);
+    }
 
 private slots:
     void initTestCase() {
@@ -485,6 +557,284 @@ private slots:
         QCOMPARE(inner->model(5)->selectedNodeCount(), 1);
     }
 
+    // A press and release without moving: what the press starts and what the release does,
+    // by list, button, select mode and whether the pressed row was selected.
+    void pressAndRelease_data() {
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<qint64>("category");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<bool>("selectMode");
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QStringList>("log");
+        QTest::addColumn<QStringList>("selectedAfter");
+        const int left = Qt::LeftButton, right = Qt::RightButton;
+        const QString self = kChatListSelf;
+        QTest::newRow("click at the row's own point")
+            << self << qint64(5) << left << false << QStringList() << 3
+            << QStringList({"click n1 7,5"}) << QStringList();
+        QTest::newRow("right button: no drag, no click")
+            << self << qint64(5) << right << false << QStringList() << 0 << QStringList()
+            << QStringList();
+        QTest::newRow("select mode picks the row")
+            << self << qint64(5) << left << true << QStringList({"n2"}) << 3 << QStringList()
+            << QStringList({"n1", "n2"});
+        QTest::newRow("select mode drops a selected cloud row")
+            << self << qint64(5) << left << true << QStringList({"n1", "n2"}) << 1 << QStringList()
+            << QStringList({"n2"});
+        QTest::newRow("single-chat files: a selected row selects")
+            << self << qint64(-3) << left << true << QStringList({"n1"}) << 3 << QStringList()
+            << QStringList();
+        QTest::newRow("another chat: a selected row selects")
+            << "u2" << qint64(-2) << left << true << QStringList({"n1"}) << 3 << QStringList()
+            << QStringList();
+        QTest::newRow("articles: left click")
+            << "c1" << qint64(-4) << left << false << QStringList() << 0
+            << QStringList({"click n1 7,5"}) << QStringList();
+        QTest::newRow("articles: right click")
+            << "c1" << qint64(-4) << right << false << QStringList() << 0
+            << QStringList({"right n1 7,5"}) << QStringList();
+    }
+    void pressAndRelease() {
+        QFETCH(QString, peer);
+        QFETCH(qint64, category);
+        QFETCH(int, button);
+        QFETCH(bool, selectMode);
+        QFETCH(QStringList, selected);
+        QFETCH(int, action);
+        QFETCH(QStringList, log);
+        QFETCH(QStringList, selectedAfter);
+        QStringList clicks;
+        auto inner = rowList(peer, category, {"d0", "n1", "n2"}, &clicks);
+        OverviewModel *m = inner->model(category);
+        for (const QString &uid : selected) m->addSelectedByUID(uid);
+        inner->setSelectMode(selectMode);
+        const auto b = Qt::MouseButton(button);
+        const QPoint at = onRow(inner.get(), "n1");
+        mouse(inner.get(), QEvent::MouseButtonPress, at, b, b);
+        QCOMPARE(int(inner->dragAction()), action);
+        mouse(inner.get(), QEvent::MouseButtonRelease, at, b, Qt::NoButton);
+        QCOMPARE(clicks, log);
+        QCOMPARE(m->selectedUids(), selectedAfter);
+        QCOMPARE(int(inner->dragAction()), int(OverviewInner::NoDrag));
+    }
+
+    // Below the last row of a taller list nothing is hovered, and a click there reaches no row.
+    void clickBelowRows() {
+        QStringList clicks;
+        auto inner = rowList("u2", -2, {"n0", "n1"}, &clicks);
+        inner->resize(inner->width(), 600);
+        mouse(inner.get(), QEvent::MouseMove, onRow(inner.get(), "n1"), Qt::NoButton, Qt::NoButton);
+        QVERIFY(inner->model(-2)->hoverNode());
+        const QPoint below(onRow(inner.get(), "n1").x(), 400);
+        mouse(inner.get(), QEvent::MouseMove, below, Qt::NoButton, Qt::NoButton);
+        QVERIFY(!inner->model(-2)->hoverNode());
+        mouse(inner.get(), QEvent::MouseButtonPress, below, Qt::LeftButton, Qt::LeftButton);
+        mouse(inner.get(), QEvent::MouseButtonRelease, below, Qt::LeftButton, Qt::NoButton);
+        QVERIFY(clicks.isEmpty());
+        QCOMPARE(inner->cursor().shape(), Qt::ArrowCursor);
+    }
+
+    // One pixel short of the start-drag distance keeps the press preparing; the distance
+    // itself selects, or, on a selected cloud row, drags.
+    void startDragDistance_data() {
+        QTest::addColumn<bool>("onSelected");
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("after");
+        QTest::newRow("select") << false << int(OverviewInner::PrepareSelect)
+                                << int(OverviewInner::Selecting);
+        QTest::newRow("drag") << true << int(OverviewInner::PrepareDrag)
+                              << int(OverviewInner::Dragging);
+    }
+    void startDragDistance() {
+        QFETCH(bool, onSelected);
+        QFETCH(int, before);
+        QFETCH(int, after);
+        int drags = 0;
+        HistoryDrag::DragRunner was = HistoryDrag::setDragRunner([&](QDrag *drag) {
+            ++drags;
+            delete drag;
+        });
+        QStringList clicks;
+        auto inner = rowList(kChatListSelf, 5, {"n0", "n1"}, &clicks);
+        if (onSelected) inner->model(5)->addSelectedByUID("n0");
+        const QPoint at = onRow(inner.get(), "n0");
+        const int distance = QApplication::startDragDistance();
+        mouse(inner.get(), QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        mouse(inner.get(), QEvent::MouseMove, at + QPoint(distance - 1, 0), Qt::NoButton,
+              Qt::LeftButton);
+        QCOMPARE(int(inner->dragAction()), before);
+        mouse(inner.get(), QEvent::MouseMove, at + QPoint(distance, 0), Qt::NoButton,
+              Qt::LeftButton);
+        QCOMPARE(int(inner->dragAction()), after);
+        QCoreApplication::processEvents();
+        QCOMPARE(drags, onSelected ? 1 : 0);
+        HistoryDrag::setDragRunner(was);
+    }
+
+    // A press and drag over the rows shows the range, scrolls at the edge and selects the
+    // range's entries (the date row left out) on release.
+    void rangeSelection() {
+        QStringList clicks;
+        auto inner = rowList("u2", -2, {"n0", "n1", "d2", "n3", "n4", "n5"}, &clicks);
+        OverviewModel *m = inner->model(-2);
+        mouse(inner.get(), QEvent::MouseButtonPress, onRow(inner.get(), "n1"), Qt::LeftButton,
+              Qt::LeftButton);
+        mouse(inner.get(), QEvent::MouseMove, onRow(inner.get(), "n4", 30), Qt::NoButton,
+              Qt::LeftButton);
+        QCOMPARE(int(inner->dragAction()), int(OverviewInner::Selecting));
+        QCOMPARE(inner->dragFrom(), 1);
+        QCOMPARE(inner->dragTo(), 4);
+        QCOMPARE(m->selectedNodeCount(), 0); // shown, not yet taken
+        QCOMPARE(_host.scrollAt, onRow(inner.get(), "n4", 30));
+        // Below the rows the range reaches the last one.
+        const QPoint below(onRow(inner.get(), "n0").x(), inner->height() + 50);
+        mouse(inner.get(), QEvent::MouseMove, below, Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(inner->dragTo(), 5);
+        QCOMPARE(_host.scrollAt, below);
+        // Back up to n3, and released.
+        mouse(inner.get(), QEvent::MouseMove, onRow(inner.get(), "n3"), Qt::NoButton,
+              Qt::LeftButton);
+        const int updates = _host.selectionUpdates;
+        mouse(inner.get(), QEvent::MouseButtonRelease, onRow(inner.get(), "n3"), Qt::LeftButton,
+              Qt::NoButton);
+        QCOMPARE(m->selectedUids(), QStringList({"n1", "n3"}));
+        QCOMPARE(_host.selectionUpdates, updates + 1);
+        QCOMPARE(_host.scrollAt, QPoint(-1, -1));
+        QCOMPARE(inner->dragFrom(), -1);
+        QVERIFY(clicks.isEmpty());
+    }
+
+    // A selecting drag in the cloud folder that reaches the category column takes its range
+    // and drags the whole selection out; the next move without a button ends the drag.
+    void selectingDragOntoColumn() {
+        QStringList dragged;
+        OverviewInner *listSeen = nullptr;
+        HistoryDrag::DragRunner was = HistoryDrag::setDragRunner([&](QDrag *drag) {
+            dragged = listSeen->model(5)->selectedUids();
+            delete drag;
+        });
+        QStringList clicks;
+        auto inner = rowList(kChatListSelf, 5, {"n0", "n1", "n2", "n3"}, &clicks);
+        listSeen = inner.get();
+        inner->model(5)->addSelectedByUID("n3");
+        mouse(inner.get(), QEvent::MouseButtonPress, onRow(inner.get(), "n0"), Qt::LeftButton,
+              Qt::LeftButton);
+        mouse(inner.get(), QEvent::MouseMove, onRow(inner.get(), "n1"), Qt::NoButton,
+              Qt::LeftButton);
+        QCOMPARE(int(inner->dragAction()), int(OverviewInner::Selecting));
+        const QPoint column(-50, onRow(inner.get(), "n1").y());
+        mouse(inner.get(), QEvent::MouseMove, column, Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(int(inner->dragAction()), int(OverviewInner::Dragging));
+        QCoreApplication::processEvents();
+        QCOMPARE(dragged, QStringList({"n0", "n1", "n3"}));
+        // Left of the screen (beyond the column) a drag does not start.
+        mouse(inner.get(), QEvent::MouseMove, column, Qt::NoButton, Qt::NoButton);
+        QCOMPARE(int(inner->dragAction()), int(OverviewInner::NoDrag));
+        mouse(inner.get(), QEvent::MouseButtonPress, onRow(inner.get(), "n2"), Qt::LeftButton,
+              Qt::LeftButton);
+        mouse(inner.get(), QEvent::MouseMove, QPoint(-250, column.y()), Qt::NoButton,
+              Qt::LeftButton);
+        QCOMPARE(int(inner->dragAction()), int(OverviewInner::Selecting));
+        HistoryDrag::setDragRunner(was);
+    }
+
+    // During a search the range counts the search's rows and selects those entries by uid in
+    // the category, not the category's rows at the same places.
+    void searchDragSelectsByUid() {
+        QStringList clicks;
+        auto inner = rowList(kChatListSelf, 5, {"n0", "x1", "n2", "x3", "n4", "x5"}, &clicks);
+        _host.searching = true;
+        inner->search("x");
+        OverviewModel *found = inner->searchModel();
+        QCOMPARE(found->rowCount(), 4); // the date row and three entries
+        mouse(inner.get(), QEvent::MouseButtonPress, onRow(inner.get(), "x1"), Qt::LeftButton,
+              Qt::LeftButton);
+        mouse(inner.get(), QEvent::MouseMove, onRow(inner.get(), "x3"), Qt::NoButton,
+              Qt::LeftButton);
+        mouse(inner.get(), QEvent::MouseButtonRelease, onRow(inner.get(), "x3"), Qt::LeftButton,
+              Qt::NoButton);
+        QCOMPARE(inner->model(5)->selectedUids(), QStringList({"x1", "x3"}));
+        QVERIFY(found->isSelected(QStringLiteral("x3"))); // painted as selected
+    }
+
+    // Touch: a tap clicks, a finger drag scrolls the list, a long press selects a range and
+    // opens the menu on lifting; the back key goes back.
+    void touchInput() {
+        QStringList clicks;
+        auto inner = rowList("u2", -2, {"n0", "n1", "n2", "n3"}, &clicks);
+        QVERIFY(inner->testAttribute(Qt::WA_AcceptTouchEvents));
+        const QPoint at = onRow(inner.get(), "n1");
+        QVERIFY(touch(inner.get(), QEvent::TouchBegin, at));
+        QVERIFY(touch(inner.get(), QEvent::TouchEnd, at));
+        QCOMPARE(clicks, QStringList({"click n1 7,5"}));
+
+        QVERIFY(touch(inner.get(), QEvent::TouchBegin, onRow(inner.get(), "n0")));
+        inner->touchScroller().onTouchSelectTimer(); // the long press
+        QCOMPARE(int(inner->dragAction()), int(OverviewInner::PrepareSelect));
+        QVERIFY(touch(inner.get(), QEvent::TouchUpdate, onRow(inner.get(), "n2")));
+        QCOMPARE(int(inner->dragAction()), int(OverviewInner::Selecting));
+        QVERIFY(touch(inner.get(), QEvent::TouchEnd, onRow(inner.get(), "n2")));
+        QCOMPARE(inner->model(-2)->selectedUids(), QStringList({"n0", "n1", "n2"}));
+        QVERIFY(inner->contextMenu());
+        QCOMPARE(clicks.size(), 1);
+
+        QKeyEvent back(QEvent::KeyPress, Qt::Key_Back, Qt::NoModifier);
+        QApplication::sendEvent(inner.get(), &back);
+        QVERIFY(back.isAccepted());
+        QCOMPARE(_host.lines.last(), QStringLiteral("back"));
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(inner.get(), &escape);
+        QVERIFY(!escape.isAccepted()); // the screen's
+    }
+
+    // A finger drag on the screen's list scrolls it by the finger's movement.
+    void touchScrolls() {
+        OverviewWidget screen(nullptr, Xmpp::peerData()->peer("u2"), OverviewFiles, -2);
+        screen.resize(700, 300);
+        screen.inner()->preloadMore();
+        QVector<Xmpp::Message *> page = files("u2", 24, "s");
+        emit _fx->manager->sessionFileQueryReceived(&page, 24, QString());
+        screen.fastShow(false, 100);
+        ScrollArea *scroll = screen.scrollArea();
+        QCOMPARE(scroll->scrollTop(), 100);
+        OverviewInner *inner = screen.inner();
+        const QPoint at(200, 250);
+        touch(inner, QEvent::TouchBegin, at);
+        touch(inner, QEvent::TouchUpdate, at - QPoint(0, 30));
+        touch(inner, QEvent::TouchUpdate, at - QPoint(0, 60));
+        QCOMPARE(scroll->scrollTop(), 130); // the move that starts the scroll only starts it
+        touch(inner, QEvent::TouchCancel, at - QPoint(0, 60));
+        QCOMPARE(int(inner->dragAction()), int(OverviewInner::NoDrag));
+    }
+
+    // The selecting auto-scroll: a point one pixel below the visible part scrolls down by
+    // one per tick, inside stops it, above scrolls up.
+    void selectingAutoScroll() {
+        OverviewWidget screen(nullptr, Xmpp::peerData()->peer("u2"), OverviewFiles, -2);
+        screen.resize(700, 300);
+        screen.inner()->preloadMore();
+        QVector<Xmpp::Message *> page = files("u2", 24, "s");
+        emit _fx->manager->sessionFileQueryReceived(&page, 24, QString());
+        screen.fastShow(false, 500);
+        ScrollArea *scroll = screen.scrollArea();
+        const int top = scroll->scrollTop(), h = scroll->height();
+        screen.checkSelectingScroll(QPoint(10, top + h));
+        QVERIFY(screen.selectingScrollTimer().isActive());
+        QCOMPARE(screen.selectingScrollTimer().interval(), 15);
+        QCOMPARE(screen.selectingScrollDelta(), 1);
+        screen.onScrollTimer();
+        QCOMPARE(scroll->scrollTop(), top + 1);
+        screen.checkSelectingScroll(QPoint(10, top + 1 + h - 1));
+        QVERIFY(!screen.selectingScrollTimer().isActive());
+        screen.checkSelectingScroll(QPoint(10, top + 1 - 200));
+        QCOMPARE(screen.selectingScrollDelta(), -200);
+        screen.onScrollTimer();
+        QCOMPARE(scroll->scrollTop(), top + 1 - 31);
+        screen.noSelectingScroll();
+        QVERIFY(!screen.selectingScrollTimer().isActive());
+    }
+
     void selectingScroll_data() {
         QTest::addColumn<int>("delta");
         QTest::addColumn<int>("step");
@@ -502,13 +852,30 @@ private slots:
         QCOMPARE(OverviewWidget::selectingScrollStep(delta), step);
     }
 
+    // The point kept in the visible part of a 300 x 200 list scrolled to 100.
+    void clampMousePosition_data() {
+        QTest::addColumn<QPoint>("point");
+        QTest::addColumn<QPoint>("clamped");
+        QTest::newRow("inside") << QPoint(10, 150) << QPoint(10, 150);
+        QTest::newRow("left, above") << QPoint(-5, 99) << QPoint(0, 100);
+        QTest::newRow("top-left corner") << QPoint(0, 100) << QPoint(0, 100);
+        QTest::newRow("right edge") << QPoint(300, 150) << QPoint(299, 150);
+        QTest::newRow("last column") << QPoint(299, 150) << QPoint(299, 150);
+        QTest::newRow("bottom edge") << QPoint(10, 300) << QPoint(10, 299);
+        QTest::newRow("far below") << QPoint(10, 5000) << QPoint(10, 299);
+    }
     void clampMousePosition() {
+        QFETCH(QPoint, point);
+        QFETCH(QPoint, clamped);
         OverviewWidget screen(nullptr, Xmpp::peerData()->peer("u2"), OverviewFiles, -2);
         screen.resize(300, 200);
-        screen.show();
-        QCOMPARE(screen.clampMousePosition(QPoint(-5, -5)), QPoint(0, 0));
-        QCOMPARE(screen.clampMousePosition(QPoint(300, 200)), QPoint(299, 199));
-        QCOMPARE(screen.clampMousePosition(QPoint(10, 20)), QPoint(10, 20));
+        screen.inner()->preloadMore();
+        QVector<Xmpp::Message *> page = files("u2", 24, "s");
+        emit _fx->manager->sessionFileQueryReceived(&page, 24, QString());
+        screen.fastShow(false, 100);
+        QCOMPARE(screen.scrollArea()->scrollTop(), 100);
+        QCOMPARE(screen.scrollArea()->width(), 300);
+        QCOMPARE(screen.clampMousePosition(point), clamped);
     }
 
     // The column: the service's list in id order with its icons, a refetch that only renames,
@@ -650,6 +1017,7 @@ private slots:
         });
         auto inner = list(kChatListSelf, 5);
         inner->resizeToWidth(800, 0, 600);
+        inner->show();
         inner->preloadMore();
         QVector<Xmpp::Message *> page = files(kChatListSelf, 1, "g");
         emit _fx->manager->queryOrvoCloudCategoryMsgResult(true, 5, page, 1, QString());
@@ -658,14 +1026,11 @@ private slots:
         const int left = inner->width() / 2;
         const QPoint press(left, 10 + m->nodeByUID("g0")->top + 5);
         const int distance = QApplication::startDragDistance();
-        QTest::mousePress(inner.get(), Qt::LeftButton, Qt::NoModifier, press);
-        QMouseEvent near(QEvent::MouseMove, press + QPoint(distance - 1, 0), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(inner.get(), &near);
-        QVERIFY(drags.isEmpty());
-        QMouseEvent far(QEvent::MouseMove, press + QPoint(distance, 0), Qt::NoButton,
-                        Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(inner.get(), &far);
+        mouse(inner.get(), QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+        mouse(inner.get(), QEvent::MouseMove, press + QPoint(distance, 0), Qt::NoButton,
+              Qt::LeftButton);
+        QVERIFY(drags.isEmpty()); // it runs once the move is handled
+        QCoreApplication::processEvents();
         QCOMPARE(drags, QStringList({QStringLiteral("application/x-tessaly-move-to-orvocloud=1")}));
         HistoryDrag::setDragRunner(before);
 
@@ -685,6 +1050,28 @@ private slots:
         page[0]->setSeqNo(12);
         QVERIFY(column.fileDroppedAt(QPoint(5, h + h / 2)));
         QVERIFY(!column.fileDroppedAt(QPoint(5, 5 * h)));
+    }
+
+    // The screen's column files the list's selection: a drop on another category asks.
+    void screenColumnTakesSelection() {
+        OverviewWidget screen(nullptr, Xmpp::peerData()->peer(kChatListSelf), OverviewFiles, 5);
+        OverviewInner *inner = screen.inner();
+        inner->preloadMore();
+        QVector<Xmpp::Message *> page = files(kChatListSelf, 1, "h");
+        page[0]->setSeqNo(21);
+        emit _fx->manager->queryOrvoCloudCategoryMsgResult(true, 5, page, 1, QString());
+        inner->model(5)->addSelectedByUID("h0");
+        OverViewTypeInner *column = screen.typeInner();
+        column->resizeToWidth(200, 300);
+        auto five = std::make_unique<wire::TavokDirectory>();
+        five->set_directoryid(5);
+        five->set_name("Five");
+        auto work = std::make_unique<wire::TavokDirectory>();
+        work->set_directoryid(7);
+        work->set_name("Work");
+        emit _fx->manager->queryOrvoCloudCategoryResult(true, {five.get(), work.get()}, QString());
+        const int h = st::overviewTypeInnerHeight;
+        QVERIFY(column->fileDroppedAt(QPoint(5, h + h / 2)));
     }
 
     // Where the list opens without a kept scroll top (the bottom for files, the top for

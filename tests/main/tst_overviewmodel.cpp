@@ -219,7 +219,7 @@ private slots:
         model.addNodeToEnd(b);
         model.refreshY(0);
         QCOMPARE(b->top, 40);
-        QCOMPARE(model.nodeByPoint(QPoint(5, 40)), a.get()); // row 0 is probed first
+        QCOMPARE(model.nodeByPoint(QPoint(5, 40)), a.get()); // the upper row takes the edge
         QCOMPARE(model.nodeByPoint(QPoint(5, 41)), b.get());
         QCOMPARE(model.nodeByPoint(QPoint(5, 81)), nullptr);
         QCOMPARE(model.nodeByPoint(QPoint(-1, 10)), nullptr);
@@ -239,6 +239,49 @@ private slots:
         dated.setHoverNode(dated.nodeByRow(1));
         dated.deleteNodeByUID("x");
         QCOMPARE(dated.hoverNode(), nullptr);
+    }
+
+    // The hit test and the first row to paint against a walk over the rows, for every y in
+    // and around lists of even, mixed and empty (0) heights, also when the heights are so
+    // uneven that the mean puts the start far from the row.
+    void hitTestAgreesWithAWalk_data() {
+        QTest::addColumn<QVector<int>>("heights");
+        QTest::newRow("one row") << QVector<int>{40};
+        QTest::newRow("even") << QVector<int>(50, 60);
+        QTest::newRow("date rows and entries")
+            << QVector<int>{40, 60, 60, 60, 40, 60, 40, 60, 60, 40, 60, 60, 60, 60};
+        QTest::newRow("empty rows") << QVector<int>{0, 30, 0, 0, 30, 0};
+        QVector<int> uneven(40, 1);
+        uneven[3] = 2000;
+        uneven[35] = 3000;
+        QTest::newRow("uneven") << uneven;
+    }
+    void hitTestAgreesWithAWalk() {
+        QFETCH(QVector<int>, heights);
+        OverviewModel model;
+        for (int i = 0; i < heights.size(); ++i) {
+            auto node = std::make_shared<OverviewModelNode>(QString::number(i));
+            node->type = OverviewModelNode::TypeFile;
+            node->height = heights[i];
+            model.addNodeToEnd(node);
+        }
+        model.refreshY(0);
+        const int total = model.contentHeight();
+        for (int y = -3; y <= total + 3; ++y) {
+            int first = model.rowCount();
+            for (int i = model.rowCount() - 1; i >= 0; --i) {
+                const OverviewModelNode *node = model.nodeByRow(i);
+                if (node->top + node->height >= y) first = i;
+            }
+            QCOMPARE(model.firstRowReaching(y), first);
+            const OverviewModelNode *hit = model.nodeByPoint(QPoint(5, y));
+            const OverviewModelNode *walked = nullptr;
+            for (int i = 0; i < model.rowCount() && !walked; ++i) {
+                const OverviewModelNode *node = model.nodeByRow(i);
+                if (node->top <= y && y <= node->top + node->height) walked = node;
+            }
+            QCOMPARE(hit, walked);
+        }
     }
 
     // A 23-hour day: both entries under one date row, which sorts above them; the grouping by

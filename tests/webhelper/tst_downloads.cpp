@@ -332,6 +332,34 @@ private slots:
         QCOMPARE(p.pane.model()->rowCount(), 1);
     }
 
+    // A file in the list keeps its day and its place: a later list or progress entry that
+    // gives it another creation time changes the rest of it only.
+    void placedFileKeepsItsDay() {
+        Pane p;
+        p.pane.toRequestFileList();
+        p.pane.onRequestFileList(downloadsJson(
+            {{"key", p.lastKey("getFileList")},
+             {"data", QJsonArray{downloadsEntry(PhotoKey, downloadsAt(5, 11), "a.png"),
+                                 downloadsEntry(NotesKey, downloadsAt(5, 9))}}}));
+        p.pane.toRequestFileList();
+        QJsonObject moved = downloadsEntry(PhotoKey, downloadsAt(1, 8), "b.png");
+        moved.insert("status", 1);
+        p.pane.onRequestFileList(downloadsJson(
+            {{"key", p.lastKey("getFileList")},
+             {"data", QJsonArray{moved, downloadsEntry(TalkKey, downloadsAt(4, 18))}}}));
+        QCOMPARE(downloadsTree(p.pane.model()->root()),
+                 "03-05: " + PhotoKey + " " + NotesKey + " | 03-04: " + TalkKey);
+        QCOMPARE(p.file(PhotoKey)->createTime(), downloadsAt(5, 11));
+        QCOMPARE(p.file(PhotoKey)->name(), QStringLiteral("b.png"));
+        p.tick();
+        p.pane.onRequestFileDownloadOffset(downloadsJson(
+            {{"key", p.lastKey("getDownloadOffset")},
+             {"data", QJsonArray{QJsonObject{{"key", PhotoKey}, {"createTime", -1}}}}}));
+        QCOMPARE(p.file(PhotoKey)->createTime(), downloadsAt(5, 11));
+        QCOMPARE(downloadsTree(p.pane.model()->root()),
+                 "03-05: " + PhotoKey + " " + NotesKey + " | 03-04: " + TalkKey);
+    }
+
     // The fixture of python3 in three days, newest first.
     void fixtureList() {
         Pane p;

@@ -3,7 +3,9 @@
 #include "support/LogCapture.h"
 #include "support/PythonScript.h"
 #include "support/TempWorkingDir.h"
+#include "webhelper/WebFileItem.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -284,6 +286,74 @@ private slots:
         const QJsonArray list = array(open().fileStatusJson(0, 1000));
         QCOMPARE(list.size(), 1);
         QCOMPARE(list[0].toObject().value("key").toString(), key);
+    }
+
+    // A stored number that is no whole number of the unsigned 64-bit range reads as 0, as in
+    // the helper's list, and what was read is written back the same.
+    void storedNumbers_data() {
+        QTest::addColumn<QByteArray>("number");
+        QTest::addColumn<quint64>("read");
+        QTest::newRow("milliseconds") << QByteArray("1700000000000") << quint64(1700000000000);
+        QTest::newRow("a fraction") << QByteArray("2.5") << quint64(2);
+        QTest::newRow("negative") << QByteArray("-1") << quint64(0);
+        QTest::newRow("past the range") << QByteArray("1e300") << quint64(0);
+        QTest::newRow("2^64") << QByteArray("18446744073709551616") << quint64(0);
+        QTest::newRow("text") << QByteArray("\"5\"") << quint64(0);
+    }
+    void storedNumbers() {
+        QFETCH(QByteArray, number);
+        QFETCH(quint64, read);
+        WebFileItem item(QStringLiteral("k"));
+        item.fromJson("{\"createTime\":" + number + ",\"fileSize\":" + number + "}");
+        QCOMPARE(item.createTime(), read);
+        QCOMPARE(item.fileSize(), read);
+        WebFileItem again(QStringLiteral("k"));
+        again.fromJson(item.toJson());
+        QCOMPARE(again.createTime(), read);
+        QCOMPARE(again.toJson(), item.toJson());
+    }
+
+    // The store's values are a byte array or a list of texts; any other type, or a list whose
+    // count the bytes cannot hold, reads as no value before Qt makes room for it.
+    void storedValuesRefused_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("valid");
+        const auto variant = [](quint32 type, const QByteArray &value) -> QByteArray {
+            QByteArray bytes;
+            QDataStream stream(&bytes, QIODevice::WriteOnly);
+            stream << type << qint8(0);
+            return bytes + value;
+        };
+        const QByteArray k1 = QByteArray::fromHex("00000004006b0031");
+        QTest::newRow("byte array") << variant(12, QByteArray::fromHex("00000002") + "{}") << true;
+        QTest::newRow("list") << variant(11, QByteArray::fromHex("00000001") + k1) << true;
+        QTest::newRow("list claiming 2^31-1 texts")
+            << variant(11, QByteArray::fromHex("7fffffff") + k1) << false;
+        QTest::newRow("a text") << variant(10, k1) << false;
+        QTest::newRow("a picture")
+            << variant(QMetaType::QImage, QByteArray::fromHex("00000001")) << false;
+        QTest::newRow("cut short") << QByteArray::fromHex("0000000c00") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+    void storedValuesRefused() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, valid);
+        const QVariant value = webFileStoreValue(bytes);
+        QCOMPARE(value.isValid(), valid);
+        if (valid) QCOMPARE(webFileStoreValue(webFileStoreBytes(value)), value);
+    }
+
+    // A value of another type in the store reads as none, with one log line that names its
+    // key and size only.
+    void refusedStoreValueLogged() {
+        WebFileManager &manager = open();
+        QVERIFY(manager._writeDBValue(QStringLiteral("webfile:item:k9"),
+                                      QVariant(QStringLiteral("SECRET"))));
+        TestSupport::LogCapture log;
+        QVERIFY(!manager._readDBValue(QStringLiteral("webfile:item:k9")).isValid());
+        QVERIFY(log.contains(QStringLiteral("web file db value of webfile:item:k9 refused: 21 "
+                                            "bytes")));
+        QVERIFY(!log.contains(QStringLiteral("SECRET")));
     }
 
     void unopenableFolderWorksInMemory() {

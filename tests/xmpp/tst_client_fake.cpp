@@ -905,6 +905,13 @@ void TestClientFake::ownAnswersHaveTheirOwnBound_data() {
         << "" << QByteArray("<message type='chat' id='{id}'>") << large << false;
     QTest::newRow("beyond the answer bound")
         << "" << QByteArray("<iq type='result' id='{id}'>") << 1200 * 1024 << false;
+    // The start tag is looked at up to 4096 bytes: a longer one is never taken for an answer.
+    QTest::newRow("long start tag")
+        << ""
+        << "<iq type='result' x='" + QByteArray(3000, 'x') + "' id='{id}'>" << large << true;
+    QTest::newRow("start tag beyond what is looked at")
+        << ""
+        << "<iq type='result' x='" + QByteArray(5000, 'x') + "' id='{id}'>" << large << false;
 }
 
 void TestClientFake::ownAnswersHaveTheirOwnBound() {

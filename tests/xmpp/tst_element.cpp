@@ -240,6 +240,19 @@ void TestJxElement::sourceDomElement() {
 
     // Elements built in code have no source.
     QVERIFY(other.sourceDomElement().isNull());
+
+    // The source outlives every handle to the document it was read from (a message's parts
+    // are converted on the worker thread and read elsewhere long after).
+    JxElement kept;
+    {
+        QDomDocument gone;
+        kept = JxElement(
+            XmppTest::dom(QStringLiteral("<m xmlns='jabber:client'><x xmlns='urn:a'>t</x></m>"),
+                          &gone)
+                .firstChildElement());
+    }
+    QCOMPARE(kept.sourceDomElement().namespaceURI(), QStringLiteral("urn:a"));
+    QCOMPARE(kept.sourceDomElement().text(), QStringLiteral("t"));
 }
 
 void TestJxElement::deepTree() {

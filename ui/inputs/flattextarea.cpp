@@ -584,18 +584,47 @@ void FlatTextarea::paintEvent(QPaintEvent *e) {
             p.setClipRect(r);
             p.setFont(_st.font);
             p.setPen(_placeholderColor.current());
-            const QMargins &m = _st.textMargins;
-            const QRect placeholder(
-                m.left() - _fakeMargin + _st.placeholderPos.x() + _placeholderShift.current(),
-                m.top() - _fakeMargin + _st.placeholderPos.y(), width() - m.left() - m.right(),
-                height() - m.top() - m.bottom());
-            QTextOption option(_st.placeholderAlign);
-            option.setWrapMode(QTextOption::WordWrap);
-            p.drawText(placeholder, _placeholder, option);
+            const QRect placeholder = placeholderRect().translated(_placeholderShift.current(), 0);
+            if (placeholderWraps()) {
+                QTextOption option(_st.placeholderAlign);
+                option.setWrapMode(QTextOption::WordWrap);
+                p.drawText(placeholder, _placeholder, option);
+            } else {
+                p.drawText(placeholder, int(_st.placeholderAlign) | Qt::TextSingleLine,
+                           placeholderShown());
+            }
             p.setOpacity(1.);
         }
     }
     QTextEdit::paintEvent(e);
+}
+
+QRect FlatTextarea::placeholderRect() const {
+    const QMargins &m = _st.textMargins;
+    const int left = m.left() - _fakeMargin + _st.placeholderPos.x();
+    const int top = m.top() - _fakeMargin + _st.placeholderPos.y();
+    const QWidget *area = viewport();
+    return QRect(left, top, area->width() - left - m.right(), area->height() - top - m.bottom());
+}
+
+bool FlatTextarea::placeholderWraps() const {
+    const QRect area = placeholderRect();
+    const QRect needed = _st.font->metrics.boundingRect(
+        area, int(_st.placeholderAlign) | Qt::TextWordWrap, _placeholder);
+    return needed.height() <= area.height() && needed.width() <= area.width();
+}
+
+QString FlatTextarea::placeholderShown() const {
+    if (placeholderWraps()) return _placeholder;
+    return Ui::elidePlaceholder(_st.font, _placeholder, qMax(0, placeholderRect().width()));
+}
+
+int FlatTextarea::placeholderFitWidth() {
+    const QMargins &m = _st.textMargins;
+    const int left = m.left() - _fakeMargin + _st.placeholderPos.x();
+    // The frame around the viewport: a border set by a style sheet counts once polished.
+    ensurePolished();
+    return _st.font->width(_placeholder) + left + m.right() + 2 * frameWidth() + 1;
 }
 
 void FlatTextarea::resizeEvent(QResizeEvent *e) {

@@ -19,6 +19,7 @@
 #include "ui/widgets/multilinetextarea.h"
 
 #include <QPair>
+#include <QRect>
 #include <QStringList>
 #include <QTextEdit>
 
@@ -96,6 +97,15 @@ public:
     int placeholderShift() const { return _placeholderShift.current(); }
     double placeholderOpacity() const { return _placeholderOpacity.current(); }
     QColor placeholderColor() const { return _placeholderColor.current(); }
+    // Where the placeholder is drawn at rest, in the viewport.
+    QRect placeholderRect() const;
+    // Whether the placeholder is drawn wrapped; when its wrapped lines do not all fit the
+    // area it is drawn on one line, cut with an ellipsis, rather than with a line cut through.
+    bool placeholderWraps() const;
+    // The placeholder as drawn.
+    QString placeholderShown() const;
+    // The width of the field that shows the whole placeholder on one line.
+    int placeholderFitWidth();
     const Ui::InputTouch &touch() const { return *_touch; }
 
 signals:

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPointer>
+#include <QSet>
 #include <QTimerEvent>
 #include <QVBoxLayout>
 #include <QtDebug>
@@ -139,19 +140,25 @@ void DownloadFileTree::onRequestFileList(const QByteArray &json) {
 void DownloadFileTree::applyEntries(const QJsonArray &entries, bool addNew) {
     int keyless = 0;
     QList<ModelItemFile *> added;
+    QSet<const ModelItemFile *> unplaced;
     for (const QJsonValue &value : entries) {
-        const QJsonObject entry = value.toObject();
+        QJsonObject entry = value.toObject();
         const QString key = webJsonString(entry, QStringLiteral("key"));
         if (key.isEmpty()) {
             // Not a record of the history: it could never be found or removed again.
             ++keyless;
         } else if (ModelItemFile *item = _files.value(key)) {
+            // A file in the list stays under its day and in its place: a record's creation
+            // time never changes, and a new one here would leave the file among others of
+            // another day, out of the order the tree keeps.
+            if (!unplaced.contains(item)) entry.remove(QStringLiteral("createTime"));
             item->applyEntry(entry);
             repaintItem(item);
         } else if (addNew) {
             auto *file = new ModelItemFile(key);
             file->applyEntry(entry);
             added.append(file);
+            unplaced.insert(file);
             _files.insert(key, file);
         }
     }

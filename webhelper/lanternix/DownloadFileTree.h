@@ -4,7 +4,8 @@
 // grouped by day, with a footer that clears the history, or a picture and a text while the
 // history is empty. The pane keeps no history of its own: it asks the main program for the
 // list and, every second while something downloads, for the progress of the running files,
-// and applies the answers. Only the answer to the newest list or progress request counts.
+// and applies the answers. Only the answer to the newest list or progress request counts. A
+// file once in the list keeps its creation time, and so its day and its place.
 // Row actions and the footer go out as requests; removals reach the list only with the main
 // program's answer, and only after the user confirmed them.
 //

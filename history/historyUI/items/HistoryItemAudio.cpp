@@ -56,21 +56,6 @@ QString HistoryItemAudio::statusText(const style::sprite *&icon) {
     return _sizeText;
 }
 
-void HistoryItemAudio::updateBubbleWidth() {
-    _bubbleSize.setWidth(st::msgPadding.left() + int(st::mediaMaxWidth) + st::msgPadding.right());
-}
-
-void HistoryItemAudio::updateBubbleHeight() {
-    _bubbleSize.setHeight(headerHeight() + int(st::mediaThumbSize) + st::msgPadding.top() +
-                          st::msgPadding.bottom());
-}
-
-void HistoryItemAudio::updateHeight() {
-    updateBubbleWidth();
-    updateBubbleHeight();
-    setHeight(st::msgMargin.top() + _bubbleSize.height() + st::msgMargin.bottom());
-}
-
 void HistoryItemAudio::paint(QPainter *painter, const PaintOption &option) {
     QRect rect;
     paintBubbleFrame(painter, option, &rect);
@@ -80,10 +65,8 @@ void HistoryItemAudio::paint(QPainter *painter, const PaintOption &option) {
     if (HistoryAudio::shouldAutoFetch(_audio)) _audio->save(QString());
     const style::sprite *icon = nullptr;
     const QString status = statusText(icon);
-    const int left = rect.x() + st::msgPadding.left();
+    const int left = placeRow(rect);
     const int side = int(st::mediaThumbSize);
-    _rowRect =
-        QRect(left, rect.y(), rect.width() - st::msgPadding.left() - st::msgPadding.right(), side);
     painter->drawPixmap(QPoint(left, rect.y()), App::sprite(), QRect(*icon));
     if (_selected) {
         App::roundRect(painter, left, rect.y(), side, side, textstyleCurrent()->selectOverlayColor,
@@ -91,27 +74,8 @@ void HistoryItemAudio::paint(QPainter *painter, const PaintOption &option) {
     }
     const int textLeft = left + side + st::mediaPadding.right();
     const int room = rect.right() + 1 - textLeft - st::mediaPadding.right();
-    painter->setFont(st::mediaFont->qfont);
-    painter->setPen(st::black->pen);
-    painter->drawText(textLeft, rect.y() + int(st::mediaNameTop) + st::mediaFont->ascent,
-                      lang(lng_media_audio));
-    const int statusTop = rect.y() + side - int(st::mediaDetailsShift) - st::mediaFont->height;
-    painter->setPen((_selected ? st::mediaInSelectColor : st::mediaInColor)->pen);
-    painter->drawText(textLeft, statusTop + st::mediaFont->ascent, status);
-    if (!_isRead) {
-        const int w = st::mediaFont->width(status), dot = int(st::mediaUnreadSize);
-        if (room >= w + int(st::mediaUnreadSkip) + dot) {
-            painter->save();
-            painter->setRenderHint(QPainter::HighQualityAntialiasing, true);
-            painter->setPen(Qt::NoPen);
-            painter->setBrush(
-                _out ? (_selected ? st::mediaOutUnreadSelectColor : st::mediaOutUnreadColor)->brush
-                     : (_selected ? st::mediaInUnreadSelectColor : st::mediaInUnreadColor)->brush);
-            painter->drawEllipse(textLeft + w + int(st::mediaUnreadSkip),
-                                 statusTop + (st::mediaFont->height - dot) / 2, dot, dot);
-            painter->restore();
-        }
-    }
+    paintRowTexts(painter, textLeft, rect.y(), room, lang(lng_media_audio), status,
+                  _selected ? st::mediaInSelectColor : st::mediaInColor);
     _buttonRect = QRect();
     finishBubbleFrame(painter, option);
 }

@@ -31,10 +31,6 @@ public:
     // The status line and its icon for the record's and the player's state now.
     QString statusText(const style::sprite *&icon);
 
-    void updateBubbleWidth() override;
-    void updateBubbleHeight() override;
-    void updateHeight() override;
-
     void paint(QPainter *painter, const PaintOption &option) override;
     bool mouseClick(QPoint pos) override;
 

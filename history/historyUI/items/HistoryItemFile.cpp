@@ -72,12 +72,6 @@ void HistoryItemFile::updateBubbleHeight() {
                           st::msgPadding.top() + st::msgPadding.bottom());
 }
 
-void HistoryItemFile::updateHeight() {
-    updateBubbleWidth();
-    updateBubbleHeight();
-    setHeight(st::msgMargin.top() + _bubbleSize.height() + st::msgMargin.bottom());
-}
-
 void HistoryItemFile::paint(QPainter *painter, const PaintOption &option) {
     QRect rect;
     paintBubbleFrame(painter, option, &rect);

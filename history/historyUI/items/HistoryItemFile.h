@@ -32,7 +32,6 @@ public:
 
     void updateBubbleWidth() override;
     void updateBubbleHeight() override;
-    void updateHeight() override;
 
     void paint(QPainter *painter, const PaintOption &option) override;
     bool mouseShape(QPoint pos, Qt::CursorShape &shape) override;

@@ -1,8 +1,6 @@
 #include "history/historyUI/items/HistoryItemGroupCardBase.h"
 
 #include "history/HistoryVoteMedia.h"
-#include "session/peer/Peer.h"
-#include "session/registry/Peers.h"
 #include "ui/style/style_auto.h"
 #include "ui/text/textstyle.h"
 
@@ -12,7 +10,7 @@
 #include <cmath>
 
 HistoryItemGroupCardBase::HistoryItemGroupCardBase(const Look &look, QString key, QObject *parent)
-    : HistoryItemMessageBase(std::move(key), parent), _look(look), _subjectText(0x7fffff) {
+    : HistoryItemCardFrame(std::move(key), parent), _look(look), _subjectText(0x7fffff) {
     _maxBubbleWidth = int(look.width);
     _minBubbleWidth = int(st::msgMinWidth);
 }
@@ -48,22 +46,6 @@ QJsonObject HistoryItemGroupCardBase::readCard(const QString &group, const QStri
     return object;
 }
 
-void HistoryItemGroupCardBase::updateInfoWidth() {
-    _infoWidth = _timeWidth + st::msgDateDelta.x();
-    if (_out) _infoWidth += st::msgDateCheckSpace + st::msgCheckImg.pxWidth();
-    if (_isSecurity) _infoWidth += st::msgDateCheckSpace + st::msgSecurityStatusSize;
-    if (_isAttention) _infoWidth += st::msgDateCheckSpace + st::msgAttentionStatusSize;
-}
-
-int HistoryItemGroupCardBase::headHeight() {
-    int h = 0;
-    const int n = nameHeightByWidth(st::mediaMaxWidth);
-    if (n > 0) h = st::msgPadding.top() + n;
-    const int rh = replyHeightByWidth(st::mediaMaxWidth);
-    if (rh > 0) h += rh + st::msgReplyPadding.bottom();
-    return h;
-}
-
 void HistoryItemGroupCardBase::updateBubbleWidth() { _bubbleSize.setWidth(int(_look.width)); }
 
 void HistoryItemGroupCardBase::updateBubbleHeight() {
@@ -71,18 +53,6 @@ void HistoryItemGroupCardBase::updateBubbleHeight() {
                           int(_look.marginBottom) + st::msgNameFont->height +
                           st::msgPadding.bottom());
 }
-
-void HistoryItemGroupCardBase::updateHeight() {
-    updateBubbleWidth();
-    updateBubbleHeight();
-    setHeight(st::msgMargin.top() + _bubbleSize.height() + st::msgMargin.bottom());
-}
-
-bool HistoryItemGroupCardBase::needDisplayName() {
-    return !_out && Xmpp::Peer::checkNameIsGroup(_with) && Xmpp::peerData()->peer(_sender);
-}
-
-bool HistoryItemGroupCardBase::needDisplayAvatar() { return needDisplayName(); }
 
 void HistoryItemGroupCardBase::paintUnderSubject(QPainter *, int, int, int) {}
 
@@ -94,7 +64,7 @@ void HistoryItemGroupCardBase::paint(QPainter *painter, const PaintOption &optio
     const int left = r.x() + int(_look.marginLeft);
     const int top = r.y() + int(_look.marginTop);
     const int logoSize = int(_look.logoSize);
-    _clickRect = QRect(left, top, r.width() - 2 * int(_look.marginLeft), logoSize);
+    _activeRect = QRect(left, top, r.width() - 2 * int(_look.marginLeft), logoSize);
     const QPixmap pixmap = logo();
     if (!pixmap.isNull()) painter->drawPixmap(QRect(left, top, logoSize, logoSize), pixmap);
     const int x = left + logoSize + int(_look.logoSubjectSkip);
@@ -111,22 +81,6 @@ void HistoryItemGroupCardBase::paint(QPainter *painter, const PaintOption &optio
     finishBubbleFrame(painter, option);
 }
 
-bool HistoryItemGroupCardBase::mouseShape(QPoint pos, Qt::CursorShape &shape) {
-    if (HistoryItemMessageBase::mouseShape(pos, shape)) return true;
-    if (_clickRect.isValid() && _clickRect.contains(pos)) {
-        shape = Qt::PointingHandCursor;
-        return true;
-    }
-    return false;
-}
-
-bool HistoryItemGroupCardBase::mouseClick(QPoint pos) {
-    if (HistoryItemMessageBase::mouseClick(pos)) return true;
-    if (!_clickRect.isValid() || !_clickRect.contains(pos)) return false;
+void HistoryItemGroupCardBase::activate() {
     if (_openLink) _openLink->onClick(Qt::LeftButton);
-    return true;
-}
-
-PopupMenu *HistoryItemGroupCardBase::contextPopMenu(ShowContextOption &option) {
-    return contextMenuFor(option);
 }

@@ -6,13 +6,13 @@
 // (ids above 2^31 are real); -1 gives a link that opens nothing. Content that is not a JSON
 // object gives id 0 and an empty subject.
 
-#include "history/historyUI/items/HistoryItemMessageBase.h"
+#include "history/historyUI/items/HistoryItemCardFrame.h"
 #include "ui/text/text.h"
 
 #include <QJsonObject>
 #include <QPixmap>
 
-class HistoryItemGroupCardBase : public HistoryItemMessageBase {
+class HistoryItemGroupCardBase : public HistoryItemCardFrame {
     Q_OBJECT
 
 public:
@@ -27,15 +27,11 @@ public:
 
     qint64 cardId() const { return _id; }
     QString subjectText() const { return _subjectText.original(); }
-    QRect clickRect() const { return _clickRect; }
+    QRect clickRect() const { return activeRect(); }
     // The subject's width beside the logo.
     int subjectWidth() const;
 
-    void updateInfoWidth();
     void paint(QPainter *painter, const PaintOption &option) override;
-    bool mouseShape(QPoint pos, Qt::CursorShape &shape) override;
-    bool mouseClick(QPoint pos) override;
-    PopupMenu *contextPopMenu(ShowContextOption &option) override;
 
     // A JSON number as a 64-bit id: 0 for anything that is not a whole number.
     static qint64 readId(const QJsonObject &object, const char *key);
@@ -49,12 +45,9 @@ protected:
     // What a kind draws under the subject (from y) at the subject's left and width.
     virtual void paintUnderSubject(QPainter *painter, int x, int y, int width);
 
+    void activate() override;
     void updateBubbleWidth() override;
     void updateBubbleHeight() override;
-    void updateHeight() override;
-    bool needDisplayName() override;
-    bool needDisplayAvatar() override;
-    int headHeight();
 
     Look _look;
     QString _content;
@@ -62,6 +55,5 @@ protected:
     qint64 _id = 0;
     Text _subjectText;
     int _subjectHeight = 0;
-    QRect _clickRect;
     TextLinkPtr _openLink;
 };

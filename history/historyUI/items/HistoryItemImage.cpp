@@ -30,6 +30,16 @@ bool attentionMediaShowsAvatar(bool out, const QString &with, const QString &sen
     return !out && Xmpp::Peer::checkNameIsGroup(with) && Xmpp::peerData()->peer(sender);
 }
 
+namespace {
+
+// Whether the picture has pixels to draw: a picture sent without a thumbnail has a thumbnail
+// with nothing to fetch, which counts as loaded but holds no picture.
+bool attentionImageHasPixels(const ImagePtr &image) {
+    return !image->isNull() && image->loaded() && image->originWidth() > 0;
+}
+
+} // namespace
+
 HistoryItemImage::HistoryItemImage(QString key, QObject *parent)
     : HistoryItemMessageBase(std::move(key), parent) {
     _maxBubbleWidth = int(st::msgMaxWidth);
@@ -155,9 +165,9 @@ void HistoryItemImage::paint(QPainter *painter, const PaintOption &option) {
         if (!_photo->full->loaded()) _photo->full->load(false, true);
         if (!_photo->thumb->loaded()) _photo->thumb->load(false, true);
         const int w = _imageSize.width(), h = _imageSize.height();
-        if (_photo->thumb->loaded()) {
+        if (attentionImageHasPixels(_photo->thumb)) {
             pix = &_photo->thumb->pixSingle(w, h, w, h);
-        } else if (_photo->full->loaded()) {
+        } else if (attentionImageHasPixels(_photo->full)) {
             pix = &_photo->full->pixSingle(w, h, w, h);
         }
     }
@@ -177,6 +187,8 @@ void HistoryItemImage::paint(QPainter *painter, const PaintOption &option) {
 
 void HistoryItemImage::paintImageHoverdName(QPainter *painter, QRect *rect) {
     if (!needDisplayImageHoverdName()) return;
+    // The name's width is measured with the name; a bare picture shows no name line.
+    (void)nameMaxWidth();
     const QPoint pad = st::msgDateImgPadding;
     const int w = qMax(0, qMin(_senderNameWidth, rect->width() - 4 * pad.x()));
     const int x = rect->x() + pad.x(), y = rect->y() + pad.y();

@@ -42,6 +42,52 @@ int HistoryItemMediaBase::headerHeight() {
     return h;
 }
 
+void HistoryItemMediaBase::updateBubbleWidth() {
+    _bubbleSize.setWidth(st::msgPadding.left() + int(st::mediaMaxWidth) + st::msgPadding.right());
+}
+
+void HistoryItemMediaBase::updateBubbleHeight() {
+    _bubbleSize.setHeight(headerHeight() + int(st::mediaThumbSize) + st::msgPadding.top() +
+                          st::msgPadding.bottom());
+}
+
+void HistoryItemMediaBase::updateHeight() {
+    updateBubbleWidth();
+    updateBubbleHeight();
+    setHeight(st::msgMargin.top() + _bubbleSize.height() + st::msgMargin.bottom());
+}
+
+int HistoryItemMediaBase::placeRow(const QRect &rect) {
+    const int left = rect.x() + st::msgPadding.left();
+    _rowRect = QRect(left, rect.y(), rect.width() - st::msgPadding.left() - st::msgPadding.right(),
+                     int(st::mediaThumbSize));
+    return left;
+}
+
+void HistoryItemMediaBase::paintRowTexts(QPainter *painter, int textLeft, int top, int room,
+                                         const QString &title, const QString &status,
+                                         const style::Color &statusPen) {
+    painter->setFont(st::mediaFont->qfont);
+    painter->setPen(st::black->pen);
+    painter->drawText(textLeft, top + int(st::mediaNameTop) + st::mediaFont->ascent, title);
+    const int statusTop =
+        top + int(st::mediaThumbSize) - int(st::mediaDetailsShift) - st::mediaFont->height;
+    painter->setPen(statusPen->pen);
+    painter->drawText(textLeft, statusTop + st::mediaFont->ascent, status);
+    if (_isRead) return;
+    const int w = st::mediaFont->width(status), dot = int(st::mediaUnreadSize);
+    if (room < w + int(st::mediaUnreadSkip) + dot) return;
+    painter->save();
+    painter->setRenderHint(QPainter::HighQualityAntialiasing, true);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(
+        _out ? (_selected ? st::mediaOutUnreadSelectColor : st::mediaOutUnreadColor)->brush
+             : (_selected ? st::mediaInUnreadSelectColor : st::mediaInUnreadColor)->brush);
+    painter->drawEllipse(textLeft + w + int(st::mediaUnreadSkip),
+                         statusTop + (st::mediaFont->height - dot) / 2, dot, dot);
+    painter->restore();
+}
+
 void HistoryItemMediaBase::paintThumb(QPainter *painter, int x, int y, const ImagePtr &thumb) {
     const int side = int(st::mediaThumbSize);
     if (!thumb->isNull() && thumb->loaded() && thumb->originWidth() > 0 &&

@@ -50,6 +50,17 @@ protected:
 
     // The name line and reply block's height above the row, for the media's width.
     int headerHeight();
+    // A bubble of one media row (video, voice): the media's width, the row's height; the row
+    // height adds the message margins. A kind with more lines overrides the bubble's size.
+    void updateBubbleWidth() override;
+    void updateBubbleHeight() override;
+    void updateHeight() override;
+    // Records the row below the name and reply block of rect; its left edge.
+    int placeRow(const QRect &rect);
+    // The row's two lines right of the picture from textLeft: the kind's title in black and
+    // the status in statusPen, with the unread dot after it while there is room.
+    void paintRowTexts(QPainter *painter, int textLeft, int top, int room, const QString &title,
+                       const QString &status, const style::Color &statusPen);
     // The thumbnail (when loaded with a size) or the document sprite at (x, y).
     void paintThumb(QPainter *painter, int x, int y, const ImagePtr &thumb);
     const style::Color &statusColor() const;

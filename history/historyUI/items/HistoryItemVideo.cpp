@@ -48,55 +48,17 @@ QString HistoryItemVideo::statusText() {
     return _sizeText;
 }
 
-void HistoryItemVideo::updateBubbleWidth() {
-    _bubbleSize.setWidth(st::msgPadding.left() + int(st::mediaMaxWidth) + st::msgPadding.right());
-}
-
-void HistoryItemVideo::updateBubbleHeight() {
-    _bubbleSize.setHeight(headerHeight() + int(st::mediaThumbSize) + st::msgPadding.top() +
-                          st::msgPadding.bottom());
-}
-
-void HistoryItemVideo::updateHeight() {
-    updateBubbleWidth();
-    updateBubbleHeight();
-    setHeight(st::msgMargin.top() + _bubbleSize.height() + st::msgMargin.bottom());
-}
-
 void HistoryItemVideo::paint(QPainter *painter, const PaintOption &option) {
     QRect rect;
     paintBubbleFrame(painter, option, &rect);
     paintName(painter, &rect);
     paintReply(painter, &rect);
-    const int left = rect.x() + st::msgPadding.left();
-    _rowRect = QRect(left, rect.y(), rect.width() - st::msgPadding.left() - st::msgPadding.right(),
-                     int(st::mediaThumbSize));
+    const int left = placeRow(rect);
     if (_video) paintThumb(painter, left, rect.y(), _video->thumb);
     const int textLeft = left + int(st::mediaThumbSize) + st::mediaPadding.right();
     const int room = rect.right() + 1 - textLeft - st::mediaPadding.right();
-    painter->setFont(st::mediaFont->qfont);
-    painter->setPen(st::black->pen);
-    painter->drawText(textLeft, rect.y() + int(st::mediaNameTop) + st::mediaFont->ascent,
-                      lang(lng_media_video));
-    const int statusTop =
-        rect.y() + int(st::mediaThumbSize) - int(st::mediaDetailsShift) - st::mediaFont->height;
-    painter->setPen(statusColor()->pen);
-    const QString status = statusText();
-    painter->drawText(textLeft, statusTop + st::mediaFont->ascent, status);
-    if (!_isRead) {
-        const int w = st::mediaFont->width(status), dot = int(st::mediaUnreadSize);
-        if (room >= w + int(st::mediaUnreadSkip) + dot) {
-            painter->save();
-            painter->setRenderHint(QPainter::HighQualityAntialiasing, true);
-            painter->setPen(Qt::NoPen);
-            painter->setBrush(
-                _out ? (_selected ? st::mediaOutUnreadSelectColor : st::mediaOutUnreadColor)->brush
-                     : (_selected ? st::mediaInUnreadSelectColor : st::mediaInUnreadColor)->brush);
-            painter->drawEllipse(textLeft + w + int(st::mediaUnreadSkip),
-                                 statusTop + (st::mediaFont->height - dot) / 2, dot, dot);
-            painter->restore();
-        }
-    }
+    paintRowTexts(painter, textLeft, rect.y(), room, lang(lng_media_video), statusText(),
+                  statusColor());
     paintSideButton(painter, option);
     finishBubbleFrame(painter, option);
 }

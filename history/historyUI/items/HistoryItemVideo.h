@@ -27,10 +27,6 @@ public:
     // The status line for the record's state now.
     QString statusText();
 
-    void updateBubbleWidth() override;
-    void updateBubbleHeight() override;
-    void updateHeight() override;
-
     void paint(QPainter *painter, const PaintOption &option) override;
     bool mouseClick(QPoint pos) override;
 

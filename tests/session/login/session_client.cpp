@@ -11,10 +11,19 @@
 //   code <user> <session id> <code>          online | login-failed <code>
 //   send <peer> <uid> <text>                 sent <uid> <result> <seq>
 //   send-attention <group> <uid> <text>      sent <uid> <result> <seq> (as an attention message)
-//   send-attention-media <group> <uid> <image|file> <key> <bytes> <width> <height> <name>
-//                                            sent <uid> <result> <seq> (an attention picture
-//                                              or file naming a stored object, sent in the
-//                                              clear; nothing is uploaded)
+//   send-attention-media <group> <uid> <image|file|video|audio> <key> <bytes> <width>
+//                        <height> <name>     sent <uid> <result> <seq> (an attention picture,
+//                                              file, video or voice clip naming a stored
+//                                              object, sent in the clear; nothing is
+//                                              uploaded; a video's key may be
+//                                              <video key>+<thumbnail key>, a voice clip's
+//                                              width is its length in seconds)
+//   send-attention-content <group> <uid> <card|article|share|poll|review> <JSON>
+//                                            sent <uid> <result> <seq> (an attention message
+//                                              of that content as the message layer reads
+//                                              it; a poll or review is announced as the
+//                                              server does: vote_id/review_id, subject,
+//                                              options)
 //   send-file <peer> <uid> <name>            sent <uid> <result> <seq> (a file message; the
 //                                              file itself is not uploaded)
 //   contacts                                 contacts <name,...>
@@ -85,6 +94,7 @@
 #include "protocol/ProtoBufBaseIQ.h"
 #include "protocol/XmppIqManager.h"
 #include "protocol/payloadBotChannel.h"
+#include "protocol/payloadPollReview.h"
 #include "protocol/tessaly.pb.h"
 #include "session/login/LoginSettings.h"
 #include "session/login/Server.h"
@@ -427,9 +437,15 @@ public:
         } else if (verb == "send" && w.size() >= 4) {
             send(w[1], w[2], line.section(QLatin1Char(' '), 3));
         } else if (verb == "send-attention-media" && w.size() >= 9) {
-            sendMedia(w[1], w[2], w[3] == QLatin1String("image") ? Message::Image : Message::File,
-                      w[4], w[5].toLongLong(), w[6].toInt(), w[7].toInt(),
+            const QString kind = w[3];
+            const Message::ChatMessageType type = kind == QLatin1String("image")   ? Message::Image
+                                                  : kind == QLatin1String("video") ? Message::Video
+                                                  : kind == QLatin1String("audio") ? Message::Audio
+                                                                                   : Message::File;
+            sendMedia(w[1], w[2], type, w[4], w[5].toLongLong(), w[6].toInt(), w[7].toInt(),
                       line.section(QLatin1Char(' '), 8));
+        } else if (verb == "send-attention-content" && w.size() >= 5) {
+            sendContent(w[1], w[2], w[3], line.section(QLatin1Char(' '), 4));
         } else if (verb == "send-attention" && w.size() >= 4) {
             send(w[1], w[2], line.section(QLatin1Char(' '), 3), true);
         } else if (verb == "send-file" && w.size() == 4) {
@@ -718,10 +734,14 @@ public:
                    const QString &key, qint64 bytes, int width, int height, const QString &name) {
         std::unique_ptr<MessageFactory> factory(MessageFactory::factoryByType(type));
         Attachment attachment;
-        attachment.setSourceKey(key);
+        attachment.setSourceKey(key.section(QLatin1Char('+'), 0, 0));
+        if (key.contains(QLatin1Char('+')))
+            attachment.setThumbKey(key.section(QLatin1Char('+'), 1));
         attachment.setSourceUrl(QStringLiteral("/files/") + name);
-        if (!attachment.setSourceSize(bytes) || !attachment.setWidth(width) ||
-            !attachment.setHeight(height)) {
+        const bool sized = type == Message::Audio
+                               ? attachment.setAudioLength(width)
+                               : attachment.setWidth(width) && attachment.setHeight(height);
+        if (!attachment.setSourceSize(bytes) || !sized) {
             say(QStringLiteral("error bad attachment"));
             return;
         }
@@ -739,6 +759,59 @@ public:
         if (!wire || wire->body().isEmpty()) {
             onSent(XmppResultFailure, uid);
             return;
+        }
+        (void)m->sendChatMessage(peer, wire.release(), resultCallback(&Client::onSent));
+    }
+
+    // An attention message whose content the message layer writes: a card, articles or a
+    // share go out as the chat screen sends them; a poll or review as the server announces
+    // one in the group (the client itself only receives those).
+    void sendContent(const QString &peer, const QString &uid, const QString &kind,
+                     const QString &json) {
+        const bool announcement = kind == QLatin1String("poll") || kind == QLatin1String("review");
+        const Message::ChatMessageType type = kind == QLatin1String("article")
+                                                  ? Message::ChannelArticle
+                                              : kind == QLatin1String("share") ? Message::Share
+                                                                               : Message::Card;
+        std::unique_ptr<MessageFactory> factory(MessageFactory::factoryByType(type));
+        factory->setUniqueID(uid);
+        factory->setAttention(true);
+        factory->setContent(announcement ? QStringLiteral("{}") : json);
+        factory->setWith(peer);
+        Message *message = factory->create();
+        message->setAttentioner(Xmpp::selfName());
+        if (announcement) message->setSecurity(false);
+        messageData()->addMessage(peer, message);
+        messageData()->cacheMessage(peer, message);
+        std::unique_ptr<ChatMessage> wire(message->dump());
+        if (!wire || wire->body().isEmpty()) {
+            onSent(XmppResultFailure, uid);
+            return;
+        }
+        if (announcement) {
+            const QJsonObject fields = QJsonDocument::fromJson(json.toUtf8()).object();
+            std::string bytes;
+            if (kind == QLatin1String("poll")) {
+                wire::MucVoteMessageInfo poll;
+                poll.set_muc_vote_id(quint64(fields.value(QLatin1String("vote_id")).toDouble()));
+                poll.set_subject(
+                    fields.value(QLatin1String("vote_subject")).toString().toStdString());
+                for (const QJsonValue &option : fields.value(QLatin1String("options")).toArray())
+                    poll.add_option_list(option.toString().toStdString());
+                poll.set_max_user_option_count(1);
+                bytes = poll.SerializeAsString();
+                wire->setCtrlMsgType(QStringLiteral("muc_vote"));
+            } else {
+                wire::MucReviewMessageInfo review;
+                review.set_muc_review_id(
+                    quint64(fields.value(QLatin1String("review_id")).toDouble()));
+                review.set_subject(
+                    fields.value(QLatin1String("review_subject")).toString().toStdString());
+                bytes = review.SerializeAsString();
+                wire->setCtrlMsgType(QStringLiteral("muc_review"));
+            }
+            wire->setBody(
+                QString::fromLatin1(QByteArray(bytes.data(), int(bytes.size())).toBase64()));
         }
         (void)m->sendChatMessage(peer, wire.release(), resultCallback(&Client::onSent));
     }
