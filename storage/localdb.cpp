@@ -178,8 +178,11 @@ QHash<QString, QVariant> readUnderPrefix(const std::unique_ptr<leveldb::DB> &han
         if (match == wanted.constEnd()) continue;
         const QString &key = match.value();
         const leveldb::Slice v = it->value();
+        QByteArray plain;
         const std::optional<QVariant> decoded =
-            decodeStored(QByteArray::fromRawData(v.data(), int(v.size())), gHeadKey);
+            v.size() % 16 == 0 && gCipher.decrypt(v.data(), int(v.size()), plain)
+                ? decodePlain(plain)
+                : std::nullopt;
         if (!decoded) {
             if (!gUnreadable.contains(key)) {
                 gUnreadable.insert(key);
