@@ -176,6 +176,7 @@ Application::Application(int &argc, char **argv) : PsApplication(argc, argv) {
 
 Application::~Application() {
     App::setQuiting();
+    Xmpp::finishSystemAuthorities();
     if (_window) _window->setParent(nullptr);
     anim::stopManager();
     // The instance socket and server close before anything they act on goes.

@@ -27,14 +27,21 @@ QByteArray serialise(const google::protobuf::MessageLite *message) {
     return bytes;
 }
 
-int base64Value(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
+// The value of each character of the Base64 alphabet, 0xFF for every other byte.
+struct Base64Values {
+    unsigned char of[256];
+    constexpr Base64Values() : of{} {
+        for (int c = 0; c < 256; ++c) of[c] = 0xFF;
+        for (int i = 0; i < 26; ++i) {
+            of['A' + i] = (unsigned char)(i);
+            of['a' + i] = (unsigned char)(26 + i);
+        }
+        for (int i = 0; i < 10; ++i) of['0' + i] = (unsigned char)(52 + i);
+        of[int('+')] = 62;
+        of[int('/')] = 63;
+    }
+};
+constexpr Base64Values kBase64Values;
 
 // Shows a hidden value by its size only.
 class HiddenValuePrinter : public google::protobuf::TextFormat::FastFieldValuePrinter {
@@ -113,21 +120,42 @@ QByteArray byteArrayFrom(const google::protobuf::MessageLite *message) {
 }
 
 QByteArray decodeBase64Payload(const QByteArray &text) {
-    QByteArray out;
-    out.reserve(text.size() / 4 * 3 + 3);
+    // Written through a pointer into room for the longest result, then cut to length: the
+    // account-data answer is tens of megabytes, where a growing array's append per byte
+    // costs more than the decoding.
+    QByteArray out(text.size() / 4 * 3 + 3, Qt::Uninitialized);
+    char *to = out.data();
+    const auto *from = reinterpret_cast<const unsigned char *>(text.constData());
+    const unsigned char *const end = from + text.size();
+    // Four characters of the alphabet in a row are three bytes; anything else (padding, line
+    // breaks, stray characters) takes the skipping road, character by character.
     quint32 buffer = 0;
     int bits = 0;
-    for (const char c : text) {
-        const int value = base64Value(c);
-        if (value < 0) continue;
-        buffer = (buffer << 6) | quint32(value);
+    while (from < end) {
+        if (bits == 0 && end - from >= 4) {
+            const unsigned a = kBase64Values.of[from[0]], b = kBase64Values.of[from[1]],
+                           c = kBase64Values.of[from[2]], d = kBase64Values.of[from[3]];
+            if (((a | b | c | d) & 0xC0) == 0) {
+                const quint32 v = (a << 18) | (b << 12) | (c << 6) | d;
+                to[0] = char(v >> 16);
+                to[1] = char(v >> 8);
+                to[2] = char(v);
+                to += 3;
+                from += 4;
+                continue;
+            }
+        }
+        const unsigned value = kBase64Values.of[*from++];
+        if (value == 0xFF) continue;
+        buffer = (buffer << 6) | value;
         bits += 6;
         if (bits >= 8) {
             bits -= 8;
-            out.append(char((buffer >> bits) & 0xFF));
+            *to++ = char((buffer >> bits) & 0xFF);
         }
         buffer &= (1u << bits) - 1;
     }
+    out.truncate(int(to - out.constData()));
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include "core/logs.h"
 #include "core/version.h"
 #include "crypto/EncryptManager.h"
+#include "crypto/HeadKeyCipher.h"
 #include "storage/dbkeys.h"
 #include "storage/localpaths.h"
 
@@ -38,6 +39,8 @@ QMutex gMutex;
 std::unique_ptr<leveldb::DB> gInfoDB;
 std::unique_ptr<leveldb::DB> gMessageDB;
 QByteArray gHeadKey;
+// The value cipher under gHeadKey, its key schedules made once per opening.
+HeadKeyCipher gCipher;
 QHash<QString, QVariant> gCache;
 // The keys whose stored value was found unreadable since the databases opened.
 QSet<QString> gUnreadable;
@@ -66,6 +69,8 @@ PendingBatch *batchFor(const std::unique_ptr<leveldb::DB> &handle) {
 #define DB_LOG(level, text) LOG_MODULE((level), DebugLogModuleDB, (text))
 
 std::optional<QVariant> decodeStored(const QByteArray &stored, const QByteArray &key);
+std::optional<QVariant> decodePlain(const QByteArray &plain);
+QByteArray sealLocked(const QVariant &value);
 QString loggedKeyShape(const QString &key);
 
 leveldb::Slice keySlice(const QByteArray &utf8) {
@@ -107,6 +112,7 @@ void closeLocked() {
     gCache.clear();
     gUnreadable.clear();
     gHeadKey = QByteArray();
+    gCipher.clear();
 }
 
 // The guards every read, write and removal shares.
@@ -128,8 +134,11 @@ QVariant read(const std::unique_ptr<leveldb::DB> &handle, const QString &key, bo
     }
     std::string stored;
     if (!db->Get(leveldb::ReadOptions(), keySlice(key.toUtf8()), &stored).ok()) return QVariant();
+    QByteArray plain;
     const std::optional<QVariant> decoded =
-        decodeStored(QByteArray::fromRawData(stored.data(), int(stored.size())), gHeadKey);
+        stored.size() % 16 == 0 && gCipher.decrypt(stored.data(), int(stored.size()), plain)
+            ? decodePlain(plain)
+            : std::nullopt;
     if (!decoded) {
         // Once per key while the databases stay open: a view that reads the value again and
         // again would otherwise fill the log. Never the value, nor the key's identifiers.
@@ -152,7 +161,7 @@ bool write(const std::unique_ptr<leveldb::DB> &handle, const QString &key, const
     QMutexLocker lock(&gMutex);
     leveldb::DB *db = handle.get();
     PendingBatch *batch = batchFor(handle);
-    const QByteArray stored = usable(db, key) ? encodeValue(value, gHeadKey) : QByteArray();
+    const QByteArray stored = usable(db, key) ? sealLocked(value) : QByteArray();
     if (stored.isEmpty()) {
         if (batch) batch->failed = true;
         return false;
@@ -272,14 +281,49 @@ bool plausibleValue(const QByteArray &plain) {
 std::optional<QVariant> decodeStored(const QByteArray &stored, const QByteArray &key) {
     if (stored.isEmpty() || stored.size() % 16 != 0) return std::nullopt;
     QByteArray plain;
-    if (!EncryptManager::decryptHead_ECDH(stored, plain, key) || !plausibleValue(plain))
-        return std::nullopt;
+    if (!EncryptManager::decryptHead_ECDH(stored, plain, key)) return std::nullopt;
+    return decodePlain(plain);
+}
+
+std::optional<QVariant> decodePlain(const QByteArray &plain) {
+    if (!plausibleValue(plain)) return std::nullopt;
     QDataStream stream(plain);
     stream.setVersion(kValueStreamVersion);
     QVariant value;
     stream >> value;
     if (stream.status() != QDataStream::Ok) return std::nullopt;
     return value;
+}
+
+// About the serialised size of a value, so that the bytes and their padding fit the array
+// made for them at once (the common kinds; others start small and grow).
+int plainSizeHint(const QVariant &value) {
+    constexpr int kHeader = 4 + 1 + 4; // type, null flag, length
+    switch (value.userType()) {
+    case QMetaType::QByteArray: return kHeader + value.toByteArray().size();
+    case QMetaType::QString: return kHeader + 2 * value.toString().size();
+    case QMetaType::QStringList: {
+        int total = kHeader;
+        for (const QString &text : value.toStringList()) total += 4 + 2 * text.size();
+        return total;
+    }
+    default: return 64;
+    }
+}
+
+// The stored form of a value under the open databases' key: serialised, then padded and
+// encrypted in the same array. The same bytes as encodeValue(value, gHeadKey). Under gMutex.
+QByteArray sealLocked(const QVariant &value) {
+    QByteArray stored;
+    stored.reserve(plainSizeHint(value) + 16);
+    {
+        QDataStream stream(&stored, QIODevice::WriteOnly);
+        stream.setVersion(kValueStreamVersion);
+        stream << value;
+        if (stream.status() != QDataStream::Ok) return QByteArray();
+    }
+    if (!gCipher.encryptInPlace(stored)) return QByteArray();
+    return stored;
 }
 
 // A key as the log may show it: the shape of the key table (storage/dbkeys.h) with every
@@ -386,6 +430,7 @@ bool initDB(const QString &name, const QByteArray &key) {
     if (!gMessageDB) return false;
     gCache.clear();
     gHeadKey = key;
+    (void)gCipher.setKey(key);
     return true;
 }
 

@@ -118,6 +118,9 @@ QList<QSslCertificate> xmppPinnedCertificates();
 // at its start (preloadSystemAuthorities), and the login takes them, waiting only for what
 // is left of that read; without a preload the first call reads them itself.
 void preloadSystemAuthorities();
+// Waits for that read: the program calls it before it ends, so the reading thread never
+// meets the TLS library's own clean-up at exit.
+void finishSystemAuthorities();
 QList<QSslCertificate> systemAuthorities();
 
 class XmppManager : public QObject, public XmppCallBack {

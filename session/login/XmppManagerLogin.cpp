@@ -85,6 +85,11 @@ void preloadSystemAuthorities() {
            }).share();
 }
 
+void finishSystemAuthorities() {
+    std::shared_future<QList<QSslCertificate>> &read = systemAuthoritiesRead();
+    if (read.valid()) read.wait();
+}
+
 QList<QSslCertificate> systemAuthorities() {
     preloadSystemAuthorities();
     return systemAuthoritiesRead().get();

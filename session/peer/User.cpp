@@ -169,9 +169,30 @@ QByteArray User::keyBundle() const {
     return key.isEmpty() ? QByteArray() : const_cast<User *>(this)->read(key).toByteArray();
 }
 
+namespace {
+
+QByteArray keyBundleDigest(const QByteArray &v) {
+    return v.isEmpty() ? QByteArray() : QCryptographicHash::hash(v, QCryptographicHash::Sha256);
+}
+
+} // namespace
+
 void User::setKeyBundle(const QByteArray &v) {
-    const QByteArray digest =
-        v.isEmpty() ? QByteArray() : QCryptographicHash::hash(v, QCryptographicHash::Sha256);
+    const QByteArray digest = keyBundleDigest(v);
+    // The same bundle again is only stored again: nothing to read or hand on.
+    if (digest == _keyBundleDigest) {
+        applyKeyBundle(v, digest, wire::E2EKeysPublicBundle());
+        return;
+    }
+    applyKeyBundle(v, digest, protobuf::KeyBundle::e2eKeysPublicBundleFrom(v));
+}
+
+void User::setKeyBundle(const QByteArray &v, const wire::E2EKeysPublicBundle &bundle) {
+    applyKeyBundle(v, keyBundleDigest(v), bundle);
+}
+
+void User::applyKeyBundle(const QByteArray &v, const QByteArray &digest,
+                          const wire::E2EKeysPublicBundle &bundle) {
     const bool same = digest == _keyBundleDigest;
     // Only a change needs the bundle it replaces (read before the new one is written).
     const QByteArray old = same || _keyBundleDigest.isEmpty() ? QByteArray() : keyBundle();
@@ -180,7 +201,6 @@ void User::setKeyBundle(const QByteArray &v) {
     _keyBundle = stored ? QByteArray() : v;
     if (same) return;
 
-    const wire::E2EKeysPublicBundle bundle = protobuf::KeyBundle::e2eKeysPublicBundleFrom(v);
     KeyBundleManager *keys = KeyBundleManager::shareInstance();
     const QByteArray identity = bytes(bundle.identitykey().publickey());
     if (!identity.isEmpty()) {
@@ -307,7 +327,8 @@ bool User::parse(const wire::StrangerInfo &info) {
     if (info.has_group()) setDepartmentGroup(text(info.group()));
     if (info.has_sortnumber()) setSortNumber(info.sortnumber());
     if (info.has_publickeybundle())
-        setKeyBundle(protobuf::base64ByteArrayFrom(&info.publickeybundle()));
+        setKeyBundle(protobuf::base64ByteArrayFrom(&info.publickeybundle()),
+                     info.publickeybundle());
     if (info.has_duty()) setDuty(text(info.duty()));
     refreshPhoto(previous);
     return true;
@@ -355,7 +376,8 @@ bool User::parse(const wire::UserPublicSyncResponse *record) {
     if (r.has_departmentid()) setDepartmentID(r.departmentid());
     if (r.has_group()) setDepartmentGroup(text(r.group()));
     if (r.has_sortnumber()) setSortNumber(r.sortnumber());
-    if (r.has_publickeybundle()) setKeyBundle(protobuf::base64ByteArrayFrom(&r.publickeybundle()));
+    if (r.has_publickeybundle())
+        setKeyBundle(protobuf::base64ByteArrayFrom(&r.publickeybundle()), r.publickeybundle());
     if (r.has_duty()) setDuty(text(r.duty()));
     if (r.has_label()) setLabels(Utils::fromJsonArrayString(text(r.label())));
     refreshPhoto(previous);

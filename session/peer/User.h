@@ -8,6 +8,7 @@
 #include "session/peer/Peer.h"
 
 namespace wire {
+class E2EKeysPublicBundle;
 class StrangerInfo;
 class UserPublicSyncResponse;
 } // namespace wire
@@ -164,6 +165,13 @@ public:
     static QString genderStringByEnum(Gender gender);
 
 private:
+    // The same with the bundle already read from the wire: stored as its payload text,
+    // its keys taken from the message rather than from that text read back.
+    void setKeyBundle(const QByteArray &v, const wire::E2EKeysPublicBundle &bundle);
+    // Stores the bundle (in memory only where the store could not take it) and, when its
+    // digest changed, hands its keys to the key store.
+    void applyKeyBundle(const QByteArray &v, const QByteArray &digest,
+                        const wire::E2EKeysPublicBundle &bundle);
     PeerImagePtr defaultPicture() const;
     QString departmentName() const;
 

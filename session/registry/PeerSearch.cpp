@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace Xmpp {
@@ -84,20 +85,46 @@ namespace {
 
 using Hits = QList<QSharedPointer<PeerFilterFieldInfo>>;
 
+// The peers' objects and the texts they hold lie scattered over the heap, and a search over
+// ten thousand of them spends most of its time waiting for memory: the texts a peer's test
+// reads are asked for some peers ahead, first where the object keeps them, then (once that
+// is near) their characters. texts(peer) names them; nothing is read that the test would not
+// read, and a text not yet at hand only costs the wait it would have cost anyway.
+constexpr int kFieldsAhead = 8;
+constexpr int kCharactersAhead = 4;
+
+template <typename Kind, typename Texts>
+inline void prefetchFields(const std::vector<Kind *> &peers, size_t at, Texts texts) {
+    if (at >= peers.size() || !peers[at]) return;
+    for (const QString *text : texts(peers[at])) __builtin_prefetch(text);
+}
+
+template <typename Kind, typename Texts>
+inline void prefetchCharacters(const std::vector<Kind *> &peers, size_t at, Texts texts) {
+    if (at >= peers.size() || !peers[at]) return;
+    for (const QString *text : texts(peers[at]))
+        __builtin_prefetch(const_cast<QString *>(text)->data_ptr());
+}
+
 // Tests each stored peer of the names once, in list order: peers holds the lookup of each
-// name (null: not stored, or a name met before), fields(peer, hits) tests its fields. The
-// search runs on every key typed, over every contact, group and channel: nothing is
-// allocated for a peer that does not match.
-template <typename Kind, typename Fields>
-QList<QSharedPointer<FilterPeerResult>> search(const QStringList &names,
-                                               const std::vector<Kind *> &peers, Fields fields) {
+// name (null: not stored, or a name met before), fields(peer, hits) tests its fields, whose
+// texts texts(peer) lists for the prefetch. The search runs on every key typed, over every
+// contact, group and channel: nothing is allocated for a peer that does not match.
+template <typename Kind, typename Texts, typename Fields>
+QList<QSharedPointer<FilterPeerResult>>
+search(const QStringList &names, const std::vector<Kind *> &peers, Texts texts, Fields fields) {
     QList<QSharedPointer<FilterPeerResult>> results;
     Hits hits; // handed over to a result on a match, which leaves it empty again
     for (int i = 0; i < int(peers.size()); ++i) {
+        prefetchFields(peers, size_t(i + kFieldsAhead), texts);
+        prefetchCharacters(peers, size_t(i + kCharactersAhead), texts);
         Kind *peer = peers[size_t(i)];
         if (!peer) continue;
         fields(peer, hits);
         if (hits.isEmpty()) continue;
+        // A short key matches thousands of peers: room for all that are left, made once,
+        // rather than growing the list through a dozen reallocations.
+        if (results.isEmpty()) results.reserve(int(peers.size()) - i);
         auto result = QSharedPointer<FilterPeerResult>::create(names.at(i));
         result->fields = std::move(hits);
         hits = Hits();
@@ -117,8 +144,15 @@ QList<QSharedPointer<FilterPeerResult>> Peers::filterUserByKey(const QString &ke
                   phone = lang(lng_profile_phoneNumber), department = lang(lng_profile_department),
                   departmentGroup = lang(lng_profile_department_group);
     QStringList names;
-    const std::vector<User *> users = searchUsers(names);
-    return search<User>(names, users, [&](User *u, Hits &hits) {
+    const std::shared_ptr<const std::vector<User *>> users = searchUsers(names);
+    const auto texts = [](const User *u) {
+        return std::array<const QString *, 12>{
+            &u->departmentChars(), &u->nickname(),        &u->nickNameChars(),
+            &u->alias(),           &u->aliasChars(),      &u->remark(),
+            &u->remarkChars(),     &u->location(),        &u->locationChars(),
+            &u->department(),      &u->departmentGroup(), &u->departmentGroupChars()};
+    };
+    return search<User>(names, *users, texts, [&](User *u, Hits &hits) {
         // A department known only by id takes its name from the directory now, so the user
         // can be found by it in this same search.
         if (u->departmentChars().isEmpty() && u->departmentID() != 0 && u->department().isEmpty()) {
@@ -144,11 +178,15 @@ QList<QSharedPointer<FilterPeerResult>> Peers::filterGroupByKey(const QString &k
                   orvoId = lang(lng_profile_orvoid), nickname = lang(lng_profile_nickname),
                   alias = lang(lng_profile_alias);
     QStringList names;
-    const std::vector<Group *> groups = searchGroups(names);
+    const std::shared_ptr<const std::vector<Group *>> groups = searchGroups(names);
     QString ownerName;
     User *ownerUser = nullptr;
     bool haveOwner = false;
-    return search<Group>(names, groups, [&](Group *g, Hits &hits) {
+    const auto texts = [](const Group *g) {
+        return std::array<const QString *, 5>{&g->nickname(), &g->nicknameChars(), &g->news(),
+                                              &g->newsChars(), &g->owner()};
+    };
+    return search<Group>(names, *groups, texts, [&](Group *g, Hits &hits) {
         matchField(&hits, matcher, g->nickname(), g->nicknameChars(), groupName);
         matchField(&hits, matcher, g->news(), g->newsChars(), news);
         matchField(&hits, matcher, g->orvoId(), QString(), orvoId);
@@ -181,7 +219,8 @@ QList<QSharedPointer<FilterPeerResult>> Peers::filterChannelByKey(const QString 
     std::sort(sorted.begin(), sorted.end());
     for (size_t i = 1; i < sorted.size(); ++i)
         if (sorted[i].first == sorted[i - 1].first) channels[size_t(sorted[i].second)] = nullptr;
-    return search<Channel>(names, channels, [&](Channel *c, Hits &hits) {
+    const auto texts = [](const Channel *) { return std::array<const QString *, 0>{}; };
+    return search<Channel>(names, channels, texts, [&](Channel *c, Hits &hits) {
         matchField(&hits, matcher, c->nickname(), c->nicknameChars(), nickname);
         matchField(&hits, matcher, c->orvoId(), QString(), orvoId);
         matchField(&hits, matcher, c->organization(), c->organizationChars(), organization);

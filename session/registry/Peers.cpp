@@ -17,6 +17,7 @@
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <utility>
 
 #include <type_traits>
 
@@ -100,9 +101,8 @@ Bot *Peers::bot(const QString &name) {
 }
 
 template <typename Map>
-std::vector<typename Map::mapped_type> Peers::searchOrderLocked(SearchOrder<Map> &order,
-                                                                const QStringList &names, Map &map,
-                                                                QStringList &namesOut) {
+Peers::SearchPeers<Map> Peers::searchOrderLocked(SearchOrder<Map> &order, const QStringList &names,
+                                                 Map &map, QStringList &namesOut) {
     using Kind = std::remove_pointer_t<typename Map::mapped_type>;
     if (order.valid && order.names.isSharedWith(names) && order.map.isSharedWith(map)) {
         // A lookup that now finds a stored object registers it, which changes the map.
@@ -127,7 +127,7 @@ std::vector<typename Map::mapped_type> Peers::searchOrderLocked(SearchOrder<Map>
             if (sorted[i].first == sorted[i - 1].first) peers[size_t(sorted[i].second)] = nullptr;
         order.names = names;
         order.map = map;
-        order.peers = std::move(peers);
+        order.peers = std::make_shared<const std::vector<Kind *>>(std::move(peers));
         order.missing = std::move(missing);
         order.valid = true;
     }
@@ -135,12 +135,12 @@ std::vector<typename Map::mapped_type> Peers::searchOrderLocked(SearchOrder<Map>
     return order.peers;
 }
 
-std::vector<User *> Peers::searchUsers(QStringList &names) {
+std::shared_ptr<const std::vector<User *>> Peers::searchUsers(QStringList &names) {
     QMutexLocker locker(&_usersLock);
     return searchOrderLocked(_userOrder, _contacts, _users, names);
 }
 
-std::vector<Group *> Peers::searchGroups(QStringList &names) {
+std::shared_ptr<const std::vector<Group *>> Peers::searchGroups(QStringList &names) {
     QMutexLocker locker(&_groupsLock);
     return searchOrderLocked(_groupOrder, _joinedGroups, _groups, names);
 }
@@ -331,6 +331,7 @@ void Peers::load() {
         QMutexLocker locker(&_usersLock);
         qDeleteAll(_users);
         _users.clear();
+        _userOrder = {};
         _contacts = readList(Local::DB::Key::ContactsKey);
         _contactSet = QSet<QString>(_contacts.cbegin(), _contacts.cend());
         for (const QString &name : qAsConst(_contacts)) lookupLocked(_users, name);
@@ -340,6 +341,7 @@ void Peers::load() {
         QMutexLocker locker(&_groupsLock);
         qDeleteAll(_groups);
         _groups.clear();
+        _groupOrder = {};
         _joinedGroups = readList(Local::DB::Key::GroupsKey);
         for (const QString &name : qAsConst(_joinedGroups)) {
             Group *g = lookupLocked(_groups, name);
@@ -384,6 +386,7 @@ void Peers::clear() {
         QMutexLocker locker(&_groupsLock);
         qDeleteAll(_groups);
         _groups.clear();
+        _groupOrder = {};
         _joinedGroups.clear();
         _dissolvedGroups.clear();
     }
@@ -391,6 +394,7 @@ void Peers::clear() {
         QMutexLocker locker(&_usersLock);
         qDeleteAll(_users);
         _users.clear();
+        _userOrder = {};
         _contacts.clear();
         _contactSet.clear();
     }
@@ -516,7 +520,8 @@ Group *Peers::addGroup(Group *passed, bool signal) {
                 }
             }
         }
-        groupsToStore = _joinedGroups;
+        if (storeGroups && deferStore(GroupsList)) storeGroups = false;
+        if (storeGroups) groupsToStore = _joinedGroups;
     }
     if (storeGroups) storeList(Local::DB::Key::GroupsKey, groupsToStore);
     if (signal) {
@@ -549,22 +554,23 @@ void Peers::removeUser(const QString &name, bool signal) {
 void Peers::removeContact(const QString &name, bool signal) {
     removeUser(name, true);
     removeDialogFromTop(name, true);
-    bool listed = false;
+    bool listed = false, store = false;
     QStringList list;
     {
         QMutexLocker locker(&_usersLock);
         listed = _contacts.removeAll(name) > 0;
         _contactSet.remove(name);
-        list = _contacts;
+        store = listed && !deferStore(ContactsList);
+        if (store) list = _contacts;
     }
     if (!listed) return;
-    storeList(Local::DB::Key::ContactsKey, list);
+    if (store) storeList(Local::DB::Key::ContactsKey, list);
     if (signal) announce([](PeerEvents *e) { e->peersContactsUpdated(); });
 }
 
 void Peers::removeGroup(const QString &name, bool signal) {
     Group *g = nullptr;
-    bool listed = false;
+    bool listed = false, store = false;
     QStringList list;
     {
         QMutexLocker locker(&_groupsLock);
@@ -580,9 +586,10 @@ void Peers::removeGroup(const QString &name, bool signal) {
             g->setAutoSave(save);
         }
         listed = _joinedGroups.removeAll(name) > 0;
-        list = _joinedGroups;
+        store = listed && !deferStore(GroupsList);
+        if (store) list = _joinedGroups;
     }
-    if (listed) storeList(Local::DB::Key::GroupsKey, list);
+    if (store) storeList(Local::DB::Key::GroupsKey, list);
     if (g && signal) announce([&](PeerEvents *e) { e->peersPeerRemoved(g); });
     removeDialogFromTop(name, true);
 }
@@ -610,107 +617,123 @@ void Peers::removeBot(const QString &name, bool signal) {
 void Peers::setContacts(const QStringList &list, bool signal) {
     QStringList contacts = list;
     contacts.removeAll(selfName());
+    bool store = false;
     {
         QMutexLocker locker(&_usersLock);
         _contacts = contacts;
         _contactSet = QSet<QString>(contacts.cbegin(), contacts.cend());
+        store = !deferStore(ContactsList);
     }
-    storeList(Local::DB::Key::ContactsKey, contacts);
+    if (store) storeList(Local::DB::Key::ContactsKey, contacts);
     if (signal) announce([](PeerEvents *e) { e->peersContactsUpdated(); });
 }
 
 void Peers::setJoinedGroups(const QStringList &list, bool signal) {
+    bool store = false;
     {
         QMutexLocker locker(&_groupsLock);
         _joinedGroups = list;
+        store = !deferStore(GroupsList);
     }
-    storeList(Local::DB::Key::GroupsKey, list);
+    if (store) storeList(Local::DB::Key::GroupsKey, list);
     if (signal) announce([](PeerEvents *e) { e->peersGroupsUpdated(); });
 }
 
 void Peers::setSubscribedChannels(const QStringList &list, bool signal) {
+    bool store = false;
     {
         QMutexLocker locker(&_channelsLock);
         _channels = list;
+        store = !deferStore(ChannelsList);
     }
-    storeList(Local::DB::Key::ChannelsKey, list);
+    if (store) storeList(Local::DB::Key::ChannelsKey, list);
     if (signal) announce([](PeerEvents *e) { e->peersSubscribedChannelsUpdated(); });
 }
 
 void Peers::setSubscribedBots(const QStringList &list, bool signal) {
+    bool store = false;
     {
         QMutexLocker locker(&_botsLock);
         _bots = list;
+        store = !deferStore(BotsList);
     }
-    storeList(Local::DB::Key::BotsKey, list);
+    if (store) storeList(Local::DB::Key::BotsKey, list);
     if (signal) announce([](PeerEvents *e) { e->peersSubscribedBotsUpdated(); });
 }
 
 bool Peers::addContact(const QString &name, bool signal) {
     QStringList list;
+    bool store = false;
     {
         QMutexLocker locker(&_usersLock);
         if (_contactSet.contains(name) || name == selfName()) return false;
         _contacts.append(name);
         _contactSet.insert(name);
-        list = _contacts;
+        store = !deferStore(ContactsList);
+        if (store) list = _contacts;
     }
-    storeList(Local::DB::Key::ContactsKey, list);
+    if (store) storeList(Local::DB::Key::ContactsKey, list);
     if (signal) announce([](PeerEvents *e) { e->peersContactsUpdated(); });
     return true;
 }
 
 bool Peers::addSubscribedChannel(const QString &name, bool signal) {
     QStringList list;
+    bool store = false;
     {
         QMutexLocker locker(&_channelsLock);
         if (_channels.contains(name)) return false;
         _channels.append(name);
-        list = _channels;
+        store = !deferStore(ChannelsList);
+        if (store) list = _channels;
     }
-    storeList(Local::DB::Key::ChannelsKey, list);
+    if (store) storeList(Local::DB::Key::ChannelsKey, list);
     if (signal) announce([](PeerEvents *e) { e->peersSubscribedChannelsUpdated(); });
     return true;
 }
 
 bool Peers::addSubscribedBot(const QString &name, bool signal) {
     QStringList list;
+    bool store = false;
     {
         QMutexLocker locker(&_botsLock);
         if (_bots.contains(name)) return false;
         _bots.append(name);
-        list = _bots;
+        store = !deferStore(BotsList);
+        if (store) list = _bots;
     }
-    storeList(Local::DB::Key::BotsKey, list);
+    if (store) storeList(Local::DB::Key::BotsKey, list);
     if (signal) announce([](PeerEvents *e) { e->peersSubscribedBotsUpdated(); });
     return true;
 }
 
 void Peers::removeSubscribedChannel(const QString &name, bool signal) {
-    bool listed = false;
+    bool listed = false, store = false;
     QStringList list;
     {
         QMutexLocker locker(&_channelsLock);
         listed = _channels.removeAll(name) > 0;
-        list = _channels;
+        store = listed && !deferStore(ChannelsList);
+        if (store) list = _channels;
     }
     if (listed) {
-        storeList(Local::DB::Key::ChannelsKey, list);
+        if (store) storeList(Local::DB::Key::ChannelsKey, list);
         if (signal) announce([](PeerEvents *e) { e->peersSubscribedChannelsUpdated(); });
     }
     removeDialogFromTop(name, true);
 }
 
 void Peers::removeSubscribedBot(const QString &name, bool signal) {
-    bool listed = false;
+    bool listed = false, store = false;
     QStringList list;
     {
         QMutexLocker locker(&_botsLock);
         listed = _bots.removeAll(name) > 0;
-        list = _bots;
+        store = listed && !deferStore(BotsList);
+        if (store) list = _bots;
     }
     if (listed) {
-        storeList(Local::DB::Key::BotsKey, list);
+        if (store) storeList(Local::DB::Key::BotsKey, list);
         if (signal) announce([](PeerEvents *e) { e->peersSubscribedBotsUpdated(); });
     }
     removeDialogFromTop(name, true);
@@ -773,6 +796,44 @@ bool Peers::groupIsToCreate(const QString &name) const {
 void Peers::clearGroupToCreate() {
     QMutexLocker locker(&_createLock);
     _toCreate.clear();
+}
+
+// ---- Held list stores ------------------------------------------------------------------
+
+bool Peers::deferStore(OwnList which) {
+    QMutexLocker locker(&_holdLock);
+    if (_storeHolds == 0) return false;
+    _heldLists |= which;
+    return true;
+}
+
+void Peers::holdListStores() {
+    QMutexLocker locker(&_holdLock);
+    ++_storeHolds;
+}
+
+void Peers::releaseListStores() {
+    unsigned held = 0;
+    {
+        QMutexLocker locker(&_holdLock);
+        if (_storeHolds == 0 || --_storeHolds > 0) return;
+        held = std::exchange(_heldLists, 0u);
+    }
+    // Each list as it stands now, read under its own lock like every other store of it.
+    const auto storeHeld = [held](OwnList which, QMutex &lock, const QStringList &list,
+                                  const char *key) {
+        if (!(held & which)) return;
+        QStringList copy;
+        {
+            QMutexLocker locker(&lock);
+            copy = list;
+        }
+        storeList(key, copy);
+    };
+    storeHeld(ContactsList, _usersLock, _contacts, Local::DB::Key::ContactsKey);
+    storeHeld(GroupsList, _groupsLock, _joinedGroups, Local::DB::Key::GroupsKey);
+    storeHeld(ChannelsList, _channelsLock, _channels, Local::DB::Key::ChannelsKey);
+    storeHeld(BotsList, _botsLock, _bots, Local::DB::Key::BotsKey);
 }
 
 // ---- Pinned chats -------------------------------------------------------------------------

@@ -24,6 +24,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace Xmpp {
@@ -122,6 +123,24 @@ public:
     void removeSubscribedChannel(const QString &name, bool signal);
     void removeSubscribedBot(const QString &name, bool signal);
 
+    // While a hold lasts, a change of an own list (contacts, joined groups, subscribed
+    // channels and bots) is made and announced at once but not stored: when the last hold
+    // ends, each list changed meanwhile is stored once, as it then stands. A synchronisation
+    // that applies 10,000 friends one by one so writes the contacts once, not 10,000 growing
+    // copies of them. Holds nest; ListStoreHold is the guard.
+    void holdListStores();
+    void releaseListStores();
+    class ListStoreHold {
+    public:
+        explicit ListStoreHold(Peers *peers) : _peers(peers) { _peers->holdListStores(); }
+        ~ListStoreHold() { _peers->releaseListStores(); }
+        ListStoreHold(const ListStoreHold &) = delete;
+        ListStoreHold &operator=(const ListStoreHold &) = delete;
+
+    private:
+        Peers *_peers;
+    };
+
     void addChannleToSubscribe(const QString &name);
     void removeChannleToSubscribe(const QString &name);
     bool isChannleToSubscribe(const QString &name) const;
@@ -165,23 +184,30 @@ private:
     // only at its first place (null: not stored or repeated), made once and reused while the
     // list and the map are the very ones it was made from (the copies kept here share their
     // data until either is changed). A name not stored is looked up again on every search,
-    // as it may be stored since. Under the kind's lock.
+    // as it may be stored since. The lookups are handed out shared, never copied: a search
+    // runs on every key typed, and a copy of 10,000 of them cost it more than its tests.
+    // Emptied with the registry. Under the kind's lock.
+    template <typename Map>
+    using SearchPeers = std::shared_ptr<const std::vector<typename Map::mapped_type>>;
     template <typename Map>
     struct SearchOrder {
         QStringList names;
         Map map;
-        std::vector<typename Map::mapped_type> peers;
+        SearchPeers<Map> peers;
         std::vector<int> missing;
         bool valid = false;
     };
     template <typename Map>
-    std::vector<typename Map::mapped_type> searchOrderLocked(SearchOrder<Map> &order,
-                                                             const QStringList &names, Map &map,
-                                                             QStringList &namesOut);
-    std::vector<User *> searchUsers(QStringList &names);
-    std::vector<Group *> searchGroups(QStringList &names);
+    SearchPeers<Map> searchOrderLocked(SearchOrder<Map> &order, const QStringList &names, Map &map,
+                                       QStringList &namesOut);
+    std::shared_ptr<const std::vector<User *>> searchUsers(QStringList &names);
+    std::shared_ptr<const std::vector<Group *>> searchGroups(QStringList &names);
     void saveDialogToTopLocked();
     quint64 now() const;
+    enum OwnList : unsigned { ContactsList = 1, GroupsList = 2, ChannelsList = 4, BotsList = 8 };
+    // Called under the list's own lock: true (the list noted for the end of the hold) when
+    // a hold lasts, so the caller does not store it.
+    bool deferStore(OwnList which);
 
     QStringList _contacts;
     // The same names, for the membership test every shown message makes; written with it.
@@ -205,6 +231,9 @@ private:
     QStringList _savedTopOrder;
     SearchOrder<QHash<QString, User *>> _userOrder;  // under _usersLock
     SearchOrder<QMap<QString, Group *>> _groupOrder; // under _groupsLock
+    QMutex _holdLock;                                // after any kind's lock
+    int _storeHolds = 0;
+    unsigned _heldLists = 0;
     mutable QMutex _createLock;
     QHash<QString, quint64> _toCreate;
     Clock _clock;

@@ -15,6 +15,10 @@
 #include "session/registry/Peers.h"
 #include "session/sync/ConfigVersions.h"
 
+#include <QSet>
+
+#include <optional>
+
 namespace Xmpp {
 namespace {
 
@@ -27,9 +31,11 @@ QString ownBareJid() { return Utils::nameToBareJid(selfName(), server().xmppDoma
 
 // The names of `before` that `after` no longer lists, in their order.
 QStringList vanished(const QStringList &before, const QStringList &after) {
+    // A set: an organisation's lists hold thousands of names.
+    const QSet<QString> kept(after.cbegin(), after.cend());
     QStringList gone;
     for (const QString &name : before)
-        if (!after.contains(name)) gone.append(name);
+        if (!kept.contains(name)) gone.append(name);
     return gone;
 }
 
@@ -129,6 +135,9 @@ void XmppManager::onConfigSyncResult(XmppResult result, JxStanza *stanza) {
     const QString jid = ownBareJid();
     ConfigVersions &record = userConfigVersion(jid);
     Peers *peers = peerData();
+    // The sections change the own lists entry by entry: each is stored once, before the
+    // versions are (a list lost to a crash in between is fetched again in whole).
+    std::optional<Peers::ListStoreHold> holdStores(std::in_place, peers);
     // A whole section (stored version 0) replaces its list: what it no longer names goes.
     if (response.has_friendssyncresponse()) {
         LOG_I(QStringLiteral("config sync result. has_friendssyncresponse"));
@@ -185,6 +194,7 @@ void XmppManager::onConfigSyncResult(XmppResult result, JxStanza *stanza) {
         onGlobalParamSync(&response.globalparamssyncresponse());
         record.globalParamsVersion = response.globalparamssyncresponse().versioncode();
     }
+    holdStores.reset();
     if (iq->syncConfigType() == SyncConfigIQ::SyncAll) emit allSyncFetched();
     (void)saveConfigVersion(jid);
 }

@@ -1,5 +1,6 @@
 #include "core/types.h"
 #include "crypto/EncryptManager.h"
+#include "crypto/HeadKeyCipher.h"
 
 #include <QtTest/QtTest>
 
@@ -12,6 +13,23 @@ QByteArray sm3Ref(const QByteArray &data) {
     unsigned int len = 0;
     EVP_Digest(data.constData(), size_t(data.size()), out, &len, EVP_sm3(), nullptr);
     return QByteArray(reinterpret_cast<const char *>(out), 32);
+}
+
+// SM4-CBC with PKCS#7 padding by OpenSSL.
+QByteArray sm4CbcRef(const QByteArray &key, const QByteArray &iv, const QByteArray &plain) {
+    const auto u = [](const QByteArray &a) {
+        return reinterpret_cast<const unsigned char *>(a.constData());
+    };
+    QByteArray out(plain.size() + 16, '\0');
+    int len = 0, fin = 0;
+    EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
+    EVP_EncryptInit_ex(ctx, EVP_sm4_cbc(), nullptr, u(key), u(iv));
+    EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char *>(out.data()), &len, u(plain),
+                      plain.size());
+    EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char *>(out.data()) + len, &fin);
+    EVP_CIPHER_CTX_free(ctx);
+    out.truncate(len + fin);
+    return out;
 }
 
 const QByteArray kHeadKey =
@@ -102,6 +120,61 @@ private slots:
         QCOMPARE(plain, QByteArray("stored value"));
         QVERIFY(!EncryptManager::encryptHead_ECDH("x", c1, kHeadKey.left(31)));
         QVERIFY(!EncryptManager::decryptHead_ECDH(c2, plain, kHeadKey.left(31)));
+    }
+
+    // The databases' cipher with its schedules kept: the bytes of the one-shot head
+    // encryption and of OpenSSL for lengths around the block size, a header before the
+    // encrypted part left as it is, and the way back.
+    void headKeyCipher_data() {
+        QTest::addColumn<int>("length");
+        for (const int n : {0, 1, 15, 16, 17, 31, 32, 209, 1000})
+            QTest::newRow(qPrintable(QString::number(n))) << n;
+    }
+    void headKeyCipher() {
+        QFETCH(int, length);
+        QByteArray plain(length, Qt::Uninitialized);
+        for (int i = 0; i < length; ++i) plain[i] = char(i * 7 + 3);
+        HeadKeyCipher cipher;
+        QVERIFY(cipher.setKey(kHeadKey));
+
+        QByteArray expected;
+        QVERIFY(EncryptManager::encryptHead_ECDH(plain, expected, kHeadKey));
+        QCOMPARE(expected, sm4CbcRef(kHeadKey.left(16), kHeadKey.mid(16, 16), plain));
+        QByteArray sealed = plain;
+        QVERIFY(cipher.encryptInPlace(sealed));
+        QCOMPARE(sealed, expected);
+        QByteArray withHeader = "head" + plain;
+        QVERIFY(cipher.encryptInPlace(withHeader, 4));
+        QCOMPARE(withHeader, "head" + expected);
+
+        QByteArray back("old");
+        // An empty plaintext is one block of padding, which reads as a failure.
+        QCOMPARE(cipher.decrypt(sealed.constData(), sealed.size(), back), length > 0);
+        QCOMPARE(back, plain);
+    }
+
+    // No key, a short key, a cipher of no whole blocks or with broken padding: false.
+    void headKeyCipherRefuses() {
+        HeadKeyCipher cipher;
+        QByteArray data("value"), plain("old");
+        QVERIFY(!cipher.encryptInPlace(data));
+        QCOMPARE(data, QByteArray("value"));
+        QVERIFY(!cipher.setKey(kHeadKey.left(31)));
+        QVERIFY(!cipher.isValid());
+        QVERIFY(cipher.setKey(kHeadKey));
+        QVERIFY(!cipher.encryptInPlace(data, 6));
+        QVERIFY(cipher.encryptInPlace(data));
+        QVERIFY(!cipher.decrypt(data.constData(), data.size() - 1, plain));
+        QVERIFY(plain.isEmpty());
+        QByteArray broken = data;
+        broken[broken.size() - 1] = char(broken[broken.size() - 1] ^ 0x40);
+        QVERIFY(!cipher.decrypt(broken.constData(), broken.size(), plain));
+        QVERIFY(plain.isEmpty());
+        HeadKeyCipher other;
+        QVERIFY(other.setKey(QByteArray(32, 'x')));
+        QVERIFY(!other.decrypt(data.constData(), data.size(), plain));
+        cipher.clear();
+        QVERIFY(!cipher.decrypt(data.constData(), data.size(), plain));
     }
 };
 

@@ -78,6 +78,9 @@ private slots:
         QTest::newRow("no alphabet at all") << QByteArray("{}:,!?") << QByteArray();
         // URL-safe characters are not part of the alphabet and are skipped.
         QTest::newRow("url alphabet skipped") << QByteArray("-_-_QUJD") << QByteArray("ABC");
+        // Bytes above 0x7F (a text read as Latin-1) are noise as well, in or between groups.
+        QTest::newRow("high bytes skipped")
+            << QByteArray("QU\xffJD\x80YW55\xc3\xa9") << QByteArray("ABCany");
     }
     void decodeSkipsNoise() {
         QFETCH(QByteArray, text);

@@ -263,6 +263,34 @@ private slots:
         QCOMPARE(_events.log, QStringList{"contactsUpdated"});
     }
 
+    // While held, the own lists change and are announced at once but are stored once, as
+    // they stand when the last hold ends; a list not changed meanwhile is not written.
+    void listStoresHeld() {
+        _peers->setContacts({"u2"}, false);
+        {
+            const Peers::ListStoreHold outer(_peers.get());
+            {
+                const Peers::ListStoreHold inner(_peers.get());
+                QVERIFY(_peers->addContact("u3", true));
+                QVERIFY(_peers->addContact("u4", true));
+                _peers->removeContact("u2", true);
+                QVERIFY(_peers->addSubscribedChannel("news", true));
+            }
+            QCOMPARE(storedList("contacts"), QStringList{"u2"});
+            QCOMPARE(_peers->contacts(), (QStringList{"u3", "u4"}));
+            QVERIFY(_peers->isContact("u4") && !_peers->isContact("u2"));
+            QVERIFY(storedList("channels").isEmpty());
+            QVERIFY(Local::DB::setValueForKey("groups", QStringList{"kept"}));
+        }
+        QCOMPARE(storedList("contacts"), (QStringList{"u3", "u4"}));
+        QCOMPARE(storedList("channels"), QStringList{"news"});
+        QCOMPARE(storedList("groups"), QStringList{"kept"});
+        QCOMPARE(_events.log, (QStringList{"contactsUpdated", "contactsUpdated", "contactsUpdated",
+                                           "channelsListUpdated"}));
+        QVERIFY(_peers->addContact("u5", false));
+        QCOMPARE(storedList("contacts"), (QStringList{"u3", "u4", "u5"}));
+    }
+
     void channelsAndBots() {
         QVERIFY(_peers->addSubscribedChannel("news", true));
         QVERIFY(!_peers->addSubscribedChannel("news", true));

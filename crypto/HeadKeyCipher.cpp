@@ -1,0 +1,70 @@
+#include "crypto/HeadKeyCipher.h"
+
+#include "sm_wipe.h"
+
+#include <climits>
+#include <cstring>
+
+HeadKeyCipher::~HeadKeyCipher() { clear(); }
+
+void HeadKeyCipher::clear() {
+    sm_wipe(&m_encrypt, sizeof(m_encrypt));
+    sm_wipe(&m_decrypt, sizeof(m_decrypt));
+    sm_wipe(m_iv, sizeof(m_iv));
+    m_valid = false;
+}
+
+bool HeadKeyCipher::setKey(const QByteArray &headKey) {
+    clear();
+    if (headKey.size() < 32) return false;
+    const auto *key = reinterpret_cast<const unsigned char *>(headKey.constData());
+    sm4_setkey_enc(&m_encrypt, key);
+    sm4_setkey_dec(&m_decrypt, key);
+    std::memcpy(m_iv, key + 16, sizeof(m_iv));
+    m_valid = true;
+    return true;
+}
+
+bool HeadKeyCipher::encryptInPlace(QByteArray &data, int from) const {
+    if (!m_valid || from < 0 || from > data.size()) return false;
+    const int length = data.size() - from;
+    if (length > INT_MAX - 16 - from) return false;
+    const int pad = 16 - (length % 16);
+    data.resize(data.size() + pad);
+    auto *bytes = reinterpret_cast<unsigned char *>(data.data()) + from;
+    std::memset(bytes + length, pad, size_t(pad));
+    unsigned char iv[16];
+    std::memcpy(iv, m_iv, sizeof(iv));
+    sm4_crypt_cbc(&m_encrypt, SM4_ENCRYPT, length + pad, iv, bytes, bytes);
+    sm_wipe(iv, sizeof(iv));
+    return true;
+}
+
+bool HeadKeyCipher::decrypt(const char *cipher, int length, QByteArray &plain) const {
+    plain.clear();
+    if (!m_valid || !cipher || length <= 0 || length % 16) return false;
+    plain.resize(length);
+    auto *out = reinterpret_cast<unsigned char *>(plain.data());
+    unsigned char iv[16];
+    std::memcpy(iv, m_iv, sizeof(iv));
+    sm4_crypt_cbc(&m_decrypt, SM4_DECRYPT, length, iv,
+                  reinterpret_cast<const unsigned char *>(cipher), out);
+    sm_wipe(iv, sizeof(iv));
+    // PKCS#7 checked in full, reading all 16 final bytes whatever the pad, as the one-shot
+    // decryption does.
+    const unsigned pad = out[length - 1];
+    unsigned bad = unsigned(pad == 0) | unsigned(pad > 16);
+    for (unsigned i = 1; i <= 16; ++i) {
+        const unsigned inPad = unsigned(i <= pad);
+        bad |= inPad & unsigned(out[length - int(i)] != pad);
+    }
+    const int n = length - int(pad);
+    if (bad || n <= 0) {
+        sm_wipe(out, size_t(length));
+        plain.clear();
+        return false;
+    }
+    sm_wipe(out + n, size_t(pad));
+    plain.truncate(n);
+    return true;
+}
