@@ -464,9 +464,10 @@ public:
         return slot;
     }
 
+    static constexpr int kLongest = 64;
+
 private:
     static constexpr int kSlots = 256; // a power of two
-    static constexpr int kLongest = 64;
     QString m_slots[kSlots];
 };
 
@@ -1086,10 +1087,13 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
             if (d->depth >= 2) {
                 // A short text gets a copy of its own (see NameCache::intern): sharing the
                 // reader's buffer would make the reader copy it back before the next token.
+                // The shortest (property names, types, flags) repeat from stanza to stanza
+                // and share the cached copy.
                 const QStringRef text = reader.text();
                 d->open.last().appendChild(d->document.createTextNode(
-                    text.isEmpty() || text.size() > 4096 ? text.toString()
-                                                         : QString(text.unicode(), text.size())));
+                    text.size() <= NameCache::kLongest ? d->names.intern(text)
+                    : text.size() > 4096               ? text.toString()
+                                                       : QString(text.unicode(), text.size())));
             } else if (reader.isWhitespace()) {
                 keepAlive = true;
             } else {

@@ -142,6 +142,17 @@ bool Attachment::_loadFromJson(const QString &json, bool local) {
 }
 
 QString Attachment::_dumpToJson(bool local) const {
+    // Most messages carry no attachment: the text of an empty one is made once per form.
+    static const Attachment empty;
+    if (*this == empty) {
+        static const QString emptyBody = empty.writeJson(false);
+        static const QString emptyLocal = empty.writeJson(true);
+        return local ? emptyLocal : emptyBody;
+    }
+    return writeJson(local);
+}
+
+QString Attachment::writeJson(bool local) const {
     QJsonObject o;
     // A local path stays on this machine: peers get the file name of every address field.
     const auto address = [local](const QString &value) {

@@ -114,6 +114,7 @@ public:
     void setEncryptHead(const QString &head) { m_encryptHead = head; }
 
 private:
+    QString writeJson(bool local) const;
     QString m_sourceUrl;
     QString m_thumbUrl;
     QString m_originUrl;

@@ -76,6 +76,7 @@ private slots:
     void clientStreamHeader();
     void anyChunkingGivesTheSameElements();
     void damagedInputReadAlikeInAnyCuts();
+    void repeatedShortTextsKeepTheirOwn();
     void fuzzCorpusReadsAlike();
     void hostileBytes_data();
     void hostileBytes();
@@ -126,6 +127,35 @@ void TestStream::anyChunkingGivesTheSameElements() {
     for (int i = 1; i < kTranscript.size(); ++i) everyByte << i;
     FedStream slow;
     QCOMPARE(readElements(slow, kTranscript, everyByte), expected);
+}
+
+// Short texts go through the reader's name cache; texts that share a slot of it, in one
+// stanza and across stanzas that are still held, each keep what they said.
+void TestStream::repeatedShortTextsKeepTheirOwn() {
+    const QByteArray head = kTranscript.left(kTranscript.indexOf("<stream:features>"));
+    QByteArray data = head;
+    const QList<QByteArray> words = {"k1z", "k2z", "k1z", "", "k3z", "k2z"};
+    for (int stanza = 0; stanza < 2; ++stanza) {
+        data += "<message type='chat'><properties>";
+        for (const QByteArray &word : words) data += "<name>" + word + "</name>";
+        data += "</properties></message>";
+    }
+    FedStream stream;
+    QList<QDomElement> held;
+    QObject::connect(&stream, &JxOutgoingClient::elementReceived,
+                     [&held](const QDomElement &e, bool &handled) {
+                         if (!e.isNull()) held << e;
+                         handled = true;
+                     });
+    stream.parseReceived(data);
+    QCOMPARE(held.size(), 2);
+    for (const QDomElement &message : held) {
+        QStringList texts;
+        for (QDomElement name = message.firstChildElement().firstChildElement(); !name.isNull();
+             name = name.nextSiblingElement())
+            texts << name.text();
+        QCOMPARE(texts, QStringList({"k1z", "k2z", "k1z", "", "k3z", "k2z"}));
+    }
 }
 
 void TestStream::damagedInputReadAlikeInAnyCuts() {
