@@ -389,11 +389,15 @@ private slots:
             });
             threads.last()->start();
         }
+        // A bounded number of reopens, each leaving the threads a turn at the lock: a loop
+        // that reopens until they end can hold the lock so often that they hardly run.
         int reopened = 0;
-        while (running.load() > 0) {
+        while (running.load() > 0 && reopened < 200) {
             DB::closeDB();
+            QThread::yieldCurrentThread();
             QVERIFY(DB::initDB("abc", kKey));
             ++reopened;
+            QThread::yieldCurrentThread();
         }
         for (QThread *thread : threads) {
             QVERIFY(thread->wait(60000));
