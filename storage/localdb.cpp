@@ -120,6 +120,26 @@ bool usable(leveldb::DB *db, const QString &key) {
     return db && gHeadKey.size() == kDatabaseKeySize && !key.isEmpty();
 }
 
+// A stored value of `key` decrypted under the open databases' key and read, or none. One
+// that does not decrypt is logged once per key while the databases stay open (a view that
+// reads it again and again would otherwise fill the log), never with the value nor the key's
+// identifiers. Under gMutex.
+std::optional<QVariant> openLocked(const QString &key, const char *data, size_t size) {
+    QByteArray plain;
+    std::optional<QVariant> decoded = size % 16 == 0 && gCipher.decrypt(data, int(size), plain)
+                                          ? decodePlain(plain)
+                                          : std::nullopt;
+    if (!decoded && !gUnreadable.contains(key)) {
+        gUnreadable.insert(key);
+        DB_LOG(DebugLogLevelError,
+               QStringLiteral("stored value of %1 (%2 bytes) does not decrypt under the "
+                              "account key: read as none")
+                   .arg(loggedKeyShape(key))
+                   .arg(size));
+    }
+    return decoded;
+}
+
 QVariant read(const std::unique_ptr<leveldb::DB> &handle, const QString &key, bool cache) {
     QMutexLocker lock(&gMutex);
     leveldb::DB *db = handle.get();
@@ -134,24 +154,8 @@ QVariant read(const std::unique_ptr<leveldb::DB> &handle, const QString &key, bo
     }
     std::string stored;
     if (!db->Get(leveldb::ReadOptions(), keySlice(key.toUtf8()), &stored).ok()) return QVariant();
-    QByteArray plain;
-    const std::optional<QVariant> decoded =
-        stored.size() % 16 == 0 && gCipher.decrypt(stored.data(), int(stored.size()), plain)
-            ? decodePlain(plain)
-            : std::nullopt;
-    if (!decoded) {
-        // Once per key while the databases stay open: a view that reads the value again and
-        // again would otherwise fill the log. Never the value, nor the key's identifiers.
-        if (!gUnreadable.contains(key)) {
-            gUnreadable.insert(key);
-            DB_LOG(DebugLogLevelError,
-                   QStringLiteral("stored value of %1 (%2 bytes) does not decrypt under the "
-                                  "account key: read as none")
-                       .arg(loggedKeyShape(key))
-                       .arg(stored.size()));
-        }
-        return QVariant();
-    }
+    const std::optional<QVariant> decoded = openLocked(key, stored.data(), stored.size());
+    if (!decoded) return QVariant();
     const QVariant &value = *decoded;
     if (value.isValid() && (cache || gCache.contains(key))) gCache.insert(key, value);
     return value;
@@ -178,22 +182,8 @@ QHash<QString, QVariant> readUnderPrefix(const std::unique_ptr<leveldb::DB> &han
         if (match == wanted.constEnd()) continue;
         const QString &key = match.value();
         const leveldb::Slice v = it->value();
-        QByteArray plain;
-        const std::optional<QVariant> decoded =
-            v.size() % 16 == 0 && gCipher.decrypt(v.data(), int(v.size()), plain)
-                ? decodePlain(plain)
-                : std::nullopt;
-        if (!decoded) {
-            if (!gUnreadable.contains(key)) {
-                gUnreadable.insert(key);
-                DB_LOG(DebugLogLevelError,
-                       QStringLiteral("stored value of %1 (%2 bytes) does not decrypt under the "
-                                      "account key: read as none")
-                           .arg(loggedKeyShape(key))
-                           .arg(v.size()));
-            }
-            continue;
-        }
+        const std::optional<QVariant> decoded = openLocked(key, v.data(), v.size());
+        if (!decoded) continue;
         if (decoded->isValid() && gCache.contains(key)) gCache.insert(key, *decoded);
         found.insert(key, *decoded);
     }
