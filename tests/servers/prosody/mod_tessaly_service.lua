@@ -9,7 +9,7 @@
 --   friendkeysbundlequery    another account's public bundle
 --   allinfosync              the own profile, the own settings (public in the directory)
 --                            and the friends (the roster's mutual subscriptions) with
---                            their public bundles
+--                            their public bundles: the sections the request names
 --   allbotsinfosync          the demo bot (tessaly_demo.lib.lua), with the demo channel in
 --                            allinfosync and their messages in every history
 --   querychannel, querybot   the demo channel and bot found by a search
@@ -261,6 +261,23 @@ local function stored_bundle(user)
 	return record and record.bundle;
 end
 
+-- ---- the public bundles of the account data ----
+-- Each account's public bundle, read once: reading a stored bundle parses a file of a
+-- hundred key pairs (a millisecond and more), and the account data of ten thousand friends
+-- carries all of theirs. A stored bundle is only ever written for an account that has none
+-- yet, so an account without one is looked up again each time.
+local public_bundles = {};
+local function public_bundle_of(user)
+	local public = public_bundles[user];
+	if public then return public; end
+	local bundle = stored_bundle(user);
+	public = bundle and wire.public_bundle(bundle);
+	public_bundles[user] = public or nil;
+	return public;
+end
+module:hook("user-deleted", function(event) public_bundles[event.username] = nil; end);
+-- ---- end of the public bundles of the account data ----
+
 local function friends_of(user)
 	local roster = rostermanager.load_roster(user, host) or {};
 	local out = {};
@@ -285,8 +302,7 @@ local function public_profile(user, version)
 	local account = accounts:get(user) or {};
 	local out = wire.bytes(1, user) .. wire.uint(2, version)
 		.. wire.bytes(3, account.nickname or user) .. public_profile_extras(user);
-	local bundle = stored_bundle(user);
-	local public = bundle and wire.public_bundle(bundle);
+	local public = public_bundle_of(user);
 	if public then out = out .. wire.msg(22, public); end
 	return out;
 end
@@ -300,8 +316,7 @@ end);
 serve("friendkeysbundlequery", "friendkeysbundlequery", function(_, fields)
 	local name = wire.first(fields, 1);
 	if type(name) ~= "string" then return { error = "bad-request", text = "username missing" }; end
-	local bundle = exists(name) and stored_bundle(name);
-	local public = bundle and wire.public_bundle(bundle);
+	local public = exists(name) and public_bundle_of(name);
 	if not public then return refused(1, "no key bundle"); end
 	return ok_result .. wire.msg(2, public);
 end);
@@ -468,20 +483,55 @@ local function friends_version(friends, roster_version)
 		table.concat(friends, "\0") }, "\0"));
 end
 
-serve("allinfosync", "allinfosync", function(user, fields)
+local function friends_section(user, held)
 	local friends, roster_version = friends_of(user);
 	local version = friends_version(friends, roster_version);
 	local section = { wire.uint(1, version) };
 	-- Unless the client holds this version, every friend as changed: the client makes each a
 	-- contact and applies its profile.
-	if held_version(fields, 4) ~= version then
+	if held ~= version then
 		for _, friend in ipairs(friends) do
 			section[#section + 1] = wire.msg(3, public_profile(friend, version));
 		end
 	end
-	return ok_result .. wire.msg(2, public_profile(user, 1)) .. wire.msg(3, private_settings(user))
-		.. wire.msg(5, table.concat(section)) .. wire.msg(6, groups_section(user, held_version(fields, 5)))
-		.. wire.msg(8, demo.channels_section(user)) .. wire.msg(9, demo.global_params());
+	return table.concat(section);
+end
+
+-- ---- the sections a request asks for ----
+-- An AllSyncRequest names the sections it asks for (own profile 1, own settings 2,
+-- assistant 3, friends 4, groups 5, channels 7, global parameters 8) and is answered with
+-- those alone, in the answer's order (AllSyncResponse 2, 3, 5, 6, 8, 9; no assistant here):
+-- otherwise the one-section syncs after sign-in and after pushes would carry every friend
+-- again. A request that names none (an empty <req/>) asks for all of them.
+local account_data_sections = {
+	{ asked = 1, answer = 2, make = function(user) return public_profile(user, 1); end },
+	{ asked = 2, answer = 3, make = function(user) return private_settings(user); end },
+	{ asked = 4, answer = 5, make = function(user, fields)
+		return friends_section(user, held_version(fields, 4));
+	end },
+	{ asked = 5, answer = 6, make = function(user, fields)
+		return groups_section(user, held_version(fields, 5));
+	end },
+	{ asked = 7, answer = 8, make = function(user) return demo.channels_section(user); end },
+	{ asked = 8, answer = 9, make = function() return demo.global_params(); end },
+};
+local function account_data(user, fields)
+	local any = false;
+	for no = 1, 8 do
+		if fields[no] then any = true; end
+	end
+	local out = { ok_result };
+	for _, section in ipairs(account_data_sections) do
+		if not any or fields[section.asked] then
+			out[#out + 1] = wire.msg(section.answer, section.make(user, fields));
+		end
+	end
+	return table.concat(out);
+end
+-- ---- end of the sections a request asks for ----
+
+serve("allinfosync", "allinfosync", function(user, fields)
+	return account_data(user, fields);
 end);
 
 serve("allbotsinfosync", "allbotsinfosync", function(user, fields)

@@ -1624,6 +1624,27 @@ private slots:
         QCOMPARE(stale.mucroomsyncresponse().addmucrooms_size(),
                  whole.mucroomsyncresponse().addmucrooms_size());
 
+        // A request of one section (the groups sync after sign-in) is answered with that
+        // section alone: the friends are not carried again.
+        {
+            wire::AllSyncRequest request;
+            request.mutable_mucrooms_sync_request()->set_versioncode(0);
+            m_alice->say(QStringLiteral("iq allinfosync allinfosync ") + base64Of(request));
+            const QByteArray bytes =
+                QByteArray::fromBase64(iqReply(m_alice->waitFor("iq allinfosync")).second);
+            wire::AllSyncResponse single;
+            QVERIFY(single.ParseFromString(bytes.toStdString()));
+            QVERIFY(single.has_result());
+            QVERIFY(single.has_mucroomsyncresponse());
+            QCOMPARE(single.mucroomsyncresponse().addmucrooms_size(),
+                     whole.mucroomsyncresponse().addmucrooms_size());
+            QVERIFY(!single.has_friendssyncresponse());
+            QVERIFY(!single.has_userpublicsyncresponse());
+            QVERIFY(!single.has_userprivatesyncresponse());
+            QVERIFY(!single.has_channelssyncresponse());
+            QVERIFY(!single.has_globalparamssyncresponse());
+        }
+
         // A new group changes the groups section, not the friends.
         const QString group = QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch());
         m_alice->say(QStringLiteral("group %1 u1002 Versions").arg(group));
