@@ -204,6 +204,23 @@ local function iq_ns(path) return base .. "/protocol/xmpp/iq/" .. path; end
 -- A refusal in the payload's own terms: return_code != 0 with a description.
 local function refused(code, text) return { refused = true, code = code, text = text }; end
 
+-- ---- large answers ----
+-- The reply (its payload element open) with the Base64 text of the answer in <result>. An
+-- answer of megabytes (the account data of ten thousand friends is a hundred) goes out as
+-- the serialised frame around the text: the stanza builder checks and the serialiser escapes
+-- a text character by character, seconds for a Base64 text, which needs neither.
+local raw_answer_bytes = 1024 * 1024;
+local function send_answer(origin, reply, text)
+	if #text < raw_answer_bytes then
+		origin.send(reply:text_tag("result", text));
+		return;
+	end
+	local frame = tostring(reply:text_tag("result", "="));
+	local at = frame:find("<result>=</result>", 1, true);
+	origin.send(frame:sub(1, at + 7) .. text .. frame:sub(at + 9));
+end
+-- ---- end of large answers ----
+
 -- handler(user, fields, stanza, origin) returns the reply's payload bytes, refused(...) or
 -- { error = condition, text = ... } for an IQ error.
 local function serve(path, element, handler)
@@ -240,8 +257,7 @@ local function serve(path, element, handler)
 		if type(answer) == "table" and answer.refused then
 			answer = wire.msg(1, wire.result(answer.code, answer.text));
 		end
-		origin.send(st.reply(stanza):tag(element, { xmlns = ns })
-			:text_tag("result", base64.encode(answer)));
+		send_answer(origin, st.reply(stanza):tag(element, { xmlns = ns }), base64.encode(answer));
 		return true;
 	end
 	module:hook("iq/self/" .. ns .. ":" .. element, on_iq);
