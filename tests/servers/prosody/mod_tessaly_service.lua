@@ -292,6 +292,29 @@ local function public_bundle_of(user)
 	return public;
 end
 module:hook("user-deleted", function(event) public_bundles[event.username] = nil; end);
+-- They are read ahead once the accounts are seeded (tessaly-service writes them after this
+-- server has started; the count stops moving), a few at a time between the server's other
+-- work, so that the first sign-in of an account with thousands of friends finds them read.
+do
+	local seen, ahead = -1, nil;
+	module:add_timer(1, function()
+		if not ahead then
+			local names = {};
+			for name in accounts:users() do names[#names + 1] = name; end
+			if #names ~= seen then
+				seen = #names;
+				return 1;
+			end
+			ahead = names;
+		end
+		for _ = 1, 20 do
+			local name = table.remove(ahead);
+			if not name then return nil; end
+			public_bundle_of(name);
+		end
+		return 0.001;
+	end);
+end
 -- ---- end of the public bundles of the account data ----
 
 local function friends_of(user)
