@@ -282,12 +282,23 @@ end
 -- hundred key pairs (a millisecond and more), and the account data of ten thousand friends
 -- carries all of theirs. A stored bundle is only ever written for an account that has none
 -- yet, so an account without one is looked up again each time.
-local public_bundles = {};
+-- The seeded contacts share one bundle in files of their own: a stored file whose text was
+-- read before (its digest) is not parsed again.
+local public_bundles, public_of_file = {}, {};
+local bundle_path = require "util.datamanager".getpath;
 local function public_bundle_of(user)
 	local public = public_bundles[user];
 	if public then return public; end
-	local bundle = stored_bundle(user);
-	public = bundle and wire.public_bundle(bundle);
+	local file = io.open(bundle_path(user, host, "tessaly_bundles", "dat") or "", "rb");
+	local text = file and file:read("a");
+	if file then file:close(); end
+	local digest = text and require "util.hashes".sha256(text);
+	public = digest and public_of_file[digest];
+	if not public then
+		local bundle = stored_bundle(user);
+		public = bundle and wire.public_bundle(bundle);
+		if public and digest then public_of_file[digest] = public; end
+	end
 	public_bundles[user] = public or nil;
 	return public;
 end
