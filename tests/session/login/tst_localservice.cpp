@@ -1668,6 +1668,34 @@ private slots:
         QCOMPARE(changed.friendssyncresponse().updatefriends_size(), 2);
         QVERIFY(changed.friendssyncresponse().versioncode() != friends);
 
+        // An account of a few hundred seeded contacts: its account data (megabytes of Base64,
+        // written out around its frame) reaches the client whole, and it signs in with them.
+        {
+            LineProcess seeded;
+            QVERIFY(seeded.start(QStringLiteral(TESSALY_SERVICE_PROGRAM),
+                                 {QStringLiteral("--deployment"), folder("seeded/deployment.ini"),
+                                  QStringLiteral("--contacts"), QStringLiteral("200"),
+                                  QStringLiteral("--until-stdin-closes")}));
+            QVERIFY2(!seeded.waitFor(QStringLiteral("ready")).isNull(),
+                     qPrintable(seeded.errors()));
+            const QStringList first = seeded.all(QStringLiteral("account ")).value(0).split(' ');
+            Client owner;
+            QVERIFY(owner.start(folder("seeded/deployment.ini"), folder("seeded-client")));
+            QVERIFY(owner.signIn(Account{first.value(1), first.value(2)}));
+            owner.say(QStringLiteral("iq allinfosync allinfosync -"));
+            const QByteArray text = iqReply(owner.waitFor("iq allinfosync")).second;
+            QVERIFY2(text.size() > 1024 * 1024, qPrintable(QString::number(text.size())));
+            wire::AllSyncResponse all;
+            QVERIFY(all.ParseFromString(QByteArray::fromBase64(text).toStdString()));
+            QCOMPARE(all.friendssyncresponse().updatefriends_size(), 202);
+            for (const wire::UserPublicSyncResponse &f : all.friendssyncresponse().updatefriends())
+                QVERIFY(f.has_publickeybundle());
+            owner.say(QStringLiteral("contacts"));
+            const QString contacts = owner.waitFor("contacts");
+            QCOMPARE(contacts.section(' ', 1).split(',').size(), 202);
+            QVERIFY(contacts.contains(QStringLiteral("u200200")));
+        }
+
         // Signing in again on the stored versions (the first time after the change above, the
         // second on unchanged sections) leaves the stored friends in place.
         m_alice.reset();
