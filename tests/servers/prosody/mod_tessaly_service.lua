@@ -278,13 +278,30 @@ local function stored_bundle(user)
 end
 
 -- ---- the public bundles of the account data ----
+-- Calls each(item) for every item of the list, in batches with the collector paused and a
+-- collection after each: stepping with every allocation, the collector made reading ten
+-- thousand stored bundles (tens of kilobytes each) cost ten times the reading itself.
+local function each_in_batches(list, each)
+	local batch = 500;
+	for from = 1, #list, batch do
+		collectgarbage("stop");
+		local ok, why = pcall(function()
+			for i = from, math.min(#list, from + batch - 1) do each(list[i]); end
+		end);
+		collectgarbage("restart");
+		collectgarbage("collect");
+		if not ok then error(why, 0); end
+	end
+end
+
 -- Each account's public bundle, read once: reading a stored bundle parses a file of a
 -- hundred key pairs (a millisecond and more), and the account data of ten thousand friends
 -- carries all of theirs. A stored bundle is only ever written for an account that has none
 -- yet, so an account without one is looked up again each time.
--- The seeded contacts share one bundle in files of their own: a stored file whose text was
--- read before (its digest) is not parsed again.
-local public_bundles, public_of_file = {}, {};
+-- The seeded contacts share one bundle in files of their own, read one after another: a
+-- stored file with the text of the one read last is not parsed again.
+local public_bundles = {};
+local last_file, last_public;
 local bundle_path = require "util.datamanager".getpath;
 local function public_bundle_of(user)
 	local public = public_bundles[user];
@@ -292,12 +309,12 @@ local function public_bundle_of(user)
 	local file = io.open(bundle_path(user, host, "tessaly_bundles", "dat") or "", "rb");
 	local text = file and file:read("a");
 	if file then file:close(); end
-	local digest = text and require "util.hashes".sha256(text);
-	public = digest and public_of_file[digest];
-	if not public then
+	if text and text == last_file then
+		public = last_public;
+	else
 		local bundle = stored_bundle(user);
 		public = bundle and wire.public_bundle(bundle);
-		if public and digest then public_of_file[digest] = public; end
+		if public and text then last_file, last_public = text, public; end
 	end
 	public_bundles[user] = public or nil;
 	return public;
@@ -318,11 +335,10 @@ do
 			end
 			ahead = names;
 		end
-		for _ = 1, 20 do
-			local name = table.remove(ahead);
-			if not name then return nil; end
-			public_bundle_of(name);
-		end
+		local batch = {};
+		for _ = 1, 100 do batch[#batch + 1] = table.remove(ahead); end
+		each_in_batches(batch, public_bundle_of);
+		if #ahead == 0 then return nil; end
 		return 0.001;
 	end);
 end
@@ -540,9 +556,9 @@ local function friends_section(user, held)
 	-- Unless the client holds this version, every friend as changed: the client makes each a
 	-- contact and applies its profile.
 	if held ~= version then
-		for _, friend in ipairs(friends) do
+		each_in_batches(friends, function(friend)
 			section[#section + 1] = wire.msg(3, public_profile(friend, version));
-		end
+		end);
 	end
 	return table.concat(section);
 end
