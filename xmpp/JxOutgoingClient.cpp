@@ -456,10 +456,14 @@ public:
         // Empty and long texts are copied as they are (an empty reference may stand for a
         // null or an empty string, which the tree tells apart).
         if (text.isEmpty() || text.size() > kLongest) return text.toString();
-        const uint set = spreadOf(text) & (kSets - 1);
+        const uint spread = spreadOf(text);
+        const uint set = spread & (kSets - 1);
         QString *const pair = m_slots + 2 * set;
+        uint *const tags = m_tags + 2 * set;
+        // The whole spread is kept beside the slot: most slots that do not hold the text
+        // are told apart without reading theirs.
         for (int way = 0; way < 2; ++way) {
-            if (holds(pair[way], text)) {
+            if (tags[way] == spread && holds(pair[way], text)) {
                 m_recent[set] = uchar(way);
                 return pair[way];
             }
@@ -468,8 +472,17 @@ public:
         // otherwise share that buffer, and with it all the room it has.
         const uchar way = uchar(1 - m_recent[set]);
         m_recent[set] = way;
+        tags[way] = spread;
         pair[way] = QString(text.unicode(), text.size());
         return pair[way];
+    }
+
+    // The same, for a text that is often the one asked for before at this place (the
+    // namespace of the element before): that one is compared first.
+    QString intern(const QStringRef &text, QString &before) {
+        if (!text.isEmpty() && holds(before, text)) return before;
+        before = intern(text);
+        return before;
     }
 
     static constexpr int kLongest = 64;
@@ -504,6 +517,7 @@ private:
 
     static constexpr int kSets = 256; // a power of two
     QString m_slots[2 * kSets];
+    uint m_tags[2 * kSets] = {};
     uchar m_recent[kSets] = {}; // the way of each set used last
 };
 
@@ -656,6 +670,7 @@ public:
     QVector<QDomElement> open; // the open elements of it, outermost first
     NameCache names;
     NodePrototypes prototypes;
+    QString lastNamespace;  // of the last element read, from the name cache
     quint64 generation = 0; // changes whenever the reader is reset
     // The stream was malformed or the server closed it: ignore data until the next stream start.
     bool ignoreInput = false;
@@ -1173,7 +1188,7 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
             NameCache &names = d->names;
             // The top-level element makes the stanza's document; the nodes inside it may
             // be copies.
-            const QString namespaceUri = names.intern(reader.namespaceUri());
+            const QString namespaceUri = names.intern(reader.namespaceUri(), d->lastNamespace);
             const QString name = names.intern(reader.qualifiedName());
             QDomElement element = d->depth == 1 ? d->document.createElementNS(namespaceUri, name)
                                                 : d->prototypes.element(namespaceUri, name);
