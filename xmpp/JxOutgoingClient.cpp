@@ -58,6 +58,9 @@ const int kMaxAttributesPerTag = 1000;
 const int kMaxCapturedTag = 4096;
 // Own requests remembered for their answers; the oldest are forgotten beyond this.
 const int kMaxPendingRequests = 4096;
+// The largest stanza whose tree is kept a little into the next one (see
+// JxOutgoingClientPrivate::previousDocument).
+const qint64 kMaxKeptStanzaCharacters = 64 * 1024;
 const quint16 kDefaultRedirectPort = 5222;
 
 using X509Ptr = std::unique_ptr<X509, decltype(&X509_free)>;
@@ -667,6 +670,14 @@ public:
     QXmlStreamReader reader;
     int depth = 0;         // 0 before the stream header, 1 inside the stream, 2+ inside an element
     QDomDocument document; // document of the element being read
+    // The document of the stanza before, when that was a small one: it is let go only
+    // once this stanza's first long text was copied, or this stanza ends. Let go before
+    // that copy, its many small blocks are still waiting in the allocator's quick lists
+    // when the large request comes, which merges them all, and every node after it is
+    // then cut out of merged memory (a tenth slower for a stream of chat messages).
+    QDomDocument previousDocument;
+    qint64 stanzaStart = 0;    // the reader's character offset where the stanza began
+    bool keepDocument = false; // the stanza before was a small one
     QVector<QDomElement> open; // the open elements of it, outermost first
     NameCache names;
     NodePrototypes prototypes;
@@ -1041,6 +1052,8 @@ void JxOutgoingClient::resetReader() {
     d->reader.setNamespaceProcessing(true);
     d->depth = 0;
     d->document = QDomDocument();
+    d->previousDocument = QDomDocument();
+    d->keepDocument = false;
     d->open.clear();
     d->guard = InputGuard();
     d->guard.isAnswer = [this](const QByteArray &tag) { return isAnswerToOwnRequest(tag); };
@@ -1182,8 +1195,10 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
                 return;
             }
             if (d->depth == 1) {
+                if (d->keepDocument) d->previousDocument = d->document;
                 d->document = QDomDocument();
                 d->open.clear();
+                d->stanzaStart = reader.characterOffset();
             }
             NameCache &names = d->names;
             // The top-level element makes the stanza's document; the nodes inside it may
@@ -1220,6 +1235,10 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
                 const QDomElement element = d->open.last();
                 d->open.clear();
                 d->depth = 1;
+                d->previousDocument = QDomDocument();
+                // A large stanza is let go as soon as the next one starts.
+                d->keepDocument =
+                    reader.characterOffset() - d->stanzaStart <= kMaxKeptStanzaCharacters;
                 delivered = true;
                 if (traces(JxLogger::ReceivedMessage)) logReceived(receivedLogText(element));
                 handleStanza(element);
@@ -1240,6 +1259,7 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
                     text.size() <= NameCache::kLongest ? d->names.intern(text)
                     : text.size() > 4096               ? text.toString()
                                                        : QString(text.unicode(), text.size())));
+                if (text.size() > NameCache::kLongest) d->previousDocument = QDomDocument();
             } else if (reader.isWhitespace()) {
                 keepAlive = true;
             } else {

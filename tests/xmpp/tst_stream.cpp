@@ -85,6 +85,7 @@ private slots:
     void damagedInputReadAlikeInAnyCuts();
     void repeatedShortTextsKeepTheirOwn();
     void repeatedStanzasGetNodesOfTheirOwn();
+    void finishedStanzasAreLetGo();
     void fuzzCorpusReadsAlike();
     void hostileBytes_data();
     void hostileBytes();
@@ -239,6 +240,35 @@ void TestStream::repeatedStanzasGetNodesOfTheirOwn() {
     QCOMPARE(held.at(1).attribute(QStringLiteral("type")), QStringLiteral("changed"));
     QCOMPARE(held.at(1).firstChildElement(QStringLiteral("x")).lastChildElement().tagName(),
              QStringLiteral("changed"));
+}
+
+// The reader lets go of a stanza's tree (its document goes, a held element is left without
+// one) as soon as the next stanza starts when the stanza was large, and by the end of the
+// next one when it was small: it never holds more than one finished tree.
+void TestStream::finishedStanzasAreLetGo() {
+    const QByteArray head = kTranscript.left(kTranscript.indexOf("<stream:features>"));
+    const QByteArray large = "<iq type='result' id='a'><data xmlns='urn:x'>" +
+                             QByteArray(100 * 1024, 'Q') + "</data></iq>";
+    const QByteArray small = "<message type='chat'><body>hello</body></message>";
+    FedStream stream;
+    stream.configuration().setMaxElementBytes(1024 * 1024);
+    QList<QDomElement> held;
+    QObject::connect(&stream, &JxOutgoingClient::elementReceived,
+                     [&held](const QDomElement &e, bool &handled) {
+                         handled = true;
+                         if (!e.isNull()) held << e;
+                     });
+    stream.parseReceived(head + large);
+    QCOMPARE(held.size(), 1);
+    QVERIFY(!held.at(0).ownerDocument().isNull());
+    stream.parseReceived("<message type='chat'>");
+    QVERIFY(held.at(0).ownerDocument().isNull());
+    stream.parseReceived("</message>" + small.left(30));
+    QCOMPARE(held.size(), 2);
+    stream.parseReceived(small.mid(30));
+    QCOMPARE(held.size(), 3);
+    QVERIFY(held.at(1).ownerDocument().isNull());
+    QCOMPARE(held.at(2).firstChildElement().text(), QStringLiteral("hello"));
 }
 
 void TestStream::damagedInputReadAlikeInAnyCuts() {
