@@ -8,6 +8,8 @@
 #include "ui/style/style_auto.h"
 #include "ui/widgets/twidget.h"
 
+#include <algorithm>
+
 namespace {
 
 quint64 positionOf(const DialogRow *row) { return row->history->getPosInDialogs(); }
@@ -30,6 +32,7 @@ DialogRow *DialogsList::addToEnd(History *history) {
     const QString name = history->getPeer()->name();
     const auto found = rowByName.constFind(name);
     if (found != rowByName.cend()) return *found;
+    _orderKept = false;
 
     auto *row = new DialogRow(history, end->prev, end, end->index);
     ++end->index;
@@ -48,6 +51,7 @@ DialogRow *DialogsList::addToEnd(History *history) {
 
 bool DialogsList::insertBefore(DialogRow *row, DialogRow *before) {
     if (row == before) return false;
+    _orderKept = false;
     if (current == row) current = row->prev;
 
     DialogRow *oldPrev = row->prev;
@@ -70,6 +74,7 @@ bool DialogsList::insertBefore(DialogRow *row, DialogRow *before) {
 
 bool DialogsList::insertAfter(DialogRow *row, DialogRow *after) {
     if (row == after) return false;
+    _orderKept = false;
     if (current == row) current = row->next;
 
     DialogRow *oldNext = row->next;
@@ -87,6 +92,7 @@ bool DialogsList::insertAfter(DialogRow *row, DialogRow *after) {
 }
 
 void DialogsList::remove(DialogRow *row) {
+    _orderKept = false;
     if (row->prev) {
         row->prev->next = row->next;
     } else {
@@ -144,16 +150,43 @@ DialogRow *DialogsList::addByName(const QString &group, History *history) {
     return addSortedByName(history, group);
 }
 
+std::vector<DialogRow *> &DialogsList::rowsInOrder() {
+    if (!_orderKept) {
+        _order.clear();
+        _order.reserve(size_t(count));
+        for (DialogRow *row = first; row != end; row = row->next) _order.push_back(row);
+        _orderKept = true;
+    }
+    return _order;
+}
+
 DialogRow *DialogsList::addSortedByName(History *history, const QString &group) {
     if (sortMode != SortByName) return nullptr;
-    DialogRow *row = addToEnd(history);
-    if (!row) return nullptr;
-
     const auto keyOf = [&group](const DialogRow *r) {
         Xmpp::Peer *peer = r->history->getPeer();
         return group.isEmpty() ? peer->displayNameChars()
                                : Xmpp::peerData()->groupMemberNickChars(group, peer->name());
     };
+    // A new row goes after the last row whose key is not greater: the list is in key order
+    // (a renamed peer is moved by adjustByName), so that place is found by halving.
+    if (history && history->getPeer() && !rowByName.contains(history->getPeer()->name())) {
+        std::vector<DialogRow *> order = std::move(rowsInOrder());
+        DialogRow *row = addToEnd(history);
+        if (!row) return nullptr;
+        const QString key = keyOf(row);
+        const auto place =
+            std::upper_bound(order.begin(), order.end(), key, [&](const QString &k, DialogRow *r) {
+                return compareKeys(keyOf(r), k) > 0;
+            });
+        if (place != order.end()) insertBefore(row, *place);
+        order.insert(place, row);
+        _order = std::move(order);
+        _orderKept = true;
+        return row;
+    }
+
+    DialogRow *row = addToEnd(history);
+    if (!row) return nullptr;
     const QString key = keyOf(row);
     DialogRow *target = row;
     while (target->prev && compareKeys(keyOf(target->prev), key) > 0) target = target->prev;
@@ -170,6 +203,7 @@ DialogRow *DialogsList::addSortedByName(History *history, const QString &group) 
 bool DialogsList::del(const QString &peerName, DialogRow *replacedBy) {
     const auto found = rowByName.find(peerName);
     if (found == rowByName.end()) return false;
+    _orderKept = false;
     DialogRow *row = *found;
     // Views holding the row move to its replacement before it goes. Without the main
     // content (start-up, teardown, tests of the model alone) nobody holds a row to move.
@@ -185,6 +219,7 @@ bool DialogsList::del(const QString &peerName, DialogRow *replacedBy) {
 }
 
 void DialogsList::clear() {
+    _orderKept = false;
     while (first != end) {
         current = first;
         first = first->next;

@@ -15,6 +15,8 @@
 #include <QHash>
 #include <QString>
 
+#include <vector>
+
 class Painter;
 
 namespace Xmpp {
@@ -71,4 +73,11 @@ public:
 
 private:
     DialogRow *addSortedByName(History *history, const QString &group);
+    // The rows in list order, for sorting a new row in by halving: an organisation's contacts
+    // arrive by account name, not in display order, and each walk along the chain compared
+    // half the list. Kept by the sorted insertion; any other change of the chain drops it and
+    // the next insertion reads it again.
+    std::vector<DialogRow *> &rowsInOrder();
+    std::vector<DialogRow *> _order;
+    bool _orderKept = false;
 };

@@ -259,6 +259,48 @@ private slots:
         QCOMPARE(byName.letterLists.size(), 2);
     }
 
+    // Rows sorted in by name land after every row of an equal key, so equal names keep the
+    // order they arrived in; a removal and a rename between the additions change nothing of
+    // that (the list is read again after them).
+    void nameOrderKeepsArrival() {
+        ChatListWorld world;
+        const QStringList nicks = {"mo", "Anna", "kai", "anna", "Zed", "kai", "Bo", "ANNA",
+                                   "bo", "eve",  "kai", "al",   "mo",  "zed", "x"};
+        QStringList arrived;
+        DialogsIndexed byName(SortByName);
+        for (int i = 0; i < nicks.size(); ++i) {
+            const QString name = QStringLiteral("u%1").arg(i + 1);
+            world.addUser(name, nicks[i]);
+            QVERIFY(byName.addByName(world.place(name, 10)));
+            arrived << name;
+            if (i == 6) { // "kai" (u3) goes, "mo" (u1) becomes "ann"
+                byName.del(world.history("u3")->getPeer());
+                arrived.removeAll("u3");
+                Xmpp::User *mo = world.history("u1")->getPeer()->asUser();
+                QVERIFY(mo);
+                const QString oldChars = mo->displayNameChars();
+                mo->setNickname("ann");
+                byName.peerNameChanged(mo, QString(), oldChars);
+            }
+        }
+        QCOMPARE(chainFault(byName.list), QString());
+        const auto keyOf = [&](const QString &name) {
+            return world.history(name)->getPeer()->displayNameChars();
+        };
+        QStringList expected = arrived;
+        std::stable_sort(expected.begin(), expected.end(), [&](const QString &a, const QString &b) {
+            return QString::compare(keyOf(a), keyOf(b), Qt::CaseInsensitive) < 0;
+        });
+        QCOMPARE(names(byName.list), expected);
+        for (auto i = byName.letterLists.cbegin(); i != byName.letterLists.cend(); ++i) {
+            QCOMPARE(chainFault(*i.value()), QString());
+            QStringList holding;
+            for (const QString &name : expected)
+                if (keyOf(name).toLower().contains(i.key())) holding << name;
+            QCOMPARE(names(*i.value()), holding);
+        }
+    }
+
     // Adds, removals, moves and renames at random, applied to a position index and a name
     // index of the same chats and to reference vectors; every step checks both main lists
     // and every letter list against them.

@@ -9,7 +9,7 @@
 --   friendkeysbundlequery    another account's public bundle
 --   allinfosync              the own profile, the own settings (public in the directory)
 --                            and the friends (the roster's mutual subscriptions) with
---                            their public bundles
+--                            their public bundles: the sections the request names
 --   allbotsinfosync          the demo bot (tessaly_demo.lib.lua), with the demo channel in
 --                            allinfosync and their messages in every history
 --   querychannel, querybot   the demo channel and bot found by a search
@@ -204,6 +204,23 @@ local function iq_ns(path) return base .. "/protocol/xmpp/iq/" .. path; end
 -- A refusal in the payload's own terms: return_code != 0 with a description.
 local function refused(code, text) return { refused = true, code = code, text = text }; end
 
+-- ---- large answers ----
+-- The reply (its payload element open) with the Base64 text of the answer in <result>. An
+-- answer of megabytes (the account data of ten thousand friends is a hundred) goes out as
+-- the serialised frame around the text: the stanza builder checks and the serialiser escapes
+-- a text character by character, seconds for a Base64 text, which needs neither.
+local raw_answer_bytes = 1024 * 1024;
+local function send_answer(origin, reply, text)
+	if #text < raw_answer_bytes then
+		origin.send(reply:text_tag("result", text));
+		return;
+	end
+	local frame = tostring(reply:text_tag("result", "="));
+	local at = frame:find("<result>=</result>", 1, true);
+	origin.send(frame:sub(1, at + 7) .. text .. frame:sub(at + 9));
+end
+-- ---- end of large answers ----
+
 -- handler(user, fields, stanza, origin) returns the reply's payload bytes, refused(...) or
 -- { error = condition, text = ... } for an IQ error.
 local function serve(path, element, handler)
@@ -240,8 +257,7 @@ local function serve(path, element, handler)
 		if type(answer) == "table" and answer.refused then
 			answer = wire.msg(1, wire.result(answer.code, answer.text));
 		end
-		origin.send(st.reply(stanza):tag(element, { xmlns = ns })
-			:text_tag("result", base64.encode(answer)));
+		send_answer(origin, st.reply(stanza):tag(element, { xmlns = ns }), base64.encode(answer));
 		return true;
 	end
 	module:hook("iq/self/" .. ns .. ":" .. element, on_iq);
@@ -260,6 +276,73 @@ local function stored_bundle(user)
 	local record = bundles:get(user);
 	return record and record.bundle;
 end
+
+-- ---- the public bundles of the account data ----
+-- Calls each(item) for every item of the list, in batches with the collector paused and a
+-- collection after each: stepping with every allocation, the collector made reading ten
+-- thousand stored bundles (tens of kilobytes each) cost ten times the reading itself.
+local function each_in_batches(list, each)
+	local batch = 500;
+	for from = 1, #list, batch do
+		collectgarbage("stop");
+		local ok, why = pcall(function()
+			for i = from, math.min(#list, from + batch - 1) do each(list[i]); end
+		end);
+		collectgarbage("restart");
+		collectgarbage("collect");
+		if not ok then error(why, 0); end
+	end
+end
+
+-- Each account's public bundle, read once: reading a stored bundle parses a file of a
+-- hundred key pairs (a millisecond and more), and the account data of ten thousand friends
+-- carries all of theirs. A stored bundle is only ever written for an account that has none
+-- yet, so an account without one is looked up again each time.
+-- The seeded contacts share one bundle in files of their own, read one after another: a
+-- stored file with the text of the one read last is not parsed again.
+local public_bundles = {};
+local last_file, last_public;
+local bundle_path = require "util.datamanager".getpath;
+local function public_bundle_of(user)
+	local public = public_bundles[user];
+	if public then return public; end
+	local file = io.open(bundle_path(user, host, "tessaly_bundles", "dat") or "", "rb");
+	local text = file and file:read("a");
+	if file then file:close(); end
+	if text and text == last_file then
+		public = last_public;
+	else
+		local bundle = stored_bundle(user);
+		public = bundle and wire.public_bundle(bundle);
+		if public and text then last_file, last_public = text, public; end
+	end
+	public_bundles[user] = public or nil;
+	return public;
+end
+module:hook("user-deleted", function(event) public_bundles[event.username] = nil; end);
+-- They are read ahead once the accounts are seeded (tessaly-service writes them after this
+-- server has started; the count stops moving), a few at a time between the server's other
+-- work, so that the first sign-in of an account with thousands of friends finds them read.
+do
+	local seen, ahead = -1, nil;
+	module:add_timer(1, function()
+		if not ahead then
+			local names = {};
+			for name in accounts:users() do names[#names + 1] = name; end
+			if #names ~= seen then
+				seen = #names;
+				return 1;
+			end
+			ahead = names;
+		end
+		local batch = {};
+		for _ = 1, 100 do batch[#batch + 1] = table.remove(ahead); end
+		each_in_batches(batch, public_bundle_of);
+		if #ahead == 0 then return nil; end
+		return 0.001;
+	end);
+end
+-- ---- end of the public bundles of the account data ----
 
 local function friends_of(user)
 	local roster = rostermanager.load_roster(user, host) or {};
@@ -285,8 +368,7 @@ local function public_profile(user, version)
 	local account = accounts:get(user) or {};
 	local out = wire.bytes(1, user) .. wire.uint(2, version)
 		.. wire.bytes(3, account.nickname or user) .. public_profile_extras(user);
-	local bundle = stored_bundle(user);
-	local public = bundle and wire.public_bundle(bundle);
+	local public = public_bundle_of(user);
 	if public then out = out .. wire.msg(22, public); end
 	return out;
 end
@@ -300,8 +382,7 @@ end);
 serve("friendkeysbundlequery", "friendkeysbundlequery", function(_, fields)
 	local name = wire.first(fields, 1);
 	if type(name) ~= "string" then return { error = "bad-request", text = "username missing" }; end
-	local bundle = exists(name) and stored_bundle(name);
-	local public = bundle and wire.public_bundle(bundle);
+	local public = exists(name) and public_bundle_of(name);
 	if not public then return refused(1, "no key bundle"); end
 	return ok_result .. wire.msg(2, public);
 end);
@@ -468,20 +549,55 @@ local function friends_version(friends, roster_version)
 		table.concat(friends, "\0") }, "\0"));
 end
 
-serve("allinfosync", "allinfosync", function(user, fields)
+local function friends_section(user, held)
 	local friends, roster_version = friends_of(user);
 	local version = friends_version(friends, roster_version);
 	local section = { wire.uint(1, version) };
 	-- Unless the client holds this version, every friend as changed: the client makes each a
 	-- contact and applies its profile.
-	if held_version(fields, 4) ~= version then
-		for _, friend in ipairs(friends) do
+	if held ~= version then
+		each_in_batches(friends, function(friend)
 			section[#section + 1] = wire.msg(3, public_profile(friend, version));
+		end);
+	end
+	return table.concat(section);
+end
+
+-- ---- the sections a request asks for ----
+-- An AllSyncRequest names the sections it asks for (own profile 1, own settings 2,
+-- assistant 3, friends 4, groups 5, channels 7, global parameters 8) and is answered with
+-- those alone, in the answer's order (AllSyncResponse 2, 3, 5, 6, 8, 9; no assistant here):
+-- otherwise the one-section syncs after sign-in and after pushes would carry every friend
+-- again. A request that names none (an empty <req/>) asks for all of them.
+local account_data_sections = {
+	{ asked = 1, answer = 2, make = function(user) return public_profile(user, 1); end },
+	{ asked = 2, answer = 3, make = function(user) return private_settings(user); end },
+	{ asked = 4, answer = 5, make = function(user, fields)
+		return friends_section(user, held_version(fields, 4));
+	end },
+	{ asked = 5, answer = 6, make = function(user, fields)
+		return groups_section(user, held_version(fields, 5));
+	end },
+	{ asked = 7, answer = 8, make = function(user) return demo.channels_section(user); end },
+	{ asked = 8, answer = 9, make = function() return demo.global_params(); end },
+};
+local function account_data(user, fields)
+	local any = false;
+	for no = 1, 8 do
+		if fields[no] then any = true; end
+	end
+	local out = { ok_result };
+	for _, section in ipairs(account_data_sections) do
+		if not any or fields[section.asked] then
+			out[#out + 1] = wire.msg(section.answer, section.make(user, fields));
 		end
 	end
-	return ok_result .. wire.msg(2, public_profile(user, 1)) .. wire.msg(3, private_settings(user))
-		.. wire.msg(5, table.concat(section)) .. wire.msg(6, groups_section(user, held_version(fields, 5)))
-		.. wire.msg(8, demo.channels_section(user)) .. wire.msg(9, demo.global_params());
+	return table.concat(out);
+end
+-- ---- end of the sections a request asks for ----
+
+serve("allinfosync", "allinfosync", function(user, fields)
+	return account_data(user, fields);
 end);
 
 serve("allbotsinfosync", "allbotsinfosync", function(user, fields)

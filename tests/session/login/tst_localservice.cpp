@@ -1624,6 +1624,27 @@ private slots:
         QCOMPARE(stale.mucroomsyncresponse().addmucrooms_size(),
                  whole.mucroomsyncresponse().addmucrooms_size());
 
+        // A request of one section (the groups sync after sign-in) is answered with that
+        // section alone: the friends are not carried again.
+        {
+            wire::AllSyncRequest request;
+            request.mutable_mucrooms_sync_request()->set_versioncode(0);
+            m_alice->say(QStringLiteral("iq allinfosync allinfosync ") + base64Of(request));
+            const QByteArray bytes =
+                QByteArray::fromBase64(iqReply(m_alice->waitFor("iq allinfosync")).second);
+            wire::AllSyncResponse single;
+            QVERIFY(single.ParseFromString(bytes.toStdString()));
+            QVERIFY(single.has_result());
+            QVERIFY(single.has_mucroomsyncresponse());
+            QCOMPARE(single.mucroomsyncresponse().addmucrooms_size(),
+                     whole.mucroomsyncresponse().addmucrooms_size());
+            QVERIFY(!single.has_friendssyncresponse());
+            QVERIFY(!single.has_userpublicsyncresponse());
+            QVERIFY(!single.has_userprivatesyncresponse());
+            QVERIFY(!single.has_channelssyncresponse());
+            QVERIFY(!single.has_globalparamssyncresponse());
+        }
+
         // A new group changes the groups section, not the friends.
         const QString group = QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch());
         m_alice->say(QStringLiteral("group %1 u1002 Versions").arg(group));
@@ -1646,6 +1667,34 @@ private slots:
         QVERIFY(sync(friends, groups, &changed) > 0);
         QCOMPARE(changed.friendssyncresponse().updatefriends_size(), 2);
         QVERIFY(changed.friendssyncresponse().versioncode() != friends);
+
+        // An account of a few hundred seeded contacts: its account data (megabytes of Base64,
+        // written out around its frame) reaches the client whole, and it signs in with them.
+        {
+            LineProcess seeded;
+            QVERIFY(seeded.start(QStringLiteral(TESSALY_SERVICE_PROGRAM),
+                                 {QStringLiteral("--deployment"), folder("seeded/deployment.ini"),
+                                  QStringLiteral("--contacts"), QStringLiteral("200"),
+                                  QStringLiteral("--until-stdin-closes")}));
+            QVERIFY2(!seeded.waitFor(QStringLiteral("ready")).isNull(),
+                     qPrintable(seeded.errors()));
+            const QStringList first = seeded.all(QStringLiteral("account ")).value(0).split(' ');
+            Client owner;
+            QVERIFY(owner.start(folder("seeded/deployment.ini"), folder("seeded-client")));
+            QVERIFY(owner.signIn(Account{first.value(1), first.value(2)}));
+            owner.say(QStringLiteral("iq allinfosync allinfosync -"));
+            const QByteArray text = iqReply(owner.waitFor("iq allinfosync")).second;
+            QVERIFY2(text.size() > 1024 * 1024, qPrintable(QString::number(text.size())));
+            wire::AllSyncResponse all;
+            QVERIFY(all.ParseFromString(QByteArray::fromBase64(text).toStdString()));
+            QCOMPARE(all.friendssyncresponse().updatefriends_size(), 202);
+            for (const wire::UserPublicSyncResponse &f : all.friendssyncresponse().updatefriends())
+                QVERIFY(f.has_publickeybundle());
+            owner.say(QStringLiteral("contacts"));
+            const QString contacts = owner.waitFor("contacts");
+            QCOMPARE(contacts.section(' ', 1).split(',').size(), 202);
+            QVERIFY(contacts.contains(QStringLiteral("u200200")));
+        }
 
         // Signing in again on the stored versions (the first time after the change above, the
         // second on unchanged sections) leaves the stored friends in place.
