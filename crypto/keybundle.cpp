@@ -119,6 +119,10 @@ void KeyBundleManager::reset() {
     {
         std::lock_guard<std::mutex> lock(_bundleMutex);
         _bundles.clear();
+        _sources.clear();
+        _readBundles.clear();
+        _readOrder.clear();
+        ++_sourceChanges;
         _checkedPublic.clear();
         _checkedEntire.clear();
         _querying.clear();
@@ -152,7 +156,112 @@ QSharedPointer<SMKeys> KeyBundleManager::_addNewKeyBundle(const QString &name) {
 
 QSharedPointer<SMKeys> KeyBundleManager::_bundleFor(const QString &name) {
     const auto it = _bundles.constFind(name);
-    return it != _bundles.constEnd() ? it.value() : _addNewKeyBundle(name);
+    if (it != _bundles.constEnd()) return it.value();
+    QSharedPointer<SMKeys> bundle = _addNewKeyBundle(name);
+    // A key handed over for a contact whose keys a source keeps joins those keys, as it
+    // would have joined them had they been handed over too.
+    if (PublicKeySource *source = _sources.take(name)) {
+        if (!source->readPublicKeys(name, *bundle)) {
+            bundle = QSharedPointer<SMKeys>(new SMKeysBundle(name));
+            _bundles.insert(name, bundle);
+        }
+        _forgetRead(name);
+        ++_sourceChanges;
+    }
+    return bundle;
+}
+
+QSharedPointer<SMKeys> KeyBundleManager::_readFromSource(const QString &name,
+                                                         PublicKeySource *source) {
+    QSharedPointer<SMKeys> bundle(new SMKeysBundle(name));
+    if (!source->readPublicKeys(name, *bundle)) return QSharedPointer<SMKeys>();
+    return bundle;
+}
+
+void KeyBundleManager::_keepRead(const QString &name, const QSharedPointer<SMKeys> &bundle) {
+    _forgetRead(name);
+    _readBundles.insert(name, bundle);
+    _readOrder.append(name);
+    while (_readOrder.size() > kReadBundleLimit) _readBundles.remove(_readOrder.takeFirst());
+}
+
+void KeyBundleManager::_forgetRead(const QString &name) {
+    if (_readBundles.remove(name)) _readOrder.removeOne(name);
+}
+
+template <typename R, typename Read>
+R KeyBundleManager::_withPublicBundle(const QString &name, Read read) {
+    PublicKeySource *source = nullptr;
+    quint64 changes = 0;
+    {
+        std::lock_guard<std::mutex> lock(_bundleMutex);
+        if (const auto b = _bundles.value(name)) return read(*b);
+        const auto kept = _readBundles.constFind(name);
+        if (kept != _readBundles.constEnd()) {
+            const QSharedPointer<SMKeys> bundle = kept.value();
+            _readOrder.removeOne(name);
+            _readOrder.append(name);
+            return read(*bundle);
+        }
+        source = _sources.value(name);
+        if (!source) return R();
+        changes = _sourceChanges;
+    }
+    // Read without the bundle lock: other names stay served meanwhile. A bundle read once
+    // is never changed, so it is read here without the lock too.
+    const QSharedPointer<SMKeys> bundle = _readFromSource(name, source);
+    if (!bundle) return R();
+    {
+        std::lock_guard<std::mutex> lock(_bundleMutex);
+        // Kept only when nothing changed meanwhile: a change may have replaced the keys
+        // just read.
+        if (changes == _sourceChanges) _keepRead(name, bundle);
+    }
+    return read(*bundle);
+}
+
+void KeyBundleManager::publicKeysStored(const QString &name, PublicKeySource *source) {
+    if (name.isEmpty() || !source) return;
+    std::lock_guard<std::mutex> chainLock(_chainMutex);
+    std::lock_guard<std::mutex> rootLock(_rootMutex);
+    std::lock_guard<std::mutex> headLock(_headMutex);
+    bool had = false;
+    {
+        std::lock_guard<std::mutex> bundleLock(_bundleMutex);
+        const auto it = _bundles.find(name);
+        if (it != _bundles.end()) {
+            const SMKeys &held = *it.value();
+            bool secret = !held.IDKey().first.isEmpty() || !held.signKey().first.isEmpty();
+            for (int i = 0; !secret && i < SMKeysBundle::kOnetimeKeyCount; ++i)
+                secret = !held.onetimeKey(i).first.isEmpty();
+            if (secret) return;
+            _bundles.erase(it);
+            had = true;
+        }
+        had = _sources.contains(name) || had;
+        _forgetRead(name);
+        _sources.insert(name, source);
+        ++_sourceChanges;
+    }
+    if (had) _invalidateDerived(name);
+}
+
+void KeyBundleManager::keepPublicKeys(const QString &name) {
+    PublicKeySource *source = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(_bundleMutex);
+        if (_bundles.contains(name)) return;
+        source = _sources.value(name);
+        if (!source) return;
+    }
+    QSharedPointer<SMKeys> bundle = _readFromSource(name, source);
+    if (!bundle) bundle = QSharedPointer<SMKeys>(new SMKeysBundle(name));
+    std::lock_guard<std::mutex> lock(_bundleMutex);
+    if (_bundles.contains(name) || _sources.value(name) != source) return;
+    _sources.remove(name);
+    _forgetRead(name);
+    ++_sourceChanges;
+    _bundles.insert(name, bundle);
 }
 
 template <typename Change>
@@ -254,9 +363,7 @@ QByteArray KeyBundleManager::_IDKeyPrivateByte(const QString &name) {
 }
 
 QByteArray KeyBundleManager::_IDKeyPublicByte(const QString &name) {
-    std::lock_guard<std::mutex> lock(_bundleMutex);
-    const auto b = _bundles.value(name);
-    return b ? b->IDKey().second : QByteArray();
+    return _withPublicBundle<QByteArray>(name, [](const SMKeys &b) { return b.IDKey().second; });
 }
 
 QByteArray KeyBundleManager::_signKeyPrivateByte(const QString &name) {
@@ -266,9 +373,7 @@ QByteArray KeyBundleManager::_signKeyPrivateByte(const QString &name) {
 }
 
 QByteArray KeyBundleManager::_signKeyPublicByte(const QString &name) {
-    std::lock_guard<std::mutex> lock(_bundleMutex);
-    const auto b = _bundles.value(name);
-    return b ? b->signKey().second : QByteArray();
+    return _withPublicBundle<QByteArray>(name, [](const SMKeys &b) { return b.signKey().second; });
 }
 
 QByteArray KeyBundleManager::_onetimeKeyPrivateByte(const QString &name, int index) {
@@ -278,24 +383,39 @@ QByteArray KeyBundleManager::_onetimeKeyPrivateByte(const QString &name, int ind
 }
 
 QByteArray KeyBundleManager::_onetimeKeyPublicByte(const QString &name, int index) {
-    std::lock_guard<std::mutex> lock(_bundleMutex);
-    const auto b = _bundles.value(name);
-    return b ? b->onetimeKey(index).second : QByteArray();
+    return _withPublicBundle<QByteArray>(
+        name, [index](const SMKeys &b) { return b.onetimeKey(index).second; });
 }
 
 bool KeyBundleManager::_checkBundle(const QString &name, bool entire) {
-    std::lock_guard<std::mutex> lock(_bundleMutex);
-    const auto b = _bundles.value(name);
-    if (!b) return false;
-    QStringList &checked = entire ? _checkedEntire : _checkedPublic;
-    if (checked.contains(name)) return true;
     auto present = [entire](const SMKeyPair &pair) {
         return !pair.second.isEmpty() && (!entire || !pair.first.isEmpty());
     };
-    if (!present(b->IDKey()) || !present(b->signKey())) return false;
-    for (int i = 0; i < SMKeysBundle::kOnetimeKeyCount; ++i)
-        if (!present(b->onetimeKey(i))) return false;
-    checked.append(name);
+    auto complete = [&present](const SMKeys &b) {
+        if (!present(b.IDKey()) || !present(b.signKey())) return false;
+        for (int i = 0; i < SMKeysBundle::kOnetimeKeyCount; ++i)
+            if (!present(b.onetimeKey(i))) return false;
+        return true;
+    };
+    QStringList &checked = entire ? _checkedEntire : _checkedPublic;
+    if (entire) {
+        std::lock_guard<std::mutex> lock(_bundleMutex);
+        const auto b = _bundles.value(name);
+        if (!b) return false;
+        if (checked.contains(name)) return true;
+        if (!complete(*b)) return false;
+        checked.append(name);
+        return true;
+    }
+    {
+        // A name once found complete needs no read from its source.
+        std::lock_guard<std::mutex> lock(_bundleMutex);
+        if (checked.contains(name) && (_bundles.contains(name) || _sources.contains(name)))
+            return true;
+    }
+    if (!_withPublicBundle<bool>(name, complete)) return false;
+    std::lock_guard<std::mutex> lock(_bundleMutex);
+    if (!checked.contains(name)) checked.append(name);
     return true;
 }
 

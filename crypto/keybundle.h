@@ -66,6 +66,18 @@ private:
     QList<SMKeyPair> _onetimeKeys;
 };
 
+// Where the key store reads the public keys of a contact it does not hold itself: the
+// bundle the session layer keeps for the name in the account's store. Holding the keys of
+// every contact would cost about 10 KB each; a message needs those of one peer.
+class PublicKeySource {
+public:
+    virtual ~PublicKeySource() = default;
+    // Fills the public halves of the named contact's kept bundle into keys; false when
+    // none is kept. Called from any thread, possibly while the key store holds its locks:
+    // it must never call into a key store.
+    virtual bool readPublicKeys(const QString &name, SMKeys &keys) = 0;
+};
+
 // Any thread may call every public operation. Locks, each guarding its own data, are
 // taken only in the order chain, root, head, bundle (a later one never waits for an
 // earlier one); the ratchet lock stands alone. Never call in while holding
@@ -96,6 +108,19 @@ public:
     bool setIDPublicKey(const QString &name, const QByteArray &publicKey);
     bool setSignPublicKey(const QString &name, const QByteArray &publicKey);
     bool setOTPublicKey(const QString &name, int index, const QByteArray &publicKey);
+
+    // The named contact's public keys are now kept by the source (stored, changed or loaded
+    // there): the store forgets the public keys it was handed for the name (never a bundle
+    // with a private key, the own one or a group's) and what it derived from them, and
+    // reads the keys from the source when they are needed, keeping the last few it read.
+    // A key handed over for the name afterwards is added to the source's keys, which the
+    // store then holds itself.
+    void publicKeysStored(const QString &name, PublicKeySource *source);
+    // The source is about to lose the name's keys (its bundle is cleared): the store reads
+    // them once more and holds them, as if they had been handed over key by key.
+    void keepPublicKeys(const QString &name);
+    // How many bundles read from a source are kept at most.
+    static constexpr int kReadBundleLimit = 32;
 
     // Whether every key (both halves, or the public halves) of the named bundle is
     // present. A name found complete is remembered as complete until reset().
@@ -136,6 +161,13 @@ private:
 
     QSharedPointer<SMKeys> _addNewKeyBundle(const QString &name); // bundle lock held
     QSharedPointer<SMKeys> _bundleFor(const QString &name);       // bundle lock held
+    // Runs read on the name's public keys: the bundle handed over, one read before, or
+    // one read now from the source. A default R when the name has none.
+    template <typename R, typename Read>
+    R _withPublicBundle(const QString &name, Read read);
+    QSharedPointer<SMKeys> _readFromSource(const QString &name, PublicKeySource *source);
+    void _keepRead(const QString &name, const QSharedPointer<SMKeys> &bundle); // bundle lock held
+    void _forgetRead(const QString &name);                                     // bundle lock held
     QByteArray _IDKeyPrivateByte(const QString &name);
     QByteArray _IDKeyPublicByte(const QString &name);
     QByteArray _signKeyPrivateByte(const QString &name);
@@ -173,6 +205,13 @@ private:
 
     std::mutex _bundleMutex;
     QHash<QString, QSharedPointer<SMKeys>> _bundles;
+    // Contacts whose public keys a source keeps, the few bundles last read from one
+    // (least recently used first in the order), and a count that every change of these
+    // raises, so that a read racing a change is not kept.
+    QHash<QString, PublicKeySource *> _sources;
+    QHash<QString, QSharedPointer<SMKeys>> _readBundles;
+    QStringList _readOrder;
+    quint64 _sourceChanges = 0;
     QStringList _checkedPublic;
     QStringList _checkedEntire;
     QStringList _querying;

@@ -35,6 +35,28 @@ int storePublicKeyBundle(KeyBundleManager &manager, const QString &name,
     return stored;
 }
 
+int storePublicKeyBundle(SMKeys &keys, const wire::E2EKeysPublicBundle &bundle) {
+    int stored = 0;
+    const QByteArray identity = bytesOf(bundle.identitykey().publickey());
+    if (!identity.isEmpty()) {
+        keys.setIDPublicKey(identity);
+        ++stored;
+    }
+    const QByteArray sign = bytesOf(bundle.signedkey().publickey());
+    if (!sign.isEmpty()) {
+        keys.setSignPublicKey(sign);
+        ++stored;
+    }
+    const int count = std::min(bundle.onetimeprekeys_size(), SMKeysBundle::kOnetimeKeyCount);
+    for (int i = 0; i < count; ++i) {
+        const QByteArray key = bytesOf(bundle.onetimeprekeys(i).publickey());
+        if (key.isEmpty()) continue;
+        keys.setOnetimePublicKey(i, key);
+        ++stored;
+    }
+    return stored;
+}
+
 bool storePrivateKeyBundle(KeyBundleManager &manager, const QString &name,
                            const wire::E2EKeysPrivateBundle &bundle) {
     const auto pairOf = [](const auto &key) {

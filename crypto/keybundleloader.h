@@ -7,6 +7,7 @@
 #include <QString>
 
 class KeyBundleManager;
+class SMKeys;
 
 namespace wire {
 class E2EKeysPublicBundle;
@@ -18,6 +19,9 @@ namespace Orvo {
 // Stores every present public key; an empty key is skipped. Returns how many were stored.
 int storePublicKeyBundle(KeyBundleManager &manager, const QString &name,
                          const wire::E2EKeysPublicBundle &bundle);
+
+// The same into one bundle: the public halves of the keys present. Returns how many.
+int storePublicKeyBundle(SMKeys &keys, const wire::E2EKeysPublicBundle &bundle);
 
 // Stores the identity pair, the sign pair and each one-time pair in that order. A pair
 // with an empty half fails the whole bundle (false); the pairs stored before it stay.

@@ -2,8 +2,9 @@
 
 // A person's account (and the customer-service account): the published profile, the own
 // account's relation to the person, the person's place in the organisation, and the public
-// key bundle, handed to the key store whenever it changes. Display names and lower-case
-// pinyin search keys are derived here.
+// key bundle. A stored bundle's keys are read by the key store from the store when a message
+// needs them; one that could not be stored is handed to the key store whenever it changes.
+// Display names and lower-case pinyin search keys are derived here.
 
 #include "session/peer/Peer.h"
 
@@ -58,6 +59,7 @@ public:
     Q_ENUM(OrvoType)
 
     explicit User(const QString &name);
+    ~User() override;
 
     bool isUser() const override { return true; }
 
@@ -115,7 +117,9 @@ public:
     // The bundle as the store holds it (read when asked for), or as last set where it could
     // not be stored.
     QByteArray keyBundle() const;
-    // A changed bundle hands its public keys to the key store.
+    // A changed bundle replaces the public keys the key store uses for the user: a stored
+    // one is read from the store when they are needed, one kept in memory only is handed
+    // over key by key. A bundle without keys leaves the key store the keys it had.
     void setKeyBundle(const QByteArray &v);
     QString duty() const { return _duty; }
     void setDuty(const QString &v);
@@ -165,13 +169,17 @@ public:
     static QString genderStringByEnum(Gender gender);
 
 private:
+    // Where the key store reads the stored bundles' keys from (User.cpp).
+    class StoredKeys;
+
     // The same with the bundle already read from the wire: stored as its payload text,
     // its keys taken from the message rather than from that text read back.
     void setKeyBundle(const QByteArray &v, const wire::E2EKeysPublicBundle &bundle);
     // Stores the bundle (in memory only where the store could not take it) and, when its
-    // digest changed, hands its keys to the key store.
+    // digest changed, tells the key store; the bundle read from the wire is used where
+    // given, otherwise v is read only where its keys are needed here.
     void applyKeyBundle(const QByteArray &v, const QByteArray &digest,
-                        const wire::E2EKeysPublicBundle &bundle);
+                        const wire::E2EKeysPublicBundle *given);
     PeerImagePtr defaultPicture() const;
     QString departmentName() const;
 
@@ -204,6 +212,8 @@ private:
     // it (ten thousand contacts would keep 90 MB); its digest tells a changed one apart.
     QByteArray _keyBundle;
     QByteArray _keyBundleDigest;
+    // Whether the key store reads the stored bundle through this object.
+    bool _keysBound = false;
     QString _duty;
     QStringList _labels;
 

@@ -21,6 +21,34 @@ using TestSupport::E2EKeyBundle;
 
 namespace {
 
+// A store of contacts' public bundles, as the session layer keeps them: which bundle each
+// name has now, and how often the key store read one.
+class BundleStore : public PublicKeySource {
+public:
+    void keep(const QString &name, const E2EKeyBundle *bundle) {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _held[name] = bundle;
+    }
+    int reads() const { return _reads.load(); }
+
+    bool readPublicKeys(const QString &name, SMKeys &keys) override {
+        ++_reads;
+        std::lock_guard<std::mutex> lock(_mutex);
+        const E2EKeyBundle *b = _held.value(name);
+        if (!b) return false;
+        keys.setIDPublicKey(b->identity.second);
+        keys.setSignPublicKey(b->sign.second);
+        for (int i = 0; i < b->onetime.size(); ++i)
+            keys.setOnetimePublicKey(i, b->onetime[i].second);
+        return true;
+    }
+
+private:
+    std::mutex _mutex;
+    QHash<QString, const E2EKeyBundle *> _held;
+    std::atomic<int> _reads{0};
+};
+
 QByteArray nextChainKey(const QByteArray &key) {
     unsigned char *out = nullptr;
     if (key.size() != 32 ||
@@ -55,6 +83,9 @@ private slots:
     void resetForgetsEverything();
     void bundlesFromTheWire();
     void stressManyThreads();
+    void contactKeysReadWhenNeeded();
+    void readBundlesAreFew();
+    void sourceChangesUnderManyThreads();
 
 private:
     std::unique_ptr<InitOpenSSL> _openssl;
@@ -475,6 +506,140 @@ void KeyBundleTest::stressManyThreads() {
     m.setIDPublicKey(_b.name, _b.identity.second);
     QCOMPARE(m.sendChainKey(_a.name, _b.name, 1, 2), expect[1].send1);
     QCOMPARE(m.headKey(_a.name, _b.name), expect[0].head1);
+}
+
+void KeyBundleTest::contactKeysReadWhenNeeded() {
+    // B's keys are kept by the store, not handed over: nothing is read until A encrypts to
+    // B, and then every key is the one a manager holding B's keys derives.
+    BundleStore store;
+    store.keep(_b.name, &_b);
+    KeyBundleManager m, reference;
+    _a.loadEntire(m);
+    _a.loadEntire(reference);
+    _b.loadPublic(reference);
+    m.publicKeysStored(_b.name, &store);
+    QCOMPARE(store.reads(), 0);
+    const QByteArray send = m.sendChainKey(_a.name, _b.name, 3, 2);
+    QCOMPARE(send.size(), 32);
+    QCOMPARE(send, reference.sendChainKey(_a.name, _b.name, 3, 2));
+    QCOMPARE(m.receiveChainKey(_a.name, _b.name, 3, 2),
+             reference.receiveChainKey(_a.name, _b.name, 3, 2));
+    QCOMPARE(m.headKey(_a.name, _b.name), reference.headKey(_a.name, _b.name));
+    QVERIFY(m.checkPublicKeyBundle(_b.name));
+    QVERIFY(!m.checkEntireKeyBundle(_b.name));
+    QCOMPARE(store.reads(), 1);
+    // A name the store was never told of has no keys, and nothing is asked for it.
+    QVERIFY(m.sendChainKey(_a.name, QStringLiteral("u1003"), 3, 2).isEmpty());
+    QCOMPARE(store.reads(), 1);
+
+    // B re-keys: the changed bundle replaces the keys and everything derived from them.
+    store.keep(_b.name, &_b2);
+    m.publicKeysStored(_b.name, &store);
+    KeyBundleManager rekeyed;
+    _a.loadEntire(rekeyed);
+    _b2.loadPublic(rekeyed);
+    QCOMPARE(m.sendChainKey(_a.name, _b.name, 3, 2), rekeyed.sendChainKey(_a.name, _b.name, 3, 2));
+    QCOMPARE(m.headKey(_a.name, _b.name), rekeyed.headKey(_a.name, _b.name));
+    QVERIFY(m.headKey(_a.name, _b.name) != reference.headKey(_a.name, _b.name));
+
+    // Keys handed over since B's were kept by the store (B's bundle in memory only) join
+    // the store's keys, as they would have joined keys handed over; a stored bundle then
+    // replaces them again.
+    m.setIDPublicKey(_b.name, _b.identity.second);
+    QVERIFY(m.checkPublicKeyBundle(_b.name));
+    QCOMPARE(m.sendChainKey(_a.name, _b.name, 5, 1), [&] {
+        KeyBundleManager mixed;
+        _a.loadEntire(mixed);
+        _b2.loadPublic(mixed);
+        mixed.setIDPublicKey(_b.name, _b.identity.second);
+        return mixed.sendChainKey(_a.name, _b.name, 5, 1);
+    }());
+    m.publicKeysStored(_b.name, &store);
+    QCOMPARE(m.sendChainKey(_a.name, _b.name, 5, 1), rekeyed.sendChainKey(_a.name, _b.name, 5, 1));
+
+    // Before the store loses B's bundle the manager takes the keys over.
+    m.keepPublicKeys(_b.name);
+    store.keep(_b.name, nullptr);
+    QCOMPARE(m.sendChainKey(_a.name, _b.name, 6, 1), rekeyed.sendChainKey(_a.name, _b.name, 6, 1));
+
+    // An own bundle, with its private keys, is never replaced by a stored public one.
+    store.keep(_a.name, &_b);
+    m.publicKeysStored(_a.name, &store);
+    QVERIFY(m.checkEntireKeyBundle(_a.name));
+    QCOMPARE(m.headKey(_a.name, _a.name), reference.headKey(_a.name, _a.name));
+
+    // Sign-out forgets which names the store keeps.
+    store.keep(_b.name, &_b);
+    m.publicKeysStored(_b.name, &store);
+    m.reset();
+    _a.loadEntire(m);
+    QVERIFY(m.sendChainKey(_a.name, _b.name, 3, 2).isEmpty());
+    QVERIFY(!m.checkPublicKeyBundle(_b.name));
+}
+
+void KeyBundleTest::readBundlesAreFew() {
+    // Contacts past the limit push the least recently used bundle out: it is read again
+    // when next needed, while the one just used is not.
+    BundleStore store;
+    KeyBundleManager m;
+    _a.loadEntire(m);
+    const int count = KeyBundleManager::kReadBundleLimit + 1;
+    QStringList names;
+    for (int i = 0; i < count; ++i) {
+        names << QStringLiteral("u%1").arg(2000 + i);
+        store.keep(names.last(), &_b);
+        m.publicKeysStored(names.last(), &store);
+    }
+    for (const QString &name : names) QCOMPARE(m.sendChainKey(_a.name, name, 0, 1).size(), 32);
+    QCOMPARE(store.reads(), count);
+    // Another one-time index needs the peer's keys again.
+    QVERIFY(!m.sendChainKey(_a.name, names.last(), 1, 1).isEmpty());
+    QCOMPARE(store.reads(), count);
+    QVERIFY(!m.sendChainKey(_a.name, names.first(), 1, 1).isEmpty());
+    QCOMPARE(store.reads(), count + 1);
+}
+
+void KeyBundleTest::sourceChangesUnderManyThreads() {
+    // Derivations on many threads while B's stored bundle flips between two states: every
+    // key handed out belongs to one of them, and once the flips stop, to the last.
+    BundleStore store;
+    store.keep(_b.name, &_b);
+    KeyBundleManager m, one, two;
+    for (KeyBundleManager *x : {&m, &one, &two}) _a.loadEntire(*x);
+    _b.loadPublic(one);
+    _b2.loadPublic(two);
+    m.publicKeysStored(_b.name, &store);
+
+    constexpr int kThreads = 6;
+    constexpr int kRounds = 120;
+    std::atomic<int> wrongKeys{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int r = 0; r < kRounds; ++r) {
+                const int i = (t * kRounds + r) % SMKeysBundle::kOnetimeKeyCount;
+                if (t == 0 && r % 10 == 0) {
+                    store.keep(_b.name, r % 20 ? &_b2 : &_b);
+                    m.publicKeysStored(_b.name, &store);
+                    continue;
+                }
+                const QByteArray k = m.sendChainKey(_a.name, _b.name, i, 1);
+                if (k != one.sendChainKey(_a.name, _b.name, i, 1) &&
+                    k != two.sendChainKey(_a.name, _b.name, i, 1))
+                    ++wrongKeys;
+                const QByteArray h = m.headKey(_a.name, _b.name);
+                if (h != one.headKey(_a.name, _b.name) && h != two.headKey(_a.name, _b.name))
+                    ++wrongKeys;
+            }
+        });
+    }
+    for (std::thread &thread : threads) thread.join();
+    QCOMPARE(wrongKeys.load(), 0);
+    store.keep(_b.name, &_b2);
+    m.publicKeysStored(_b.name, &store);
+    for (int i = 0; i < SMKeysBundle::kOnetimeKeyCount; i += 7)
+        QCOMPARE(m.sendChainKey(_a.name, _b.name, i, 1), two.sendChainKey(_a.name, _b.name, i, 1));
+    QCOMPARE(m.headKey(_a.name, _b.name), two.headKey(_a.name, _b.name));
 }
 
 QTEST_GUILESS_MAIN(KeyBundleTest)

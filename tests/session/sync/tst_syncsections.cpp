@@ -5,9 +5,12 @@
 
 #include "SyncTestSupport.h"
 
+#include "crypto/keybundle.h"
+#include "crypto/messagecrypt.h"
 #include "protocol/wire/configSync.pb.h"
 #include "session/login/sessionstate.h"
 #include "session/peer/Channel.h"
+#include "support/fakes/E2EKeyBundles.h"
 
 #include <QtTest/QtTest>
 
@@ -50,6 +53,28 @@ wire::UserPublicSyncResponse profile(const char *name, const char *nickname) {
     p.set_versioncode(1);
     p.set_nickname(nickname);
     return p;
+}
+
+void setPublicBundle(wire::E2EKeysPublicBundle *to, const TestSupport::E2EKeyBundle &from) {
+    const auto std = [](const QByteArray &b) { return b.toStdString(); };
+    to->mutable_identitykey()->set_publickey(std(from.identity.second));
+    to->mutable_signedkey()->set_publickey(std(from.sign.second));
+    for (const SMKeyPair &pair : from.onetime)
+        to->add_onetimeprekeys()->set_publickey(std(pair.second));
+}
+
+// A text encrypted by the own account to the peer, as the peer reads it with the bundle
+// given (its private keys, the own account's public ones).
+QString readByPeer(const TestSupport::E2EKeyBundle &own, const TestSupport::E2EKeyBundle &peer,
+                   const QString &text) {
+    Orvo::encryptHead head;
+    const QByteArray cipher = Orvo::messageEncryption(own.name, peer.name, text, head);
+    if (cipher.isEmpty()) return QStringLiteral("(not encrypted)");
+    KeyBundleManager theirs;
+    peer.loadEntire(theirs);
+    own.loadPublic(theirs);
+    TestSupport::ScopedKeyBundleManager useTheirs(&theirs);
+    return Orvo::messageReceivedDecryption(peer.name, own.name, head, cipher);
 }
 
 using Fill = std::function<void(wire::GlobalParamsSyncResponse &)>;
@@ -169,6 +194,39 @@ private slots:
         QCOMPARE(peerData()->user("u5")->nickname(), QStringLiteral("Five"));
         QCOMPARE(peerData()->user("u6")->nickname(), QStringLiteral("Six"));
         QCOMPARE(journal.lines, QStringList{"user added u6"});
+    }
+
+    // A new friend's bundle from the sync reaches the key store through the stored bundle,
+    // also once the user made to merge the record is gone: a message encrypts to the friend
+    // and the friend reads it. After the friend re-keys, the changed bundle is used.
+    void friendBundleServesMessages() {
+        Session s;
+        KeyBundleManager keys;
+        TestSupport::ScopedKeyBundleManager useKeys(&keys);
+        const auto own = TestSupport::E2EKeyBundle::generate(QStringLiteral("u100"));
+        const auto first = TestSupport::E2EKeyBundle::generate(QStringLiteral("u6"));
+        const auto rekeyed = TestSupport::E2EKeyBundle::generate(QStringLiteral("u6"));
+        own.loadEntire(keys);
+        wire::UserPublicSyncResponse p = profile("u6", "Six");
+        setPublicBundle(p.mutable_publickeybundle(), first);
+        QVERIFY(s.m()->onPublicInfoSync(&p));
+        QVERIFY(s.m()->hasKeyBundle(QStringLiteral("u6")));
+        QCOMPARE(readByPeer(own, first, QStringLiteral("one")), QStringLiteral("one"));
+
+        wire::UserPublicSyncResponse changed = profile("u6", "Six");
+        changed.set_versioncode(2);
+        setPublicBundle(changed.mutable_publickeybundle(), rekeyed);
+        QVERIFY(s.m()->onPublicInfoSync(&changed));
+        QCOMPARE(readByPeer(own, rekeyed, QStringLiteral("two")), QStringLiteral("two"));
+        QVERIFY(readByPeer(own, first, QStringLiteral("three")) != QStringLiteral("three"));
+
+        // The registry loaded again (a cold start) keeps the changed bundle's keys.
+        KeyBundleManager restarted;
+        TestSupport::ScopedKeyBundleManager useRestarted(&restarted);
+        own.loadEntire(restarted);
+        peerData()->clear();
+        QVERIFY(peerData()->user(QStringLiteral("u6")));
+        QCOMPARE(readByPeer(own, rekeyed, QStringLiteral("four")), QStringLiteral("four"));
     }
 
     // The private settings: each switch when present, the lock kinds mapped, the identity
