@@ -1,6 +1,7 @@
 #include "session/peer/User.h"
 
 #include "core/logs.h"
+#include "core/types.h"
 #include "crypto/keybundle.h"
 #include "protocol/XmppUtils.h"
 #include "protocol/payloadKeyBundle.h"
@@ -171,8 +172,13 @@ QByteArray User::keyBundle() const {
 
 namespace {
 
+// The same SHA-256 through the TLS library, which uses the processor's hashing instructions:
+// every stored contact's bundle (about 9 KB) is digested when the contacts load.
 QByteArray keyBundleDigest(const QByteArray &v) {
-    return v.isEmpty() ? QByteArray() : QCryptographicHash::hash(v, QCryptographicHash::Sha256);
+    if (v.isEmpty()) return QByteArray();
+    QByteArray digest(32, Qt::Uninitialized);
+    hashSha256(v.constData(), uint32(v.size()), digest.data());
+    return digest;
 }
 
 } // namespace
