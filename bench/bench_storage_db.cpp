@@ -2,7 +2,12 @@
 // with the same keys and value bytes, in the same run: 100,000 writes and 100,000 random
 // reads of 200-byte values, and the open of an account's two databases holding them.
 // Prints the ratios ours / plain leveldb (below 1: ours is faster), each side the fastest of
-// three runs.
+// its runs.
+//
+// leveldb compacts on one background thread per process, and a write waits for it when the
+// compactions fall behind: so every run of the writes starts from an empty database of its
+// own side with the other side's closed, and the reads start with both sides compacted.
+// Neither side then pays for the other's compactions, nor for its own of an earlier run.
 
 #include "BenchRatio.h"
 
@@ -18,6 +23,7 @@
 #include <QVariant>
 
 #include <leveldb/db.h>
+#include <leveldb/options.h>
 
 #include <algorithm>
 #include <memory>
@@ -69,8 +75,16 @@ std::unique_ptr<leveldb::DB> openPlain(int which) {
 
 std::unique_ptr<leveldb::DB> gPlain;
 
+// Neither side open.
+void closeBoth() {
+    Local::DB::closeDB();
+    gPlain.reset();
+}
+
 void DB_write_ours(benchmark::State &state) {
     const Data &d = data();
+    closeBoth();
+    (void)Local::DB::removeDB(kAccount);
     if (!Local::DB::initDB(kAccount, kKey)) state.SkipWithError("open failed");
     for (auto _ : state) {
         for (int i = 0; i < kRecords; ++i) {
@@ -83,7 +97,9 @@ void DB_write_ours(benchmark::State &state) {
 
 void DB_write_leveldb(benchmark::State &state) {
     const Data &d = data();
-    if (!gPlain) gPlain = openPlain(0);
+    closeBoth();
+    (void)leveldb::DestroyDB(plainPath(0).toStdString(), leveldb::Options());
+    gPlain = openPlain(0);
     if (!gPlain) state.SkipWithError("open failed");
     for (auto _ : state) {
         for (int i = 0; i < kRecords; ++i) {
@@ -95,8 +111,9 @@ void DB_write_leveldb(benchmark::State &state) {
 }
 
 // Both sides read from fully compacted databases, so neither pays for the other's pending
-// background compaction.
-void settleOurs() {
+// background compaction. Ours is left closed.
+void settleBoth() {
+    if (gPlain) gPlain->CompactRange(nullptr, nullptr);
     Local::DB::closeDB();
     for (const QString &path :
          {Local::DB::infoDBPath(kAccount), Local::DB::messageDBPath(kAccount)}) {
@@ -110,7 +127,7 @@ void settleOurs() {
 
 void DB_read_ours(benchmark::State &state) {
     const Data &d = data();
-    settleOurs();
+    settleBoth();
     if (!Local::DB::initDB(kAccount, kKey)) state.SkipWithError("run with the write benchmark");
     for (auto _ : state) {
         for (int i : d.readOrder) {
@@ -124,7 +141,8 @@ void DB_read_ours(benchmark::State &state) {
 void DB_read_leveldb(benchmark::State &state) {
     const Data &d = data();
     if (!gPlain) state.SkipWithError("run with the write benchmark");
-    else gPlain->CompactRange(nullptr, nullptr);
+    settleBoth();
+    if (!Local::DB::initDB(kAccount, kKey)) state.SkipWithError("open failed");
     std::string value;
     for (auto _ : state) {
         for (int i : d.readOrder) {
@@ -159,7 +177,7 @@ void DB_open_leveldb(benchmark::State &state) {
     }
 }
 
-// On a shared machine the least disturbed of three runs is the fairest comparison.
+// On a shared machine the least disturbed of the runs is the fairest comparison.
 double fastest(const std::vector<double> &v) {
     return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
 }
@@ -168,7 +186,7 @@ double fastest(const std::vector<double> &v) {
     BENCHMARK(fn)                                                                                  \
         ->Unit(benchmark::kMillisecond)                                                            \
         ->Iterations(iterations)                                                                   \
-        ->Repetitions(3)                                                                           \
+        ->Repetitions(5)                                                                           \
         ->ComputeStatistics("min", fastest)                                                        \
         ->ReportAggregatesOnly(true)
 
@@ -192,7 +210,7 @@ int main(int argc, char **argv) {
     for (const char *what : {"write", "read", "open"}) {
         const std::string suffix =
             std::string(what == std::string("open") ? "/iterations:10" : "/iterations:2") +
-            "/repeats:3_min";
+            "/repeats:5_min";
         reporter.printTimeRatio(std::string("DB_") + what + "_ours" + suffix,
                                 std::string("DB_") + what + "_leveldb" + suffix);
     }

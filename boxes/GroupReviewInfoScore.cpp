@@ -38,7 +38,8 @@ GroupReviewInfoScoreItem::GroupReviewInfoScoreItem(GroupReviewInfoScore *block, 
     _myScore->hide();
     _input->setFont(st::reviewStyleCreateScoreNumberFont->qfont);
     _input->setStyleSheet(QStringLiteral("border:1px solid lightGray;"));
-    _input->resize(int(st::reviewStyleScoreInfoNumberWidth),
+    // The hint must show whole: a longer translation widens the field instead of being cut.
+    _input->resize(qMax(int(st::reviewStyleScoreInfoNumberWidth), _input->placeholderFitWidth()),
                    int(st::reviewStyleCreateScoreNumberHeight));
     connect(_input, &FlatTextarea::tabbed, this, &GroupReviewInfoScoreItem::nextFocus);
     connect(_input, &FlatTextarea::changed, this, &GroupReviewInfoScoreItem::onScoreChanged);

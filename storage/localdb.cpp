@@ -17,11 +17,13 @@
 #include <QSet>
 #include <QStringList>
 #include <QThread>
+#include <QtEndian>
 
 #include <leveldb/db.h>
 #include <leveldb/options.h>
 #include <leveldb/write_batch.h>
 
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -70,12 +72,51 @@ PendingBatch *batchFor(const std::unique_ptr<leveldb::DB> &handle) {
 
 std::optional<QVariant> decodeStored(const QByteArray &stored, const QByteArray &key);
 std::optional<QVariant> decodePlain(const QByteArray &plain);
-QByteArray sealLocked(const QVariant &value);
+bool sealLocked(const QVariant &value, QByteArray &stored);
 QString loggedKeyShape(const QString &key);
 
 leveldb::Slice keySlice(const QByteArray &utf8) {
     return leveldb::Slice(utf8.constData(), size_t(utf8.size()));
 }
+
+// The UTF-8 bytes of a key text. The usual key is short and ASCII: its bytes are made in
+// place, without the allocation of QString::toUtf8, which is what any other key takes.
+class KeyBytes {
+public:
+    explicit KeyBytes(const QString &key) {
+        const int n = key.size();
+        if (n <= kInline) {
+            const QChar *chars = key.constData();
+            ushort any = 0;
+            for (int i = 0; i < n; ++i) {
+                const ushort c = chars[i].unicode();
+                any |= c;
+                m_inline[i] = char(c);
+            }
+            if (any < 0x80) {
+                m_slice = leveldb::Slice(m_inline, size_t(n));
+                return;
+            }
+        }
+        m_other = key.toUtf8();
+        m_slice = keySlice(m_other);
+    }
+    KeyBytes(const KeyBytes &) = delete;
+    KeyBytes &operator=(const KeyBytes &) = delete;
+
+    const leveldb::Slice &slice() const { return m_slice; }
+
+private:
+    static constexpr int kInline = 160;
+    char m_inline[kInline];
+    QByteArray m_other;
+    leveldb::Slice m_slice;
+};
+
+// The stored form of the value being written, kept between writes (under gMutex) so that a
+// write of a short value makes no array of its own. One of a long value is not kept.
+QByteArray gSealed;
+constexpr int kKeptSealedBytes = 64 * 1024;
 
 // The database folder of a name under the data folder, created when missing.
 QString prepareFolder(const QString &base, const QString &name) {
@@ -113,6 +154,7 @@ void closeLocked() {
     gUnreadable.clear();
     gHeadKey = QByteArray();
     gCipher.clear();
+    gSealed = QByteArray();
 }
 
 // The guards every read, write and removal shares.
@@ -153,7 +195,7 @@ QVariant read(const std::unique_ptr<leveldb::DB> &handle, const QString &key, bo
         if (it != gCache.constEnd()) return it.value();
     }
     std::string stored;
-    if (!db->Get(leveldb::ReadOptions(), keySlice(key.toUtf8()), &stored).ok()) return QVariant();
+    if (!db->Get(leveldb::ReadOptions(), KeyBytes(key).slice(), &stored).ok()) return QVariant();
     const std::optional<QVariant> decoded = openLocked(key, stored.data(), stored.size());
     if (!decoded) return QVariant();
     const QVariant &value = *decoded;
@@ -203,18 +245,25 @@ bool write(const std::unique_ptr<leveldb::DB> &handle, const QString &key, const
     QMutexLocker lock(&gMutex);
     leveldb::DB *db = handle.get();
     PendingBatch *batch = batchFor(handle);
-    const QByteArray stored = usable(db, key) ? sealLocked(value) : QByteArray();
-    if (stored.isEmpty()) {
+    const bool sealed = usable(db, key) && sealLocked(value, gSealed);
+    // Both leveldb calls below copy the bytes.
+    struct Release {
+        ~Release() {
+            if (gSealed.capacity() > kKeptSealedBytes) gSealed = QByteArray();
+        }
+    } release;
+    if (!sealed) {
+        gSealed.clear();
         if (batch) batch->failed = true;
         return false;
     }
+    const KeyBytes keyBytes(key);
     if (batch) {
-        batch->batch.Put(keySlice(key.toUtf8()), keySlice(stored));
+        batch->batch.Put(keyBytes.slice(), keySlice(gSealed));
         batch->values.insert(key, value);
         return true;
     }
-    if (!db->Put(leveldb::WriteOptions(), keySlice(key.toUtf8()), keySlice(stored)).ok())
-        return false;
+    if (!db->Put(leveldb::WriteOptions(), keyBytes.slice(), keySlice(gSealed)).ok()) return false;
     const auto it = gCache.find(key);
     if (it != gCache.end()) it.value() = value;
     return true;
@@ -229,11 +278,11 @@ bool remove(const std::unique_ptr<leveldb::DB> &handle, const QString &key) {
         return false;
     }
     if (batch) {
-        batch->batch.Delete(keySlice(key.toUtf8()));
+        batch->batch.Delete(KeyBytes(key).slice());
         batch->values.insert(key, std::nullopt);
         return true;
     }
-    if (!db->Delete(leveldb::WriteOptions(), keySlice(key.toUtf8())).ok()) return false;
+    if (!db->Delete(leveldb::WriteOptions(), KeyBytes(key).slice()).ok()) return false;
     gCache.remove(key);
     return true;
 }
@@ -337,35 +386,98 @@ std::optional<QVariant> decodePlain(const QByteArray &plain) {
     return value;
 }
 
+// The serialised form of the kinds most values are (texts, byte arrays, whole numbers,
+// flags), written straight into `out` in place of what it held: the bytes QDataStream writes
+// for them at kValueStreamVersion (big-endian: type number, null flag, data), without the
+// stream and the buffer device it needs (for a short value those cost more than the
+// writing itself). Room is left for the padding. False, `out` unchanged, for other kinds.
+bool writeCommonKind(const QVariant &value, QByteArray &out) {
+    // Longer values take the stream, which has its own limits.
+    constexpr qint64 kLongest = qint64(1) << 28;
+    const int type = value.userType();
+    const void *data = value.constData();
+    qint64 body = 0;
+    const QString *text = nullptr;
+    const QByteArray *bytes = nullptr;
+    switch (type) {
+    case QMetaType::Bool: body = 1; break;
+    case QMetaType::Int:
+    case QMetaType::UInt: body = 4; break;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: body = 8; break;
+    case QMetaType::QString:
+        text = static_cast<const QString *>(data);
+        body = 4 + (text->isNull() ? 0 : 2 * qint64(text->size()));
+        break;
+    case QMetaType::QByteArray:
+        bytes = static_cast<const QByteArray *>(data);
+        body = 4 + (bytes->isNull() ? 0 : qint64(bytes->size()));
+        break;
+    default: return false;
+    }
+    if (body > kLongest) return false;
+    constexpr int kHeader = 4 + 1;
+    const int size = kHeader + int(body);
+    out.reserve(qMax(out.capacity(), size + 16));
+    out.resize(size);
+    uchar *p = reinterpret_cast<uchar *>(out.data());
+    qToBigEndian<quint32>(quint32(type), p);
+    p[4] = uchar(value.data_ptr().is_null ? 1 : 0);
+    p += kHeader;
+    switch (type) {
+    case QMetaType::Bool: *p = uchar(*static_cast<const bool *>(data) ? 1 : 0); break;
+    case QMetaType::Int:
+    case QMetaType::UInt: qToBigEndian<quint32>(*static_cast<const quint32 *>(data), p); break;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: qToBigEndian<quint64>(*static_cast<const quint64 *>(data), p); break;
+    case QMetaType::QString:
+        if (text->isNull()) {
+            qToBigEndian<quint32>(0xFFFFFFFFu, p);
+        } else {
+            qToBigEndian<quint32>(quint32(body - 4), p);
+            qToBigEndian<quint16>(text->utf16(), text->size(), p + 4);
+        }
+        break;
+    default: // QMetaType::QByteArray
+        if (bytes->isNull()) {
+            qToBigEndian<quint32>(0xFFFFFFFFu, p);
+        } else {
+            qToBigEndian<quint32>(quint32(body - 4), p);
+            if (!bytes->isEmpty()) std::memcpy(p + 4, bytes->constData(), size_t(bytes->size()));
+        }
+        break;
+    }
+    return true;
+}
+
 // About the serialised size of a value, so that the bytes and their padding fit the array
-// made for them at once (the common kinds; others start small and grow).
+// made for them at once (the kinds the stream writes; others start small and grow).
 int plainSizeHint(const QVariant &value) {
     constexpr int kHeader = 4 + 1 + 4; // type, null flag, length
-    switch (value.userType()) {
-    case QMetaType::QByteArray: return kHeader + value.toByteArray().size();
-    case QMetaType::QString: return kHeader + 2 * value.toString().size();
-    case QMetaType::QStringList: {
+    if (value.userType() == QMetaType::QStringList) {
         int total = kHeader;
         for (const QString &text : value.toStringList()) total += 4 + 2 * text.size();
         return total;
     }
-    default: return 64;
-    }
+    return 64;
 }
 
-// The stored form of a value under the open databases' key: serialised, then padded and
-// encrypted in the same array. The same bytes as encodeValue(value, gHeadKey). Under gMutex.
-QByteArray sealLocked(const QVariant &value) {
-    QByteArray stored;
-    stored.reserve(plainSizeHint(value) + 16);
-    {
-        QDataStream stream(&stored, QIODevice::WriteOnly);
-        stream.setVersion(kValueStreamVersion);
-        stream << value;
-        if (stream.status() != QDataStream::Ok) return QByteArray();
+// The stored form of a value under the open databases' key, in `stored`: serialised, then
+// padded and encrypted in the same array. The same bytes as encodeValue(value, gHeadKey).
+// Under gMutex.
+bool sealLocked(const QVariant &value, QByteArray &stored) {
+    if (!writeCommonKind(value, stored)) {
+        QByteArray streamed;
+        streamed.reserve(plainSizeHint(value) + 16);
+        {
+            QDataStream stream(&streamed, QIODevice::WriteOnly);
+            stream.setVersion(kValueStreamVersion);
+            stream << value;
+            if (stream.status() != QDataStream::Ok) return false;
+        }
+        stored = std::move(streamed);
     }
-    if (!gCipher.encryptInPlace(stored)) return QByteArray();
-    return stored;
+    return gCipher.encryptInPlace(stored);
 }
 
 // A key as the log may show it: the shape of the key table (storage/dbkeys.h) with every

@@ -18,6 +18,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -57,6 +58,9 @@ const int kMaxAttributesPerTag = 1000;
 const int kMaxCapturedTag = 4096;
 // Own requests remembered for their answers; the oldest are forgotten beyond this.
 const int kMaxPendingRequests = 4096;
+// The largest stanza whose tree is kept a little into the next one (see
+// JxOutgoingClientPrivate::previousDocument).
+const qint64 kMaxKeptStanzaCharacters = 64 * 1024;
 const quint16 kDefaultRedirectPort = 5222;
 
 using X509Ptr = std::unique_ptr<X509, decltype(&X509_free)>;
@@ -444,8 +448,9 @@ private:
 };
 
 // Element and attribute names and namespaces repeat from stanza to stanza: every node that
-// carries one shares one copy of it, instead of a string made for each node. A slot holds
-// the last name that hashed to it; a name that pushes another out only costs a new copy.
+// carries one shares one copy of it, instead of a string made for each node. A name has two
+// slots; a new one takes the slot used longer ago and only costs a new copy, so two names
+// of every stanza that share a slot do not push each other out again and again.
 class NameCache {
 public:
     // A copy that shares the slot's text (two names that share a slot may be asked for in
@@ -454,21 +459,159 @@ public:
         // Empty and long texts are copied as they are (an empty reference may stand for a
         // null or an empty string, which the tree tells apart).
         if (text.isEmpty() || text.size() > kLongest) return text.toString();
-        // Names differ mostly in their length and their ends: a cheap spread, not a hash.
-        const uint spread =
-            uint(text.size()) * 37u + text.front().unicode() * 7u + text.back().unicode();
-        QString &slot = m_slots[spread & (kSlots - 1)];
+        const uint spread = spreadOf(text);
+        const uint set = spread & (kSets - 1);
+        QString *const pair = m_slots + 2 * set;
+        uint *const tags = m_tags + 2 * set;
+        // The whole spread is kept beside the slot: most slots that do not hold the text
+        // are told apart without reading theirs.
+        for (int way = 0; way < 2; ++way) {
+            if (tags[way] == spread && holds(pair[way], text)) {
+                m_recent[set] = uchar(way);
+                return pair[way];
+            }
+        }
         // A copy of its own: a reference that covers the reader's whole buffer would
         // otherwise share that buffer, and with it all the room it has.
-        if (slot != text) slot = QString(text.unicode(), text.size());
-        return slot;
+        const uchar way = uchar(1 - m_recent[set]);
+        m_recent[set] = way;
+        tags[way] = spread;
+        pair[way] = QString(text.unicode(), text.size());
+        return pair[way];
+    }
+
+    // The same, for a text that is often the one asked for before at this place (the
+    // namespace of the element before): that one is compared first.
+    QString intern(const QStringRef &text, QString &before) {
+        if (!text.isEmpty() && holds(before, text)) return before;
+        before = intern(text);
+        return before;
     }
 
     static constexpr int kLongest = 64;
 
 private:
-    static constexpr int kSlots = 256; // a power of two
-    QString m_slots[kSlots];
+    // Addresses and ids differ anywhere (u1001@… and u1002@…): every character counts,
+    // read four at a time (the last four overlapping the ones before).
+    static uint spreadOf(const QStringRef &text) {
+        const auto *bytes = reinterpret_cast<const uchar *>(text.unicode());
+        const size_t size = size_t(text.size()) * sizeof(QChar);
+        const auto word = [bytes](size_t at) {
+            quint64 value;
+            std::memcpy(&value, bytes + at, sizeof(value));
+            return value;
+        };
+        quint64 spread = size * 0x9E3779B97F4A7C15ull;
+        if (size >= 8) {
+            for (size_t at = 0; at + 8 < size; at += 8)
+                spread = (spread ^ word(at)) * 0xff51afd7ed558ccdull;
+            spread = (spread ^ word(size - 8)) * 0xff51afd7ed558ccdull;
+        } else {
+            for (const QChar c : text) spread = (spread ^ c.unicode()) * 0xff51afd7ed558ccdull;
+        }
+        // A product's top bits depend on all of its factor's bits, its low ones do not.
+        return uint(spread >> 32) ^ uint(spread >> 56);
+    }
+
+    static bool holds(const QString &slot, const QStringRef &text) {
+        return slot.size() == text.size() && std::memcmp(slot.constData(), text.unicode(),
+                                                         size_t(text.size()) * sizeof(QChar)) == 0;
+    }
+
+    static constexpr int kSets = 256; // a power of two
+    QString m_slots[2 * kSets];
+    uint m_tags[2 * kSets] = {};
+    uchar m_recent[kSets] = {}; // the way of each set used last
+};
+
+// Nodes of the stanza trees made as copies of prototypes kept for the stream. A text node
+// or an attribute made afresh allocates its node name ("#text") each time, and an element
+// splits and checks its name twice; a copy shares the prototype's strings and skips the
+// checks, and each copy is the node that creating it would give. Elements and attributes
+// are copied only when their names (and values) are the very strings the name cache
+// handed out before, seen twice in a row in their slot: values seen once (ids) cost no
+// prototype, and two names that share a slot cost no more than making their nodes.
+class NodePrototypes {
+    // The slot of two strings, by where their texts are.
+    static uint slotOf(const QString &a, const QString &b, uint slotCount) {
+        quint64 key = quint64(quintptr(a.constData()) >> 3) * 0x9E3779B97F4A7C15ull ^
+                      quint64(quintptr(b.constData()) >> 3);
+        key *= 0xff51afd7ed558ccdull;
+        return (uint(key >> 32) ^ uint(key >> 56)) & (slotCount - 1);
+    }
+
+public:
+    // An element, as `createElementNS(namespaceUri, name)` makes it, to be put into a tree
+    // at once: until then it belongs to no stanza's document.
+    QDomElement element(const QString &namespaceUri, const QString &name) {
+        if (name.isEmpty() || namespaceUri.isEmpty() || name.size() > NameCache::kLongest ||
+            namespaceUri.size() > NameCache::kLongest)
+            return m_document.createElementNS(namespaceUri, name);
+        ElementSlot &slot = m_elements[slotOf(name, namespaceUri, kElementSlots)];
+        if (slot.name.constData() != name.constData() ||
+            slot.namespaceUri.constData() != namespaceUri.constData()) {
+            slot = ElementSlot();
+            slot.name = name;
+            slot.namespaceUri = namespaceUri;
+            return m_document.createElementNS(namespaceUri, name);
+        }
+        if (slot.prototype.isNull())
+            slot.prototype = m_document.createElementNS(namespaceUri, name);
+        return slot.prototype.cloneNode(false).toElement();
+    }
+
+    QDomText text(const QString &data) {
+        if (m_text.isNull()) m_text = m_document.createTextNode(QString());
+        QDomText text = m_text.cloneNode(false).toText();
+        text.setData(data);
+        return text;
+    }
+
+    // Sets an attribute without a namespace, as `element.setAttribute(name, value)` does.
+    void setAttribute(QDomElement &element, const QString &name, const QString &value) {
+        if (name.isEmpty() || value.isEmpty() || name.size() > NameCache::kLongest ||
+            value.size() > NameCache::kLongest) {
+            element.setAttribute(name, value);
+            return;
+        }
+        Slot &slot = m_slots[slotOf(name, value, kSlots)];
+        // The slot keeps its strings, so no other string can take their places in memory
+        // while it holds them: the same places are the same texts.
+        if (slot.name.constData() != name.constData() ||
+            slot.value.constData() != value.constData()) {
+            slot = Slot();
+            slot.name = name;
+            slot.value = value;
+            element.setAttribute(name, value);
+            return;
+        }
+        if (slot.prototype.isNull()) {
+            // Made by the same call as every other attribute, on an element of its own.
+            slot.holder = m_document.createElement(QStringLiteral("p"));
+            slot.holder.setAttribute(name, value);
+            slot.prototype = slot.holder.attributeNode(name);
+        }
+        element.setAttributeNode(slot.prototype.cloneNode(true).toAttr());
+    }
+
+private:
+    struct Slot {
+        QString name;
+        QString value;
+        QDomElement holder;
+        QDomAttr prototype;
+    };
+    struct ElementSlot {
+        QString namespaceUri;
+        QString name;
+        QDomElement prototype;
+    };
+    static constexpr int kSlots = 256;        // a power of two
+    static constexpr int kElementSlots = 128; // a power of two
+    QDomDocument m_document;
+    QDomText m_text;
+    Slot m_slots[kSlots];
+    ElementSlot m_elements[kElementSlots];
 };
 
 // The attributes of a captured start tag, as written (entities are not decoded: an
@@ -527,8 +670,18 @@ public:
     QXmlStreamReader reader;
     int depth = 0;         // 0 before the stream header, 1 inside the stream, 2+ inside an element
     QDomDocument document; // document of the element being read
+    // The document of the stanza before, when that was a small one: it is let go only
+    // once this stanza's first long text was copied, or this stanza ends. Let go before
+    // that copy, its many small blocks are still waiting in the allocator's quick lists
+    // when the large request comes, which merges them all, and every node after it is
+    // then cut out of merged memory (a tenth slower for a stream of chat messages).
+    QDomDocument previousDocument;
+    qint64 stanzaStart = 0;    // the reader's character offset where the stanza began
+    bool keepDocument = false; // the stanza before was a small one
     QVector<QDomElement> open; // the open elements of it, outermost first
     NameCache names;
+    NodePrototypes prototypes;
+    QString lastNamespace;  // of the last element read, from the name cache
     quint64 generation = 0; // changes whenever the reader is reset
     // The stream was malformed or the server closed it: ignore data until the next stream start.
     bool ignoreInput = false;
@@ -899,6 +1052,8 @@ void JxOutgoingClient::resetReader() {
     d->reader.setNamespaceProcessing(true);
     d->depth = 0;
     d->document = QDomDocument();
+    d->previousDocument = QDomDocument();
+    d->keepDocument = false;
     d->open.clear();
     d->guard = InputGuard();
     d->guard.isAnswer = [this](const QByteArray &tag) { return isAnswerToOwnRequest(tag); };
@@ -1040,19 +1195,25 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
                 return;
             }
             if (d->depth == 1) {
+                if (d->keepDocument) d->previousDocument = d->document;
                 d->document = QDomDocument();
                 d->open.clear();
+                d->stanzaStart = reader.characterOffset();
             }
             NameCache &names = d->names;
-            QDomElement element = d->document.createElementNS(names.intern(reader.namespaceUri()),
-                                                              names.intern(reader.qualifiedName()));
+            // The top-level element makes the stanza's document; the nodes inside it may
+            // be copies.
+            const QString namespaceUri = names.intern(reader.namespaceUri(), d->lastNamespace);
+            const QString name = names.intern(reader.qualifiedName());
+            QDomElement element = d->depth == 1 ? d->document.createElementNS(namespaceUri, name)
+                                                : d->prototypes.element(namespaceUri, name);
             // Read through a constant copy: iterating the reader's own list as a modifiable
             // one would copy every attribute first.
             const QXmlStreamAttributes attributes = reader.attributes();
             for (const QXmlStreamAttribute &attribute : attributes) {
                 if (attribute.namespaceUri().isEmpty())
-                    element.setAttribute(names.intern(attribute.qualifiedName()),
-                                         names.intern(attribute.value()));
+                    d->prototypes.setAttribute(element, names.intern(attribute.qualifiedName()),
+                                               names.intern(attribute.value()));
                 else
                     element.setAttributeNS(names.intern(attribute.namespaceUri()),
                                            names.intern(attribute.qualifiedName()),
@@ -1074,6 +1235,10 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
                 const QDomElement element = d->open.last();
                 d->open.clear();
                 d->depth = 1;
+                d->previousDocument = QDomDocument();
+                // A large stanza is let go as soon as the next one starts.
+                d->keepDocument =
+                    reader.characterOffset() - d->stanzaStart <= kMaxKeptStanzaCharacters;
                 delivered = true;
                 if (traces(JxLogger::ReceivedMessage)) logReceived(receivedLogText(element));
                 handleStanza(element);
@@ -1090,10 +1255,11 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
                 // The shortest (property names, types, flags) repeat from stanza to stanza
                 // and share the cached copy.
                 const QStringRef text = reader.text();
-                d->open.last().appendChild(d->document.createTextNode(
+                d->open.last().appendChild(d->prototypes.text(
                     text.size() <= NameCache::kLongest ? d->names.intern(text)
                     : text.size() > 4096               ? text.toString()
                                                        : QString(text.unicode(), text.size())));
+                if (text.size() > NameCache::kLongest) d->previousDocument = QDomDocument();
             } else if (reader.isWhitespace()) {
                 keepAlive = true;
             } else {

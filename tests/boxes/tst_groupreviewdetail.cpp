@@ -150,6 +150,22 @@ private slots:
         QTEST(row.highBound(), "high");
     }
 
+    // The score input's hint shows whole ("Please grade" is wider than the field's own width),
+    // and the widened input still stays right of the range column.
+    void scoreHintShowsWhole() {
+        auto review = makeReview(12, {"1-10"});
+        detail()->reset(review.get());
+        _box->show();
+        _box->detailArea()->show(); // as when a record is chosen in the list
+        GroupReviewInfoScoreItem *row = detail()->scoreEntry()->rows().first();
+        FlatTextarea *input = row->input();
+        QVERIFY(input->isVisible());
+        QCOMPARE(input->placeholderShown(), QString("Please grade"));
+        QVERIFY(input->geometry().right() <= row->width());
+        _box->detailArea()->hide();
+        _box->hide();
+    }
+
     // What typing leaves in the input, and what the check says of it.
     void typing_data() {
         QTest::addColumn<QString>("range");

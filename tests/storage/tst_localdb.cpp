@@ -35,10 +35,11 @@ struct RawDB {
         ok = leveldb::DB::Open(options, QFile::encodeName(path).toStdString(), &raw).ok();
         db.reset(raw);
     }
-    QByteArray get(const char *key) {
+    QByteArray get(const QByteArray &key) {
         std::string v;
-        return db->Get(leveldb::ReadOptions(), key, &v).ok() ? QByteArray::fromStdString(v)
-                                                             : QByteArray();
+        return db->Get(leveldb::ReadOptions(), key.toStdString(), &v).ok()
+                   ? QByteArray::fromStdString(v)
+                   : QByteArray();
     }
     void put(const char *key, const QByteArray &value) {
         db->Put(leveldb::WriteOptions(), key, value.toStdString());
@@ -152,6 +153,66 @@ private slots:
         QCOMPARE(DB::valueForKey("k"), value);
         QCOMPARE(DB::messageValueForKey("message:m1:content"), value);
         QVERIFY(!DB::valueForKey("message:m1:content").isValid()); // the other database
+    }
+
+    // What a write stores is, byte for byte, the one-shot form (the data stream, then SM4
+    // under the key) of the same value, for every kind of value, null and empty ones, long
+    // values and keys past the ASCII range or past any short length, in both databases and
+    // through a write batch; each reads back as written.
+    void storedBytesAreTheStreamForm_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("value");
+        const QString key = QStringLiteral("message:m1:content");
+        QTest::newRow("text") << key << QVariant(QStringLiteral("h\u00e9llo \u4f60\u597d"));
+        QTest::newRow("text past the BMP") << key << QVariant(QStringLiteral("a\U0001F600b"));
+        QTest::newRow("empty text") << key << QVariant(QString(""));
+        QTest::newRow("null text") << key << QVariant(QString());
+        QTest::newRow("null text variant") << key << QVariant(QVariant::String);
+        QTest::newRow("bytes") << key << QVariant(QByteArray("\x00\x01\xff", 3));
+        QTest::newRow("bytes of 200") << key << QVariant(QByteArray(200, '\x5c'));
+        QTest::newRow("empty bytes") << key << QVariant(QByteArray(""));
+        QTest::newRow("null bytes") << key << QVariant(QByteArray());
+        QTest::newRow("null bytes variant") << key << QVariant(QVariant::ByteArray);
+        QTest::newRow("bytes to a whole block") << key << QVariant(QByteArray(7, 'x'));
+        QTest::newRow("bytes past a block") << key << QVariant(QByteArray(8, 'x'));
+        QTest::newRow("bytes of 100 KiB") << key << QVariant(QByteArray(100 * 1024, 'q'));
+        QTest::newRow("true") << key << QVariant(true);
+        QTest::newRow("false") << key << QVariant(false);
+        QTest::newRow("null flag variant") << key << QVariant(QVariant::Bool);
+        QTest::newRow("int") << key << QVariant(int(0x80000001));
+        QTest::newRow("uint") << key << QVariant(0xFEDCBA98u);
+        QTest::newRow("int64") << key << QVariant(qint64(-0x123456789abcdefll));
+        QTest::newRow("uint64") << key << QVariant(quint64(0xFEDCBA9876543210ull));
+        QTest::newRow("double") << key << QVariant(2.5);
+        QTest::newRow("text list") << key << QVariant(QStringList{"u1", "", "u2_3"});
+        QTest::newRow("invalid") << key << QVariant();
+        QTest::newRow("key past ASCII")
+            << QStringLiteral("user:\u00e9t\u00e9@x:name") << QVariant(QStringLiteral("v"));
+        QTest::newRow("long key") << QString(300, QLatin1Char('k')) << QVariant(7);
+    }
+    void storedBytesAreTheStreamForm() {
+        QFETCH(QString, key);
+        QFETCH(QVariant, value);
+        const QByteArray expected = DB::encodeValue(value, kKey);
+        QVERIFY(!expected.isEmpty());
+        reopen();
+        QVERIFY(DB::setValueForKey(key, value));
+        {
+            DB::MessageWriteBatch batch;
+            QVERIFY(DB::setMessageValueForKey(key, value));
+            QVERIFY(batch.commit());
+        }
+        QVERIFY(DB::setMessageValueForKey(key + "2", value));
+        DB::closeDB();
+        const QByteArray utf8 = key.toUtf8();
+        QCOMPARE(RawDB(DB::infoDBPath("abc")).get(utf8).toHex(), expected.toHex());
+        RawDB message(DB::messageDBPath("abc"));
+        QCOMPARE(message.get(utf8).toHex(), expected.toHex());
+        QCOMPARE(message.get(utf8 + "2").toHex(), expected.toHex());
+        message.db.reset();
+        reopen();
+        QCOMPARE(DB::valueForKey(key), value);
+        QCOMPARE(DB::messageValueForKey(key), value);
     }
 
     void cache_data() {

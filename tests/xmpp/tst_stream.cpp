@@ -34,6 +34,13 @@ JxStreamFeatures features(const QString &inner) {
 }
 using StreamFuzz::FedStream;
 
+QString xmlOf(const QDomElement &element) {
+    QString xml;
+    QTextStream out(&xml);
+    element.save(out, -1);
+    return xml;
+}
+
 const QByteArray kTranscript = "<?xml version='1.0'?><stream:stream xmlns='jabber:client' "
                                "xmlns:stream='http://etherx.jabber.org/streams' "
                                "id='s1' from='localhost' version='1.0'><stream:features><bind "
@@ -77,6 +84,8 @@ private slots:
     void anyChunkingGivesTheSameElements();
     void damagedInputReadAlikeInAnyCuts();
     void repeatedShortTextsKeepTheirOwn();
+    void repeatedStanzasGetNodesOfTheirOwn();
+    void finishedStanzasAreLetGo();
     void fuzzCorpusReadsAlike();
     void hostileBytes_data();
     void hostileBytes();
@@ -156,6 +165,110 @@ void TestStream::repeatedShortTextsKeepTheirOwn() {
             texts << name.text();
         QCOMPARE(texts, QStringList({"k1z", "k2z", "k1z", "", "k3z", "k2z"}));
     }
+}
+
+// Stanzas that repeat names, attributes and texts (as every chat message does) get nodes
+// that are the ones the DOM's own calls make: each in its stanza's document, every
+// attribute with its text child, and none tied to another stanza's nodes, so changing a
+// held stanza leaves the next ones as they were sent.
+void TestStream::repeatedStanzasGetNodesOfTheirOwn() {
+    const QByteArray head = kTranscript.left(kTranscript.indexOf("<stream:features>"));
+    const QByteArray stanza = "<message xmlns='jabber:client' type='chat' to='u1@localhost/r' "
+                              "from='u2@localhost/r'><body>hello</body><x xmlns='urn:x' "
+                              "xmlns:p='urn:p' p:a='1' kind='k'><p:name>key</p:name><value "
+                              "type='string'>v</value><value type='string'>v</value></x>"
+                              "</message>";
+    const int kRepeats = 6;
+    QByteArray data = head;
+    for (int i = 0; i < kRepeats; ++i) data += stanza;
+    QDomDocument fresh;
+    QVERIFY(fresh.setContent(stanza, true));
+    const QString expected = xmlOf(fresh.documentElement());
+
+    FedStream stream;
+    QList<QDomElement> held;
+    QStringList problems;
+    QObject::connect(
+        &stream, &JxOutgoingClient::elementReceived, [&](const QDomElement &e, bool &handled) {
+            handled = true;
+            if (e.isNull()) return;
+            const QString at = QStringLiteral("stanza %1: ").arg(held.size());
+            if (xmlOf(e) != expected) problems << at + xmlOf(e);
+            // Every node, attributes and their texts included, belongs to the stanza's document
+            // and to its parent.
+            const QDomDocument document = e.ownerDocument();
+            if (document.isNull() || e.parentNode() != document) problems << at + "document";
+            QList<QDomNode> nodes{e};
+            while (!nodes.isEmpty()) {
+                const QDomNode node = nodes.takeFirst();
+                if (node.ownerDocument() != document) problems << at + node.nodeName();
+                if (node.isText() && node.nodeName() != QLatin1String("#text"))
+                    problems << at + node.nodeName();
+                for (QDomNode child = node.firstChild(); !child.isNull();
+                     child = child.nextSibling()) {
+                    if (child.parentNode() != node) problems << at + child.nodeName();
+                    nodes << child;
+                }
+                const QDomNamedNodeMap attributes = node.attributes();
+                for (int a = 0; a < attributes.count(); ++a) {
+                    const QDomAttr attribute = attributes.item(a).toAttr();
+                    if (attribute.ownerElement() != node.toElement() ||
+                        attribute.childNodes().count() != 1 ||
+                        attribute.firstChild().nodeValue() != attribute.value())
+                        problems << at + attribute.name();
+                    nodes << attribute.firstChild();
+                }
+            }
+            // A consumer that changes what it was given, on the second stanza.
+            if (held.size() == 1) {
+                QDomElement message = e;
+                QDomElement x = message.firstChildElement(QStringLiteral("x"));
+                message.setAttribute(QStringLiteral("type"), QStringLiteral("changed"));
+                x.setAttribute(QStringLiteral("kind"), QStringLiteral("changed"));
+                x.firstChildElement().firstChild().toText().setData(QStringLiteral("changed"));
+                x.lastChildElement()
+                    .attributeNode(QStringLiteral("type"))
+                    .setValue(QStringLiteral("changed"));
+                x.lastChildElement().setTagName(QStringLiteral("changed"));
+            }
+            held << e;
+        });
+    stream.parseReceived(data);
+    QCOMPARE(held.size(), kRepeats);
+    QCOMPARE(problems, QStringList());
+    // The changes stayed with the stanza they were made on.
+    QCOMPARE(held.at(1).attribute(QStringLiteral("type")), QStringLiteral("changed"));
+    QCOMPARE(held.at(1).firstChildElement(QStringLiteral("x")).lastChildElement().tagName(),
+             QStringLiteral("changed"));
+}
+
+// The reader lets go of a stanza's tree (its document goes, a held element is left without
+// one) as soon as the next stanza starts when the stanza was large, and by the end of the
+// next one when it was small: it never holds more than one finished tree.
+void TestStream::finishedStanzasAreLetGo() {
+    const QByteArray head = kTranscript.left(kTranscript.indexOf("<stream:features>"));
+    const QByteArray large = "<iq type='result' id='a'><data xmlns='urn:x'>" +
+                             QByteArray(100 * 1024, 'Q') + "</data></iq>";
+    const QByteArray small = "<message type='chat'><body>hello</body></message>";
+    FedStream stream;
+    stream.configuration().setMaxElementBytes(1024 * 1024);
+    QList<QDomElement> held;
+    QObject::connect(&stream, &JxOutgoingClient::elementReceived,
+                     [&held](const QDomElement &e, bool &handled) {
+                         handled = true;
+                         if (!e.isNull()) held << e;
+                     });
+    stream.parseReceived(head + large);
+    QCOMPARE(held.size(), 1);
+    QVERIFY(!held.at(0).ownerDocument().isNull());
+    stream.parseReceived("<message type='chat'>");
+    QVERIFY(held.at(0).ownerDocument().isNull());
+    stream.parseReceived("</message>" + small.left(30));
+    QCOMPARE(held.size(), 2);
+    stream.parseReceived(small.mid(30));
+    QCOMPARE(held.size(), 3);
+    QVERIFY(held.at(1).ownerDocument().isNull());
+    QCOMPARE(held.at(2).firstChildElement().text(), QStringLiteral("hello"));
 }
 
 void TestStream::damagedInputReadAlikeInAnyCuts() {
