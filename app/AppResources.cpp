@@ -24,6 +24,11 @@
 #include <future>
 #include <memory>
 
+#ifdef Q_OS_LINUX
+#include <pthread.h>
+#include <sched.h>
+#endif
+
 static void initArtResources() {
     static const bool once = [] {
         Q_INIT_RESOURCE(app_art);
@@ -82,8 +87,24 @@ QPixmap scaledToInterface(QPixmap plain) {
     return plain.scaledToWidth(convertScale(plain.width()), Qt::SmoothTransformation);
 }
 
+// Leaves the calling thread only what the processors leave over: an emoji sheet is wanted
+// when an emoji is first drawn, while the window, the sign-in and the stored chats are wanted
+// at once, and a machine may have two cores for all of them. Whoever waits for a sheet
+// leaves its own processor to it.
+void lowerSheetThreadPriority() {
+#ifdef Q_OS_LINUX
+    sched_param idle{};
+    (void)pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+#endif
+}
+
 std::shared_future<QImage> decodeSheet(const QString &file) {
-    return std::async(std::launch::async, [file] { return QImage(file); }).share();
+    return std::async(std::launch::async,
+                      [file] {
+                          lowerSheetThreadPriority();
+                          return QImage(file);
+                      })
+        .share();
 }
 
 // The sheet, once its decoding is done (waiting for it if need be).

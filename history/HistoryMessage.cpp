@@ -88,7 +88,8 @@ HistoryMessage::HistoryMessage(History *history, HistoryBlock *block, Xmpp::Mess
     initTime();
     const bool media = message && message->isMediaMessage();
     initMedia(media && !burn() ? message : nullptr, cleaned);
-    if (!media) setTextFromContent(cleaned);
+    // Laid out when first needed: registering the item lays it out anyway (initDimensions).
+    if (!media) _textPending = true;
     if (burn()) _maxw = kBurnInitialWidth;
 }
 
@@ -102,6 +103,11 @@ void HistoryMessage::setTextFromContent(const QString &cleaned) {
     const QString prepared =
         prepareTextWithEntities(cleaned, entities, itemTextOptions(history(), nullptr).flags);
     setText(prepared, entities);
+}
+
+void HistoryMessage::ensureText() const {
+    if (!_textPending) return;
+    const_cast<HistoryMessage *>(this)->setTextFromContent(cleanedContent(message()));
 }
 
 void HistoryMessage::initTime() {
@@ -185,6 +191,7 @@ void HistoryMessage::setMedia(const Xmpp::Message *message, bool notifyResized) 
     QString none;
     initMedia(message, none);
     const bool displayed = _media && _media->isDisplayed();
+    ensureText();
     if (displayed && !wasDisplayed) {
         _text.removeSkipBlock();
         resetTextCache();
@@ -214,12 +221,15 @@ void HistoryMessage::parseArticle() const {
 }
 
 void HistoryMessage::parseArticleOnce() {
-    if (getParseArticleState() || _media || !_text.hasLinks()) return;
+    if (getParseArticleState() || _media) return;
+    ensureText();
+    if (!_text.hasLinks()) return;
     setParseArticleState(true);
     parseArticle();
 }
 
 void HistoryMessage::setText(const QString &text, const QList<EntityInText> &entities) {
+    _textPending = false;
     if (_media && text.isEmpty()) return;
     if (_media && _media->isDisplayed()) {
         _text.setMarkedText(st::msgFont, text, entities, itemTextOptions(this));
@@ -295,6 +305,7 @@ void HistoryMessage::fromNameUpdated() {
 }
 
 QString HistoryMessage::selectedText(uint32 selection) const {
+    ensureText();
     if (burn()) return lang(out() ? lng_in_dlg_burn_sent : lng_in_dlg_burn_recv);
     if (_media && selection == FullItemSel) {
         const QString text = _text.original(0, 0xFFFF, Text::ExpandLinksAll);
@@ -319,7 +330,10 @@ QString HistoryMessage::inDialogsText() const {
                      : QString(lang(lng_in_dlg_burn_recv));
     }
     if (_media) result = _media->inDialogsText(fromName, out(), group);
-    if (result.isEmpty()) result = _text.original(0, 0xFFFF, Text::ExpandLinksNone);
+    if (result.isEmpty()) {
+        ensureText();
+        result = _text.original(0, 0xFFFF, Text::ExpandLinksNone);
+    }
     return result;
 }
 
@@ -333,14 +347,19 @@ HistoryMedia *HistoryMessage::getMedia(bool inOverview) const {
 }
 
 QString HistoryMessage::originalText() const {
+    ensureText();
     return _text.isEmpty() ? QString() : _text.original(0, 0xFFFF, Text::ExpandLinksShortened);
 }
 
 QList<EntityInText> HistoryMessage::originalEntities() const {
+    ensureText();
     return _text.isEmpty() ? QList<EntityInText>() : _text.originalEntities();
 }
 
-bool HistoryMessage::textHasLinks() const { return _text.hasLinks(); }
+bool HistoryMessage::textHasLinks() const {
+    ensureText();
+    return _text.hasLinks();
+}
 
 bool HistoryMessage::animating() const { return _media && _media->animating(); }
 

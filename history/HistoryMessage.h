@@ -99,7 +99,10 @@ public:
     // shared page's title for a share, else the quoted text.
     QString replyPreviewText() const;
 
-    const Text &text() const { return _text; }
+    const Text &text() const {
+        ensureText();
+        return _text;
+    }
     // The widths the text was last laid out for and its height; 0 after a change of the
     // text or its skip block.
     int textCachedWidth() const { return _textWidth; }
@@ -146,11 +149,16 @@ private:
     // Sets the text from the cleaned content: entities from the prepared text, which is the
     // one set, so that the entity offsets match it.
     void setTextFromContent(const QString &cleaned);
+    // Lays out the text a constructor left for later: a message's text is laid out once,
+    // when its dimensions are first asked for (which lays it out anew) or the text itself.
+    void ensureText() const;
     void resetTextCache() { _textWidth = _textHeight = 0; }
 
     TextLinkPtr _failedResendLink;
     TextLinkPtr _groupReadStateLink;
     Text _text;
+    // The text is still to be laid out from the message's content.
+    mutable bool _textPending = false;
     // The layout cache of the text, read and written by the bubble's painter.
     mutable int32 _textWidth = 0;
     mutable int32 _textHeight = 0;

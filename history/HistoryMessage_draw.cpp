@@ -73,6 +73,7 @@ int HistoryMessage::resize(int width) {
         if (isReply()) textWidth = qMax(0, textWidth - st::msgMargin.left());
         if (textWidth != _textWidth) {
             _textWidth = textWidth;
+            ensureText();
             _textHeight = _text.countHeight(textWidth);
             ++gTextHeightCounts;
         }
@@ -140,6 +141,7 @@ void HistoryMessage::draw(Painter &p, uint32 selection) const {
 
     // The link preview is asked for once per registered item. A message gone from the store
     // still paints: only the request waits for it.
+    ensureText();
     if (_text.hasLinks() && Xmpp::messageData()->message(uuid())) {
         HistoryItem *registered =
             App::histItemById(history() ? history()->peerName() : QString(), uuid());
@@ -178,6 +180,7 @@ void HistoryMessage::drawMessageText(Painter &p, const QRect &r, uint32 selectio
         selectedFrom = uint16(selection >> 16);
         selectedTo = uint16(selection & 0xFFFF);
     }
+    ensureText();
     _text.draw(p, r.left(), r.top(), r.width(), Qt::AlignLeft, 0, -1, selectedFrom, selectedTo);
     textstyleRestore();
 }

@@ -109,6 +109,7 @@ void HistoryMessage::getStateFromMessageText(TextLinkPtr &link, HistoryCursorSta
     }
     const QRect tr = r.marginsRemoved(st::msgPadding);
     bool inText = false;
+    ensureText();
     _text.getState(link, inText, x - tr.x(), y - tr.y(), tr.width(), Qt::AlignLeft);
     state = inDate ? HistoryInDateCursorState
                    : (inText ? HistoryInTextCursorState : HistoryDefaultCursorState);
@@ -122,10 +123,12 @@ void HistoryMessage::getSymbol(uint16 &symbol, bool &after, bool &upon, int x, i
     const BubblePlacement placed = placeBubble(this, false);
     if (!placed.placed()) return;
     const QRect tr = textRect(this, placed.bubble(height())).marginsRemoved(st::msgPadding);
+    ensureText();
     _text.getSymbol(symbol, after, upon, x - tr.x(), y - tr.y(), tr.width(), Qt::AlignLeft);
 }
 
 uint32 HistoryMessage::adjustSelection(uint16 from, uint16 to, TextSelectType type) const {
+    ensureText();
     return _text.adjustSelection(from, to, type);
 }
 

@@ -865,12 +865,21 @@ void DialogsInner::createDialog(History *history) {
     _dialogs.adjustByPos(history->getDialogs());
     const int movedTo = row->index * h;
     emit dialogMoved(movedFrom, movedTo);
-    if (created) {
+    if (created && _refreshHeld) {
+        _refreshPending = true;
+    } else if (created) {
         refresh(false);
     } else if (_state == ChatsState && movedFrom != movedTo) {
         SplittedWidget::update(0, qMin(movedFrom, movedTo), fullWidth(),
                                qAbs(movedFrom - movedTo) + h);
     }
+}
+
+void DialogsInner::releaseRefresh() {
+    _refreshHeld = false;
+    if (!_refreshPending) return;
+    _refreshPending = false;
+    refresh(false);
 }
 
 void DialogsInner::removeDialog(Xmpp::Peer *peer) {

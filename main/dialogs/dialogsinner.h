@@ -87,6 +87,10 @@ public:
     // ---- Rows from data.
     void dialogsReceived(const QMap<QString, Xmpp::Dialog *> &dialogs);
     void createDialog(History *history);
+    // While held, the rows that createDialog adds refresh the list once, at the release,
+    // instead of once a row: the stored chats arrive a thousand at a time.
+    void holdRefresh() { _refreshHeld = true; }
+    void releaseRefresh();
     void removeDialog(Xmpp::Peer *peer);
     void removePeer(Xmpp::Peer *peer);
     // The y of the peer's chat row, or one of the values above.
@@ -236,6 +240,8 @@ protected:
     bool _mouseSelection = false;
     // The first painting of chat rows is logged once: start-up is measured to it.
     bool _rowsDrawnLogged = false;
+    bool _refreshHeld = false;
+    bool _refreshPending = false;
     QString _filter;
     QVector<Xmpp::Peer *> _filtered;
     int _filteredSelected = -1;

@@ -283,6 +283,7 @@ void DialogsWidget::dialogsReceived(QMap<QString, Xmpp::Dialog *> dialogs, void 
             if (Xmpp::Message *m = messages->message(i.value()->lastMessage)) last.append(m);
         }
     }
+    _inner->holdRefresh();
     if (Histories *all = App::histories())
         for (Xmpp::Message *m : last) all->addNewMessage(m, NewMessageLast);
     const QString self = Xmpp::selfName();
@@ -292,6 +293,7 @@ void DialogsWidget::dialogsReceived(QMap<QString, Xmpp::Dialog *> dialogs, void 
                 own->setPosInDialogsDate(QDateTime::currentDateTime(), false);
         }
     }
+    _inner->releaseRefresh();
     if (task && task == _loadTaskId) {
         unreadCountsReceived(dialogs);
         _inner->dialogsReceived(dialogs);

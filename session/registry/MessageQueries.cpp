@@ -79,6 +79,16 @@ QMap<QString, Dialog *> Messages::lastDialogs(bool securityMode, bool) {
     // Before the walk: registering the own account is announced to the user interface.
     const QString self = ownAccount(peers);
     if (!self.isEmpty()) names.append(self);
+    // An organisation's chats: their last messages are read from storage on two threads
+    // first, which the walk then finds in the cache. Only in security mode, where the walk
+    // takes each chat's last message as it is.
+    if (securityMode) {
+        QStringList last;
+        last.reserve(names.size());
+        for (const QString &name : qAsConst(names))
+            if (Peer *peer = peers->peer(name)) last.append(peer->lastMessage());
+        prefetch(last);
+    }
     QMutexLocker walking(&_cacheMutex);
     QMap<QString, Dialog *> dialogs;
     for (const QString &name : qAsConst(names)) {

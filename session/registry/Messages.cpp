@@ -13,7 +13,9 @@
 #include <QDateTime>
 #include <QMutexLocker>
 #include <QSet>
+#include <QThread>
 
+#include <future>
 #include <limits>
 
 namespace Xmpp {
@@ -74,7 +76,9 @@ bool Messages::inCache(const QString &uid) const {
     return _cache.value(uid, nullptr) != nullptr;
 }
 
-Message *Messages::message(const QString &uid) {
+Message *Messages::message(const QString &uid) { return messageFor(uid, nullptr); }
+
+Message *Messages::messageFor(const QString &uid, QThread *home) {
     if (uid.isEmpty()) return nullptr;
     {
         QMutexLocker locker(&_mapMutex);
@@ -82,6 +86,7 @@ Message *Messages::message(const QString &uid) {
     }
     // Loaded outside the map lock: storage takes the database mutex.
     auto *loaded = new Message(uid);
+    if (home && home != loaded->thread()) loaded->moveToThread(home);
     if (!loaded->load()) {
         delete loaded;
         return nullptr;
@@ -95,6 +100,21 @@ Message *Messages::message(const QString &uid) {
     _cache.insert(uid, loaded);
     ++_additions;
     return loaded;
+}
+
+void Messages::prefetch(const QStringList &uids) {
+    // Below this a second thread costs more than it saves.
+    constexpr int kSplitFrom = 64;
+    const int half = uids.size() >= kSplitFrom ? uids.size() / 2 : uids.size();
+    QThread *home = QThread::currentThread();
+    std::future<void> helper;
+    if (half < uids.size()) {
+        helper = std::async(std::launch::async, [this, &uids, half, home] {
+            for (int i = half; i < uids.size(); ++i) (void)messageFor(uids.at(i), home);
+        });
+    }
+    for (int i = 0; i < half; ++i) (void)messageFor(uids.at(i), nullptr);
+    if (helper.valid()) helper.wait();
 }
 
 void Messages::registerLocked(Message *message) {

@@ -30,6 +30,8 @@
 
 #include <functional>
 
+class QThread;
+
 namespace Xmpp {
 
 class Message;
@@ -139,6 +141,11 @@ public:
 
 private:
     bool inCache(const QString &uid) const;
+    // message(uid), the object made to live in `home` (null: the calling thread), so that one
+    // loaded by a helper thread outlives it.
+    Message *messageFor(const QString &uid, QThread *home);
+    // Reads the messages of the uids into the cache, half of them on a helper thread.
+    void prefetch(const QStringList &uids);
     // Puts the object under its uid; a different object it replaces is retired.
     void registerLocked(Message *message);
     // Registers a message of a valid chat (a tip of any); its peer, null when unknown.

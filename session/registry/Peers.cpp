@@ -15,8 +15,11 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QMutexLocker>
+#include <QThread>
 
 #include <algorithm>
+#include <future>
+#include <memory>
 #include <utility>
 
 #include <type_traits>
@@ -78,6 +81,39 @@ typename Map::mapped_type Peers::lookupLocked(Map &map, const QString &name) {
     }
     map.insert(name, object);
     return object;
+}
+
+void Peers::loadUsersLocked(const QStringList &names) {
+    // Below this a second thread costs more than it saves.
+    constexpr int kSplitFrom = 64;
+    if (names.size() < kSplitFrom) {
+        for (const QString &name : names) (void)lookupLocked(_users, name);
+        return;
+    }
+    // An organisation's contacts, each read and decrypted with its key bundle, are most of
+    // the time before the stored chats show: the second half is read on a helper into
+    // objects of its own, which join the map here, in the names' order, as lookupLocked
+    // would have put them. The helper touches nothing of the registry.
+    const int half = names.size() / 2;
+    QThread *home = QThread::currentThread();
+    std::vector<User *> read(size_t(names.size() - half), nullptr);
+    std::future<void> helper = std::async(std::launch::async, [&names, &read, half, home] {
+        for (int i = half; i < names.size(); ++i) {
+            if (names.at(i).isEmpty()) continue;
+            auto user = std::make_unique<User>(names.at(i));
+            user->moveToThread(home);
+            if (user->load()) read[size_t(i - half)] = user.release();
+        }
+    });
+    for (int i = 0; i < half; ++i) (void)lookupLocked(_users, names.at(i));
+    helper.wait();
+    for (int i = half; i < names.size(); ++i) {
+        User *user = read[size_t(i - half)];
+        if (!user) continue;
+        // A name listed twice keeps the object it found first.
+        if (_users.contains(names.at(i))) delete user;
+        else _users.insert(names.at(i), user);
+    }
 }
 
 User *Peers::user(const QString &name) {
@@ -334,7 +370,7 @@ void Peers::load() {
         _userOrder = {};
         _contacts = readList(Local::DB::Key::ContactsKey);
         _contactSet = QSet<QString>(_contacts.cbegin(), _contacts.cend());
-        for (const QString &name : qAsConst(_contacts)) lookupLocked(_users, name);
+        loadUsersLocked(_contacts);
         contacts = _contacts.size();
     }
     {

@@ -176,6 +176,9 @@ public:
 private:
     template <typename Map>
     typename Map::mapped_type lookupLocked(Map &map, const QString &name);
+    // lookupLocked of every name into the users, the stored ones read half on a helper
+    // thread. Under _usersLock.
+    void loadUsersLocked(const QStringList &names);
     template <typename Map>
     typename Map::mapped_type mergeLocked(Map &map, typename Map::mapped_type passed, bool &added);
     // The lookups of a whole list under one taking of the kind's lock (null: not stored).

@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 
 #include <QDateTime>
+#include <QScopeGuard>
+#include <QThread>
 #include <QtTest/QtTest>
 
 using namespace Xmpp;
@@ -79,6 +81,37 @@ private slots:
         QCOMPARE(out.value("u2")->lastMessage, QStringLiteral("p"));
         QCOMPARE(out.value("u2")->time, quint64(100));
         qDeleteAll(out);
+    }
+
+    // An organisation's chats, their last messages read from storage: each chat gets its own,
+    // and every message object lives on the reading thread, also those a helper read.
+    void dialogsOfManyChats() {
+        QStringList names;
+        for (int i = 0; i < 150; ++i) names << QStringLiteral("u%1").arg(300 + i);
+        peerData()->setContacts(names, false);
+        for (int i = 0; i < names.size(); ++i) {
+            const QString &name = names.at(i);
+            {
+                User user(name);
+                user.setNickname(name);
+            }
+            Spec s = at("", quint64(1000 + i), 1);
+            s.uid = QStringLiteral("m%1").arg(i);
+            s.with = s.src = name;
+            RegistryTest::store(s);
+        }
+        messageData()->clear();
+        const QMap<QString, Dialog *> dialogs = messageData()->lastDialogs(true);
+        const auto freed = qScopeGuard([&dialogs] { qDeleteAll(dialogs); });
+        for (int i = 0; i < names.size(); ++i) {
+            const Dialog *dialog = dialogs.value(names.at(i));
+            QVERIFY2(dialog, qPrintable(names.at(i)));
+            QCOMPARE(dialog->lastMessage, QStringLiteral("m%1").arg(i));
+            QCOMPARE(dialog->time, quint64(1000 + i));
+            const Message *last = messageData()->message(dialog->lastMessage);
+            QVERIFY(last);
+            QCOMPARE(last->thread(), QThread::currentThread());
+        }
     }
 
     void localSessions() {

@@ -12,6 +12,7 @@
 #include "support/TempWorkingDir.h"
 
 #include <QSignalSpy>
+#include <QThread>
 #include <QtTest/QtTest>
 
 using namespace Xmpp;
@@ -385,6 +386,34 @@ private slots:
         QCOMPARE(list("contacts"), (QStringList{"u2", "u404"}));
         QCOMPARE(list("groups"), (QStringList{"u1_1", "u1_9"}));
         QCOMPARE(list("peer:sorted"), QStringList{"u2"});
+        QVERIFY(Local::DB::initDB(QStringLiteral("u1@example.org"), kKey));
+    }
+
+    // An organisation's contact list: every stored contact is in the registry once loaded,
+    // with its properties and living on the loading thread, whichever half of the list it
+    // is in; a name listed twice is one object, an unstored one none. The database is closed
+    // before the lookups, so that only what the load put in the registry is found.
+    void loadManyContacts() {
+        QStringList names;
+        for (int i = 0; i < 150; ++i) {
+            names << QStringLiteral("u%1").arg(500 + i);
+            storeUser(names.last(), QStringLiteral("Contact %1").arg(i));
+        }
+        QStringList listed = names;
+        listed.insert(120, QStringLiteral("u404"));
+        listed.append(names.at(130));
+        _peers->setContacts(listed, false);
+        Peers fresh;
+        fresh.load();
+        Local::DB::closeDB();
+        QCOMPARE(fresh.contacts(), listed);
+        for (int i = 0; i < names.size(); ++i) {
+            User *user = fresh.user(names.at(i));
+            QVERIFY2(user, qPrintable(names.at(i)));
+            QCOMPARE(user->nickname(), QStringLiteral("Contact %1").arg(i));
+            QCOMPARE(user->thread(), QThread::currentThread());
+        }
+        QVERIFY(!fresh.user(QStringLiteral("u404")));
         QVERIFY(Local::DB::initDB(QStringLiteral("u1@example.org"), kKey));
     }
 
