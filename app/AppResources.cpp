@@ -23,6 +23,7 @@
 
 #include <future>
 #include <memory>
+#include <mutex>
 
 #ifdef Q_OS_LINUX
 #include <pthread.h>
@@ -58,13 +59,90 @@ const IconFile kIconFiles[IconCount] = {
 #undef TESSALY_APP_ICON_FILE
 };
 
+// An emoji sheet decoding on a worker that gets only what the processors leave over: a sheet
+// is wanted when an emoji is first drawn, while the window, the sign-in and the stored chats
+// are wanted at once, and a machine may have two cores for all of them. Whoever needs the
+// sheet (or drops it) first gives the worker the normal priority back: on a busy machine a
+// thread of the lowest priority gets almost no processor time, and the window would stand
+// still waiting for it.
+class SheetDecoding {
+public:
+    SheetDecoding() = default;
+    explicit SheetDecoding(const QString &file) : _worker(std::make_shared<Worker>()) {
+        std::shared_ptr<Worker> worker = _worker;
+        _image = std::async(std::launch::async, [file, worker] {
+                     worker->start();
+                     QImage image(file);
+                     worker->finish();
+                     return image;
+                 }).share();
+    }
+    SheetDecoding(SheetDecoding &&) = default;
+    SheetDecoding &operator=(SheetDecoding &&other) {
+        raise();
+        _worker = std::move(other._worker);
+        _image = std::move(other._image);
+        return *this;
+    }
+    SheetDecoding(const SheetDecoding &) = delete;
+    SheetDecoding &operator=(const SheetDecoding &) = delete;
+    // The last future of a worker waits for it.
+    ~SheetDecoding() { raise(); }
+
+    bool valid() const { return _image.valid(); }
+    QImage take() {
+        raise();
+        return _image.get();
+    }
+
+private:
+    struct Worker {
+        std::mutex mutex;
+        bool running = false;
+        bool raised = false;
+#ifdef Q_OS_LINUX
+        pthread_t thread{};
+#endif
+        void start() {
+            std::lock_guard<std::mutex> lock(mutex);
+            running = true;
+#ifdef Q_OS_LINUX
+            thread = pthread_self();
+            sched_param param{};
+            if (!raised) (void)pthread_setschedparam(thread, SCHED_IDLE, &param);
+#endif
+        }
+        void finish() {
+            std::lock_guard<std::mutex> lock(mutex);
+            running = false;
+        }
+        // While `running`, the worker's thread is alive: it cannot leave before taking the
+        // lock held here.
+        void raise() {
+            std::lock_guard<std::mutex> lock(mutex);
+            raised = true;
+#ifdef Q_OS_LINUX
+            sched_param param{};
+            if (running) (void)pthread_setschedparam(thread, SCHED_OTHER, &param);
+#endif
+        }
+    };
+
+    void raise() {
+        if (_worker) _worker->raise();
+    }
+
+    std::shared_ptr<Worker> _worker;
+    std::shared_future<QImage> _image;
+};
+
 struct Resources {
     style::Font monofont;
     QPixmap sprite, emoji, emojiLarge;
     // Decoding the two WebP emoji sheets takes a tenth of a second, which the chat list
     // need not wait for: they decode on a worker from the media's start on and become
     // pixmaps when first drawn from.
-    std::shared_future<QImage> emojiDecoding, emojiLargeDecoding;
+    SheetDecoding emojiDecoding, emojiLargeDecoding;
     QPixmap icons[IconCount];
     QHash<uint64, QPixmap> mainEmojiMap;
     QHash<int, QHash<uint64, QPixmap>> otherEmojiMap;
@@ -87,31 +165,11 @@ QPixmap scaledToInterface(QPixmap plain) {
     return plain.scaledToWidth(convertScale(plain.width()), Qt::SmoothTransformation);
 }
 
-// Leaves the calling thread only what the processors leave over: an emoji sheet is wanted
-// when an emoji is first drawn, while the window, the sign-in and the stored chats are wanted
-// at once, and a machine may have two cores for all of them. Whoever waits for a sheet
-// leaves its own processor to it.
-void lowerSheetThreadPriority() {
-#ifdef Q_OS_LINUX
-    sched_param idle{};
-    (void)pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
-#endif
-}
-
-std::shared_future<QImage> decodeSheet(const QString &file) {
-    return std::async(std::launch::async,
-                      [file] {
-                          lowerSheetThreadPriority();
-                          return QImage(file);
-                      })
-        .share();
-}
-
 // The sheet, once its decoding is done (waiting for it if need be).
-const QPixmap &decodedSheet(QPixmap &sheet, std::shared_future<QImage> &decoding) {
+const QPixmap &decodedSheet(QPixmap &sheet, SheetDecoding &decoding) {
     if (sheet.isNull() && decoding.valid()) {
-        sheet = QPixmap::fromImage(decoding.get());
-        decoding = std::shared_future<QImage>();
+        sheet = QPixmap::fromImage(decoding.take());
+        decoding = SheetDecoding();
         if (cRetina()) sheet.setDevicePixelRatio(cRetinaFactor());
     }
     return sheet;
@@ -119,7 +177,8 @@ const QPixmap &decodedSheet(QPixmap &sheet, std::shared_future<QImage> &decoding
 
 void releaseSheets() {
     Resources &r = resources();
-    r.emojiDecoding = r.emojiLargeDecoding = std::shared_future<QImage>();
+    r.emojiDecoding = SheetDecoding();
+    r.emojiLargeDecoding = SheetDecoding();
     r.sprite = r.emoji = r.emojiLarge = QPixmap();
     r.mainEmojiMap.clear();
     r.otherEmojiMap.clear();
@@ -282,10 +341,10 @@ void BuiltInMedia::initMedia() {
 
     emojiInit();
     if (r.emoji.isNull() && !r.emojiDecoding.valid() && EIndex >= 0) {
-        r.emojiDecoding = decodeSheet(EName);
+        r.emojiDecoding = SheetDecoding(EName);
     }
     if (r.emojiLarge.isNull() && !r.emojiLargeDecoding.valid() && EIndex + 1 < kEmojiSheetCount) {
-        r.emojiLargeDecoding = decodeSheet(QString::fromLatin1(EmojiNames[EIndex + 1]));
+        r.emojiLargeDecoding = SheetDecoding(QString::fromLatin1(EmojiNames[EIndex + 1]));
     }
 
     prepareAllCorners();
