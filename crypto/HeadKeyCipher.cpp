@@ -50,21 +50,13 @@ bool HeadKeyCipher::decrypt(const char *cipher, int length, QByteArray &plain) c
     sm4_crypt_cbc(&m_decrypt, SM4_DECRYPT, length, iv,
                   reinterpret_cast<const unsigned char *>(cipher), out);
     sm_wipe(iv, sizeof(iv));
-    // PKCS#7 checked in full, reading all 16 final bytes whatever the pad, as the one-shot
-    // decryption does.
-    const unsigned pad = out[length - 1];
-    unsigned bad = unsigned(pad == 0) | unsigned(pad > 16);
-    for (unsigned i = 1; i <= 16; ++i) {
-        const unsigned inPad = unsigned(i <= pad);
-        bad |= inPad & unsigned(out[length - int(i)] != pad);
-    }
-    const int n = length - int(pad);
-    if (bad || n <= 0) {
+    const int n = sm4_unpadded_length(out, length);
+    if (n < 0) {
         sm_wipe(out, size_t(length));
         plain.clear();
         return false;
     }
-    sm_wipe(out + n, size_t(pad));
+    sm_wipe(out + n, size_t(length - n));
     plain.truncate(n);
     return true;
 }

@@ -358,3 +358,15 @@ int sm4_crypt_cbc(const sm4_key_schedule *ctx, int mode, int length, unsigned ch
     sm_wipe(plain, used * 16);
     return 0;
 }
+
+int sm4_unpadded_length(const unsigned char *plain, int length) {
+    if (!plain || length < 16 || length % 16) return -1;
+    const unsigned pad = plain[length - 1];
+    unsigned bad = unsigned(pad == 0) | unsigned(pad > 16);
+    for (unsigned i = 1; i <= 16; ++i) {
+        const unsigned inPad = unsigned(i <= pad);
+        bad |= inPad & unsigned(plain[length - int(i)] != pad);
+    }
+    const int n = length - int(pad);
+    return bad || n <= 0 ? -1 : n;
+}

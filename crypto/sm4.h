@@ -26,3 +26,9 @@ int sm4_crypt_ecb(const sm4_key_schedule *ctx, int mode, int length, const unsig
 // CBC: mode 1 encrypts, any other value decrypts; iv is updated to the last cipher block.
 int sm4_crypt_cbc(const sm4_key_schedule *ctx, int mode, int length, unsigned char iv[16],
                   const unsigned char *input, unsigned char *output);
+
+// The plaintext length of `length` decrypted bytes (a multiple of 16, at least 16) after their
+// PKCS#7 padding: the last byte is 1 to 16 and so are the pad bytes before it. The check reads
+// all 16 final bytes whatever the pad, so its time says nothing about the plaintext. -1 when
+// the padding is wrong or nothing is left before it.
+int sm4_unpadded_length(const unsigned char *plain, int length);

@@ -279,21 +279,13 @@ int tsl_sm4_decrypt(const unsigned char *cipher, int length, const unsigned char
     sm_wipe(&ctx, sizeof(ctx));
     sm_wipe(ivCopy, sizeof(ivCopy));
 
-    // PKCS#7 checked in full: the last byte is 1 to 16 and so are the pad bytes before it.
-    // The check reads all 16 final bytes whatever the pad, so its time says nothing.
-    const unsigned pad = out[length - 1];
-    unsigned bad = unsigned(pad == 0) | unsigned(pad > 16);
-    for (unsigned i = 1; i <= 16; ++i) {
-        const unsigned inPad = unsigned(i <= pad);
-        bad |= inPad & unsigned(out[length - int(i)] != pad);
-    }
-    const int n = length - int(pad);
-    if (bad || n <= 0) {
+    const int n = sm4_unpadded_length(out, length);
+    if (n < 0) {
         tsl_free(out, size_t(length));
         return 0;
     }
     // Wipe the padding bytes so nothing but the plaintext is left in the buffer handed out.
-    sm_wipe(out + n, size_t(pad));
+    sm_wipe(out + n, size_t(length - n));
     *plaintext = out;
     return n;
 }
