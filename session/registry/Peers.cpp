@@ -151,29 +151,43 @@ bool Peers::loadStoredUsers(const QStringList &first, int count) {
         QMutexLocker locker(&_usersLock);
         if (!_usersPending) return false;
         epoch = _usersEpoch;
-        const auto take = [this, &names, count](const QString &name) {
-            if (names.size() >= count || !_pendingUsers.remove(name)) return;
+        // A name stays pending while it is read, so that a merge meanwhile still reads
+        // the stored object rather than making a fresh one.
+        QSet<QString> taken;
+        const auto take = [this, &names, &taken, count](const QString &name) {
+            if (names.size() >= count || !_pendingUsers.contains(name) || taken.contains(name))
+                return;
+            taken.insert(name);
             if (!_users.contains(name) && _contactSet.contains(name)) names.append(name);
+            else _pendingUsers.remove(name);
         };
         for (const QString &name : first) take(name);
         for (const QString &name : qAsConst(_contacts)) {
             if (names.size() >= count) break;
             take(name);
         }
-        if (_pendingUsers.isEmpty()) _usersPending = false;
-        if (names.isEmpty()) return _usersPending;
+        if (names.isEmpty()) {
+            if (_pendingUsers.isEmpty()) _usersPending = false;
+            return _usersPending;
+        }
     }
     const std::vector<User *> read = readUsers(names);
     QMutexLocker locker(&_usersLock);
+    // A registry emptied meanwhile takes nothing of the account it belonged to.
+    if (_usersEpoch != epoch) {
+        for (User *user : read) delete user;
+        return false;
+    }
     for (int i = 0; i < names.size(); ++i) {
+        _pendingUsers.remove(names.at(i));
         User *user = read[size_t(i)];
         if (!user) continue;
-        // A name looked up meanwhile keeps the object found first; a registry emptied
-        // meanwhile takes nothing of the account it belonged to.
-        if (_usersEpoch != epoch || _users.contains(names.at(i))) delete user;
+        // A name looked up meanwhile keeps the object found first.
+        if (_users.contains(names.at(i))) delete user;
         else _users.insert(names.at(i), user);
     }
-    return _usersEpoch == epoch && _usersPending;
+    if (_pendingUsers.isEmpty()) _usersPending = false;
+    return _usersPending;
 }
 
 QString Peers::storedLastMessage(const QString &name) {
