@@ -454,6 +454,7 @@ void DialogsWidget::itemRemoved(HistoryItem *item) { _inner->itemRemoved(item); 
 void DialogsWidget::itemReplaced(HistoryItem *oldItem, HistoryItem *newItem) {
     _inner->itemReplaced(oldItem, newItem);
 }
+void DialogsWidget::previewsChanged() { _inner->previewsChanged(); }
 void DialogsWidget::scrollToPeer(const QString &peerName, const QString &msgUid) {
     _inner->scrollToPeer(peerName, msgUid);
 }

@@ -84,6 +84,7 @@ public:
     void dlgUpdatedByUid(History *history, const QString &uid) override;
     void itemRemoved(HistoryItem *item) override;
     void itemReplaced(HistoryItem *oldItem, HistoryItem *newItem) override;
+    void previewsChanged() override;
     void peerBefore(const Xmpp::Peer *inPeer, const QString &inMsgUid, Xmpp::Peer *&outPeer,
                     QString &outMsgUid) const override;
     void peerAfter(const Xmpp::Peer *inPeer, const QString &inMsgUid, Xmpp::Peer *&outPeer,
