@@ -42,6 +42,7 @@
 #include "JxSaslResponse.h"
 #include "JxSessionIq.h"
 #include "JxStreamFeatures.h"
+#include "core/freedmemory.h"
 
 const QByteArray JxOutgoingClient::streamRootElementEnd = QByteArrayLiteral("</stream:stream>");
 const QByteArray JxOutgoingClient::startTlsRequest =
@@ -61,7 +62,15 @@ const int kMaxPendingRequests = 4096;
 // The largest stanza whose tree is kept a little into the next one (see
 // JxOutgoingClientPrivate::previousDocument).
 const qint64 kMaxKeptStanzaCharacters = 64 * 1024;
+// A stanza at least this long (an answer to an own request: the account's friends, a
+// history page) is let go as soon as it was handled, and the memory it took, freed by then
+// but kept by the allocator, is given back to the system.
+const qint64 kReleasedStanzaCharacters = 1024 * 1024;
 const quint16 kDefaultRedirectPort = 5222;
+// What the socket reads ahead of the stream reader. Unbounded, a large answer arriving
+// faster than it is read piles up at the TLS layer, whose buffer (OpenSSL's memory BIO)
+// grows to the pile and never shrinks again: 12-44 MB after the account's friends.
+const qint64 kSocketReadBufferBytes = 1024 * 1024;
 
 using X509Ptr = std::unique_ptr<X509, decltype(&X509_free)>;
 
@@ -708,6 +717,7 @@ public:
 JxOutgoingClient::JxOutgoingClient(QObject *parent)
     : JxLoggable(parent), d(new JxOutgoingClientPrivate) {
     d->socket = new QSslSocket(this);
+    d->socket->setReadBufferSize(kSocketReadBufferBytes);
     d->keepAliveTimer = new QTimer(this);
     d->pingTimeoutTimer = new QTimer(this);
     d->pingTimeoutTimer->setSingleShot(true);
@@ -1237,12 +1247,16 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
                 d->depth = 1;
                 d->previousDocument = QDomDocument();
                 // A large stanza is let go as soon as the next one starts.
-                d->keepDocument =
-                    reader.characterOffset() - d->stanzaStart <= kMaxKeptStanzaCharacters;
+                const qint64 characters = reader.characterOffset() - d->stanzaStart;
+                d->keepDocument = characters <= kMaxKeptStanzaCharacters;
                 delivered = true;
                 if (traces(JxLogger::ReceivedMessage)) logReceived(receivedLogText(element));
                 handleStanza(element);
                 if (generation != d->generation) return;
+                if (characters >= kReleasedStanzaCharacters) {
+                    d->document = QDomDocument();
+                    FreedMemory::releaseSoon();
+                }
                 break;
             }
             d->open.removeLast();
