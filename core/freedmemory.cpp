@@ -13,8 +13,9 @@
 namespace FreedMemory {
 namespace {
 
-// Long enough for the answer's handlers, and the objects they delete later, to be done.
-constexpr int kReleaseDelayMs = 1000;
+// Long enough for the answer's handlers, the objects they delete later and the database's
+// compaction of what they wrote to be done.
+std::atomic<int> gReleaseDelayMs{3000};
 
 std::atomic<Releaser> gReleaser{nullptr};
 
@@ -32,10 +33,9 @@ void armRelease() {
     if (!timer) {
         timer = new QTimer(QCoreApplication::instance());
         timer->setSingleShot(true);
-        timer->setInterval(kReleaseDelayMs);
         QObject::connect(timer, &QTimer::timeout, &releaseNow);
     }
-    timer->start();
+    timer->start(gReleaseDelayMs.load());
 }
 
 } // namespace
@@ -47,5 +47,7 @@ void releaseSoon() {
 }
 
 Releaser setReleaser(Releaser releaser) { return gReleaser.exchange(releaser); }
+
+int setReleaseDelay(int milliseconds) { return gReleaseDelayMs.exchange(milliseconds); }
 
 } // namespace FreedMemory

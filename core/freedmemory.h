@@ -9,8 +9,9 @@
 
 namespace FreedMemory {
 
-// Asks for the freed memory to be given back once the work in progress is over: a second
-// after the last such request, on the application's thread (nothing without an
+// Asks for the freed memory to be given back once the work in progress is over: a few
+// seconds after the last such request (the sign-in's writes and the database's compaction
+// follow the large answer), on the application's thread (nothing without an
 // application). Any thread may ask; requests in between come to one release.
 void releaseSoon();
 
@@ -18,5 +19,7 @@ void releaseSoon();
 // one it replaces; nullptr restores the platform's (for tests).
 using Releaser = void (*)();
 Releaser setReleaser(Releaser releaser);
+// The wait after the last request in milliseconds; returns the one it replaces (for tests).
+int setReleaseDelay(int milliseconds);
 
 } // namespace FreedMemory

@@ -279,8 +279,8 @@ void TestStream::finishedStanzasAreLetGo() {
 }
 
 // A stanza of a mebibyte or more (an answer such as the account's friends) is let go as
-// soon as it was handled, and the memory it took is given back once; a smaller one asks for
-// nothing.
+// soon as it was handled, and the memory it took is given back; smaller ones ask for the
+// same only once 2 MiB were read since.
 void TestStream::largeAnswersAreLetGoAndReleased() {
     const QByteArray head = kTranscript.left(kTranscript.indexOf("<stream:features>"));
     const auto answer = [](int characters) -> QByteArray {
@@ -289,6 +289,7 @@ void TestStream::largeAnswersAreLetGoAndReleased() {
     };
     gStreamReleases = 0;
     const FreedMemory::Releaser previous = FreedMemory::setReleaser(&countStreamRelease);
+    const int previousDelay = FreedMemory::setReleaseDelay(0);
     FedStream stream;
     stream.configuration().setMaxElementBytes(4 * 1024 * 1024);
     QList<QDomElement> held;
@@ -300,13 +301,19 @@ void TestStream::largeAnswersAreLetGoAndReleased() {
     stream.parseReceived(head + answer(512 * 1024));
     QCOMPARE(held.size(), 1);
     QVERIFY(!held.at(0).ownerDocument().isNull());
-    QTest::qWait(1500);
+    QCoreApplication::processEvents();
     QCOMPARE(gStreamReleases.load(), 0);
     stream.parseReceived(answer(1024 * 1024));
     QCOMPARE(held.size(), 2);
     QVERIFY(held.at(1).ownerDocument().isNull());
     QCOMPARE(held.at(1).firstChildElement().text().size(), 1024 * 1024);
-    QTRY_COMPARE_WITH_TIMEOUT(gStreamReleases.load(), 1, 10000);
+    QTRY_COMPARE(gStreamReleases.load(), 1);
+    for (int i = 0; i < 12; ++i) stream.parseReceived(answer(160 * 1024));
+    QCoreApplication::processEvents();
+    QCOMPARE(gStreamReleases.load(), 1);
+    stream.parseReceived(answer(160 * 1024));
+    QTRY_COMPARE(gStreamReleases.load(), 2);
+    FreedMemory::setReleaseDelay(previousDelay);
     FreedMemory::setReleaser(previous);
 }
 
