@@ -31,6 +31,9 @@ namespace Xmpp {
 namespace {
 
 constexpr int kTickMs = 1000;
+// Answers of missing messages decoded at the same time: two keep the pulling thread busy
+// while this thread handles the messages of the one before.
+constexpr int kMissingPullsAtOnce = 2;
 
 // The id a message is filed under: the unique id of a chat message (which is also its
 // stanza id), given a fresh one when it has none.
@@ -280,9 +283,26 @@ void XmppMessageManager::setPulledHistorySink(PulledHistorySink *sink) { m_histo
 
 void XmppMessageManager::handleProtoString(const QString &text, int type,
                                            const QString &olderHistoryPeer) {
-    QByteArray bytes = text.toLatin1();
+    if (type != 1) {
+        startPull(text.toLatin1(), type, olderHistoryPeer);
+        return;
+    }
+    m_missingPulls.append(text.toLatin1());
+    startMissingPulls();
+}
+
+void XmppMessageManager::startMissingPulls() {
+    while (m_missingPullsRunning < kMissingPullsAtOnce && !m_missingPulls.isEmpty()) {
+        ++m_missingPullsRunning;
+        startPull(m_missingPulls.takeFirst(), 1, QString());
+    }
+}
+
+void XmppMessageManager::startPull(const QByteArray &bytes, int type,
+                                   const QString &olderHistoryPeer) {
+    QByteArray own = bytes;
     auto *thread = new receivePulledSessionMsgThread(this);
-    thread->setParam(bytes);
+    thread->setParam(own);
     thread->setChatMsgRequestType(type);
     thread->setOlderHistoryPeer(olderHistoryPeer);
     thread->setSink(m_historySink);
@@ -309,6 +329,25 @@ void XmppMessageManager::handleProtoString(const QString &text, int type,
                 Qt::QueuedConnection);
         },
         Qt::DirectConnection);
+    if (type == 1) {
+        // The end of the decoding arrives after every message it queued here, and each of
+        // those went on to the worker when it was handled. A call through the worker's queue
+        // comes back after the worker's answers for them: only then is this answer done.
+        connect(thread, &QThread::finished, this, [this] {
+            QMetaObject::invokeMethod(
+                &m_worker,
+                [this] {
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this] {
+                            --m_missingPullsRunning;
+                            startMissingPulls();
+                        },
+                        Qt::QueuedConnection);
+                },
+                Qt::QueuedConnection);
+        });
+    }
     thread->start(QThread::InheritPriority);
 }
 
