@@ -73,6 +73,11 @@ bool psCheckWebbroswer();
 bool objc_execWebBroswer();
 void psExecWebbroswer();
 
+// Hands the memory the allocator keeps free back to the system (glibc keeps what a burst of
+// work freed, spread over its per-thread arenas, until asked). For the end of such a burst,
+// not for a routine path: it walks every arena.
+void psReleaseFreeMemory();
+
 // The folder prefix of local-socket names: "/tmp/".
 QString psServerPrefix();
 // Removes a leftover local socket at `name` before listening there. Only a socket owned by

@@ -11,6 +11,9 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -225,6 +228,12 @@ bool objc_execWebBroswer() {
 }
 
 void psExecWebbroswer() { (void)objc_execWebBroswer(); }
+
+void psReleaseFreeMemory() {
+#ifdef __GLIBC__
+    (void)malloc_trim(0);
+#endif
+}
 
 QString psServerPrefix() { return QStringLiteral("/tmp/"); }
 

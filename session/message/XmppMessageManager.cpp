@@ -2,6 +2,7 @@
 
 #include "core/logs.h"
 #include "core/settings.h"
+#include "platform/platform.h"
 #include "protocol/AckMessage.h"
 #include "protocol/JidNames.h"
 #include "protocol/StanzaSenders.h"
@@ -22,6 +23,7 @@
 #include <QDateTime>
 #include <QDomDocument>
 #include <QDomElement>
+#include <QTimer>
 
 #include <QThread>
 #include <limits>
@@ -34,6 +36,10 @@ constexpr int kTickMs = 1000;
 // Answers of missing messages decoded at the same time: two keep the pulling thread busy
 // while this thread handles the messages of the one before.
 constexpr int kMissingPullsAtOnce = 2;
+// Answers of missing messages after which the freed memory is handed back, once no answer
+// has been handled for kBurstEndMs.
+constexpr int kBurstOfPulls = 50;
+constexpr int kBurstEndMs = 1000;
 
 // The id a message is filed under: the unique id of a chat message (which is also its
 // stanza id), given a fresh one when it has none.
@@ -298,6 +304,23 @@ void XmppMessageManager::startMissingPulls() {
     }
 }
 
+void XmppMessageManager::missingPullsDrained() {
+    // A burst (the first sign-in's pull of every chat) freed far more than it keeps, much of
+    // it in the arenas of the decoding threads, which the allocator keeps to itself. Its
+    // answers come in over many seconds, and the queue may run dry between them: the memory
+    // goes back once none has come for a while.
+    if (m_missingPullsDone < kBurstOfPulls) return;
+    QTimer::singleShot(kBurstEndMs, this, [this] {
+        if (m_missingPullsRunning > 0 || m_missingPullsDone < kBurstOfPulls ||
+            m_lastMissingPull.elapsed() < kBurstEndMs)
+            return;
+        LOG_I(QStringLiteral("history pull: %1 answers handled, freed memory handed back")
+                  .arg(m_missingPullsDone));
+        m_missingPullsDone = 0;
+        psReleaseFreeMemory();
+    });
+}
+
 void XmppMessageManager::startPull(const QByteArray &bytes, int type,
                                    const QString &olderHistoryPeer) {
     QByteArray own = bytes;
@@ -341,7 +364,10 @@ void XmppMessageManager::startPull(const QByteArray &bytes, int type,
                         this,
                         [this] {
                             --m_missingPullsRunning;
+                            ++m_missingPullsDone;
+                            m_lastMissingPull.start();
                             startMissingPulls();
+                            if (m_missingPullsRunning == 0) missingPullsDrained();
                         },
                         Qt::QueuedConnection);
                 },

@@ -5,6 +5,7 @@
 #include "session/message/MessageWorker.h"
 #include "xmpp/JxClientExtension.h"
 
+#include <QElapsedTimer>
 #include <QMap>
 #include <QMutex>
 #include <QPair>
@@ -137,6 +138,9 @@ private:
     // Starts waiting answers of type 1 while fewer than kMissingPullsAtOnce are on their way.
     void startMissingPulls();
     void startPull(const QByteArray &bytes, int type, const QString &olderHistoryPeer);
+    // No answer of missing messages is left: after a burst of them, the memory they freed
+    // goes back to the system once no more come.
+    void missingPullsDrained();
 
     XmppManager *m_manager = nullptr;
     ControlMessageSink *m_sink = nullptr;
@@ -157,6 +161,8 @@ private:
     // held as a tree in the queues at the same time (hundreds of MB at 1,000 chats).
     QList<QByteArray> m_missingPulls;
     int m_missingPullsRunning = 0;
+    int m_missingPullsDone = 0;      // since the freed memory was last handed back
+    QElapsedTimer m_lastMissingPull; // since the last answer was handled
     bool m_paused = false;
     StanzaWriter m_writer;
 };
