@@ -132,6 +132,9 @@ std::unique_ptr<leveldb::DB> open(const QString &path, const char *what) {
     // A new database only in a folder without one: a folder whose "CURRENT" is gone is
     // refused (with the line below) and left as it is.
     options.create_if_missing = !LevelDbFolder::holdsDatabase(path);
+    // Every value is ciphertext, which does not compress: leveldb would try each block and
+    // keep it as it is. Blocks written either way read back the same.
+    options.compression = leveldb::kNoCompression;
     leveldb::DB *db = nullptr;
     const leveldb::Status s =
         leveldb::DB::Open(options, QFile::encodeName(path).toStdString(), &db);

@@ -334,6 +334,33 @@ private slots:
         QVERIFY(DB::removeMessageKey("never"));
     }
 
+    // Databases written before values were stored uncompressed hold snappy blocks: equal
+    // values encrypt to equal bytes, so leveldb compressed them. They still read.
+    void compressedTablesStillRead() {
+        reopen();
+        const QString text(300, QLatin1Char('x'));
+        for (int i = 0; i < 400; ++i)
+            QVERIFY(DB::setMessageValueForKey(QStringLiteral("message:%1:content").arg(i), text));
+        DB::closeDB();
+        {
+            RawDB raw(DB::messageDBPath("abc"));
+            QVERIFY(raw.ok);
+            raw.db->CompactRange(nullptr, nullptr);
+        }
+        qint64 tables = 0;
+        for (const QFileInfo &f :
+             QDir(DB::messageDBPath("abc")).entryInfoList({QStringLiteral("*.ldb")}, QDir::Files))
+            tables += f.size();
+        QVERIFY2(tables > 0 && tables < 400 * 300, qPrintable(QString::number(tables)));
+        reopen();
+        for (int i = 0; i < 400; ++i)
+            QCOMPARE(DB::messageValueForKey(QStringLiteral("message:%1:content").arg(i)),
+                     QVariant(text));
+        QVERIFY(DB::setMessageValueForKey(QStringLiteral("message:0:content"), 7));
+        reopen();
+        QCOMPARE(DB::messageValueForKey(QStringLiteral("message:0:content")), QVariant(7));
+    }
+
     void removeDB() {
         reopen();
         QVERIFY(DB::setValueForKey("k", 1));
