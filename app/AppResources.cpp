@@ -21,6 +21,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <chrono>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -90,6 +91,10 @@ public:
     ~SheetDecoding() { raise(); }
 
     bool valid() const { return _image.valid(); }
+    bool decoding() const {
+        return _image.valid() &&
+               _image.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+    }
     QImage take() {
         raise();
         return _image.get();
@@ -294,7 +299,17 @@ const QPixmap &emojiSingle(const EmojiData *emoji, int textHeight) {
 
 BuiltInMedia::BuiltInMedia() = default;
 
-BuiltInMedia::~BuiltInMedia() { unregister(); }
+BuiltInMedia::~BuiltInMedia() {
+    unregister();
+    Resources &r = resources();
+    r.emojiDecoding = SheetDecoding();
+    r.emojiLargeDecoding = SheetDecoding();
+}
+
+bool emojiSheetsDecoding() {
+    const Resources &r = resources();
+    return r.emojiDecoding.decoding() || r.emojiLargeDecoding.decoding();
+}
 
 void BuiltInMedia::unregister() {
     if (!_registered) return;

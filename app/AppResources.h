@@ -64,9 +64,14 @@ void tryFontFamily(QString &chosen, const QString &candidate);
 // without any account's pictures.
 qint64 serviceImageCacheSize();
 
+// Whether an emoji sheet is still decoding on its worker.
+bool emojiSheetsDecoding();
+
 class BuiltInMedia final : public MediaResources, public Ui::MediaServices {
 public:
     BuiltInMedia();
+    // Waits for the emoji sheets still decoding: the decoder uses Qt's image plugins, which
+    // are gone once the program's main returns.
     ~BuiltInMedia() override;
 
     // MediaResources: loads everything (the corners always anew) and registers this as the

@@ -10,6 +10,9 @@
 #     service is idle, and the resident memory after it (the stored chats loaded),
 # and at the end, per number of contacts, the cold start at the most chats against the
 # fewest (the ratio) and the memory's growth per 1,000 chats.
+# With PULL_WAIT=<seconds>, the first sign-in waits (at most that long) for the history pull
+# that follows "online." to end, that is for the program to use almost no CPU for 6 s, and
+# prints the resident memory then.
 # With several programs (--program), each size is measured with each of them in turn on the
 # same service, so that two builds (say, before and after a change) are compared in one run.
 # A screenshot of each signed-in window and of each cold start is left in the output folder.
@@ -105,6 +108,26 @@ since_log() {
 }
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 rss_kib() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
+anon_kib() { awk '/^RssAnon/ {print $2}' "/proc/$1/status"; }
+# Waits until the process has used under 3 clock ticks in each of three 2-s windows in a row,
+# at most the seconds given; prints the seconds until the quiet began.
+pull_over() {
+    local pid=$1 seconds=$2 start quiet=0 before after quiet_from
+    start=$(date +%s)
+    quiet_from=$start
+    while [ $quiet -lt 3 ] && [ $(($(date +%s) - start)) -lt "$seconds" ]; do
+        before=$(cpu_ticks "$pid")
+        sleep 2
+        after=$(cpu_ticks "$pid")
+        if [ $((after - before)) -lt 3 ]; then
+            [ $quiet -gt 0 ] || quiet_from=$(($(date +%s) - 2))
+            quiet=$((quiet + 1))
+        else
+            quiet=0
+        fi
+    done
+    echo $((quiet_from - start))
+}
 # Waits (at most 30 s) until the service's own processes use no CPU for half a second: the
 # chat rows wait for the connection, so a server still busy with the last run would count.
 service_idle() {
@@ -187,7 +210,15 @@ for n in "${SIZES[@]}"; do
             fi
             signin=$(echo "$(now) - $start" | bc)
             # The history pull of every chat follows "online.": let it end.
-            sleep 10
+            if [ -n "${PULL_WAIT:-}" ]; then
+                PID=$(program_pid)
+                pulled=$(pull_over "$PID" "$PULL_WAIT")
+                printf '%s %s: history pull over %d s after online, RSS %d MB (anonymous %d MB)\n' \
+                    "$SIZE" "$NAME" "$pulled" $(($(rss_kib "$PID") / 1024)) \
+                    $(($(anon_kib "$PID") / 1024))
+            else
+                sleep 10
+            fi
             PID=$(program_pid)
             rss=$(rss_kib "$PID")
             ticks=$(cpu_ticks "$PID")

@@ -13,6 +13,7 @@
 #include "storage/localstorage.h"
 #include "ui/style/style_auto.h"
 
+#include <algorithm>
 #include <utility>
 
 History::History(Histories *histories, const QString &peerName)
@@ -718,6 +719,29 @@ void History::clear(bool leaveItems) {
     if (leaveItems) {
         if (HistoryHost *host = historyHost()) host->historyCleared(this);
     }
+}
+
+void History::unloadAllButLast() {
+    HistoryItem *last = _lastMsg;
+    if (!last || last->history() != this || !last->block()) return;
+    QVector<HistoryItem *> others;
+    for (HistoryBlock *block : qAsConst(_blocks)) {
+        for (HistoryItem *item : qAsConst(block->items)) {
+            if (item != last && item->type() != HistoryItemUnreadBar) others.append(item);
+        }
+    }
+    const auto isMessage = [](const HistoryItem *item) {
+        return item->type() == HistoryItemMessage || item->type() == HistoryItemTips;
+    };
+    if (std::none_of(others.cbegin(), others.cend(), isMessage)) return;
+    // Detached first, with the unread count and the last message kept; then freed, which
+    // unregisters each and tells whoever still points at it.
+    clear(true);
+    for (HistoryItem *item : qAsConst(others)) {
+        if (item->detached()) delete item;
+    }
+    auto *block = new HistoryBlock(this);
+    (void)addNewItem(block, true, last, false);
 }
 
 Histories::~Histories() {

@@ -196,6 +196,11 @@ public:
     // Empties the history; with `leaveItems` its items stay registered, detached, and the
     // unread count and last message stay.
     void clear(bool leaveItems);
+    // For a history no screen shows: only its last message stays, alone in a block as after
+    // a restart, with the unread count and read mark; every other item of its blocks is
+    // freed (opening the chat pages them in from the store). Nothing when the last message
+    // is not in a block of this history or is its only message.
+    void unloadAllButLast();
 
 private:
     friend class HistoryItem;

@@ -78,6 +78,9 @@ void MainWidget::newMessageReceived(Xmpp::Message *message) {
                     if (AudioPlayer *player = audioPlayer()) ring = voiceTrackFree(player);
                 }
             }
+            // A chat not on screen keeps only its row's last message: a first sign-in pulls
+            // every chat's recent messages, which would otherwise all stay laid out.
+            if (!sameName(_history->peer(), chat->name())) item->history()->unloadAllButLast();
         }
     }
 

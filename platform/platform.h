@@ -119,6 +119,10 @@ QString psXdgFolder(const char *variable, const QString &fallback);
 // handler) `type` in the user's mimeapps.list, keeping every other line of the file.
 bool psSetDefaultApplication(const QByteArray &type, const QByteArray &desktopId);
 
+// Gives the heap's free memory back to the system where the allocator can (glibc's
+// malloc_trim); the memory in use stays as it is.
+void psReleaseFreedMemory();
+
 // Nothing to clean up or fix on this platform: both answer 0.
 int psCleanup();
 int psFixPrevious();

@@ -11,6 +11,9 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -356,3 +359,9 @@ int psFixPrevious() { return 0; }
 void psAutoStart(bool, bool) {}
 
 void psSendToMenu(bool, bool) {}
+
+void psReleaseFreedMemory() {
+#if defined(__GLIBC__)
+    (void)malloc_trim(0);
+#endif
+}

@@ -308,6 +308,8 @@ const std::vector<OwnDefault> &ownDefaults() {
         // The group boxes.
         {"setGroupBoxTargets", "the main content and the main window"},
         {"setConferenceStarter", "the main content's conference start"},
+        // Giving freed memory back to the system.
+        {"setReleaser", "the platform's release (psReleaseFreedMemory)"},
     };
     return list;
 }

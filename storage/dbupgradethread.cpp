@@ -4,6 +4,7 @@
 #include "core/version.h"
 #include "crypto/EncryptManager.h"
 #include "storage/dbkeys.h"
+#include "storage/leveldbenv.h"
 #include "storage/localdb.h"
 #include "storage/localpaths.h"
 
@@ -25,6 +26,7 @@ const QString kHeadKey = QStringLiteral("headKey");
 
 std::unique_ptr<leveldb::DB> openAt(const QString &path, bool create, leveldb::Status &status) {
     leveldb::Options options;
+    options.env = unmappedLevelDbEnv();
     options.create_if_missing = create;
     leveldb::DB *db = nullptr;
     status = leveldb::DB::Open(options, QFile::encodeName(path).toStdString(), &db);

@@ -6,6 +6,7 @@
 #include "crypto/EncryptManager.h"
 #include "crypto/HeadKeyCipher.h"
 #include "storage/dbkeys.h"
+#include "storage/leveldbenv.h"
 #include "storage/localpaths.h"
 
 #include <QDataStream>
@@ -129,6 +130,7 @@ QString prepareFolder(const QString &base, const QString &name) {
 
 std::unique_ptr<leveldb::DB> open(const QString &path, const char *what) {
     leveldb::Options options;
+    options.env = unmappedLevelDbEnv();
     // A new database only in a folder without one: a folder whose "CURRENT" is gone is
     // refused (with the line below) and left as it is.
     options.create_if_missing = !LevelDbFolder::holdsDatabase(path);

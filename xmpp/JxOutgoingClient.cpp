@@ -42,6 +42,7 @@
 #include "JxSaslResponse.h"
 #include "JxSessionIq.h"
 #include "JxStreamFeatures.h"
+#include "core/freedmemory.h"
 
 const QByteArray JxOutgoingClient::streamRootElementEnd = QByteArrayLiteral("</stream:stream>");
 const QByteArray JxOutgoingClient::startTlsRequest =
@@ -61,7 +62,20 @@ const int kMaxPendingRequests = 4096;
 // The largest stanza whose tree is kept a little into the next one (see
 // JxOutgoingClientPrivate::previousDocument).
 const qint64 kMaxKeptStanzaCharacters = 64 * 1024;
+// A stanza at least this long (an answer to an own request: the account's friends, a
+// history page) is let go as soon as it was handled, and the memory it took, freed by then
+// but kept by the allocator, is given back to the system.
+const qint64 kReleasedStanzaCharacters = 1024 * 1024;
+// Smaller stanzas ask for the same once this much was read since the last request: the
+// history pull and the rest of a sign-in leave freed memory behind as well (≈15 MB after
+// the 10,000 friends). Requests come to one release a few seconds after the last, so a
+// stream in full flow is not interrupted by them.
+const qint64 kReleasedTrafficCharacters = 2 * 1024 * 1024;
 const quint16 kDefaultRedirectPort = 5222;
+// What the socket reads ahead of the stream reader. Unbounded, a large answer arriving
+// faster than it is read piles up at the TLS layer, whose buffer (OpenSSL's memory BIO)
+// grows to the pile and never shrinks again: 12-44 MB after the account's friends.
+const qint64 kSocketReadBufferBytes = 1024 * 1024;
 
 using X509Ptr = std::unique_ptr<X509, decltype(&X509_free)>;
 
@@ -676,9 +690,10 @@ public:
     // when the large request comes, which merges them all, and every node after it is
     // then cut out of merged memory (a tenth slower for a stream of chat messages).
     QDomDocument previousDocument;
-    qint64 stanzaStart = 0;    // the reader's character offset where the stanza began
-    bool keepDocument = false; // the stanza before was a small one
-    QVector<QDomElement> open; // the open elements of it, outermost first
+    qint64 stanzaStart = 0;            // the reader's character offset where the stanza began
+    qint64 charactersSinceRelease = 0; // read in stanzas since freed memory was last released
+    bool keepDocument = false;         // the stanza before was a small one
+    QVector<QDomElement> open;         // the open elements of it, outermost first
     NameCache names;
     NodePrototypes prototypes;
     QString lastNamespace;  // of the last element read, from the name cache
@@ -708,6 +723,7 @@ public:
 JxOutgoingClient::JxOutgoingClient(QObject *parent)
     : JxLoggable(parent), d(new JxOutgoingClientPrivate) {
     d->socket = new QSslSocket(this);
+    d->socket->setReadBufferSize(kSocketReadBufferBytes);
     d->keepAliveTimer = new QTimer(this);
     d->pingTimeoutTimer = new QTimer(this);
     d->pingTimeoutTimer->setSingleShot(true);
@@ -1237,12 +1253,19 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
                 d->depth = 1;
                 d->previousDocument = QDomDocument();
                 // A large stanza is let go as soon as the next one starts.
-                d->keepDocument =
-                    reader.characterOffset() - d->stanzaStart <= kMaxKeptStanzaCharacters;
+                const qint64 characters = reader.characterOffset() - d->stanzaStart;
+                d->keepDocument = characters <= kMaxKeptStanzaCharacters;
                 delivered = true;
                 if (traces(JxLogger::ReceivedMessage)) logReceived(receivedLogText(element));
                 handleStanza(element);
                 if (generation != d->generation) return;
+                d->charactersSinceRelease += characters;
+                if (characters >= kReleasedStanzaCharacters) d->document = QDomDocument();
+                if (characters >= kReleasedStanzaCharacters ||
+                    d->charactersSinceRelease >= kReleasedTrafficCharacters) {
+                    d->charactersSinceRelease = 0;
+                    FreedMemory::releaseSoon();
+                }
                 break;
             }
             d->open.removeLast();

@@ -1,5 +1,6 @@
 #include "session/message/XmppMessageManager.h"
 
+#include "core/freedmemory.h"
 #include "core/logs.h"
 #include "core/settings.h"
 #include "protocol/AckMessage.h"
@@ -22,6 +23,7 @@
 #include <QDateTime>
 #include <QDomDocument>
 #include <QDomElement>
+#include <QTimer>
 
 #include <QThread>
 #include <limits>
@@ -31,6 +33,13 @@ namespace Xmpp {
 namespace {
 
 constexpr int kTickMs = 1000;
+// Answers of missing messages decoded at the same time: two keep the pulling thread busy
+// while this thread handles the messages of the one before.
+constexpr int kMissingPullsAtOnce = 2;
+// Answers of missing messages after which the freed memory is handed back, once no answer
+// has been handled for kBurstEndMs.
+constexpr int kBurstOfPulls = 50;
+constexpr int kBurstEndMs = 1000;
 
 // The id a message is filed under: the unique id of a chat message (which is also its
 // stanza id), given a fresh one when it has none.
@@ -280,9 +289,43 @@ void XmppMessageManager::setPulledHistorySink(PulledHistorySink *sink) { m_histo
 
 void XmppMessageManager::handleProtoString(const QString &text, int type,
                                            const QString &olderHistoryPeer) {
-    QByteArray bytes = text.toLatin1();
+    if (type != 1) {
+        startPull(text.toLatin1(), type, olderHistoryPeer);
+        return;
+    }
+    m_missingPulls.append(text.toLatin1());
+    startMissingPulls();
+}
+
+void XmppMessageManager::startMissingPulls() {
+    while (m_missingPullsRunning < kMissingPullsAtOnce && !m_missingPulls.isEmpty()) {
+        ++m_missingPullsRunning;
+        startPull(m_missingPulls.takeFirst(), 1, QString());
+    }
+}
+
+void XmppMessageManager::missingPullsDrained() {
+    // A burst (the first sign-in's pull of every chat) freed far more than it keeps, much of
+    // it in the arenas of the decoding threads, which the allocator keeps to itself. Its
+    // answers come in over many seconds, and the queue may run dry between them: the memory
+    // goes back once none has come for a while.
+    if (m_missingPullsDone < kBurstOfPulls) return;
+    QTimer::singleShot(kBurstEndMs, this, [this] {
+        if (m_missingPullsRunning > 0 || m_missingPullsDone < kBurstOfPulls ||
+            m_lastMissingPull.elapsed() < kBurstEndMs)
+            return;
+        LOG_I(QStringLiteral("history pull: %1 answers handled, freed memory handed back")
+                  .arg(m_missingPullsDone));
+        m_missingPullsDone = 0;
+        FreedMemory::releaseSoon();
+    });
+}
+
+void XmppMessageManager::startPull(const QByteArray &bytes, int type,
+                                   const QString &olderHistoryPeer) {
+    QByteArray own = bytes;
     auto *thread = new receivePulledSessionMsgThread(this);
-    thread->setParam(bytes);
+    thread->setParam(own);
     thread->setChatMsgRequestType(type);
     thread->setOlderHistoryPeer(olderHistoryPeer);
     thread->setSink(m_historySink);
@@ -309,6 +352,28 @@ void XmppMessageManager::handleProtoString(const QString &text, int type,
                 Qt::QueuedConnection);
         },
         Qt::DirectConnection);
+    if (type == 1) {
+        // The end of the decoding arrives after every message it queued here, and each of
+        // those went on to the worker when it was handled. A call through the worker's queue
+        // comes back after the worker's answers for them: only then is this answer done.
+        connect(thread, &QThread::finished, this, [this] {
+            QMetaObject::invokeMethod(
+                &m_worker,
+                [this] {
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this] {
+                            --m_missingPullsRunning;
+                            ++m_missingPullsDone;
+                            m_lastMissingPull.start();
+                            startMissingPulls();
+                            if (m_missingPullsRunning == 0) missingPullsDrained();
+                        },
+                        Qt::QueuedConnection);
+                },
+                Qt::QueuedConnection);
+        });
+    }
     thread->start(QThread::InheritPriority);
 }
 

@@ -5,6 +5,7 @@
 #include "session/message/MessageWorker.h"
 #include "xmpp/JxClientExtension.h"
 
+#include <QElapsedTimer>
 #include <QMap>
 #include <QMutex>
 #include <QPair>
@@ -77,6 +78,8 @@ public:
     // feeds the missing messages to handleStanza, type 2 stores older history. For type 2,
     // `olderHistoryPeer` is the peer whose pull this answers: when the answer stores no
     // message its older-history flag is cleared, so the next pull can go.
+    // Answers of type 1 are decoded a few at a time, in arrival order: the next one starts
+    // once the messages of one before it have been through the worker and this thread.
     void handleProtoString(const QString &text, int type,
                            const QString &olderHistoryPeer = QString());
 
@@ -132,6 +135,12 @@ private:
                          quint16 timeout, quint16 retries);
     bool write(const JxStanza &stanza);
     static void report(const XmppMessageTask &task, const QString &id, XmppResult result);
+    // Starts waiting answers of type 1 while fewer than kMissingPullsAtOnce are on their way.
+    void startMissingPulls();
+    void startPull(const QByteArray &bytes, int type, const QString &olderHistoryPeer);
+    // No answer of missing messages is left: after a burst of them, the memory they freed
+    // goes back to the system once no more come.
+    void missingPullsDrained();
 
     XmppManager *m_manager = nullptr;
     ControlMessageSink *m_sink = nullptr;
@@ -146,6 +155,14 @@ private:
     // those still queued when the manager goes are freed with it.
     QMutex m_pulledMutex;
     QSet<QDomElement *> m_pulledInFlight;
+    // Answers of missing messages (type 1) not decoded yet, and how many are on their way
+    // (decoding, or their messages still queued to the worker or this thread). A first
+    // sign-in gets one answer per chat at once: decoded all together, every message would be
+    // held as a tree in the queues at the same time (hundreds of MB at 1,000 chats).
+    QList<QByteArray> m_missingPulls;
+    int m_missingPullsRunning = 0;
+    int m_missingPullsDone = 0;      // since the freed memory was last handed back
+    QElapsedTimer m_lastMissingPull; // since the last answer was handled
     bool m_paused = false;
     StanzaWriter m_writer;
 };

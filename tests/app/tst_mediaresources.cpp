@@ -278,6 +278,21 @@ private slots:
         QCOMPARE(Ui::mediaServices(), static_cast<Ui::MediaServices *>(&_media));
         App::setHistoryRegistry(before);
     }
+
+    // A media object let go while its sheets still decode (a short program, a quick quit)
+    // waits for them: once main returns, the decoder's image plugins are gone under it.
+    void releasedMediaLeavesNoDecoder() {
+        _media.deinitMedia(true);
+        {
+            App::BuiltInMedia quick;
+            quick.initMedia();
+            QVERIFY(App::emojiSheetsDecoding());
+        }
+        QVERIFY(!App::emojiSheetsDecoding());
+        _media.initMedia();
+        QVERIFY(!App::emoji().isNull());
+        QCOMPARE(Ui::mediaServices(), static_cast<Ui::MediaServices *>(&_media));
+    }
 };
 
 QTEST_MAIN(MediaResourcesTest)

@@ -6,6 +6,7 @@
 
 #include "app/ItemRegistry.h"
 #include "session/login/sessionstate.h"
+#include "session/registry/Messages.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -346,6 +347,65 @@ private slots:
         QCOMPARE(h->getLastMsg(), fresh);
         QCOMPARE(h->blockss()[1]->items.size(), 1);
         QCOMPARE(checkInvariants(h), QString());
+    }
+
+    // A chat no screen shows keeps only its last message: the other items (messages, tips,
+    // day separators, the unread bar) are freed and unregistered, whoever pointed at them is
+    // told, and the unread count, read mark and the row's last message stay. The rest pages
+    // in from the store again, in order, as after a restart.
+    void unloadAllButLast() {
+        World world;
+        world.addUser("u1");
+        History *h = world.histories->findOrInsert("u1", 0);
+        QVector<QString> older;
+        for (int i = 0; i < 6; ++i) {
+            const QString uid = QStringLiteral("m%1").arg(i);
+            Xmpp::Message *m = world.message(uid, "u1", dayMs(i / 3, 9 + i));
+            if (i == 2) m->setType(Xmpp::Message::Tips);
+            world.messages.back().release();
+            Xmpp::messageData()->addMessage("u1", m);
+            if (i < 5) older.prepend(uid);
+            h->addNewMessage(m, NewMessageUnread);
+        }
+        h->setBoxReadBefore(dayMs(0, 8));
+        h->setUnreadCount(6, false);
+        h->updateShowFrom();
+        h->addUnreadBar();
+        QVERIFY(h->getUnreadBar());
+        h->geomResize(400);
+        HistoryItem *last = h->getLastMsg();
+        QCOMPARE(last->uuid(), QString("m5"));
+        App::hoveredItem("m1");
+        world.log.clear();
+
+        h->unloadAllButLast();
+        const QStringList alone{"block y=0 h=20", "  date 2026-03-02 y=0 h=20", "block y=20 h=30",
+                                "  msg m5 y=0 h=30"};
+        QCOMPARE(dump(h), alone);
+        QCOMPARE(h->getLastMsg(), last);
+        QCOMPARE(h->getUnreadCount(), 6);
+        QCOMPARE(h->getBoxReadBefore(), dayMs(0, 8));
+        QVERIFY(!h->loadedAtTop());
+        QVERIFY(h->loadedAtBottom());
+        QCOMPARE(h->getUnreadBar(), nullptr);
+        for (const char *uid : {"m0", "m1", "m2", "m3", "m4"})
+            QCOMPARE(App::histItemById("u1", uid), nullptr);
+        // The last message and its day separator are all that is registered.
+        QCOMPARE(App::fetchMsgsData("u1", false)->size(), 2);
+        QCOMPARE(App::hoveredItem(), QString());
+        QCOMPARE(checkInvariants(h), QString());
+        h->unloadAllButLast();
+        QCOMPARE(dump(h), alone);
+
+        h->addOlderSlice(older);
+        h->geomResize(400);
+        QStringList order;
+        for (const HistoryBlock *block : h->blockss())
+            for (const HistoryItem *item : block->items)
+                if (item->type() != HistoryItemDate) order << item->uuid();
+        QCOMPARE(order, QStringList({"m0", "m1", "m2", "m3", "m4", "m5"}));
+        QCOMPARE(checkInvariants(h), QString());
+        Xmpp::messageData()->clear();
     }
 
     void layoutAndClear() {

@@ -249,13 +249,13 @@ struct World : RegistryTest::ConnectedSession {
 
     // A received message the session stored, announced by the session manager.
     Message *receive(const QString &uid, const QString &with, const QString &src,
-                     Message::ChatMessageType type = Message::Text) {
+                     Message::ChatMessageType type = Message::Text, quint64 time = 1000) {
         RegistryTest::Spec s;
         s.uid = uid;
         s.with = with;
         s.src = src;
         s.type = type;
-        s.time = 1000;
+        s.time = time;
         Message *message = RegistryTest::store(s);
         // The registry keeps only the messages of chats it may show.
         if (Xmpp::messageData()->message(uid) != message) unkept.emplace_back(message);
@@ -380,6 +380,32 @@ private slots:
         QCOMPARE(w.rung(), rung);
         QCOMPARE(w.log.calls().contains("history.messagesUpdated " + with), shown && open == with);
         QVERIFY(!capture.contains("has no valied peer"));
+    }
+
+    // The messages of a chat not on screen (a first sign-in pulls every chat's) keep only the
+    // newest laid out, for the chat-list row; the open chat keeps all of them.
+    void chatNotOnScreen_data() {
+        QTest::addColumn<QString>("open");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("open") << "u2" << QStringList{"n1", "n2", "n3"};
+        QTest::newRow("another chat open") << "u1_1" << QStringList{"n3"};
+        QTest::newRow("none open") << "" << QStringList{"n3"};
+    }
+    void chatNotOnScreen() {
+        QFETCH(QString, open);
+        QFETCH(QStringList, kept);
+        World w;
+        cSetSecurityMode(true);
+        w.pages.history->open = open;
+        for (int i = 1; i <= 3; ++i)
+            w.receive(QStringLiteral("n%1").arg(i), "u2", "u2", Message::Text, 1000 + i);
+        QStringList items;
+        for (const char *uid : {"n1", "n2", "n3"})
+            if (App::histItemById("u2", uid)) items << uid;
+        QCOMPARE(items, kept);
+        History *history = App::historyLoaded("u2");
+        QVERIFY(history);
+        QCOMPARE(history->getLastMsg()->uuid(), QString("n3"));
     }
 
     // A chat that may not be shown: one warning with the uid, nothing else; a tip of such a

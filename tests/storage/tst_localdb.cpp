@@ -1,6 +1,7 @@
 #include "core/types.h"
 #include "crypto/EncryptManager.h"
 #include "storage/dbkeys.h"
+#include "storage/leveldbenv.h"
 #include "storage/localdb.h"
 #include "storage/localpaths.h"
 #include "support/FileBytes.h"
@@ -9,11 +10,13 @@
 #include "support/TempWorkingDir.h"
 #include "support/TestSupport.h"
 
+#include <QDirIterator>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest/QtTest>
 
 #include <leveldb/db.h>
+#include <leveldb/env.h>
 
 #include <atomic>
 #include <memory>
@@ -553,6 +556,69 @@ private slots:
         QVERIFY(text.contains("init db path:"));
         QVERIFY(!text.contains(QString::fromLatin1(kKey.toHex()), Qt::CaseInsensitive));
         QVERIFY(!text.contains("visible-value-text"));
+    }
+
+    // Table files are read, never mapped: a mapping stays resident once read, and the
+    // account database holds every contact's key bundle.
+    void tablesAreReadNotMapped() {
+        reopen();
+        const auto value = [](int i) {
+            return QByteArray(QByteArray(1000, char('a' + i % 26)) + QByteArray::number(i));
+        };
+        for (int i = 0; i < 300; ++i) {
+            QVERIFY(DB::setValueForKey(QString("user:u%1:keyBundle").arg(i), value(i)));
+            QVERIFY(DB::setMessageValueForKey(QString("m:%1").arg(i), value(i)));
+        }
+        reopen(); // each database's log becomes a table file
+        QStringList tables;
+        QDirIterator it(dir->path(), {"*.ldb"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) tables << it.next();
+        QVERIFY(tables.size() >= 2);
+        for (int i = 0; i < 300; ++i) {
+            QCOMPARE(DB::valueForKey(QString("user:u%1:keyBundle").arg(i)).toByteArray(), value(i));
+            QCOMPARE(DB::messageValueForKey(QString("m:%1").arg(i)).toByteArray(), value(i));
+        }
+        QCOMPARE(DB::valuesUnderPrefix("user:u7:", {"keyBundle"}).value("user:u7:keyBundle"),
+                 QVariant(value(7)));
+        QFile maps("/proc/self/maps");
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        for (const QString &table : tables)
+            QVERIFY2(!mapped.contains(QFile::encodeName(table)), qPrintable(table));
+    }
+
+    void unmappedEnvReads_data() {
+        QTest::addColumn<quint64>("offset");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray file = "0123456789abcdefghij";
+        QTest::newRow("inside") << quint64(3) << 5 << file.mid(3, 5);
+        QTest::newRow("whole") << quint64(0) << 20 << file;
+        QTest::newRow("across the end") << quint64(15) << 10 << file.mid(15);
+        QTest::newRow("past the end") << quint64(40) << 4 << QByteArray();
+        QTest::newRow("nothing") << quint64(2) << 0 << QByteArray();
+    }
+    void unmappedEnvReads() {
+        QFETCH(quint64, offset);
+        QFETCH(int, length);
+        QFETCH(QByteArray, expected);
+        const std::string name = QFile::encodeName(dir->path() + "table.ldb").toStdString();
+        QFile out(QFile::decodeName(name.c_str()));
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write("0123456789abcdefghij") == 20);
+        out.close();
+        leveldb::Env *env = unmappedLevelDbEnv();
+        leveldb::RandomAccessFile *raw = nullptr;
+        QVERIFY(env->NewRandomAccessFile(name, &raw).ok());
+        std::unique_ptr<leveldb::RandomAccessFile> file(raw);
+        std::string scratch(size_t(length) + 1, '\0');
+        leveldb::Slice got;
+        QVERIFY(file->Read(offset, size_t(length), &got, scratch.data()).ok());
+        QCOMPARE(QByteArray(got.data(), int(got.size())), expected);
+        // A missing table is "not found", as leveldb's own environment says, so that it
+        // tries the older ".sst" name.
+        raw = nullptr;
+        QVERIFY(env->NewRandomAccessFile(name + ".gone", &raw).IsNotFound());
+        QVERIFY(!raw);
     }
 
     // plyvel reads both folders; openssl's SM4 turns a stored value back into its bytes.

@@ -7,6 +7,9 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <atomic>
+
+#include "core/freedmemory.h"
 #include "streamfuzzcheck.h"
 #include "support/TestSupport.h"
 #include "xmpp/JxBindIq.h"
@@ -74,6 +77,9 @@ QStringList readElements(FedStream &stream, const QByteArray &data, const QList<
     QObject::disconnect(&stream, &JxOutgoingClient::error, nullptr, nullptr);
     return seen;
 }
+
+std::atomic<int> gStreamReleases{0};
+void countStreamRelease() { ++gStreamReleases; }
 } // namespace
 
 class TestStream : public QObject {
@@ -86,6 +92,7 @@ private slots:
     void repeatedShortTextsKeepTheirOwn();
     void repeatedStanzasGetNodesOfTheirOwn();
     void finishedStanzasAreLetGo();
+    void largeAnswersAreLetGoAndReleased();
     void fuzzCorpusReadsAlike();
     void hostileBytes_data();
     void hostileBytes();
@@ -269,6 +276,45 @@ void TestStream::finishedStanzasAreLetGo() {
     QCOMPARE(held.size(), 3);
     QVERIFY(held.at(1).ownerDocument().isNull());
     QCOMPARE(held.at(2).firstChildElement().text(), QStringLiteral("hello"));
+}
+
+// A stanza of a mebibyte or more (an answer such as the account's friends) is let go as
+// soon as it was handled, and the memory it took is given back; smaller ones ask for the
+// same only once 2 MiB were read since.
+void TestStream::largeAnswersAreLetGoAndReleased() {
+    const QByteArray head = kTranscript.left(kTranscript.indexOf("<stream:features>"));
+    const auto answer = [](int characters) -> QByteArray {
+        return "<iq type='result' id='a'><data xmlns='urn:x'>" + QByteArray(characters, 'Q') +
+               "</data></iq>";
+    };
+    gStreamReleases = 0;
+    const FreedMemory::Releaser previous = FreedMemory::setReleaser(&countStreamRelease);
+    const int previousDelay = FreedMemory::setReleaseDelay(0);
+    FedStream stream;
+    stream.configuration().setMaxElementBytes(4 * 1024 * 1024);
+    QList<QDomElement> held;
+    QObject::connect(&stream, &JxOutgoingClient::elementReceived,
+                     [&held](const QDomElement &e, bool &handled) {
+                         handled = true;
+                         if (!e.isNull()) held << e;
+                     });
+    stream.parseReceived(head + answer(512 * 1024));
+    QCOMPARE(held.size(), 1);
+    QVERIFY(!held.at(0).ownerDocument().isNull());
+    QCoreApplication::processEvents();
+    QCOMPARE(gStreamReleases.load(), 0);
+    stream.parseReceived(answer(1024 * 1024));
+    QCOMPARE(held.size(), 2);
+    QVERIFY(held.at(1).ownerDocument().isNull());
+    QCOMPARE(held.at(1).firstChildElement().text().size(), 1024 * 1024);
+    QTRY_COMPARE(gStreamReleases.load(), 1);
+    for (int i = 0; i < 12; ++i) stream.parseReceived(answer(160 * 1024));
+    QCoreApplication::processEvents();
+    QCOMPARE(gStreamReleases.load(), 1);
+    stream.parseReceived(answer(160 * 1024));
+    QTRY_COMPARE(gStreamReleases.load(), 2);
+    FreedMemory::setReleaseDelay(previousDelay);
+    FreedMemory::setReleaser(previous);
 }
 
 void TestStream::damagedInputReadAlikeInAnyCuts() {

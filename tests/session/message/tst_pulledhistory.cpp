@@ -5,6 +5,7 @@
 #include "MessageManagerFixture.h"
 #include "session/message/Message.h"
 #include "session/message/PulledHistorySink.h"
+#include "session/message/receivePulledSessionMsgThread.h"
 #include "session/peer/Peer.h"
 #include "session/registry/RegistryFixture.h"
 #include "support/ChatMessageFields.h"
@@ -12,6 +13,8 @@
 #include "support/Protoc.h"
 
 #include <QtTest/QtTest>
+
+#include <algorithm>
 
 using namespace Xmpp;
 
@@ -78,6 +81,52 @@ private slots:
         h.manager.handleProtoString(answer(stanzas), 1);
         QTRY_COMPARE_WITH_TIMEOUT(h.received, (QStringList{"r1", "r2", "r3"}), 10000);
         QVERIFY(!h.manager.hasTask(QStringLiteral("mine")));
+    }
+
+    // A first sign-in brings one answer of missing messages per chat at once. They are
+    // decoded two at a time, so the messages of all of them are never held in the queues
+    // together, and still every message arrives once, each answer's in its own order.
+    void manyAnswersAtOnce() {
+        RegistryTest::Account account;
+        MessageTest::Harness h;
+        auto decoding = [&h] {
+            int running = 0;
+            for (auto *pull : h.manager.findChildren<receivePulledSessionMsgThread *>())
+                if (!pull->isFinished()) ++running;
+            return running;
+        };
+        int most = 0;
+        connect(&h.manager, &XmppMessageManager::messageReceived,
+                [&](ChatMessage *) { most = std::max(most, decoding()); });
+        QStringList expected;
+        for (int a = 0; a < 40; ++a) {
+            QStringList stanzas;
+            for (int m = 0; m < 5; ++m) {
+                const QString id = QStringLiteral("a%1m%2").arg(a).arg(m);
+                stanzas << chat(id, "u2@example.org/pc");
+                expected << id;
+            }
+            h.manager.handleProtoString(answer(stanzas), 1);
+        }
+        // No event has run yet, so no decoder has gone: every one started is still here.
+        QCOMPARE(h.manager.findChildren<receivePulledSessionMsgThread *>().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(h.received.size(), expected.size(), 20000);
+        QStringList sorted = h.received;
+        std::sort(sorted.begin(), sorted.end());
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(sorted, expected);
+        // Each answer's messages in order, and all of them in before the answer two later
+        // starts to come.
+        for (int a = 0; a < 40; ++a) {
+            int last = -1;
+            for (int m = 0; m < 5; ++m) {
+                const int at = h.received.indexOf(QStringLiteral("a%1m%2").arg(a).arg(m));
+                QVERIFY(at > last);
+                last = at;
+            }
+            if (a + 2 < 40) QVERIFY(last < h.received.indexOf(QStringLiteral("a%1m0").arg(a + 2)));
+        }
+        QVERIFY2(most <= 2, qPrintable(QString::number(most)));
     }
 
     void olderHistory() {
