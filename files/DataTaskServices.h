@@ -6,6 +6,7 @@
 // operation here must be safe from any thread except startFetch(), which runs on the
 // user-interface thread.
 
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -40,6 +41,29 @@ public:
     virtual QVector<Xmpp::Message *> searchMessages(const QString &text, const QString &peer,
                                                     const QString &fromMessage, int count,
                                                     int &found, bool securityMode) = 0;
+
+    // The chat list in pages, for a large account. loadDataLists() is loadData() with the
+    // stored contacts left to loadStoredPeers() or their first use. dialogPages() names the
+    // chats of each page, the first page those shown first (empty: no pages, lastDialogs()
+    // is read whole); lastDialogsOf() gives the entries of one page. loadStoredPeers()
+    // reads up to `count` of the contacts left and says whether some are left still.
+    virtual void loadDataLists() { loadData(); }
+    virtual QList<QStringList> dialogPages(bool securityMode, int firstPage, int pageSize) {
+        (void)securityMode;
+        (void)firstPage;
+        (void)pageSize;
+        return {};
+    }
+    virtual QMap<QString, Xmpp::Dialog *> lastDialogsOf(bool securityMode,
+                                                        const QStringList &names) {
+        (void)securityMode;
+        (void)names;
+        return {};
+    }
+    virtual bool loadStoredPeers(int count) {
+        (void)count;
+        return false;
+    }
 };
 
 // The registered services, or null; not owned. The setter returns the one it replaces.

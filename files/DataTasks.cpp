@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <limits>
+
 namespace {
 
 constexpr uint16 kPathUploadTimeoutSec = 20864;
@@ -112,8 +114,18 @@ void DialogLoadTask::process() {
     LOG_I(QStringLiteral("dialogs load task process"));
     DataTaskServices *services = dataTaskServices();
     if (!services) return;
-    if (_initialLoad) services->loadData();
-    _dialogs = services->lastDialogs(cSecurityMode(), _initialLoad);
+    const bool security = cSecurityMode();
+    if (_initialLoad) {
+        // The lists first: which chats come first is known from each chat's last message
+        // alone, so only their contacts are read before the rows.
+        services->loadDataLists();
+        _pages = services->dialogPages(security, kFirstPage, kPageSize);
+        if (_pages.isEmpty()) {
+            while (services->loadStoredPeers(std::numeric_limits<int>::max())) {}
+        }
+    }
+    if (_pages.isEmpty()) _dialogs = services->lastDialogs(security, _initialLoad);
+    else _dialogs = services->lastDialogsOf(security, _pages.takeFirst());
 }
 
 void DialogLoadTask::finish() {
@@ -126,6 +138,40 @@ void DialogLoadTask::finish() {
     }
     if (_initialLoad)
         if (DataTaskServices *services = dataTaskServices()) services->startFetch();
+}
+
+DialogPageTask::DialogPageTask(const QStringList &names,
+                               QSharedPointer<Xmpp::XmppAbstractResultHandler> handler)
+    : _names(names), _handler(std::move(handler)) {}
+
+DialogPageTask::~DialogPageTask() {
+    if (_dialogs.isEmpty()) return;
+    if (DataTaskServices *services = dataTaskServices()) services->freeDialogs(_dialogs);
+}
+
+void DialogPageTask::process() {
+    if (DataTaskServices *services = dataTaskServices())
+        _dialogs = services->lastDialogsOf(cSecurityMode(), _names);
+}
+
+void DialogPageTask::finish() {
+    const auto *owned = dynamic_cast<const Xmpp::XmppOwnedResultHandler *>(_handler.data());
+    if (_handler && (!owned || owned->owner())) {
+        const QMap<QString, Xmpp::Dialog *> dialogs = _dialogs;
+        _dialogs.clear();
+        (*_handler)(dialogs, id());
+    }
+}
+
+StoredPeersTask::StoredPeersTask(int count, Callback callback)
+    : _count(count), _callback(std::move(callback)) {}
+
+void StoredPeersTask::process() {
+    if (DataTaskServices *services = dataTaskServices()) _more = services->loadStoredPeers(_count);
+}
+
+void StoredPeersTask::finish() {
+    if (_callback) _callback(_more, id());
 }
 
 MessageLoadTask::MessageLoadTask(const QString &peer, const QString &fromMessage, int offset,

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 
 class FileCacheTask : public Task {
 public:
@@ -51,18 +52,62 @@ private:
     Callback _callback;
 };
 
+// The chat list's load. A large account's first load reads the chats shown first and hands
+// them on alone; the others are left in pages (takePages) for DialogPageTask, and the
+// stored contacts that are no chat for StoredPeersTask, so that the first rows wait for
+// neither.
 class DialogLoadTask : public Task {
 public:
+    // Chats in the first page (two screens of rows on a tall one) and in each later page.
+    static constexpr int kFirstPage = 64;
+    static constexpr int kPageSize = 200;
+
     DialogLoadTask(bool initialLoad, QSharedPointer<Xmpp::XmppAbstractResultHandler> handler);
     // Entries never delivered (no handler, or the task was dropped) are freed.
     ~DialogLoadTask() override;
     void process() override;
     void finish() override;
+    // The pages of chats still to read after the delivered ones (on the queue's thread,
+    // after finish); empty when the load read everything.
+    QList<QStringList> takePages() { return std::exchange(_pages, {}); }
 
 private:
     QSharedPointer<Xmpp::XmppAbstractResultHandler> _handler;
     QMap<QString, Xmpp::Dialog *> _dialogs;
+    QList<QStringList> _pages;
     bool _initialLoad = false;
+};
+
+// One later page of the chat list: the entries of the chats named, delivered like those of
+// DialogLoadTask.
+class DialogPageTask : public Task {
+public:
+    DialogPageTask(const QStringList &names,
+                   QSharedPointer<Xmpp::XmppAbstractResultHandler> handler);
+    ~DialogPageTask() override;
+    void process() override;
+    void finish() override;
+
+private:
+    QStringList _names;
+    QSharedPointer<Xmpp::XmppAbstractResultHandler> _handler;
+    QMap<QString, Xmpp::Dialog *> _dialogs;
+};
+
+// Reads up to `count` of the stored contacts a paged load left; the callback learns on the
+// queue's thread whether some are left still.
+class StoredPeersTask : public Task {
+public:
+    typedef std::function<void(bool more, TaskId task)> Callback;
+
+    StoredPeersTask(int count, Callback callback);
+    void process() override;
+    void finish() override;
+
+private:
+    int _count = 0;
+    bool _more = false;
+    Callback _callback;
 };
 
 class MessageLoadTask : public Task {

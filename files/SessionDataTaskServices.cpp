@@ -4,6 +4,7 @@
 #include "session/login/sessionlayer.h"
 #include "session/registry/Dialog.h"
 #include "session/registry/Messages.h"
+#include "session/registry/Peers.h"
 
 void SessionDataTaskServices::loadData() { Xmpp::loadData(); }
 
@@ -59,4 +60,24 @@ QVector<Xmpp::Message *> SessionDataTaskServices::searchMessages(const QString &
         return {};
     }
     return messages->searchMessages(text, peer, fromMessage, count, found, securityMode);
+}
+
+void SessionDataTaskServices::loadDataLists() { Xmpp::loadDataLists(); }
+
+QList<QStringList> SessionDataTaskServices::dialogPages(bool securityMode, int firstPage,
+                                                        int pageSize) {
+    Xmpp::Messages *messages = Xmpp::messageData();
+    return messages ? messages->dialogPages(securityMode, firstPage, pageSize)
+                    : QList<QStringList>();
+}
+
+QMap<QString, Xmpp::Dialog *> SessionDataTaskServices::lastDialogsOf(bool securityMode,
+                                                                     const QStringList &names) {
+    Xmpp::Messages *messages = Xmpp::messageData();
+    return messages ? messages->lastDialogsOf(securityMode, names)
+                    : QMap<QString, Xmpp::Dialog *>();
+}
+
+bool SessionDataTaskServices::loadStoredPeers(int count) {
+    return Xmpp::peerData()->loadStoredUsers(QStringList(), count);
 }

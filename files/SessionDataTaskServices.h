@@ -23,4 +23,9 @@ public:
     QVector<Xmpp::Message *> searchMessages(const QString &text, const QString &peer,
                                             const QString &fromMessage, int count, int &found,
                                             bool securityMode) override;
+    void loadDataLists() override;
+    QList<QStringList> dialogPages(bool securityMode, int firstPage, int pageSize) override;
+    QMap<QString, Xmpp::Dialog *> lastDialogsOf(bool securityMode,
+                                                const QStringList &names) override;
+    bool loadStoredPeers(int count) override;
 };

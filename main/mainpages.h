@@ -67,6 +67,9 @@ public:
     virtual void dlgUpdatedByUid(History *, const QString &) { update(); }
     virtual void itemRemoved(HistoryItem *) {}
     virtual void itemReplaced(HistoryItem *, HistoryItem *) {}
+    // The senders' names the previews show changed (the organisation's departments arrived):
+    // every preview is laid out again.
+    virtual void previewsChanged() { update(); }
     virtual void peerBefore(const Xmpp::Peer *, const QString &, Xmpp::Peer *&outPeer,
                             QString &outMsgUid) const {
         outPeer = nullptr;

@@ -29,6 +29,9 @@ void MainWidget::onLoadedDepartment() {
             if (HistoryMessage *message = item->toHistoryMessage()) message->fromNameUpdated();
         }
     }
+    // A group's preview shows its sender with the department: rows drawn before the
+    // departments arrived are laid out again.
+    if (_dialogs) _dialogs->previewsChanged();
 }
 
 // What the window, the title bar and the links ask of the content that belongs to the same

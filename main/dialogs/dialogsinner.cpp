@@ -1195,6 +1195,13 @@ void DialogsInner::itemReplaced(HistoryItem *oldItem, HistoryItem *newItem) {
     }
 }
 
+void DialogsInner::previewsChanged() {
+    for (DialogRow *row = _dialogs.list.first; row != _dialogs.list.end; row = row->next)
+        row->previewFor = nullptr;
+    for (FakeDialogRow *row : _foundMessages) row->cacheFor = nullptr;
+    update();
+}
+
 void DialogsInner::itemRemoved(HistoryItem *item) {
     const int before = _foundMessages.size();
     for (int i = 0; i < _foundMessages.size();) {

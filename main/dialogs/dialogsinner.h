@@ -125,6 +125,8 @@ public:
     void clearChannelsSearchedResult() { _channels.clear(); }
     void clearBotsSearchedResult() { _bots.clear(); }
     void itemReplaced(HistoryItem *oldItem, HistoryItem *newItem);
+    // Forgets every laid-out preview (of chat rows and found messages) and repaints.
+    void previewsChanged();
     void itemRemoved(HistoryItem *item);
 
     bool hasFilteredResults() const { return !_filtered.isEmpty(); }

@@ -266,10 +266,72 @@ void DialogsWidget::loadDialogs(bool firstLoad) {
     }
     // A load the queue dropped without delivering is over: its id goes with it, so the
     // column is never stuck refusing loads.
-    QSharedPointer<Task> task(
-        new DialogLoadTask(firstLoad, resultCallback(&DialogsWidget::dialogsReceived)));
+    startLoadTask(QSharedPointer<Task>(
+        new DialogLoadTask(firstLoad, resultCallback(&DialogsWidget::dialogsReceived))));
+}
+
+void DialogsWidget::startLoadTask(const QSharedPointer<Task> &task) {
     _loadTask = task;
     _loadTaskId = _queue.addTask(task);
+}
+
+void DialogsWidget::continueLoad() {
+    if (!_loadPages.isEmpty()) {
+        startLoadTask(QSharedPointer<Task>(new DialogPageTask(
+            _loadPages.takeFirst(), resultCallback(&DialogsWidget::dialogsPageReceived))));
+        return;
+    }
+    if (_loadPeersLeft) {
+        // A few hundred at a time, so that a message search queued meanwhile runs between.
+        constexpr int kPeersAtOnce = 500;
+        QPointer<DialogsWidget> guard(this);
+        startLoadTask(
+            QSharedPointer<Task>(new StoredPeersTask(kPeersAtOnce, [guard](bool more, TaskId task) {
+                if (guard) guard->storedPeersLoaded(more, task);
+            })));
+        return;
+    }
+    _loadTaskId = nullptr;
+    _loadTask.clear();
+}
+
+void DialogsWidget::storedPeersLoaded(bool more, void *task) {
+    if (!task || task != _loadTaskId) return;
+    _loadPeersLeft = more;
+    if (!more) LOG_I(QStringLiteral("stored contacts loaded."));
+    continueLoad();
+}
+
+void DialogsWidget::dialogsPageReceived(QMap<QString, Xmpp::Dialog *> dialogs, void *task) {
+    if (task && task == _loadTaskId) {
+        QVector<Xmpp::Message *> last;
+        if (Xmpp::Messages *messages = Xmpp::messageData()) {
+            for (auto i = dialogs.cend(); i != dialogs.cbegin();) {
+                --i;
+                if (!i.value()) continue;
+                Xmpp::Message *m = messages->message(i.value()->lastMessage);
+                if (!m) continue;
+                // A chat that a message reached while its page was read shows that one: the
+                // stored last message is older and already linked before it.
+                if (History *shown = App::historyLoaded(i.key())) {
+                    const HistoryItem *item = shown->getLastMsg();
+                    if (item && item->date().toMSecsSinceEpoch() >= qint64(m->timestampUint()))
+                        continue;
+                }
+                last.append(m);
+            }
+        }
+        _inner->holdRefresh();
+        if (Histories *all = App::histories())
+            for (Xmpp::Message *m : last) all->addNewMessage(m, NewMessageLast);
+        _inner->releaseRefresh();
+        unreadCountsReceived(dialogs);
+        _inner->dialogsReceived(dialogs);
+        onListScroll();
+        continueLoad();
+    }
+    if (DataTaskServices *services = dataTaskServices()) services->freeDialogs(dialogs);
+    else qDeleteAll(dialogs);
 }
 
 void DialogsWidget::dialogsReceived(QMap<QString, Xmpp::Dialog *> dialogs, void *task) {
@@ -298,8 +360,11 @@ void DialogsWidget::dialogsReceived(QMap<QString, Xmpp::Dialog *> dialogs, void 
         unreadCountsReceived(dialogs);
         _inner->dialogsReceived(dialogs);
         onListScroll();
-        _loadTaskId = nullptr;
-        _loadTask.clear();
+        // A large account's other chats and contacts follow, read in the background.
+        auto *load = dynamic_cast<DialogLoadTask *>(_loadTask.toStrongRef().data());
+        _loadPages = load ? load->takePages() : QList<QStringList>();
+        _loadPeersLeft = !_loadPages.isEmpty();
+        continueLoad();
     }
     if (DataTaskServices *services = dataTaskServices()) services->freeDialogs(dialogs);
     else qDeleteAll(dialogs);
@@ -389,6 +454,7 @@ void DialogsWidget::itemRemoved(HistoryItem *item) { _inner->itemRemoved(item); 
 void DialogsWidget::itemReplaced(HistoryItem *oldItem, HistoryItem *newItem) {
     _inner->itemReplaced(oldItem, newItem);
 }
+void DialogsWidget::previewsChanged() { _inner->previewsChanged(); }
 void DialogsWidget::scrollToPeer(const QString &peerName, const QString &msgUid) {
     _inner->scrollToPeer(peerName, msgUid);
 }
@@ -449,6 +515,13 @@ void DialogsWidget::dialogsToUp() {
 
 void DialogsWidget::destroyData() {
     onCancelSearch();
+    // A load still reading in the background stops here, before the registries it fills
+    // are emptied; stopping waits for the page being read.
+    if (dialogsLoading() || !_loadPages.isEmpty()) _queue.stop();
+    _loadPages.clear();
+    _loadPeersLeft = false;
+    _loadTaskId = nullptr;
+    _loadTask.clear();
     _inner->destroyData();
 }
 

@@ -84,6 +84,7 @@ public:
     void dlgUpdatedByUid(History *history, const QString &uid) override;
     void itemRemoved(HistoryItem *item) override;
     void itemReplaced(HistoryItem *oldItem, HistoryItem *newItem) override;
+    void previewsChanged() override;
     void peerBefore(const Xmpp::Peer *inPeer, const QString &inMsgUid, Xmpp::Peer *&outPeer,
                     QString &outMsgUid) const override;
     void peerAfter(const Xmpp::Peer *inPeer, const QString &inMsgUid, Xmpp::Peer *&outPeer,
@@ -131,6 +132,9 @@ public:
 
     // Results of the background tasks (bound through result handlers).
     void dialogsReceived(QMap<QString, Xmpp::Dialog *> dialogs, void *task);
+    // A later page of a large account's chats, and the end of the stored contacts' reading.
+    void dialogsPageReceived(QMap<QString, Xmpp::Dialog *> dialogs, void *task);
+    void storedPeersLoaded(bool more, void *task);
     void searchReceived(bool fromStart, int total, QVector<Xmpp::Message *> messages, void *task);
 
 signals:
@@ -191,6 +195,10 @@ private:
     // The chat under a drag at a position of the column, when a drop there is allowed.
     Xmpp::Peer *dropTarget(const QPoint &pos);
     void unreadCountsReceived(const QMap<QString, Xmpp::Dialog *> &dialogs);
+    // Queues what is left of a paged load (the next page, else the stored contacts' next
+    // part) as the load's task, or ends the load.
+    void continueLoad();
+    void startLoadTask(const QSharedPointer<Task> &task);
     void onContactsFetched(const QVector<Xmpp::Peer *> &peers);
     void onGroupsFetched(const QVector<Xmpp::Peer *> &peers);
     // Places the scroll area (and the address book over it) below the filter and the gap.
@@ -212,6 +220,10 @@ private:
     TaskId _loadTaskId = nullptr;
     // The running load: expires when the queue drops the task without delivering.
     QWeakPointer<Task> _loadTask;
+    // The pages of a large account's chats still to read, and whether the stored contacts
+    // that are no chat are read still, after them.
+    QList<QStringList> _loadPages;
+    bool _loadPeersLeft = false;
 
     FlatInput *_filter;
     IconedButton *_cancelSearch;

@@ -45,6 +45,11 @@ void SessionLayerSteps::loadData() {
     TopicServer::shareInstance()->setOwner(selfName());
 }
 
+void SessionLayerSteps::loadDataLists() {
+    peerData()->loadLists();
+    TopicServer::shareInstance()->setOwner(selfName());
+}
+
 void SessionLayerSteps::resetData() {
     peerData()->clear();
     messageData()->clear();

@@ -16,6 +16,7 @@ public:
     void connectionLost() override;
     void initData() override;
     void loadData() override;
+    void loadDataLists() override;
     void resetData() override;
     bool isContact(const QString &name) override;
     User *user(const QString &name) override;

@@ -30,6 +30,9 @@ public:
     // databases after the first login (on a background task's thread), emptied at logout.
     virtual void initData() = 0;
     virtual void loadData() = 0;
+    // The same with the stored contacts' own objects left to be read on first use or by
+    // Peers::loadStoredUsers (the chat list shows before all of them are read).
+    virtual void loadDataLists() { loadData(); }
     virtual void resetData() = 0;
 
     // The peer registry: whether the name is a contact, its user object (null when not

@@ -51,6 +51,12 @@ void loadData() {
     LOG_I(QStringLiteral("load local data done."));
 }
 
+void loadDataLists() {
+    if (SessionSteps *steps = sessionSteps()) steps->loadDataLists();
+    else LOG_W(QStringLiteral("session step not available: registries"));
+    LOG_I(QStringLiteral("load local data lists done."));
+}
+
 void reset() {
     if (XmppManager *m = manager()) m->clear();
     if (SessionSteps *steps = sessionSteps()) steps->resetData();

@@ -14,6 +14,8 @@ void initXmpp();
 void initData();
 // Fills the registries from the account's databases (a background task's thread).
 void loadData();
+// The same with the stored contacts read later (SessionSteps::loadDataLists).
+void loadDataLists();
 // Logout clean-up: the manager's pending records, the registries, the own name and every
 // key bundle. The previous own name is kept.
 void reset();

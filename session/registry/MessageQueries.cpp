@@ -72,13 +72,93 @@ bool hiddenFromSelf(Group *group) {
 } // namespace
 
 QMap<QString, Dialog *> Messages::lastDialogs(bool securityMode, bool) {
-    QElapsedTimer timer;
-    timer.start();
     Peers *peers = peerData();
     QStringList names = dialogNames(peers, securityMode);
     // Before the walk: registering the own account is announced to the user interface.
     const QString self = ownAccount(peers);
     if (!self.isEmpty()) names.append(self);
+    return walkDialogs(securityMode, names, self);
+}
+
+QList<QStringList> Messages::dialogPages(bool securityMode, int firstPage, int pageSize) {
+    if (!securityMode) return {};
+    Peers *peers = peerData();
+    // The names as dialogNames gives them, but a contact is not looked up: one whose user
+    // is not stored is left out by the walk of its page instead.
+    QStringList names = peers->contacts();
+    for (const QString &n : peers->joinedGroups())
+        if (Group *g = peers->group(n)) names.append(g->name());
+    for (const QString &n : peers->subsribedChannels())
+        if (peers->channel(n)) names.append(n);
+    for (const QString &n : peers->subsribedBots())
+        if (peers->bot(n)) names.append(n);
+    const QString self = ownAccount(peers);
+    if (!self.isEmpty()) names.append(self);
+    names.removeDuplicates();
+    if (names.size() <= firstPage) return {};
+
+    // Each chat's place as its row takes it (History::setPosInDialogsDate): the pinned order
+    // in the top bits, then the last message's second; the own chat always on top.
+    struct Place {
+        quint64 key;
+        int index;
+    };
+    std::vector<Place> placed;
+    placed.reserve(size_t(names.size()));
+    for (int i = 0; i < names.size(); ++i) {
+        const QString &name = names.at(i);
+        if (name == self) {
+            placed.push_back({~quint64(0), i});
+            continue;
+        }
+        QString uid;
+        if (Peer::checkNameIsUser(name)) {
+            uid = peers->storedLastMessage(name);
+        } else if (Peer *peer = peers->peer(name)) {
+            uid = peer->lastMessage();
+        }
+        quint64 time = 0;
+        if (uid.isEmpty() || !storedTime(uid, &time)) continue;
+        const quint64 top = quint64(quint16(peers->getDialogTopOrder(name)));
+        placed.push_back({(top << 48) | (qMin<quint64>(time / 1000, 0xFFFFFFFFu) << 16), i});
+    }
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const Place &a, const Place &b) { return a.key > b.key; });
+    // Rows of equal places keep the order in which they are added: a place shared across
+    // the first page's end stays whole within it, so every later row comes strictly below.
+    size_t end = qMin(placed.size(), size_t(qMax(firstPage, 1)));
+    while (end > 0 && end < placed.size() && placed[end].key == placed[end - 1].key) ++end;
+    QList<QStringList> pages;
+    QStringList page;
+    for (size_t i = 0; i < end; ++i) {
+        page.append(names.at(placed[i].index));
+    }
+    pages.append(page);
+    // A chat without a stored last message has no row: its contact is read with the others
+    // that are no chat.
+    QStringList rest;
+    for (size_t i = end; i < placed.size(); ++i) rest.append(names.at(placed[i].index));
+    // From the last name on, as the walk's map hands its entries to the chat list.
+    std::sort(rest.begin(), rest.end(), [](const QString &a, const QString &b) { return b < a; });
+    for (int i = 0; i < rest.size(); i += qMax(pageSize, 1)) pages.append(rest.mid(i, pageSize));
+    return pages;
+}
+
+QMap<QString, Dialog *> Messages::lastDialogsOf(bool securityMode, const QStringList &names) {
+    Peers *peers = peerData();
+    const QString self = ownAccount(peers);
+    QStringList users;
+    for (const QString &name : names)
+        if (Peer::checkNameIsUser(name)) users.append(name);
+    (void)peers->loadStoredUsers(users, users.size());
+    return walkDialogs(securityMode, names, self);
+}
+
+QMap<QString, Dialog *> Messages::walkDialogs(bool securityMode, const QStringList &names,
+                                              const QString &self) {
+    QElapsedTimer timer;
+    timer.start();
+    Peers *peers = peerData();
     // An organisation's chats: their last messages are read from storage on two threads
     // first, which the walk then finds in the cache. Only in security mode, where the walk
     // takes each chat's last message as it is.

@@ -105,6 +105,18 @@ public:
 
     // ---- Queries (background threads; no cache mutex)
     QMap<QString, Dialog *> lastDialogs(bool securityMode, bool unused = false);
+    // The chats of lastDialogs in pages, read before any of them: the first page holds the
+    // `firstPage` chats that come first in the chat list (pinned, then by the last
+    // message's time; more where chats share the last place's time), each later page up to
+    // `pageSize` of the others, in the order lastDialogs hands them on (by name, from the
+    // last); a name without a stored last message is in none, as lastDialogs leaves it out
+    // (the own chat aside). Only each chat's last-message id and that message's time are
+    // read, so the
+    // stored contacts need not be loaded (Peers::loadLists). Empty when the chats fit in
+    // the first page or outside the security mode: lastDialogs is as quick then.
+    QList<QStringList> dialogPages(bool securityMode, int firstPage, int pageSize);
+    // The entries of lastDialogs for the chats named, their stored contacts read first.
+    QMap<QString, Dialog *> lastDialogsOf(bool securityMode, const QStringList &names);
     QList<LocalServerSession *> lastLocalSessions();
     QVector<QString> loadMessages(const QString &peer, const QString &fromUid, int offset,
                                   int count, bool securityMode);
@@ -141,6 +153,9 @@ public:
 
 private:
     bool inCache(const QString &uid) const;
+    // The chat-list entries of the names, each with its last message (lastDialogs).
+    QMap<QString, Dialog *> walkDialogs(bool securityMode, const QStringList &names,
+                                        const QString &self);
     // message(uid), the object made to live in `home` (null: the calling thread), so that one
     // loaded by a helper thread outlives it.
     Message *messageFor(const QString &uid, QThread *home);

@@ -116,6 +116,90 @@ void Peers::loadUsersLocked(const QStringList &names) {
     }
 }
 
+std::vector<User *> Peers::readUsers(const QStringList &names) {
+    // Below this a second thread costs more than it saves.
+    constexpr int kSplitFrom = 64;
+    QThread *home = QThread::currentThread();
+    std::vector<User *> read(size_t(names.size()), nullptr);
+    const auto readRange = [&names, &read, home](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            if (names.at(i).isEmpty()) continue;
+            auto user = std::make_unique<User>(names.at(i));
+            if (QThread::currentThread() != home) user->moveToThread(home);
+            if (user->load()) read[size_t(i)] = user.release();
+        }
+    };
+    const int half = names.size() >= kSplitFrom ? names.size() / 2 : names.size();
+    std::future<void> helper;
+    if (half < names.size())
+        helper = std::async(std::launch::async, readRange, half, int(names.size()));
+    readRange(0, half);
+    if (helper.valid()) helper.wait();
+    return read;
+}
+
+User *Peers::registeredUserLocked(const QString &name) {
+    if (User *found = _users.value(name, nullptr)) return found;
+    if (!_usersPending || !_pendingUsers.contains(name)) return nullptr;
+    return lookupLocked(_users, name);
+}
+
+bool Peers::loadStoredUsers(const QStringList &first, int count) {
+    QStringList names;
+    quint64 epoch = 0;
+    {
+        QMutexLocker locker(&_usersLock);
+        if (!_usersPending) return false;
+        epoch = _usersEpoch;
+        // A name stays pending while it is read, so that a merge meanwhile still reads
+        // the stored object rather than making a fresh one.
+        QSet<QString> taken;
+        const auto take = [this, &names, &taken, count](const QString &name) {
+            if (names.size() >= count || !_pendingUsers.contains(name) || taken.contains(name))
+                return;
+            taken.insert(name);
+            if (!_users.contains(name) && _contactSet.contains(name)) names.append(name);
+            else _pendingUsers.remove(name);
+        };
+        for (const QString &name : first) take(name);
+        for (const QString &name : qAsConst(_contacts)) {
+            if (names.size() >= count) break;
+            take(name);
+        }
+        if (names.isEmpty()) {
+            if (_pendingUsers.isEmpty()) _usersPending = false;
+            return _usersPending;
+        }
+    }
+    const std::vector<User *> read = readUsers(names);
+    QMutexLocker locker(&_usersLock);
+    // A registry emptied meanwhile takes nothing of the account it belonged to.
+    if (_usersEpoch != epoch) {
+        for (User *user : read) delete user;
+        return false;
+    }
+    for (int i = 0; i < names.size(); ++i) {
+        _pendingUsers.remove(names.at(i));
+        User *user = read[size_t(i)];
+        if (!user) continue;
+        // A name looked up meanwhile keeps the object found first.
+        if (_users.contains(names.at(i))) delete user;
+        else _users.insert(names.at(i), user);
+    }
+    if (_pendingUsers.isEmpty()) _usersPending = false;
+    return _usersPending;
+}
+
+QString Peers::storedLastMessage(const QString &name) {
+    {
+        QMutexLocker locker(&_usersLock);
+        if (const User *found = _users.value(name, nullptr)) return found->lastMessage();
+    }
+    const QString key =
+        QLatin1String(Local::DB::Key::UserGenericKey).arg(name, QLatin1String("lastMessage"));
+    return Local::DB::valueForKey(key, false).toString();
+}
+
 User *Peers::user(const QString &name) {
     QMutexLocker locker(&_usersLock);
     return lookupLocked(_users, name);
@@ -359,7 +443,11 @@ QString Peers::toString() const {
 
 // ---- Load and clear -----------------------------------------------------------------------
 
-void Peers::load() {
+void Peers::load() { loadFromStore(true); }
+
+void Peers::loadLists() { loadFromStore(false); }
+
+void Peers::loadFromStore(bool allUsers) {
     QElapsedTimer timer;
     timer.start();
     int contacts = 0, groups = 0, channels = 0, bots = 0;
@@ -368,9 +456,16 @@ void Peers::load() {
         qDeleteAll(_users);
         _users.clear();
         _userOrder = {};
+        ++_usersEpoch;
         _contacts = readList(Local::DB::Key::ContactsKey);
         _contactSet = QSet<QString>(_contacts.cbegin(), _contacts.cend());
-        loadUsersLocked(_contacts);
+        if (allUsers) {
+            loadUsersLocked(_contacts);
+            _pendingUsers.clear();
+        } else {
+            _pendingUsers = _contactSet;
+        }
+        _usersPending = !_pendingUsers.isEmpty();
         contacts = _contacts.size();
     }
     {
@@ -433,6 +528,9 @@ void Peers::clear() {
         _userOrder = {};
         _contacts.clear();
         _contactSet.clear();
+        _pendingUsers.clear();
+        _usersPending = false;
+        ++_usersEpoch;
     }
     {
         QMutexLocker locker(&_channelsLock);
@@ -477,6 +575,7 @@ User *Peers::addUser(User *passed, bool signal) {
     User *registered = nullptr;
     {
         QMutexLocker locker(&_usersLock);
+        (void)registeredUserLocked(passed->name());
         registered = mergeLocked(_users, passed, added);
     }
     if (signal) {
@@ -581,7 +680,7 @@ void Peers::removeUser(const QString &name, bool signal) {
     User *u = nullptr;
     {
         QMutexLocker locker(&_usersLock);
-        u = _users.value(name, nullptr);
+        u = registeredUserLocked(name);
         if (u) u->changeToStranger();
     }
     if (u && signal) announce([&](PeerEvents *e) { e->peersPeerRemoved(u); });

@@ -100,6 +100,17 @@ public:
     // ---- Changes; signal false changes and stores without announcing.
     // Reloads everything from the database (the first fill after login).
     void load();
+    // The same, but the stored contacts' own objects are left to be read later: by
+    // loadStoredUsers, or by the first lookup of each name. The lists are all there.
+    void loadLists();
+    // Reads up to `count` of the stored contacts still left by loadLists (the given names
+    // first, then the rest in the list's order); true while some are left. The reading
+    // holds no lock: a name looked up or merged meanwhile keeps the object found first, and
+    // after clear() nothing read joins the registry.
+    bool loadStoredUsers(const QStringList &first, int count);
+    // The stored value of a contact's last-message property, read alone when the contact is
+    // not loaded yet (the chat list's order is known before its chats are read).
+    QString storedLastMessage(const QString &name);
     // Deletes every object and empties the lists (logout); nothing stored changes.
     void clear();
 
@@ -179,6 +190,14 @@ private:
     // lookupLocked of every name into the users, the stored ones read half on a helper
     // thread. Under _usersLock.
     void loadUsersLocked(const QStringList &names);
+    // Reads the stored users of the names on this thread and a helper, into objects of
+    // their own living on this thread (null where none is stored). No lock held.
+    static std::vector<User *> readUsers(const QStringList &names);
+    void loadFromStore(bool allUsers);
+    // The registered user of a name, read from storage while the stored contacts are not
+    // all loaded yet, so that a merge or a removal never meets a fresh object in place of
+    // a stored one. Under _usersLock.
+    User *registeredUserLocked(const QString &name);
     template <typename Map>
     typename Map::mapped_type mergeLocked(Map &map, typename Map::mapped_type passed, bool &added);
     // The lookups of a whole list under one taking of the kind's lock (null: not stored).
@@ -217,6 +236,11 @@ private:
     QSet<QString> _contactSet;
     QHash<QString, User *> _users; // looked up by every search and member name
     mutable QMutex _usersLock;
+    // Whether stored contacts may still be unread (after loadLists); under _usersLock.
+    bool _usersPending = false;
+    QSet<QString> _pendingUsers; // the stored contacts not read yet
+    // Raised by clear() and load(), so that a reading begun before lets go of its objects.
+    quint64 _usersEpoch = 0;
     QStringList _joinedGroups;
     QMap<QString, Group *> _groups;
     QStringList _dissolvedGroups;

@@ -219,6 +219,22 @@ private slots:
         QCOMPARE(fx.preview.layouts, 1);
     }
 
+    // A preview is laid out once; when the senders' names change (the departments arrive)
+    // every row lays its preview out again on its next paint.
+    void previewsLaidOutAgain() {
+        Fixture fx;
+        fx.chat("u1", "anna", 1000, "hello");
+        fx.chat("u2", "bert", 2000, "there");
+        fx.paintRow(fx.row("u1"), false, false);
+        fx.paintRow(fx.row("u2"), false, false);
+        fx.paintRow(fx.row("u1"), false, false);
+        QCOMPARE(fx.preview.layouts, 2);
+        fx.list->previewsChanged();
+        fx.paintRow(fx.row("u1"), false, false);
+        fx.paintRow(fx.row("u2"), false, false);
+        QCOMPARE(fx.preview.layouts, 4);
+    }
+
     // With no drawer registered (as in the program) the message item draws its own preview:
     // a chat row's last message and a found message show their text on the second line.
     void ownPreviewWithoutDrawer() {

@@ -4,20 +4,28 @@
 // chat, and the searches the filter starts (which server searches go out for a query, the
 // caches, paging, stale answers).
 
+#include "app/ItemRegistry.h"
 #include "app/appaccessors.h"
 #include "core/settings.h"
 #include "files/DataTaskServices.h"
+#include "files/DataTasks.h"
+#include "files/SessionDataTaskServices.h"
 #include "lang/lang.h"
 #include "main/dialogs/addresspage.h"
+#include "main/dialogs/dialogrow.h"
 #include "main/dialogs/dialogsinner.h"
+#include "main/dialogs/dialogslist.h"
 #include "main/dialogs/dialogswidget.h"
 #include "protocol/wire/botChannel.pb.h"
 #include "protocol/wire/search.pb.h"
+#include "session/login/SessionLayerSteps.h"
 #include "session/registry/Dialog.h"
 #include "session/registry/Messages.h"
+#include "session/registry/Peers.h"
 #include "session/sync/UserSettings.h"
 #include "support/ChatListWorld.h"
 #include "support/SessionFixture.h"
+#include "support/StoredChats.h"
 #include "support/WidgetTestEnv.h"
 #include "support/fakes/FakeDialogsHost.h"
 #include "ui/inputs/flatinput.h"
@@ -168,6 +176,93 @@ struct Fixture {
         Xmpp::messageData()->addMessage(peer, m);
         return m;
     }
+};
+
+// The column over an account database of its own, read by the client's own data services.
+struct StoredFixture {
+    SessionFixture session{true, SessionFixture::Storage::AccountDatabases};
+    ChatListWorld world;
+    FakeDialogsHost host{&world.log};
+    ScopedDialogsHost useHost{&host};
+    SessionDataTaskServices data;
+    DataTaskServices *previousData = setDataTaskServices(&data);
+    Xmpp::SessionLayerSteps steps; // the first load fills the registries through it
+    Xmpp::SessionSteps *previousSteps = Xmpp::setSessionSteps(&steps);
+    bool mode = cSecurityMode();
+    QSemaphore release; // what HoldTask waits for
+    QWidget parent;
+    std::unique_ptr<DialogsWidget> column;
+
+    StoredFixture() {
+        session.clientState = 2;
+        cSetSecurityMode(true);
+        parent.resize(350, 600);
+        column = std::make_unique<DialogsWidget>(&parent, &host);
+        world.host.list = column->list();
+        column->resize(350, 600);
+        parent.show();
+    }
+    ~StoredFixture() {
+        release.release(100); // a failed check leaves no task waiting
+        signOut();
+        world.host.list = nullptr;
+        column.reset();
+        Xmpp::setSessionSteps(previousSteps);
+        setDataTaskServices(previousData);
+        cSetSecurityMode(mode);
+    }
+    // As a sign-out does it: the column lets go first, then the registries are emptied.
+    void signOut() {
+        column->destroyData();
+        world.histories->clear();
+        Xmpp::messageData()->clear();
+        Xmpp::peerData()->clear();
+    }
+    QStringList rows() const {
+        QStringList names;
+        const DialogsList &list = column->dialogsList().list;
+        for (DialogRow *row = list.first; row != list.end; row = row->next)
+            names << row->history->peerName();
+        return names;
+    }
+};
+
+// `count` stored chats u2000…, three sharing each second of their last messages (u2000 the
+// oldest), u2010 and u2100 pinned; the registries emptied afterwards, as after a restart.
+void writeTiedChats(int count) {
+    QStringList names;
+    for (int i = 0; i < count; ++i) {
+        Xmpp::User user(storedChatName(i));
+        user.setNickname(QStringLiteral("Chat %1").arg(i));
+        names << storedChatName(i);
+    }
+    Xmpp::peerData()->setContacts(names, false);
+    for (int i = 0; i < count; ++i) {
+        auto *m = new Xmpp::Message(names[i] + QStringLiteral("-m0"));
+        m->setType(Xmpp::Message::Text);
+        m->setContent(QStringLiteral("Message of chat %1").arg(i));
+        m->setWith(names[i]);
+        m->setSrc(names[i]);
+        m->setTimestamp(QString::number((1700000000 + i / 3) * qint64(1000)));
+        m->setChatType(Xmpp::Message::SingleChat);
+        m->setDir(Xmpp::Message::Recv);
+        m->setReadState(Xmpp::Message::Read);
+        m->setState(Xmpp::Message::Success);
+        m->setSeqNo(1);
+        Xmpp::messageData()->cacheMessage(names[i], m);
+    }
+    Xmpp::peerData()->addDialogToTop(storedChatName(10), true);
+    Xmpp::peerData()->addDialogToTop(storedChatName(100), true);
+    Xmpp::messageData()->clear();
+    Xmpp::peerData()->clear();
+}
+
+// Holds the column's queue until released.
+struct HoldTask : Task {
+    QSemaphore *release;
+    explicit HoldTask(QSemaphore *r) : release(r) {}
+    void process() override { release->acquire(); }
+    void finish() override {}
 };
 
 } // namespace
@@ -335,6 +430,96 @@ private slots:
         QVERIFY2(lines[1].startsWith(QStringLiteral("loaded 2001 ")), qPrintable(lines[1]));
         QImage picture(shot);
         QCOMPARE(picture.size(), QSize(350, 600));
+    }
+
+    // A large stored account: the first rows are the list's first chats in its order before
+    // the others are read, and the whole list afterwards is the one a whole load gives; a
+    // message that reaches a chat while its page is read shows once, last in its history; a
+    // sign-out in the middle of the load stops it, and a new load reads everything again.
+    void pagedLoad() {
+        StoredFixture fx;
+        writeTiedChats(300);
+        const QString self = QLatin1String(kChatListSelf);
+        // The whole load (a reload reads the list at once): the reference.
+        Xmpp::peerData()->load();
+        fx.column->loadDialogs(false);
+        QTRY_VERIFY(!fx.column->dialogsLoading());
+        const QStringList whole = fx.rows();
+        QCOMPARE(whole.size(), 301);
+        // Equal times: the name first in order was added last, on top.
+        QCOMPARE(whole.mid(0, 5), (QStringList{self, "u2100", "u2010", "u2297", "u2298"}));
+        fx.signOut();
+
+        QSemaphore &release = fx.release;
+        fx.column->loadDialogs(true);
+        fx.column->taskQueue().addTask(new HoldTask(&release));
+        QTRY_VERIFY(!fx.rows().isEmpty());
+        const QStringList first = fx.rows();
+        QVERIFY2(first.size() >= DialogLoadTask::kFirstPage && first.size() < whole.size(),
+                 qPrintable(QString::number(first.size())));
+        QCOMPARE(first, whole.mid(0, first.size()));
+        QVERIFY(fx.column->dialogsLoading());
+        release.release();
+        QTRY_VERIFY(!fx.column->dialogsLoading());
+        QCOMPARE(fx.rows(), whole);
+        fx.signOut();
+
+        // u2200 is in the first later page: its page is read (its last message cached)
+        // while the window is busy, then a newer message reaches the chat, then the page
+        // arrives.
+        fx.column->loadDialogs(true);
+        fx.column->taskQueue().addTask(new HoldTask(&release));
+        QTRY_VERIFY(!fx.rows().isEmpty());
+        QVERIFY(!App::historyLoaded("u2200"));
+        release.release();
+        for (int i = 0; i < 500 && !Xmpp::messageData()->cached("u2200-m0"); ++i)
+            QThread::msleep(10);
+        QThread::msleep(100);
+        auto *arrived = new Xmpp::Message(QStringLiteral("u2200-new"));
+        arrived->setType(Xmpp::Message::Text);
+        arrived->setContent(QStringLiteral("new"));
+        arrived->setWith("u2200");
+        arrived->setSrc("u2200");
+        arrived->setTimestamp(QString::number(qint64(1800000000) * 1000));
+        arrived->setChatType(Xmpp::Message::SingleChat);
+        arrived->setDir(Xmpp::Message::Recv);
+        arrived->setReadState(Xmpp::Message::Unread);
+        arrived->setState(Xmpp::Message::Success);
+        Xmpp::messageData()->cacheMessage("u2200", arrived);
+        App::histories()->addNewMessage(arrived, NewMessageUnread);
+        QTRY_VERIFY(!fx.column->dialogsLoading());
+        const QStringList after = fx.rows();
+        QCOMPARE(after.size(), 301);
+        QCOMPARE(after.count("u2200"), 1);
+        QCOMPARE(after.at(3), QStringLiteral("u2200"));
+        History *chat = App::historyLoaded("u2200");
+        QVERIFY(chat && chat->getLastMsg());
+        QCOMPARE(chat->getLastMsg()->uuid(), QStringLiteral("u2200-new"));
+        QStringList items;
+        for (int b = 0; b < chat->blockss().size(); ++b)
+            for (const HistoryItem *item : chat->blockss().at(b)->items)
+                if (!item->uuid().isEmpty() && item->type() == HistoryItemMessage)
+                    items << item->uuid();
+        QCOMPARE(items, QStringList{"u2200-new"});
+        fx.signOut();
+
+        // Sign-out while the pages wait: it waits for the page being read and drops the rest.
+        fx.column->loadDialogs(true);
+        fx.column->taskQueue().addTask(new HoldTask(&release));
+        QTRY_VERIFY(!fx.rows().isEmpty());
+        std::thread releaser([&release] {
+            QThread::msleep(50);
+            release.release();
+        });
+        fx.signOut();
+        releaser.join();
+        QVERIFY(!fx.column->dialogsLoading());
+        QTest::qWait(100);
+        QCOMPARE(fx.column->dialogsList().list.count, 0);
+        QVERIFY(!App::historyLoaded("u2000"));
+        fx.column->loadDialogs(true);
+        QTRY_VERIFY(!fx.column->dialogsLoading());
+        QCOMPARE(fx.rows(), after);
     }
 
     // A result of a task that is not the awaited one adds last messages but no unread counts.

@@ -417,6 +417,71 @@ private slots:
         QVERIFY(Local::DB::initDB(QStringLiteral("u1@example.org"), kKey));
     }
 
+    // The lists without the contacts' objects (the chat list shows first): each contact is
+    // still its stored self when looked up, merged with the server's data or removed before
+    // its turn; the reading in parts takes the names asked for first, then the list's order,
+    // and ends; an emptied registry takes nothing more.
+    void loadListsLeavesContacts() {
+        QStringList names;
+        for (int i = 0; i < 150; ++i) {
+            names << QStringLiteral("u%1").arg(500 + i);
+            User u(names.last());
+            u.setNickname(QStringLiteral("Contact %1").arg(i));
+            u.setType(User::Friend);
+            u.setLastMessage(QStringLiteral("m%1").arg(i));
+        }
+        QStringList listed = names;
+        listed.insert(120, QStringLiteral("u404"));
+        _peers->setContacts(listed, false);
+        Peers fresh;
+        fresh.loadLists();
+        QCOMPARE(fresh.contacts(), listed);
+        QCOMPARE(fresh.storedLastMessage("u510"), QStringLiteral("m10"));
+        QVERIFY(fresh.storedLastMessage("u404").isEmpty());
+
+        // The server's data of a contact not read yet joins its stored object.
+        User passed(QStringLiteral("u500"));
+        passed.setAutoSave(false);
+        passed.setNickname(QStringLiteral("Renamed"));
+        User *merged = fresh.addUser(&passed, false);
+        QCOMPARE(merged->nickname(), QStringLiteral("Renamed"));
+        QCOMPARE(merged->lastMessage(), QStringLiteral("m0"));
+        // A removal before its turn reaches the stored contact.
+        fresh.removeUser(QStringLiteral("u501"), false);
+        {
+            User stored(QStringLiteral("u501"));
+            QVERIFY(stored.load());
+            QCOMPARE(stored.type(), User::Stranger);
+        }
+
+        QVERIFY(fresh.loadStoredUsers({QStringLiteral("u649")}, 10));
+        Local::DB::closeDB();
+        QVERIFY(fresh.user(QStringLiteral("u649")));
+        QVERIFY(fresh.user(QStringLiteral("u510")));
+        QVERIFY(!fresh.user(QStringLiteral("u511"))); // not read yet
+        QVERIFY(Local::DB::initDB(QStringLiteral("u1@example.org"), kKey));
+        QVERIFY(fresh.loadStoredUsers({}, 100)); // on two threads
+        QVERIFY(!fresh.loadStoredUsers({}, 40)); // the last 39
+        QVERIFY(!fresh.loadStoredUsers({}, 40));
+        Local::DB::closeDB();
+        for (int i = 0; i < names.size(); ++i) {
+            User *user = fresh.user(names.at(i));
+            QVERIFY2(user, qPrintable(names.at(i)));
+            QCOMPARE(user->thread(), QThread::currentThread());
+            if (i > 1) QCOMPARE(user->nickname(), QStringLiteral("Contact %1").arg(i));
+        }
+        QCOMPARE(fresh.user(QStringLiteral("u500")), merged);
+        QVERIFY(!fresh.user(QStringLiteral("u404")));
+        QVERIFY(Local::DB::initDB(QStringLiteral("u1@example.org"), kKey));
+
+        fresh.loadLists();
+        fresh.clear();
+        QVERIFY(!fresh.loadStoredUsers({}, 1000));
+        Local::DB::closeDB();
+        QVERIFY(!fresh.user(QStringLiteral("u510")));
+        QVERIFY(Local::DB::initDB(QStringLiteral("u1@example.org"), kKey));
+    }
+
     // Without a receiver of their own the changes reach the session manager's signals.
     void managerSignals() {
         setPeerEvents(nullptr);
