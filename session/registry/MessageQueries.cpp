@@ -31,6 +31,16 @@
 namespace Xmpp {
 namespace {
 
+// The joined groups, subscribed channels and bots that are registered, in that order.
+void appendOtherChats(Peers *peers, QStringList &names) {
+    for (const QString &n : peers->joinedGroups())
+        if (Group *g = peers->group(n)) names.append(g->name());
+    for (const QString &n : peers->subsribedChannels())
+        if (peers->channel(n)) names.append(n);
+    for (const QString &n : peers->subsribedBots())
+        if (peers->bot(n)) names.append(n);
+}
+
 // The chats of the chat list: all own lists in security mode, else the assistant alone.
 QStringList dialogNames(Peers *peers, bool securityMode) {
     QStringList names;
@@ -40,12 +50,7 @@ QStringList dialogNames(Peers *peers, bool securityMode) {
     }
     for (const QString &n : peers->contacts())
         if (User *u = peers->user(n)) names.append(u->name());
-    for (const QString &n : peers->joinedGroups())
-        if (Group *g = peers->group(n)) names.append(g->name());
-    for (const QString &n : peers->subsribedChannels())
-        if (peers->channel(n)) names.append(n);
-    for (const QString &n : peers->subsribedBots())
-        if (peers->bot(n)) names.append(n);
+    appendOtherChats(peers, names);
     return names;
 }
 
@@ -86,12 +91,7 @@ QList<QStringList> Messages::dialogPages(bool securityMode, int firstPage, int p
     // The names as dialogNames gives them, but a contact is not looked up: one whose user
     // is not stored is left out by the walk of its page instead.
     QStringList names = peers->contacts();
-    for (const QString &n : peers->joinedGroups())
-        if (Group *g = peers->group(n)) names.append(g->name());
-    for (const QString &n : peers->subsribedChannels())
-        if (peers->channel(n)) names.append(n);
-    for (const QString &n : peers->subsribedBots())
-        if (peers->bot(n)) names.append(n);
+    appendOtherChats(peers, names);
     const QString self = ownAccount(peers);
     if (!self.isEmpty()) names.append(self);
     names.removeDuplicates();
