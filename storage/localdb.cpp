@@ -20,6 +20,7 @@
 #include <QThread>
 #include <QtEndian>
 
+#include <leveldb/cache.h>
 #include <leveldb/db.h>
 #include <leveldb/options.h>
 #include <leveldb/write_batch.h>
@@ -118,6 +119,7 @@ private:
 // write of a short value makes no array of its own. One of a long value is not kept.
 QByteArray gSealed;
 constexpr int kKeptSealedBytes = 64 * 1024;
+constexpr size_t kBlockCacheBytes = 2u << 20;
 
 // The database folder of a name under the data folder, created when missing.
 QString prepareFolder(const QString &base, const QString &name) {
@@ -126,6 +128,14 @@ QString prepareFolder(const QString &base, const QString &name) {
     DB_LOG(DebugLogLevelInfo, QStringLiteral("init db path:%1").arg(path));
     QDir().mkpath(path);
     return path;
+}
+
+// The tables' blocks last read, for both databases together. The system's file cache holds
+// the tables as well, so a small cache is enough: leveldb's default gives each database
+// 8 MiB of its own, which a cold start at 10,000 contacts fills.
+leveldb::Cache *sharedBlockCache() {
+    static leveldb::Cache *const cache = leveldb::NewLRUCache(kBlockCacheBytes);
+    return cache;
 }
 
 std::unique_ptr<leveldb::DB> open(const QString &path, const char *what) {
@@ -137,6 +147,7 @@ std::unique_ptr<leveldb::DB> open(const QString &path, const char *what) {
     // Every value is ciphertext, which does not compress: leveldb would try each block and
     // keep it as it is. Blocks written either way read back the same.
     options.compression = leveldb::kNoCompression;
+    options.block_cache = sharedBlockCache();
     leveldb::DB *db = nullptr;
     const leveldb::Status s =
         leveldb::DB::Open(options, QFile::encodeName(path).toStdString(), &db);
