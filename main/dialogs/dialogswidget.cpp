@@ -83,6 +83,32 @@ QPixmap icon(const QPixmap *pixmap) { return pixmap ? *pixmap : QPixmap(); }
 
 bool publicSwitchOn() { return Xmpp::userSettings(Xmpp::userSettingsName()).publicSwitch; }
 
+// The stored last messages of the chats, the newest chat first. With `skipShownNewer`, a
+// chat whose history already shows a message as new as its stored one is left out: a
+// message reached it while its page was read, and the stored one is older and already
+// linked before it.
+QVector<Xmpp::Message *> storedLastMessages(const QMap<QString, Xmpp::Dialog *> &dialogs,
+                                            bool skipShownNewer) {
+    QVector<Xmpp::Message *> last;
+    Xmpp::Messages *messages = Xmpp::messageData();
+    if (!messages) return last;
+    for (auto i = dialogs.cend(); i != dialogs.cbegin();) {
+        --i;
+        if (!i.value()) continue;
+        Xmpp::Message *m = messages->message(i.value()->lastMessage);
+        if (!m) continue;
+        if (skipShownNewer) {
+            if (History *shown = App::historyLoaded(i.key())) {
+                const HistoryItem *item = shown->getLastMsg();
+                if (item && item->date().toMSecsSinceEpoch() >= qint64(m->timestampUint()))
+                    continue;
+            }
+        }
+        last.append(m);
+    }
+    return last;
+}
+
 } // namespace
 
 const AddressPageMaker &addressPageMaker() { return makerSlot(); }
@@ -304,23 +330,7 @@ void DialogsWidget::storedPeersLoaded(bool more, void *task) {
 
 void DialogsWidget::dialogsPageReceived(QMap<QString, Xmpp::Dialog *> dialogs, void *task) {
     if (task && task == _loadTaskId) {
-        QVector<Xmpp::Message *> last;
-        if (Xmpp::Messages *messages = Xmpp::messageData()) {
-            for (auto i = dialogs.cend(); i != dialogs.cbegin();) {
-                --i;
-                if (!i.value()) continue;
-                Xmpp::Message *m = messages->message(i.value()->lastMessage);
-                if (!m) continue;
-                // A chat that a message reached while its page was read shows that one: the
-                // stored last message is older and already linked before it.
-                if (History *shown = App::historyLoaded(i.key())) {
-                    const HistoryItem *item = shown->getLastMsg();
-                    if (item && item->date().toMSecsSinceEpoch() >= qint64(m->timestampUint()))
-                        continue;
-                }
-                last.append(m);
-            }
-        }
+        const QVector<Xmpp::Message *> last = storedLastMessages(dialogs, true);
         _inner->holdRefresh();
         if (Histories *all = App::histories())
             for (Xmpp::Message *m : last) all->addNewMessage(m, NewMessageLast);
@@ -337,14 +347,7 @@ void DialogsWidget::dialogsPageReceived(QMap<QString, Xmpp::Dialog *> dialogs, v
 void DialogsWidget::dialogsReceived(QMap<QString, Xmpp::Dialog *> dialogs, void *task) {
     LOG_I(QStringLiteral("recv dialogs from local."));
     cSetDialogsReceived(true);
-    QVector<Xmpp::Message *> last;
-    if (Xmpp::Messages *messages = Xmpp::messageData()) {
-        for (auto i = dialogs.cend(); i != dialogs.cbegin();) {
-            --i;
-            if (!i.value()) continue;
-            if (Xmpp::Message *m = messages->message(i.value()->lastMessage)) last.append(m);
-        }
-    }
+    const QVector<Xmpp::Message *> last = storedLastMessages(dialogs, false);
     _inner->holdRefresh();
     if (Histories *all = App::histories())
         for (Xmpp::Message *m : last) all->addNewMessage(m, NewMessageLast);

@@ -321,11 +321,9 @@ void XmppMessageManager::missingPullsDrained() {
     });
 }
 
-void XmppMessageManager::startPull(const QByteArray &bytes, int type,
-                                   const QString &olderHistoryPeer) {
-    QByteArray own = bytes;
+void XmppMessageManager::startPull(QByteArray bytes, int type, const QString &olderHistoryPeer) {
     auto *thread = new receivePulledSessionMsgThread(this);
-    thread->setParam(own);
+    thread->setParam(bytes);
     thread->setChatMsgRequestType(type);
     thread->setOlderHistoryPeer(olderHistoryPeer);
     thread->setSink(m_historySink);

@@ -137,7 +137,7 @@ private:
     static void report(const XmppMessageTask &task, const QString &id, XmppResult result);
     // Starts waiting answers of type 1 while fewer than kMissingPullsAtOnce are on their way.
     void startMissingPulls();
-    void startPull(const QByteArray &bytes, int type, const QString &olderHistoryPeer);
+    void startPull(QByteArray bytes, int type, const QString &olderHistoryPeer);
     // No answer of missing messages is left: after a burst of them, the memory they freed
     // goes back to the system once no more come.
     void missingPullsDrained();
