@@ -41,6 +41,13 @@ if(TESSALY_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
         -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
+    # Some five hundred test programs each carry their own copy of the static libraries, and
+    # the build once ran a disk full. Fixed-address programs need no relative relocations
+    # (about a fifth of a sanitized program), and compressed line tables a tenth more; the
+    # sanitizers' symbolizer and gdb read them as they are.
+    if(TESSALY_HAS_LLD)
+        add_link_options(-no-pie -Wl,--compress-debug-sections=zlib)
+    endif()
 endif()
 
 # Fuzz targets (libFuzzer) need clang; with clang and the sanitizers they are part of this
