@@ -67,6 +67,25 @@ constexpr NibbleMap kOut(sm4maps::outMap);
 constexpr TransformTables kRound(false), kKey(true);
 constexpr sm4x86::Rotations kRotations(kUnshift);
 
+// The chain layout's shuffles (see AesLayer::chainTransform). Place 4c + j of the layout
+// holds byte (j - c % 2) % 4 of its word; byte i of a SubBytes output is read at kOdd[i].
+struct ChainMasks {
+    static constexpr uint8_t kOdd[4] = {1, 5, 3, 7};
+    alignas(16) uint8_t layout[16];
+    alignas(16) uint8_t join[16];
+    alignas(16) uint8_t rotation[4][16];
+    constexpr ChainMasks() : layout{}, join{}, rotation{} {
+        for (int p = 0; p < 16; ++p) {
+            const int c = p / 4, j = p % 4;
+            layout[p] = uint8_t((j - c % 2 + 4) % 4);
+            join[p] = 0x80;
+            for (int k = 0; k < 4; ++k) rotation[k][p] = kOdd[(j - c % 2 - k + 8) % 4];
+        }
+        for (int i = 0; i < 4; ++i) join[kOdd[i]] = uint8_t(i);
+    }
+};
+constexpr ChainMasks kChain;
+
 inline __m128i lowNibbles(__m128i x) { return _mm_and_si128(x, _mm_set1_epi8(0x0f)); }
 inline __m128i highNibbles(__m128i x) {
     return _mm_and_si128(_mm_srli_epi16(x, 4), _mm_set1_epi8(0x0f));
@@ -90,6 +109,35 @@ struct AesLayer {
             r[k] = _mm_shuffle_epi8(apply(t.part[k], s), sm4x86::loadConst(kRotations.mask[k]));
         return _mm_xor_si128(_mm_xor_si128(_mm_xor_si128(r[0], a), r[1]),
                              _mm_xor_si128(r[2], r[3]));
+    }
+
+    // A lone word is kept as (w0 w1 w2 w3) in lanes 0 and 2 and (w3 w0 w1 w2) in lanes 1
+    // and 3. ShiftRows then brings each of the four bytes to an odd place of the SubBytes
+    // output (1, 5, 3, 7 for w0 to w3), where a 16-bit shift gives its high nibble with
+    // nothing above it: the high nibbles need no mask. The rotations read those places alone
+    // and write the layout again. a joins the first part before its rotation, placed where
+    // the rotation reads (a is known rounds before), so the four rotated parts are summed in
+    // two levels.
+    static __m128i chainLayout(__m128i w) {
+        return _mm_shuffle_epi8(w, sm4x86::loadConst(kChain.layout));
+    }
+    template <bool Key>
+    static __m128i chainTransform(__m128i u, __m128i a) {
+        const TransformTables &t = Key ? kKey : kRound;
+        const __m128i early = _mm_shuffle_epi8(a, sm4x86::loadConst(kChain.join));
+        const __m128i s = _mm_aesenclast_si128(u, _mm_setzero_si128());
+        const __m128i lo = lowNibbles(s), hi = _mm_srli_epi16(s, 4);
+        __m128i r[4];
+        for (int k = 0; k < 4; ++k) {
+            __m128i low = _mm_shuffle_epi8(sm4x86::loadConst(t.part[k].lo), lo);
+            if (k == 0) low = _mm_xor_si128(low, early);
+            r[k] = _mm_shuffle_epi8(
+                _mm_xor_si128(low, _mm_shuffle_epi8(sm4x86::loadConst(t.part[k].hi), hi)),
+                sm4x86::loadConst(kChain.rotation[k]));
+        }
+        // Keeps the compiler from chaining the parts one by one.
+        __asm__("" : "+x"(r[0]), "+x"(r[1]), "+x"(r[2]), "+x"(r[3]));
+        return _mm_xor_si128(_mm_xor_si128(r[0], r[1]), _mm_xor_si128(r[2], r[3]));
     }
 };
 

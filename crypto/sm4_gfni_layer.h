@@ -75,6 +75,14 @@ struct Layer {
             _mm_xor_si128(_mm_shuffle_epi8(g2, sm4x86::loadConst(kRotations.mask[2])),
                           _mm_shuffle_epi8(g3, sm4x86::loadConst(kRotations.mask[3]))));
     }
+
+    // A word in every lane; the transform's path is already as short as the instructions
+    // allow.
+    static __m128i chainLayout(__m128i w) { return w; }
+    template <bool Key>
+    static __m128i chainTransform(__m128i u, __m128i a) {
+        return transform<Key>(u, a);
+    }
 };
 
 } // namespace sm4gfni

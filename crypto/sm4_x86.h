@@ -11,6 +11,11 @@
 //   template <bool Key> static __m128i transform(__m128i u, __m128i a)
 //        for u = pre(x) on every byte, returns a ^ inMap(L(S(x))) on every word (L' when
 //        Key); a joins the XOR of the transform's parts where it costs no time
+//   static __m128i chainLayout(__m128i w)
+//        a word given in every lane of w, in the layout chainTransform keeps one word in
+//   template <bool Key> static __m128i chainTransform(__m128i u, __m128i a)
+//        the same for one word in the chain layout, with the shortest path from u where more
+//        instructions cost nothing
 //
 // The state lives in the image of inMap ("the domain"): pre(a ^ b ^ c ^ rk) is then the XOR
 // of the three state words and the round key in the domain, and the round needs no map
@@ -18,7 +23,10 @@
 //
 // Four blocks sit in four registers, transposed: register j holds word j of each block.
 // Two or three blocks take the same four-lane round (the other lanes idle), so they cost
-// about what four cost; a single block has its word in every lane of its register.
+// about what four cost. A single block keeps each word in one register of its own, in a
+// layout of the Layer's choosing (the chain layout; a word in every lane where it has no
+// better one), and takes a round built for the shortest path rather than the fewest
+// instructions.
 
 namespace {
 
@@ -111,14 +119,81 @@ inline void rounds8(const uint32_t dk[32], __m128i x[4], __m128i y[4]) {
     }
 }
 
-// One block given as four words in the domain: each word goes to every lane of its register,
-// and the result (X35, X34, X33, X32) comes back as one register, in the domain.
+// One step of a lone block's rounds: X(j+4) = X(j) ^ T(u), where u = X(j+1) ^ X(j+2) ^ X(j+3)
+// ^ rk(j) is given, and the next step's u is returned. Nothing else runs beside a lone block
+// (a CBC chain), so only the path from u to the next u counts: the words and key of the next
+// step that are already known join the XOR of this step's transform, and the next u needs no
+// XOR after it. x[j % 4] holds X(j) and is given X(j+4).
+template <class Layer, int J>
+inline __m128i chainStep(const __m128i ck[32], __m128i x[4], __m128i u) {
+    constexpr int kNext2 = (J + 2) % 4, kNext3 = (J + 3) % 4, kSelf = J % 4;
+    const __m128i known =
+        J < 31 ? xor3(x[kNext2], x[kNext3], ck[J < 31 ? J + 1 : 0]) : _mm_setzero_si128();
+    const __m128i a = _mm_xor_si128(x[kSelf], known);
+    // X0 of a block in a CBC chain is the last word the block before gave (see cbcEncrypt),
+    // so the first step's X0 joins after the transform: the step then starts before it is
+    // known.
+    const __m128i next =
+        J == 0 ? _mm_xor_si128(Layer::template chainTransform<false>(u, _mm_setzero_si128()), a)
+               : Layer::template chainTransform<false>(u, a);
+    x[kSelf] = _mm_xor_si128(next, known);
+    return next;
+}
+
+template <class Layer, int J>
+inline __m128i chainSteps4(const __m128i ck[32], __m128i x[4], __m128i u) {
+    u = chainStep<Layer, J>(ck, x, u);
+    u = chainStep<Layer, J + 1>(ck, x, u);
+    u = chainStep<Layer, J + 2>(ck, x, u);
+    return chainStep<Layer, J + 3>(ck, x, u);
+}
+
+// The rounds of a lone block whose four words x[0..3] are each in the chain layout, with
+// the round keys ck in it: x is given (X32, X33, X34, X35).
+template <class Layer>
+inline void chainRounds(const __m128i ck[32], __m128i x[4]) {
+    __m128i u = _mm_xor_si128(xor3(x[1], x[2], x[3]), ck[0]);
+    u = chainSteps4<Layer, 0>(ck, x, u);
+    u = chainSteps4<Layer, 4>(ck, x, u);
+    u = chainSteps4<Layer, 8>(ck, x, u);
+    u = chainSteps4<Layer, 12>(ck, x, u);
+    u = chainSteps4<Layer, 16>(ck, x, u);
+    u = chainSteps4<Layer, 20>(ck, x, u);
+    u = chainSteps4<Layer, 24>(ck, x, u);
+    (void)chainSteps4<Layer, 28>(ck, x, u);
+}
+
+// The four words of v, each in the chain layout.
+template <class Layer>
+inline void chainWords(__m128i v, __m128i x[4]) {
+    x[0] = Layer::chainLayout(_mm_shuffle_epi32(v, 0x00));
+    x[1] = Layer::chainLayout(_mm_shuffle_epi32(v, 0x55));
+    x[2] = Layer::chainLayout(_mm_shuffle_epi32(v, 0xaa));
+    x[3] = Layer::chainLayout(_mm_shuffle_epi32(v, 0xff));
+}
+
+// The round keys in the domain, in the chain layout.
+template <class Layer>
+inline void chainKeys(const uint32_t dk[32], __m128i ck[32]) {
+    for (int i = 0; i < 32; ++i) ck[i] = Layer::chainLayout(_mm_set1_epi32(int(dk[i])));
+}
+
+// (X35, X34, X33, X32) as one register. The first lane of the chain layout holds its word
+// as it is.
+inline __m128i outputWords(const __m128i x[4]) {
+    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(x[3], x[2]), _mm_unpacklo_epi32(x[1], x[0]));
+}
+
+// One block given as four words in the domain; the result comes back as one register, in
+// the domain.
 template <class Layer>
 inline __m128i rounds1(const uint32_t dk[32], __m128i v) {
-    __m128i x[4] = {_mm_shuffle_epi32(v, 0x00), _mm_shuffle_epi32(v, 0x55),
-                    _mm_shuffle_epi32(v, 0xaa), _mm_shuffle_epi32(v, 0xff)};
-    rounds4<Layer>(dk, x);
-    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(x[3], x[2]), _mm_unpacklo_epi32(x[1], x[0]));
+    __m128i ck[32], x[4];
+    chainKeys<Layer>(dk, ck);
+    chainWords<Layer>(v, x);
+    chainRounds<Layer>(ck, x);
+    sm_wipe(ck, sizeof(ck));
+    return outputWords(x);
 }
 
 template <class Layer>
@@ -157,20 +232,34 @@ void blocks(const uint32_t sk[32], const unsigned char *in, unsigned char *out, 
     sm_wipe(dk, sizeof(dk));
 }
 
-// One block at a time; the chaining value stays in the domain between blocks, so the chain
-// runs through no map at all.
+// One block at a time. The chaining value stays in the domain between blocks, word by word
+// as the rounds left it: the next block's first step needs X1, X2 and X3 of its input, which
+// take only X32, X33 and X34 of the block before, so it runs beside that block's last step.
 template <class Layer>
 void cbcEncrypt(const uint32_t sk[32], unsigned char iv[16], const unsigned char *in,
                 unsigned char *out, size_t n) {
     if (!n) return;
     alignas(16) uint32_t dk[32];
     domainKeys<Layer>(sk, dk);
-    __m128i chain = loadBlock<Layer>(iv);
+    // The chaining value C = (C0, C1, C2, C3) held as the rounds hold (X32, X33, X34, X35),
+    // of which a block's output is (X35, X34, X33, X32).
+    __m128i ck[32], c[4], x[4];
+    chainKeys<Layer>(dk, ck);
+    chainWords<Layer>(loadBlock<Layer>(iv), x);
+    for (int i = 0; i < 4; ++i) c[i] = x[3 - i];
     for (; n; --n, in += 16, out += 16) {
-        chain = rounds1<Layer>(dk, _mm_xor_si128(chain, loadBlock<Layer>(in)));
-        storeBlock<Layer>(out, chain);
+        __m128i p[4];
+        chainWords<Layer>(loadBlock<Layer>(in), p);
+        x[0] = _mm_xor_si128(p[0], c[3]);
+        x[1] = _mm_xor_si128(p[1], c[2]);
+        x[2] = _mm_xor_si128(p[2], c[1]);
+        x[3] = _mm_xor_si128(p[3], c[0]);
+        chainRounds<Layer>(ck, x);
+        storeBlock<Layer>(out, outputWords(x));
+        for (int i = 0; i < 4; ++i) c[i] = x[i];
     }
-    storeBlock<Layer>(iv, chain);
+    storeBlock<Layer>(iv, outputWords(c));
+    sm_wipe(ck, sizeof(ck));
     sm_wipe(dk, sizeof(dk));
 }
 
