@@ -42,11 +42,12 @@ if(TESSALY_SANITIZE)
         -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
     # Some five hundred test programs each carry their own copy of the static libraries, and
-    # the build once ran a disk full. Fixed-address programs need no relative relocations
-    # (about a fifth of a sanitized program), and compressed line tables a tenth more; the
-    # sanitizers' symbolizer and gdb read them as they are.
+    # the build once ran a disk full: compressed line tables take a tenth off each program,
+    # and the sanitizers' symbolizer and gdb read them as they are. (Fixed-address programs
+    # would take a fifth more, but under load the leak checker then now and then reported
+    # the data of a thread that had just ended.)
     if(TESSALY_HAS_LLD)
-        add_link_options(-no-pie -Wl,--compress-debug-sections=zlib)
+        add_link_options(-Wl,--compress-debug-sections=zlib)
     endif()
 endif()
 

@@ -43,15 +43,6 @@ QByteArray readAll(const QString &path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// An ELF file's type, at offset 16: 3 for a shared object, which a position-independent
-// program is.
-bool positionIndependent(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray head = file.read(18);
-    return head.size() == 18 && head.startsWith("\177ELF") && head.at(16) == 3 && head.at(17) == 0;
-}
-
 } // namespace
 
 class CrashTest : public QObject {
@@ -111,23 +102,16 @@ private slots:
         QVERIFY(runHelper(dir.path(), QStringLiteral("segv")).crashed);
         const QFileInfoList files = dumpFolderFiles(dir.path());
         QCOMPARE(files.size(), 1);
-        bool sawBase = false;
         quint64 base = 0;
         QStringList addresses;
         const QByteArray dumpText = readAll(files.first().absoluteFilePath());
         for (const QByteArray &line : dumpText.split('\n')) {
-            if (line.startsWith("base ")) {
-                sawBase = true;
-                base = line.mid(5).toULongLong(nullptr, 16);
-            }
+            if (line.startsWith("base ")) base = line.mid(5).toULongLong(nullptr, 16);
             if (line.startsWith("frame "))
                 addresses << QStringLiteral("0x%1").arg(line.mid(6).toULongLong(nullptr, 16) - base,
                                                         0, 16);
         }
-        QVERIFY(sawBase);
-        // A position-independent program loads at an address of the system's choosing; a
-        // fixed-address one (the sanitized test build) at none.
-        if (positionIndependent(QStringLiteral(TESSALY_CRASH_HELPER))) QVERIFY(base != 0);
+        QVERIFY(base != 0);
         QVERIFY(addresses.size() >= 3);
         QProcess tool;
         tool.start(addr2line, QStringList{QStringLiteral("-f"), QStringLiteral("-e"),
