@@ -14,10 +14,26 @@
 #include <QFileInfo>
 
 #include <limits>
+#include <utility>
 
 namespace {
 
 constexpr uint16 kPathUploadTimeoutSec = 20864;
+
+// Chat-list entries go to their receiver, which owns them then; a receiver that is gone
+// takes nothing, and they stay to be freed with the task (freeUndelivered).
+void deliverDialogs(const QSharedPointer<Xmpp::XmppAbstractResultHandler> &handler,
+                    QMap<QString, Xmpp::Dialog *> &dialogs, TaskId task) {
+    const auto *owned = dynamic_cast<const Xmpp::XmppOwnedResultHandler *>(handler.data());
+    if (!handler || (owned && !owned->owner())) return;
+    const QMap<QString, Xmpp::Dialog *> delivered = std::exchange(dialogs, {});
+    (*handler)(delivered, task);
+}
+
+void freeUndelivered(const QMap<QString, Xmpp::Dialog *> &dialogs) {
+    if (dialogs.isEmpty()) return;
+    if (DataTaskServices *services = dataTaskServices()) services->freeDialogs(dialogs);
+}
 constexpr uint16 kUploadRetries = 3;
 // The platform word the server knows this client by.
 const QString kPlatform = QStringLiteral("desktop.osx");
@@ -105,10 +121,7 @@ DialogLoadTask::DialogLoadTask(bool initialLoad,
                                QSharedPointer<Xmpp::XmppAbstractResultHandler> handler)
     : _handler(std::move(handler)), _initialLoad(initialLoad) {}
 
-DialogLoadTask::~DialogLoadTask() {
-    if (_dialogs.isEmpty()) return;
-    if (DataTaskServices *services = dataTaskServices()) services->freeDialogs(_dialogs);
-}
+DialogLoadTask::~DialogLoadTask() { freeUndelivered(_dialogs); }
 
 void DialogLoadTask::process() {
     LOG_I(QStringLiteral("dialogs load task process"));
@@ -129,13 +142,7 @@ void DialogLoadTask::process() {
 }
 
 void DialogLoadTask::finish() {
-    // A receiver that is gone takes nothing: its entries are freed with the task.
-    const auto *owned = dynamic_cast<const Xmpp::XmppOwnedResultHandler *>(_handler.data());
-    if (_handler && (!owned || owned->owner())) {
-        const QMap<QString, Xmpp::Dialog *> dialogs = _dialogs;
-        _dialogs.clear(); // the receiver owns them now
-        (*_handler)(dialogs, id());
-    }
+    deliverDialogs(_handler, _dialogs, id());
     if (_initialLoad)
         if (DataTaskServices *services = dataTaskServices()) services->startFetch();
 }
@@ -144,24 +151,14 @@ DialogPageTask::DialogPageTask(const QStringList &names,
                                QSharedPointer<Xmpp::XmppAbstractResultHandler> handler)
     : _names(names), _handler(std::move(handler)) {}
 
-DialogPageTask::~DialogPageTask() {
-    if (_dialogs.isEmpty()) return;
-    if (DataTaskServices *services = dataTaskServices()) services->freeDialogs(_dialogs);
-}
+DialogPageTask::~DialogPageTask() { freeUndelivered(_dialogs); }
 
 void DialogPageTask::process() {
     if (DataTaskServices *services = dataTaskServices())
         _dialogs = services->lastDialogsOf(cSecurityMode(), _names);
 }
 
-void DialogPageTask::finish() {
-    const auto *owned = dynamic_cast<const Xmpp::XmppOwnedResultHandler *>(_handler.data());
-    if (_handler && (!owned || owned->owner())) {
-        const QMap<QString, Xmpp::Dialog *> dialogs = _dialogs;
-        _dialogs.clear();
-        (*_handler)(dialogs, id());
-    }
-}
+void DialogPageTask::finish() { deliverDialogs(_handler, _dialogs, id()); }
 
 StoredPeersTask::StoredPeersTask(int count, Callback callback)
     : _count(count), _callback(std::move(callback)) {}

@@ -304,6 +304,14 @@ void XmppMessageManager::startMissingPulls() {
     }
 }
 
+void XmppMessageManager::missingPullDone() {
+    --m_missingPullsRunning;
+    ++m_missingPullsDone;
+    m_lastMissingPull.start();
+    startMissingPulls();
+    if (m_missingPullsRunning == 0) missingPullsDrained();
+}
+
 void XmppMessageManager::missingPullsDrained() {
     // A burst (the first sign-in's pull of every chat) freed far more than it keeps, much of
     // it in the arenas of the decoding threads, which the allocator keeps to itself. Its
@@ -358,16 +366,8 @@ void XmppMessageManager::startPull(QByteArray bytes, int type, const QString &ol
             QMetaObject::invokeMethod(
                 &m_worker,
                 [this] {
-                    QMetaObject::invokeMethod(
-                        this,
-                        [this] {
-                            --m_missingPullsRunning;
-                            ++m_missingPullsDone;
-                            m_lastMissingPull.start();
-                            startMissingPulls();
-                            if (m_missingPullsRunning == 0) missingPullsDrained();
-                        },
-                        Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(this, &XmppMessageManager::missingPullDone,
+                                              Qt::QueuedConnection);
                 },
                 Qt::QueuedConnection);
         });

@@ -138,6 +138,8 @@ private:
     // Starts waiting answers of type 1 while fewer than kMissingPullsAtOnce are on their way.
     void startMissingPulls();
     void startPull(QByteArray bytes, int type, const QString &olderHistoryPeer);
+    // An answer of type 1 is through, its messages handled: the next waiting one starts.
+    void missingPullDone();
     // No answer of missing messages is left: after a burst of them, the memory they freed
     // goes back to the system once no more come.
     void missingPullsDrained();

@@ -111,9 +111,8 @@ public:
     // `pageSize` of the others, in the order lastDialogs hands them on (by name, from the
     // last); a name without a stored last message is in none, as lastDialogs leaves it out
     // (the own chat aside). Only each chat's last-message id and that message's time are
-    // read, so the
-    // stored contacts need not be loaded (Peers::loadLists). Empty when the chats fit in
-    // the first page or outside the security mode: lastDialogs is as quick then.
+    // read, so the stored contacts need not be loaded (Peers::loadLists). Empty when the
+    // chats fit in the first page or outside the security mode: lastDialogs is as quick then.
     QList<QStringList> dialogPages(bool securityMode, int firstPage, int pageSize);
     // The entries of lastDialogs for the chats named, their stored contacts read first.
     QMap<QString, Dialog *> lastDialogsOf(bool securityMode, const QStringList &names);

@@ -83,41 +83,22 @@ typename Map::mapped_type Peers::lookupLocked(Map &map, const QString &name) {
     return object;
 }
 
-void Peers::loadUsersLocked(const QStringList &names) {
-    // Below this a second thread costs more than it saves.
-    constexpr int kSplitFrom = 64;
-    if (names.size() < kSplitFrom) {
-        for (const QString &name : names) (void)lookupLocked(_users, name);
-        return;
-    }
-    // An organisation's contacts, each read and decrypted with its key bundle, are most of
-    // the time before the stored chats show: the second half is read on a helper into
-    // objects of its own, which join the map here, in the names' order, as lookupLocked
-    // would have put them. The helper touches nothing of the registry.
-    const int half = names.size() / 2;
-    QThread *home = QThread::currentThread();
-    std::vector<User *> read(size_t(names.size() - half), nullptr);
-    std::future<void> helper = std::async(std::launch::async, [&names, &read, half, home] {
-        for (int i = half; i < names.size(); ++i) {
-            if (names.at(i).isEmpty()) continue;
-            auto user = std::make_unique<User>(names.at(i));
-            user->moveToThread(home);
-            if (user->load()) read[size_t(i - half)] = user.release();
-        }
-    });
-    for (int i = 0; i < half; ++i) (void)lookupLocked(_users, names.at(i));
-    helper.wait();
-    for (int i = half; i < names.size(); ++i) {
-        User *user = read[size_t(i - half)];
+void Peers::loadUsersLocked(const QStringList &names) { joinUsersLocked(names, readUsers(names)); }
+
+void Peers::joinUsersLocked(const QStringList &names, const std::vector<User *> &read) {
+    for (int i = 0; i < names.size(); ++i) {
+        User *user = read[size_t(i)];
         if (!user) continue;
-        // A name listed twice keeps the object it found first.
+        // A name listed twice, or looked up meanwhile, keeps the object found first.
         if (_users.contains(names.at(i))) delete user;
         else _users.insert(names.at(i), user);
     }
 }
 
 std::vector<User *> Peers::readUsers(const QStringList &names) {
-    // Below this a second thread costs more than it saves.
+    // An organisation's contacts, each read and decrypted with its key bundle, are most of
+    // the time before the stored chats show: half are read on a helper. Below this a second
+    // thread costs more than it saves.
     constexpr int kSplitFrom = 64;
     QThread *home = QThread::currentThread();
     std::vector<User *> read(size_t(names.size()), nullptr);
@@ -140,7 +121,7 @@ std::vector<User *> Peers::readUsers(const QStringList &names) {
 
 User *Peers::registeredUserLocked(const QString &name) {
     if (User *found = _users.value(name, nullptr)) return found;
-    if (!_usersPending || !_pendingUsers.contains(name)) return nullptr;
+    if (!_pendingUsers.contains(name)) return nullptr;
     return lookupLocked(_users, name);
 }
 
@@ -149,7 +130,7 @@ bool Peers::loadStoredUsers(const QStringList &first, int count) {
     quint64 epoch = 0;
     {
         QMutexLocker locker(&_usersLock);
-        if (!_usersPending) return false;
+        if (_pendingUsers.isEmpty()) return false;
         epoch = _usersEpoch;
         // A name stays pending while it is read, so that a merge meanwhile still reads
         // the stored object rather than making a fresh one.
@@ -166,10 +147,7 @@ bool Peers::loadStoredUsers(const QStringList &first, int count) {
             if (names.size() >= count) break;
             take(name);
         }
-        if (names.isEmpty()) {
-            if (_pendingUsers.isEmpty()) _usersPending = false;
-            return _usersPending;
-        }
+        if (names.isEmpty()) return !_pendingUsers.isEmpty();
     }
     const std::vector<User *> read = readUsers(names);
     QMutexLocker locker(&_usersLock);
@@ -178,16 +156,9 @@ bool Peers::loadStoredUsers(const QStringList &first, int count) {
         for (User *user : read) delete user;
         return false;
     }
-    for (int i = 0; i < names.size(); ++i) {
-        _pendingUsers.remove(names.at(i));
-        User *user = read[size_t(i)];
-        if (!user) continue;
-        // A name looked up meanwhile keeps the object found first.
-        if (_users.contains(names.at(i))) delete user;
-        else _users.insert(names.at(i), user);
-    }
-    if (_pendingUsers.isEmpty()) _usersPending = false;
-    return _usersPending;
+    for (const QString &name : names) _pendingUsers.remove(name);
+    joinUsersLocked(names, read);
+    return !_pendingUsers.isEmpty();
 }
 
 QString Peers::storedLastMessage(const QString &name) {
@@ -465,7 +436,6 @@ void Peers::loadFromStore(bool allUsers) {
         } else {
             _pendingUsers = _contactSet;
         }
-        _usersPending = !_pendingUsers.isEmpty();
         contacts = _contacts.size();
     }
     {
@@ -529,7 +499,6 @@ void Peers::clear() {
         _contacts.clear();
         _contactSet.clear();
         _pendingUsers.clear();
-        _usersPending = false;
         ++_usersEpoch;
     }
     {

@@ -187,12 +187,15 @@ public:
 private:
     template <typename Map>
     typename Map::mapped_type lookupLocked(Map &map, const QString &name);
-    // lookupLocked of every name into the users, the stored ones read half on a helper
-    // thread. Under _usersLock.
+    // The stored users of the names into the registry (readUsers, then joinUsersLocked).
+    // Under _usersLock.
     void loadUsersLocked(const QStringList &names);
     // Reads the stored users of the names on this thread and a helper, into objects of
     // their own living on this thread (null where none is stored). No lock held.
     static std::vector<User *> readUsers(const QStringList &names);
+    // The users read for the names join the registry, in the names' order; a name already
+    // registered keeps its object and the one read is deleted. Under _usersLock.
+    void joinUsersLocked(const QStringList &names, const std::vector<User *> &read);
     void loadFromStore(bool allUsers);
     // The registered user of a name, read from storage while the stored contacts are not
     // all loaded yet, so that a merge or a removal never meets a fresh object in place of
@@ -236,9 +239,8 @@ private:
     QSet<QString> _contactSet;
     QHash<QString, User *> _users; // looked up by every search and member name
     mutable QMutex _usersLock;
-    // Whether stored contacts may still be unread (after loadLists); under _usersLock.
-    bool _usersPending = false;
-    QSet<QString> _pendingUsers; // the stored contacts not read yet
+    // The stored contacts not read yet (after loadLists); under _usersLock.
+    QSet<QString> _pendingUsers;
     // Raised by clear() and load(), so that a reading begun before lets go of its objects.
     quint64 _usersEpoch = 0;
     QStringList _joinedGroups;
