@@ -146,7 +146,7 @@ void FoldContentInner::setSections(const std::vector<FoldTitle *> &sections) {
 
 int FoldContentInner::contentHeight() const {
     if (_searching) {
-        const int results = _localNames.size() + _serverResults.size();
+        const int results = _localNames.size() + _serverNames.size();
         return results > 0 ? results * _rowHeight + foldBandHeight() : 2 * _rowHeight;
     }
     int height = 0;
@@ -172,23 +172,17 @@ void FoldContentInner::setSearchState(bool searching) {
 
 void FoldContentInner::clearLocalSearchResult() { _localNames.clear(); }
 
-void FoldContentInner::clearServerSearchResult() { _serverResults.clear(); }
+void FoldContentInner::clearServerSearchResult() { _serverNames.clear(); }
 
 void FoldContentInner::addSearchResultFromLocal(Xmpp::Group *group) {
     if (group) _localNames.append(group->name());
 }
 
-void FoldContentInner::addSearchResultFromServer(const QSharedPointer<Xmpp::Peer> &group) {
-    if (!group || _localNames.contains(group->name())) return;
-    for (const auto &shown : _serverResults)
-        if (shown->name() == group->name()) return;
-    _serverResults.append(group);
-}
-
-QStringList FoldContentInner::serverResultNames() const {
-    QStringList names;
-    for (const auto &group : _serverResults) names << group->name();
-    return names;
+void FoldContentInner::addSearchResultFromServer(Xmpp::Peer *group) {
+    if (!group || !group->isGroup()) return;
+    const QString name = group->name();
+    if (_localNames.contains(name) || _serverNames.contains(name)) return;
+    _serverNames.append(name);
 }
 
 void FoldContentInner::paintItem(Painter &p, Xmpp::Peer *group, bool hovered, int width) {
@@ -205,7 +199,7 @@ void FoldContentInner::paintEvent(QPaintEvent *e) {
         }
         return;
     }
-    if (_localNames.isEmpty() && _serverResults.isEmpty()) {
+    if (_localNames.isEmpty() && _serverNames.isEmpty()) {
         p.setFont(st::noContactsFont);
         p.setPen(st::noContactsColor);
         p.drawText(QRect(0, 0, width(), st::noContactsHeight), lang(lng_groups_not_found),
@@ -219,16 +213,16 @@ void FoldContentInner::paintEvent(QPaintEvent *e) {
         p.translate(0, _rowHeight);
         ++index;
     }
-    if (_serverResults.isEmpty()) return;
+    if (_serverNames.isEmpty()) return;
     p.fillRect(0, 0, width(), foldBandHeight(), st::searchedBarBG->brush);
     p.setFont(st::searchedBarFont);
     p.setPen(st::searchedBarColor);
     p.drawText(QRect(0, 0, width(), foldBandHeight()), lang(lng_search_global_groups_results),
                style::al_center);
     p.translate(0, foldBandHeight());
-    for (const auto &group : _serverResults) {
+    for (const QString &name : _serverNames) {
         p.setPen(st::searchedBarColor);
-        paintItem(p, group.data(), index == _hoveredResult, width());
+        paintItem(p, joinedGroup(name), index == _hoveredResult, width());
         p.translate(0, _rowHeight);
         ++index;
     }
@@ -239,7 +233,7 @@ void FoldContentInner::hoverAt(const QPoint &local) {
     if (_searching) {
         const int locals = _localNames.size();
         int row = y > locals * _rowHeight ? (y - foldBandHeight()) / _rowHeight : y / _rowHeight;
-        if (y < 0 || row >= locals + _serverResults.size()) row = -1;
+        if (y < 0 || row >= locals + _serverNames.size()) row = -1;
         _hoveredResult = row;
     } else {
         int top = 0;
@@ -288,8 +282,8 @@ void FoldContentInner::pressAt(const QPoint &local) {
     if (row < 0) return;
     if (row < _localNames.size()) {
         openGroup(joinedGroup(_localNames.at(row)));
-    } else if (row - _localNames.size() < _serverResults.size()) {
-        openGroup(_serverResults.at(row - _localNames.size()).data());
+    } else if (row - _localNames.size() < _serverNames.size()) {
+        openGroup(joinedGroup(_serverNames.at(row - _localNames.size())));
     }
 }
 
@@ -303,12 +297,7 @@ void FoldContentInner::openGroup(Xmpp::Peer *peer) {
         Ui::hideLayer(false);
         return;
     }
-    // A found group lives only as long as the box's results: the profile page gets the
-    // registry's copy, which outlives the box.
-    Xmpp::Group *stored = joinedGroup(group->name());
-    if (!stored) stored = Xmpp::peerData()->addGroup(group, false);
-    if (!stored) return;
-    targets->showPeerProfile(stored);
+    targets->showPeerProfile(group);
     Ui::hideLayer(false);
 }
 
@@ -326,7 +315,7 @@ SimpleFoldListBox::SimpleFoldListBox(const QStringList &names, int peerType)
     connect(_filter, &InputField::changed, this, &SimpleFoldListBox::onFilterUpdate);
     connect(_cancel, &IconedButton::clicked, this, &SimpleFoldListBox::onFilterCancel);
     if (Xmpp::XmppManager *manager = Xmpp::manager()) {
-        connect(manager, &Xmpp::XmppManager::groupsSearched, this,
+        connect(manager, &Xmpp::XmppManager::publicGroupsSearchReceived, this,
                 &SimpleFoldListBox::onSearchServerResult);
         connect(manager, &Xmpp::XmppManager::peersGroupAdded, this,
                 &SimpleFoldListBox::onGroupsUpdated);
@@ -459,6 +448,10 @@ void SimpleFoldListBox::onFilterUpdate() {
     _link->hide();
     _searching = true;
     _inner->setSearchState(true);
+    // What the earlier text found on the server no longer answers this one; a search of this
+    // text (two characters on) brings its own.
+    _inner->clearServerSearchResult();
+    _pendingSearch.clear();
     _inner->updateInner();
     searchLocal(text);
 }
@@ -474,22 +467,23 @@ void SimpleFoldListBox::onFilterCancel() {
 
 void SimpleFoldListBox::searchLocal(const QString &text) {
     if (text.isEmpty()) return;
+    // A text that finds nothing shows nothing: the results of the earlier text go.
+    _inner->clearLocalSearchResult();
     const QString key = textSearchKey(text);
-    if (key.isEmpty()) return;
-    // The key is lower case; the display names are compared in lower case too, so that
-    // "Zoo" is found by "z" as the chooser's filter finds it.
+    if (key.isEmpty()) {
+        relayout();
+        return;
+    }
+    // The key is lower case and its first character must stand in the display name as it is
+    // written ("Zoo" is not found by "z"); the rest is matched in the lower-cased search form.
     QList<Xmpp::Group *> candidates, preselection;
     QStringList matchStrings;
     for (const QString &name : _names) {
         Xmpp::Group *group = joinedGroup(name);
-        if (!group || !group->displayName().toLower().contains(key.at(0))) continue;
+        if (!group || !group->displayName().contains(key.at(0))) continue;
         candidates << group;
         preselection << group;
         matchStrings << group->displayNameChars().toLower();
-    }
-    if (candidates.isEmpty()) {
-        relayout();
-        return;
     }
     for (int i = 1; i < key.size(); ++i) {
         QList<Xmpp::Group *> kept;
@@ -509,7 +503,6 @@ void SimpleFoldListBox::searchLocal(const QString &text) {
         if (group->displayName().toLower().contains(key) && !candidates.contains(group))
             candidates << group;
     }
-    _inner->clearLocalSearchResult();
     for (Xmpp::Group *group : candidates) _inner->addSearchResultFromLocal(group);
     relayout();
     if (key.size() >= 2) searchServer(key);
@@ -517,11 +510,11 @@ void SimpleFoldListBox::searchLocal(const QString &text) {
 
 void SimpleFoldListBox::searchServer(const QString &key) {
     Xmpp::XmppManager *manager = Xmpp::manager();
-    _pendingSearch = manager ? manager->searchGroups(key) : QString();
+    _pendingSearch = manager ? manager->searchPublicGroups(key) : QString();
 }
 
 void SimpleFoldListBox::onSearchServerResult(QString id, Xmpp::XmppResult result,
-                                             Xmpp::PeerRefs groups) {
+                                             QVector<Xmpp::Peer *> groups) {
     // Only the answer to the search sent last: an earlier one would show groups of a text
     // no longer in the filter.
     if (id.isEmpty() || id != _pendingSearch) return;
@@ -529,7 +522,7 @@ void SimpleFoldListBox::onSearchServerResult(QString id, Xmpp::XmppResult result
     // A failed search leaves the shown results as they were.
     if (result != Xmpp::XmppResultSuccess) return;
     _inner->clearServerSearchResult();
-    for (const auto &group : groups) _inner->addSearchResultFromServer(group);
+    for (Xmpp::Peer *group : groups) _inner->addSearchResultFromServer(group);
     relayout();
 }
 

@@ -7,8 +7,10 @@
 // first unread message, or, for a found group the own account is not in, its profile page;
 // either closes the layer. The sections are built again whenever a group is joined or left.
 //
-// Server results are taken only for the search the box sent last; they are owned by the box
-// until the next answer or until the filter is emptied.
+// Every change of the filter replaces what the earlier text found: the local results at once,
+// the server's with the answer to the search of the new text (the public groups whose names
+// match, the first 1000), which alone is taken. Found groups live in the peer registry; the box
+// keeps their names.
 //
 // User-interface thread only.
 
@@ -20,6 +22,7 @@
 #include <QMap>
 #include <QPoint>
 #include <QStringList>
+#include <QVector>
 
 #include <memory>
 #include <vector>
@@ -110,9 +113,9 @@ public:
     void clearServerSearchResult();
     void addSearchResultFromLocal(Xmpp::Group *group);
     // Unless a local result has its name.
-    void addSearchResultFromServer(const QSharedPointer<Xmpp::Peer> &group);
+    void addSearchResultFromServer(Xmpp::Peer *group);
     const QStringList &localResults() const { return _localNames; }
-    QStringList serverResultNames() const;
+    const QStringList &serverResultNames() const { return _serverNames; }
     int hoveredResult() const { return _hoveredResult; }
     // The height for the state shown now.
     int contentHeight() const;
@@ -141,7 +144,7 @@ private:
     int _rowHeight;
     int _hoveredResult = -1;
     QStringList _localNames;
-    Xmpp::PeerRefs _serverResults;
+    QStringList _serverNames;
     bool _searching = false;
 };
 
@@ -167,7 +170,7 @@ public:
 public slots:
     void onFilterUpdate();
     void onFilterCancel();
-    void onSearchServerResult(QString id, Xmpp::XmppResult result, Xmpp::PeerRefs groups);
+    void onSearchServerResult(QString id, Xmpp::XmppResult result, QVector<Xmpp::Peer *> groups);
     void onGroupsUpdated(Xmpp::Group *group);
     void onGroupsUpdated4Delect(Xmpp::Peer *peer);
 

@@ -14,6 +14,7 @@
 #include "boxes/SimpleListBox.h"
 #include "lang/lang.h"
 #include "protocol/wire/peers.pb.h"
+#include "protocol/wire/search.pb.h"
 #include "session/login/XmppManager.h"
 #include "session/peer/Group.h"
 #include "session/peer/User.h"
@@ -99,11 +100,12 @@ QString imageFile(const QString &dir, const char *name, int w, int h) {
 }
 
 QString groupsAnswer(const QStringList &names) {
-    wire::MucroomBasicGetResponse response;
+    wire::PublicMucGetResponse response;
     response.mutable_result()->set_return_code(0);
     response.mutable_result()->set_description("");
+    response.set_totalcount(quint64(names.size()));
     for (const QString &name : names) {
-        wire::MucroomBasicSearchInfo *found = response.add_mucrooms();
+        wire::MucroomBasicSearchInfo *found = response.add_publicmuclist();
         wire::MucRoomInfo *info = found->mutable_mucroom();
         info->set_mucroommname(name.toStdString());
         info->set_versioncode(1);
@@ -130,7 +132,7 @@ class TestGroupBoxes : public QObject {
     QList<SentStanza> searches(const SessionFixture &session) const {
         QList<SentStanza> out;
         for (const SentStanza &s : session.iqs())
-            if (s.element == QLatin1String("mucroombasic")) out << s;
+            if (s.element == QLatin1String("publicmuc")) out << s;
         return out;
     }
 
@@ -376,17 +378,27 @@ private slots:
     }
 
     void myGroupsLocalSearch_data() {
+        QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QStringList>("found");
         QTest::addColumn<int>("requests");
-        // "Zoo" is found by "z": the names are compared in lower case.
-        QTest::newRow("capital first") << QStringLiteral("z") << QStringList{"g5"} << 0;
-        QTest::newRow("substring") << QStringLiteral("ta") << QStringList{"g2", "g4"} << 1;
-        QTest::newRow("subsequence") << QStringLiteral("aa") << QStringList{"g1", "g3"} << 1;
-        QTest::newRow("upper typed") << QStringLiteral("GAM") << QStringList{"g3"} << 1;
-        QTest::newRow("nothing") << QStringLiteral("q") << QStringList{} << 0;
+        // The key's first character must stand in the display name as written: "Zoo" is not
+        // found by "z", nor "Gamma" by "gam" (the key is lower case), "Alpha" is by "a".
+        QTest::newRow("capital first") << QString() << "z" << QStringList{} << 0;
+        QTest::newRow("first letter")
+            << QString() << "a" << QStringList{"g1", "g2", "g3", "g4"} << 0;
+        QTest::newRow("substring") << QString() << "ta" << QStringList{"g2", "g4"} << 1;
+        QTest::newRow("subsequence") << QString() << "aa" << QStringList{"g1", "g3"} << 1;
+        QTest::newRow("upper typed") << QString() << "GAM" << QStringList{} << 1;
+        QTest::newRow("nothing") << QString() << "q" << QStringList{} << 0;
+        // A text that finds nothing replaces what the earlier text found.
+        QTest::newRow("typed over") << "al"
+                                    << "xyz" << QStringList{} << 2;
+        QTest::newRow("spaces over") << "al"
+                                     << "   " << QStringList{} << 1;
     }
     void myGroupsLocalSearch() {
+        QFETCH(QString, before);
         QFETCH(QString, filter);
         QFETCH(QStringList, found);
         QFETCH(int, requests);
@@ -398,6 +410,10 @@ private slots:
         ownedGroup("g5", "Zoo", "u102", kMembers);
         const QStringList joined{"g1", "g2", "g3", "g4", "g5"};
         auto *box = _world.show(new SimpleFoldListBox(joined, 1));
+        if (!before.isEmpty()) {
+            box->filter()->setText(before);
+            QVERIFY(!box->inner()->localResults().isEmpty());
+        }
         box->filter()->setText(filter);
         QVERIFY(box->searching());
         QVERIFY(box->createLink()->isHidden());
@@ -425,6 +441,11 @@ private slots:
         const QList<SentStanza> sent = searches(session);
         QCOMPARE(sent.size(), 2);
         QCOMPARE(box->pendingSearch(), sent.last().id);
+        // The public groups whose names match, the first 1000.
+        const auto request = sent.last().payload<wire::PublicMucGetRequest>();
+        QCOMPARE(request.index(), quint64(1));
+        QCOMPARE(request.len(), quint64(1000));
+        QCOMPARE(QString::fromStdString(request.filter()), QStringLiteral("alp"));
         // The answer to the earlier search is not taken.
         QVERIFY(session.answerText(sent.first(), groupsAnswer({"g_stale"})));
         QVERIFY(box->inner()->serverResultNames().isEmpty());
@@ -439,9 +460,12 @@ private slots:
         box->inner()->pressAt(QPoint(10, row + int(st::boxTitleHeight) / 2 + row / 2));
         QCOMPARE(_targets->calls, QStringList(QStringLiteral("profile g_found")));
         QVERIFY(Xmpp::peerData()->group(QStringLiteral("g_found")));
-        // One character: no search, the server's results stay; emptied: all gone.
+        // One character: no search, and what the earlier text found goes with it.
         box->filter()->setText(QStringLiteral("a"));
         QCOMPARE(searches(session).size(), 2);
+        QVERIFY(box->inner()->serverResultNames().isEmpty());
+        box->filter()->setText(QStringLiteral("alp"));
+        QVERIFY(session.answerText(searches(session).last(), groupsAnswer({"g_found"})));
         QCOMPARE(box->inner()->serverResultNames(), QStringList(QStringLiteral("g_found")));
         box->filter()->setText(QString());
         QVERIFY(box->inner()->serverResultNames().isEmpty());
