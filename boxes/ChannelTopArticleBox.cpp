@@ -21,6 +21,8 @@
 #include <QMutexLocker>
 #include <QPaintEvent>
 
+#include <utility>
+
 namespace {
 
 constexpr int kTopArticleTitleChars = 100;
@@ -134,26 +136,44 @@ void ChannelTopArticleListView::init() {
 
 void ChannelTopArticleListView::preloadTopArticle() {
     Xmpp::XmppManager *manager = Xmpp::manager();
-    _pendingId =
+    // An answer may come within the send (a local stand-in answers at once), before its id is
+    // known here: it waits until the send returns and is then taken as any other.
+    _sendingPage = true;
+    const QString id =
         manager ? manager->queryChannelTopArticle(quint64(_order.size() + 1), quint64(kPageLength))
                 : QString();
+    _sendingPage = false;
+    _pendingId = id;
+    const QList<EarlyAnswer> early = std::exchange(_earlyAnswers, {});
+    for (const EarlyAnswer &answer : early)
+        queryChannelTopArticleResult(answer.id, answer.articlesJson, answer.total, answer.errorcode,
+                                     QString());
 }
 
 void ChannelTopArticleListView::onScrolled() {
-    QMutexLocker lock(&_mutex);
-    if (_pagingStopped) return;
-    const int height = _listView.listViewHeight();
-    const int bottom = _listView.currentListViewBottomPos();
-    if (height - bottom < 3 * _listView.height()) {
-        preloadTopArticle();
-        _pagingStopped = true;
+    bool ask = false;
+    {
+        QMutexLocker lock(&_mutex);
+        if (_pagingStopped) return;
+        const int height = _listView.listViewHeight();
+        const int bottom = _listView.currentListViewBottomPos();
+        if (height - bottom < 3 * _listView.height()) {
+            _pagingStopped = true;
+            ask = true;
+        }
     }
+    // Sent outside the lock: the answer's handling takes it again.
+    if (ask) preloadTopArticle();
 }
 
 void ChannelTopArticleListView::queryChannelTopArticleResult(QString id, QString articlesJson,
                                                              quint64 total, int errorcode,
                                                              QString info) {
     Q_UNUSED(info);
+    if (_sendingPage) {
+        _earlyAnswers.append({id, articlesJson, total, errorcode});
+        return;
+    }
     if (id.isEmpty() || id != _pendingId || errorcode != 0) return;
     _pendingId.clear();
     if (int(total) != _total) {

@@ -14,6 +14,7 @@
 #include "ui/widgets/listview.h"
 #include "ui/widgets/twidget.h"
 
+#include <QList>
 #include <QMap>
 #include <QMutex>
 #include <QPoint>
@@ -113,6 +114,15 @@ private:
     bool _pagingStopped = false;
     int _total = 0;
     QString _pendingId;
+    // Answers that came while a page request was being sent.
+    struct EarlyAnswer {
+        QString id;
+        QString articlesJson;
+        quint64 total = 0;
+        int errorcode = 0;
+    };
+    bool _sendingPage = false;
+    QList<EarlyAnswer> _earlyAnswers;
 };
 
 class ChannelTopArticleBox : public QWidget {

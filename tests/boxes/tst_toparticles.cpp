@@ -52,26 +52,30 @@ struct World {
         }
         return out;
     }
+    // A page of `count` articles named from `first` on.
+    static wire::TopArticleQueryResponse page(int first, int count, quint64 total = 500) {
+        wire::TopArticleQueryResponse r;
+        r.mutable_result()->set_return_code(0);
+        r.mutable_result()->set_description("");
+        r.set_totalcount(total);
+        for (int n = first; n < first + count; ++n) {
+            wire::Article *a = r.add_articles();
+            a->set_article_id(QStringLiteral("a%1").arg(n).toStdString());
+            a->set_channel_inner_id("news");
+            a->set_title(QStringLiteral("Title %1").arg(n).toStdString());
+            a->set_digest("d");
+            a->set_title_img_key("");
+            a->set_update_time(1700000000000ULL);
+            a->set_channel_name("News");
+        }
+        return r;
+    }
     // Answers the last page request with `count` articles named from `first` on.
     bool answerLast(int first, int count, quint64 total = 500) {
         const QList<SentStanza> iqs = fixture.iqs();
         for (int i = iqs.size() - 1; i >= 0; --i) {
             if (iqs[i].element != QLatin1String("toparticle")) continue;
-            wire::TopArticleQueryResponse r;
-            r.mutable_result()->set_return_code(0);
-            r.mutable_result()->set_description("");
-            r.set_totalcount(total);
-            for (int n = first; n < first + count; ++n) {
-                wire::Article *a = r.add_articles();
-                a->set_article_id(QStringLiteral("a%1").arg(n).toStdString());
-                a->set_channel_inner_id("news");
-                a->set_title(QStringLiteral("Title %1").arg(n).toStdString());
-                a->set_digest("d");
-                a->set_title_img_key("");
-                a->set_update_time(1700000000000ULL);
-                a->set_channel_name("News");
-            }
-            return fixture.answerResult(iqs[i], r);
+            return fixture.answerResult(iqs[i], page(first, count, total));
         }
         return false;
     }
@@ -136,6 +140,39 @@ private slots:
         list.listView()->scrollToY(1000000);
         list.onScrolled();
         QCOMPARE(world.pages(), (QStringList{"1/60", "61/60"}));
+    }
+
+    // A server that answers within the send (as a local stand-in may): the answer is taken,
+    // and the list's paging lock is not held while the request goes out.
+    void answerWithinSend() {
+        World world;
+        QStringList pages;
+        world.fixture.manager->iqManager()->setStanzaWriter([&world, &pages](const JxStanza &iq) {
+            const QDomElement child = TestSupport::SessionFixture::stanzaDocument(iq)
+                                          .documentElement()
+                                          .firstChildElement();
+            if (child.localName() != QLatin1String("toparticle")) return true;
+            SentStanza request;
+            request.id = iq.id();
+            request.element = child.localName();
+            request.xmlns = child.namespaceURI();
+            request.req = child.firstChildElement(QStringLiteral("req")).text();
+            const auto asked = request.payload<wire::TopArticleQueryRequest>();
+            pages << QStringLiteral("%1/%2").arg(asked.index()).arg(asked.len());
+            // Two full pages, then a short one.
+            const int first = int(asked.index());
+            return world.fixture.answerResult(request,
+                                              World::page(first, first > 60 ? 10 : 60, 130));
+        });
+        ChannelTopArticleListView list(nullptr);
+        list.resize(600, 3000);
+        list.show();
+        list.init();
+        QCOMPARE(pages, (QStringList{"1/60", "61/60"}));
+        QCOMPARE(list.articleOrder().size(), 70);
+        QVERIFY(list.pendingRequestId().isEmpty());
+        QVERIFY(list.pagingStopped());
+        QCOMPARE(list.totleCount(), 130);
     }
 
     // A failure leaves the request pending: "Searching..." stays and nothing more is asked.
