@@ -43,6 +43,7 @@ organizationPeerBox::organizationPeerBox(int)
                               topSkip);
     setASkip(int(st::boxScrollSkip) + int(st::organizationContactFootHeight), topSkip);
     connect(areaA(), &ScrollArea::scrolled, _departmentList, &publicPeerBoxInner::updateSel);
+    connect(areaA(), &ScrollArea::scrolled, _departmentList, &publicPeerBoxInner::onAreaScrolled);
     connect(areaA(), &ScrollArea::scrolled, this, &publicPeerBox::onAScroll);
     connect(_filter, &InputField::changed, this, &organizationPeerBox::onFilterUpdate);
     connect(_filterCancel, &IconedButton::clicked, this, &publicPeerBox::onFilterCancel);

@@ -62,8 +62,10 @@ void publicPeerBox::init() {
     const int bottomSkip = int(st::boxScrollSkip) + bottomOffset();
     TwoTagScrollableBox::init(_userList, _groupList, bottomSkip, topSkip);
     connect(areaA(), &ScrollArea::scrolled, _userList, &publicPeerBoxInner::updateSel);
+    connect(areaA(), &ScrollArea::scrolled, _userList, &publicPeerBoxInner::onAreaScrolled);
     connect(areaA(), &ScrollArea::scrolled, this, &publicPeerBox::onAScroll);
     connect(areaB(), &ScrollArea::scrolled, _groupList, &publicPeerBoxInner::updateSel);
+    connect(areaB(), &ScrollArea::scrolled, _groupList, &publicPeerBoxInner::onAreaScrolled);
     connect(areaB(), &ScrollArea::scrolled, this, &publicPeerBox::onBScroll);
     connect(_filter, &InputField::changed, this, &publicPeerBox::onFilterUpdate);
     connect(_filterCancel, &IconedButton::clicked, this, &publicPeerBox::onFilterCancel);

@@ -188,6 +188,8 @@ void publicPeerBoxInner::reset() {
     _resultKeys.clear();
     _listKeys.clear();
     _loading = false;
+    _pagingEnded = false;
+    _pausedAfterFailure = false;
     _pageCounter = 0;
     _filter.clear();
     _searching = false;
@@ -204,6 +206,7 @@ void publicPeerBoxInner::reset() {
 }
 
 void publicPeerBoxInner::preloadPeerData(int bottom) {
+    if (_pagingEnded || _pausedAfterFailure) return;
     if (!_loading && height() - bottom < _preloadDistance && _filter.isEmpty()) sendLoadRequest();
 }
 
@@ -253,11 +256,11 @@ void publicPeerBoxInner::onPublicPeerQueryReceived(QString requestId, QVector<Xm
         _total = int(total);
         bool appended = false;
         merge(peers, _listKeys, _listMap, &appended);
-        // A page of names already listed ends paging (the flag stays set).
-        if (appended || total == 0) {
-            _loading = false;
-            if (_host) _host->updateTitle();
-        }
+        _loading = false;
+        // A short or empty page, or one of names already listed, is the server's last: no
+        // paint asks for another, however short the list is.
+        if (!appended || peers->size() < kPageSize || total == 0) _pagingEnded = true;
+        if (_host) _host->updateTitle();
     } else {
         if (requestId != _filterRequest || filter != _filter) return;
         _filterRequest.clear();
@@ -278,6 +281,8 @@ void publicPeerBoxInner::onQueryFailed(QString requestId) {
         _pageRequest.clear();
         _loading = false;
         _pageCounter = qMax(0, _pageCounter - 1); // the same page is asked again
+        // Not from the next paint: a server that refuses at once would be asked without end.
+        _pausedAfterFailure = true;
     } else if (requestId == _filterRequest) {
         LOG_W(QStringLiteral("publicPeerBoxInner: search failed. %1").arg(requestId));
         _filterRequest.clear();
@@ -290,8 +295,18 @@ void publicPeerBoxInner::onQueryFailed(QString requestId) {
 }
 
 void publicPeerBoxInner::onPageWatchdog() {
-    if (!_pageRequest.isEmpty()) onQueryFailed(_pageRequest);
+    if (!_pageRequest.isEmpty()) {
+        onQueryFailed(_pageRequest);
+        // A page never answered may be asked again at once: the watchdog's wait is long.
+        _pausedAfterFailure = false;
+    }
     if (!_filterRequest.isEmpty()) onQueryFailed(_filterRequest);
+}
+
+void publicPeerBoxInner::onAreaScrolled() {
+    if (!_pausedAfterFailure) return;
+    _pausedAfterFailure = false;
+    update();
 }
 
 int publicPeerBoxInner::allCount() const { return filtering() ? _resultKeys.size() : _total; }
@@ -416,7 +431,7 @@ void publicPeerBoxInner::paintEvent(QPaintEvent *e) {
             }
             _lastIndex = 0;
             if (_host) _host->updateTitle();
-            const bool loading = _loading;
+            const bool loading = _loading || _pausedAfterFailure;
             const QString text = loading ? lang(lng_public_contacts_loading)
                                          : (_type == PeerTypeUser ? lang(lng_no_public_contacts)
                                                                   : lang(lng_no_public_groups));

@@ -109,6 +109,11 @@ public:
     int linkRowHeight() const { return _linkRowHeight; }
     bool filtering() const { return !_filter.isEmpty(); }
     bool isLoading() const { return _loading; }
+    // No page is asked for any more: the server's last page was short, empty or held only
+    // names already listed.
+    bool pagingEnded() const { return _pagingEnded; }
+    // A page the server refused is asked for again only once the person scrolls.
+    bool pagingPaused() const { return _pausedAfterFailure; }
     bool isSearching() const { return _searching; }
     int pageCounter() const { return _pageCounter; }
     const QVector<QString> &listKeys() const { return _listKeys; }
@@ -130,6 +135,8 @@ public slots:
     void onQueryFailed(QString requestId);
     // The watchdog: an outstanding page or search that was never answered is forgotten.
     void onPageWatchdog();
+    // The person scrolled the list's area: a refused page may be asked for again.
+    void onAreaScrolled();
 
 protected:
     virtual void init();
@@ -173,6 +180,8 @@ private:
     QString _filter;
     bool _searching = false;
     bool _loading = false;
+    bool _pagingEnded = false;
+    bool _pausedAfterFailure = false;
     bool _mouseSel = false;
     QPoint _lastMousePos;
     int _preloadDistance = 0;

@@ -118,13 +118,19 @@ private slots:
         QCOMPARE(asked(page).len(), quint64(30));
 
         // Another department's page and a refused one: nothing lands; the refused is asked
-        // again.
+        // again once the person scrolls, not by the paints before.
         b.session.manager->queryDepartmentPublicUser(21, 0, 30, QString());
         b.answer(b.sentOf("publicuserdepartment").last(), {QStringLiteral("u9")}, 21, 1);
         QVERIFY(list->listKeys().isEmpty());
         QVERIFY(b.session.answerError(page));
         QVERIFY(!list->isLoading());
+        const int sentBefore = b.sentOf("publicuserdepartment").size();
         paintList(list);
+        paintList(list);
+        QCOMPARE(b.sentOf("publicuserdepartment").size(), sentBefore);
+        list->onAreaScrolled();
+        paintList(list);
+        QCOMPARE(b.sentOf("publicuserdepartment").size(), sentBefore + 1);
         page = b.sentOf("publicuserdepartment").last();
         QCOMPARE(asked(page).departmentid(), quint64(20));
         QCOMPARE(asked(page).index(), quint64(0));

@@ -158,9 +158,10 @@ private slots:
         QCOMPARE(box->titleCounter(), QStringLiteral("current: 30 / total: 57"));
 
         // Only known names: no new row, paging ends for good.
-        d.answerUsers(pages.last(), people(0, 10), 57);
+        QVERIFY(!list->pagingEnded());
+        d.answerUsers(pages.last(), people(0, 30), 57);
         QCOMPARE(list->listKeys().size(), 30);
-        QVERIFY(list->isLoading());
+        QVERIFY(list->pagingEnded());
         const int asked = d.sentOf("publicuser").size();
         paintList(list);
         QCOMPARE(d.sentOf("publicuser").size(), asked);
@@ -201,7 +202,8 @@ private slots:
         QVERIFY(!record->selfMember);
     }
 
-    // Total 0 ends loading with the no-result text; a refused page opens paging again.
+    // A refused page is asked again only once the person scrolls (the paints before ask
+    // nothing); an empty answer ends loading with the no-result text.
     void emptyAndFailed() {
         Discovery d;
         auto *box = _world.show(new publicPeerScanBox());
@@ -209,13 +211,61 @@ private slots:
         paintList(list);
         QVERIFY(d.session.answerError(d.sentOf("publicuser").last()));
         QVERIFY(!list->isLoading());
+        QVERIFY(list->pagingPaused());
         QCOMPARE(list->pageCounter(), 0);
+        paintList(list);
+        paintList(list);
+        QCOMPARE(d.sentOf("publicuser").size(), 1);
+        list->onAreaScrolled();
         paintList(list);
         QCOMPARE(d.sentOf("publicuser").size(), 2);
         QCOMPARE(userAsked(d.sentOf("publicuser").last()).index(), quint64(0));
         d.answerUsers(d.sentOf("publicuser").last(), {}, 0);
         QVERIFY(!list->isLoading());
+        QVERIFY(list->pagingEnded());
         QCOMPARE(list->allCount(), 0);
+    }
+
+    // An empty or short page is the last: however often the short list paints, nothing more
+    // is asked; a full page opens the next one, asked once.
+    void shortPageEndsPaging_data() {
+        QTest::addColumn<bool>("groups");
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("no group") << true << QList<int>{0} << 1;
+        QTest::newRow("one group") << true << QList<int>{1} << 1;
+        QTest::newRow("groups full then none") << true << QList<int>{30, 0} << 2;
+        QTest::newRow("short page of people") << false << QList<int>{29} << 1;
+        QTest::newRow("people full then short") << false << QList<int>{30, 4} << 2;
+    }
+    void shortPageEndsPaging() {
+        QFETCH(bool, groups);
+        QFETCH(QList<int>, answers);
+        QFETCH(int, requests);
+        Discovery d;
+        auto *box = _world.show(new publicPeerScanBox());
+        if (groups) box->changeInner();
+        publicPeerBoxInner *list =
+            groups ? static_cast<publicPeerBoxInner *>(box->groupList()) : box->userList();
+        const char *element = groups ? "publicmuc" : "publicuser";
+        int first = 0;
+        for (int count : answers) {
+            paintList(list);
+            const SentStanza page = d.sentOf(element).last();
+            if (groups) {
+                QStringList names;
+                for (int i = first; i < first + count; ++i)
+                    names << QStringLiteral("u7000_%1").arg(i);
+                d.answerGroups(page, names, quint64(first + count));
+            } else {
+                d.answerUsers(page, people(first, count), quint64(first + count));
+            }
+            first += count;
+        }
+        for (int i = 0; i < 5; ++i) paintList(list);
+        QCOMPARE(d.sentOf(element).size(), requests);
+        QVERIFY(list->pagingEnded());
+        QVERIFY(!list->isLoading());
     }
 
     // The filter: (0, 200, text) and (1, 200, text); a stale answer is ignored; clearing

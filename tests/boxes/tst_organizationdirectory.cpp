@@ -221,6 +221,12 @@ private slots:
             empty.click(OrganizationShowList::switchKey());
             empty.answerGroups(empty.sentOf("publicmuc").last(), 0, 0);
             QCOMPARE(empty.list->statusText(), QStringLiteral("No article!"));
+            // The empty page was the last: switching back and forth asks nothing more.
+            QSignalSpy switched(empty.list, &OrganizationPeerInner::switchType);
+            empty.click(0); // the switch, first of the group rows
+            empty.click(OrganizationShowList::switchKey());
+            QCOMPARE(switched.size(), 2);
+            QCOMPARE(empty.sentOf("publicmuc").size(), 1);
         }
         Directory d;
         d.load();

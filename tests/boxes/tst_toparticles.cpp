@@ -126,6 +126,21 @@ private slots:
         QCOMPARE(list.backgroundText(), QStringLiteral("No article!"));
     }
 
+    // An empty first page ends the paging: scrolling asks for nothing more.
+    void emptyPageEnds() {
+        World world;
+        ChannelTopArticleListView list(nullptr);
+        list.resize(600, 3000);
+        list.show();
+        list.init();
+        QVERIFY(world.answerLast(1, 0, 0));
+        list.onScrolled();
+        list.onScrolled();
+        QCOMPARE(world.pages(), QStringList{"1/60"});
+        QVERIFY(list.pagingStopped());
+        QCOMPARE(list.backgroundText(), QStringLiteral("No article!"));
+    }
+
     // Rows that reach far below: the next page waits until scrolling brings the bottom
     // within three list heights.
     void nextPageWaitsForScrolling() {

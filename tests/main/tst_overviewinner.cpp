@@ -115,6 +115,25 @@ quint64 requestIndex(const SentStanza &request) {
     return request.payload<wire::TavokMessageDirectoryQueryRequest>().index();
 }
 
+// An empty page of the request's kind, as the server answers past the last file.
+template <typename Response>
+bool answerEmptyPage(SessionFixture &fx, const SentStanza &request) {
+    Response page;
+    page.mutable_result()->set_return_code(0);
+    page.mutable_result()->set_description("");
+    page.set_totalcount(0);
+    return fx.answerResult(request, page);
+}
+bool answerEmptyPage(SessionFixture &fx, const SentStanza &request) {
+    if (request.element == QLatin1String("messagemanagement"))
+        return answerEmptyPage<wire::MessageManagementGetResponse>(fx, request);
+    if (request.element == QLatin1String("capacitymanagement"))
+        return answerEmptyPage<wire::CapacityManagementGetResponse>(fx, request);
+    if (request.element == QLatin1String("channelarticlehistory"))
+        return answerEmptyPage<wire::ChannelArticleHistoryQueryResponse>(fx, request);
+    return answerEmptyPage<wire::TavokMessageDirectoryQueryResponse>(fx, request);
+}
+
 } // namespace
 
 class OverviewInnerTest : public QObject {
@@ -274,6 +293,30 @@ private slots:
         QCOMPARE(iqCount(), 1);
         QCOMPARE(_fx->iqs().last().element, element);
         QCOMPARE(requestIndex(_fx->iqs().last()), index);
+    }
+
+    // An empty page is the last: later scrolls ask for nothing more.
+    void emptyPageEndsPaging_data() {
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<qint64>("category");
+        QTest::newRow("chat files") << "u2" << qint64(-2);
+        QTest::newRow("single-chat files") << kChatListSelf << qint64(-3);
+        QTest::newRow("articles") << "c1" << qint64(-4);
+        QTest::newRow("cloud category") << kChatListSelf << qint64(5);
+    }
+    void emptyPageEndsPaging() {
+        QFETCH(QString, peer);
+        QFETCH(qint64, category);
+        auto inner = list(peer, category);
+        inner->preloadMore();
+        QCOMPARE(iqCount(), 1);
+        QVERIFY(answerEmptyPage(*_fx, _fx->iqs().last()));
+        // The answer was taken: its count reached the top bar.
+        QCOMPARE(_host.lines.size(), 1);
+        QVERIFY(_host.lines.first().endsWith(QStringLiteral(" 0")));
+        inner->preloadMore();
+        inner->preloadMore();
+        QCOMPARE(iqCount(), 1);
     }
 
     // A refused or unanswered page lets the next scroll ask again.
