@@ -15,6 +15,7 @@
 #include "ui/widgets/flatbutton.h"
 #include "ui/widgets/scrollarea.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPaintEvent>
@@ -716,6 +717,9 @@ void CreateReviewWidget::onCreate() {
     if (problem.isEmpty()) problem = _inner->checkScore();
     if (!problem.isEmpty()) {
         showError(problem);
+        // The field that took the focus may lie below the fold: it is scrolled to.
+        QWidget *focused = QApplication::focusWidget();
+        if (focused && _inner->isAncestorOf(focused)) _scroll->ensureWidgetVisible(focused);
         return;
     }
     const QList<QPair<QString, QString>> indexes = _inner->scores();

@@ -388,6 +388,20 @@ private slots:
         QCOMPARE(creates().size(), 0);
     }
 
+    // The field a refusal names is scrolled into sight, however far below the fold it is.
+    void refusalShowsField() {
+        for (int i = 0; i < 4; ++i) inner()->onAddNewSubject();
+        const auto subjects = inner()->subjects();
+        for (int i = 0; i < 4; ++i)
+            subjects.at(i)->subjectField()->setTextFast(QStringLiteral("Subject %1").arg(i));
+        FlatTextarea *last = subjects.last()->subjectField();
+        QVERIFY(last->visibleRegion().isEmpty());
+        form()->onCreate();
+        QCOMPARE(error(), QString("Subject should be from 2 to 1000 words"));
+        QCOMPARE(focused(), last);
+        QVERIFY(!last->visibleRegion().isEmpty());
+    }
+
     void groupRefusals_data() {
         QTest::addColumn<bool>("muted");
         QTest::addColumn<bool>("voice");
