@@ -46,12 +46,12 @@ ImageButton *reviewDeleteButton(QWidget *parent) {
 }
 
 // Places `widget` at x, vertically centred on `on`.
-void centreOn(QWidget *widget, int x, const QWidget *on) {
+void reviewCentreOn(QWidget *widget, int x, const QWidget *on) {
     widget->move(x, on->y() + (on->height() - widget->height()) / 2);
 }
 
-int rightOf(const QWidget *widget) { return widget->x() + widget->width(); }
-int bottomOf(const QWidget *widget) { return widget->y() + widget->height(); }
+int reviewRightOf(const QWidget *widget) { return widget->x() + widget->width(); }
+int reviewBottomOf(const QWidget *widget) { return widget->y() + widget->height(); }
 
 } // namespace
 
@@ -177,9 +177,9 @@ void CreateReviewWidgetScoreItem::resizeEvent(QResizeEvent *) {
     _name->setGeometry(0, 0, nameWidth(), h);
     _low->setGeometry(rangeX(), 0, numW, h);
     const int gap = int(st::reviewStyleCreateScoreItemRangeSkip);
-    centreOn(_dash, rightOf(_low) + (gap - _dash->width()) / 2, _low);
-    _high->setGeometry(rightOf(_low) + gap, _low->y(), numW, h);
-    centreOn(_delete, rightOf(_high) + int(st::reviewStyleScoreInfoItemSkip), _high);
+    reviewCentreOn(_dash, reviewRightOf(_low) + (gap - _dash->width()) / 2, _low);
+    _high->setGeometry(reviewRightOf(_low) + gap, _low->y(), numW, h);
+    reviewCentreOn(_delete, reviewRightOf(_high) + int(st::reviewStyleScoreInfoItemSkip), _high);
 }
 
 // ---- score section ----
@@ -304,9 +304,10 @@ void CreateReviewWidgetScore::layout() {
     const int x0 = rowsX();
     const double t = st::reviewStyleReviewInfoResultTopSkip;
     _title->move(0, 0);
-    _option->move(0, bottomOf(_title));
+    _option->move(0, reviewBottomOf(_title));
     _nameHead->move(int(x0 + t), _title->y());
-    double y = qMax(bottomOf(_nameHead), bottomOf(_option)) + st::reviewStyleCreateScoreItemSkip;
+    double y = qMax(reviewBottomOf(_nameHead), reviewBottomOf(_option)) +
+               st::reviewStyleCreateScoreItemSkip;
     const int rowWidth = qMax(0, width() - x0);
     for (CreateReviewWidgetScoreItem *row : std::as_const(_items)) {
         row->setGeometry(x0, int(y), rowWidth, int(st::reviewStyleCreateScoreItemHeight));
@@ -437,8 +438,8 @@ int CreateReviewWidgetSubject::recountHeight(int width) {
     // and the height follows from the places.
     if (width != this->width()) resize(width, height());
     layout();
-    const int h =
-        int(bottomOf(_fileLabel) + _uploads.size() * (st::reviewStyleCreateUploadHeight + s) + k);
+    const int h = int(reviewBottomOf(_fileLabel) +
+                      _uploads.size() * (st::reviewStyleCreateUploadHeight + s) + k);
     if (h != height()) resize(width, h);
     return h;
 }
@@ -453,16 +454,16 @@ void CreateReviewWidgetSubject::layout() {
     _subject->setGeometry(x, int(_canDelete ? k : k / 2), fieldWidth,
                           int(st::reviewStyleCreateSubjectHeight));
     _title->move(0, int(_subject->y() + k / 2));
-    centreOn(_delete, int(rightOf(_subject) + s), _subject);
-    _scanLabel->move(0, int(bottomOf(_subject) + 2 * s));
-    int bx = int(rightOf(_scanLabel) + s);
+    reviewCentreOn(_delete, int(reviewRightOf(_subject) + s), _subject);
+    _scanLabel->move(0, int(reviewBottomOf(_subject) + 2 * s));
+    int bx = int(reviewRightOf(_scanLabel) + s);
     for (RadioVoteTypeBtn *button : _scan) {
-        centreOn(button, bx, _scanLabel);
+        reviewCentreOn(button, bx, _scanLabel);
         bx += button->width();
     }
-    _fileLabel->move(0, int(bottomOf(_scanLabel) + 2 * s));
-    centreOn(_upload, int(rightOf(_fileLabel) + s), _fileLabel);
-    double y = bottomOf(_upload) + s;
+    _fileLabel->move(0, int(reviewBottomOf(_scanLabel) + 2 * s));
+    reviewCentreOn(_upload, int(reviewRightOf(_fileLabel) + s), _fileLabel);
+    double y = reviewBottomOf(_upload) + s;
     for (CreateUploadFileWidget *row : std::as_const(_uploads)) {
         row->setGeometry(_upload->x(), int(y), _subject->width(),
                          int(st::reviewStyleCreateUploadHeight));
