@@ -105,10 +105,10 @@ void TitleHider::setLevel(double level) {
 
 void TitleHider::paintEvent(QPaintEvent *) {
     QPainter p(this);
+    // The whole strip: the overlay takes every press on it (each closes the chooser), and a
+    // strip dimmed only right of the chat-list column cut the menu row's buttons in two.
     p.setOpacity(_level * st::layerAlpha);
-    MainScreen *main = App::main();
-    const int left = main ? main->dlgsWidth() : 0;
-    p.fillRect(left, 0, width() - left, height(), st::layerBg->brush);
+    p.fillRect(rect(), st::layerBg->brush);
 }
 
 void TitleHider::mousePressEvent(QMouseEvent *e) {

@@ -9,7 +9,7 @@
 // paints itself in the title colour, or the security colour in security mode, with a blue
 // strip along the top in test mode. A press on its free area drags the window, a double-click
 // maximises or restores it, and key presses end here. While a target is chosen in wide mode,
-// the overlay (TitleHider) darkens it right of the chat-list column.
+// the overlay (TitleHider) darkens all of it.
 //
 // The icon switches security mode (title_security.cpp): it asks for confirmation, or for the
 // security key's passcode, and switches through App::securityModeOper. The menu row opens

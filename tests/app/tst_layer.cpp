@@ -5,6 +5,7 @@
 // and the dimming read back from saved pictures.
 
 #include "app/BackgroundWidget.h"
+#include "app/WindowBoxLayer.h"
 #include "app/WindowScreens.h"
 #include "app/appaccessors.h"
 #include "app/window.h"
@@ -16,10 +17,14 @@
 #include "support/WidgetEvents.h"
 #include "support/WidgetShots.h"
 #include "support/WidgetTestEnv.h"
+#include "support/fakes/FakeBoxLayer.h"
 #include "support/fakes/FakeWindowScreens.h"
+#include "ui/boxes/AbstractBox.h"
 #include "ui/style/style_auto.h"
 
 #include <QApplication>
+#include <QLayout>
+#include <QMenuBar>
 #include <QPointer>
 #include <QtTest>
 
@@ -372,6 +377,30 @@ private slots:
         world.window->showSettings(); // closes the layer with its fade first
         QVERIFY(host->hiding());
         Xmpp::setSelf(QString());
+    }
+
+    // A box taller than the window fits the layer, a margin above and below it, and scrolls
+    // inside: the layer covers the window's body under the menu bar, and a box measured by
+    // the whole window stood out of the layer at both ends.
+    void tallBoxFits() {
+        LayerWorld world;
+        WindowBoxLayer boxes;
+        ScopedBoxLayer useBoxes(&boxes);
+        // The menu bar, made at the first show, as the program's window shows it.
+        world.window->menuBar()->show();
+        world.window->layout()->activate();
+        QVERIFY(world.window->body()->height() < world.window->height());
+        auto *box = new AbstractBox(st::boxWidth);
+        box->setMaxHeight(5000);
+        world.window->showLayer(box, true);
+        const int margin = st::boxVerticalMargin;
+        const QRect host = world.host()->rect();
+        QCOMPARE(box->geometry(), QRect((host.width() - box->width()) / 2, margin, box->width(),
+                                        host.height() - 2 * margin));
+        world.window->resize(world.window->width(), world.window->height() - 60);
+        world.window->layout()->activate();
+        QCOMPARE(box->geometry().top(), margin);
+        QCOMPARE(box->geometry().bottom(), world.host()->height() - margin - 1);
     }
 
     // The window dims to half black in 200 ms beside the box (read back from saved pictures),

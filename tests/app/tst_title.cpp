@@ -579,9 +579,10 @@ private slots:
         QVERIFY(bar->badge().isNull());
     }
 
-    // The overlay exists while its level is above 0, shows in wide mode only, darkens right
-    // of the chat-list column, and a left press on it, like the cancel button, asks the
-    // chooser to close.
+    // The overlay exists while its level is above 0, shows in wide mode only, darkens the
+    // whole strip (also above the chat-list column, where the menu row's buttons are just as
+    // inert under it), and a left press on it, like the cancel button, asks the chooser to
+    // close.
     void overlay() {
         TitleWorld world;
         world.enter(TitleState::Wide);
@@ -598,10 +599,10 @@ private slots:
         bar->setHideLevel(1);
         QCOMPARE(bar->hider(), hider);
         const QImage before = bar->grab().toImage();
-        QVERIFY(
-            sameColor(before.pixelColor(QPoint(50, 20) * cIntRetinaFactor()), st::titleBG->color));
-        QVERIFY(sameColor(before.pixelColor(QPoint(300, 20) * cIntRetinaFactor()),
-                          blend(st::titleBG->color, st::layerBg->color, st::layerAlpha)));
+        for (const QPoint at : {QPoint(50, 20), QPoint(300, 20)}) {
+            QVERIFY(sameColor(before.pixelColor(at * cIntRetinaFactor()),
+                              blend(st::titleBG->color, st::layerBg->color, st::layerAlpha)));
+        }
 
         QTest::mouseClick(hider, Qt::RightButton, Qt::NoModifier, QPoint(300, 20));
         QCOMPARE(clicked.count(), 0);

@@ -189,10 +189,14 @@ private slots:
         QVERIFY(!item->hasPoint(outside.x(), outside.y()));
         if (out) QCOMPARE(bubble.left() + bubble.width(), 600 - st::msgMargin.left());
         if (group) {
-            // The sender's photo at the margin; the bubble covers what lies past the skip.
-            const QPoint photo(st::msgMargin.left() + st::msgPhotoSkip / 2,
-                               st::msgMargin.bottom() + st::msgPhotoSize / 2);
-            QCOMPARE(QColor(image.pixel(photo)), photoColour());
+            // The sender's photo at the margin, whole: the bubble starts right of it.
+            for (const int x :
+                 {st::msgPhotoSize / 4, st::msgPhotoSize / 2, st::msgPhotoSize * 3 / 4}) {
+                const QPoint photo(st::msgMargin.left() + x,
+                                   st::msgMargin.bottom() + st::msgPhotoSize / 2);
+                QCOMPARE(QColor(image.pixel(photo)), photoColour());
+            }
+            QVERIFY(bubble.left() >= st::msgMargin.left() + st::msgPhotoSize);
         }
     }
 
