@@ -254,8 +254,7 @@ const std::vector<Seam> &seams() {
          kContent, nullptr},
 
         // The group boxes.
-        {"TWindow::setNewGroupBoxMaker", S::Start, &present<&TWindow::newGroupBoxMaker>,
-         kComposition, nullptr},
+        {"TWindow::setGroupBoxes", S::Start, &present<&TWindow::groupBoxes>, kComposition, nullptr},
         // The panes of the group poll and review windows.
         {"setGroupTaskPanes", S::SignedIn,
          [] {
