@@ -137,6 +137,14 @@ private:
 };
 using ScopedGroupBoxes = ScopedInstall<TWindow::GroupBoxes, &TWindow::setGroupBoxes>;
 
+// Stands in for the application object: the signal the single-shot timers follow.
+class TimerAdjuster : public QObject {
+    Q_OBJECT
+
+signals:
+    void adjustSingleTimers();
+};
+
 } // namespace
 
 class WindowTest : public QObject {
@@ -579,6 +587,34 @@ private slots:
         } else {
             QCOMPARE(window->lockDueTime(), getms(true) + uint64(armedFor));
         }
+    }
+
+    // An hour asleep with the lock a minute away: once the sleep is noticed, the auto-lock
+    // timer fires at once (not a minute after the wake) and the window locks.
+    void autoLockAfterSleep() {
+        TempWorkingDir dir;
+        WindowWorld world;
+        world.show(true);
+        TWindow *window = world.window.get();
+        TimerAdjuster adjuster;
+        QObject *previous = setSingleTimerAdjuster(&adjuster);
+        cSetHasPasscode(true);
+        cSetAutoLock(60);
+        FakeClock &clock = _env->clock;
+        clock.setUnixMs(1700000000000);
+        QVERIFY(!checkSleep());
+        psUserActionDone();
+        clock.advance(1000);
+        window->checkAutoLock();
+        QVERIFY(!window->passcodeWidget());
+        clock.setUnixMs(1700000000000 + 1000 + 3600000);
+        QVERIFY(checkSleep());
+        emit adjuster.adjustSingleTimers();
+        QTRY_VERIFY_WITH_TIMEOUT(window->passcodeWidget() != nullptr, 10000);
+        clock.setUnixMs(-1);
+        setSingleTimerAdjuster(previous);
+        // Installed again, the clock forgets the sleep for the tests after this one.
+        setClockSource(&clock);
     }
 
     // Without a lock screen the window cannot lock, and says so.
