@@ -203,6 +203,8 @@ TitleWidget::TitleWidget(QWidget *parent, TWindow *window)
 }
 
 TitleWidget::~TitleWidget() {
+    // A window of its own: it would outlive the bar it opens buttons of.
+    if (_moreMenu) _moreMenu->hideMenu(true);
     delete std::exchange(_hider, nullptr);
     if (_window) _window->removeEventFilter(this);
 }
