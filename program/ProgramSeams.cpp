@@ -27,6 +27,7 @@
 #include "chat/ScreenShotHost.h"
 #include "core/emojilookup.h"
 #include "core/logs.h"
+#include "core/types.h"
 #include "files/CloudNotices.h"
 #include "files/CloudSessionServices.h"
 #include "files/DataTaskServices.h"
@@ -174,6 +175,7 @@ const std::vector<Seam> &seams() {
         {"cloudFile::setCloudSessionServices", S::Start, &present<&cloudFile::cloudSessionServices>,
          kApplication, nullptr},
         {"App::setUploader", S::Start, &present<&App::uploader>, kApplication, nullptr},
+        {"setSingleTimerAdjuster", S::Start, &present<&singleTimerAdjuster>, kApplication, nullptr},
         {"App::setWnd", S::Start, &present<&App::wnd>, kStartApp, nullptr},
         {"Ui::setBoxLayer", S::Start, &present<&Ui::boxLayer>, kStartApp, nullptr},
         {"setReleaseNotesReader", S::Start, &held<ReleaseNotesReader, &setReleaseNotesReader>,
@@ -252,8 +254,7 @@ const std::vector<Seam> &seams() {
          kContent, nullptr},
 
         // The group boxes.
-        {"TWindow::setNewGroupBoxMaker", S::Start, &present<&TWindow::newGroupBoxMaker>,
-         kComposition, nullptr},
+        {"TWindow::setGroupBoxes", S::Start, &present<&TWindow::groupBoxes>, kComposition, nullptr},
         // The panes of the group poll and review windows.
         {"setGroupTaskPanes", S::SignedIn,
          [] {

@@ -169,7 +169,8 @@ struct TitleWorld {
         return QStringLiteral("other");
     }
 
-    // The visible menu buttons' names, in row order, and the other left-hand parts.
+    // The visible menu buttons' names, in row order, then those folded into More at the
+    // row's end (a narrow window), and the other left-hand parts.
     QString visibleLeft() const {
         QStringList parts;
         TitleWidget *bar = title();
@@ -178,6 +179,7 @@ struct TitleWorld {
         for (FlatButton *button : bar->menuButtons()) {
             if (!button->isHidden()) parts << button->objectName();
         }
+        for (FlatButton *button : bar->foldedButtons()) parts << button->objectName();
         return parts.join(QLatin1Char(' '));
     }
 };

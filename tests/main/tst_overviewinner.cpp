@@ -1013,6 +1013,49 @@ private slots:
         QCOMPARE(screen.title(), title + QStringLiteral("(5)"));
     }
 
+    // Another kind of the same chat: its own title, the list back at its top with no
+    // selection auto-scroll left running; the own cloud keeps its title for every kind.
+    void kindSwitch_data() {
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<qint64>("category");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("photos") << "u2" << qint64(-2) << int(OverviewPhotos) << "Photos overview";
+        QTest::newRow("videos") << "u2" << qint64(-2) << int(OverviewVideos)
+                                << "Video files overview";
+        QTest::newRow("songs") << "u2" << qint64(-2) << int(OverviewSongs)
+                               << "Audio files overview";
+        QTest::newRow("files") << "u2" << qint64(-2) << int(OverviewFiles) << "Files overview";
+        QTest::newRow("voice") << "u2" << qint64(-2) << int(OverviewVoiceMessages)
+                               << "Voice messages overview";
+        QTest::newRow("links") << "u2" << qint64(-2) << int(OverviewLinks)
+                               << "Shared links overview";
+        QTest::newRow("own cloud")
+            << kChatListSelf << qint64(1) << int(OverviewPhotos) << "Scan Type";
+        QTest::newRow("single-chat files")
+            << kChatListSelf << qint64(-3) << int(OverviewPhotos) << "Photos overview";
+    }
+    void kindSwitch() {
+        QFETCH(QString, peer);
+        QFETCH(qint64, category);
+        QFETCH(int, kind);
+        QFETCH(QString, title);
+        OverviewWidget screen(nullptr, Xmpp::peerData()->peer(peer), OverviewVideos, category);
+        QCOMPARE(screen.type(), OverviewFiles); // every kind opens on the files
+        screen.resize(700, 300);
+        ScrollArea *scroll = screen.scrollArea();
+        screen.inner()->resize(screen.inner()->width(), 3000);
+        scroll->scrollToY(900, -1);
+        QCOMPARE(scroll->scrollTop(), 900);
+        screen.checkSelectingScroll(QPoint(10, 900 + 600));
+        QVERIFY(screen.selectingScrollTimer().isActive());
+        screen.switchType(MediaOverviewType(kind));
+        QCOMPARE(screen.type(), MediaOverviewType(kind));
+        QCOMPARE(screen.title(), title);
+        QCOMPARE(scroll->scrollTop(), 0);
+        QVERIFY(!screen.selectingScrollTimer().isActive());
+    }
+
     void columnWidth_data() {
         QTest::addColumn<int>("screen");
         QTest::addColumn<int>("width");

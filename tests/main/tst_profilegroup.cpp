@@ -23,6 +23,7 @@
 #include "ui/widgets/filedialog.h"
 #include "ui/widgets/flatbutton.h"
 #include "ui/widgets/flatcheckbox.h"
+#include "ui/widgets/scrollarea.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -401,6 +402,22 @@ private slots:
         QFETCH(bool, manager);
         QCOMPARE(removeSeen, remove);
         QCOMPARE(managerSeen, manager);
+    }
+
+    // A scroll with the pointer still (the wheel) moves the hover to the row that came under
+    // the pointer.
+    void hoverFollowsScroll() {
+        GroupWorld world("owner");
+        ProfileGroupInner *page = world.open();
+        QVERIFY(page);
+        auto *profile = qobject_cast<ProfileWidget *>(world.main()->profileWidget());
+        profile->resize(profile->width(), page->membersTop() + page->rowHeight());
+        ScrollArea *scroll = profile->scrollArea();
+        QVERIFY(scroll->scrollTopMax() >= 2 * page->rowHeight());
+        moveTo(page, memberSpot(page, 0, page->contentWidth() / 2));
+        QCOMPARE(page->hoveredMemberRow(), 0);
+        scroll->scrollToY(2 * page->rowHeight(), -1);
+        QCOMPARE(page->hoveredMemberRow(), 2);
     }
 
     // Press and release on the same link open the box with the exact text; a release
