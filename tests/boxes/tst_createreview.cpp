@@ -148,7 +148,7 @@ private slots:
                 QCOMPARE(item->lowField()->placeholderShown(), QString("Minimum"));
                 QCOMPARE(item->highField()->placeholderShown(), QString("Maximum"));
                 const QString name = item->nameField()->placeholderShown();
-                QVERIFY(name == "Please input index name(limited in 20 words)" ||
+                QVERIFY(name == "Please input the index name (at most 20 characters)" ||
                         name.endsWith(QChar(0x2026)));
                 QCOMPARE(item->rangeX(), item->lowField()->x());
             }
@@ -176,15 +176,15 @@ private slots:
             item->lowField()->setTextFast("1");
             item->highField()->setTextFast("5");
         }
-        QCOMPARE(subject->check(), QString("Index name should not be the same"));
+        QCOMPARE(subject->check(), QString("Index names should not repeat"));
         subject->items().at(1)->nameField()->setTextFast("speed");
         QCOMPARE(subject->check(), QString());
         subject->items().at(1)->nameField()->setTextFast(QString(21, 'n'));
-        QCOMPARE(subject->check(), QString("Index name should be limited in 20 words"));
+        QCOMPARE(subject->check(), QString("Index name should be at most 20 characters"));
         subject->items().at(1)->nameField()->setTextFast(QString(20, 'n'));
         QCOMPARE(subject->check(), QString());
         subject->subjectField()->setTextFast(" a ");
-        QCOMPARE(subject->check(), QString("Subject should be from 2 to 1000 words"));
+        QCOMPARE(subject->check(), QString("Subject should be 2 to 1000 characters"));
     }
 
     // Three subjects: one request at a time, in order; a failure keeps the rest; outcomes count

@@ -953,7 +953,7 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<bool>("cloud");
         QTest::newRow("chat") << "u2" << qint64(-2) << "Files overview" << false;
-        QTest::newRow("own cloud") << kChatListSelf << qint64(1) << "Scan Type" << true;
+        QTest::newRow("own cloud") << kChatListSelf << qint64(1) << "Browse by Type" << true;
         QTest::newRow("single-chat files")
             << kChatListSelf << qint64(-3) << "Files overview" << false;
         QTest::newRow("channel") << "c1" << qint64(-4) << "History" << false;
@@ -967,7 +967,7 @@ private slots:
         QCOMPARE(screen.title(), title);
         QCOMPARE(screen.cloudLayout(), cloud);
         screen.setCountInTopBar(5);
-        QCOMPARE(screen.title(), title + QStringLiteral("(5)"));
+        QCOMPARE(screen.title(), title + QStringLiteral(" (5)"));
     }
 
     void columnWidth_data() {
