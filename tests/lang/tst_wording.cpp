@@ -170,17 +170,24 @@ std::vector<Refused> readRefused(QString *error) {
     return list;
 }
 
-// The text as the refused-wording list sees it: every tag as "{}".
-QString readable(const QString &text) {
+// The text as the refused-wording list sees it: every tag as "{}", and in a counted form
+// (a key "<name>__<tag>0" to "2") the number as "#", as the language file writes it.
+QString readable(const QString &text, bool countedForm = false) {
     static const QRegularExpression tag(QStringLiteral("\\x{10}\\x{20}.\\x{10}"),
                                         QRegularExpression::DotMatchesEverythingOption);
     QString out = text;
-    return out.replace(tag, QStringLiteral("{}"));
+    return out.replace(tag, countedForm ? QStringLiteral("#") : QStringLiteral("{}"));
+}
+
+bool isCountedForm(const char *keyName) {
+    static const QRegularExpression form(QStringLiteral("__[a-z_]+[012]$"));
+    return form.match(QLatin1String(keyName)).hasMatch();
 }
 
 // The first entry that refuses the text, or null.
-const Refused *refusing(const std::vector<Refused> &list, const QString &text) {
-    const QString seen = readable(text);
+const Refused *refusing(const std::vector<Refused> &list, const QString &text,
+                        bool countedForm = false) {
+    const QString seen = readable(text, countedForm);
     for (const Refused &entry : list) {
         if (entry.pattern.match(seen).hasMatch()) return &entry;
     }
@@ -268,6 +275,7 @@ private slots:
         QTest::newRow("space before ?") << "Delete vote ?" << true;
         QTest::newRow("no space after !") << "Change Failed!Please try again" << true;
         QTest::newRow("Orvo ID") << "Set Orvo ID" << false;
+        QTest::newRow("number as text before a plural") << tag + " polls" << true;
     }
     void refusedList() {
         QFETCH(QString, text);
@@ -291,9 +299,10 @@ private slots:
         for (int k = 0; k < lngkeys_cnt; ++k) {
             const LangKey key = LangKey(k);
             const QString text = langOriginal(key);
-            if (const Refused *entry = refusing(list, text)) {
+            const bool counted = isCountedForm(langKeyName(key));
+            if (const Refused *entry = refusing(list, text, counted)) {
                 found << QStringLiteral("%1 = \"%2\" (line %3: %4)")
-                             .arg(QLatin1String(langKeyName(key)), readable(text))
+                             .arg(QLatin1String(langKeyName(key)), readable(text, counted))
                              .arg(entry->line)
                              .arg(entry->instead);
             }
