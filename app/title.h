@@ -3,7 +3,7 @@
 // The title bar (TitleWidget): the strip across the top of the main window, st::titleHeight
 // high. From left to right: the application icon (the security-mode switch), the menu row of
 // text buttons (or, in narrow mode, the back button while the settings page is open, or the
-// prompt "Choose recipient.." with a cancel button while a target is chosen), the signed-in
+// prompt "Choose recipient..." with a cancel button while a target is chosen), the signed-in
 // user's name, the lock, update and inform buttons, and the window's own minimise, maximise
 // (or restore) and close buttons. In narrow mode it draws the unread badge on the icon. It
 // paints itself in the title colour, or the security colour in security mode, with a blue

@@ -55,7 +55,6 @@
 #include "session/message/ClientIdentity.h"
 #include "session/peer/PeerEnvironment.h"
 #include "session/sync/SecurityModeSwitch.h"
-#include "session/traffic/DeliveryReceipts.h"
 #include "settings/SettingsSeams.h"
 #include "storage/localstorage.h"
 #include "storage/localwindow.h"
@@ -108,7 +107,6 @@ constexpr const char *kSessionState = "the session state, at load (session/login
 constexpr const char *kContent = "the signed-in content (main/mainwidget.cpp)";
 constexpr const char *kContentSeams = "the signed-in content (main/MainContentSeams.cpp)";
 constexpr const char *kChatScreen = "the chat screen (main/mainhistoryscreen.cpp)";
-constexpr const char *kNobody = "nobody yet";
 
 } // namespace
 
@@ -207,8 +205,6 @@ const std::vector<Seam> &seams() {
         {"setBackgroundUpdateTarget", S::Start,
          &held<BackgroundUpdateTarget *, &setBackgroundUpdateTarget>, kComposition, nullptr},
 
-        {"Xmpp::setDeliveryReceipts", S::Start, &present<&Xmpp::deliveryReceipts>, kNobody,
-         "the delivery receipts of the session manager"},
         {"setTitleNavigation", S::Start, &held<TitleNavigation *, &setTitleNavigation>,
          kComposition, nullptr},
         {"setCloudCategoryRows", S::Start, &present<&cloudCategoryRows>, kComposition, nullptr},
@@ -278,6 +274,7 @@ const std::vector<OwnDefault> &ownDefaults() {
         {"setCallBoxHost", "the call box's own host over the registry and the window"},
         {"setClockSource", "the system clocks"},
         {"setDialogPreview", "the item draws its own preview"},
+        {"setDeliveryReceipts", "the session manager's own delivery receipt"},
         {"setDialogsSearchRequests", "the session manager's searches"},
         {"setDragRunner", "the toolkit's drag"},
         {"setEmojiSettingsWriter", "the user settings file"},

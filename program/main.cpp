@@ -43,11 +43,11 @@ int main(int argc, char *argv[]) {
         // The conversations' histories, from before the application starts until after it
         // took its media down.
         ProgramComposition::Histories histories;
-        // The toolkit sees the program path and a style argument; the other arguments reached
-        // the program through the settings.
-        char style[] = "-style=0";
-        char *toolkitArgv[] = {argv[0], style, nullptr};
-        int toolkitArgc = 2;
+        // The toolkit sees the program path alone; the other arguments reached the program
+        // through the settings. (A style argument naming no style only made the toolkit warn
+        // on standard error at every start and keep its default style.)
+        char *toolkitArgv[] = {argv[0], nullptr};
+        int toolkitArgc = 1;
         Application application(toolkitArgc, toolkitArgv);
         // The history's text options take their limits from the style table it started.
         historyInit();

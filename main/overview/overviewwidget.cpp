@@ -244,7 +244,7 @@ QString OverviewWidget::title() const {
     } else if (_inner->currentCategory() == -4) {
         text = lang(lng_media_type_channel_history);
     }
-    if (!_count.isEmpty()) text += QStringLiteral("(%1)").arg(_count);
+    if (!_count.isEmpty()) text += QStringLiteral(" (%1)").arg(_count);
     return text;
 }
 

@@ -205,6 +205,19 @@ private slots:
         QVERIFY(lines.first().contains(QStringLiteral("-debug")));
     }
 
+    // Standard error is for what a person should read: a start and an end leave nothing there
+    // of the toolkit's style argument, the HTTP client's set-up and end, or debug chatter.
+    void quietStandardError() {
+        ProgramBundle bundle;
+        QVERIFY(bundle.create());
+        QVERIFY(bundle.start({QStringLiteral("-debug")}));
+        QVERIFY(bundle.waitForLog(QStringLiteral("Application Info: showing.")));
+        QCOMPARE(bundle.stop(), 0);
+        const QString said = bundle.standardError();
+        for (const char *noise : {"style override", "OrvoNetWork", "socketReading", "resultCode"})
+            QVERIFY2(!said.contains(QLatin1String(noise)), qPrintable(said));
+    }
+
     // A log that cannot be written is said once on standard error; the program still runs.
     void unwritableLogFolder() {
         ProgramBundle bundle;

@@ -168,7 +168,7 @@ private slots:
         const int grid = 85;
         const int feedback = inner.member("u3")->feedbackHeight;
         QCOMPARE(total, grid + 5 + 27 + 2 * block + 5 + 27 + feedback + 5);
-        // Unreviewers: the grid and the empty strip of the score title, nothing else.
+        // Non-reviewers: the grid and the empty strip of the score title, nothing else.
         Answers b;
         ReviewList none = b.review("u4", {}, QString());
         GroupReviewInfoResultInner bare(nullptr, kResultsGroup, none, indexes({"Speed"}));
@@ -192,7 +192,7 @@ private slots:
         QFETCH(int, points);
         QCOMPARE(fontSizeOfSubjectLength(length), points);
         Answers a;
-        GroupVoteInfoResultWidget frame(nullptr, "Vote Pollers", QString(length, 's') + "  ",
+        GroupVoteInfoResultWidget frame(nullptr, "Voters", QString(length, 's') + "  ",
                                         kResultsGroup, a.vote({}));
         QCOMPARE(frame.subjectArea()->font().pointSize(), points);
         QCOMPARE(frame.size(), QSize(600, 500));

@@ -123,7 +123,7 @@ private slots:
         list.onScrolled();
         QCOMPARE(world.pages(), (QStringList{"1/60", "61/60"}));
         QVERIFY(list.pagingStopped());
-        QCOMPARE(list.backgroundText(), QStringLiteral("No article!"));
+        QCOMPARE(list.backgroundText(), QStringLiteral("No articles!"));
     }
 
     // An empty first page ends the paging: scrolling asks for nothing more.
@@ -138,7 +138,7 @@ private slots:
         list.onScrolled();
         QCOMPARE(world.pages(), QStringList{"1/60"});
         QVERIFY(list.pagingStopped());
-        QCOMPARE(list.backgroundText(), QStringLiteral("No article!"));
+        QCOMPARE(list.backgroundText(), QStringLiteral("No articles!"));
     }
 
     // Rows that reach far below: the next page waits until scrolling brings the bottom
@@ -222,7 +222,7 @@ private slots:
         ChannelTopArticleListView list(nullptr);
         list.init();
         QCOMPARE(world.pages(), QStringList());
-        QCOMPARE(list.backgroundText(), QStringLiteral("No article!"));
+        QCOMPARE(list.backgroundText(), QStringLiteral("No articles!"));
     }
 
     // A page of another id is dropped; a repeated id gives one row at its later place
@@ -358,10 +358,10 @@ private slots:
         if (opens) QVERIFY(calls.first().startsWith("content.openChannelArticelUrl news a1 [{"));
     }
 
-    // The end row shows "No reault" once there is an article.
+    // The end row shows "No result" once there is an article.
     void endRowText() {
         const QString endText = lang(lng_top_article_no_result);
-        QCOMPARE(endText, QStringLiteral("No reault"));
+        QCOMPARE(endText, QStringLiteral("No result"));
         World world;
         ChannelTopArticleListView list(nullptr);
         list.init();

@@ -124,10 +124,10 @@ private slots:
                                 << QString();
         QTest::newRow("group someone read")
             << S << ok << G << int(Xmpp::Message::groupSomeoneRead) << T << 0 << kGroup << 9
-            << QStringLiteral("Some one read");
+            << QStringLiteral("Someone read");
         QTest::newRow("group someone burnt")
             << S << ok << G << int(Xmpp::Message::groupSomeoneBurnt) << T << 0 << kGroup << 10
-            << QStringLiteral("Some one burnt");
+            << QStringLiteral("Someone burnt");
         QTest::newRow("group all read") << S << ok << G << int(Xmpp::Message::groupAllRead) << T
                                         << 0 << kGroup << 11 << QStringLiteral("All read");
         QTest::newRow("group burn") << S << ok << G << int(Xmpp::Message::groupUnread) << T << 1

@@ -231,7 +231,7 @@ private slots:
         stored->setBurnType(Xmpp::Message::BurnShould);
         HistoryMessage *item = world.item(stored, world.group);
         const QStringList texts = paintedTexts(item);
-        QVERIFY2(texts.contains("Self-destroy message"), qPrintable(texts.join('|')));
+        QVERIFY2(texts.contains("Self-destructing message"), qPrintable(texts.join('|')));
         QVERIFY(texts.contains(item->timeText()));
         QVERIFY(texts.contains("Annie"));
         for (const QString &text : texts) QVERIFY2(!text.contains("secret"), qPrintable(text));
@@ -431,7 +431,7 @@ private slots:
         QTest::newRow("group, a card") << "group" << false << int(Xmpp::Message::Card) << false
                                        << "Anniesent you a card" << false;
         QTest::newRow("group, burnt")
-            << "group" << false << 1 << true << "Anniesent you a self-destroy message" << false;
+            << "group" << false << 1 << true << "Anniesent you a self-destructing message" << false;
     }
     void chatListLine() {
         QFETCH(QString, chat);

@@ -219,7 +219,7 @@ private slots:
         QCOMPARE(item.maxWidth(), 171);
         item.initDimensions();
         Text label(0x7FFFFF);
-        label.setText(st::mediaFont, QStringLiteral("Self-destroy message"));
+        label.setText(st::mediaFont, QStringLiteral("Self-destructing message"));
         QVERIFY(item.maxWidth() > label.maxWidth() + st::msgPadding.left());
         QVERIFY(item.minHeight() >= st::msgPadding.top() + 2 * st::msgPadding.bottom());
     }
@@ -352,8 +352,8 @@ private slots:
         QTest::addColumn<QString>("content");
         QTest::addColumn<QString>("selected");
         QTest::addColumn<QString>("dialog");
-        const QString sent = QStringLiteral("You sent a self-destroy message");
-        const QString recv = QStringLiteral("sent you a self-destroy message");
+        const QString sent = QStringLiteral("You sent a self-destructing message");
+        const QString recv = QStringLiteral("sent you a self-destructing message");
         QTest::newRow("burn, sent") << "u1" << true << true << "x" << sent << sent;
         QTest::newRow("burn, received") << "u1" << false << true << "x" << recv << recv;
         QTest::newRow("burn, group") << "u1_2" << false << true << "x" << recv << "Bob" + recv;
@@ -469,10 +469,10 @@ private slots:
                               << int(R::ReceiptNone) << "Sent";
         QTest::newRow("group someone read")
             << "u1_2" << ok << int(M::groupSomeoneRead) << int(M::Text) << false
-            << int(R::ReceiptSingle) << "Some one read";
+            << int(R::ReceiptSingle) << "Someone read";
         QTest::newRow("group someone burnt")
             << "u1_2" << ok << int(M::groupSomeoneBurnt) << int(M::Text) << true
-            << int(R::ReceiptSingle) << "Some one burnt";
+            << int(R::ReceiptSingle) << "Someone burnt";
         QTest::newRow("group all read") << "u1_2" << ok << int(M::groupAllRead) << int(M::Text)
                                         << false << int(R::ReceiptDouble) << "All read";
         QTest::newRow("group burn unread") << "u1_2" << ok << int(M::groupUnburnt) << int(M::Text)

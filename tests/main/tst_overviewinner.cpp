@@ -996,7 +996,7 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<bool>("cloud");
         QTest::newRow("chat") << "u2" << qint64(-2) << "Files overview" << false;
-        QTest::newRow("own cloud") << kChatListSelf << qint64(1) << "Scan Type" << true;
+        QTest::newRow("own cloud") << kChatListSelf << qint64(1) << "Browse by Type" << true;
         QTest::newRow("single-chat files")
             << kChatListSelf << qint64(-3) << "Files overview" << false;
         QTest::newRow("channel") << "c1" << qint64(-4) << "History" << false;
@@ -1010,7 +1010,7 @@ private slots:
         QCOMPARE(screen.title(), title);
         QCOMPARE(screen.cloudLayout(), cloud);
         screen.setCountInTopBar(5);
-        QCOMPARE(screen.title(), title + QStringLiteral("(5)"));
+        QCOMPARE(screen.title(), title + QStringLiteral(" (5)"));
     }
 
     // Another kind of the same chat: its own title, the list back at its top with no
@@ -1031,7 +1031,7 @@ private slots:
         QTest::newRow("links") << "u2" << qint64(-2) << int(OverviewLinks)
                                << "Shared links overview";
         QTest::newRow("own cloud")
-            << kChatListSelf << qint64(1) << int(OverviewPhotos) << "Scan Type";
+            << kChatListSelf << qint64(1) << int(OverviewPhotos) << "Browse by Type";
         QTest::newRow("single-chat files")
             << kChatListSelf << qint64(-3) << int(OverviewPhotos) << "Photos overview";
     }

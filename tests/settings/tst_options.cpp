@@ -328,8 +328,8 @@ private slots:
     void orvoIdProblem_data() {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("problem");
-        const QString length = "Orvo id should be in 4 - 20 words!";
-        const QString content = "Orvo id should be number or words only!";
+        const QString length = "Orvo ID should be 4 - 20 characters!";
+        const QString content = "Orvo ID should hold only letters and digits!";
         QTest::newRow("3 characters") << "ab1" << length;
         QTest::newRow("4 characters") << "ab12" << QString();
         QTest::newRow("20 characters") << QString(20, 'x') << QString();
@@ -362,11 +362,11 @@ private slots:
             });
         SettingsInner *page = world.open(*env)->inner();
         click(control(page, "orvoIdLink"));
-        QCOMPARE(opened, QStringList{"Set Orvo ID | input your orvo ID | "});
+        QCOMPARE(opened, QStringList{"Set Orvo ID | input your Orvo ID | "});
         QString error;
         const auto showError = [&error](const QString &text) { error = text; };
         QVERIFY(!submit("ab1", showError));
-        QCOMPARE(error, QStringLiteral("Orvo id should be in 4 - 20 words!"));
+        QCOMPARE(error, QStringLiteral("Orvo ID should be 4 - 20 characters!"));
         const int sentBefore = world.session.iqs().size();
         QVERIFY(submit("ann4", showError));
         QCOMPARE(world.session.iqs().size(), sentBefore + 1);
@@ -378,7 +378,7 @@ private slots:
         auto *inform = qobject_cast<ConfirmBox *>(layer.boxes.last());
         QVERIFY(inform);
         QCOMPARE(inform->message().text().original(),
-                 QStringLiteral("Set orvo ID failed!\nThe id is taken."));
+                 QStringLiteral("Setting the Orvo ID failed!\nThe id is taken."));
 
         // With an id set the link is hidden, and its slot opens nothing.
         world.self()->setOrvoId(QStringLiteral("ann4"));

@@ -97,11 +97,11 @@ private slots:
         QTest::newRow("screenshot, unknown peer") << "u2" << 10 << "u404"
                                                   << ""
                                                   << "" << false << ""
-                                                  << " has made a screen shot";
+                                                  << " has taken a screenshot";
         QTest::newRow("screenshot by me") << "u2" << 10 << "u1"
                                           << ""
                                           << "" << false << ""
-                                          << "You has made a screen shot";
+                                          << "You has taken a screenshot";
         QTest::newRow("name changed") << "u1_1" << 41 << "u2"
                                       << ""
                                       << "" << false << ""
@@ -120,11 +120,11 @@ private slots:
         QTest::newRow("manager, unrelated") << "u1_1" << 55 << "u2"
                                             << "u3"
                                             << "Three" << false << ""
-                                            << "Three removed from manager";
+                                            << "Three removed from the managers";
         QTest::newRow("created with others") << "u1_1" << 36 << "u1"
                                              << ""
                                              << "" << false << ""
-                                             << "You created this new group, there is: "
+                                             << "You created this new group; members: "
                                                 "Nick u2,Nick u3";
         QTest::newRow("unknown kind") << "u2" << 99 << "u2"
                                       << ""

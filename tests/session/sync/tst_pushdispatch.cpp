@@ -601,7 +601,12 @@ private slots:
         TestSupport::LogCapture log;
         emit roster->subscriptionReceived(userJid(user), QString::fromUtf8("Hallo \u00e4"));
         QCOMPARE(m_p->events, events);
-        QCOMPARE(log.contains("received subscription:SGFsbG8gw6Q="), logged);
+        // Logged by id and size: the comment itself, plain or in Base64, never.
+        QCOMPARE(log.contains(
+                     QStringLiteral("received subscription from %1, comment of 8 bytes").arg(user)),
+                 logged);
+        QVERIFY(!log.contains(QString::fromUtf8("Hallo")));
+        QVERIFY(!log.contains(QStringLiteral("SGFsbG8")));
         QCOMPARE(m_p->sentElements(), searched ? QStringList{"iq:userbasic"} : QStringList{});
         const bool recorded = events.contains("userSubscribedReqeust");
         QCOMPARE(m_p->ext->pendingSubscriptions().contains(user), recorded);
