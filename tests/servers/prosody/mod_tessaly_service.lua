@@ -1021,6 +1021,12 @@ end);
 -- { sessionId 1 }.
 serve("session#delete", "session", function(user, fields, _, origin)
 	local session, refusal = deletable_session(user, fields);
+	-- A chat with an account or group that exists but holds nothing here (a contact never
+	-- written to, deleted with the contact) is as deleted as the client asks: done.
+	local peer = session_peer(user, wire.first(fields, 1));
+	if not session and refusal.code == 404 and (exists(peer) or groups:get(peer)) then
+		session = wire.first(fields, 1);
+	end
 	if not session then return refusal; end
 	destroy_entries(user, session, function() return true; end);
 	local counts = unread_of(user);

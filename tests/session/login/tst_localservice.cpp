@@ -592,6 +592,12 @@ private slots:
         QVERIFY(historyIds(alice, QStringLiteral("u1001_") + group).contains("gdel-1"));
         QVERIFY(bob.all("delete-failed").isEmpty());
 
+        // A chat with a contact that holds nothing on the service (deleting a contact deletes
+        // its chat) is deleted without a word: the answers come in order, and only the missing
+        // account's chat below is refused.
+        alice.say(QStringLiteral("delete-session u1003"));
+        QCOMPARE(alice.waitFor("delete-sent"), QStringLiteral("delete-sent 1"));
+        QCOMPARE(other.waitFor("session-deleted "), QStringLiteral("session-deleted u1003"));
         // Refused: no chat with an account that does not exist.
         alice.say(QStringLiteral("delete u1999 1"));
         QCOMPARE(alice.waitFor("delete-sent"), QStringLiteral("delete-sent 1"));
@@ -603,6 +609,7 @@ private slots:
         QCOMPARE(alice.waitFor("delete-sent"), QStringLiteral("delete-sent 1"));
         QCOMPARE(alice.waitFor("delete-session-failed ").section(' ', 1, 1),
                  QStringLiteral("u1999"));
+        QVERIFY(alice.all("delete-session-failed u1003").isEmpty());
         // The whole chat with B: A's other client drops it, A's history of it is empty.
         alice.say(QStringLiteral("delete-session u1002"));
         QCOMPARE(other.waitFor("session-deleted "), QStringLiteral("session-deleted u1002"));
