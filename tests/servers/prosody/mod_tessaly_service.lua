@@ -664,7 +664,8 @@ local function directory_people()
 	for i, name in ipairs(names) do
 		local account = accounts:get(name) or {};
 		people[#people + 1] = { name = name, nickname = account.nickname or name,
-			department = demo_leaves[(i - 1) % #demo_leaves + 1] };
+			department = demo_leaves[(i - 1) % #demo_leaves + 1], photo_thumb = account.photo_thumb,
+			photo_original = account.photo_original };
 	end
 	return people;
 end
@@ -672,9 +673,16 @@ end
 -- The duty of the people of each leaf department.
 local demo_duties = { [110] = "Engineer", [120] = "Account manager" };
 
--- StrangerInfo { username 1, nickname 2, departmentId 10, duty 14 }
+-- The photo of an account's public record, as StrangerInfo carries it (photo_thumb_url 6,
+-- photo_original_url 7), when it has one.
+local function stranger_photo(account)
+	if type(account.photo_thumb) ~= "string" then return ""; end
+	return wire.bytes(6, account.photo_thumb) .. wire.bytes(7, account.photo_original or "");
+end
+
+-- StrangerInfo { username 1, nickname 2, photo 6 and 7, departmentId 10, duty 14 }
 local function directory_entry(person)
-	return wire.bytes(1, person.name) .. wire.bytes(2, person.nickname)
+	return wire.bytes(1, person.name) .. wire.bytes(2, person.nickname) .. stranger_photo(person)
 		.. wire.uint(10, person.department) .. wire.bytes(14, demo_duties[person.department] or "");
 end
 
@@ -1555,7 +1563,8 @@ serve_json("userprop#pushstatus", "pushstatus", function(user, request)
 end);
 
 -- UserBasicGetRequest { filter 1 } -> UserBasicGetResponse { result 1, users 2
--- (UserBasicSearchInfo { user 1 (StrangerInfo { username 1, nickname 2 }), isFriend 2 }) }:
+-- (UserBasicSearchInfo { user 1 (StrangerInfo { username 1, nickname 2, photo 6 and 7 }),
+-- isFriend 2 }) }:
 -- the public record of the account named, for a stranger's profile.
 serve("userbasic", "userbasic", function(user, fields)
 	local name = wire.first(fields, 1);
@@ -1568,7 +1577,8 @@ serve("userbasic", "userbasic", function(user, fields)
 		if friend == name then is_friend = true; end
 	end
 	local account = accounts:get(name) or {};
-	local stranger = wire.bytes(1, name) .. wire.bytes(2, account.nickname or name);
+	local stranger = wire.bytes(1, name) .. wire.bytes(2, account.nickname or name)
+		.. stranger_photo(account);
 	return ok_result .. wire.msg(2, wire.msg(1, stranger) .. wire.bool(2, is_friend));
 end);
 

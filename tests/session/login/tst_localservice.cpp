@@ -1118,6 +1118,30 @@ private slots:
                 c->askUntil("profile " + own.user, QStringLiteral("profile "), changed);
             QVERIFY2(changed(line), qPrintable(line));
         }
+        // So does the record a stranger sees: a person of the directory, a stranger's profile.
+        {
+            wire::PublicUserGetRequest directory;
+            directory.set_index(0);
+            directory.set_len(300);
+            directory.set_filter(own.user.toStdString());
+            bob.say(QStringLiteral("iq publicuser publicuser ") + base64Of(directory));
+            wire::PublicUserGetResponse people;
+            QVERIFY(people.ParseFromString(
+                QByteArray::fromBase64(iqReply(bob.waitFor("iq publicuser")).second)
+                    .toStdString()));
+            QCOMPARE(people.publicuserlist_size(), 1);
+            QCOMPARE(people.publicuserlist(0).photo_thumb_url(), std::string("thumb-key"));
+            QCOMPARE(people.publicuserlist(0).photo_original_url(), std::string("full-key"));
+            wire::UserBasicGetRequest basic;
+            basic.set_filter(own.user.toStdString());
+            bob.say(QStringLiteral("iq userbasic userbasic ") + base64Of(basic));
+            wire::UserBasicGetResponse found;
+            QVERIFY(found.ParseFromString(
+                QByteArray::fromBase64(iqReply(bob.waitFor("iq userbasic")).second).toStdString()));
+            QCOMPARE(found.users_size(), 1);
+            QCOMPARE(found.users(0).user().photo_thumb_url(), std::string("thumb-key"));
+            QCOMPARE(found.users(0).user().photo_original_url(), std::string("full-key"));
+        }
 
         // A new sign-in reads every change back.
         {
