@@ -542,6 +542,23 @@ private slots:
             } while (info != expected && !deadline.hasExpired() && (QTest::qWait(100), true));
             QCOMPARE(info, expected);
         }
+        // The group's photo is kept and carried in its record to the members.
+        wire::MucRoomSetPropertiesRequest photo;
+        photo.set_mucroommname(group.toStdString());
+        photo.set_avatarurl("group-photo-key");
+        alice.say(QStringLiteral("iq mucroom mucroom#updatenew ") + base64Of(photo));
+        QCOMPARE(iqReply(alice.waitFor("iq mucroom#updatenew")).first, 0);
+        wire::AllSyncRequest groups;
+        groups.mutable_mucrooms_sync_request()->set_versioncode(0);
+        cleo.say(QStringLiteral("iq allinfosync allinfosync ") + base64Of(groups));
+        wire::AllSyncResponse all;
+        QVERIFY(all.ParseFromString(
+            QByteArray::fromBase64(iqReply(cleo.waitFor("iq allinfosync")).second).toStdString()));
+        QStringList avatars;
+        for (const wire::MucRoomInfo &room : all.mucroomsyncresponse().addmucrooms())
+            if (room.mucroommname() == group.toStdString())
+                avatars << QString::fromStdString(room.avatarurl());
+        QCOMPARE(avatars, QStringList{QStringLiteral("group-photo-key")});
     }
 
     void deletes() {
