@@ -54,11 +54,13 @@
 -- reaches only its sender again.
 --
 -- Stores (Prosody "internal" storage, seeded by tessaly-service):
---   accounts         { password, session, code, nickname }       (shared with the auth module)
+--   accounts         { password, session, code, nickname, photo_thumb, photo_original,
+--                      show_phone, screenshot_punish, ... }      (shared with the auth module)
 --   tessaly_bundles  { bundle = <E2EKeysPrivateBundle bytes> }   per account
 --   tessaly_history  archive of the stamped stanzas, "with" = the session id
 --   tessaly_groups   { owner, subject, members, removed, bundle, version } per group
 --   tessaly_group_bundles  { bundle, used } made at start, one taken per new group
+--   tessaly_friendships    the friendships made and ended, per account (at the end)
 
 local st = require "util.stanza";
 local jid = require "util.jid";
@@ -367,7 +369,7 @@ local own_public_change = function() return nil; end
 local function public_profile(user, version)
 	local account = accounts:get(user) or {};
 	local out = wire.bytes(1, user) .. wire.uint(2, version)
-		.. wire.bytes(3, account.nickname or user) .. public_profile_extras(user);
+		.. wire.bytes(3, account.nickname or user) .. public_profile_extras(user, account);
 	local public = public_bundle_of(user);
 	if public then out = out .. wire.msg(22, public); end
 	return out;
@@ -549,16 +551,23 @@ local function friends_version(friends, roster_version)
 		table.concat(friends, "\0") }, "\0"));
 end
 
+-- Set by the block "friendships made and ended" at the end: the friends made (a set) and
+-- the names ended since the version the client holds.
+local friends_since = function() return {}, {}; end
+
 local function friends_section(user, held)
 	local friends, roster_version = friends_of(user);
 	local version = friends_version(friends, roster_version);
 	local section = { wire.uint(1, version) };
 	-- Unless the client holds this version, every friend as changed: the client makes each a
-	-- contact and applies its profile.
+	-- contact and applies its profile; a friend made since that version as added, and one
+	-- who is no friend any more as deleted.
 	if held ~= version then
+		local made, ended = friends_since(user, held, version);
 		each_in_batches(friends, function(friend)
-			section[#section + 1] = wire.msg(3, public_profile(friend, version));
+			section[#section + 1] = wire.msg(made[friend] and 2 or 3, public_profile(friend, version));
 		end);
+		for _, name in ipairs(ended) do section[#section + 1] = wire.bytes(4, name); end
 	end
 	return table.concat(section);
 end
@@ -655,7 +664,8 @@ local function directory_people()
 	for i, name in ipairs(names) do
 		local account = accounts:get(name) or {};
 		people[#people + 1] = { name = name, nickname = account.nickname or name,
-			department = demo_leaves[(i - 1) % #demo_leaves + 1] };
+			department = demo_leaves[(i - 1) % #demo_leaves + 1], photo_thumb = account.photo_thumb,
+			photo_original = account.photo_original };
 	end
 	return people;
 end
@@ -663,9 +673,16 @@ end
 -- The duty of the people of each leaf department.
 local demo_duties = { [110] = "Engineer", [120] = "Account manager" };
 
--- StrangerInfo { username 1, nickname 2, departmentId 10, duty 14 }
+-- The photo of an account's public record, as StrangerInfo carries it (photo_thumb_url 6,
+-- photo_original_url 7), when it has one.
+local function stranger_photo(account)
+	if type(account.photo_thumb) ~= "string" then return ""; end
+	return wire.bytes(6, account.photo_thumb) .. wire.bytes(7, account.photo_original or "");
+end
+
+-- StrangerInfo { username 1, nickname 2, photo 6 and 7, departmentId 10, duty 14 }
 local function directory_entry(person)
-	return wire.bytes(1, person.name) .. wire.bytes(2, person.nickname)
+	return wire.bytes(1, person.name) .. wire.bytes(2, person.nickname) .. stranger_photo(person)
 		.. wire.uint(10, person.department) .. wire.bytes(14, demo_duties[person.department] or "");
 end
 
@@ -1012,6 +1029,12 @@ end);
 -- { sessionId 1 }.
 serve("session#delete", "session", function(user, fields, _, origin)
 	local session, refusal = deletable_session(user, fields);
+	-- A chat with an account or group that exists but holds nothing here (a contact never
+	-- written to, deleted with the contact) is as deleted as the client asks: done.
+	local peer = session_peer(user, wire.first(fields, 1));
+	if not session and refusal.code == 404 and (exists(peer) or groups:get(peer)) then
+		session = wire.first(fields, 1);
+	end
 	if not session then return refusal; end
 	destroy_entries(user, session, function() return true; end);
 	local counts = unread_of(user);
@@ -1094,6 +1117,17 @@ local function announce_group(name, users)
 	end
 end
 
+-- Tells the accounts that they are in a new group (or one they were invited back into): an
+-- invitation from the group, on which each client reads its groups and greets the group.
+local function invite_to_group(name, users, inviter)
+	for _, user in ipairs(users) do
+		module:send(st.message({ from = name .. "@" .. muc_host, to = user .. "@" .. host,
+			id = "group-" .. now_ms() .. "-invite-" .. user })
+			:tag("x", { xmlns = "http://jabber.org/protocol/muc#user" })
+			:tag("invite", { from = inviter .. "@" .. host }):tag("reason"):up():up():up());
+	end
+end
+
 -- A free bundle of those tessaly-service made at start for groups (the server cannot make
 -- SM2 keys itself); nil when none is left.
 local function take_group_bundle()
@@ -1123,7 +1157,7 @@ serve_json("mucroom", "create", function(user, request)
 	if not bundle then return 503, "No group key bundle is left; restart the service."; end
 	groups:set(name, { owner = user, subject = type(request.subject) == "string" and request.subject
 		or name, members = members, removed = {}, bundle = bundle, version = 1 });
-	announce_group(name, members);
+	invite_to_group(name, members, user);
 	return 0;
 end);
 
@@ -1152,6 +1186,7 @@ end);
 -- ---- the own settings the settings page changes ----
 -- "userpropertiesset": one setting as { key = "on" | "off" }; "user#setsearchswitch" the two
 -- search switches, { orvoidsearch = "on" | "off" | "", phonesearch = ... } ("" unchanged).
+local own_settings_changed = function() end; -- set at the end: the push of a change
 local function store_own_settings(user, request, allowed)
 	local stored = own_settings:get(user) or {};
 	for key, value in pairs(request) do
@@ -1163,6 +1198,7 @@ local function store_own_settings(user, request, allowed)
 		end
 	end
 	own_settings:set(user, stored);
+	own_settings_changed(user, request);
 	return 0;
 end
 serve_json("userpropertiesset", "userpropertise", function(user, request)
@@ -1527,7 +1563,8 @@ serve_json("userprop#pushstatus", "pushstatus", function(user, request)
 end);
 
 -- UserBasicGetRequest { filter 1 } -> UserBasicGetResponse { result 1, users 2
--- (UserBasicSearchInfo { user 1 (StrangerInfo { username 1, nickname 2 }), isFriend 2 }) }:
+-- (UserBasicSearchInfo { user 1 (StrangerInfo { username 1, nickname 2, photo 6 and 7 }),
+-- isFriend 2 }) }:
 -- the public record of the account named, for a stranger's profile.
 serve("userbasic", "userbasic", function(user, fields)
 	local name = wire.first(fields, 1);
@@ -1540,7 +1577,8 @@ serve("userbasic", "userbasic", function(user, fields)
 		if friend == name then is_friend = true; end
 	end
 	local account = accounts:get(name) or {};
-	local stranger = wire.bytes(1, name) .. wire.bytes(2, account.nickname or name);
+	local stranger = wire.bytes(1, name) .. wire.bytes(2, account.nickname or name)
+		.. stranger_photo(account);
 	return ok_result .. wire.msg(2, wire.msg(1, stranger) .. wire.bool(2, is_friend));
 end);
 
@@ -1679,6 +1717,7 @@ end);
 -- (own_public_keepers, filled at the end of this module) take; the other fields are answered
 -- and not stored.
 local own_public_keepers = {};
+local own_public_changed = function() end; -- set at the end: the push of a change
 serve("userpublicinfo", "userpublicinfo", function(user, fields)
 	-- The public id and the labels: the block "own public id and labels" at the end.
 	local refusal = own_public_change(user, fields);
@@ -1688,6 +1727,7 @@ serve("userpublicinfo", "userpublicinfo", function(user, fields)
 	if type(nickname) == "string" and nickname ~= "" then account.nickname = nickname; end
 	for _, keep in ipairs(own_public_keepers) do keep(account, fields); end
 	accounts:set(user, account);
+	own_public_changed(user, fields);
 	return ok_result;
 end);
 
@@ -1715,9 +1755,9 @@ do
 end
 
 -- ---- a group's properties: "mucroom#updatenew" (MucRoomSetPropertiesRequest) by the owner
--- or a manager changes the name (subject 2), the managers (emptyMucroomManagers 13 with
--- mucroomManagers 14; the owner's alone) and the switches; the group keeps them and carries
--- them in its record (MucRoomInfo: only_owner_voice 8, only_audio 9, orvoidsearch 11,
+-- or a manager changes the name (subject 2), the photo (avatarUrl 5), the managers
+-- (emptyMucroomManagers 13 with mucroomManagers 14; the owner's alone) and the switches; the
+-- group keeps them and carries them in its record (MucRoomInfo: avatarUrl 7, only_owner_voice 8, only_audio 9, orvoidsearch 11,
 -- screenshot_punish 12, isPublic 14, memberSendTopMessage 16, emptyMucroomManagers 17,
 -- mucroomManagers 18, autoRequestAgree 19, remoteDestroyAllowed 20, memberHide 22), and the
 -- members are told to read their groups again. Answered by MucRoomSetPropertiesResponse
@@ -1728,6 +1768,7 @@ local group_switch_fields = { -- request field -> record field
 
 group_info_extras = function(group)
 	local out = {};
+	if type(group.avatar) == "string" then out[#out + 1] = wire.bytes(7, group.avatar); end
 	for _, no in ipairs({ 8, 9, 11, 12, 14, 16, 19, 20, 22 }) do
 		local value = (group.switches or {})[no];
 		if value ~= nil then out[#out + 1] = wire.bool(no, value); end
@@ -1769,6 +1810,8 @@ serve("mucroom#updatenew", "mucroom", function(user, fields)
 		end
 		group.managers = managers;
 	end
+	local avatar = wire.first(fields, 5);
+	if type(avatar) == "string" and avatar ~= "" then group.avatar = avatar; end
 	group.switches = group.switches or {};
 	for from, to in pairs(group_switch_fields) do
 		local value = wire.first(fields, from);
@@ -1794,10 +1837,12 @@ serve_json("mucroom#invitemember", "invitemember", function(user, request)
 	local inside = {};
 	for _, member in ipairs(group.members) do inside[member] = true; end
 	if not inside[user] then return 403, "Only members invite."; end
-	local removed, added = group.removed or {}, false;
+	local removed, added, before = group.removed or {}, false, { table.unpack(group.members) };
+	local invited = {};
 	for _, member in ipairs(type(request.members) == "table" and request.members or {}) do
 		if type(member) == "string" and not inside[member] and exists(member) then
 			group.members[#group.members + 1] = member;
+			invited[#invited + 1] = member;
 			inside[member], added = true, true;
 			for i = #removed, 1, -1 do
 				if removed[i] == member then table.remove(removed, i); end
@@ -1808,7 +1853,8 @@ serve_json("mucroom#invitemember", "invitemember", function(user, request)
 		group.removed = removed;
 		group.version = (group.version or 1) + 1;
 		groups:set(name, group);
-		announce_group(name, group.members);
+		announce_group(name, before);
+		invite_to_group(name, invited, user);
 	end
 	return 0;
 end);
@@ -2695,3 +2741,171 @@ for _, store in ipairs({ accounts, own_public }) do
 	end
 end
 -- ---- end of versions of the friends' records ----
+-- ---- changes pushed to the clients they concern ----
+-- What an account changes reaches its clients (the one that asked too: its settings page
+-- shows what the service kept, not what it asked for) and, for its public record, its
+-- friends' clients, as the pushes a client applies at once before it reads the section
+-- again: "presence.prop.update.info" (UserPublicPresenceMessage { username 1, update_fields
+-- 2, userversioncode 3, friendsversioncode 4 }) from the account's address, and
+-- "presence.privateprop.update.info" (UserPrivateSyncResponse { username 1, versioncode 2,
+-- the changed settings }) from it to its own clients. The own photo (photo_thumb_url 7,
+-- photo_original_url 8) and the switches show_phone_switch 13 and screenshot_punish 16 are
+-- kept in the account's record and carried in its public profile under the same numbers.
+own_public_keepers[#own_public_keepers + 1] = function(account, fields)
+	local thumb, original = wire.first(fields, 7), wire.first(fields, 8);
+	if type(thumb) == "string" then account.photo_thumb = thumb; end
+	if type(original) == "string" then account.photo_original = original; end
+	for no, key in pairs({ [13] = "show_phone", [16] = "screenshot_punish" }) do
+		local value = wire.first(fields, no);
+		if math.tointeger(value) then account[key] = value ~= 0; end
+	end
+end;
+
+local profile_extras_unkept = public_profile_extras;
+public_profile_extras = function(user, account)
+	account = account or accounts:get(user) or {};
+	local out = { profile_extras_unkept(user, account) };
+	if type(account.photo_thumb) == "string" then
+		out[#out + 1] = wire.bytes(7, account.photo_thumb) .. wire.bytes(8, account.photo_original or "");
+	end
+	if account.show_phone ~= nil then out[#out + 1] = wire.bool(13, account.show_phone); end
+	if account.screenshot_punish ~= nil then
+		out[#out + 1] = wire.bool(16, account.screenshot_punish);
+	end
+	return table.concat(out);
+end;
+
+-- A presence whose first property carries the Base64 of a payload.
+local function property_push(from, name, payload)
+	return st.presence({ from = from }):tag("properties", { xmlns = props_ns }):tag("property")
+		:text_tag("name", name):tag("value", { type = "string" }):text(base64.encode(payload))
+		:up():up():up();
+end
+
+-- The fields of UserPublicSetRequest this service keeps, as they are pushed: a nickname or a
+-- public id only when not empty (an empty one changes nothing here).
+local pushed_public_fields = {
+	{ 3, "name" }, { 7, "text" }, { 8, "text" }, { 13, "bool" }, { 14, "name" }, { 16, "bool" },
+	{ 19, "uint" }, { 20, "text" }, { 23, "text" },
+};
+own_public_changed = function(user, fields)
+	local out = {};
+	for _, field in ipairs(pushed_public_fields) do
+		local no, kind = field[1], field[2];
+		local value = wire.first(fields, no);
+		if type(value) == "string" and (kind == "text" or (kind == "name" and value ~= "")) then
+			out[#out + 1] = wire.bytes(no, value);
+		elseif math.tointeger(value) and kind == "bool" then
+			out[#out + 1] = wire.bool(no, value ~= 0);
+		elseif math.tointeger(value) and kind == "uint" then
+			out[#out + 1] = wire.uint(no, value);
+		end
+	end
+	if #out == 0 then return; end
+	local push = property_push(user .. "@" .. host, "presence.prop.update.info", wire.bytes(1, user)
+		.. wire.msg(2, table.concat(out)) .. wire.uint(3, 1) .. wire.uint(4, 1));
+	send_to_account(user, push);
+	for _, friend in ipairs(friends_of(user)) do send_to_account(friend, push); end
+end;
+
+own_settings_changed = function(user, request)
+	local changed = {};
+	for key, value in pairs(request) do
+		if own_setting_fields[key] and (value == "on" or value == "off") then
+			changed[#changed + 1] = key;
+		end
+	end
+	if #changed == 0 then return; end
+	table.sort(changed, function(a, b) return own_setting_fields[a] < own_setting_fields[b]; end);
+	local out = { wire.bytes(1, user), wire.uint(2, 1) };
+	for _, key in ipairs(changed) do
+		out[#out + 1] = wire.bool(own_setting_fields[key], request[key] == "on");
+	end
+	send_to_account(user, property_push(user .. "@" .. host, "presence.privateprop.update.info",
+		table.concat(out)));
+end;
+-- ---- end of changes pushed to the clients they concern ----
+
+-- ---- friendships made and ended ----
+-- A friendship is the roster's mutual subscription. When the subscription presences of
+-- either side make or end one, both accounts' clients hear of it by the push "newsubscribe"
+-- (SubscribedMessage { type 1: Subscribed 0 or UnSubscribed 1, subscriber 2, authorizer 3,
+-- authorizerFullJid 4, friendsVersioncode 7 }) from the server, and read their friends again.
+-- The friends section names what changed since the version a client holds: a friend made
+-- since as added, a friendship ended since as deleted; a client without a version (0) reads
+-- the friends whole and drops the others itself, one holding a version not known here hears
+-- of every ended one. Each account numbers the versions it was served in order and keeps,
+-- for each change, the number the first version after it got or will get.
+-- Store tessaly_friendships: { next, served = { [version] = n }, made = { [name] = n },
+-- ended = { [name] = n } } per account.
+local friendships = module:open_store("tessaly_friendships");
+local kept_versions = 200;
+
+local function friendship_record(user)
+	local record = friendships:get(user) or {};
+	record.next = record.next or 0;
+	record.served = record.served or {};
+	record.made = record.made or {};
+	record.ended = record.ended or {};
+	return record;
+end
+
+friends_since = function(user, held, version)
+	local record = friendship_record(user);
+	local key = tostring(version);
+	if not record.served[key] then
+		record.next = record.next + 1;
+		record.served[key] = record.next;
+		for old, n in pairs(record.served) do
+			if n <= record.next - kept_versions then record.served[old] = nil; end
+		end
+		friendships:set(user, record);
+	end
+	local since = record.served[tostring(held)];
+	local made, ended = {}, {};
+	if held == 0 then return made, ended; end
+	for name, n in pairs(record.made) do
+		if since and n > since then made[name] = true; end
+	end
+	for name, n in pairs(record.ended) do
+		if not since or n > since then ended[#ended + 1] = name; end
+	end
+	table.sort(ended);
+	return made, ended;
+end;
+
+local function mutual(user, contact)
+	local item = (rostermanager.load_roster(user, host) or {})[contact .. "@" .. host];
+	return item ~= nil and item.subscription == "both";
+end
+
+local subscription_presences = {
+	subscribe = true, subscribed = true, unsubscribe = true, unsubscribed = true,
+};
+-- Before the server handles a subscription presence of a client, and once it has.
+module:hook("pre-presence/bare", function(event)
+	local origin, stanza = event.origin, event.stanza;
+	if origin.type ~= "c2s" or not origin.username then return; end
+	if not subscription_presences[stanza.attr.type] then return; end
+	local contact, contact_host = jid.split(stanza.attr.to);
+	local user = origin.username;
+	if not contact or contact_host ~= host or contact == user then return; end
+	local before = mutual(user, contact);
+	module:add_timer(0, function()
+		local now = mutual(user, contact);
+		if now == before then return; end
+		for _, pair in ipairs({ { user, contact }, { contact, user } }) do
+			local record = friendship_record(pair[1]);
+			(now and record.made or record.ended)[pair[2]] = record.next + 1;
+			(now and record.ended or record.made)[pair[2]] = nil;
+			friendships:set(pair[1], record);
+		end
+		local push = st.presence({ from = host })
+			:tag("x", { xmlns = "http://jabber.org/protocol/newsubscribe" })
+			:text(base64.encode(wire.uint(1, now and 0 or 1) .. wire.bytes(2, contact)
+				.. wire.bytes(3, user) .. wire.bytes(4, "") .. wire.uint(7, 1))):up();
+		send_to_account(user, push);
+		send_to_account(contact, push);
+	end);
+end, 100);
+-- ---- end of friendships made and ended

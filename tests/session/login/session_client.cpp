@@ -71,16 +71,27 @@
 //   read-status <group> <uid>                read-status <group> <unread,...> <read,...>
 //   search-groups <key>                      groups-found <result> <group,...> (not joined)
 //   change-password <new password>           password-changed <ok 0|1>
+//   nickname <text>                          nickname-sent <0|1>
+//   avatar <thumbnail key> <full key>        avatar-sent <0|1>
+//   show-phone <on|off>, screenshot-punish <on|off>   (sent, nothing printed)
+//   profile <user>                           profile <user> <Base64 nickname> <public id or
+//                                              -> <thumbnail or -> <full or -> <screenshot
+//                                              punish 0|1> <show phone 0|1>
+//   subscribe <user> <reason>, accept <user>, unsubscribe <user>   (sent, nothing printed)
+//   requests                                 requests <user,...> (pending friend requests; -
+//                                              for none)
 // Events: "received <uid> <src> <seq> <Base64 of the text>" for every new message,
 // "attachment <uid> <source key> <Base64 of the encryption head>" after it for a message
 // with a stored file, "destroyed <peer> <uid,...>" for every remote destroy carried out or
-// confirmed, "unread-cleared <peer>" when another client of the account cleared a chat's
-// unread count, "deleted <peer> <uid,...>" and "session-deleted <peer>" when another client
-// of the account deleted messages or the chat on the server, "delete-failed <peer> <Base64
-// of the text for the user>" and "delete-session-failed ..." when the server kept them, "reflection
-// <id> <seq>" and "receipt <id>" for the server's reflections and receipts, "stanza <id> <from>
-// <control type or ->" for every other message stanza as it came. "ready" once the server is
-// discovered; "error <text>" when a command cannot run.
+// confirmed, "self-updated" when the own profile or settings changed, "contacts-changed"
+// when the contact list changed, "requests-changed" when the pending requests changed,
+// "tip <chat> <type>" after "received" for a system tip, "unread-cleared <peer>" when another
+// client of the account cleared a chat's unread count, "deleted <peer> <uid,...>" and
+// "session-deleted <peer>" when another client of the account deleted messages or the chat on the
+// server, "delete-failed <peer> <Base64 of the text for the user>" and "delete-session-failed ..."
+// when the server kept them, "reflection <id> <seq>" and "receipt <id>" for the server's
+// reflections and receipts, "stanza <id> <from> <control type or ->" for every other message stanza
+// as it came. "ready" once the server is discovered; "error <text>" when a command cannot run.
 
 #include "OwnSessionParts.h"
 
@@ -113,6 +124,7 @@
 #include "session/registry/Messages.h"
 #include "session/registry/NetworkMonitoring.h"
 #include "session/registry/Peers.h"
+#include "session/registry/Tips.h"
 #include "session/sync/ManagerAccountSync.h"
 #include "session/sync/UserSettings.h"
 #include "storage/localdb.h"
@@ -282,6 +294,11 @@ public:
                     .arg(message->uniqueId(), message->src())
                     .arg(message->seqNo())
                     .arg(QString::fromLatin1(message->content().toUtf8().toBase64())));
+            if (message->type() == Message::Tips) {
+                Tips tip;
+                (void)tip.load(message->content());
+                say(QStringLiteral("tip %1 %2").arg(message->with()).arg(int(tip.type)));
+            }
             const Attachment file = message->attachment();
             if (!file.sourceKey().isEmpty())
                 say(QStringLiteral("attachment %1 %2 %3")
@@ -359,6 +376,10 @@ public:
                         .arg(people.join(QLatin1Char(',')), tree.join(QLatin1Char('|'))));
             },
             Qt::DirectConnection);
+        // What a change made elsewhere (or the server's push about an own change) brings.
+        connect(m, &XmppManager::peersSelfUpdated, this, [] { say("self-updated"); });
+        connect(m, &XmppManager::peersContactsUpdated, this, [] { say("contacts-changed"); });
+        connect(m, &XmppManager::userAndGroupInform, this, [] { say("requests-changed"); });
         connect(m, &XmppManager::cleanSessionUnreadReceived, this,
                 [](const QString &peer) { say(QStringLiteral("unread-cleared %1").arg(peer)); });
         connect(m, &XmppManager::remoteDestroyReceived, this,
@@ -538,14 +559,16 @@ public:
         } else if (verb == "own-settings") {
             const UserSettings &own = userSettings(userSettingsName(), false);
             say(QStringLiteral("own-settings receipts %1 destroy %2 label %3 hidden %4 public %5 "
-                               "phone %6 id %7")
+                               "phone %6 id %7 showphone %8 punish %9")
                     .arg(own.sendRecvReadReceipts)
                     .arg(own.sendDestroyReceipts)
                     .arg(own.showReceiptsLabel)
                     .arg(own.security.secModeSwitchHidden)
                     .arg(own.publicSwitch)
                     .arg(own.phoneSearchable)
-                    .arg(own.orvoIdSearchable));
+                    .arg(own.orvoIdSearchable)
+                    .arg(own.showPhoneToContacts)
+                    .arg(own.security.screenshotPunish));
         } else if (verb == "public") {
             (void)m->queryPublicUser(0, 300, QString());
         } else if (verb == "directory" && w.size() == 2) {
@@ -643,6 +666,39 @@ public:
             say(QStringLiteral("channel-subscribed %1 %2")
                     .arg(w[1])
                     .arg(peerData()->isChannelSubsribed(w[1]) ? 1 : 0));
+        } else if (verb == "nickname" && w.size() >= 2) {
+            say(QStringLiteral("nickname-sent %1")
+                    .arg(m->setNickname(line.section(QLatin1Char(' '), 1)) ? 1 : 0));
+        } else if (verb == "avatar" && w.size() == 3) {
+            say(QStringLiteral("avatar-sent %1").arg(m->setAvatar(w[1], w[2]) ? 1 : 0));
+        } else if (verb == "show-phone" && w.size() == 2) {
+            (void)m->setShowPhone(w[1] == QLatin1String("on"));
+        } else if (verb == "screenshot-punish" && w.size() == 2) {
+            (void)m->setScreenshotPunishment(w[1] == QLatin1String("on"));
+        } else if (verb == "profile" && w.size() == 2) {
+            const User *user = peerData()->user(w[1]);
+            const auto word = [](const QString &text) {
+                return text.isEmpty() ? QStringLiteral("-") : text;
+            };
+            say(QStringLiteral("profile %1 %2 %3 %4 %5 %6 %7")
+                    .arg(w[1],
+                         user ? QString::fromLatin1(user->nickname().toUtf8().toBase64()) : "-",
+                         word(user ? user->orvoId() : QString()),
+                         word(user ? user->avatarThumb() : QString()),
+                         word(user ? user->avatarSrc() : QString()))
+                    .arg(user && user->screenshotPunish() == Peer::On ? 1 : 0)
+                    .arg(user && user->showPhone() == Peer::On ? 1 : 0));
+        } else if (verb == "subscribe" && w.size() >= 2) {
+            (void)m->subscribeUser(w[1], line.section(QLatin1Char(' '), 2));
+        } else if (verb == "accept" && w.size() == 2) {
+            (void)m->acceptUserSubscription(w[1], QString(), true);
+        } else if (verb == "unsubscribe" && w.size() == 2) {
+            (void)m->unsubscribeUser(w[1], QString());
+        } else if (verb == "requests") {
+            QStringList names = m->userSubscriptions().keys();
+            names.sort();
+            say(QStringLiteral("requests ") +
+                (names.isEmpty() ? QStringLiteral("-") : names.join(QLatin1Char(','))));
         } else if (verb == "change-password" && w.size() == 2) {
             if (!m->changePassword(w[1])) say(QStringLiteral("password-changed 0"));
         } else {

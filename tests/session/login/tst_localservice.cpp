@@ -103,6 +103,36 @@ public:
         say(QStringLiteral("password %1 %2").arg(account.user, account.password));
         return waitFor(QStringLiteral("online")) == QLatin1String("online");
     }
+    // Asks `command` again until its answer, the line that starts with `prefix`, satisfies
+    // `ok`: what the server or another client changed arrives in its own time. The last
+    // answer (null when none came).
+    template <typename Ok>
+    QString askUntil(const QString &command, const QString &prefix, Ok ok) {
+        QDeadlineTimer deadline(kWait);
+        QString line;
+        do {
+            say(command);
+            line = waitFor(prefix);
+            if (line.isNull() || ok(line)) return line;
+            QTest::qWait(50);
+        } while (!deadline.hasExpired());
+        return line;
+    }
+    static QStringList namesOf(const QString &answer) {
+        QStringList out = answer.section(' ', 1).split(',', Qt::SkipEmptyParts);
+        out.removeAll(QStringLiteral("-"));
+        return out;
+    }
+    // The names of a "contacts" or "requests" answer.
+    QStringList names(const QString &command) {
+        return waitForNames(command, [](const QStringList &) { return true; });
+    }
+    template <typename Ok>
+    QStringList waitForNames(const QString &command, Ok ok) {
+        const QString line = askUntil(command, command + ' ',
+                                      [&ok](const QString &answer) { return ok(namesOf(answer)); });
+        return namesOf(line);
+    }
     // The text of the received message `uid`, with "src seq" in front.
     QString received(const QString &uid) {
         const QString line = waitFor(QStringLiteral("received %1 ").arg(uid));
@@ -323,8 +353,15 @@ private slots:
         Client &alice = *m_alice, &bob = *m_bob, &cleo = *m_cleo;
         const QList<Client *> all{&alice, &bob, &cleo};
         const QString group = QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch());
+        int tips[] = {alice.lines.size(), bob.lines.size(), cleo.lines.size()};
         alice.say(QStringLiteral("group %1 u1002,u1003 Demo group").arg(group));
         QCOMPARE(alice.waitFor("group-created"), QStringLiteral("group-created 0"));
+        // The members are invited into it: each client greets the new group with a tip, so
+        // that its chat is listed before anybody writes (the creator's "created", the others'
+        // "joined by invitation").
+        QCOMPARE(alice.waitFor("tip " + group, &tips[0]), QStringLiteral("tip %1 36").arg(group));
+        QCOMPARE(bob.waitFor("tip " + group, &tips[1]), QStringLiteral("tip %1 30").arg(group));
+        QCOMPARE(cleo.waitFor("tip " + group, &tips[2]), QStringLiteral("tip %1 30").arg(group));
         for (Client *c : all) {
             // The push makes each client ask for its groups again: wait until it knows this one.
             QString members;
@@ -394,6 +431,7 @@ private slots:
         // the three again.
         bob.say(QStringLiteral("invite %1 u1003,u1001").arg(group));
         QCOMPARE(bob.waitFor("invite-sent"), QStringLiteral("invite-sent 1"));
+        QCOMPARE(cleo.waitFor("tip " + group, &tips[2]), QStringLiteral("tip %1 30").arg(group));
         for (Client *c : {&alice, &bob}) {
             QString members;
             QDeadlineTimer deadline(kWait);
@@ -504,6 +542,23 @@ private slots:
             } while (info != expected && !deadline.hasExpired() && (QTest::qWait(100), true));
             QCOMPARE(info, expected);
         }
+        // The group's photo is kept and carried in its record to the members.
+        wire::MucRoomSetPropertiesRequest photo;
+        photo.set_mucroommname(group.toStdString());
+        photo.set_avatarurl("group-photo-key");
+        alice.say(QStringLiteral("iq mucroom mucroom#updatenew ") + base64Of(photo));
+        QCOMPARE(iqReply(alice.waitFor("iq mucroom#updatenew")).first, 0);
+        wire::AllSyncRequest groups;
+        groups.mutable_mucrooms_sync_request()->set_versioncode(0);
+        cleo.say(QStringLiteral("iq allinfosync allinfosync ") + base64Of(groups));
+        wire::AllSyncResponse all;
+        QVERIFY(all.ParseFromString(
+            QByteArray::fromBase64(iqReply(cleo.waitFor("iq allinfosync")).second).toStdString()));
+        QStringList avatars;
+        for (const wire::MucRoomInfo &room : all.mucroomsyncresponse().addmucrooms())
+            if (room.mucroommname() == group.toStdString())
+                avatars << QString::fromStdString(room.avatarurl());
+        QCOMPARE(avatars, QStringList{QStringLiteral("group-photo-key")});
     }
 
     void deletes() {
@@ -554,6 +609,12 @@ private slots:
         QVERIFY(historyIds(alice, QStringLiteral("u1001_") + group).contains("gdel-1"));
         QVERIFY(bob.all("delete-failed").isEmpty());
 
+        // A chat with a contact that holds nothing on the service (deleting a contact deletes
+        // its chat) is deleted without a word: the answers come in order, and only the missing
+        // account's chat below is refused.
+        alice.say(QStringLiteral("delete-session u1003"));
+        QCOMPARE(alice.waitFor("delete-sent"), QStringLiteral("delete-sent 1"));
+        QCOMPARE(other.waitFor("session-deleted "), QStringLiteral("session-deleted u1003"));
         // Refused: no chat with an account that does not exist.
         alice.say(QStringLiteral("delete u1999 1"));
         QCOMPARE(alice.waitFor("delete-sent"), QStringLiteral("delete-sent 1"));
@@ -565,6 +626,7 @@ private slots:
         QCOMPARE(alice.waitFor("delete-sent"), QStringLiteral("delete-sent 1"));
         QCOMPARE(alice.waitFor("delete-session-failed ").section(' ', 1, 1),
                  QStringLiteral("u1999"));
+        QVERIFY(alice.all("delete-session-failed u1003").isEmpty());
         // The whole chat with B: A's other client drops it, A's history of it is empty.
         alice.say(QStringLiteral("delete-session u1002"));
         QCOMPARE(other.waitFor("session-deleted "), QStringLiteral("session-deleted u1002"));
@@ -1003,13 +1065,180 @@ private slots:
         second.say(QStringLiteral("own-settings"));
         QCOMPARE(second.waitFor("own-settings "),
                  QStringLiteral("own-settings receipts 0 destroy 1 label 1 hidden 1 public 1 "
-                                "phone 0 id 1"));
+                                "phone 0 id 1 showphone 1 punish 0"));
         // Back as they were, for the other cases.
         alice.say(QStringLiteral("own-setting sendRecvReadReceipts on"));
         alice.say(QStringLiteral("own-setting secModeSwitchHidden off"));
         alice.say(QStringLiteral("own-search phonesearch on"));
         alice.say(QStringLiteral("public"));
         QVERIFY(!alice.waitFor("public ").isNull());
+    }
+
+    // Each switch of the settings page, and the own nickname and photo, reach the page as the
+    // service kept them: the service pushes the change to the account's clients (the one
+    // that asked among them) and, for the public record, to the friends' clients; a new
+    // sign-in reads them again.
+    void ownChangesReachTheClients() {
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1));
+        Client &alice = *m_alice, &bob = *m_bob;
+        const Account &own = m_accounts[0];
+        const QString nickname =
+            m_service.all(QStringLiteral("account %1 ").arg(own.user)).value(0).section(' ', 3);
+        struct Switch {
+            const char *change, *undo, *shown, *undone;
+        };
+        const Switch switches[] = {
+            {"own-setting sendRecvReadReceipts off", "own-setting sendRecvReadReceipts on",
+             "receipts 0", "receipts 1"},
+            {"own-setting sendDestroyReceipts off", "own-setting sendDestroyReceipts on",
+             "destroy 0", "destroy 1"},
+            {"own-setting showReceiptsLabel off", "own-setting showReceiptsLabel on", "label 0",
+             "label 1"},
+            {"own-setting secModeSwitchHidden on", "own-setting secModeSwitchHidden off",
+             "hidden 1", "hidden 0"},
+            {"own-setting publicSwitch off", "own-setting publicSwitch on", "public 0", "public 1"},
+            {"own-search phonesearch off", "own-search phonesearch on", "phone 0", "phone 1"},
+            {"own-search orvoidsearch off", "own-search orvoidsearch on", "id 0", "id 1"},
+            {"show-phone off", "show-phone on", "showphone 0", "showphone 1"},
+            {"screenshot-punish on", "screenshot-punish off", "punish 1", "punish 0"},
+        };
+        const auto shows = [](const QString &line, const char *setting) {
+            return QString(line + ' ').contains(QString(' ' + QLatin1String(setting) + ' '));
+        };
+        const auto settle = [&shows](Client &client, const char *command, const char *shown) {
+            if (command) client.say(QLatin1String(command));
+            const QString line =
+                client.askUntil(QStringLiteral("own-settings"), QStringLiteral("own-settings "),
+                                [&](const QString &answer) { return shows(answer, shown); });
+            return shows(line, shown) ? QString()
+                                      : QLatin1String(shown) + QStringLiteral(": ") + line;
+        };
+        for (const Switch &s : switches) {
+            const QString failed = settle(alice, s.change, s.shown);
+            QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        }
+        // The nickname and the photo: the own client and a friend's show them.
+        alice.say(QStringLiteral("nickname Ada Prime"));
+        QCOMPARE(alice.waitFor("nickname-sent"), QStringLiteral("nickname-sent 1"));
+        alice.say(QStringLiteral("avatar thumb-key full-key"));
+        QCOMPARE(alice.waitFor("avatar-sent"), QStringLiteral("avatar-sent 1"));
+        const QString prime = QString::fromLatin1(QByteArray("Ada Prime").toBase64());
+        // "profile <user> <nickname> <id> <thumbnail> <full> <punish> <show phone>"
+        const auto changed = [&prime](const QString &line) {
+            const QStringList w = line.split(' ');
+            return w.value(2) == prime && w.value(4) == QLatin1String("thumb-key") &&
+                   w.value(5) == QLatin1String("full-key") && w.value(6) == QLatin1String("1") &&
+                   w.value(7) == QLatin1String("0");
+        };
+        for (Client *c : {&alice, &bob}) {
+            const QString line =
+                c->askUntil("profile " + own.user, QStringLiteral("profile "), changed);
+            QVERIFY2(changed(line), qPrintable(line));
+        }
+        // So does the record a stranger sees: a person of the directory, a stranger's profile.
+        {
+            wire::PublicUserGetRequest directory;
+            directory.set_index(0);
+            directory.set_len(300);
+            directory.set_filter(own.user.toStdString());
+            bob.say(QStringLiteral("iq publicuser publicuser ") + base64Of(directory));
+            wire::PublicUserGetResponse people;
+            QVERIFY(people.ParseFromString(
+                QByteArray::fromBase64(iqReply(bob.waitFor("iq publicuser")).second)
+                    .toStdString()));
+            QCOMPARE(people.publicuserlist_size(), 1);
+            QCOMPARE(people.publicuserlist(0).photo_thumb_url(), std::string("thumb-key"));
+            QCOMPARE(people.publicuserlist(0).photo_original_url(), std::string("full-key"));
+            wire::UserBasicGetRequest basic;
+            basic.set_filter(own.user.toStdString());
+            bob.say(QStringLiteral("iq userbasic userbasic ") + base64Of(basic));
+            wire::UserBasicGetResponse found;
+            QVERIFY(found.ParseFromString(
+                QByteArray::fromBase64(iqReply(bob.waitFor("iq userbasic")).second).toStdString()));
+            QCOMPARE(found.users_size(), 1);
+            QCOMPARE(found.users(0).user().photo_thumb_url(), std::string("thumb-key"));
+            QCOMPARE(found.users(0).user().photo_original_url(), std::string("full-key"));
+        }
+
+        // A new sign-in reads every change back.
+        {
+            Client second;
+            QVERIFY(second.start(m_deployment, folder(QStringLiteral("client-own-changes"))));
+            second.say(QStringLiteral("password %1 %2 desktop-6").arg(own.user, own.password));
+            QCOMPARE(second.waitFor(QStringLiteral("online")), QStringLiteral("online"));
+            // The last two travel in the public record: the program's peer environment copies
+            // them into the settings at sign-in, this client shows them on the own user.
+            for (const Switch &s : switches) {
+                if (&s - switches >= 7) break;
+                const QString failed = settle(second, nullptr, s.shown);
+                QVERIFY2(failed.isEmpty(), qPrintable(failed));
+            }
+            second.say("profile " + own.user);
+            const QString line = second.waitFor("profile ");
+            QVERIFY2(changed(line), qPrintable(line));
+        }
+
+        // Back as they were, for the other cases.
+        for (const Switch &s : switches) {
+            const QString failed = settle(alice, s.undo, s.undone);
+            QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        }
+        alice.say(QStringLiteral("nickname ") + nickname);
+        QCOMPARE(alice.waitFor("nickname-sent"), QStringLiteral("nickname-sent 1"));
+        const QString back = QString::fromLatin1(nickname.toUtf8().toBase64());
+        for (Client *c : {&alice, &bob})
+            QVERIFY(c->askUntil(
+                         "profile " + own.user, QStringLiteral("profile "),
+                         [&back](const QString &line) { return line.section(' ', 2, 2) == back; })
+                        .section(' ', 2, 2) == back);
+    }
+
+    // A deletes C: A's clients and C's drop the friendship at once, and a client signed out
+    // meanwhile drops it when it signs in again on its stored versions; a new sign-in of A
+    // keeps it dropped. C's request then reaches A's running client, and A's acceptance
+    // makes them friends again on every client of both.
+    void friendsEndedAndMadeAgain() {
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_cleo, 2));
+        const Account &a = m_accounts[0];
+        const QString b = m_accounts[1].user, c = m_accounts[2].user;
+        QVERIFY(m_alice->names(QStringLiteral("contacts")).contains(c));
+        QVERIFY(m_cleo->names(QStringLiteral("contacts")).contains(a.user));
+        // C signs out; A has a second client beside the first.
+        m_cleo.reset();
+        Client second;
+        QVERIFY(second.start(m_deployment, folder(QStringLiteral("client-friends"))));
+        second.say(QStringLiteral("password %1 %2 desktop-7").arg(a.user, a.password));
+        QCOMPARE(second.waitFor(QStringLiteral("online")), QStringLiteral("online"));
+        QVERIFY(second.names(QStringLiteral("contacts")).contains(c));
+
+        const auto without = [](const QString &name) {
+            return [name](const QStringList &names) { return !names.contains(name); };
+        };
+        const auto with = [](const QString &name) {
+            return [name](const QStringList &names) { return names.contains(name); };
+        };
+        m_alice->say(QStringLiteral("unsubscribe ") + c);
+        QCOMPARE(m_alice->waitForNames(QStringLiteral("contacts"), without(c)), QStringList{b});
+        QCOMPARE(second.waitForNames(QStringLiteral("contacts"), without(c)), QStringList{b});
+        QVERIFY(signedIn(m_cleo, 2));
+        Client &cleo = *m_cleo;
+        QCOMPARE(cleo.waitForNames(QStringLiteral("contacts"), without(a.user)), QStringList{b});
+        m_alice.reset();
+        QVERIFY(signedIn(m_alice, 0));
+        Client &alice = *m_alice;
+        QCOMPARE(alice.names(QStringLiteral("contacts")), QStringList{b});
+
+        // C asks again; A's client, running all along, lists the request.
+        cleo.say(QStringLiteral("subscribe %1 hello again").arg(a.user));
+        QCOMPARE(alice.waitForNames(QStringLiteral("requests"), with(c)), QStringList{c});
+        int tip = alice.lines.size();
+        alice.say(QStringLiteral("accept ") + c);
+        QCOMPARE(alice.waitForNames(QStringLiteral("contacts"), with(c)), (QStringList{b, c}));
+        QCOMPARE(alice.waitFor("tip " + c, &tip), QStringLiteral("tip %1 20").arg(c));
+        QCOMPARE(second.waitForNames(QStringLiteral("contacts"), with(c)), (QStringList{b, c}));
+        QCOMPARE(cleo.waitForNames(QStringLiteral("contacts"), with(a.user)),
+                 (QStringList{a.user, b}));
+        QCOMPARE(alice.names(QStringLiteral("requests")), QStringList());
     }
 
     // The own public id and labels are kept by the service and read by a new sign-in; a
@@ -1025,6 +1254,11 @@ private slots:
         const QString id = QStringLiteral("al%1").arg(QDateTime::currentMSecsSinceEpoch() % 100000);
         alice.say(QStringLiteral("orvoid ") + id);
         QCOMPARE(alice.waitFor("orvoid-set "), QStringLiteral("orvoid-set 0"));
+        // The service pushes the id it kept: the own client shows it without a new sign-in.
+        QVERIFY(alice
+                    .askUntil(QStringLiteral("own-public"), QStringLiteral("own-public "),
+                              [&id](const QString &line) { return line.contains(' ' + id + ' '); })
+                    .contains(' ' + id + ' '));
         m_bob->say(QStringLiteral("orvoid ") + id.toUpper());
         QCOMPARE(m_bob->waitFor("orvoid-set "),
                  QStringLiteral("orvoid-set 3 This Orvo ID is taken."));
