@@ -372,7 +372,7 @@ private slots:
         CreateUploadFileWidget *row = attach(second, "late.txt", QString());
         QVERIFY(row);
         form()->onCreate();
-        QCOMPARE(error(), QString("Attachment late.txt uploading"));
+        QCOMPARE(error(), QString("Attachment late.txt is still uploading"));
         row->onFileUploaded(CloudFileResult(1), QString(), row->keys().key, QString());
         form()->onCreate();
         QCOMPARE(error(), QString("Attachment late.txt upload failed"));

@@ -72,7 +72,7 @@ private slots:
                 QCOMPARE(loader.keyIndex(name.toLatin1()), lngkeys_cnt);
             }
         }
-        QCOMPARE(plain, 1375);
+        QCOMPARE(plain, 1385);
         QCOMPARE(tagged, 230);
         QCOMPARE(sub, 123);
         for (int t = 0; t < lngtags_cnt; ++t)
@@ -82,12 +82,12 @@ private slots:
     void namedIndices() {
         QCOMPARE(int(lng_app_link_name), 0);
         QCOMPARE(int(lng_app_name), 2);
-        QCOMPARE(int(lng_month12), 80);
-        QCOMPARE(int(lng_weekday1), 81);
-        QCOMPARE(int(lng_weekday7_full), 94);
-        QCOMPARE(int(lng_box_ok), 99);
-        QCOMPARE(int(lng_file_save_as_suffix_info), 1716);
-        QCOMPARE(int(lngkeys_cnt), 1728);
+        QCOMPARE(int(lng_month12), 81);
+        QCOMPARE(int(lng_weekday1), 82);
+        QCOMPARE(int(lng_weekday7_full), 95);
+        QCOMPARE(int(lng_box_ok), 100);
+        QCOMPARE(int(lng_file_save_as_suffix_info), 1726);
+        QCOMPARE(int(lngkeys_cnt), 1738);
         QCOMPARE(int(lt_current), 0);
         QCOMPARE(int(lt_max), 1);
         QCOMPARE(int(lt_count), 8);
