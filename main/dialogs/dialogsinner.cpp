@@ -123,6 +123,7 @@ void DialogsInner::refresh(bool toTop) {
     if (_state == ChatsState) {
         h = int(_dialogs.list.count * st::dlgHeight);
         if (h) {
+            h += _bottomSkip;
             _startChatButton->hide();
             _openSecurityButton->hide();
         } else {
@@ -142,7 +143,8 @@ void DialogsInner::refresh(bool toTop) {
         // Without found messages and without a chat to search in, no found-messages header.
         const bool noHeader = _state == FilterState && _foundMessages.isEmpty() && !_searchPeer;
         h = int(searchedOffset() + _foundMessages.size() * st::dlgHeight -
-                (noHeader ? st::searchedBarHeight : 0.));
+                (noHeader ? st::searchedBarHeight : 0.)) +
+            _bottomSkip;
         _startChatButton->hide();
         _openSecurityButton->hide();
     }
@@ -152,6 +154,12 @@ void DialogsInner::refresh(bool toTop) {
         loadPeerPhotos(0);
     }
     SplittedWidget::update();
+}
+
+void DialogsInner::setBottomSkip(int skip) {
+    if (skip == _bottomSkip) return;
+    _bottomSkip = skip;
+    refresh(false);
 }
 
 void DialogsInner::resizeEvent(QResizeEvent *) {
