@@ -249,6 +249,7 @@ protected:
     bool _refreshHeld = false;
     bool _refreshPending = false;
     int _bottomSkip = 0;
+    int _skipShown = 0; // the part of the height that is that room
     QString _filter;
     QVector<Xmpp::Peer *> _filtered;
     int _filteredSelected = -1;

@@ -221,6 +221,23 @@ private slots:
                  W - int(st::dlgPaddingHor));
     }
 
+    // The room kept below the last row for the corner button is painted with the list's
+    // background: an opaque list would otherwise show there what scrolled by.
+    void roomBelowTheRows() {
+        Fixture fx;
+        fx.chat("u1", "anna", 1000, "hi");
+        fx.chat("u2", "bert", 900, "yo");
+        fx.list->setBottomSkip(40);
+        QCOMPARE(fx.list->height(), 2 * H + 40);
+        const RecordingPaintEngine &e = fx.paintList(QRect(0, 2 * H, W, 40));
+        bool filled = false;
+        for (const RecordedFill &f : e.fills) {
+            filled = filled || (f.deviceRect.contains(QRectF(0, 2 * H, W, 40)) &&
+                                f.color == st::dlgBG->color);
+        }
+        QVERIFY(filled);
+    }
+
     // A draft shows on an inactive row (red label, the text after it, no date); the active
     // row shows the last message and its date instead.
     void draftAndActive() {
