@@ -41,7 +41,8 @@ ChannelTopArticleListViewItem::ChannelTopArticleListViewItem(const QString &arti
 QString ChannelTopArticleListViewItem::cutTitle(const QString &title, const style::Font &font,
                                                 int width, int *height) {
     QString s = title.left(kTopArticleTitleChars);
-    QString shown = s;
+    // A title longer than it may be shows that it goes on, even when its first characters fit.
+    QString shown = title.size() > kTopArticleTitleChars ? s + QStringLiteral("...") : s;
     Text text(width);
     text.setText(font, shown, _textPlainOptions);
     int h = text.minHeight();

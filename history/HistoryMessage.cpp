@@ -377,7 +377,13 @@ int HistoryMessage::infoWidth() const {
         width += double(st::msgDateViewsSpace) + _viewsWidth + st::msgDateCheckSpace +
                  st::msgViewsImg.pxWidth();
     }
-    if (out()) width += double(st::msgDateCheckSpace) + st::msgCheckImg.pxWidth();
+    // Room for the receipt mark where one can show: the chat with oneself shows none, only
+    // the sending mark, which the block's own end holds, and a card's line beside the time
+    // (its id) would be cut short by room nothing uses.
+    const Xmpp::Peer *chat = history() ? history()->getPeer() : nullptr;
+    if (out() && !(chat && chat->isSelf())) {
+        width += double(st::msgDateCheckSpace) + st::msgCheckImg.pxWidth();
+    }
     width += double(st::msgDateCheckSpace) + st::msgSecurityStatusSize;
     return truncatedSum(width);
 }

@@ -337,8 +337,10 @@ void HistoryShare::draw(Painter &p, const HistoryItem *parent, bool selected, in
             .drawElided(p, x, y + kMainSide + (band - st::webPageDescriptionFont->height) / 2, w,
                         1);
     }
+    // The time sits in the footer band, right of the app name: moved down by the card's top
+    // margin as well it would hang below the card's edge.
     p.save();
-    p.translate(-left, truncated(st::voteMsgMarginTop));
+    p.translate(-left, 0);
     parent->drawInfo(p, _maxw, _height - st::msgPadding.bottom(), selected, InfoDisplayInBubble,
                      false);
     p.restore();

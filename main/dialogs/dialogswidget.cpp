@@ -252,6 +252,7 @@ void DialogsWidget::resizeEvent(QResizeEvent *) {
     for (ImageButton *security : {_securityOn, _securityOff})
         security->move(w - button.width() - kSecurityMargin,
                        height() - button.height() - kSecurityMargin);
+    updateListBottomSkip();
 }
 
 void DialogsWidget::updateSecurityButtons() {
@@ -263,6 +264,14 @@ void DialogsWidget::updateSecurityButtons() {
     }
     _securityOn->setVisible(on);
     _securityOff->setVisible(off);
+    updateListBottomSkip();
+}
+
+void DialogsWidget::updateListBottomSkip() {
+    // Scrolled to the end, the last row's date shows above the button in the corner.
+    const bool floating = !_securityOn->isHidden() || !_securityOff->isHidden();
+    const int skip = _securityOn->height() + kSecurityMargin - int(st::dlgPaddingVer);
+    _inner->setBottomSkip(floating ? qMax(skip, 0) : 0);
 }
 
 void DialogsWidget::placeScroll(int gap) {

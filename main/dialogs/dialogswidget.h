@@ -203,6 +203,8 @@ private:
     void onGroupsFetched(const QVector<Xmpp::Peer *> &peers);
     // Places the scroll area (and the address book over it) below the filter and the gap.
     void placeScroll(int gap);
+    // The list's room below its last row while a security-mode button floats over it.
+    void updateListBottomSkip();
     void setSwitcherShown(bool shown);
     // Empties the filter and refreshes its placeholder.
     void clearFilterText();

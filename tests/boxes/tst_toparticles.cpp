@@ -280,7 +280,8 @@ private slots:
     // ---- Rows ----
 
     // The title is cut to 100 characters, then one character at a time with "..." until
-    // it fits in two lines; two characters stay whatever their height.
+    // it fits in two lines; a cut title always ends in "...", also when its first 100
+    // characters fit; two characters stay whatever their height.
     void titleCut_data() {
         QTest::addColumn<QString>("title");
         QTest::addColumn<int>("width");
@@ -288,6 +289,7 @@ private slots:
         QTest::newRow("short") << "Short title" << 400 << false;
         QTest::newRow("250 characters") << QString(250, QLatin1Char('w')) << 300 << true;
         QTest::newRow("words") << QString("word ").repeated(50) << 300 << true;
+        QTest::newRow("first 100 fit, wide") << QString("word ").repeated(30) << 2000 << true;
         QTest::newRow("two characters, narrow") << "WW" << 1 << false;
     }
     void titleCut() {
@@ -302,13 +304,13 @@ private slots:
             QCOMPARE(shown, title);
             return;
         }
-        QVERIFY2(shown.endsWith("...") || shown.size() == 100, qPrintable(shown));
+        QVERIFY2(shown.endsWith("..."), qPrintable(shown));
         QVERIFY(height <= 2 * st::topArticleItemTitleFont->height);
         // One character more would not fit: the cut is the longest that does.
-        const QString longer = title.left(shown.size() - 3 + 1) + "...";
-        Text text(width);
-        text.setText(st::topArticleItemTitleFont, longer, _textPlainOptions);
-        if (shown.endsWith("...")) {
+        if (shown.size() < 103) {
+            const QString longer = title.left(shown.size() - 3 + 1) + "...";
+            Text text(width);
+            text.setText(st::topArticleItemTitleFont, longer, _textPlainOptions);
             QVERIFY(text.countHeight(width) > 2 * st::topArticleItemTitleFont->height);
         }
     }

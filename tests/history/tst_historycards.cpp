@@ -510,6 +510,36 @@ private slots:
         QVERIFY(named);
     }
 
+    // The share card's time lies in its footer band, inside the card: the anchor given to the
+    // item's info line, moved as a message's info line moves it, keeps the time's line of
+    // st::msgDateFont between the band's top and the card's bottom.
+    void shareTimeInFooter() {
+        TestSupport::FakeCloudImageLoaders loaders;
+        TestSupport::ScopedCloudImageLoaders useLoaders(&loaders);
+        Hosted hosted(QStringLiteral("s3"), true,
+                      std::make_unique<HistoryShare>(
+                          "{}", new WebPageData(QStringLiteral("s3"), WebPageArticle,
+                                                "https://example.org/s", QString(), "Demo Bot",
+                                                "Shared page", "About it", QString(), 0)));
+        RecordingPaintDevice device(QSize(800, 600));
+        {
+            Painter p(&device);
+            hosted.media()->draw(p, hosted.item.get(), false);
+        }
+        const RecordedFill *info = nullptr;
+        for (const RecordedFill &fill : device.engine.fills) {
+            if (fill.color == infoColor()) info = &fill;
+        }
+        QVERIFY(info);
+        // The bench paints its block 4 pixels above the anchor it is given.
+        const int anchor = int(info->deviceRect.bottom()) + 4;
+        const int timeBottom = anchor - (st::msgPadding.bottom() - st::msgDateDelta.y());
+        const int height = hosted.item->height();
+        const int band = st::webPageTitleFont->height + int(st::voteMsgMarginBottom);
+        QVERIFY2(timeBottom <= height, qPrintable(QString("%1 > %2").arg(timeBottom).arg(height)));
+        QVERIFY(timeBottom - st::msgDateFont->height >= height - band);
+    }
+
 private:
     class ResizeRecorder : public AnimatedGifContent {
     public:

@@ -30,6 +30,8 @@
 
 #include <QtTest>
 
+#include <cmath>
+
 using namespace HistoryWorld;
 
 namespace {
@@ -445,6 +447,37 @@ private slots:
         QCOMPARE(item->viewsText(), QStringLiteral("12.3K"));
         QVERIFY(item->timeLeft() > 0);
         QCOMPARE(item->infoWidth(), before + item->timeLeft());
+    }
+
+    // The info block keeps room for the receipt mark only where one can show: an outgoing
+    // message to someone else; in the chat with oneself only the sending mark shows, in the
+    // block's own end, so what stands beside the time there (a card's id) is not cut short.
+    void infoWidthReceiptRoom_data() {
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<int>("dir");
+        QTest::addColumn<bool>("room");
+        QTest::newRow("sent to another") << "u1" << int(Xmpp::Message::Send) << true;
+        QTest::newRow("received") << "u1" << int(Xmpp::Message::Recv) << false;
+        QTest::newRow("sent to oneself") << "u100" << int(Xmpp::Message::Send) << false;
+    }
+    void infoWidthReceiptRoom() {
+        QFETCH(QString, peer);
+        QFETCH(int, dir);
+        QFETCH(bool, room);
+        Chats chats;
+        const QString self = Xmpp::selfName();
+        Xmpp::setSelf(QStringLiteral("u100"));
+        chats.world.addUser(QStringLiteral("u100"));
+        Xmpp::Message *m =
+            chats.message("m1", peer, Xmpp::Message::Text, "hi", Xmpp::Message::MessageDir(dir));
+        auto item = chats.item(m);
+        item->initTime();
+        const int plain = int(std::trunc(double(item->timeWidth()) + 2 * st::msgSecurityStatusSize +
+                                         2 * st::msgDateCheckSpace));
+        const int mark = int(st::msgDateCheckSpace) + st::msgCheckImg.pxWidth();
+        const int width = item->infoWidth();
+        Xmpp::setSelf(self);
+        QCOMPARE(width, room ? plain + mark : plain);
     }
 
     // The receipt of an outgoing message, row by row in the order the rules are tried.
