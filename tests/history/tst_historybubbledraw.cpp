@@ -3,6 +3,7 @@
 // notification texts, and what each place of it answers to a hit test.
 
 #include "BubbleWorld.h"
+#include "InfoClearance.h"
 
 #include "app/AppCorners.h"
 #include "core/settings.h"
@@ -19,6 +20,7 @@
 #include "support/fakes/FakeHistoryHighlight.h"
 #include "ui/style/style_auto.h"
 #include "ui/text/textstyle.h"
+#include "ui/widgets/mediaservices.h"
 #include "ui/widgets/twidget.h"
 
 #include <QtTest>
@@ -96,6 +98,7 @@ private slots:
         _env.reset();
     }
     void cleanup() {
+        *const_cast<QPixmap *>(App::securityIcon()) = QPixmap();
         Xmpp::setSelf(QString());
         Xmpp::userSettings(Xmpp::userSettingsName()).showReceiptsLabel = true;
     }
@@ -197,6 +200,42 @@ private slots:
                 QCOMPARE(QColor(image.pixel(photo)), photoColour());
             }
             QVERIFY(bubble.left() >= st::msgMargin.left() + st::msgPhotoSize);
+        }
+    }
+
+    // A long last line leaves the time and its marks no room: they go to a line of their own,
+    // tall enough that none of them covers the text, whatever the length of the text.
+    void infoKeepsClearOfTheText_data() {
+        QTest::addColumn<bool>("out");
+        QTest::addColumn<bool>("group");
+        QTest::addColumn<int>("width");
+        QTest::newRow("incoming in a group, wide") << false << true << 650;
+        QTest::newRow("outgoing in a group, wide") << true << true << 650;
+        QTest::newRow("incoming in a group, narrow") << false << true << 480;
+        QTest::newRow("outgoing in a group, narrow") << true << true << 480;
+        QTest::newRow("incoming one to one") << false << false << 560;
+    }
+    void infoKeepsClearOfTheText() {
+        QFETCH(bool, out);
+        QFETCH(bool, group);
+        QFETCH(int, width);
+        setIcon(App::securityIcon(), QColor(0, 160, 0), 15);
+        World world;
+        History *chat = group ? world.group : world.single;
+        const QVector<qint64> marks{App::securityIcon()->cacheKey(), Ui::spriteSheet().cacheKey()};
+        const QStringList texts = InfoClearance::growingTexts();
+        for (int i = 0; i < texts.size(); ++i) {
+            Xmpp::Message *stored =
+                world.message(QStringLiteral("m%1").arg(i), chat, out, texts[i]);
+            stored->setSecurity(true);
+            HistoryMessage *item = world.item(stored, chat, width);
+            RecordingPaintDevice device(QSize(width, item->height()));
+            {
+                Painter p(&device);
+                item->draw(p, 0);
+            }
+            const QString overlap = InfoClearance::overlap(device.engine, textRect(item), marks);
+            QVERIFY2(overlap.isEmpty(), qPrintable(texts[i] + QStringLiteral(": ") + overlap));
         }
     }
 
