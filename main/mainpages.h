@@ -382,6 +382,8 @@ public:
     virtual void stopAnim() { showAll(); }
     // The chat screen opened or closed its attention panel.
     virtual void updateAttentionBtn(bool) { showAll(); }
+    // The button the overview's media-type chooser opens from; null for a bar without one.
+    virtual QWidget *mediaTypeButton() { return nullptr; }
 
 signals:
     void clicked();

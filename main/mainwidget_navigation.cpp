@@ -167,6 +167,7 @@ void MainWidget::showPeerHistory(const QString &peerId, const QString &msgUid, b
         if (!back) _dialogs->scrollToPeer(peerId, msgUid);
         _dialogs->update();
     }
+    updateMediaTypeOwner();
     updateBackButton();
 }
 
@@ -196,6 +197,7 @@ void MainWidget::showPeerProfile(Xmpp::Peer *peer, bool back, int lastScrollTop,
     _sideBar->clear();
     _sideBar->hide();
     orderWidgets();
+    updateMediaTypeOwner();
     updateBackButton();
 }
 
@@ -251,6 +253,7 @@ void MainWidget::showMediaOverview(Xmpp::Peer *peer, MediaOverviewType type, int
     _sideBar->hide();
     if (!cWideMode()) _dialogs->hide();
     orderWidgets();
+    updateMediaTypeOwner();
     updateBackButton();
 }
 
