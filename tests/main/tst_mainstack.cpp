@@ -548,7 +548,7 @@ private slots:
         QTest::newRow("videos") << "onVideosSelect" << 1 << "Videos";
         QTest::newRow("songs") << "onSongsSelect" << 2 << "Songs";
         QTest::newRow("files") << "onDocumentsSelect" << 3 << "Files";
-        QTest::newRow("voice messages") << "onAudiosSelect" << 4 << "Audios";
+        QTest::newRow("voice messages") << "onAudiosSelect" << 4 << "Audio";
         QTest::newRow("links") << "onLinksSelect" << 5 << "Links";
     }
     void mediaTypeSlots() {
