@@ -92,6 +92,8 @@ private:
     void serveWorkspacePages();
     // The QR codes of group, channel and bot profiles ("/app/get_qr_code").
     void serveQrCodes();
+    // The chat wallpapers' list ("/wallpaper.json"), whose pictures the store holds.
+    void serveWallpapers();
     // ---- an account at scale ----
     bool seedContacts();
     static QString seededContact(int index);

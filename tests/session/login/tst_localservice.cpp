@@ -959,6 +959,31 @@ private slots:
         QVERIFY(fetched.output.contains("<title>Welcome to Tessaly</title>"));
     }
 
+    // The chat wallpapers: the deployment file names the list, which the application server
+    // answers over HTTPS with a few wallpapers whose thumbnails and pictures the store serves
+    // as PNG files, all on the loopback address.
+    void chatWallpapers() {
+        const TestSupport::PythonResult fetched = TestSupport::runPython(
+            QStringLiteral("import configparser,json,ssl,sys,urllib.request\n"
+                           "c=ssl.create_default_context(cafile=sys.argv[2])\n"
+                           "ini=configparser.ConfigParser()\n"
+                           "ini.read(sys.argv[1])\n"
+                           "url=ini['fileServer']['wallpaperList']\n"
+                           "print('list', url.startswith('https://127.0.0.1:'))\n"
+                           "for e in json.load(urllib.request.urlopen(url,context=c))['desktop']:\n"
+                           "  for k in ('thumb','full'):\n"
+                           "    u=e[k]['url']\n"
+                           "    b=urllib.request.urlopen(u,context=c).read()\n"
+                           "    print(e['id'],k,u.startswith('https://127.0.0.1:'),"
+                           "b[:8]==b'\\x89PNG\\r\\n\\x1a\\n')\n"),
+            {m_deployment, m_ca});
+        QVERIFY2(fetched.ok, qPrintable(fetched.error));
+        QCOMPARE(fetched.output.trimmed(),
+                 QStringLiteral("list True\n101 thumb True True\n101 full True True\n"
+                                "102 thumb True True\n102 full True True\n"
+                                "103 thumb True True\n103 full True True"));
+    }
+
     // The account data lists the own account as public, which opens the address book; the
     // directory holds the demo departments, the accounts in name order taking its two leaf
     // departments in turn, the whole organisation as one public list.
