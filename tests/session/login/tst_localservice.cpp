@@ -888,6 +888,15 @@ private slots:
         QCOMPARE(articles("tessalynews", 1), (QStringList{"1", "welcome"}));
         QCOMPARE(articles("tessalynews", 2), QStringList{"1"});
         QCOMPARE(articles("another", 0), QStringList{"0"});
+        // The article carries its cover, the object of the store its top article names too.
+        wire::ChannelArticleHistoryQueryRequest coverRequest;
+        coverRequest.set_channel_inner_id("tessalynews");
+        coverRequest.set_index(1);
+        coverRequest.set_len(10);
+        wire::ChannelArticleHistoryQueryResponse covered;
+        QVERIFY(ask(QStringLiteral("channelarticlehistory"), coverRequest, &covered));
+        QCOMPARE(covered.articles_size(), 1);
+        QCOMPARE(covered.articles(0).title_img_key(), std::string("demo-cover-welcome.png"));
         // The top articles count from index 1: three in all, a page past them holds none.
         const auto topPage = [&ask](quint64 index, quint64 len) {
             wire::TopArticleQueryRequest request;
