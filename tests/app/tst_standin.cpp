@@ -686,6 +686,14 @@ private slots:
                 .match(written);
         QVERIFY2(discovery.hasMatch(), qPrintable(written));
         QVERIFY(written.contains(QStringLiteral("\nprobeHost = localhost\n")));
+        // The chat wallpapers' list on the service's application server (the settings page's
+        // gallery asks it).
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("\nwallpaperList = "
+                                              "https://127\\.0\\.0\\.1:\\d+/wallpaper\\.json\n"))
+                .match(written)
+                .hasMatch(),
+            qPrintable(written));
         const QRegularExpressionMatch ca =
             QRegularExpression(QStringLiteral("\nxmppCaFile = (\\S+)\n")).match(written);
         QVERIFY(ca.hasMatch());

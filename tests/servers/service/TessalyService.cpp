@@ -75,6 +75,11 @@ QString TessalyService::discovery() const { return m_app ? m_app->hostPort() : Q
 
 QString TessalyService::store() const { return m_store ? m_store->baseUrl() : QString(); }
 
+QString TessalyService::wallpaperList() const {
+    return m_app ? QStringLiteral("https://127.0.0.1:%1/wallpaper.json").arg(m_app->port())
+                 : QString();
+}
+
 bool TessalyService::start(QString *error) {
     if (!ProsodyServer::isAvailable()) {
         *error = QStringLiteral("prosody is not installed");
@@ -163,6 +168,7 @@ bool TessalyService::start(QString *error) {
     m_print(QStringLiteral("discovery %1").arg(discovery()));
     m_print(QStringLiteral("ca %1").arg(caFile()));
     m_print(QStringLiteral("store %1").arg(store()));
+    m_print(QStringLiteral("wallpapers %1").arg(wallpaperList()));
     m_print(QStringLiteral("pages http://127.0.0.1:%1").arg(m_pages->port()));
     for (const DemoAccount &account : m_accounts)
         m_print(QStringLiteral("account %1 %2 %3")
@@ -312,10 +318,8 @@ bool TessalyService::writeDeployment(QString *error) {
     const QString text =
         QStringLiteral("; Written by tessaly-service: its local service, while it "
                        "runs.\n[login]\ndiscoveryHost = %1\ncodeHosts = demo=%1\nappServerCaFile = "
-                       "%2\nxmppCaFile = %2\n[fileServer]\nuploadHost = %3\nwallpaperList = "
-                       "https://127.0.0.1:%4/wallpaper.json\n")
-            .arg(discovery(), ca, store())
-            .arg(m_app->port());
+                       "%2\nxmppCaFile = %2\n[fileServer]\nuploadHost = %3\nwallpaperList = %4\n")
+            .arg(discovery(), ca, store(), wallpaperList());
     const QString updateKey =
         m_options.offerUpdate.isEmpty()
             ? QString()

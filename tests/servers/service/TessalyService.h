@@ -66,8 +66,9 @@ public:
     bool start(QString *error);
 
     QString caFile() const;
-    QString discovery() const; // "127.0.0.1:<port>"
-    QString store() const;     // the object store's "https://127.0.0.1:<port>"
+    QString discovery() const;     // "127.0.0.1:<port>"
+    QString store() const;         // the object store's "https://127.0.0.1:<port>"
+    QString wallpaperList() const; // the chat wallpapers' list on the application server
     const QList<DemoAccount> &accounts() const { return m_accounts; }
     ProsodyServer &prosody() { return *m_prosody; }
 
