@@ -72,7 +72,7 @@ private slots:
                 QCOMPARE(loader.keyIndex(name.toLatin1()), lngkeys_cnt);
             }
         }
-        QCOMPARE(plain, 1375);
+        QCOMPARE(plain, 1376);
         QCOMPARE(tagged, 230);
         QCOMPARE(sub, 99);
         for (int t = 0; t < lngtags_cnt; ++t)
@@ -87,7 +87,7 @@ private slots:
         QCOMPARE(int(lng_weekday7_full), 88);
         QCOMPARE(int(lng_box_ok), 93);
         QCOMPARE(int(lng_file_save_as_suffix_info), 1692);
-        QCOMPARE(int(lngkeys_cnt), 1704);
+        QCOMPARE(int(lngkeys_cnt), 1705);
         QCOMPARE(int(lt_current), 0);
         QCOMPARE(int(lt_max), 1);
         QCOMPARE(int(lt_count), 8);
