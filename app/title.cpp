@@ -320,6 +320,10 @@ void TitleWidget::offerUpgrade() {
     // Once per ready update: this runs on every chat switch, and a new box would throw away
     // the one the user has open.
     if (_upgradeOffered) return;
+    // Not over the sign-in steps: the box would take the keys of the account or password
+    // being typed there. The update button blinks meanwhile, and the main content's start
+    // runs this again.
+    if (!App::main()) return;
     _upgradeOffered = true;
     QPointer<UpdateBtn> button = _update;
     windowBoxes()->showUpgrade(appReleaseNotes(), [button] {

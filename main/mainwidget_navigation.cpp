@@ -102,6 +102,8 @@ void MainWidget::showPeerHistory(const QString &peerId, const QString &msgUid, b
     }
     if (_window) _window->hideLayer(false);
     if (_hider) std::exchange(_hider, nullptr)->startHide();
+    // A search in one chat ends when another chat opens (a message found in it keeps it).
+    if (!peerId.isEmpty()) _dialogs->leaveSearchInPeer(peerId);
 
     const bool wide = cWideMode();
     QPixmap animCache, animTopBarCache;

@@ -1084,6 +1084,9 @@ void DialogsInner::onFilterUpdate(QString newFilter, bool force) {
         } else {
             _state = FilterState;
             _filtered.clear();
+            // Inside one chat an empty filter asks for a text again: what the last text found
+            // goes with it.
+            if (_searchPeer && _filter.isEmpty()) clearSearchResults(true);
             if (!_searchPeer && !words.isEmpty()) {
                 Xmpp::Peers *peers = Xmpp::peerData();
                 const auto results = peers->filterPeerByKey(_filter);

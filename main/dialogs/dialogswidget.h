@@ -102,6 +102,7 @@ public:
     // ---- searches
     void searchMessages(const QString &query, Xmpp::Peer *inPeer = nullptr) override;
     void searchInPeer(Xmpp::Peer *peer) override;
+    void leaveSearchInPeer(const QString &keptPeer = QString()) override;
     bool searchFull() const { return _searchFull; }
 
     // Whether the address book is shown in place of the chat list.

@@ -86,11 +86,12 @@ struct TitleWorld {
     std::unique_ptr<ShownWindow> shown;
     TWindow *window = nullptr;
 
-    TitleWorld() {
+    // The window with its main content, or (`main` false) with the sign-in steps.
+    explicit TitleWorld(bool main = true) {
         media.title = titleTestArt(QStringLiteral("title_icon_20"));
         media.upgrade = titleTestArt(QStringLiteral("upgrade"));
         media.inform = titleTestArt(QStringLiteral("inform"));
-        shown = std::make_unique<ShownWindow>(true);
+        shown = std::make_unique<ShownWindow>(main);
         window = shown->window.get();
         log.clear();
     }

@@ -48,8 +48,11 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
 
 #include <signal.h>
 #include <unistd.h>
@@ -335,6 +338,46 @@ QString openChatWithU1001(const QString &deployment, const QString &folder, cons
     client.say(QStringLiteral("logout"));
     client.waitFor(QStringLiteral("signed-out"));
     return QString();
+}
+
+// The IQ requests of the XMPP trace: each sent one by its id with its payload element (the
+// last segment of its namespace), the ids answered, and the answers that were errors.
+struct IqTrace {
+    QMap<QString, QString> sent;
+    QSet<QString> answered;
+    QStringList errors; // "<element> <condition>", one per error answer
+
+    QStringList unanswered() const {
+        QStringList out;
+        for (auto it = sent.cbegin(); it != sent.cend(); ++it)
+            if (!answered.contains(it.key())) out << it.key() + QLatin1Char(' ') + it.value();
+        return out;
+    }
+    int count(const QString &element) const {
+        return int(std::count(sent.cbegin(), sent.cend(), element));
+    }
+};
+
+IqTrace iqTrace(const QByteArray &logs) {
+    static const QRegularExpression sentIq(
+        QStringLiteral(" SENT <iq ([^>]*)>(?:<[\\w:]+ xmlns='([^']*)')?"));
+    static const QRegularExpression receivedIq(QStringLiteral(" RECEIVED <iq ([^>]*)>(.*)$"));
+    static const QRegularExpression id(QStringLiteral("\\bid='([^']+)'"));
+    static const QRegularExpression condition(QStringLiteral("<error[^>]*><([\\w-]+)"));
+    IqTrace trace;
+    for (const QString &line : QString::fromUtf8(logs).split(QLatin1Char('\n'))) {
+        if (const QRegularExpressionMatch m = sentIq.match(line); m.hasMatch()) {
+            const QString which = id.match(m.captured(1)).captured(1);
+            if (!which.isEmpty()) trace.sent.insert(which, m.captured(2).section('/', -1));
+        } else if (const QRegularExpressionMatch r = receivedIq.match(line); r.hasMatch()) {
+            const QString which = id.match(r.captured(1)).captured(1);
+            trace.answered.insert(which);
+            if (r.captured(1).contains(QStringLiteral("type='error'")))
+                trace.errors << trace.sent.value(which, QStringLiteral("?")) + QLatin1Char(' ') +
+                                    condition.match(r.captured(2)).captured(1);
+        }
+    }
+    return trace;
 }
 
 // What app_chatrowgrab painted on the display.
@@ -643,6 +686,14 @@ private slots:
                 .match(written);
         QVERIFY2(discovery.hasMatch(), qPrintable(written));
         QVERIFY(written.contains(QStringLiteral("\nprobeHost = localhost\n")));
+        // The chat wallpapers' list on the service's application server (the settings page's
+        // gallery asks it).
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("\nwallpaperList = "
+                                              "https://127\\.0\\.0\\.1:\\d+/wallpaper\\.json\n"))
+                .match(written)
+                .hasMatch(),
+            qPrintable(written));
         const QRegularExpressionMatch ca =
             QRegularExpression(QStringLiteral("\nxmppCaFile = (\\S+)\n")).match(written);
         QVERIFY(ca.hasMatch());
@@ -1315,6 +1366,131 @@ private slots:
         QVERIFY(secondLog().contains(QStringLiteral("Tessaly done, result: 0")));
         QCOMPARE(run.script.state(), QProcess::Running);
         QCOMPARE(readAll(run.deployment), deployment);
+    }
+
+    // A person's road against the local service: signed in, a chat and a group opened while
+    // the other side writes (texts before the sign-in, then an attention message in the
+    // group, which the group's pinned bar asks the service about), then signed out and in
+    // again and the chat opened once more (the program asks for the delivery states of the
+    // messages it kept). Every request the program sent on the way is answered, none with an
+    // error (a request the service has no handler for gets Prosody's "service-unavailable"),
+    // and the pinned messages are not asked for again and again.
+    void roadWithoutErrorAnswers() {
+        ScriptRun run;
+        if (!startRun(run)) return;
+        const auto log = [&run] { return run.bundle.log().right(3000); };
+        const Tools tools(run.display);
+
+        // Ben, on his phone: a group of the three, a text to Ada and one in the group, all
+        // before Ada signs in.
+        SessionClient ben;
+        QVERIFY(ben.start(run.deployment, run.bundle.root() + QStringLiteral("/phone")));
+        ben.say(QStringLiteral("password u1002 ") + run.accounts.value(QStringLiteral("u1002")));
+        QCOMPARE(ben.waitFor(QStringLiteral("online")), QStringLiteral("online"));
+        ben.say(QStringLiteral("bundle u1001"));
+        QCOMPARE(ben.waitFor(QStringLiteral("bundle ")), QStringLiteral("bundle u1001 1"));
+        const QString group = QStringLiteral("u1002_1");
+        ben.say(QStringLiteral("group %1 u1001,u1003 Road crew").arg(group));
+        QVERIFY2(ben.waitFor(QStringLiteral("group-created"))
+                     .startsWith(QStringLiteral("group-created 0")),
+                 qPrintable(ben.said.join('\n')));
+        ben.say(QStringLiteral("send u1001 road-1 are you there?"));
+        QVERIFY(ben.waitFor(QStringLiteral("sent road-1")).startsWith("sent road-1 0 "));
+        ben.say(QStringLiteral("send %1 road-2 hello crew").arg(group));
+        QVERIFY(ben.waitFor(QStringLiteral("sent road-2")).startsWith("sent road-2 0 "));
+        // The rows' names (the group's painted as a user's: the same text, font and colour).
+        const Expected expected = expectedPictures(
+            run.display, run.bundle.root(),
+            {QStringLiteral("u1002=Sales - Ben"), QStringLiteral("u1099=Road crew")});
+
+        const QString window = tools.window();
+        QVERIFY2(!window.isEmpty(), qPrintable(log()));
+        QVERIFY2(run.waitFor(QStringLiteral("server discovered.")), qPrintable(log()));
+        // Signs in through the start page and the account step, for the `round`th time.
+        const auto signIn = [&](int round) {
+            bool shown = false;
+            for (QElapsedTimer waited;
+                 !shown && (!waited.isValid() || waited.elapsed() < kWaitMs);) {
+                if (!waited.isValid()) waited.start();
+                tools.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), window});
+                tools.key(QStringLiteral("Return"));
+                shown = run.waitForCount(QStringLiteral("Account step: shown"), round, 5000);
+            }
+            if (!shown) return false;
+            tools.key(QStringLiteral("ctrl+a"));
+            tools.key(QStringLiteral("BackSpace"));
+            tools.type(QStringLiteral("1001"));
+            tools.key(QStringLiteral("Return"));
+            tools.type(run.accounts.value(QStringLiteral("u1001")));
+            tools.key(QStringLiteral("Return"));
+            return run.waitForCount(QStringLiteral("online."), round) &&
+                   run.waitForCount(QStringLiteral("chat list: first rows drawn"), round);
+        };
+        // Opens the chat whose row shows the name of `peer` with a click.
+        const auto open = [&](const QString &peer, const QString &picture) {
+            const QImage name = expected.names.value(peer);
+            if (name.isNull()) return false;
+            tools.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"),
+                                                  QStringLiteral("1279"), QStringLiteral("1023")});
+            QList<QList<QPoint>> places;
+            tools.pictureShowing(picture, {name}, &places);
+            if (places.value(0).size() != 1) return false;
+            const QPoint row = places[0][0] + QPoint(name.width(), name.height()) / 2;
+            tools.run(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(row.x()),
+                       QString::number(row.y()), QStringLiteral("click"), QStringLiteral("1")});
+            return true;
+        };
+        const auto trace = [&run] { return iqTrace(allLogs(run.bundle.workdir())); };
+        const QString pinnedPage = QStringLiteral("sessiongrouptopmessagequery");
+        const QString states = QStringLiteral("sessionmessagestatus");
+
+        QVERIFY2(signIn(1), qPrintable(log()));
+        QVERIFY2(run.waitFor(QStringLiteral("message received: road-2")), qPrintable(log()));
+        // Each chat until it shows Ben's unread message (its read receipt goes out).
+        QVERIFY2(open(QStringLiteral("u1002"), QStringLiteral("standin_road_chats.png")),
+                 qPrintable(log()));
+        QVERIFY2(run.waitFor(QStringLiteral("read receipt for message road-1")), qPrintable(log()));
+        QVERIFY2(open(QStringLiteral("u1099"), QStringLiteral("standin_road_chat.png")),
+                 qPrintable(log()));
+        QVERIFY2(run.waitFor(QStringLiteral("read receipt for message road-2")), qPrintable(log()));
+        // Ben marks the group for Ada while it is open: the pinned bar asks for the rest.
+        ben.say(QStringLiteral("send-attention %1 road-3 look here").arg(group));
+        QVERIFY(ben.waitFor(QStringLiteral("sent road-3")).startsWith("sent road-3 0 "));
+        QVERIFY2(run.waitFor(QStringLiteral("message received: road-3")), qPrintable(log()));
+        QElapsedTimer waited;
+        for (waited.start(); trace().count(pinnedPage) == 0 && waited.elapsed() < kWaitMs;)
+            QThread::msleep(200);
+        tools.picture(QStringLiteral("standin_road_group.png"));
+        QVERIFY2(trace().count(pinnedPage) > 0, qPrintable(log()));
+
+        // Log Out from the menu's key and its question's blue button, then in again.
+        tools.key(QStringLiteral("ctrl+l"));
+        QVERIFY2(run.waitFor(QStringLiteral("Window layer: ConfirmBox shown")), qPrintable(log()));
+        QPoint button;
+        for (int tries = 0; tries < 100 && button.isNull(); ++tries) {
+            if (tries) QThread::msleep(200);
+            button = centreOfColour(tools.picture(QStringLiteral("standin_road_logout.png")),
+                                    QColor(0x2f, 0x9f, 0xea));
+        }
+        QVERIFY2(!button.isNull(), qPrintable(log()));
+        tools.run(QStringLiteral("xdotool"),
+                  {QStringLiteral("mousemove"), QString::number(button.x()),
+                   QString::number(button.y()), QStringLiteral("click"), QStringLiteral("1")});
+        QVERIFY2(run.waitFor(QStringLiteral("reset data done.")), qPrintable(log()));
+        QVERIFY2(signIn(2), qPrintable(log()));
+        QVERIFY2(open(QStringLiteral("u1002"), QStringLiteral("standin_road_again.png")),
+                 qPrintable(log()));
+        for (waited.restart(); (trace().count(states) == 0 || !trace().unanswered().isEmpty()) &&
+                               waited.elapsed() < kWaitMs;)
+            QThread::msleep(200);
+        tools.picture(QStringLiteral("standin_road_states.png"));
+        const IqTrace seen = trace();
+        QVERIFY2(seen.count(states) > 0, qPrintable(log()));
+        QVERIFY2(seen.unanswered().isEmpty(), qPrintable(seen.unanswered().join('\n')));
+        QVERIFY2(seen.errors.isEmpty(), qPrintable(seen.errors.join('\n')));
+        // A page of pinned messages per group and sign-in, not one per frame of the chat.
+        QVERIFY2(seen.count(pinnedPage) <= 4, qPrintable(QString::number(seen.count(pinnedPage))));
     }
 
     // The browser helper from the chat screen: signed in, the demo bot's chat opened from the

@@ -835,6 +835,17 @@ private slots:
         QCOMPARE(world.log.calls().filter(QStringLiteral("box.upgrade")).size(), 2);
         world.title()->showUpdateBtn();
         QCOMPARE(world.log.calls().filter(QStringLiteral("box.upgrade")).size(), 2);
+
+        // Over the sign-in steps the bar shows the waiting update, but its box waits for the
+        // main content: it would take the keys of the account and password being typed.
+        TitleWorld signingIn(false);
+        signingIn.enter(TitleState::Wide);
+        QVERIFY(!signingIn.title()->updateButton()->isHidden());
+        signingIn.title()->showUpdateBtn();
+        QVERIFY(signingIn.log.calls().filter(QStringLiteral("box.upgrade")).isEmpty());
+        signingIn.window->setupMain(false);
+        signingIn.title()->updateBackButton(); // as the main content's start does
+        QCOMPARE(signingIn.log.calls().filter(QStringLiteral("box.upgrade")).size(), 1);
     }
 };
 

@@ -536,8 +536,11 @@ private slots:
         QVERIFY(Local::DB::initDB(QStringLiteral("u5@im.test"), QByteArray(32, 'k')));
         Xmpp::setSelf(QStringLiteral("u5"));
         world.window->onSyncData();
+        // The question says what happens: signed out, the data on this computer deleted.
         QCOMPARE(world.log.calls(QStringLiteral("box.")),
-                 QStringList{"box.confirm Are you sure you want to sync data? | OK"});
+                 QStringList{"box.confirm Sync Data signs you out and deletes this account's data "
+                             "on this computer: its messages, chats and contacts. What the server "
+                             "keeps is synchronised again when you sign in next. | Sync Data"});
         world.boxes.confirm();
         QVERIFY(world.loggedOut());
         QVERIFY(!QDir(Local::DB::infoDBPath(QStringLiteral("u5@im.test"))).exists());

@@ -447,6 +447,15 @@ private slots:
         QCOMPARE(order, (QStringList{"action", "closed"}));
     }
 
+    // The tip names the box's own buttons (it once asked for a SUBMIT button it has not).
+    void upgradeTipNamesItsButtons() {
+        auto *box = shown(new UpgradeBox([] {}, QString()));
+        const QString tip = box->tip().plainText();
+        QVERIFY2(tip.contains(box->okButton()->fullText(), Qt::CaseInsensitive), qPrintable(tip));
+        QVERIFY2(tip.contains(box->cancelButton()->fullText(), Qt::CaseInsensitive),
+                 qPrintable(tip));
+    }
+
     void upgradeShowsItsNote() {
         auto *box = shown(new UpgradeBox([] {}, QStringLiteral("Faster sync.\nFewer bugs.")));
         QVERIFY(visible(box->noteField()));
@@ -458,9 +467,9 @@ private slots:
     void forcedBoxChecksAndWaits() {
         auto *box = shown(new ForceUpgradeBox(QString()), true);
         QCOMPARE(_updates->calls, QStringList{"check 0 1"});
-        QCOMPARE(box->noteField()->toPlainText(),
-                 QStringLiteral("A new version is released. Please click the SUBMIT button to "
-                                "upgrade immediately."));
+        QVERIFY2(box->noteField()->toPlainText().contains(box->updateButton()->fullText(),
+                                                          Qt::CaseInsensitive),
+                 qPrintable(box->noteField()->toPlainText()));
         QVERIFY(!box->closeButton());
         QVERIFY(disabled(box->updateButton()));
         QCOMPARE(box->progressLabel()->text(), QStringLiteral("Downloading update 0 / 0 MB..."));

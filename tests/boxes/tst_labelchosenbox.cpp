@@ -47,8 +47,11 @@ class LabelChosenBoxTest : public QObject {
 
     LabelChosenBox *open(const QStringList &labels) {
         _labels = labels;
-        auto *box = new LabelChosenBox(&_labels);
-        connect(box, &LabelChosenBox::labelsChanged, this, [this] { ++_changes; });
+        auto *box = new LabelChosenBox(labels);
+        connect(box, &LabelChosenBox::labelsChanged, this, [this](const QStringList &sent) {
+            _labels = sent;
+            ++_changes;
+        });
         Ui::showLayer(box);
         _env->step(300);
         return box;
@@ -178,6 +181,24 @@ private slots:
         pressRow(box->inner(), 1);
         pressRow(box->inner(), 1);
         QVERIFY(box->deleteButton()->getState() & Button::FlagDisabled);
+    }
+
+    // Delete looks unavailable while no row is marked: grey, without the blue of the
+    // enabled button.
+    void deleteLooksDisabled() {
+        LabelChosenBox *box = open({"a"});
+        const auto blueText = [box] {
+            const QImage shot = box->deleteButton()->grab().toImage();
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    if (c.blue() - c.red() > 60) return true;
+                }
+            return false;
+        };
+        QVERIFY(!blueText());
+        pressRow(box->inner(), 0);
+        QVERIFY(blueText());
     }
 
     // After an edit removed a row, the marks made before are gone: Delete removes nothing

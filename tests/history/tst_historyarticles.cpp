@@ -406,6 +406,38 @@ private slots:
         setTextlnkOver(TextLinkPtr());
     }
 
+    // An article without a cover: the card leaves the cover's place out, draws no picture
+    // and asks the store for nothing (an empty key is no object); the chat card's digest
+    // takes the picture's column.
+    void withoutCover() {
+        TestSupport::FakeCloudImageLoaders loaders;
+        TestSupport::ScopedCloudImageLoaders useLoaders(&loaders);
+        QJsonObject bare = articleObject(7);
+        bare.insert("title_img_key", QString());
+        Hosted covered(QStringLiteral("c1"), false,
+                       std::make_unique<HistoryArticles>(QStringLiteral("news"), articles(1)));
+        const size_t asked = loaders.loaders.size();
+        QCOMPARE(asked, size_t(1));
+        Hosted plain(
+            QStringLiteral("c2"), false,
+            std::make_unique<HistoryArticles>(QStringLiteral("news"), content(QJsonArray{bare})));
+        Hosted chat(
+            QStringLiteral("c3"), false,
+            std::make_unique<HistoryArticle>(QStringLiteral("news"), content(QJsonArray{bare})));
+        QCOMPARE(loaders.loaders.size(), asked);
+        QCOMPARE(covered.media()->minHeight() - plain.media()->minHeight(),
+                 st::articleMsgMainImgHeigt + st::articleMsgMainMarginSkip);
+        for (const Hosted *card : {&plain, &chat}) {
+            RecordingPaintDevice device(QSize(800, 600));
+            {
+                Painter p(&device);
+                card->media()->draw(p, card->item.get(), false);
+            }
+            QVERIFY(device.engine.pixmaps.isEmpty());
+            QCOMPARE(loaders.loaders.size(), asked);
+        }
+    }
+
     // A forwarded article in a group: one name line taller, the name gives the sender, the
     // rest down to the picture's bottom the article, the time strip nothing.
     void forwardedInGroup() {

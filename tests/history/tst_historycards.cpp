@@ -540,6 +540,26 @@ private slots:
         QVERIFY(timeBottom - st::msgDateFont->height >= height - band);
     }
 
+    // A share without a picture of its own keeps no empty square for it: its body is the
+    // description's line, and nothing is asked of the store.
+    void shareWithoutPicture() {
+        TestSupport::FakeCloudImageLoaders loaders;
+        TestSupport::ScopedCloudImageLoaders useLoaders(&loaders);
+        const auto card = [](const QString &id, const QString &picture) {
+            return std::make_unique<HistoryShare>(
+                "{}",
+                new WebPageData(id, WebPageArticle, "https://example.org/s", picture, "Demo Bot",
+                                "The demo page", "A page of the local service", QString(), 0));
+        };
+        Hosted pictured(QStringLiteral("p1"), false,
+                        card(QStringLiteral("p1"), "https://img.example.org/main.png"));
+        QCOMPARE(loaders.loaders.size(), size_t(1));
+        Hosted bare(QStringLiteral("p2"), false, card(QStringLiteral("p2"), QString()));
+        QCOMPARE(loaders.loaders.size(), size_t(1));
+        QCOMPARE(pictured.media()->height() - bare.media()->height(),
+                 HistoryShare::kMainSide - st::webPageDescriptionFont->height);
+    }
+
 private:
     class ResizeRecorder : public AnimatedGifContent {
     public:

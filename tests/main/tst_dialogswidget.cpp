@@ -706,6 +706,36 @@ private slots:
         QTRY_COMPARE(fx.data.searches, QStringList{"hello|u7|"});
     }
 
+    // Inside a search in one chat an emptied filter drops what the last text found and keeps
+    // the chat; leaving it for another chat (or for none kept) ends it with the filter, the
+    // whole list back and the people searched again; the chat itself kept changes nothing.
+    void searchInPeerLeft() {
+        Fixture fx;
+        Xmpp::Message *m = fx.stored("sm1", "u7", 1000);
+        Xmpp::Peer *peer = fx.world.addUser("u7", "seven");
+        fx.data.found = {m};
+        fx.data.total = 1;
+        fx.column->searchInPeer(peer);
+        fx.typeAndWait("hello");
+        QTRY_COMPARE(fx.column->list()->searchList().size(), 1);
+        fx.type("");
+        QVERIFY(fx.column->list()->searchList().isEmpty());
+        QCOMPARE(fx.column->list()->searchedCount(), 0);
+        QCOMPARE(fx.column->list()->searchInPeerPeer(), peer);
+        QCOMPARE(fx.column->list()->state(), DialogsInner::FilterState);
+
+        fx.type("hel");
+        fx.column->leaveSearchInPeer(QStringLiteral("u7"));
+        QCOMPARE(fx.column->list()->searchInPeerPeer(), peer);
+        QCOMPARE(fx.column->filter()->text(), QStringLiteral("hel"));
+        fx.column->leaveSearchInPeer(QStringLiteral("u9"));
+        QVERIFY(!fx.column->list()->searchInPeerPeer());
+        QCOMPARE(fx.column->filter()->text(), QString());
+        QCOMPARE(fx.column->list()->state(), DialogsInner::ChatsState);
+        fx.typeAndWait("seven");
+        QVERIFY(!fx.requests.sent.isEmpty());
+    }
+
     // The caches: people kept from 4 characters, messages until the filter is empty; a hit
     // shows the cached total and still starts the message search when only people hit.
     void caches() {

@@ -69,6 +69,9 @@ public:
         _log->add("dialogs.searchInPeer " + nameOf(peer));
     }
     void dialogsToUp() override { _log->add("dialogs.toUp"); }
+    void leaveSearchInPeer(const QString &kept) override { leaves << kept; }
+
+    QStringList leaves; // the chat each leaveSearchInPeer kept ("" for none)
 
 private:
     CallLog *_log;
@@ -735,6 +738,17 @@ private slots:
         fx.main->peerAfter(fx.peer("u1"), QString(), out, outUid);
         QCOMPARE(nameOf(out), QString("u3"));
         QCOMPARE(outUid, QString("m9"));
+    }
+
+    // A search in one chat ends when another chat opens (the chat opened is the one kept)
+    // and when a target is to be chosen (none kept: the whole list is needed).
+    void searchInPeerEnds() {
+        Fixture fx;
+        auto *dialogs = static_cast<FakeDialogs *>(fx.main->dialogsWidget());
+        fx.run("chat u1");
+        QCOMPARE(dialogs->leaves, QStringList{"u1"});
+        fx.main->forwardLayer(1);
+        QCOMPARE(dialogs->leaves, (QStringList{"u1", ""}));
     }
 
     // The searches: the list is focused beside the chat, or replaces it.

@@ -6,6 +6,8 @@
 #include "SettingsWorld.h"
 
 #include "app/AppBackground.h"
+#include "app/BackgroundWidget.h"
+#include "app/WindowBoxLayer.h"
 #include "boxes/LabelChosenBox.h"
 #include "lang/lang.h"
 #include "session/registry/AccountManager.h"
@@ -18,6 +20,7 @@
 #include "ui/widgets/flatcheckbox.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QtTest>
 
 using namespace TestSupport;
@@ -322,6 +325,37 @@ private slots:
         QCOMPARE(page->labels(), QStringList({"a", "b", "c"}));
         QCOMPARE(world.self()->labels(), QStringList({"a", "b", "c"}));
         QCOMPARE(page->labelLefts().size(), 3);
+        Ui::setBoxLayer(before);
+    }
+
+    // The editor keeps its own list: the page going while the editor is open (another start
+    // handing over files hides the settings page and leaves the layer up) leaves the box
+    // painting the labels it was given, not the page's gone list (the sanitized build
+    // reports a read of it), and a change sent afterwards reaches no page.
+    void labelsEditorOutlivesThePage() {
+        SettingsWorld world;
+        world.session.clientState = 2;
+        world.self()->setLabels({"Mathematics", "Physics"});
+        WindowBoxLayer windowLayer; // the boxes on the window's layer, as the program has it
+        Ui::BoxLayer *before = Ui::setBoxLayer(&windowLayer);
+        SettingsInner *page = world.open(*env)->inner();
+        click(control(page, "editLabelsLink"));
+        env->step(300);
+        BackgroundWidget *host = world.window()->layerHost();
+        QVERIFY(host);
+        QPointer<LabelChosenBox> box = qobject_cast<LabelChosenBox *>(host->currentBox());
+        QVERIFY(box);
+        QPointer<SettingsInner> gone(page);
+        world.window()->sendPaths();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!gone);
+        QVERIFY(box);
+        (void)box->inner()->grab();
+        QCOMPARE(box->inner()->labels(), QStringList({"Mathematics", "Physics"}));
+        QString error;
+        QVERIFY(box->submitLabel(-1, QStringLiteral("Music"), &error));
+        QCOMPARE(box->inner()->labels(), QStringList({"Mathematics", "Physics", "Music"}));
+        env->step(300);
         Ui::setBoxLayer(before);
     }
 

@@ -2909,3 +2909,120 @@ module:hook("pre-presence/bare", function(event)
 	end);
 end, 100);
 -- ---- end of friendships made and ended
+
+-- ---- the requests of the sign-in and chat road that only need their answer or a state the
+-- service can give: the push registration, the delivery states of the own session's
+-- messages, and a group's pinned messages (those that concern the member).
+
+-- The push registration ("pondrapush": compact JSON { username, operation add | remove |
+-- away | chat, ... }): a desktop has no push service here; the operation is checked and
+-- taken.
+local push_operations = { add = true, remove = true, away = true, chat = true };
+serve_json("pondrapush", "pondrapush", function(user, request)
+	if request.username ~= nil and request.username ~= user then
+		return 403, "Only the own registration.";
+	end
+	if not push_operations[request.operation or ""] then return 400, "Unknown operation."; end
+	return 0;
+end);
+
+-- receipts_seen[writer][message id] = 1 (received) or 2 (read): the receipts a chat message's
+-- recipient sent back, in memory for the service's run.
+local receipts_seen = {};
+local receipt_levels = { recv_receipts = 1, read_receipts = 2 };
+local function note_receipt(event)
+	local origin, stanza = event.origin, event.stanza;
+	if origin.type ~= "c2s" or not origin.username then return; end
+	local props = stanza:get_child("properties", props_ns);
+	local level = props and receipt_levels[property(props, "message.prop.ctrl.msgtype") or ""];
+	local writer, writer_host = jid.split(stanza.attr.to or "");
+	if not level or writer_host ~= host or not writer then return; end
+	local id = stanza:get_child_text("body") or "";
+	if id == "" then return; end
+	local seen = receipts_seen[writer] or {};
+	receipts_seen[writer] = seen;
+	if (seen[id] or 0) < level then seen[id] = level; end
+end
+module:hook("pre-message/bare", note_receipt, 20);
+module:hook("pre-message/full", note_receipt, 20);
+
+-- The state of one entry of the account's session (MessageStatus: Sended 0, Received 1,
+-- Readed 2, SomeReaded 3, AllReaded 4): the own messages as far as the receipts went,
+-- another's as sent.
+local function entry_status(user, session, entry)
+	if entry.src ~= user then return 0; end
+	local name = session_peer(user, session);
+	local group = name and groups:get(name);
+	if group then
+		local readers = (group_readers[name] or {})[entry.id] or {};
+		local some, all = false, true;
+		for _, member in ipairs(group.members or {}) do
+			if member ~= user then
+				if readers[member] then some = true; else all = false; end
+			end
+		end
+		if some and all then return 4; end
+		return some and 3 or 0;
+	end
+	return (receipts_seen[user] or {})[entry.id] or 0;
+end
+
+-- ChatSessionMessageStatusGetRequest { sessionId 1, firstMessageSeqNo 2, lastMessageSeqNo 3 }
+-- -> ChatSessionMessageStatusGetResponse { result 1, msgs 2 (IMMessageStatus { id 1, seqNo 2,
+-- status 3 }) }: the live entries of the range.
+serve("sessionmessagestatus", "sessionmessagestatus", function(user, fields)
+	local session, first, last = wire.first(fields, 1), wire.first(fields, 2), wire.first(fields, 3);
+	if type(session) ~= "string" or math.type(first) ~= "integer" or math.type(last) ~= "integer" then
+		return { error = "bad-request", text = "sessionId and the range are required" };
+	end
+	if not session_peer(user, session) then return refused(403, "not your session"); end
+	local out = { ok_result };
+	for _, entry in ipairs(session_list(user, session)) do
+		if entry.seq >= first and entry.seq <= last and not entry.destroyed and entry.id ~= "" then
+			out[#out + 1] = wire.msg(2, wire.bytes(1, entry.id) .. wire.uint(2, entry.seq)
+				.. wire.uint(3, entry_status(user, session, entry)));
+		end
+	end
+	return table.concat(out);
+end);
+
+-- Whether a group message concerns the member: sent or marked as an attention message, or
+-- naming the member among those it mentions.
+local function concerns(user, name, entry)
+	if attention_of(name, entry) then return true; end
+	local at = type(entry.xml) == "string" and entry.xml:match(
+		"<name>message%.prop%.at</name>%s*<value[^>]*>([^<]*)</value>");
+	return at ~= nil and at:find("%f[%w_.-]" .. user:gsub("%W", "%%%0") .. "%f[^%w_.-]") ~= nil;
+end
+
+-- GroupUnconfirmedTopMessageGetRequest { sessionId 1, messageSeqNo 2, len 3 (negative) } ->
+-- GroupUnconfirmedTopMessageGetResponse { result 1, msgs 2 (IMMessage with isTop 8) }: the
+-- messages of the member's session of the group older than the number asked that concern
+-- the member, newest first, those it confirmed with status Confirmed (9).
+serve("sessiongrouptopmessagequery", "sessiongrouptopmessagequery", function(user, fields)
+	local session, start, len = wire.first(fields, 1), wire.first(fields, 2), wire.first(fields, 3);
+	if type(session) ~= "string" or math.type(start) ~= "integer" or math.type(len) ~= "integer" then
+		return { error = "bad-request", text = "sessionId, messageSeqNo and len are required" };
+	end
+	local name = attention_session(user, session);
+	if not name then return refused(403, "not a member of the group"); end
+	local want = len < 0 and -len or len;
+	local seen = (attention_confirmed[user] or {})[session] or {};
+	local list = session_list(user, session);
+	local out, given = { ok_result }, 0;
+	for i = #list, 1, -1 do
+		if given >= want then break; end
+		local entry = list[i];
+		if entry.seq < start and not entry.destroyed and entry.src ~= user
+			and concerns(user, name, entry) then
+			given = given + 1;
+			out[#out + 1] = wire.msg(2, wire.bytes(1, entry.id) .. wire.uint(2, entry.seq)
+				.. wire.uint(3, entry.ts) .. wire.bytes(4, attention_of(name, entry)
+					and attention_stanza_xml(entry) or entry.xml)
+				.. wire.uint(6, seen[entry.seq] and 9 or 0) .. wire.bool(7, entry.security)
+				.. wire.bool(8, true));
+		end
+	end
+	return table.concat(out);
+end);
+-- ---- end of the road's requests

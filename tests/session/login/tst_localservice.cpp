@@ -950,6 +950,15 @@ private slots:
         QCOMPARE(articles("tessalynews", 1), (QStringList{"1", "welcome"}));
         QCOMPARE(articles("tessalynews", 2), QStringList{"1"});
         QCOMPARE(articles("another", 0), QStringList{"0"});
+        // The article carries its cover, the object of the store its top article names too.
+        wire::ChannelArticleHistoryQueryRequest coverRequest;
+        coverRequest.set_channel_inner_id("tessalynews");
+        coverRequest.set_index(1);
+        coverRequest.set_len(10);
+        wire::ChannelArticleHistoryQueryResponse covered;
+        QVERIFY(ask(QStringLiteral("channelarticlehistory"), coverRequest, &covered));
+        QCOMPARE(covered.articles_size(), 1);
+        QCOMPARE(covered.articles(0).title_img_key(), std::string("demo-cover-welcome.png"));
         // The top articles count from index 1: three in all, a page past them holds none.
         const auto topPage = [&ask](quint64 index, quint64 len) {
             wire::TopArticleQueryRequest request;
@@ -1019,6 +1028,31 @@ private slots:
         QVERIFY2(fetched.ok, qPrintable(fetched.error));
         QVERIFY(fetched.output.contains("<title>The demo page</title>"));
         QVERIFY(fetched.output.contains("<title>Welcome to Tessaly</title>"));
+    }
+
+    // The chat wallpapers: the deployment file names the list, which the application server
+    // answers over HTTPS with a few wallpapers whose thumbnails and pictures the store serves
+    // as PNG files, all on the loopback address.
+    void chatWallpapers() {
+        const TestSupport::PythonResult fetched = TestSupport::runPython(
+            QStringLiteral("import configparser,json,ssl,sys,urllib.request\n"
+                           "c=ssl.create_default_context(cafile=sys.argv[2])\n"
+                           "ini=configparser.ConfigParser()\n"
+                           "ini.read(sys.argv[1])\n"
+                           "url=ini['fileServer']['wallpaperList']\n"
+                           "print('list', url.startswith('https://127.0.0.1:'))\n"
+                           "for e in json.load(urllib.request.urlopen(url,context=c))['desktop']:\n"
+                           "  for k in ('thumb','full'):\n"
+                           "    u=e[k]['url']\n"
+                           "    b=urllib.request.urlopen(u,context=c).read()\n"
+                           "    print(e['id'],k,u.startswith('https://127.0.0.1:'),"
+                           "b[:8]==b'\\x89PNG\\r\\n\\x1a\\n')\n"),
+            {m_deployment, m_ca});
+        QVERIFY2(fetched.ok, qPrintable(fetched.error));
+        QCOMPARE(fetched.output.trimmed(),
+                 QStringLiteral("list True\n101 thumb True True\n101 full True True\n"
+                                "102 thumb True True\n102 full True True\n"
+                                "103 thumb True True\n103 full True True"));
     }
 
     // The account data lists the own account as public, which opens the address book; the
@@ -1622,11 +1656,97 @@ private slots:
                 .toStdString()));
         QCOMPARE(confirmed.result().return_code(), 0u);
 
+        // A's pinned messages: B's that concern A (sent or marked as attention messages),
+        // newest first, the one A confirmed as such; none of A's own, none for a stranger.
+        alice.say(QStringLiteral("send-attention %1 att-own mine").arg(group));
+        QVERIFY(alice.waitFor("sent att-own").startsWith(QStringLiteral("sent att-own 0 ")));
+        auto pinned = [&](Client &c, const QString &session) {
+            wire::GroupUnconfirmedTopMessageGetRequest request;
+            request.set_sessionid(session.toStdString());
+            request.set_messageseqno(100);
+            request.set_len(-4);
+            c.say(QStringLiteral("iq sessiongrouptopmessagequery sessiongrouptopmessagequery ") +
+                  base64Of(request));
+            const QPair<int, QByteArray> reply =
+                iqReply(c.waitFor("iq sessiongrouptopmessagequery"));
+            wire::GroupUnconfirmedTopMessageGetResponse response;
+            QStringList out;
+            if (reply.first != 0 || !response.ParsePartialFromString(
+                                        QByteArray::fromBase64(reply.second).toStdString()))
+                return QStringList{QStringLiteral("failed %1").arg(reply.first)};
+            if (response.result().return_code() != 0)
+                return QStringList{
+                    QStringLiteral("refused %1").arg(response.result().return_code())};
+            for (const auto &m : response.msgs())
+                out << QStringLiteral("%1:%2:%3:%4")
+                           .arg(QString::fromStdString(m.id()))
+                           .arg(m.seqno())
+                           .arg(int(m.status()))
+                           .arg(m.istop() ? 1 : 0);
+            return out;
+        };
+        QCOMPARE(pinned(alice, own).join(' '),
+                 (QStringList{QStringLiteral("att-c:3:9:1"), QStringLiteral("plain-b:2:0:1"),
+                              QStringLiteral("att-a:1:0:1")})
+                     .join(' '));
+        QCOMPARE(pinned(cleo, QStringLiteral("u1003_") + group),
+                 QStringList{QStringLiteral("refused 403")});
+
         // C is no member: refused, nothing listed.
         wire::GroupAttentionMessageGetResponse stranger =
             page(cleo, QStringLiteral("u1003_") + group, 100);
         QCOMPARE(stranger.result().return_code(), 403u);
         QCOMPARE(stranger.msgs_size(), 0);
+    }
+
+    // The delivery states of a range of the own session: an own message as far as the other
+    // side's receipts went (received once its client confirmed it), another's as sent; the
+    // session of another account is refused.
+    void messageStates() {
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1) && signedIn(m_cleo, 2));
+        Client &alice = *m_alice, &bob = *m_bob, &cleo = *m_cleo;
+        alice.say(QStringLiteral("bundle u1002"));
+        QCOMPARE(alice.waitFor("bundle"), QStringLiteral("bundle u1002 1"));
+        int from = alice.lines.size();
+        alice.say(QStringLiteral("send u1002 state-1 how are you"));
+        QVERIFY(alice.waitFor("sent state-1").startsWith(QStringLiteral("sent state-1 0 ")));
+        QVERIFY(bob.received("state-1").endsWith(QStringLiteral(" how are you")));
+        QString ack;
+        do {
+            ack = alice.waitFor(QStringLiteral("stanza "), &from);
+        } while (!ack.isNull() && !ack.endsWith(QStringLiteral(" recv_receipts")));
+        QVERIFY(!ack.isNull());
+        bob.say(QStringLiteral("bundle u1001"));
+        QCOMPARE(bob.waitFor("bundle"), QStringLiteral("bundle u1001 1"));
+        bob.say(QStringLiteral("send u1001 state-2 fine"));
+        QVERIFY(bob.waitFor("sent state-2").startsWith(QStringLiteral("sent state-2 0 ")));
+        QVERIFY(alice.received("state-2").endsWith(QStringLiteral(" fine")));
+
+        auto states = [](Client &c, const QString &session) {
+            wire::ChatSessionMessageStatusGetRequest request;
+            request.set_sessionid(session.toStdString());
+            request.set_firstmessageseqno(1);
+            request.set_lastmessageseqno(1000);
+            c.say(QStringLiteral("iq sessionmessagestatus sessionmessagestatus ") +
+                  base64Of(request));
+            const QPair<int, QByteArray> reply = iqReply(c.waitFor("iq sessionmessagestatus"));
+            wire::ChatSessionMessageStatusGetResponse response;
+            QMap<QString, int> out;
+            if (reply.first != 0 || !response.ParsePartialFromString(
+                                        QByteArray::fromBase64(reply.second).toStdString()))
+                out.insert(QStringLiteral("failed"), reply.first);
+            else if (response.result().return_code() != 0)
+                out.insert(QStringLiteral("refused"), int(response.result().return_code()));
+            for (const auto &m : response.msgs())
+                if (QByteArray::fromStdString(m.id()).startsWith("state-"))
+                    out.insert(QString::fromStdString(m.id()), int(m.status()));
+            return out;
+        };
+        const QMap<QString, int> mine = {{QStringLiteral("state-1"), 1},
+                                         {QStringLiteral("state-2"), 0}};
+        QCOMPARE(states(alice, QStringLiteral("u1001_u1002")), mine);
+        QCOMPARE(states(cleo, QStringLiteral("u1001_u1002")),
+                 (QMap<QString, int>{{QStringLiteral("refused"), 403}}));
     }
 
     // ---- group polls and reviews: kept per group for its members, listed in the order made,
