@@ -24,8 +24,8 @@
 
 #include <QApplication>
 #include <QLayout>
-#include <QMenuBar>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPointer>
 #include <QtTest>
 
