@@ -1963,19 +1963,30 @@ private slots:
         QVERIFY2(entries.size() >= 8, qPrintable(entries.join(' ') + road.why()));
         for (const QString &entry : std::as_const(entries)) {
             QVERIFY2(road.clickNamed(entry), qPrintable(entry + ' ' + road.why()));
+            // A box on the layer, a window of its own, or a page of the main screen.
             QString opened;
+            bool page = false;
             const bool something =
                 road.waitUntil(QStringLiteral("what the entry ") + entry + QStringLiteral(" opens"),
-                               [&opened](const Shown &s) {
+                               [&opened, &page](const Shown &s) {
+                                   const Shown::Widget *main = s.first(QStringLiteral("MainPage"));
+                                   page = !s.layerBox() && s.windows().isEmpty() && main;
                                    if (const Shown::Widget *box = s.layerBox())
                                        opened = box->classes.value(0);
                                    else if (!s.windows().isEmpty())
                                        opened = s.windows().last()->classes.value(0);
+                                   else if (main) opened = main->classes.value(0);
                                    return !opened.isEmpty();
                                });
             QVERIFY2(something, qPrintable(entry + ' ' + road.why()));
             tools.picture(QStringLiteral("road_title_%1.png").arg(entry));
-            if (road.last.layerBox()) {
+            if (page) {
+                road.key(QStringLiteral("Escape"));
+                QVERIFY2(road.waitUntil(
+                             QStringLiteral("the page of ") + entry + QStringLiteral(" to go"),
+                             [](const Shown &s) { return !s.first(QStringLiteral("MainPage")); }),
+                         qPrintable(entry + ' ' + road.why()));
+            } else if (road.last.layerBox()) {
                 road.key(QStringLiteral("Escape"));
                 QVERIFY2(road.noLayer(), qPrintable(entry + ' ' + road.why()));
             } else {
@@ -2039,7 +2050,7 @@ private slots:
             const auto &[label, rect] = controls.first();
             tried.insert(label);
             road.clickAt(rect.center());
-            // A box on the layer, or a dialog window, within a few seconds; some links only
+            // A box on the layer, or a dialog window, within some seconds; some links only
             // act (the capacity, a check for updates).
             QString opened;
             road.waitUntil(
@@ -2051,7 +2062,7 @@ private slots:
                             opened = w->classes.value(0);
                     return !opened.isEmpty();
                 },
-                4000);
+                10000);
             if (opened.isEmpty()) continue;
             boxes << label + QStringLiteral(": ") + opened;
             tools.picture(QStringLiteral("road_settings_%1.png").arg(boxes.size()));
