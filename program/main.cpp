@@ -12,10 +12,13 @@
 #include "core/types.h"
 #include "history/HistoryTexts.h"
 #include "program/ProgramComposition.h"
+#include "program/UiProbe.h"
 
 #include <QByteArray>
 #include <QTextCodec>
 #include <QtGlobal>
+
+#include <memory>
 
 int main(int argc, char *argv[]) {
     // File names, arguments and local 8-bit texts are UTF-8 on this platform.
@@ -49,6 +52,12 @@ int main(int argc, char *argv[]) {
         char *toolkitArgv[] = {argv[0], nullptr};
         int toolkitArgc = 1;
         Application application(toolkitArgc, toolkitArgv);
+#ifdef TESSALY_UI_PROBE
+        // What the tests that drive this program on an X server read of its screen.
+        std::unique_ptr<UiProbe> probe;
+        if (qEnvironmentVariableIsSet("TESSALY_UI_PROBE_SOCKET"))
+            probe = std::make_unique<UiProbe>(qEnvironmentVariable("TESSALY_UI_PROBE_SOCKET"));
+#endif
         // The history's text options take their limits from the style table it started.
         historyInit();
         quitSignals.watch();

@@ -149,6 +149,9 @@ DialogsWidget::DialogsWidget(QWidget *parent, DialogsHost *host)
     _scroll->setWidget(_inner);
     _scroll->setFocusPolicy(Qt::NoFocus);
     setAcceptDrops(true);
+    // The tests that drive the program find the two picture tabs by name.
+    _dialogSwitch->setObjectName(QStringLiteral("chatsTab"));
+    _addressSwitch->setObjectName(QStringLiteral("directoryTab"));
     _chooseByDragTimer.setSingleShot(true);
     connect(&_chooseByDragTimer, &QTimer::timeout, this, &DialogsWidget::onChooseByDrag);
     if (const AddressPageMaker &make = addressPageMaker()) _address = make(this);

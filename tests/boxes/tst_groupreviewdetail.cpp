@@ -375,6 +375,30 @@ private slots:
         detail()->onExportFeedback();
         QCOMPARE(error(), QString("Feedback is empty, there is nothing to export"));
     }
+
+    // A fresh copy of the shown review whose originator the registry does not hold: the pane
+    // refuses it and shows nothing, never the record the window has freed.
+    void freshCopyOfUnknownOriginator() {
+        const auto wireReview = [](const char *originator) {
+            auto info = std::make_unique<wire::MucReviewInfo>();
+            info->set_mucroomname(kReviewGroup);
+            info->set_muc_review_id(62);
+            info->set_originator(originator);
+            info->set_subject("Talk");
+            info->set_status(wire::Running);
+            return info;
+        };
+        Xmpp::XmppManager *manager = _session->manager.get();
+        emit manager->queryGroupReviewResult(true, kReviewGroup, wireReview("u101").get(),
+                                             QString());
+        QCOMPARE(detail()->currentTaskID(), 62);
+        emit manager->queryGroupReviewResult(true, kReviewGroup, wireReview("u999").get(),
+                                             QString());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(detail()->currentTaskID(), GroupTaskDetail::kNoTask);
+        emit manager->deleteGroupReviewResult(true, kReviewGroup, 62, QString());
+        QVERIFY(_box->order().isEmpty());
+    }
 };
 
 QTEST_MAIN(GroupReviewDetailTest)

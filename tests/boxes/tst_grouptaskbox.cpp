@@ -49,6 +49,7 @@ public:
         gLog->add("clear");
     }
     qint64 currentTaskID() const override { return shown ? qint64(shown->taskID()) : kNoTask; }
+    const GroupTaskInfo *shownTask() const override { return shown; }
     void showError(const QString &text) override { gLog->add("detailError " + text); }
     void resizeHeight() override {}
     GroupTaskInfo *shown = nullptr;

@@ -381,6 +381,31 @@ private slots:
         }
     }
 
+    // A fresh copy of the shown poll whose originator the registry does not hold: the pane
+    // refuses it and shows nothing, never the record the window has freed.
+    void freshCopyOfUnknownOriginator() {
+        const auto wirePoll = [](const char *originator) {
+            auto info = std::make_unique<wire::MucVoteInfo>();
+            info->set_mucroomname(kPollGroup);
+            info->set_muc_vote_id(61);
+            info->set_originator(originator);
+            info->set_subject("Lunch?");
+            info->add_option_list("A");
+            info->add_option_list("B");
+            info->set_max_user_option_count(1);
+            info->set_status(wire::Running);
+            return info;
+        };
+        Xmpp::XmppManager *manager = _session->manager.get();
+        emit manager->queryGroupVoteResult(true, kPollGroup, wirePoll("u100").get(), QString());
+        QCOMPARE(detail()->currentTaskID(), 61);
+        emit manager->queryGroupVoteResult(true, kPollGroup, wirePoll("u999").get(), QString());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(detail()->currentTaskID(), GroupTaskDetail::kNoTask);
+        emit manager->deleteGroupVoteResult(true, kPollGroup, 61, QString());
+        QVERIFY(_box->order().isEmpty());
+    }
+
     void sizeTables() {
         QCOMPARE(fontSizeOfNicknameLength(30, 2), 16);
         QCOMPARE(fontSizeOfNicknameLength(31, 2), 14);

@@ -683,8 +683,10 @@ private slots:
                             int(st::voteMsgMarginBottom));
         } else {
             QCOMPARE(int(card->itemType()), 11);
-            QCOMPARE(card->heightByWidth(600),
-                     st::msgMargin.top() + card->bubbleSize().height() + st::msgMargin.bottom());
+            // Laid out first: the bubble's size is the layout's (the two sides of a comparison
+            // are evaluated in an order the compiler chooses).
+            const int h = card->heightByWidth(600);
+            QCOMPARE(h, st::msgMargin.top() + card->bubbleSize().height() + st::msgMargin.bottom());
         }
         QVERIFY(!card->mouseClick(QPoint(5, 5)));
         paint(card, 600);
