@@ -2367,7 +2367,7 @@ private slots:
                  qPrintable(road.why()));
         QVERIFY2(road.waitUntil(QStringLiteral("the poll's one vote"),
                                 [](const Shown &s) {
-                                    return s.text(QStringLiteral("1 pollers"),
+                                    return s.text(QStringLiteral("1 voter"),
                                                   s.first(QStringLiteral("GroupVoteInfoWidget")));
                                 }),
                  qPrintable(road.why()));
@@ -2388,12 +2388,12 @@ private slots:
                  qPrintable(road.why()));
         QVERIFY2(road.waitUntil(
                      QStringLiteral("the review form"),
-                     [](const Shown &s) { return s.first(QStringLiteral("CreateReviewSubject")); }),
+                     [](const Shown &s) { return s.first(QStringLiteral("CreateReviewWidgetSubject")); }),
                  qPrintable(road.why()));
         for (int extra = 0; extra < 5; ++extra) {
             const Shown form = road.probe.shown();
             const QList<const Shown::Widget *> subjects =
-                form.all(QStringLiteral("CreateReviewSubject"));
+                form.all(QStringLiteral("CreateReviewWidgetSubject"));
             const Shown::Text *remove = subjects.size() > 1
                                             ? form.text(QStringLiteral("Delete"), subjects.last())
                                             : nullptr;
@@ -2402,7 +2402,7 @@ private slots:
         }
         {
             const Shown form = road.probe.shown();
-            const Shown::Widget *subject = form.first(QStringLiteral("CreateReviewSubject"));
+            const Shown::Widget *subject = form.first(QStringLiteral("CreateReviewWidgetSubject"));
             QVERIFY2(subject, qPrintable(road.why()));
             const QList<const Shown::Widget *> fields =
                 form.all(QStringLiteral("FlatTextarea"), subject);
@@ -2411,7 +2411,7 @@ private slots:
             int row = 0;
             // The score rows, in the subject or in a list of the form's own.
             for (const Shown::Widget *item :
-                 form.all(QStringLiteral("CreateReviewScoreItem"),
+                 form.all(QStringLiteral("CreateReviewWidgetScoreItem"),
                           form.first(QStringLiteral("CreateReviewWidget")))) {
                 const QList<const Shown::Widget *> cells =
                     form.all(QStringLiteral("FlatTextarea"), item);
@@ -2453,7 +2453,7 @@ private slots:
                  qPrintable(road.why()));
         QVERIFY2(road.waitUntil(QStringLiteral("the review's one reviewer"),
                                 [](const Shown &s) {
-                                    return s.text(QStringLiteral("1 reviewers"),
+                                    return s.text(QStringLiteral("1 reviewer"),
                                                   s.first(QStringLiteral("GroupReviewInfoWidget")));
                                 }),
                  qPrintable(road.why()));
