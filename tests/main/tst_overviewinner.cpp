@@ -1014,7 +1014,8 @@ private slots:
     }
 
     // Another kind of the same chat: its own title, the list back at its top with no
-    // selection auto-scroll left running; the own cloud keeps its title for every kind.
+    // selection auto-scroll left running; the own cloud keeps its title for every kind. The
+    // server's count is that of the files: no other kind carries it, and it is back with them.
     void kindSwitch_data() {
         QTest::addColumn<QString>("peer");
         QTest::addColumn<qint64>("category");
@@ -1049,11 +1050,14 @@ private slots:
         QCOMPARE(scroll->scrollTop(), 900);
         screen.checkSelectingScroll(QPoint(10, 900 + 600));
         QVERIFY(screen.selectingScrollTimer().isActive());
+        screen.setCountInTopBar(1);
         screen.switchType(MediaOverviewType(kind));
         QCOMPARE(screen.type(), MediaOverviewType(kind));
-        QCOMPARE(screen.title(), title);
+        QCOMPARE(screen.title(), kind == OverviewFiles ? title + QStringLiteral(" (1)") : title);
         QCOMPARE(scroll->scrollTop(), 0);
         QVERIFY(!screen.selectingScrollTimer().isActive());
+        screen.switchType(OverviewFiles);
+        QVERIFY(screen.title().endsWith(QStringLiteral(" (1)")));
     }
 
     void columnWidth_data() {
