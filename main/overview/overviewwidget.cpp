@@ -244,7 +244,10 @@ QString OverviewWidget::title() const {
     } else if (_inner->currentCategory() == -4) {
         text = lang(lng_media_type_channel_history);
     }
-    if (!_count.isEmpty()) text += QStringLiteral(" (%1)").arg(_count);
+    // The server's count is that of the files the list pages in; another kind shows no rows
+    // of them, so the number would count what is not there.
+    if (!_count.isEmpty() && _inner->type() == OverviewFiles)
+        text += QStringLiteral(" (%1)").arg(_count);
     return text;
 }
 

@@ -80,7 +80,8 @@ public:
     void updateTopBarSelection() override;
 
     // The title of the top bar as it stands: the kind's header, "Browse by Type" in the own cloud,
-    // "History" for a channel's articles, and the server's count after it.
+    // "History" for a channel's articles, and, while the files are shown, the server's count
+    // after it.
     QString title() const;
     // The header of a kind: "Photos overview", "Files overview", ...
     static QString kindHeader(MediaOverviewType type);

@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "history/HistoryDragFormats.h"
 #include "history/HistoryDragOut.h"
+#include "main/overview/overviewfilenodes.h"
 #include "main/overview/overviewinner.h"
 #include "main/overview/overviewmessagenodes.h"
 #include "main/overview/overviewpinner.h"
@@ -444,6 +445,42 @@ private slots:
         m->setType(Xmpp::Message::ChatMessageType(type));
         const OverviewNodePtr node = OverviewModel::createOverviewModelNode(m, -2);
         QCOMPARE(node ? node->type : 0, nodeType);
+    }
+
+    // A file row's sender line: the sender of a received file ("me" for the own account's
+    // other devices); an own file is "Sent by me" in a chat's or a group's files, and the
+    // single-chat files name the chat it went to.
+    void senderLines_data() {
+        QTest::addColumn<QString>("chat");
+        QTest::addColumn<QString>("src");
+        QTest::addColumn<bool>("sent");
+        QTest::addColumn<int>("category");
+        QTest::addColumn<QString>("line");
+        const QString self = QLatin1String(kChatListSelf);
+        QTest::newRow("received") << "u2"
+                                  << "u2" << false << -2 << "Sent by Two";
+        QTest::newRow("received, single-chat files") << "u2"
+                                                     << "u2" << false << -3 << "Sent by Two";
+        QTest::newRow("received, unknown sender") << "u77"
+                                                  << "u77" << false << -2 << "";
+        QTest::newRow("received in a group") << "u2_7"
+                                             << "u3" << false << -2 << "Sent by Three";
+        QTest::newRow("own, another device") << "u2" << self << false << -2 << "Sent by me";
+        QTest::newRow("sent") << "u2" << self << true << -2 << "Sent by me";
+        QTest::newRow("sent, single-chat files") << "u2" << self << true << -3 << "Sent to Two";
+        QTest::newRow("sent in a group") << "u2_7" << self << true << -2 << "Sent by me";
+        QTest::newRow("sent in a channel") << "c1" << self << true << -2 << "";
+    }
+    void senderLines() {
+        QFETCH(QString, chat);
+        QFETCH(QString, src);
+        QFETCH(bool, sent);
+        QFETCH(int, category);
+        QFETCH(QString, line);
+        Xmpp::Message *m = _world->message("m", chat, 1700000000);
+        m->setSrc(src);
+        m->setDir(sent ? Xmpp::Message::Send : Xmpp::Message::Recv);
+        QCOMPARE(OverviewModelMediaNode::senderLine(m, category), line);
     }
 
     void cards() {
@@ -1014,7 +1051,8 @@ private slots:
     }
 
     // Another kind of the same chat: its own title, the list back at its top with no
-    // selection auto-scroll left running; the own cloud keeps its title for every kind.
+    // selection auto-scroll left running; the own cloud keeps its title for every kind. The
+    // server's count is that of the files: no other kind carries it, and it is back with them.
     void kindSwitch_data() {
         QTest::addColumn<QString>("peer");
         QTest::addColumn<qint64>("category");
@@ -1049,11 +1087,14 @@ private slots:
         QCOMPARE(scroll->scrollTop(), 900);
         screen.checkSelectingScroll(QPoint(10, 900 + 600));
         QVERIFY(screen.selectingScrollTimer().isActive());
+        screen.setCountInTopBar(1);
         screen.switchType(MediaOverviewType(kind));
         QCOMPARE(screen.type(), MediaOverviewType(kind));
-        QCOMPARE(screen.title(), title);
+        QCOMPARE(screen.title(), kind == OverviewFiles ? title + QStringLiteral(" (1)") : title);
         QCOMPARE(scroll->scrollTop(), 0);
         QVERIFY(!screen.selectingScrollTimer().isActive());
+        screen.switchType(OverviewFiles);
+        QVERIFY(screen.title().endsWith(QStringLiteral(" (1)")));
     }
 
     void columnWidth_data() {

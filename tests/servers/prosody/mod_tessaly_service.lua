@@ -2706,13 +2706,15 @@ end);
 -- CapacityManagementGetRequest { name 1, index 2, len 3, type 4, filter 6, sortType 7 }: a
 -- group's files in the member's own session of it, newest first; for the own account the
 -- files of all its one-to-one sessions, newest first (the size order the client asks for is
--- not kept here).
+-- not kept here). The size-ordered list (sortType 0, the single-chat files) counts its
+-- entries from 1, as the client asks for it; the time-ordered one from 0.
 serve("capacitymanagement", "capacitymanagement", function(user, fields)
 	local name = wire.first(fields, 1);
 	if type(name) ~= "string" or name == "" then
 		return { error = "bad-request", text = "name missing" };
 	end
 	local index, len = page_bounds(fields);
+	if tonumber(wire.first(fields, 7, 1)) == 0 and index > 0 then index = index - 1; end
 	if name == user then
 		local all = {};
 		for session, list in pairs(history_of(user)) do

@@ -840,6 +840,34 @@ private slots:
             onPage = onPage || QString::fromStdString(stanza).contains("peer-file-1");
         QVERIFY(onPage);
         QCOMPARE(files.totalcount(), quint64(files.msgcontent_size()));
+
+        // The single-chat files, the list by size, are asked for from entry 1: that page
+        // starts with the newest file, and the next one is asked for past the first page.
+        const auto singleChatFiles = [&alice](quint64 index) {
+            wire::CapacityManagementGetRequest request;
+            request.set_name("u1001");
+            request.set_index(index);
+            request.set_len(1);
+            request.set_type(wire::SingleChat);
+            request.set_sorttype(wire::SortBySizeDesc);
+            alice.say(QStringLiteral("iq capacitymanagement capacitymanagement ") +
+                      base64Of(request));
+            const auto reply = iqReply(alice.waitFor("iq capacitymanagement "));
+            wire::CapacityManagementGetResponse page;
+            if (reply.first != 0 ||
+                !page.ParseFromString(QByteArray::fromBase64(reply.second).toStdString()))
+                return QStringList{QStringLiteral("failed")};
+            QStringList stanzas;
+            for (const std::string &stanza : page.msgcontent())
+                stanzas << QString::fromStdString(stanza);
+            return stanzas;
+        };
+        const QStringList first = singleChatFiles(1);
+        QCOMPARE(first.size(), 1);
+        QVERIFY(first.first().contains("peer-file-1"));
+        const QStringList second = singleChatFiles(2);
+        QCOMPARE(second.size(), 1);
+        QVERIFY(!second.first().contains("peer-file-1"));
     }
 
     // The demo channel and bot, which open the browser helper and which the channel and bot
