@@ -1590,7 +1590,7 @@ private slots:
 
         struct Seen {
             Client *client;
-            int tip;      // 0: no tip to wait for
+            int tip;      // the kind of tip it shows
             QString text; // the tip's sentence (sentenceMatches); empty: not compared
         };
         struct Check {
