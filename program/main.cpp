@@ -28,7 +28,8 @@ int main(int argc, char *argv[]) {
     if (const std::optional<int> result = ProcessEntry::maintenance(argc, argv)) return *result;
 
     InitOpenSSL openSSL;
-    settingsParseArgs(argc, argv);
+    // A refused argument (said on standard error) ends the start before anything else.
+    if (!settingsParseArgs(argc, argv)) return 2;
 
     PsQuitSignals quitSignals;
     ProcessEntry::start(argc, argv);

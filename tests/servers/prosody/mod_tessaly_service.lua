@@ -27,10 +27,11 @@
 --   publicuserdepartment     the demo departments and a department's people
 -- and the requests with JSON payloads: the own settings "userpropertiesset" and
 -- "user#setsearchswitch" (kept per account, carried in allinfosync), "mucroom" create (the
--- group takes one of the bundles tessaly-service made at start) and "mucroom#kickmember"
--- (the owner's); the
--- members hear of either by a muc#user message from the group's address, and ask for
--- their groups again (allinfosync carries them whole, with members and bundle).
+-- group takes one of the bundles tessaly-service made at start), "mucroom#kickmember" (the
+-- owner's), "mucroom#quit" (a member's) and "mucroom#roomdestroy" (the owner's); the new
+-- members hear of a group by its invitation, and every member of what changed in it by the
+-- push of each change from the group's address (group_push below), on which the clients
+-- ask for their groups again (allinfosync carries them whole, with members and bundle).
 -- The join applications (mucroom#sub, mucroom#request_new, mucroom#reply) and the own
 -- nickname (userpublicinfo): the block at the end; its public id and labels have a block
 -- after it.
@@ -1108,13 +1109,63 @@ local function serve_json(path, element, handler)
 	module:hook("iq/self/" .. ns .. ":" .. element, on_iq);
 end
 
--- Tells the members that the group changed: each client then asks for its groups again.
-local function announce_group(name, users)
+-- ---- what the members hear of a change to their group, as the service pushes it: a
+-- message from the group's address to every client of each member signed in now (the acting
+-- member's other clients too), on which each applies the change at once, tells it with a
+-- tip and reads its groups again. A member signed out reads the group's state at sign-in.
+--   membership   <x muc#user><item jid role nickname><actor jid/><reason/></item></x>: role
+--                "none" for a member who left (reason "quit") or was removed ("kick"), the
+--                member's own clients included; "moderator" for one who joined
+--   disbanded    <x muc#user><item><reason>{"reason":"destory"}</reason></item></x> (the
+--                service's own word)
+--   properties   <x muc#roomupdate><roominfo>{"name", "protoinfo"}</roominfo></x> from
+--                "<group>@<muc host>/<actor>": protoinfo the Base64 of
+--                MucRoomUpdatePresenceMessage { update_fields 1 (MucRoomSetPropertiesRequest),
+--                owner 3, versioncode 5, listversioncode 6 }; one push for each property changed, since a client applies only
+--                the first it finds in one.
+local group_push_count = 0;
+local function group_push(name, users, from, x)
+	group_push_count = group_push_count + 1;
+	local id = "group-" .. now_ms() .. "-" .. group_push_count;
 	for _, user in ipairs(users) do
-		module:send(st.message({ from = name .. "@" .. muc_host, to = user .. "@" .. host,
-			id = "group-" .. now_ms() })
-			:tag("x", { xmlns = "http://jabber.org/protocol/muc#user" }));
+		local account = prosody.hosts[host].sessions[user];
+		for _, session in pairs(account and account.sessions or {}) do
+			session.send(st.message({ from = from, to = session.full_jid, id = id })
+				:add_child(st.clone(x)));
+		end
 	end
+end
+
+local muc_user_ns = "http://jabber.org/protocol/muc#user";
+
+-- A member joined ("moderator") or left ("none", reason "quit" or "kick"), by the actor.
+local function membership_push(name, users, member, role, actor, reason)
+	local account = accounts:get(member) or {};
+	local x = st.stanza("x", { xmlns = muc_user_ns })
+		:tag("item", { jid = member .. "@" .. host, role = role,
+			affiliation = role == "none" and "none" or "member",
+			nickname = account.nickname or member })
+		:tag("actor", { jid = actor .. "@" .. host }):up()
+		:text_tag("reason", reason);
+	group_push(name, users, name .. "@" .. muc_host, x);
+end
+
+local function disband_push(name, users)
+	local x = st.stanza("x", { xmlns = muc_user_ns })
+		:tag("item", { affiliation = "none", role = "none" })
+		:text_tag("reason", json.encode({ reason = "destory" }));
+	group_push(name, users, name .. "@" .. muc_host, x);
+end
+
+-- update: the MucRoomSetPropertiesRequest fields after the group's name; owner: the new owner.
+-- The versions (versioncode 5, listversioncode 6) are the group's.
+local function properties_push(name, users, actor, update, owner)
+	local version = (groups:get(name) or {}).version or 1;
+	local info = wire.msg(1, wire.bytes(1, name) .. (update or ""))
+		.. (owner and wire.bytes(3, owner) or "") .. wire.uint(5, version) .. wire.uint(6, version);
+	local x = st.stanza("x", { xmlns = "http://jabber.org/protocol/muc#roomupdate" })
+		:text_tag("roominfo", json.encode({ name = name, protoinfo = base64.encode(info) }));
+	group_push(name, users, name .. "@" .. muc_host .. "/" .. actor, x);
 end
 
 -- Tells the accounts that they are in a new group (or one they were invited back into): an
@@ -1170,16 +1221,64 @@ serve_json("mucroom#kickmember", "kickmember", function(user, request)
 	for _, member in ipairs(type(request.membersToRemove) == "table" and request.membersToRemove or {}) do
 		if member ~= user then leaving[member] = true; end
 	end
-	local kept, told = {}, {};
+	local kept, told, gone = {}, {}, {};
 	for _, member in ipairs(group.members) do
 		told[#told + 1] = member;
-		if leaving[member] then group.removed[#group.removed + 1] = member;
+		if leaving[member] then
+			group.removed[#group.removed + 1] = member;
+			gone[#gone + 1] = member;
 		else kept[#kept + 1] = member; end
 	end
 	group.members = kept;
+	local managers = {};
+	for _, manager in ipairs(group.managers or {}) do
+		if not leaving[manager] then managers[#managers + 1] = manager; end
+	end
+	group.managers = managers;
 	group.version = (group.version or 1) + 1;
 	groups:set(name, group);
-	announce_group(name, told);
+	-- Everyone who was a member hears of each removal, the removed member too.
+	for _, member in ipairs(gone) do membership_push(name, told, member, "none", user, "kick"); end
+	return 0;
+end);
+
+-- Leaving: "mucroom#quit" { name } by a member other than the owner (who hands the group
+-- over or disbands it); disbanding: "mucroom#roomdestroy" { name } by the owner. A disbanded
+-- group keeps its name, with its members as removed ones, so that their account data names it
+-- as left; it has no members, so nobody writes to it or finds it again.
+serve_json("mucroom#quit", "quit", function(user, request)
+	local name = request.name;
+	local group = type(name) == "string" and groups:get(name);
+	if not group or group.disbanded then return 404, "No such group."; end
+	if not is_member(group, user) then return 403, "Not a member of the group."; end
+	if group.owner == user then return 403, "The owner hands the group over or disbands it."; end
+	local told = { table.unpack(group.members) };
+	local kept = {};
+	for _, member in ipairs(group.members) do
+		if member ~= user then kept[#kept + 1] = member; end
+	end
+	group.members = kept;
+	group.removed[#group.removed + 1] = user;
+	for i = #(group.managers or {}), 1, -1 do
+		if group.managers[i] == user then table.remove(group.managers, i); end
+	end
+	group.version = (group.version or 1) + 1;
+	groups:set(name, group);
+	membership_push(name, told, user, "none", user, "quit");
+	return 0;
+end);
+
+serve_json("mucroom#roomdestroy", "roomdestroy", function(user, request)
+	local name = request.name;
+	local group = type(name) == "string" and groups:get(name);
+	if not group or group.disbanded then return 404, "No such group."; end
+	if group.owner ~= user then return 403, "Only the owner disbands the group."; end
+	local told = group.members;
+	for _, member in ipairs(told) do group.removed[#group.removed + 1] = member; end
+	group.members, group.managers, group.disbanded = {}, {}, true;
+	group.version = (group.version or 1) + 1;
+	groups:set(name, group);
+	disband_push(name, told);
 	return 0;
 end);
 
@@ -1630,7 +1729,7 @@ end
 serve_json("mucroom#sub", "mucroom", function(user, request)
 	local name = request.mucroomname;
 	local group = type(name) == "string" and groups:get(name);
-	if not group then return 404, "No such group."; end
+	if not group or group.disbanded then return 404, "No such group."; end
 	if is_member(group, user) then return 409, "Already a member."; end
 	local pending = join_requests:get(name) or {};
 	pending[user] = type(request.reason) == "string" and request.reason or "";
@@ -1694,7 +1793,8 @@ serve_json("mucroom#reply", "mucroom", function(user, request)
 				group.members[#group.members + 1] = applicant;
 				group.version = (group.version or 1) + 1;
 				groups:set(name, group);
-				changed[name] = true;
+				changed[name] = changed[name] or {};
+				changed[name][applicant] = true;
 			end
 			-- The applicant hears of the answer, and of an allowed one every decider too (their
 			-- clients then fetch the records again, without this one; a refusal they made
@@ -1709,7 +1809,16 @@ serve_json("mucroom#reply", "mucroom", function(user, request)
 			end
 		end
 	end
-	for name in pairs(changed) do announce_group(name, groups:get(name).members); end
+	-- The members hear of each member an owner or a manager let in; the applicant was told above.
+	for name, applicants in pairs(changed) do
+		local told = {};
+		for _, member in ipairs(groups:get(name).members) do
+			if not applicants[member] then told[#told + 1] = member; end
+		end
+		for applicant in pairs(applicants) do
+			membership_push(name, told, applicant, "moderator", user, "allow");
+		end
+	end
 	return 0;
 end);
 
@@ -1760,8 +1869,8 @@ end
 -- group keeps them and carries them in its record (MucRoomInfo: avatarUrl 7, only_owner_voice 8, only_audio 9, orvoidsearch 11,
 -- screenshot_punish 12, isPublic 14, memberSendTopMessage 16, emptyMucroomManagers 17,
 -- mucroomManagers 18, autoRequestAgree 19, remoteDestroyAllowed 20, memberHide 22), and the
--- members are told to read their groups again. Answered by MucRoomSetPropertiesResponse
--- { result 1 }.
+-- members hear of each change by its push (properties_push). Answered by
+-- MucRoomSetPropertiesResponse { result 1 }.
 local group_switch_fields = { -- request field -> record field
 	[6] = 8, [7] = 9, [9] = 11, [10] = 12, [11] = 14, [12] = 16, [15] = 19, [16] = 20, [17] = 22,
 };
@@ -1789,7 +1898,7 @@ end
 serve("mucroom#updatenew", "mucroom", function(user, fields)
 	local name = wire.first(fields, 1);
 	local group = type(name) == "string" and groups:get(name);
-	if not group then return refused(404, "No such group."); end
+	if not group or group.disbanded then return refused(404, "No such group."); end
 	if group.owner ~= user and not is_manager(group, user) then
 		return refused(403, "Only the owner and the managers change the group.");
 	end
@@ -1824,7 +1933,22 @@ serve("mucroom#updatenew", "mucroom", function(user, fields)
 	end
 	group.version = (group.version or 1) + 1;
 	groups:set(name, group);
-	announce_group(name, group.members);
+	-- Each change told by a push of its own, in the order of the fields.
+	if type(subject) == "string" then
+		properties_push(name, group.members, user, wire.bytes(2, subject));
+	end
+	if type(avatar) == "string" and avatar ~= "" then
+		properties_push(name, group.members, user, wire.bytes(5, avatar));
+	end
+	for _, no in ipairs({ 6, 7, 9, 10, 11, 12, 15, 16, 17 }) do
+		local value = wire.first(fields, no);
+		if value ~= nil then properties_push(name, group.members, user, wire.bool(no, value ~= 0)); end
+	end
+	if fields[14] or wire.first(fields, 13) then
+		local list = { wire.bool(13, #group.managers == 0) };
+		for _, manager in ipairs(group.managers) do list[#list + 1] = wire.bytes(14, manager); end
+		properties_push(name, group.members, user, table.concat(list));
+	end
 	return ok_result;
 end);
 
@@ -1853,7 +1977,9 @@ serve_json("mucroom#invitemember", "invitemember", function(user, request)
 		group.removed = removed;
 		group.version = (group.version or 1) + 1;
 		groups:set(name, group);
-		announce_group(name, before);
+		for _, member in ipairs(invited) do
+			membership_push(name, before, member, "moderator", user, "invite");
+		end
 		invite_to_group(name, invited, user);
 	end
 	return 0;
@@ -1873,9 +1999,13 @@ serve_json("mucroomownerchange", "mucroom", function(user, request)
 		return 400, "The new owner is another member of the group.";
 	end
 	group.owner = owner;
+	-- The new owner is no manager beside it.
+	for i = #(group.managers or {}), 1, -1 do
+		if group.managers[i] == owner then table.remove(group.managers, i); end
+	end
 	group.version = (group.version or 1) + 1;
 	groups:set(name, group);
-	announce_group(name, group.members);
+	properties_push(name, group.members, user, nil, owner);
 	return 0;
 end);
 
@@ -1890,7 +2020,8 @@ serve("mucroombasic", "mucroombasic", function(user, fields)
 	for name in groups:users() do
 		local group = groups:get(name);
 		local subject = group and (group.subject or name) or "";
-		if group and (name:lower():find(wanted, 1, true) or subject:lower():find(wanted, 1, true)) then
+		if group and not group.disbanded
+			and (name:lower():find(wanted, 1, true) or subject:lower():find(wanted, 1, true)) then
 			found[#found + 1] = name;
 		end
 	end
@@ -2003,7 +2134,7 @@ serve("publicmuc", "publicmuc", function(user, fields)
 	local found = {};
 	for _, name in ipairs(names) do
 		local group = groups:get(name);
-		if group and (filter == "" or name:lower():find(filter, 1, true)
+		if group and not group.disbanded and (filter == "" or name:lower():find(filter, 1, true)
 			or (group.subject or ""):lower():find(filter, 1, true)) then
 			found[#found + 1] = { name = name, group = group };
 		end

@@ -80,12 +80,26 @@
 //   subscribe <user> <reason>, accept <user>, unsubscribe <user>   (sent, nothing printed)
 //   requests                                 requests <user,...> (pending friend requests; -
 //                                              for none)
+//   leave <group>, disband <group>           left <result>, disbanded <result>
+//   group-set <group> <name|punish|attention|autoagree|hide|muted|audio> <value>
+//                                            (sent as the group's profile page sends it, the
+//                                              switches with on or off; nothing printed)
+//   managers <group> <user,...|->            managers-sent <0|1> (the whole new list)
+//   apply <group> <reason>                   applied <result> (to join a group)
+//   approve <group> <user>                   approved <result> (the owner's or a manager's)
+//   joined <group>                           joined <group> <0|1> (among the own groups)
+//   applicants <group>                       applicants <group> <user,...|-> (the applications
+//                                              to it this account decides on)
+//   group-switches <group>                   group-switches <group> punish <0|1> attention
+//                                              <0|1> autoagree <0|1> hide <0|1> muted <0|1>
+//                                              audio <0|1> (- for a group it does not know)
 // Events: "received <uid> <src> <seq> <Base64 of the text>" for every new message,
 // "attachment <uid> <source key> <Base64 of the encryption head>" after it for a message
 // with a stored file, "destroyed <peer> <uid,...>" for every remote destroy carried out or
 // confirmed, "self-updated" when the own profile or settings changed, "contacts-changed"
 // when the contact list changed, "requests-changed" when the pending requests changed,
-// "tip <chat> <type>" after "received" for a system tip, "unread-cleared <peer>" when another
+// "tip <chat> <type>" after "received" for a system tip, then "tip-text <chat> <Base64 of its
+// sentence>", "unread-cleared <peer>" when another
 // client of the account cleared a chat's unread count, "deleted <peer> <uid,...>" and
 // "session-deleted <peer>" when another client of the account deleted messages or the chat on the
 // server, "delete-failed <peer> <Base64 of the text for the user>" and "delete-session-failed ..."
@@ -298,6 +312,10 @@ public:
                 Tips tip;
                 (void)tip.load(message->content());
                 say(QStringLiteral("tip %1 %2").arg(message->with()).arg(int(tip.type)));
+                say(QStringLiteral("tip-text %1 %2")
+                        .arg(message->with(),
+                             QString::fromLatin1(
+                                 messageData()->tipsContent(message).toUtf8().toBase64())));
             }
             const Attachment file = message->attachment();
             if (!file.sourceKey().isEmpty())
@@ -701,6 +719,50 @@ public:
                 (names.isEmpty() ? QStringLiteral("-") : names.join(QLatin1Char(','))));
         } else if (verb == "change-password" && w.size() == 2) {
             if (!m->changePassword(w[1])) say(QStringLiteral("password-changed 0"));
+        } else if (verb == "leave" && w.size() == 2) {
+            (void)m->leaveGroup(w[1], resultCallback(&Client::onLeft));
+        } else if (verb == "disband" && w.size() == 2) {
+            (void)m->disbandGroup(w[1], resultCallback(&Client::onDisbanded));
+        } else if (verb == "group-set" && w.size() >= 4) {
+            groupSet(w[1], w[2], line.section(QLatin1Char(' '), 3));
+        } else if (verb == "managers" && w.size() == 3) {
+            const QStringList managers =
+                w[2] == QLatin1String("-") ? QStringList() : w[2].split(QLatin1Char(','));
+            say(QStringLiteral("managers-sent %1")
+                    .arg(m->manageManagersForGroup(w[1], managers, XmppCallBack::noCallback())
+                                 .isEmpty()
+                             ? 0
+                             : 1));
+        } else if (verb == "apply" && w.size() >= 3) {
+            (void)m->joinGroupApplication(w[1], line.section(QLatin1Char(' '), 2),
+                                          resultCallback(&Client::onApplied));
+        } else if (verb == "approve" && w.size() == 3) {
+            (void)m->acceptJoinGroupApplications({{w[1], w[2]}},
+                                                 resultCallback(&Client::onApproved));
+        } else if (verb == "joined" && w.size() == 2) {
+            say(QStringLiteral("joined %1 %2")
+                    .arg(w[1])
+                    .arg(peerData()->joinedGroups().contains(w[1]) ? 1 : 0));
+        } else if (verb == "applicants" && w.size() == 2) {
+            const QStringList names = m->groupApprovalRecords(w[1]).keys();
+            say(QStringLiteral("applicants %1 %2")
+                    .arg(w[1],
+                         names.isEmpty() ? QStringLiteral("-") : names.join(QLatin1Char(','))));
+        } else if (verb == "group-switches" && w.size() == 2) {
+            const Group *g = peerData()->group(w[1]);
+            if (!g) {
+                say(QStringLiteral("group-switches %1 -").arg(w[1]));
+                return;
+            }
+            say(QStringLiteral("group-switches %1 punish %2 attention %3 autoagree %4 hide %5 "
+                               "muted %6 audio %7")
+                    .arg(w[1])
+                    .arg(g->screenshotPunish() == Peer::On ? 1 : 0)
+                    .arg(g->memberSendTopMessage() ? 1 : 0)
+                    .arg(g->autoRequestAgree() ? 1 : 0)
+                    .arg(g->memberHide() ? 1 : 0)
+                    .arg(g->forbiddenState() ? 1 : 0)
+                    .arg(g->voiceState() ? 1 : 0));
         } else {
             say(QStringLiteral("error unknown command: ") + verb);
         }
@@ -720,6 +782,31 @@ public:
 
     void onTransferred(XmppResult result, JxStanza *) {
         say(QStringLiteral("transferred %1").arg(int(result)));
+    }
+    void onLeft(XmppResult result, JxStanza *) { say(QStringLiteral("left %1").arg(int(result))); }
+    void onDisbanded(XmppResult result, JxStanza *) {
+        say(QStringLiteral("disbanded %1").arg(int(result)));
+    }
+    void onApplied(XmppResult result, JxStanza *) {
+        say(QStringLiteral("applied %1").arg(int(result)));
+    }
+    void onApproved(XmppResult result, JxStanza *) {
+        say(QStringLiteral("approved %1").arg(int(result)));
+    }
+
+    // A group property as the group's profile page changes it.
+    void groupSet(const QString &group, const QString &what, const QString &value) {
+        const bool on = value == QLatin1String("on");
+        bool sent = false;
+        if (what == QLatin1String("name")) sent = m->setGroupName(group, value);
+        else if (what == QLatin1String("punish")) sent = m->setScreenshotPunish(group, on);
+        else if (what == QLatin1String("attention"))
+            sent = m->setGroupMemberSendTopMessage(group, on);
+        else if (what == QLatin1String("autoagree")) sent = m->setGroupAutoRequestAgree(group, on);
+        else if (what == QLatin1String("hide")) sent = m->setGroupMemberHide(group, on);
+        else if (what == QLatin1String("muted")) sent = m->setMembersMutedMode(group, on);
+        else if (what == QLatin1String("audio")) sent = m->setGroupVoiceOnlyMode(group, on);
+        if (!sent) say(QStringLiteral("error group-set %1 not sent").arg(what));
     }
     QString m_groupSearch;
 

@@ -171,6 +171,15 @@ QStringList historyIds(Client &client, const QString &session) {
     return ids;
 }
 
+// Whether a tip's sentence reads as `pattern`, where a member's name written as {Name} may
+// carry the organisation prefix the client shows before it ("<department> - <group> - Name").
+bool sentenceMatches(const QString &text, const QString &pattern) {
+    QString rx = QRegularExpression::escape(pattern);
+    rx.replace(QRegularExpression(QStringLiteral(R"(\\\{(\w+)\\\})")),
+               QStringLiteral("(?:.+ - )?\\1"));
+    return QRegularExpression('^' + rx + '$').match(text).hasMatch();
+}
+
 } // namespace
 
 class TestLocalService : public QObject {
@@ -1607,6 +1616,184 @@ private slots:
         // A is no longer the owner: a second transfer is refused.
         alice.say(QStringLiteral("transfer %1 u1003").arg(group));
         QVERIFY(alice.waitFor("transferred") != QStringLiteral("transferred 0"));
+    }
+
+    // What a member does to a group reaches the other members' running clients at once, and
+    // the acting account's other client: each tells it with its tip and changes its record of
+    // the group, without a new sign-in. A invites C, changes the name and three switches,
+    // makes B a manager and removes C; C applies and A lets C in; C leaves; A hands the group
+    // to B, who disbands it.
+    void groupEventsReachTheMembers() {
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1) && signedIn(m_cleo, 2));
+        Client &alice = *m_alice, &bob = *m_bob, &cleo = *m_cleo;
+        Client other; // A's second client
+        QVERIFY(other.start(m_deployment, folder(QStringLiteral("client-0-events"))));
+        other.say(QStringLiteral("password %1 %2 desktop-3")
+                      .arg(m_accounts.value(0).user, m_accounts.value(0).password));
+        QCOMPARE(other.waitFor(QStringLiteral("online")), QStringLiteral("online"));
+        const QString group = QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch());
+        alice.say(QStringLiteral("group %1 u1002 Events").arg(group));
+        QCOMPARE(alice.waitFor("group-created"), QStringLiteral("group-created 0"));
+        const auto members = [&group](const char *names) {
+            return QStringLiteral("group-members %1 %2").arg(group, QLatin1String(names));
+        };
+        const auto joined = [&group](int yes) {
+            return QStringLiteral("joined %1 %2").arg(group).arg(yes);
+        };
+        QVERIFY(
+            bob.askUntil("group-members " + group, "group-members",
+                         [&](const QString &l) { return l.startsWith(members("u1001,u1002 1")); })
+                .startsWith(members("u1001,u1002 1")));
+        QVERIFY(
+            other
+                .askUntil("group-members " + group, "group-members",
+                          [&](const QString &l) { return l.startsWith(members("u1001,u1002 1")); })
+                .startsWith(members("u1001,u1002 1")));
+
+        struct Seen {
+            Client *client;
+            int tip;      // the kind of tip it shows
+            QString text; // the tip's sentence (sentenceMatches); empty: not compared
+        };
+        struct Check {
+            Client *client;
+            QString command, expected; // the answer starts with `expected`
+        };
+        struct Event {
+            const char *what;
+            Client *actor;
+            QString command, answer; // the actor's answer to wait for; empty: none
+            QList<Seen> seen;
+            QList<Check> checks;
+        };
+        const QString name64 = QString::fromLatin1(QByteArray("Renamed").toBase64());
+        const auto cmd = [&group](const char *verb, const char *rest = "") {
+            return QStringLiteral("%1 %2 %3")
+                .arg(QLatin1String(verb), group, QLatin1String(rest))
+                .trimmed();
+        };
+        const QString switches = QStringLiteral("group-switches ") + group;
+        const QList<Event> events{
+            {"invited",
+             &alice,
+             cmd("invite", "u1003"),
+             "invite-sent 1",
+             {{&bob, 32, "{Ada} invited {Cleo} to join this group"},
+              {&other, 32, "You invited {Cleo} to join this group"},
+              {&cleo, 30, {}}},
+             {{&bob, "group-members " + group, members("u1001,u1002,u1003 1")},
+              {&cleo, "group-members " + group, members("u1001,u1002,u1003 1")}}},
+            {"name",
+             &alice,
+             cmd("group-set", "name Renamed"),
+             {},
+             {{&bob, 41, "{Ada} has changed the group name"},
+              {&cleo, 41, "{Ada} has changed the group name"},
+              {&other, 41, {}}},
+             {{&cleo, "group-info " + group, QStringLiteral("group-info %1 %2").arg(group, name64)},
+              {&other, "group-info " + group,
+               QStringLiteral("group-info %1 %2").arg(group, name64)}}},
+            {"screenshot punishment",
+             &alice,
+             cmd("group-set", "punish on"),
+             {},
+             {{&bob, 45, "{Ada} has opened the group screenshot punishment"}, {&other, 45, {}}},
+             {{&bob, switches, switches + " punish 1"}}},
+            {"attention messages",
+             &alice,
+             cmd("group-set", "attention off"),
+             {},
+             {{&cleo, 50, "{Ada} has stopped group members sending attention messages"}},
+             {{&cleo, switches, switches + " punish 1 attention 0"}}},
+            {"automatic approval",
+             &alice,
+             cmd("group-set", "autoagree on"),
+             {},
+             {{&bob, 56, "{Ada} has opened the group's automatic request approval"}},
+             {{&bob, switches, switches + " punish 1 attention 0 autoagree 1"}}},
+            {"manager",
+             &alice,
+             cmd("managers", "u1002"),
+             "managers-sent 1",
+             {{&cleo, 55, "{Ben} made a manager"}, {&bob, 55, "{Ada} has made You a manager"}},
+             {{&cleo, "group-info " + group,
+               QStringLiteral("group-info %1 %2 u1002").arg(group, name64)}}},
+            {"removed",
+             &alice,
+             cmd("kick", "u1003"),
+             "kicked 0",
+             {{&bob, 35, "{Cleo} was removed from this group"},
+              {&other, 35, "{Cleo} was removed from this group"}},
+             {{&bob, "group-members " + group, members("u1001,u1002 1")},
+              {&cleo, "joined " + group, joined(0)}}},
+            {"applied",
+             &cleo,
+             cmd("apply", "let me back"),
+             "applied 0",
+             {},
+             {{&bob, "applicants " + group, QStringLiteral("applicants %1 u1003").arg(group)}}},
+            {"approved",
+             &alice,
+             cmd("approve", "u1003"),
+             "approved 0",
+             {{&bob, 33, "{Ada} approved {Cleo} to join this group"}, {&cleo, 31, {}}},
+             {{&bob, "group-members " + group, members("u1001,u1002,u1003 1")},
+              {&cleo, "joined " + group, joined(1)}}},
+            {"left",
+             &cleo,
+             cmd("leave"),
+             "left 0",
+             {{&alice, 34, "{Cleo} has left this group"}, {&bob, 34, "{Cleo} has left this group"}},
+             {{&alice, "group-members " + group, members("u1001,u1002 1")},
+              {&cleo, "joined " + group, joined(0)}}},
+            {"ownership",
+             &alice,
+             cmd("transfer", "u1002"),
+             "transferred 0",
+             {{&bob, 40, "{Ada} has transferred the group ownership to You"}, {&other, 40, {}}},
+             {{&bob, "group-owner " + group, QStringLiteral("group-owner %1 u1002").arg(group)},
+              {&other, "group-owner " + group, QStringLiteral("group-owner %1 u1002").arg(group)}}},
+            {"disbanded",
+             &bob,
+             cmd("disband"),
+             "disbanded 0",
+             {},
+             {{&alice, "joined " + group, joined(0)}, {&other, "joined " + group, joined(0)}}},
+        };
+        // Each client's tips are read on from where the last event left them.
+        QHash<Client *, int> from;
+        for (Client *c : {&alice, &bob, &cleo, &other}) from[c] = c->lines.size();
+        for (const Event &event : events) {
+            event.actor->say(event.command);
+            if (!event.answer.isEmpty())
+                QVERIFY2(event.actor->waitFor(event.answer.section(' ', 0, 0)) == event.answer,
+                         event.what);
+            for (const Seen &seen : event.seen) {
+                const QString tip = QStringLiteral("tip %1 %2").arg(group).arg(seen.tip);
+                const int start = from[seen.client];
+                QVERIFY2(seen.client->waitFor(tip, &from[seen.client]) == tip,
+                         qPrintable(
+                             QStringLiteral("%1: no \"%2\" after: %3")
+                                 .arg(event.what, tip, seen.client->lines.mid(start).join(" | "))));
+                const QString line = seen.client->waitFor("tip-text " + group, &from[seen.client]);
+                const QString text =
+                    QString::fromUtf8(QByteArray::fromBase64(line.section(' ', 2).toLatin1()));
+                QVERIFY2(seen.text.isEmpty() || sentenceMatches(text, seen.text),
+                         qPrintable(QStringLiteral("%1: %2").arg(event.what, text)));
+            }
+            for (const Check &check : event.checks) {
+                const QString prefix = check.command.section(' ', 0, 0);
+                const QString answer =
+                    check.client->askUntil(check.command, prefix, [&check](const QString &l) {
+                        return l.startsWith(check.expected);
+                    });
+                QVERIFY2(
+                    answer.startsWith(check.expected),
+                    qPrintable(QStringLiteral("%1: %2 after: %3")
+                                   .arg(event.what, answer,
+                                        check.client->lines.mid(from[check.client]).join(" | "))));
+            }
+        }
     }
 
     // A group's attention messages: a page holds those sent as attention messages and those a
