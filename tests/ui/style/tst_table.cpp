@@ -373,6 +373,57 @@ private slots:
         }
     }
 
+    // Typed text must not be mistaken for the placeholder it replaces: in every input style its
+    // colour stands apart from the placeholder's, focused or not, by a contrast of at least 3
+    // (the ratio of relative luminances, as legibility guides measure it).
+    void typedTextStandsApartFromPlaceholder_data() {
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QColor>("placeholder");
+        QTest::addColumn<QColor>("placeholderActive");
+        const auto row = [](const char *name, const auto &st) {
+            QTest::newRow(name) << st.textColor->color << st.placeholderColor->color
+                                << st.placeholderActiveColor->color;
+        };
+        row("inpIntroCountryCode", st::inpIntroCountryCode);
+        row("inpIntroPhone", st::inpIntroPhone);
+        row("inpIntroSignUpPhone", st::inpIntroSignUpPhone);
+        row("inpIntroCode", st::inpIntroCode);
+        row("inpIntroName", st::inpIntroName);
+        row("inpIntroPassword", st::inpIntroPassword);
+        row("dlgFilter", st::dlgFilter);
+        row("passcodeInput", st::passcodeInput);
+        row("taDefFlat", st::taDefFlat);
+        row("taMsgField", st::taMsgField);
+        row("voteMaxSelectCountField", st::voteMaxSelectCountField);
+        row("reviewStyleReviewInfoScoreField", st::reviewStyleReviewInfoScoreField);
+        row("defaultInputField", st::defaultInputField);
+        row("boxSearchField", st::boxSearchField);
+        row("newGroupDescription", st::newGroupDescription);
+    }
+    void typedTextStandsApartFromPlaceholder() {
+        QFETCH(QColor, text);
+        QFETCH(QColor, placeholder);
+        QFETCH(QColor, placeholderActive);
+        const auto luminance = [](const QColor &c) {
+            const auto channel = [](double v) {
+                return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+                   0.0722 * channel(c.blueF());
+        };
+        const auto contrast = [&](const QColor &a, const QColor &b) {
+            const double la = luminance(a), lb = luminance(b);
+            return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+        };
+        QVERIFY2(
+            contrast(text, placeholder) >= 3.,
+            qPrintable(
+                QStringLiteral("text %1, placeholder %2").arg(text.name(), placeholder.name())));
+        QVERIFY2(contrast(text, placeholderActive) >= 3.,
+                 qPrintable(QStringLiteral("text %1, focused placeholder %2")
+                                .arg(text.name(), placeholderActive.name())));
+    }
+
     // A copy of a record refers to the same colour and font data; a record assigned from one
     // whose colours are still empty has empty colours.
     void recordCopies() {
