@@ -2386,9 +2386,10 @@ private slots:
                                       return static_cast<const Shown::Widget *>(nullptr);
                                   }),
                  qPrintable(road.why()));
-        QVERIFY2(road.waitUntil(
-                     QStringLiteral("the review form"),
-                     [](const Shown &s) { return s.first(QStringLiteral("CreateReviewWidgetSubject")); }),
+        QVERIFY2(road.waitUntil(QStringLiteral("the review form"),
+                                [](const Shown &s) {
+                                    return s.first(QStringLiteral("CreateReviewWidgetSubject"));
+                                }),
                  qPrintable(road.why()));
         for (int extra = 0; extra < 5; ++extra) {
             const Shown form = road.probe.shown();
@@ -2508,7 +2509,7 @@ private slots:
         QVERIFY2(road.layerShows(QStringLiteral("SendPreviewBox")), qPrintable(road.why()));
         road.key(QStringLiteral("Return"));
         QVERIFY2(road.noLayer(), qPrintable(road.why()));
-        QVERIFY2(road.clickText(QStringLiteral("Type"), QStringLiteral("TopBarWidget")),
+        QVERIFY2(road.clickText(QStringLiteral("Browse by Type"), QStringLiteral("TopBarWidget")),
                  qPrintable(road.why()));
         QString lastCategory;
         QVERIFY2(road.clickText(QStringLiteral("Default")), qPrintable(road.why()));
