@@ -215,8 +215,9 @@ void ChannelTopArticleListView::parseItemFromArticleString(const QString &text) 
 }
 
 QString ChannelTopArticleListView::backgroundText() const {
-    if (!_pendingId.isEmpty()) return _order.isEmpty() ? lang(lng_channel_filtering) : QString();
-    return lang(lng_top_article_empty);
+    // Only an empty list has a word of its own: once there are rows, the end row speaks.
+    if (!_order.isEmpty()) return QString();
+    return lang(_pendingId.isEmpty() ? lng_top_article_empty : lng_channel_filtering);
 }
 
 bool ChannelTopArticleListView::insideArticleBox(int x, int rowWidth) {

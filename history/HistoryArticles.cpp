@@ -78,7 +78,7 @@ int digestWidth(const ChannelArticle *article, int width) {
 // The chat-list text: empty when the card has nothing to say, so the item shows its own.
 QString listText(const QString &fromName, const QString &text, bool out, bool group) {
     if (text.isEmpty()) return QString();
-    return dialogLastText(fromName, text, text, out, group);
+    return dialogContentText(fromName, text, out, group);
 }
 
 } // namespace
@@ -188,11 +188,11 @@ void HistoryArticles::getState(TextLinkPtr &link, HistoryCursorState &state, int
         return;
     }
     if (_articles.size() == 1) {
+        // The "Read All" line as painted: a line of the date font ending at the bottom margin.
         const int left = st::articleMsgMainMarginLeft;
         const int bottom = _height - st::articleMsgMainMarginBottom;
         const int readAll = st::msgDateFont->width(lang(lng_channel_read_all_link));
-        if (x < left + readAll && y >= bottom + st::msgDateDelta.y() - st::msgDateFont->height &&
-            y < bottom) {
+        if (x < left + readAll && y >= bottom - st::msgDateFont->height && y < bottom) {
             link = _links.first();
             state = HistoryInDateCursorState;
         }
@@ -313,7 +313,7 @@ void HistoryArticle::measure() {
 }
 
 QString HistoryArticle::inDialogsText(const QString &fromName, bool out, bool group) const {
-    return listText(fromName + QLatin1Char(':'), _dialogText, out, group);
+    return listText(fromName, _dialogText, out, group);
 }
 
 void HistoryArticle::initDimensions(const HistoryItem *parent) {

@@ -363,7 +363,13 @@ bool HistoryItem::unread() const {
 QString dialogLastText(const QString &name, const QString &sentText, const QString &recvText,
                        bool out, bool group) {
     if (out) return sentText;
-    return group ? name + recvText : recvText;
+    if (!group || name.isEmpty()) return recvText;
+    return name + QLatin1Char(' ') + recvText;
+}
+
+QString dialogContentText(const QString &name, const QString &text, bool out, bool group) {
+    if (name.isEmpty()) return text;
+    return dialogLastText(name + QLatin1Char(':'), text, text, out, group);
 }
 
 QString HistoryMedia::dialogLastText(const QString &name, const QString &sentText,

@@ -325,9 +325,8 @@ QString HistoryMessage::inDialogsText() const {
     const bool group = chat && chat->isGroup();
     const QString fromName = from() ? from()->displayName() : QString();
     if (burn()) {
-        if (out()) return lang(lng_in_dlg_burn_sent);
-        return group ? fromName + QString(lang(lng_in_dlg_burn_recv))
-                     : QString(lang(lng_in_dlg_burn_recv));
+        return ::dialogLastText(fromName, lang(lng_in_dlg_burn_sent), lang(lng_in_dlg_burn_recv),
+                                out(), group);
     }
     if (_media) result = _media->inDialogsText(fromName, out(), group);
     if (result.isEmpty()) {

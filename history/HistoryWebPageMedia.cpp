@@ -253,7 +253,7 @@ HistoryShare::HistoryShare(const QString &json, WebPageData *data)
 HistoryShare::~HistoryShare() { forgetRecord(_data.get()); }
 
 QString HistoryShare::inDialogsText(const QString &fromName, bool out, bool group) const {
-    return dialogLastText(fromName, _listText, _listText, out, group);
+    return dialogContentText(fromName, _listText, out, group);
 }
 
 bool HistoryShare::hasPoint(int x, int y, const HistoryItem *parent, int width) const {

@@ -12,6 +12,7 @@
 #include "lang/lang.h"
 #include "protocol/wire/botChannel.pb.h"
 #include "support/PythonScript.h"
+#include "support/RecordingPaintDevice.h"
 #include "support/SessionFixture.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestEnv.h"
@@ -81,6 +82,15 @@ struct World {
     }
 };
 
+// The texts the list widget paints itself, under its list view's rows.
+QStringList ownTexts(QWidget &list) {
+    RecordingPaintDevice device(list.size());
+    list.render(&device, QPoint(), QRegion(), QWidget::RenderFlags());
+    QStringList texts;
+    for (const RecordedText &text : device.engine.texts) texts << text.text;
+    return texts;
+}
+
 } // namespace
 
 class TestTopArticles : public QObject {
@@ -123,7 +133,9 @@ private slots:
         list.onScrolled();
         QCOMPARE(world.pages(), (QStringList{"1/60", "61/60"}));
         QVERIFY(list.pagingStopped());
-        QCOMPARE(list.backgroundText(), QStringLiteral("No articles!"));
+        // With rows the list has no status of its own: the end row says "No result".
+        QCOMPARE(list.backgroundText(), QString());
+        QCOMPARE(ownTexts(list), QStringList());
     }
 
     // An empty first page ends the paging: scrolling asks for nothing more.
@@ -139,6 +151,7 @@ private slots:
         QCOMPARE(world.pages(), QStringList{"1/60"});
         QVERIFY(list.pagingStopped());
         QCOMPARE(list.backgroundText(), QStringLiteral("No articles!"));
+        QCOMPARE(ownTexts(list), QStringList{"No articles!"});
     }
 
     // Rows that reach far below: the next page waits until scrolling brings the bottom

@@ -273,7 +273,7 @@ private slots:
         QCOMPARE(media.getCaption(), QString());
         QVERIFY(media.replyPreview()->isNull());
         const QString name = QStringLiteral("Ann");
-        QCOMPARE(media.dialogLastText(name, "sent", "got", false, true), QStringLiteral("Anngot"));
+        QCOMPARE(media.dialogLastText(name, "sent", "got", false, true), QStringLiteral("Ann got"));
         QCOMPARE(media.dialogLastText(name, "sent", "got", true, true), QStringLiteral("sent"));
         QCOMPARE(media.dialogLastText(name, "sent", "got", false, false), QStringLiteral("got"));
     }

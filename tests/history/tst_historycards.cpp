@@ -191,7 +191,7 @@ private slots:
         }
         QVERIFY(nickname);
         QCOMPARE(hosted.media()->inDialogsText("Ann", false, true),
-                 QStringLiteral("Annsent you a card"));
+                 QStringLiteral("Ann sent you a card"));
     }
 
     // In a group an incoming file and poll show the sender above their content; the header
@@ -458,7 +458,7 @@ private slots:
         QCOMPARE(hosted.media()->inDialogsText("Ann", true, true),
                  QStringLiteral("[Share]Shared page"));
         QCOMPARE(hosted.media()->inDialogsText("Ann", false, true),
-                 QStringLiteral("Ann[Share]Shared page"));
+                 QStringLiteral("Ann: [Share]Shared page"));
         QCOMPARE(loaders.loaders.size(), size_t(2));
         QImage picture(20, 20, QImage::Format_RGB32);
         picture.fill(Qt::darkRed);

@@ -358,7 +358,7 @@ private slots:
         const QString recv = QStringLiteral("sent you a self-destructing message");
         QTest::newRow("burn, sent") << "u1" << true << true << "x" << sent << sent;
         QTest::newRow("burn, received") << "u1" << false << true << "x" << recv << recv;
-        QTest::newRow("burn, group") << "u1_2" << false << true << "x" << recv << "Bob" + recv;
+        QTest::newRow("burn, group") << "u1_2" << false << true << "x" << recv << "Bob " + recv;
         QTest::newRow("burn, sent to a group") << "u1_2" << true << true << "x" << sent << sent;
         QTest::newRow("link as shown") << "u1" << false << false << "look: https://a.example/p?q=1"
                                        << "look: https://a.example/p?q=1"
