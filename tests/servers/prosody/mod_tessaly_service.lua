@@ -50,9 +50,9 @@
 -- "<self>_<peer>"). The sender gets the message back (the reflection, with its own
 -- sequence number) and a server receipt; each copy is kept in its account's history, which
 -- answers changedmessagesync and sessionmessage. A recipient who is offline gets the
--- message from mod_offline at sign-in. A group message goes to every member's clients,
--- numbered in each member's own session of the group; a resend keeps its first number and
--- reaches only its sender again.
+-- message from mod_offline at sign-in. A group message goes to every member's clients (the
+-- sender's own included), from the room in the sender's name, numbered in each member's own
+-- session of the group; a resend keeps its first number and reaches only its sender again.
 --
 -- Stores (Prosody "internal" storage, seeded by tessaly-service):
 --   accounts         { password, session, code, nickname, photo_thumb, photo_original,
@@ -1425,10 +1425,11 @@ on_group_message = function(origin, stanza, name, props)
 	local room = name .. "@" .. muc_host;
 	for _, member in ipairs(group.members) do
 		local copy = st.clone(stanza);
-		-- The sender's copy is its reflection, from its own stream like any other; the
-		-- others' come from the room in the sender's name.
-		copy.attr.from = member == sender and origin.full_jid or (room .. "/" .. sender);
-		copy.attr.to = member == sender and room or (member .. "@" .. host);
+		-- Every copy comes from the room in the sender's name, the sender's own too: its
+		-- client knows its reflection by the id, and its other clients (and a later pull of
+		-- its history) know the sender by the name after the "/", as in any member's copy.
+		copy.attr.from = room .. "/" .. sender;
+		copy.attr.to = member .. "@" .. host;
 		local session = member .. "_" .. name;
 		local known = not control and known_entry(member, session, id);
 		local seq = known and known.seq or (not control and next_seq(member, session) or nil);

@@ -658,8 +658,9 @@ bool TessalyService::seedChats() {
                 return false;
             addMessages(owner.user + QLatin1Char('_') + name, room, QStringLiteral("group"),
                         members.mid(0, qMin(4, members.size())), [&](const QString &sender) {
-                            return sender == owner.user ? ownerJid
-                                                        : room + QLatin1Char('/') + sender;
+                            // The owner's own copy too: a group's messages come from the
+                            // room in the sender's name.
+                            return room + QLatin1Char('/') + sender;
                         });
         }
     }

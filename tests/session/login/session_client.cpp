@@ -47,6 +47,9 @@
 //   category-delete <id>                     category-deleted <ok>
 //   category-file <id> <seq,...>             category-filed <ok> (the own cloud folder's)
 //   category-files <id>                      category-files <ok> <total> <uid,...>
+//   room-files <peer>                        room-files <uid>:<sender>,... (a chat's shared
+//                                              files as its files page reads them; - for
+//                                              none or a failed query)
 //   settings                                 settings public <0|1> (the own switch)
 //   public                                   public <total> <user>:<department>,...
 //   directory <department>                   directory <ok> <department> <user,...>
@@ -200,7 +203,11 @@ public:
             const QString v = properties.property(QLatin1String(name)).propertyValue();
             return v.isEmpty() ? QStringLiteral("-") : v;
         };
-        const bool own = from.section(QLatin1Char('@'), 0, 0) == selfName();
+        // The own account's copy: from its own address, or in a group from the room in its
+        // name.
+        const QString node = from.section(QLatin1Char('@'), 0, 0);
+        const bool own = node == selfName() || (Peer::checkNameIsGroup(node) &&
+                                                from.section(QLatin1Char('/'), -1) == selfName());
         if (!own && value("message.prop.ctrl.msgtype") == QLatin1String("-") &&
             element.attribute(QStringLiteral("type")) != QLatin1String("error"))
             delivered[from.section(QLatin1Char('@'), 0, 0)] << value("message.prop.seqNo").toInt();
@@ -365,6 +372,18 @@ public:
                         .arg(ids.join(QLatin1Char(','))));
             },
             Qt::DirectConnection);
+        connect(
+            m, &XmppManager::sessionFileQueryReceived, this,
+            [](QVector<Message *> *messages, qulonglong, const QString &) {
+                QStringList out;
+                for (const Message *message : messages ? *messages : QVector<Message *>())
+                    if (message) out << message->uniqueId() + QLatin1Char(':') + message->src();
+                say(QStringLiteral("room-files ") +
+                    (out.isEmpty() ? QStringLiteral("-") : out.join(QLatin1Char(','))));
+            },
+            Qt::DirectConnection);
+        connect(m, &XmppManager::sessionFileQueryFailed, this,
+                [](const QString &) { say(QStringLiteral("room-files -")); });
         connect(
             m, &XmppManager::publicUserQueryReceived, this,
             [](const QString &, QVector<Peer *> *users, quint64 total, const QString &) {
@@ -565,6 +584,8 @@ public:
             QVector<int> seqs;
             for (const QString &n : w[2].split(QLatin1Char(','))) seqs << n.toInt();
             (void)m->setOrvoCloudCategoryMsg(w[1].toULongLong(), seqs, -1);
+        } else if (verb == "room-files" && w.size() == 2) {
+            if (!m->querySessionFile(w[1], 0, 0, 24, QString())) say("room-files -");
         } else if (verb == "category-files" && w.size() == 2) {
             (void)m->queryOrvoCloudCategoryMsg(w[1].toULongLong(), 0, 100);
         } else if (verb == "settings") {

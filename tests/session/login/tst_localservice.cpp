@@ -172,9 +172,12 @@ QStringList historyIds(Client &client, const QString &session) {
 }
 
 // Whether a tip's sentence reads as `pattern`, where a member's name written as {Name} may
-// carry the organisation prefix the client shows before it ("<department> - <group> - Name").
+// carry the organisation prefix the client shows before it ("<department> - <group> - Name"),
+// and {Name|Alias} reads as either (the alias the account gave the member in an earlier test).
 bool sentenceMatches(const QString &text, const QString &pattern) {
     QString rx = QRegularExpression::escape(pattern);
+    rx.replace(QRegularExpression(QStringLiteral(R"(\\\{(\w+)\\\|(\w+)\\\})")),
+               QStringLiteral("(?:.+ - )?(?:\\1|\\2)"));
     rx.replace(QRegularExpression(QStringLiteral(R"(\\\{(\w+)\\\})")),
                QStringLiteral("(?:.+ - )?\\1"));
     return QRegularExpression('^' + rx + '$').match(text).hasMatch();
@@ -222,7 +225,7 @@ private slots:
         QVERIFY(m_service.start(QStringLiteral(TESSALY_SERVICE_PROGRAM),
                                 {QStringLiteral("--deployment"), m_deployment,
                                  QStringLiteral("--allow-plain"), QStringLiteral("--group-bundles"),
-                                 QStringLiteral("12"), QStringLiteral("--until-stdin-closes")}));
+                                 QStringLiteral("14"), QStringLiteral("--until-stdin-closes")}));
         QVERIFY2(!m_service.waitFor(QStringLiteral("ready")).isNull(),
                  qPrintable(m_service.errors()));
         for (const QString &line : m_service.all(QStringLiteral("account "))) {
@@ -451,6 +454,49 @@ private slots:
                      !deadline.hasExpired() && (QTest::qWait(100), true));
             QVERIFY2(members.contains(QStringLiteral(" u1001,u1002,u1003 ")), qPrintable(members));
         }
+    }
+
+    // A group message the account sends from one client reaches its other client as its own
+    // (from the room in its name), a client of the account that signs in later pulls it from
+    // the history the same way, and the group's files name its sender on every client.
+    void ownGroupMessageOnAnotherClient() {
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1));
+        Client &alice = *m_alice, &bob = *m_bob;
+        const Account &a = m_accounts.value(0);
+        Client other; // A's second client
+        QVERIFY(other.start(m_deployment, folder(QStringLiteral("client-0-own"))));
+        other.say(QStringLiteral("password %1 %2 desktop-8").arg(a.user, a.password));
+        QCOMPARE(other.waitFor(QStringLiteral("online")), QStringLiteral("online"));
+        const QString group = QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch());
+        alice.say(QStringLiteral("group %1 u1002 Own copies").arg(group));
+        QCOMPARE(alice.waitFor("group-created"), QStringLiteral("group-created 0"));
+        const QString members = QStringLiteral("group-members %1 u1001,u1002 1").arg(group);
+        for (Client *c : {&bob, &other})
+            QCOMPARE(c->askUntil("group-members " + group, "group-members",
+                                 [&](const QString &l) { return l == members; }),
+                     members);
+
+        alice.say(QStringLiteral("send %1 own-g1 written on the first client").arg(group));
+        const QString sent = alice.waitFor("sent own-g1");
+        QVERIFY2(sent.startsWith(QStringLiteral("sent own-g1 0 ")), qPrintable(sent));
+        const QString seq = sent.section(' ', 3);
+        const QString copy = QStringLiteral("u1001 %1 written on the first client").arg(seq);
+        QCOMPARE(bob.received("own-g1"), copy);
+        QCOMPARE(other.received("own-g1"), copy);
+        alice.say(QStringLiteral("send-file %1 own-g2 plan.pdf").arg(group));
+        QVERIFY(alice.waitFor("sent own-g2").startsWith(QStringLiteral("sent own-g2 0 ")));
+        QVERIFY(other.received("own-g2").startsWith(QStringLiteral("u1001 ")));
+        for (Client *c : {&alice, &other, &bob}) {
+            const QString files = c->askUntil("room-files " + group, "room-files",
+                                              [](const QString &l) { return l != "room-files -"; });
+            QCOMPARE(files, QStringLiteral("room-files own-g2:u1001"));
+        }
+
+        Client later; // a client of A signed in after the messages, in a folder of its own
+        QVERIFY(later.start(m_deployment, folder(QStringLiteral("client-0-later"))));
+        later.say(QStringLiteral("password %1 %2 desktop-9").arg(a.user, a.password));
+        QCOMPARE(later.waitFor(QStringLiteral("online")), QStringLiteral("online"));
+        QCOMPARE(later.received("own-g1"), copy);
     }
 
     // A remote destroy one to one: A's command reaches B from the service that acts for A,
@@ -1689,7 +1735,7 @@ private slots:
              {},
              {{&bob, 41, "{Ada} has changed the group name"},
               {&cleo, 41, "{Ada} has changed the group name"},
-              {&other, 41, {}}},
+              {&other, 41, "You changed the group name"}},
              {{&cleo, "group-info " + group, QStringLiteral("group-info %1 %2").arg(group, name64)},
               {&other, "group-info " + group,
                QStringLiteral("group-info %1 %2").arg(group, name64)}}},
@@ -1697,7 +1743,8 @@ private slots:
              &alice,
              cmd("group-set", "punish on"),
              {},
-             {{&bob, 45, "{Ada} has opened the group screenshot punishment"}, {&other, 45, {}}},
+             {{&bob, 45, "{Ada} has opened the group screenshot punishment"},
+              {&other, 45, "You opened the group screenshot punishment"}},
              {{&bob, switches, switches + " punish 1"}}},
             {"attention messages",
              &alice,
@@ -1715,7 +1762,9 @@ private slots:
              &alice,
              cmd("managers", "u1002"),
              "managers-sent 1",
-             {{&cleo, 55, "{Ben} made a manager"}, {&bob, 55, "{Ada} has made You a manager"}},
+             {{&cleo, 55, "{Ben} made a manager"},
+              {&bob, 55, "{Ada} made you a manager"},
+              {&other, 55, "You made {Ben|Bobby} a manager"}},
              {{&cleo, "group-info " + group,
                QStringLiteral("group-info %1 %2 u1002").arg(group, name64)}}},
             {"removed",
@@ -1723,7 +1772,7 @@ private slots:
              cmd("kick", "u1003"),
              "kicked 0",
              {{&bob, 35, "{Cleo} was removed from this group"},
-              {&other, 35, "{Cleo} was removed from this group"}},
+              {&other, 35, "You removed {Cleo} from this group"}},
              {{&bob, "group-members " + group, members("u1001,u1002 1")},
               {&cleo, "joined " + group, joined(0)}}},
             {"applied",
@@ -1750,7 +1799,8 @@ private slots:
              &alice,
              cmd("transfer", "u1002"),
              "transferred 0",
-             {{&bob, 40, "{Ada} has transferred the group ownership to You"}, {&other, 40, {}}},
+             {{&bob, 40, "{Ada} transferred the group ownership to you"},
+              {&other, 40, "You transferred the group ownership to {Ben|Bobby}"}},
              {{&bob, "group-owner " + group, QStringLiteral("group-owner %1 u1002").arg(group)},
               {&other, "group-owner " + group, QStringLiteral("group-owner %1 u1002").arg(group)}}},
             {"disbanded",
