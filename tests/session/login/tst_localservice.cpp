@@ -354,6 +354,7 @@ private slots:
         const QList<Client *> all{&alice, &bob, &cleo};
         const QString group = QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch());
         int tips[] = {alice.lines.size(), bob.lines.size(), cleo.lines.size()};
+        int joins[] = {bob.lines.size(), cleo.lines.size()};
         alice.say(QStringLiteral("group %1 u1002,u1003 Demo group").arg(group));
         QCOMPARE(alice.waitFor("group-created"), QStringLiteral("group-created 0"));
         // The members are invited into it: each client greets the new group with a tip, so
@@ -362,6 +363,10 @@ private slots:
         QCOMPARE(alice.waitFor("tip " + group, &tips[0]), QStringLiteral("tip %1 36").arg(group));
         QCOMPARE(bob.waitFor("tip " + group, &tips[1]), QStringLiteral("tip %1 30").arg(group));
         QCOMPARE(cleo.waitFor("tip " + group, &tips[2]), QStringLiteral("tip %1 30").arg(group));
+        // The invited enter the room at once; the service confirms their presence, which
+        // would otherwise be sent again until it timed out.
+        QCOMPARE(bob.waitFor("presence-", &joins[0]), QStringLiteral("presence-confirmed"));
+        QCOMPARE(cleo.waitFor("presence-", &joins[1]), QStringLiteral("presence-confirmed"));
         for (Client *c : all) {
             // The push makes each client ask for its groups again: wait until it knows this one.
             QString members;
