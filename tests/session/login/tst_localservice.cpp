@@ -345,6 +345,21 @@ private slots:
             QVERIFY(got[i].startsWith(QStringLiteral("received away-%1 ").arg(i + 1)));
     }
 
+    // A group made while the invited account was signed out: at its sign-in the account
+    // data brings the group first and the invitation kept for it comes after; the "joined by
+    // invitation" tip, which lists the group's chat, comes all the same.
+    void groupMadeWhileSignedOut() {
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1));
+        m_bob->say(QStringLiteral("logout"));
+        QCOMPARE(m_bob->waitFor("signed-out"), QStringLiteral("signed-out"));
+        m_bob.reset();
+        const QString group = QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch());
+        m_alice->say(QStringLiteral("group %1 u1002 Road crew").arg(group));
+        QCOMPARE(m_alice->waitFor("group-created"), QStringLiteral("group-created 0"));
+        QVERIFY(signedIn(m_bob, 1));
+        QCOMPARE(m_bob->waitFor("tip " + group), QStringLiteral("tip %1 30").arg(group));
+    }
+
     // A makes a group with B and C: each learns of it with its members and its key bundle;
     // the three exchange secure texts in it, each copy with the member's own sequence
     // number; a member A removes no longer receives.
