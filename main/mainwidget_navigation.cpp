@@ -198,6 +198,9 @@ void MainWidget::showPeerProfile(Xmpp::Peer *peer, bool back, int lastScrollTop,
     _history->hide();
     _sideBar->clear();
     _sideBar->hide();
+    // The narrow layout has room for one column: the page takes the chat list's place, as an
+    // overview does (opened from the list, the profile stayed under it, its top bar hidden).
+    if (!cWideMode()) _dialogs->hide();
     orderWidgets();
     updateMediaTypeOwner();
     updateBackButton();

@@ -239,7 +239,8 @@ void ProfileGroupInner::reloadData() {
         if (Xmpp::PeerImage *photo = shown->photo()) photo->load();
         _nameText.setText(st::profileNameFont, _nickname, _textNameOptions);
         _newsText.setText(st::linkFont, _newsString, _historyBotNoMonoOptions);
-        _switches[Notifications]->setChecked(!shown->pushState());
+        // Checked while the chat's messages are pushed: ticking "Notifications" turns them on.
+        _switches[Notifications]->setChecked(shown->pushState());
         _switches[ScreenshotPunish]->setChecked(shown->screenshotPunish() == Xmpp::Peer::On);
         _switches[RemoteDestroy]->setChecked(shown->remoteDestroy());
         _switches[VoiceOnly]->setChecked(shown->voiceState());

@@ -191,7 +191,8 @@ void ProfileUserInner::reloadData() {
         _labels = shown->labels();
         _aliasLink->setText(aliasText(shown));
         if (Xmpp::PeerImage *photo = shown->photo()) photo->load();
-        _notificationsBox->setChecked(!shown->pushState());
+        // Checked while the chat's messages are pushed: ticking "Notifications" turns them on.
+        _notificationsBox->setChecked(shown->pushState());
         _screenshotBox->setChecked(shown->screenshotPunish() == Xmpp::Peer::On);
         PhotoData *record = App::photo(peerName());
         if (record) {

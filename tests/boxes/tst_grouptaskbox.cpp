@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QtTest/QtTest>
 
@@ -385,6 +386,38 @@ private slots:
         window->showInformBox("second");
         shown->onConfirm();
         QVERIFY(window->dimLayer()->isHidden()); // either OK hides the layer
+    }
+
+    void informBoxKeys_data() {
+        QTest::addColumn<bool>("question"); // a cancel button beside OK
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("message, Enter") << false << int(Qt::Key_Return) << "confirm";
+        QTest::newRow("message, Escape") << false << int(Qt::Key_Escape) << "confirm";
+        QTest::newRow("question, Enter") << true << int(Qt::Key_Enter) << "confirm";
+        QTest::newRow("question, Escape") << true << int(Qt::Key_Escape) << "cancel";
+        QTest::newRow("question, a letter") << true << int(Qt::Key_A) << "";
+    }
+    // The box takes the keyboard while it shows: Enter answers OK, Escape the cancel button
+    // (OK when there is none), and nothing typed reaches the field under the dim layer.
+    void informBoxKeys() {
+        QFETCH(bool, question);
+        QFETCH(int, key);
+        QFETCH(QString, answer);
+        QWidget window;
+        window.resize(600, 400);
+        auto *field = new QLineEdit(&window);
+        window.show();
+        field->setFocus();
+        QString got;
+        VoteInformBox box(
+            &window, "t", QString(), [&](QWidget *) { got += "confirm"; },
+            question ? QStringLiteral("Cancel") : QString(), [&](QWidget *) { got += "cancel"; });
+        box.show();
+        QCOMPARE(window.focusWidget(), &box);
+        QTest::keyClick(window.focusWidget(), Qt::Key(key));
+        QCOMPARE(got, answer);
+        QVERIFY(field->text().isEmpty());
     }
 
     // ---- keys, placement, closing ----

@@ -464,6 +464,27 @@ private slots:
         QCOMPARE(fx.kept(), QString("- "));
     }
 
+    void narrowPages_data() {
+        QTest::addColumn<QString>("script");
+        QTest::newRow("profile from the list") << "profile u2";
+        QTest::newRow("overview from the list") << "overview u2 3";
+        QTest::newRow("profile from a chat") << "chat u1; profile u2";
+    }
+    // In the narrow layout a page takes the chat list's place, with the top bar above it for
+    // its back arrow and actions; going back shows the list again. A profile opened from the
+    // list (the contacts box, the address book) stayed under the list before.
+    void narrowPages() {
+        QFETCH(QString, script);
+        Fixture fx(false);
+        fx.run(script);
+        QVERIFY(fx.main->dialogsWidget()->isHidden());
+        QVERIFY(!fx.main->topBar()->isHidden());
+        while (fx.page() != "list" && !fx.main->layoutStacks()->isEmpty()) fx.run("back");
+        if (fx.page() != "list") fx.run("back");
+        QCOMPARE(fx.page(), QString("list"));
+        QVERIFY(!fx.main->dialogsWidget()->isHidden());
+    }
+
     // A back step while a target is being chosen does nothing.
     void backWhileChoosing() {
         Fixture fx;

@@ -324,6 +324,25 @@ private slots:
         QCOMPARE(world.iqCount(), before + 2);
     }
 
+    // "Notifications" is checked while the group's messages are notified; a muted group
+    // shows it unchecked, and a click on it asks to turn them on.
+    void notificationsSwitch() {
+        GroupWorld world("member");
+        world.group()->setPushState(false);
+        ProfileGroupInner *page = world.open();
+        QVERIFY(page);
+        FlatCheckbox *box = page->switchBox(ProfileGroupInner::Notifications);
+        QVERIFY(!box->checked());
+        const int before = world.iqCount();
+        QTest::mouseClick(box, Qt::LeftButton);
+        QVERIFY(box->checked());
+        QCOMPARE(world.iqCount(), before + 1);
+        QCOMPARE(world.frame.session.iqs().constLast().element, QString("pushstatus"));
+        world.group()->setPushState(true);
+        page->reloadData();
+        QVERIFY(box->checked());
+    }
+
     // A disabled switch sends nothing and keeps its mark.
     void disabledSwitch() {
         GroupWorld world("member");

@@ -3044,6 +3044,21 @@ module:hook("pre-presence/bare", function(event)
 end, 100);
 -- ---- end of friendships made and ended
 
+-- ---- a group room's join presence: a client enters each of its rooms with a presence that
+-- it sends again until the service confirms it by a server receipt naming the presence, as
+-- it does for a message (without one, every room was entered again six times, ten seconds
+-- apart, and each time the room sent all its occupants' presences back).
+module:hook("pre-presence/full", function(event)
+	local origin, stanza = event.origin, event.stanza;
+	if origin.type ~= "c2s" or not origin.username then return; end
+	if stanza.attr.type ~= nil or not stanza.attr.id or stanza.attr.id == "" then return; end
+	local _, room_host = jid.split(stanza.attr.to);
+	if room_host ~= muc_host then return; end
+	if not stanza:get_child("x", "http://jabber.org/protocol/muc") then return; end
+	server_receipt(origin, stanza.attr.id);
+end, 100);
+-- ---- end of a group room's join presence
+
 -- ---- the requests of the sign-in and chat road that only need their answer or a state the
 -- service can give: the push registration, the delivery states of the own session's
 -- messages, and a group's pinned messages (those that concern the member).

@@ -121,6 +121,7 @@
 #include "protocol/IqNamespace.h"
 #include "protocol/ProtoBufBaseIQ.h"
 #include "protocol/XmppIqManager.h"
+#include "protocol/XmppPresenceManager.h"
 #include "protocol/payloadBotChannel.h"
 #include "protocol/payloadPollReview.h"
 #include "protocol/tessaly.pb.h"
@@ -417,6 +418,11 @@ public:
         connect(m, &XmppManager::peersSelfUpdated, this, [] { say("self-updated"); });
         connect(m, &XmppManager::peersContactsUpdated, this, [] { say("contacts-changed"); });
         connect(m, &XmppManager::userAndGroupInform, this, [] { say("requests-changed"); });
+        // The tracked presences (a group room's join): confirmed by the server, or sent again.
+        connect(m->presenceManager(), &XmppPresenceManager::taskFinish, this,
+                [] { say("presence-confirmed"); });
+        connect(m->presenceManager(), &XmppPresenceManager::taskResend, this,
+                [] { say("presence-resent"); });
         connect(m, &XmppManager::cleanSessionUnreadReceived, this,
                 [](const QString &peer) { say(QStringLiteral("unread-cleared %1").arg(peer)); });
         connect(m, &XmppManager::remoteDestroyReceived, this,

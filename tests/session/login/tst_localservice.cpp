@@ -357,6 +357,21 @@ private slots:
             QVERIFY(got[i].startsWith(QStringLiteral("received away-%1 ").arg(i + 1)));
     }
 
+    // A group made while the invited account was signed out: at its sign-in the account
+    // data brings the group first and the invitation kept for it comes after; the "joined by
+    // invitation" tip, which lists the group's chat, comes all the same.
+    void groupMadeWhileSignedOut() {
+        QVERIFY(signedIn(m_alice, 0) && signedIn(m_bob, 1));
+        m_bob->say(QStringLiteral("logout"));
+        QCOMPARE(m_bob->waitFor("signed-out"), QStringLiteral("signed-out"));
+        m_bob.reset();
+        const QString group = QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch());
+        m_alice->say(QStringLiteral("group %1 u1002 Road crew").arg(group));
+        QCOMPARE(m_alice->waitFor("group-created"), QStringLiteral("group-created 0"));
+        QVERIFY(signedIn(m_bob, 1));
+        QCOMPARE(m_bob->waitFor("tip " + group), QStringLiteral("tip %1 30").arg(group));
+    }
+
     // A makes a group with B and C: each learns of it with its members and its key bundle;
     // the three exchange secure texts in it, each copy with the member's own sequence
     // number; a member A removes no longer receives.
@@ -366,6 +381,7 @@ private slots:
         const QList<Client *> all{&alice, &bob, &cleo};
         const QString group = QStringLiteral("u1001_%1").arg(QDateTime::currentMSecsSinceEpoch());
         int tips[] = {alice.lines.size(), bob.lines.size(), cleo.lines.size()};
+        int joins[] = {bob.lines.size(), cleo.lines.size()};
         alice.say(QStringLiteral("group %1 u1002,u1003 Demo group").arg(group));
         QCOMPARE(alice.waitFor("group-created"), QStringLiteral("group-created 0"));
         // The members are invited into it: each client greets the new group with a tip, so
@@ -374,6 +390,10 @@ private slots:
         QCOMPARE(alice.waitFor("tip " + group, &tips[0]), QStringLiteral("tip %1 36").arg(group));
         QCOMPARE(bob.waitFor("tip " + group, &tips[1]), QStringLiteral("tip %1 30").arg(group));
         QCOMPARE(cleo.waitFor("tip " + group, &tips[2]), QStringLiteral("tip %1 30").arg(group));
+        // The invited enter the room at once; the service confirms their presence, which
+        // would otherwise be sent again until it timed out.
+        QCOMPARE(bob.waitFor("presence-", &joins[0]), QStringLiteral("presence-confirmed"));
+        QCOMPARE(cleo.waitFor("presence-", &joins[1]), QStringLiteral("presence-confirmed"));
         for (Client *c : all) {
             // The push makes each client ask for its groups again: wait until it knows this one.
             QString members;

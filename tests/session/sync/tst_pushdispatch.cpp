@@ -661,6 +661,30 @@ private slots:
         QVERIFY(m_p->ext->invitedGroups().isEmpty());
         QVERIFY(m_p->ext->approvedGroups().isEmpty());
     }
+
+    // An invitation kept while the account was signed out arrives after the sign-in's sync
+    // has listed the group as the account's own: nothing more arrives for it, so the tip
+    // that gives the group its chat is told at once, and only once.
+    void invitationAfterTheSync() {
+        PushFixture::storeGroup("u3_3", "u7", {"u100", "u7"});
+        Xmpp::peerData()->setJoinedGroups({"u3_3"}, false);
+        m_p->tips.clear();
+        QVERIFY(m_p->offer(message(
+            room("u3_3"), x(muc("muc#user"), "<invite from='u7@im.test'><reason/></invite>"))));
+        QCOMPARE(m_p->tips.size(), 1);
+        QCOMPARE(int(m_p->tips[0].type), 30);
+        QCOMPARE(m_p->tips[0].source, QStringLiteral("u7"));
+        QVERIFY(m_p->ext->invitedGroups().isEmpty());
+        PushFixture::arriveGroup("u3_3");
+        QCOMPARE(m_p->tips.size(), 1);
+        // Listed, but without the own account yet: the tip waits for the group's update.
+        PushFixture::storeGroup("u4_4", "u7", {"u7"});
+        Xmpp::peerData()->setJoinedGroups({"u3_3", "u4_4"}, false);
+        QVERIFY(m_p->offer(message(
+            room("u4_4"), x(muc("muc#user"), "<invite from='u7@im.test'><reason/></invite>"))));
+        QCOMPARE(m_p->tips.size(), 1);
+        QCOMPARE(m_p->ext->invitedGroups(), QStringList{"u4_4"});
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPushDispatch)

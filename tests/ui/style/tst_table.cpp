@@ -357,6 +357,47 @@ private slots:
         }
     }
 
+    // What is drawn over a picture (its time, the delivery marks, a sender's name) sits on a
+    // badge and must stand out from it, over a light picture as over a dark one: white marks
+    // on a white badge said nothing about whether a picture was read.
+    void marksOverPictures() {
+        const QImage sheet = QImage(st::spriteFile).mirrored(_scale.rtl, false);
+        const auto luma = [](const QColor &c) {
+            return 0.299 * c.redF() + 0.587 * c.greenF() + 0.114 * c.blueF();
+        };
+        // The colour of the marks' opaque pixels.
+        const auto ink = [&sheet](const style::sprite &cell) {
+            double r = 0, g = 0, b = 0;
+            int n = 0;
+            for (int y = cell.top(); y <= cell.bottom(); ++y) {
+                for (int x = cell.left(); x <= cell.right(); ++x) {
+                    const QRgb px = sheet.pixel(x, y);
+                    if (qAlpha(px) < 200) continue;
+                    r += qRed(px), g += qGreen(px), b += qBlue(px), ++n;
+                }
+            }
+            return n ? QColor(int(r / n), int(g / n), int(b / n)) : QColor();
+        };
+        for (const QColor &picture : {QColor(Qt::white), QColor(Qt::black)}) {
+            for (const style::Color *badge : {&st::msgDateImgBg, &st::msgDateImgSelectBg}) {
+                const QColor c = (*badge)->color;
+                const double a = c.alphaF();
+                const QColor under(int(c.red() * a + picture.red() * (1 - a)),
+                                   int(c.green() * a + picture.green() * (1 - a)),
+                                   int(c.blue() * a + picture.blue() * (1 - a)));
+                QVERIFY2(qAbs(luma(st::msgDateImgColor->color) - luma(under)) > 0.25,
+                         qPrintable(under.name()));
+                for (const style::sprite *mark :
+                     {&st::msgInvCheckImg, &st::msgInvDblCheckImg, &st::msgInvSendingImg}) {
+                    const QColor drawn = ink(*mark);
+                    QVERIFY(drawn.isValid());
+                    QVERIFY2(qAbs(luma(drawn) - luma(under)) > 0.25,
+                             qPrintable(drawn.name() + QLatin1Char(' ') + under.name()));
+                }
+            }
+        }
+    }
+
     void fontFamilies() {
         QCOMPARE(style::_fontFamilies, (QVector<QString>{"Open Sans", "Open Sans Semibold"}));
         // The installed families are the ones asked for, not a fallback.
