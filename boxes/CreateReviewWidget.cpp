@@ -653,17 +653,9 @@ CreateReviewWidget::CreateReviewWidget(GroupTaskBox *window)
     : GroupTaskFormFrame(window, lang(lng_group_review_new_review),
                          int(st::reviewStyleCreateErrorWidth)),
       _inner(new CreateReviewWidgetInner(this)),
-      _sending(reviewLabel(lang(lng_intro_sign_up_phone_code_sending), this)),
+      _sending(newSendingLabel(this)),
       _cover(new QWidget(this)) {
     setContent(_inner);
-    QFont sendingFont = _sending->font();
-    sendingFont.setPointSize(14);
-    _sending->setFont(sendingFont);
-    QPalette green = _sending->palette();
-    green.setColor(QPalette::WindowText, st::lightGreen->color);
-    _sending->setPalette(green);
-    _sending->adjustSize();
-    _sending->hide();
     _cover->setAutoFillBackground(true);
     QPalette dim = _cover->palette();
     dim.setColor(QPalette::Window, QColor(0, 0, 0, 40));

@@ -349,16 +349,8 @@ void CreateVoteWidgetInner::resizeEvent(QResizeEvent *) { recountHeight(); }
 CreateVoteWidget::CreateVoteWidget(GroupTaskBox *window)
     : GroupTaskFormFrame(window, lang(lng_group_vote_new_vote), int(st::voteStyleCreateErrorWidth)),
       _inner(new CreateVoteWidgetInner(this)),
-      _sending(plainLabel(lang(lng_intro_sign_up_phone_code_sending), this)) {
+      _sending(newSendingLabel(this)) {
     setContent(_inner);
-    QFont sendingFont = _sending->font();
-    sendingFont.setPointSize(14);
-    _sending->setFont(sendingFont);
-    QPalette green = _sending->palette();
-    green.setColor(QPalette::WindowText, st::lightGreen->color);
-    _sending->setPalette(green);
-    _sending->adjustSize();
-    _sending->hide();
     connect(_close, &Button::clicked, this, &CreateVoteWidget::onClosed);
     connect(_cancel, &Button::clicked, this, &CreateVoteWidget::onClosed);
     connect(_submit, &Button::clicked, this, &CreateVoteWidget::onCreate);

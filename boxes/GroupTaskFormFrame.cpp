@@ -24,6 +24,20 @@ constexpr int kFormErrorShownMs = 3000;
 
 } // namespace
 
+QLabel *GroupTaskFormFrame::newSendingLabel(QWidget *parent) {
+    auto *label = new QLabel(lang(lng_intro_sign_up_phone_code_sending), parent);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPointSize(14);
+    label->setFont(font);
+    QPalette green = label->palette();
+    green.setColor(QPalette::WindowText, st::lightGreen->color);
+    label->setPalette(green);
+    label->adjustSize();
+    label->hide();
+    return label;
+}
+
 GroupTaskFormFrame::GroupTaskFormFrame(GroupTaskBox *window, const QString &title, int errorWidth)
     : GroupTaskCreateForm(window),
       _window(window),

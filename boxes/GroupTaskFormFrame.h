@@ -74,6 +74,9 @@ protected:
     // unknown, with nothing shown.
     bool groupRefuses(const Refusals &texts);
 
+    // The hidden green "Sending..." line a form shows while its requests are in flight.
+    static QLabel *newSendingLabel(QWidget *parent);
+
     void paintEvent(QPaintEvent *e) override;
 
     GroupTaskBox *_window;

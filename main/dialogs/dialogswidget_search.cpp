@@ -304,9 +304,7 @@ void DialogsWidget::leaveSearchInPeer(const QString &keptPeer) {
     _searchInPeer = nullptr;
     _inner->searchInPeer(nullptr);
     _inner->clearFilter();
-    _filter->setText(QString());
-    _filter->updatePlaceholder();
-    onFilterUpdate(false);
+    clearFilterText();
 }
 
 bool DialogsWidget::onCancelSearch() {
@@ -322,9 +320,7 @@ bool DialogsWidget::onCancelSearch() {
         }
         _inner->clearFilter();
     }
-    _filter->setText(QString());
-    _filter->updatePlaceholder();
-    onFilterUpdate(false);
+    clearFilterText();
     return cleared;
 }
 
@@ -344,9 +340,7 @@ void DialogsWidget::onCancelSearchInPeer() {
         _inner->searchInPeer(nullptr);
     }
     _inner->clearFilter();
-    _filter->setText(QString());
-    _filter->updatePlaceholder();
-    onFilterUpdate(false);
+    clearFilterText();
     if (cWideMode() && !selecting) emit cancelled();
 }
 

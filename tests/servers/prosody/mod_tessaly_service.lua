@@ -2360,15 +2360,23 @@ local function attention_seqs(fields)
 	return seqs;
 end
 
--- GroupAttentionMessageGetRequest { sessionId 1, messageSeqNo 2, len 3 (negative) }
-serve("sessiongroupattentionmessage", "sessiongroupattentionmessage", function(user, fields)
+-- The session, the starting number, how many are wanted and the member's name of a query
+-- { sessionId 1, messageSeqNo 2, len 3 (negative) } of a group's marked messages; nil and the
+-- answer when the query is malformed or the user is not a member.
+local function attention_query(user, fields)
 	local session, start, len = wire.first(fields, 1), wire.first(fields, 2), wire.first(fields, 3);
 	if type(session) ~= "string" or math.type(start) ~= "integer" or math.type(len) ~= "integer" then
-		return { error = "bad-request", text = "sessionId, messageSeqNo and len are required" };
+		return nil, { error = "bad-request", text = "sessionId, messageSeqNo and len are required" };
 	end
 	local name = attention_session(user, session);
-	if not name then return refused(403, "not a member of the group"); end
-	local want = len < 0 and -len or len;
+	if not name then return nil, refused(403, "not a member of the group"); end
+	return session, start, len < 0 and -len or len, name;
+end
+
+-- GroupAttentionMessageGetRequest { sessionId 1, messageSeqNo 2, len 3 (negative) }
+serve("sessiongroupattentionmessage", "sessiongroupattentionmessage", function(user, fields)
+	local session, start, want, name = attention_query(user, fields);
+	if not session then return start; end
 	local list = session_list(user, session);
 	local out, given = { ok_result }, {};
 	for i = #list, 1, -1 do
@@ -3149,13 +3157,8 @@ end
 -- messages of the member's session of the group older than the number asked that concern
 -- the member, newest first, those it confirmed with status Confirmed (9).
 serve("sessiongrouptopmessagequery", "sessiongrouptopmessagequery", function(user, fields)
-	local session, start, len = wire.first(fields, 1), wire.first(fields, 2), wire.first(fields, 3);
-	if type(session) ~= "string" or math.type(start) ~= "integer" or math.type(len) ~= "integer" then
-		return { error = "bad-request", text = "sessionId, messageSeqNo and len are required" };
-	end
-	local name = attention_session(user, session);
-	if not name then return refused(403, "not a member of the group"); end
-	local want = len < 0 and -len or len;
+	local session, start, want, name = attention_query(user, fields);
+	if not session then return start; end
 	local seen = (attention_confirmed[user] or {})[session] or {};
 	local list = session_list(user, session);
 	local out, given = { ok_result }, 0;
