@@ -199,7 +199,7 @@ const std::vector<Seam> &seams() {
         {"Local::setLocalWindow", S::Start, &present<&Local::localWindow>, kWindow, nullptr},
         {"Ui::setGlobalMenu", S::Start, &present<&Ui::globalMenu>, kWindow, nullptr},
 
-        {"setWebBroswerHost", S::Start, &present<&webBroswerHost>, kComposition},
+        {"setWebBroswerHost", S::Start, &present<&webBroswerHost>, kComposition, nullptr},
         {"setTextClickTargets", S::Start, &present<&textClickTargets>, kComposition, nullptr},
         {"setEnterpriseBoxMaker", S::Start, &present<&enterpriseBoxMaker>, kComposition, nullptr},
         {"setBackgroundUpdateTarget", S::Start,
