@@ -40,7 +40,7 @@ AudioItems audioItemsData;
 DocumentItems documentItemsData;
 WebPageItems webPageItemsData;
 
-int32 serviceImageCacheSize = 0;
+int32 measuredImageCacheSize = 0;
 ImageCacheMeasure cacheMeasure;
 
 qint64 measureCache() { return cacheMeasure ? cacheMeasure() : imageCacheSize(); }
@@ -412,14 +412,14 @@ AudioData *clearMediaRegistries(AudioData *keep) {
 
 void checkImageCacheSize() {
     const qint64 now = measureCache();
-    if (now <= qint64(serviceImageCacheSize) + kImageCacheSlack) return;
+    if (now <= qint64(measuredImageCacheSize) + kImageCacheSlack) return;
     LOG_I(QStringLiteral("image cache size %1").arg(now));
     forgetMedia();
     resetImageCacheBaseline();
 }
 
 void resetImageCacheBaseline() {
-    serviceImageCacheSize = int32(qBound<qint64>(0, measureCache(), INT32_MAX));
+    measuredImageCacheSize = int32(qBound<qint64>(0, measureCache(), INT32_MAX));
 }
 
 ImageCacheMeasure setImageCacheMeasure(ImageCacheMeasure measure) {
