@@ -755,17 +755,19 @@ end);
 -- ---- cloud categories of the own cloud folder: { next, list = { { id, name, parent,
 -- seqs } } } per account. Every account starts with the default category 0, the
 -- favourites 1 and one of its own; files are filed by the sequence numbers of their
--- messages in the account's chat with itself.
+-- messages in the account's chat with itself. The ids up to 99 are the service's own:
+-- the categories a person makes are numbered from 100, and the client deletes only those.
 
 local categories = module:open_store("tessaly_categories");
+local first_own_category = 100;
 
 local function categories_of(user)
 	local record = categories:get(user);
 	if record then return record; end
-	return { next = 3, list = {
+	return { next = first_own_category + 1, list = {
 		{ id = 0, name = "Default", parent = 0, seqs = {} },
 		{ id = 1, name = "Favorites", parent = 0, seqs = {} },
-		{ id = 2, name = "Work", parent = 0, seqs = {} },
+		{ id = first_own_category, name = "Work", parent = 0, seqs = {} },
 	} };
 end
 

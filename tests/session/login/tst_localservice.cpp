@@ -804,7 +804,7 @@ private slots:
                            .arg(d.count());
             return out;
         };
-        QCOMPARE(categories(), (QStringList{"0=Default:0", "1=Favorites:0", "2=Work:0"}));
+        QCOMPARE(categories(), (QStringList{"0=Default:0", "1=Favorites:0", "100=Work:0"}));
         wire::TavokDirectoryCreateRequest create;
         create.set_name("Trips");
         create.set_parentdirectoryid(0);
@@ -812,14 +812,14 @@ private slots:
         QVERIFY(created.ParseFromString(
             ask("tavokdirectorycreate", "tavokdirectorycreate", &create).second));
         QCOMPARE(created.result().return_code(), 0u);
-        QCOMPARE(created.directoryid(), 3u);
+        QCOMPARE(created.directoryid(), 101u);
         wire::TavokMessageSetRequest file;
-        file.set_directoryid(3);
+        file.set_directoryid(101);
         file.add_seqnos(4);
         file.add_seqnos(9);
         QCOMPARE(ask("tavokmessageset", "tavokmessageset", &file).first, 0);
         QCOMPARE(categories(),
-                 (QStringList{"0=Default:0", "1=Favorites:0", "2=Work:0", "3=Trips:2"}));
+                 (QStringList{"0=Default:0", "1=Favorites:0", "100=Work:0", "101=Trips:2"}));
 
         wire::ChatSessionCleanUnreadRequest clean;
         wire::ChatSessionCleanUnreadResponse cleaned;
@@ -845,6 +845,9 @@ private slots:
         const QStringList created = alice.waitFor("category-created ").split(' ');
         QCOMPARE(created.value(1), QStringLiteral("1"));
         const QString id = created.value(2);
+        // The overview offers deletion only above 99 (the lower ids are the service's own):
+        // a category the person made must be one they can delete again.
+        QVERIFY2(id.toULongLong() > 99, qPrintable(id));
         alice.say(QStringLiteral("category-file %1 %2").arg(id, sent.value(3)));
         QCOMPARE(alice.waitFor("category-filed "), QStringLiteral("category-filed 1"));
         alice.say(QStringLiteral("categories"));
@@ -889,15 +892,15 @@ private slots:
                        : QStringList{QStringLiteral("failed")};
         };
         QVERIFY(filesOf(0).contains(QStringLiteral("own-file-1")));
-        QVERIFY(!filesOf(2).contains(QStringLiteral("own-file-1")));
+        QVERIFY(!filesOf(100).contains(QStringLiteral("own-file-1")));
 
-        alice.say(QStringLiteral("category-file 2 %1").arg(seq));
+        alice.say(QStringLiteral("category-file 100 %1").arg(seq));
         QCOMPARE(alice.waitFor("category-filed "), QStringLiteral("category-filed 1"));
-        QCOMPARE(filesOf(2), QStringList{QStringLiteral("own-file-1")});
+        QCOMPARE(filesOf(100), QStringList{QStringLiteral("own-file-1")});
         QVERIFY(!filesOf(0).contains(QStringLiteral("own-file-1")));
         alice.say(QStringLiteral("categories"));
         const QString listed = alice.waitFor("categories 1 ");
-        QVERIFY2(listed.contains(QStringLiteral("2=Work:1")), qPrintable(listed));
+        QVERIFY2(listed.contains(QStringLiteral("100=Work:1")), qPrintable(listed));
 
         QVERIFY(numbered(QStringLiteral("u1002"), QStringLiteral("peer-file-1")) > 0);
         wire::MessageManagementGetRequest page;
