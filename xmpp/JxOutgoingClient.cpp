@@ -18,6 +18,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -123,43 +124,118 @@ QString localNameOf(const QDomElement &element) {
 
 // The trace form of an element: its structure and attributes, with every text replaced by
 // its length. Stanza texts carry message contents and, in the service's own IQs, key
-// material in Base64, none of which belongs in a log.
-void traceElement(const QDomElement &element, QString &out) {
-    out += QLatin1Char('<') + element.tagName();
-    if (!element.namespaceURI().isEmpty() &&
-        element.namespaceURI() != element.parentNode().namespaceURI())
-        out += QStringLiteral(" xmlns='") + element.namespaceURI() + QLatin1Char('\'');
-    const QDomNamedNodeMap attributes = element.attributes();
-    for (int i = 0; i < attributes.count(); ++i) {
-        const QDomAttr attribute = attributes.item(i).toAttr();
-        out += QLatin1Char(' ') + attribute.name() + QStringLiteral("='") + attribute.value() +
-               QLatin1Char('\'');
+// material in Base64, none of which belongs in a log. It is written while the element's
+// tokens are read, not walked from its finished tree: tag names, namespaces where they
+// change, attributes in their order, every text that is not blank as its length.
+class TraceBuilder {
+public:
+    void clear() {
+        m_out.resize(0);
+        m_namespaces.clear();
+        m_tagOpen = false;
     }
-    if (!element.hasChildNodes()) {
-        out += QStringLiteral("/>");
-        return;
+    void start(const QStringRef &qualifiedName, const QString &namespaceUri,
+               const QXmlStreamAttributes &attributes) {
+        closeTag();
+        m_out += QLatin1Char('<');
+        m_out += qualifiedName;
+        const QString parent = m_namespaces.isEmpty() ? QString() : m_namespaces.last();
+        if (!namespaceUri.isEmpty() && namespaceUri != parent) {
+            m_out += QLatin1String(" xmlns='");
+            m_out += namespaceUri;
+            m_out += QLatin1Char('\'');
+        }
+        for (const QXmlStreamAttribute &attribute : attributes) {
+            m_out += QLatin1Char(' ');
+            m_out += attribute.qualifiedName();
+            m_out += QLatin1String("='");
+            m_out += attribute.value();
+            m_out += QLatin1Char('\'');
+        }
+        m_namespaces.append(namespaceUri);
+        m_tagOpen = true;
     }
-    out += QLatin1Char('>');
-    for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling()) {
-        if (child.isElement()) {
-            traceElement(child.toElement(), out);
-        } else if (child.isText() || child.isCDATASection()) {
-            const QString text = child.toCharacterData().data();
-            if (!text.trimmed().isEmpty()) out += QStringLiteral("[%1 chars]").arg(text.size());
+    void text(const QStringRef &text) {
+        closeTag();
+        // A text of spaces only is not shown (a text that is not blank says so at once).
+        const auto blank =
+            std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
+        if (blank) return;
+        // "[N chars]", the number written by hand (the C library's formatting cost more
+        // than the rest of the trace).
+        char digits[16];
+        int at = sizeof digits;
+        for (uint n = uint(text.size());;) {
+            digits[--at] = char('0' + n % 10);
+            n /= 10;
+            if (n == 0) break;
+        }
+        m_out += QLatin1Char('[');
+        m_out += QLatin1String(digits + at, int(sizeof digits) - at);
+        m_out += QLatin1String(" chars]");
+    }
+    void end(const QStringRef &qualifiedName) {
+        if (m_tagOpen) {
+            m_out += QLatin1String("/>");
+            m_tagOpen = false;
+        } else {
+            m_out += QLatin1String("</");
+            m_out += qualifiedName;
+            m_out += QLatin1Char('>');
+        }
+        if (!m_namespaces.isEmpty()) m_namespaces.removeLast();
+    }
+    QString take() {
+        QString out = std::move(m_out);
+        clear();
+        // Most traces are a few hundred characters: one block for the next one.
+        m_out.reserve(512);
+        return out;
+    }
+
+private:
+    void closeTag() {
+        if (!m_tagOpen) return;
+        m_out += QLatin1Char('>');
+        m_tagOpen = false;
+    }
+
+    QString m_out;
+    QVector<QString> m_namespaces;
+    bool m_tagOpen = false;
+};
+
+// The trace form of XML this client wrote itself (one element, well formed); empty when
+// it cannot be read as one.
+QString traceOfWritten(const QByteArray &data) {
+    QXmlStreamReader reader(data);
+    TraceBuilder trace;
+    int depth = 0;
+    bool done = false;
+    while (!reader.atEnd() && !done) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            trace.start(reader.qualifiedName(), reader.namespaceUri().toString(),
+                        reader.attributes());
+            ++depth;
+            break;
+        case QXmlStreamReader::EndElement:
+            trace.end(reader.qualifiedName());
+            done = --depth == 0;
+            break;
+        case QXmlStreamReader::Characters:
+            if (depth > 0) trace.text(reader.text());
+            break;
+        case QXmlStreamReader::Invalid: return QString();
+        default: break;
         }
     }
-    out += QStringLiteral("</") + element.tagName() + QLatin1Char('>');
+    return done ? trace.take() : QString();
 }
 
-QString traceText(const QDomElement &element) {
-    QString out;
-    traceElement(element, out);
-    return out;
-}
-
-// What the trace shows of a received element; SASL and non-SASL authentication elements
-// only by name.
-QString receivedLogText(const QDomElement &element) {
+// What the trace shows of a received element, given its trace form; SASL and non-SASL
+// authentication elements only by name.
+QString receivedLogText(const QDomElement &element, QString traced) {
     const QString ns = element.namespaceURI();
     if (ns == QLatin1String(ns_sasl)) {
         QString text = QStringLiteral("<") + localNameOf(element) + QStringLiteral(" xmlns='") +
@@ -177,7 +253,7 @@ QString receivedLogText(const QDomElement &element) {
             .arg(element.attribute(QStringLiteral("id")),
                  element.attribute(QStringLiteral("type")));
     }
-    return traceText(element);
+    return traced;
 }
 // Inside a start tag, for each byte: 0 where the tag's state may change (quotes, '=',
 // '>', '/', NUL and everything beyond ASCII), 1 for a space, 2 for any other character.
@@ -696,6 +772,10 @@ public:
     QVector<QDomElement> open;         // the open elements of it, outermost first
     NameCache names;
     NodePrototypes prototypes;
+    // The trace of the top-level element being read, written as its tokens come, when
+    // anyone takes the trace of received elements.
+    TraceBuilder trace;
+    bool tracing = false;
     QString lastNamespace;  // of the last element read, from the name cache
     quint64 generation = 0; // changes whenever the reader is reset
     // The stream was malformed or the server closed it: ignore data until the next stream start.
@@ -1045,9 +1125,8 @@ bool JxOutgoingClient::sendPacket(const JxStanza &stanza) {
             QStringLiteral("<iq id='%1' type='set'> non-SASL authentication (content not logged)")
                 .arg(iq->id());
     } else if (traces(JxLogger::SentMessage)) {
-        QDomDocument document;
-        logText = document.setContent(data, true) ? traceText(document.documentElement())
-                                                  : QStringLiteral("[%1 bytes]").arg(data.size());
+        logText = traceOfWritten(data);
+        if (logText.isEmpty()) logText = QStringLiteral("[%1 bytes]").arg(data.size());
     }
     if (!_sendData(data, logText)) return false;
     rememberRequest(stanza);
@@ -1074,6 +1153,8 @@ void JxOutgoingClient::resetReader() {
     d->guard = InputGuard();
     d->guard.isAnswer = [this](const QByteArray &tag) { return isAnswerToOwnRequest(tag); };
     d->ignoreInput = false;
+    d->tracing = false;
+    d->trace.clear();
     ++d->generation;
 }
 
@@ -1215,6 +1296,8 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
                 d->document = QDomDocument();
                 d->open.clear();
                 d->stanzaStart = reader.characterOffset();
+                d->tracing = traces(JxLogger::ReceivedMessage);
+                d->trace.clear();
             }
             NameCache &names = d->names;
             // The top-level element makes the stanza's document; the nodes inside it may
@@ -1235,6 +1318,7 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
                                            names.intern(attribute.qualifiedName()),
                                            names.intern(attribute.value()));
             }
+            if (d->tracing) d->trace.start(reader.qualifiedName(), namespaceUri, attributes);
             if (d->depth == 1) d->document.appendChild(element);
             else d->open.last().appendChild(element);
             d->open.append(element);
@@ -1256,7 +1340,11 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
                 const qint64 characters = reader.characterOffset() - d->stanzaStart;
                 d->keepDocument = characters <= kMaxKeptStanzaCharacters;
                 delivered = true;
-                if (traces(JxLogger::ReceivedMessage)) logReceived(receivedLogText(element));
+                if (d->tracing) {
+                    d->trace.end(reader.qualifiedName());
+                    logReceived(receivedLogText(element, d->trace.take()));
+                    d->tracing = false;
+                }
                 handleStanza(element);
                 if (generation != d->generation) return;
                 d->charactersSinceRelease += characters;
@@ -1268,11 +1356,13 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
                 }
                 break;
             }
+            if (d->tracing) d->trace.end(reader.qualifiedName());
             d->open.removeLast();
             --d->depth;
             break;
         case QXmlStreamReader::Characters:
             if (d->depth >= 2) {
+                if (d->tracing) d->trace.text(reader.text());
                 // A short text gets a copy of its own (see NameCache::intern): sharing the
                 // reader's buffer would make the reader copy it back before the next token.
                 // The shortest (property names, types, flags) repeat from stanza to stanza
