@@ -161,18 +161,13 @@ public:
         const auto blank =
             std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
         if (blank) return;
-        // "[N chars]", the number written by hand (the C library's formatting cost more
-        // than the rest of the trace).
-        char digits[16];
-        int at = sizeof digits;
-        for (uint n = uint(text.size());;) {
-            digits[--at] = char('0' + n % 10);
-            n /= 10;
-            if (n == 0) break;
-        }
-        m_out += QLatin1Char('[');
-        m_out += QLatin1String(digits + at, int(sizeof digits) - at);
-        m_out += QLatin1String(" chars]");
+        appendCount(text.size());
+    }
+    // A text of that many characters read elsewhere.
+    void text(qint64 length, bool blank) {
+        closeTag();
+        if (blank) return;
+        appendCount(length);
     }
     void end(const QStringRef &qualifiedName) {
         if (m_tagOpen) {
@@ -194,6 +189,20 @@ public:
     }
 
 private:
+    // "[N chars]", the number written by hand (the C library's formatting cost more than
+    // the rest of the trace).
+    void appendCount(qint64 count) {
+        char digits[24];
+        int at = sizeof digits;
+        for (quint64 n = quint64(qMax<qint64>(0, count));;) {
+            digits[--at] = char('0' + n % 10);
+            n /= 10;
+            if (n == 0) break;
+        }
+        m_out += QLatin1Char('[');
+        m_out += QLatin1String(digits + at, int(sizeof digits) - at);
+        m_out += QLatin1String(" chars]");
+    }
     void closeTag() {
         if (!m_tagOpen) return;
         m_out += QLatin1Char('>');
@@ -268,6 +277,19 @@ struct GuardTagBytes {
 };
 constexpr GuardTagBytes kGuardTagByte{};
 
+// The characters of a text that goes around the reader: Base64 and blanks.
+struct AroundBytes {
+    bool of[256] = {};
+    constexpr AroundBytes() {
+        for (int c = 'A'; c <= 'Z'; ++c) of[c] = true;
+        for (int c = 'a'; c <= 'z'; ++c) of[c] = true;
+        for (int c = '0'; c <= '9'; ++c) of[c] = true;
+        for (const char c : {'+', '/', '=', ' ', '\t', '\n', '\r'}) of[uchar(c)] = true;
+    }
+    constexpr bool operator[](uchar c) const { return of[c]; }
+};
+constexpr AroundBytes kAroundByte{};
+
 // The end of the run of bytes from `from` (before `limit`) that are ASCII, not NUL and not
 // `stop`: sixteen at a time where the processor allows.
 int plainRunEnd(const uchar *bytes, int from, int limit, uchar stop) {
@@ -312,6 +334,17 @@ public:
     // Told the start tag of each top-level element (at most kMaxCapturedTag bytes of it;
     // a longer one is never an answer).
     std::function<bool(const QByteArray &startTag)> isAnswer;
+    // Told the start tag of each answer: the name of the element whose text goes around the
+    // reader (see JxOutgoingClient::takeAnswerText), or nothing.
+    std::function<QByteArray(const QByteArray &startTag)> answerTextElement;
+
+    // The runs of the last data admitted that are such text, as [from, to) pairs in order:
+    // Base64 and blanks directly inside that element. They are not the reader's: it sees the
+    // element empty. Any other character there (markup, an entity, text beyond ASCII) ends
+    // the runs, and the rest of the element's text goes to the reader as usual.
+    const QVector<QPair<int, int>> &textAround() const { return m_around; }
+    // Told each run of such text as it is found, before the reader reads anything after it.
+    std::function<void(const char *text, int size)> aroundText;
 
     // How many of the bytes may go to the reader. When that is fewer than all of them, the
     // byte after the last one admitted can never belong to an acceptable stream, and
@@ -319,7 +352,26 @@ public:
     int admit(const QByteArray &data, const Bounds &bounds, QString &reason) {
         const auto *bytes = reinterpret_cast<const uchar *>(data.constData());
         const int size = data.size();
+        m_around.clear();
         for (int i = 0; i < size; ++i) {
+            if (m_utf8Need == 0 && m_state == Text && m_aroundDepth > 0 &&
+                m_depth == m_aroundDepth) {
+                const qint64 room = bounds.answerBytes - m_unitBytes;
+                const int limit = int(qMin<qint64>(size, i + qMax<qint64>(0, room)));
+                int j = i;
+                while (j < limit && kAroundByte[bytes[j]]) ++j;
+                if (j > i) {
+                    if (!m_around.isEmpty() && m_around.last().second == i)
+                        m_around.last().second = j;
+                    else m_around.append({i, j});
+                    if (aroundText) aroundText(reinterpret_cast<const char *>(bytes + i), j - i);
+                }
+                // Anything but the end of the text: the reader takes the rest of it.
+                if (j < limit && bytes[j] != '<') m_aroundDepth = -2;
+                m_unitBytes += j - i;
+                i = j;
+                if (i >= size) break;
+            }
             // Most bytes are ASCII text, attribute values, names and spaces inside tags,
             // which change nothing but the count (and the start tag kept): they are
             // skipped in one run, up to the byte bound.
@@ -337,6 +389,12 @@ public:
                         ++j;
                     }
                     if (other) m_emptyTag = false;
+                    if (m_naming) {
+                        int end = i;
+                        while (end < j && kGuardTagByte[bytes[end]] == 2) ++end;
+                        m_name.append(reinterpret_cast<const char *>(bytes + i), end - i);
+                        if (end < j) m_naming = false;
+                    }
                 } else {
                     const uchar stop = m_state == Text     ? uchar('<')
                                        : m_state == EndTag ? uchar('>')
@@ -412,6 +470,19 @@ private:
         m_unitBytes = 0;
         m_unitNodes = 0;
         m_answer = false;
+        m_aroundName.clear();
+        m_aroundDepth = -1;
+        m_naming = false;
+    }
+
+    // At the end of a start tag inside an answer whose text goes around the reader: the
+    // element of that name takes it (only the first one).
+    void namedStartTag() {
+        m_naming = false;
+        if (m_aroundName.isEmpty() || m_aroundDepth != -1) return;
+        const int colon = m_name.indexOf(':');
+        const QByteArray local = colon < 0 ? m_name : m_name.mid(colon + 1);
+        if (local == m_aroundName) m_aroundDepth = m_depth;
     }
 
     // The start tag of a top-level element is kept until it ends, for `isAnswer`.
@@ -451,9 +522,12 @@ private:
                     m_tag = QByteArrayLiteral("<");
                     m_tag += char(c);
                 }
+                m_naming = !m_aroundName.isEmpty() && m_aroundDepth == -1;
+                if (m_naming) m_name = QByteArray(1, char(c));
             }
             break;
         case StartTag:
+            if (m_naming && kGuardTagByte[c] != 2) m_naming = false;
             if (c == '\'' || c == '"') {
                 m_quote = c;
                 m_state = Quoted;
@@ -463,9 +537,14 @@ private:
                 m_emptyTag = false;
             } else if (c == '>') {
                 m_state = Text;
+                bool answerStart = false;
                 if (m_capturing) {
                     m_capturing = false;
-                    if (m_depth == 1 && !m_emptyTag) m_answer = isAnswer(m_tag);
+                    if (m_depth == 1 && !m_emptyTag) {
+                        m_answer = isAnswer(m_tag);
+                        answerStart = m_answer;
+                    }
+                    if (answerStart && answerTextElement) m_aroundName = answerTextElement(m_tag);
                     m_tag.clear();
                 }
                 // The stream header ends here, or an empty element directly inside the stream.
@@ -473,7 +552,10 @@ private:
                     if (m_depth <= 1) endUnit();
                 } else if (m_depth++ == 0) {
                     endUnit();
+                } else if (!answerStart && !m_aroundName.isEmpty()) {
+                    namedStartTag();
                 }
+                m_naming = false;
             } else if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
                 m_emptyTag = c == '/';
             }
@@ -488,6 +570,7 @@ private:
             if (c == '>') {
                 m_state = Text;
                 if (m_depth > 0) --m_depth;
+                if (m_aroundDepth > 0 && m_depth < m_aroundDepth) m_aroundDepth = -2;
                 if (m_depth <= 1) endUnit();
             }
             break;
@@ -535,6 +618,14 @@ private:
     bool m_capturing = false;
     bool m_answer = false; // the element being read is an answer to an own request
     QByteArray m_tag;
+    // The text that goes around the reader: the element's name in this answer, its depth
+    // while open (-1 before it, -2 after it or after a character the runs do not take),
+    // the name of the start tag being read, and the runs of the last data admitted.
+    QByteArray m_aroundName;
+    int m_aroundDepth = -1;
+    bool m_naming = false;
+    QByteArray m_name;
+    QVector<QPair<int, int>> m_around;
 };
 
 // Element and attribute names and namespaces repeat from stanza to stanza: every node that
@@ -776,6 +867,22 @@ public:
     // anyone takes the trace of received elements.
     TraceBuilder trace;
     bool tracing = false;
+    // The answers whose text goes elsewhere (takeAnswerText): those asked for, oldest first;
+    // those whose answer the guard has begun, in the order the reader meets them; the one
+    // whose text the guard takes around the reader; and the one of the element the reader
+    // is in, with the depth of its element while the reader is inside it.
+    struct AnswerText {
+        QString id;
+        QString elementName;
+        JxOutgoingClient::AnswerTextSink sink;
+        qint64 around = 0;       // characters taken around the reader
+        bool aroundText = false; // any of them not blank
+    };
+    QList<std::shared_ptr<AnswerText>> answerTexts;
+    QList<std::shared_ptr<AnswerText>> answersBegun;
+    std::shared_ptr<AnswerText> guardAnswer;
+    std::shared_ptr<AnswerText> answerSink;
+    int answerDepth = -1;
     QString lastNamespace;  // of the last element read, from the name cache
     quint64 generation = 0; // changes whenever the reader is reset
     // The stream was malformed or the server closed it: ignore data until the next stream start.
@@ -1155,7 +1262,61 @@ void JxOutgoingClient::resetReader() {
     d->ignoreInput = false;
     d->tracing = false;
     d->trace.clear();
+    d->answerTexts.clear();
+    d->answersBegun.clear();
+    d->guardAnswer.reset();
+    d->answerSink.reset();
+    d->answerDepth = -1;
+    d->guard.answerTextElement = [this](const QByteArray &tag) { return answerTextOf(tag); };
+    d->guard.aroundText = [this](const char *text, int size) {
+        JxOutgoingClientPrivate::AnswerText *answer = d->guardAnswer.get();
+        if (!answer) return;
+        const QString piece = QString::fromLatin1(text, size);
+        answer->around += size;
+        if (!answer->aroundText)
+            answer->aroundText =
+                !std::all_of(piece.cbegin(), piece.cend(), [](QChar c) { return c.isSpace(); });
+        answer->sink(QStringRef(&piece));
+    };
     ++d->generation;
+}
+
+void JxOutgoingClient::takeAnswerText(const QString &id, const QString &elementName,
+                                      AnswerTextSink sink) {
+    if (id.isEmpty() || elementName.isEmpty() || !sink) return;
+    for (int i = 0; i < d->answerTexts.size(); ++i) {
+        if (d->answerTexts.at(i)->id == id) d->answerTexts.removeAt(i--);
+    }
+    auto answer = std::make_shared<JxOutgoingClientPrivate::AnswerText>();
+    answer->id = id;
+    answer->elementName = elementName;
+    answer->sink = std::move(sink);
+    d->answerTexts.append(std::move(answer));
+    while (d->answerTexts.size() > 32) d->answerTexts.removeFirst();
+}
+
+void JxOutgoingClient::traceAround() {
+    JxOutgoingClientPrivate::AnswerText *answer = d->answerSink.get();
+    if (!answer || answer->around == 0) return;
+    if (d->tracing) d->trace.text(answer->around, !answer->aroundText);
+    answer->around = 0;
+}
+
+QByteArray JxOutgoingClient::answerTextOf(const QByteArray &startTag) {
+    d->guardAnswer.reset();
+    if (d->answerTexts.isEmpty()) return QByteArray();
+    QByteArray name;
+    const QHash<QByteArray, QByteArray> attributes = startTagAttributes(startTag, &name);
+    if (name != "iq" || attributes.value(QByteArrayLiteral("type")) != "result")
+        return QByteArray();
+    const QString id = QString::fromUtf8(attributes.value(QByteArrayLiteral("id")));
+    for (int i = 0; i < d->answerTexts.size(); ++i) {
+        if (d->answerTexts.at(i)->id != id) continue;
+        d->guardAnswer = d->answerTexts.takeAt(i);
+        d->answersBegun.append(d->guardAnswer);
+        return d->guardAnswer->elementName.toUtf8();
+    }
+    return QByteArray();
 }
 
 void JxOutgoingClient::rememberRequest(const JxStanza &stanza) {
@@ -1238,7 +1399,21 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
     const int admitted = d->guard.admit(data, bounds, refusal);
     const quint64 generation = d->generation;
     QXmlStreamReader &reader = d->reader;
-    reader.addData(admitted == data.size() ? data : data.left(admitted));
+    const QVector<QPair<int, int>> &around = d->guard.textAround();
+    if (around.isEmpty()) {
+        reader.addData(admitted == data.size() ? data : data.left(admitted));
+    } else {
+        // The runs taken around the reader went to their answer already.
+        QByteArray rest;
+        rest.reserve(admitted);
+        int from = 0;
+        for (const QPair<int, int> &run : around) {
+            rest.append(data.constData() + from, run.first - from);
+            from = run.second;
+        }
+        rest.append(data.constData() + from, admitted - from);
+        reader.addData(rest);
+    }
     bool delivered = false;
     bool keepAlive = false;
 
@@ -1298,6 +1473,11 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
                 d->stanzaStart = reader.characterOffset();
                 d->tracing = traces(JxLogger::ReceivedMessage);
                 d->trace.clear();
+                d->answerSink.reset();
+                d->answerDepth = -1;
+                if (!d->answersBegun.isEmpty() && reader.name() == QLatin1String("iq") &&
+                    reader.attributes().value(QLatin1String("id")) == d->answersBegun.first()->id)
+                    d->answerSink = d->answersBegun.takeFirst();
             }
             NameCache &names = d->names;
             // The top-level element makes the stanza's document; the nodes inside it may
@@ -1323,6 +1503,9 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
             else d->open.last().appendChild(element);
             d->open.append(element);
             ++d->depth;
+            if (d->answerSink && d->answerDepth == -1 &&
+                reader.name() == d->answerSink->elementName)
+                d->answerDepth = d->depth;
             break;
         }
         case QXmlStreamReader::EndElement:
@@ -1345,6 +1528,8 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
                     logReceived(receivedLogText(element, d->trace.take()));
                     d->tracing = false;
                 }
+                d->answerSink.reset();
+                d->answerDepth = -1;
                 handleStanza(element);
                 if (generation != d->generation) return;
                 d->charactersSinceRelease += characters;
@@ -1356,12 +1541,23 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
                 }
                 break;
             }
+            if (d->depth == d->answerDepth) {
+                traceAround();
+                // The element with the answer's text ends: any later text is the tree's.
+                d->answerDepth = -2;
+            }
             if (d->tracing) d->trace.end(reader.qualifiedName());
             d->open.removeLast();
             --d->depth;
             break;
         case QXmlStreamReader::Characters:
             if (d->depth >= 2) {
+                if (d->answerSink && d->depth == d->answerDepth) {
+                    traceAround();
+                    if (d->tracing) d->trace.text(reader.text());
+                    d->answerSink->sink(reader.text());
+                    break;
+                }
                 if (d->tracing) d->trace.text(reader.text());
                 // A short text gets a copy of its own (see NameCache::intern): sharing the
                 // reader's buffer would make the reader copy it back before the next token.
