@@ -20,11 +20,14 @@
 #include "session/sync/FriendsSection.h"
 #include "session/sync/SecurityModeSwitch.h"
 #include "session/sync/UserSettings.h"
+#include "storage/localdb.h"
 
 #include "core/logs.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+
+#include <optional>
 
 namespace Xmpp {
 namespace {
@@ -64,17 +67,31 @@ namespace {
 template <typename Entries>
 void applyFriends(XmppManager *manager, Entries each, const QStringList &removed) {
     Peers *peers = peerData();
-    each(2, [manager, peers](const wire::UserPublicSyncResponse &entry) {
+    // The friends' properties go to the account database a few hundred friends at a time,
+    // in one write each, not one write per property.
+    constexpr int kFriendsAWrite = 256;
+    std::optional<Local::DB::AccountWriteBatch> batch(std::in_place);
+    int gathered = 0;
+    const auto written = [&batch, &gathered] {
+        if (++gathered % kFriendsAWrite) return;
+        if (!batch->commit()) LOG_W(QStringLiteral("friends were not all stored"));
+        batch.emplace();
+    };
+    each(2, [manager, peers, &written](const wire::UserPublicSyncResponse &entry) {
         const QString name = text(entry.username());
         peers->addContact(name, true);
         manager->onPublicInfoSync(&entry);
         // Told also for a friend that was listed already: the profile may have changed.
         emit manager->peersUserAdded(peers->user(name));
+        written();
     });
-    each(3, [manager, peers](const wire::UserPublicSyncResponse &entry) {
+    each(3, [manager, peers, &written](const wire::UserPublicSyncResponse &entry) {
         peers->addContact(text(entry.username()), true);
         manager->onPublicInfoSync(&entry);
+        written();
     });
+    if (!batch->commit()) LOG_W(QStringLiteral("friends were not all stored"));
+    batch.reset();
     for (const QString &name : removed) peers->removeContact(name, true);
 }
 
