@@ -1,6 +1,7 @@
 #include "core/localclock.h"
 
 #include <QByteArray>
+#include <QDateTime>
 
 #include <cstdlib>
 #include <limits>
@@ -15,6 +16,15 @@ struct KeptSecond {
 };
 
 thread_local KeptSecond kept;
+
+struct KeptText {
+    qint64 second = std::numeric_limits<qint64>::min();
+    QByteArray zone;
+    bool zoneSet = false;
+    QString text;
+};
+
+thread_local KeptText keptText;
 
 } // namespace
 
@@ -45,4 +55,20 @@ bool localTimeOfMs(qint64 msSinceEpoch, tm *out, int *millis) {
     if (!localTimeOfSecond(time_t(seconds), out)) return false;
     if (millis) *millis = rest;
     return true;
+}
+
+QString currentTextDate(qint64 *msSinceEpoch) {
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    if (msSinceEpoch) *msSinceEpoch = ms;
+    const qint64 second = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+    const char *zone = std::getenv("TZ");
+    const bool zoneSet = zone != nullptr;
+    const bool sameZone = zoneSet == keptText.zoneSet && (!zoneSet || keptText.zone == zone);
+    if (second != keptText.second || !sameZone || keptText.text.isEmpty()) {
+        keptText.second = second;
+        keptText.zoneSet = zoneSet;
+        keptText.zone = zoneSet ? QByteArray(zone) : QByteArray();
+        keptText.text = QDateTime::fromMSecsSinceEpoch(second * 1000).toString(Qt::TextDate);
+    }
+    return keptText.text;
 }

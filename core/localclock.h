@@ -6,6 +6,7 @@
 // Each thread keeps the second it asked for last, with the TZ variable it was worked out
 // under, so a zone set by the process is taken at its next line.
 
+#include <QString>
 #include <QtGlobal>
 
 #include <ctime>
@@ -17,3 +18,8 @@ bool localTimeOfSecond(time_t when, tm *out);
 // The same for a time in milliseconds since 1970 (UTC), with the milliseconds into the
 // second (0 to 999) in `millis`.
 bool localTimeOfMs(qint64 msSinceEpoch, tm *out, int *millis);
+
+// The current local date and time in the toolkit's text form (as
+// QDateTime::currentDateTime().toString(Qt::TextDate) gives it), with the current time in
+// milliseconds since 1970 (UTC) when asked; the text is made again when the second changes.
+QString currentTextDate(qint64 *msSinceEpoch = nullptr);

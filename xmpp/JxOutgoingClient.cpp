@@ -214,9 +214,129 @@ private:
     bool m_tagOpen = false;
 };
 
+// The trace form of the XML a stream writer made, read straight from its bytes when it is
+// of the plain kind the stanzas are (names without prefixes, the default namespace declared
+// where it changes, ASCII text without references, attribute values quoted with the five
+// named references at most); false, with nothing made, for anything else.
+bool traceOfPlainWritten(const QByteArray &data, QString &out) {
+    const char *p = data.constData();
+    const char *const end = p + data.size();
+    TraceBuilder trace;
+    QVector<QString> namespaces;
+    QXmlStreamAttributes attributes;
+    const auto isName = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '-' || c == '_' || c == '.';
+    };
+    const auto readName = [&](QString &name) {
+        const char *from = p;
+        while (p < end && isName(*p)) ++p;
+        if (p == from) return false;
+        name = QString::fromLatin1(from, int(p - from));
+        return true;
+    };
+    // An attribute value between its quotes, its references read.
+    const auto readValue = [&](QString &value) {
+        if (p >= end || (*p != '"' && *p != '\'')) return false;
+        const char quote = *p++;
+        QByteArray bytes;
+        while (p < end && *p != quote) {
+            if (*p == '<') return false;
+            if (*p != '&') {
+                bytes += *p++;
+                continue;
+            }
+            static const struct {
+                const char *text;
+                char c;
+            } named[] = {
+                {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+            bool known = false;
+            for (const auto &reference : named) {
+                const int length = int(std::strlen(reference.text));
+                if (end - p >= length && std::memcmp(p, reference.text, size_t(length)) == 0) {
+                    bytes += reference.c;
+                    p += length;
+                    known = true;
+                    break;
+                }
+            }
+            if (!known) return false;
+        }
+        if (p >= end) return false;
+        ++p;
+        value = QString::fromUtf8(bytes);
+        return true;
+    };
+    int depth = 0;
+    while (p < end) {
+        if (*p != '<') {
+            // Text: ASCII without references only.
+            const char *from = p;
+            bool blank = true;
+            while (p < end && *p != '<') {
+                const uchar c = uchar(*p);
+                if (c >= 0x80 || c == '&' || c == '>') return false;
+                if (c != ' ' && c != '\t' && c != '\n' && c != '\r') blank = false;
+                ++p;
+            }
+            if (depth == 0) return false;
+            trace.text(qint64(p - from), blank);
+            continue;
+        }
+        ++p;
+        if (p < end && *p == '/') {
+            ++p;
+            QString name;
+            if (!readName(name) || p >= end || *p != '>' || depth == 0) return false;
+            ++p;
+            trace.end(QStringRef(&name));
+            namespaces.removeLast();
+            if (--depth == 0) return p == end && (out = trace.take(), true);
+            continue;
+        }
+        QString name;
+        if (!readName(name)) return false; // a prefix, a declaration, a comment: not plain
+        QString ns = namespaces.isEmpty() ? QString() : namespaces.last();
+        attributes.clear();
+        bool empty = false;
+        for (;;) {
+            while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')) ++p;
+            if (p >= end) return false;
+            if (*p == '>') {
+                ++p;
+                break;
+            }
+            if (*p == '/') {
+                if (++p >= end || *p != '>') return false;
+                ++p;
+                empty = true;
+                break;
+            }
+            QString attribute, value;
+            if (!readName(attribute) || p >= end || *p != '=') return false;
+            ++p;
+            if (!readValue(value)) return false;
+            if (attribute == QLatin1String("xmlns")) ns = value;
+            else attributes.append(attribute, value);
+        }
+        trace.start(QStringRef(&name), ns, attributes);
+        if (empty) {
+            trace.end(QStringRef(&name));
+            if (depth == 0) return p == end && (out = trace.take(), true);
+            continue;
+        }
+        namespaces.append(ns);
+        ++depth;
+    }
+    return false;
+}
+
 // The trace form of XML this client wrote itself (one element, well formed); empty when
 // it cannot be read as one.
 QString traceOfWritten(const QByteArray &data) {
+    QString plain;
+    if (traceOfPlainWritten(data, plain)) return plain;
     QXmlStreamReader reader(data);
     TraceBuilder trace;
     int depth = 0;

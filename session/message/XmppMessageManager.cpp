@@ -28,6 +28,7 @@
 #include <QThread>
 #include <limits>
 #include <memory>
+#include <utility>
 
 namespace Xmpp {
 namespace {
@@ -222,6 +223,8 @@ void XmppMessageManager::handleErrorBounce(const QString &id, const QDomElement 
 
 void XmppMessageManager::onReceiveChatMessage(QSharedPointer<ChatMessage> message) {
     if (!message) return;
+    // Whatever happens to it here, it is freed on the worker thread that made it.
+    releaseOnWorker(message);
     if (message->isCtrlMessage()) {
         handleCtrlMessage(message);
         return;
@@ -379,15 +382,38 @@ void XmppMessageManager::onChatDomRequested(QDomElement *element, int status) {
     if (!element) return;
     std::unique_ptr<QDomElement> own(element);
     if (element->tagName() != QLatin1String("message")) return;
-    // A document of this thread's own: the pulled tree stays with the element freed here.
-    QDomDocument document;
-    document.appendChild(document.importNode(*element, true));
-    const QDomElement copy = document.documentElement();
-    const QString id = copy.attribute(QStringLiteral("id"));
+    const QString id = element->attribute(QStringLiteral("id"));
     if (!id.isEmpty()) {
         if (Messages *messages = messageData()) messages->cacheMsgStatus(id, status);
     }
-    (void)handleStanza(copy);
+    // The pulled message is the whole of a document the pulling thread made for it alone
+    // and no longer touches: a chat message's document goes to the worker as it is, not
+    // copied again.
+    const QDomDocument document = element->ownerDocument();
+    if (document.documentElement() == *element && ChatMessage::isChatMessage(*element) &&
+        !AckMessage::isAckMessage(*element) && !pendingErrorBounce(*element)) {
+        m_worker.handleOwnDocument(document);
+        return;
+    }
+    (void)handleStanza(*element);
+}
+
+bool XmppMessageManager::pendingErrorBounce(const QDomElement &element) const {
+    return element.attribute(QStringLiteral("type")) == QLatin1String("error") &&
+           m_tasks.contains(element.attribute(QStringLiteral("id")));
+}
+
+void XmppMessageManager::releaseOnWorker(const QSharedPointer<ChatMessage> &message) {
+    m_releasing.append(message);
+    // Let go together once the messages queued now are handled, or a few hundred at a time.
+    if (m_releasing.size() >= kReleasedTogether) {
+        m_worker.release(std::exchange(m_releasing, {}));
+        return;
+    }
+    if (m_releasing.size() > 1) return;
+    QTimer::singleShot(0, this, [this] {
+        if (!m_releasing.isEmpty()) m_worker.release(std::exchange(m_releasing, {}));
+    });
 }
 
 XmppManager *XmppMessageManager::manager() const { return m_manager; }

@@ -15,6 +15,7 @@
 #include "xmpp/JxBindIq.h"
 #include "xmpp/JxConfiguration.h"
 #include "xmpp/JxLogger.h"
+#include "xmpp/JxMessage.h"
 #include "xmpp/JxNonSASLAuthIq.h"
 #include "xmpp/JxOutgoingClient.h"
 #include "xmpp/JxPingIq.h"
@@ -224,6 +225,36 @@ void TestStream::sentTraceForm() {
                  lines.first().contains(QStringLiteral(" to='localhost'")) &&
                  lines.first().endsWith(QStringLiteral("<ping xmlns='urn:xmpp:ping'/></iq>")),
              qPrintable(lines.first()));
+
+    // Messages, plain ASCII and not: the same form, every text by its length (references
+    // read, characters beyond the basic plane counted twice), attribute values read.
+    const struct {
+        QString body;
+        QString to;
+        QString expected;
+    } messages[] = {
+        {"hello", "u2@localhost",
+         "<message id='m' to='u2@localhost' type='chat'><body>[5 chars]</body></message>"},
+        {"a<b & \"c\"", "u2@localhost",
+         "<message id='m' to='u2@localhost' type='chat'><body>[9 chars]</body></message>"},
+        {"h\u00e9\U0001F600", "u\u00e9@localhost",
+         "<message id='m' to='u\u00e9@localhost' type='chat'><body>[4 chars]</body></message>"},
+        {"  ", "a&'b\"@localhost",
+         "<message id='m' to='a&'b\"@localhost' type='chat'><body></body></message>"},
+    };
+    for (const auto &row : messages) {
+        lines.clear();
+        JxMessage message;
+        message.setId(QStringLiteral("m"));
+        message.setTo(row.to);
+        message.setType(JxMessage::Chat);
+        message.setBody(row.body);
+        QVERIFY(!stream.sendPacket(message));
+        QCOMPARE(lines.size(), 1);
+        QString line = lines.first();
+        // Attributes in the order the writer wrote them.
+        QCOMPARE(line, row.expected);
+    }
 }
 
 // Short texts go through the reader's name cache; texts that share a slot of it, in one
