@@ -5,7 +5,7 @@
  *   pings <n> answered <n> longest <ms> p99 <ms> median <ms>
  * A ping still unanswered at the end counts with the time it has waited.
  *
- *   window_ping <window id> <seconds> [interval ms, default 20]
+ *   window_ping <window id> <seconds> [interval ms, default 20] [slow ms]
  * Built by bench/program_scale.sh: cc -O2 window_ping.c -lxcb -o window_ping
  */
 #include <xcb/xcb.h>
@@ -48,6 +48,8 @@ int main(int argc, char **argv) {
     const xcb_window_t window = (xcb_window_t)strtoul(argv[1], NULL, 0);
     const double seconds = atof(argv[2]);
     const double interval = argc > 3 ? atof(argv[3]) : 20.0;
+    /* Answers slower than this are told on standard error with the time they were asked. */
+    const double slow_ms = argc > 4 ? atof(argv[4]) : 0.0;
     signal(SIGTERM, on_signal);
     signal(SIGINT, on_signal);
     xcb_connection_t *c = xcb_connect(NULL, NULL);
@@ -98,6 +100,19 @@ int main(int argc, char **argv) {
                     if (count == capacity) delays = realloc(delays, (capacity *= 2) * sizeof *delays);
                     delays[count++] = now_ms() - sent_at;
                     waiting = 0;
+                    if (slow_ms > 0 && delays[count - 1] > slow_ms) {
+                        /* The wall-clock time the ping was sent, to find what held the window. */
+                        struct timespec wall;
+                        clock_gettime(CLOCK_REALTIME, &wall);
+                        const double answered_at = wall.tv_sec + wall.tv_nsec / 1e9;
+                        const double sent_wall = answered_at - delays[count - 1] / 1000.0;
+                        const time_t whole = (time_t)sent_wall;
+                        struct tm local;
+                        localtime_r(&whole, &local);
+                        fprintf(stderr, "slow %.1f ms from %02d:%02d:%02d.%03d\n", delays[count - 1],
+                                local.tm_hour, local.tm_min, local.tm_sec,
+                                (int)((sent_wall - (double)whole) * 1000));
+                    }
                 }
             }
             free(e);

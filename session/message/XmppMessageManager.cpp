@@ -338,6 +338,7 @@ void XmppMessageManager::startPull(QByteArray bytes, int type, const QString &ol
     thread->setChatMsgRequestType(type);
     thread->setOlderHistoryPeer(olderHistoryPeer);
     thread->setSink(m_historySink);
+    thread->setReader(&m_worker);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     // The element crosses over as a pointer in a queued call, which is dropped unread if the
     // manager goes first: it is noted when it leaves the pulling thread, so that the manager
@@ -386,21 +387,9 @@ void XmppMessageManager::onChatDomRequested(QDomElement *element, int status) {
     if (!id.isEmpty()) {
         if (Messages *messages = messageData()) messages->cacheMsgStatus(id, status);
     }
-    // The pulled message is the whole of a document the pulling thread made for it alone
-    // and no longer touches: a chat message's document goes to the worker as it is, not
-    // copied again.
-    const QDomDocument document = element->ownerDocument();
-    if (document.documentElement() == *element && ChatMessage::isChatMessage(*element) &&
-        !AckMessage::isAckMessage(*element) && !pendingErrorBounce(*element)) {
-        m_worker.handleOwnDocument(document);
-        return;
-    }
+    // The pulled tree is this thread's alone now (the pulling thread let go of it): read as
+    // it is, not copied first.
     (void)handleStanza(*element);
-}
-
-bool XmppMessageManager::pendingErrorBounce(const QDomElement &element) const {
-    return element.attribute(QStringLiteral("type")) == QLatin1String("error") &&
-           m_tasks.contains(element.attribute(QStringLiteral("id")));
 }
 
 void XmppMessageManager::releaseOnWorker(const QSharedPointer<ChatMessage> &message) {

@@ -144,8 +144,6 @@ private:
     // No answer of missing messages is left: after a burst of them, the memory they freed
     // goes back to the system once no more come.
     void missingPullsDrained();
-    // An error stanza under a pending task's id (handleStanza bounces those).
-    bool pendingErrorBounce(const QDomElement &element) const;
     // Keeps a received message until it is let go on the worker thread (see
     // MessageWorker::release).
     void releaseOnWorker(const QSharedPointer<ChatMessage> &message);
