@@ -3,6 +3,7 @@
 #include <QDnsLookup>
 #include <QDomDocument>
 #include <QDomElement>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QNetworkProxy>
 #include <QRegularExpression>
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #ifdef __SSE2__
@@ -51,6 +53,8 @@ const QByteArray JxOutgoingClient::startTlsRequest =
 
 namespace {
 const int kWatchdogMs = 10000;
+// The longest the socket's data is read at once before the event loop has its turn.
+const int kReadSliceMs = 8;
 // Deeper nesting than any stanza needs; readers of the tree (trace, stanza classes) recurse.
 const int kMaxDepth = 200;
 // More attributes than any element carries. The XML reader compares every attribute of a
@@ -1003,6 +1007,15 @@ public:
     std::shared_ptr<AnswerText> guardAnswer;
     std::shared_ptr<AnswerText> answerSink;
     int answerDepth = -1;
+    // Reading the socket's data, which is read in slices (readTokens); the rest of the data
+    // is to be read once the event loop comes round; the reason the guard refused what
+    // follows the data admitted, to end the stream with once the reader gets there.
+    bool fromSocket = false;
+    bool readingLater = false;
+    QString refusal;
+    // Since the last data came: a stanza was handed on; whitespace between stanzas was seen.
+    bool deliveredSinceData = false;
+    bool keepAliveSeen = false;
     QString lastNamespace;  // of the last element read, from the name cache
     quint64 generation = 0; // changes whenever the reader is reset
     // The stream was malformed or the server closed it: ignore data until the next stream start.
@@ -1387,6 +1400,10 @@ void JxOutgoingClient::resetReader() {
     d->guardAnswer.reset();
     d->answerSink.reset();
     d->answerDepth = -1;
+    d->readingLater = false;
+    d->refusal.clear();
+    d->deliveredSinceData = false;
+    d->keepAliveSeen = false;
     d->guard.answerTextElement = [this](const QByteArray &tag) { return answerTextOf(tag); };
     d->guard.aroundText = [this](const char *text, int size) {
         JxOutgoingClientPrivate::AnswerText *answer = d->guardAnswer.get();
@@ -1501,10 +1518,37 @@ void JxOutgoingClient::failMalformed(const QString &reason, const char *conditio
     reportLoss();
 }
 
-void JxOutgoingClient::_q_socketReadyRead() { parseReceived(d->socket->readAll()); }
+void JxOutgoingClient::_q_socketReadyRead() {
+    // While the data read before waits for its next slice, new data waits in the socket:
+    // the socket tells of it again and again before the event loop has its turn.
+    if (d->readingLater) return;
+    d->fromSocket = true;
+    parseReceived(d->socket->readAll());
+    d->fromSocket = false;
+}
+
+void JxOutgoingClient::readLater() {
+    d->readingLater = true;
+    const quint64 generation = d->generation;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation] {
+            if (generation != d->generation || !d->readingLater) return;
+            d->fromSocket = true;
+            const bool open = readTokens();
+            // Then what came meanwhile, which the socket does not tell of again.
+            if (open && generation == d->generation && !d->readingLater &&
+                d->socket->bytesAvailable() > 0)
+                parseReceived(d->socket->readAll());
+            d->fromSocket = false;
+        },
+        Qt::QueuedConnection);
+}
 
 void JxOutgoingClient::parseReceived(const QByteArray &data) {
     if (data.isEmpty() || d->ignoreInput) return;
+    // Bytes after refused ones are never read: the stream ends once the reader is there.
+    if (!d->refusal.isEmpty()) return;
     // Anything received proves the connection alive.
     d->pingTimeoutTimer->stop();
 
@@ -1534,8 +1578,29 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
         rest.append(data.constData() + from, admitted - from);
         reader.addData(rest);
     }
-    bool delivered = false;
-    bool keepAlive = false;
+    if (admitted < data.size()) {
+        // Read up to the refused bytes, then end the stream; nothing that comes meanwhile
+        // is taken.
+        d->refusal = refusal;
+    }
+    const bool keepAliveChunk = data.trimmed().isEmpty();
+    if (!readTokens() || generation != d->generation) return;
+    if (d->readingLater) return;
+    // A whitespace keep-alive reaches the extensions as a null element. (The reader holds
+    // back whitespace until it sees what follows, so the chunk itself is looked at too.)
+    if (!d->deliveredSinceData && (d->keepAliveSeen || keepAliveChunk)) handleStanza(QDomElement());
+    d->deliveredSinceData = false;
+    d->keepAliveSeen = false;
+}
+
+bool JxOutgoingClient::readTokens() {
+    const quint64 generation = d->generation;
+    QXmlStreamReader &reader = d->reader;
+    d->readingLater = false;
+    QElapsedTimer slice;
+    slice.start();
+    bool &delivered = d->deliveredSinceData;
+    bool &keepAlive = d->keepAliveSeen;
 
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
@@ -1543,7 +1608,7 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
         case QXmlStreamReader::Invalid:
             if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError) break;
             failMalformed(reader.errorString());
-            return;
+            return false;
         case QXmlStreamReader::StartDocument: {
             // The bytes were checked as UTF-8; the reader must decode them as such.
             const QString encoding = reader.documentEncoding().toString();
@@ -1551,20 +1616,20 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
                 encoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0) {
                 failMalformed(QStringLiteral("the stream declares the encoding ") + encoding,
                               "unsupported-encoding");
-                return;
+                return false;
             }
             break;
         }
         case QXmlStreamReader::DTD:
         case QXmlStreamReader::EntityReference:
             failMalformed(QStringLiteral("DTD or entity reference"));
-            return;
+            return false;
         case QXmlStreamReader::StartElement: {
             if (d->depth == 0) {
                 if (reader.name() != QLatin1String("stream") ||
                     reader.namespaceUri() != QLatin1String(ns_stream)) {
                     failMalformed(QStringLiteral("the stream does not start with a stream header"));
-                    return;
+                    return false;
                 }
                 QDomDocument header;
                 QDomElement element = header.createElementNS(QLatin1String(ns_stream),
@@ -1579,12 +1644,12 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
                                      element.attribute(QStringLiteral("from")),
                                      element.attribute(QStringLiteral("version"))));
                 handleStream(element);
-                if (generation != d->generation) return;
+                if (generation != d->generation) return false;
                 break;
             }
             if (d->depth >= kMaxDepth) {
                 failMalformed(QStringLiteral("elements nested deeper than %1").arg(kMaxDepth));
-                return;
+                return false;
             }
             if (d->depth == 1) {
                 if (d->keepDocument) d->previousDocument = d->document;
@@ -1632,7 +1697,7 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
             if (d->depth == 1) {
                 // Nothing the server sends after its stream end is read.
                 serverEndedStream();
-                return;
+                return false;
             }
             if (d->depth == 2) {
                 const QDomElement element = d->open.last();
@@ -1651,13 +1716,20 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
                 d->answerSink.reset();
                 d->answerDepth = -1;
                 handleStanza(element);
-                if (generation != d->generation) return;
+                if (generation != d->generation) return false;
                 d->charactersSinceRelease += characters;
                 if (characters >= kReleasedStanzaCharacters) d->document = QDomDocument();
                 if (characters >= kReleasedStanzaCharacters ||
                     d->charactersSinceRelease >= kReleasedTrafficCharacters) {
                     d->charactersSinceRelease = 0;
                     FreedMemory::releaseSoon();
+                }
+                // Data from the socket is read in slices: a read of a thousand stanzas (a
+                // pull's receipts) would keep the window from its input for as long. The
+                // rest is read once the events waiting meanwhile are handled.
+                if (d->fromSocket && slice.elapsed() >= kReadSliceMs && !reader.atEnd()) {
+                    readLater();
+                    return true;
                 }
                 break;
             }
@@ -1693,7 +1765,7 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
                 keepAlive = true;
             } else {
                 failMalformed(QStringLiteral("text outside of any element"));
-                return;
+                return false;
             }
             break;
         default:
@@ -1703,13 +1775,12 @@ void JxOutgoingClient::parseReceived(const QByteArray &data) {
         if (token == QXmlStreamReader::Invalid) break;
     }
 
-    if (admitted < data.size()) {
+    if (!d->refusal.isEmpty()) {
+        const QString refusal = std::exchange(d->refusal, QString());
         failMalformed(refusal);
-        return;
+        return false;
     }
-    // A whitespace keep-alive reaches the extensions as a null element. (The reader holds
-    // back whitespace until it sees what follows, so the chunk itself is looked at too.)
-    if (!delivered && (keepAlive || data.trimmed().isEmpty())) handleStanza(QDomElement());
+    return true;
 }
 
 // ---- stream ----------------------------------------------------------------------------

@@ -132,6 +132,11 @@ private:
     void failMalformed(const QString &reason, const char *condition = "not-well-formed");
     void rememberRequest(const JxStanza &stanza);
     bool isAnswerToOwnRequest(const QByteArray &startTag);
+    // Reads the tokens of the data fed; false when the stream ended or started afresh meanwhile.
+    // Data from the socket is read in slices (see readLater).
+    bool readTokens();
+    // Reads the rest once the event loop comes round.
+    void readLater();
     // Told the start tag of an answer by the guard: the name of the element whose text goes
     // to a sink of takeAnswerText, or nothing.
     QByteArray answerTextOf(const QByteArray &startTag);

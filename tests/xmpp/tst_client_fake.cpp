@@ -139,6 +139,8 @@ private slots:
     void ownAnswersHaveTheirOwnBound_data();
     void ownAnswersHaveTheirOwnBound();
     void largeAnswerAtDefaultBounds();
+    void manyStanzasReadInSlices_data();
+    void manyStanzasReadInSlices();
     void answerTextAroundTheReader_data();
     void answerTextAroundTheReader();
     void refusedStreamsBackOff();
@@ -983,6 +985,51 @@ void TestClientFake::largeAnswerAtDefaultBounds() {
     const JxIq received = iqs.first().first().value<JxIq>();
     QCOMPARE(received.id(), request.id());
     QCOMPARE(received.extensions().value(0).value().size(), text.size());
+}
+
+// Thousands of stanzas in one read (a pull's receipts come so) are read in slices, with the
+// event loop's turn in between, all of them in order; when bytes the reader refuses follow
+// them, every stanza before those is still read, then the stream ends.
+void TestClientFake::manyStanzasReadInSlices_data() {
+    QTest::addColumn<bool>("refusedAfter");
+    QTest::newRow("all good") << false;
+    QTest::newRow("refused bytes after them") << true;
+}
+
+void TestClientFake::manyStanzasReadInSlices() {
+    QFETCH(bool, refusedAfter);
+    JxClient client;
+    QVERIFY(connectFully(client, config()));
+    QSignalSpy error(&client, &JxClient::error);
+    QStringList bodies;
+    int atFirstTurn = -1;
+    connect(&client, &JxClient::messageReceived, [&](const JxMessage &message) {
+        // Queued as the first arrives: it runs at the event loop's next turn.
+        if (bodies.isEmpty())
+            QMetaObject::invokeMethod(
+                &client, [&] { atFirstTurn = bodies.size(); }, Qt::QueuedConnection);
+        bodies << message.body();
+        // Each takes a while to handle, as the program's handling of a receipt does: a slice
+        // holds a few dozen of them, a read some thousand.
+        QThread::usleep(100);
+    });
+    const int count = 4000;
+    QByteArray burst;
+    for (int i = 0; i < count; ++i)
+        burst += "<message from='u2@localhost/r' type='chat'><body>" + QByteArray::number(i) +
+                 "</body></message>";
+    if (refusedAfter) burst += QByteArray("<message>\xff</message>");
+    m_server->send(burst);
+    QVERIFY(QTest::qWaitFor([&] { return bodies.size() == count; }, kWait * 4));
+    QVERIFY2(atFirstTurn > 0 && atFirstTurn < 200, qPrintable(QString::number(atFirstTurn)));
+    for (int i = 0; i < count; ++i) QCOMPARE(bodies.at(i), QString::number(i));
+    if (refusedAfter) {
+        QVERIFY(error.count() || error.wait(kWait));
+        QVERIFY(streamOf(client)->streamRefused());
+    } else {
+        QTest::qWait(50);
+        QVERIFY(error.isEmpty());
+    }
 }
 
 // The text of an answer asked for by takeAnswerText reaches its sink whole and in order,
